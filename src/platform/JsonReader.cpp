@@ -1,0 +1,167 @@
+#include "platform/JsonReader.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+JsonDecodeError::JsonDecodeError(const QString &what) : std::runtime_error(what.toStdString()) {}
+
+QString JsonDecodeError::message() const
+{
+    return QString::fromStdString(what());
+}
+
+JsonReader::JsonReader(QJsonObject object) : m_object(std::move(object)) {}
+
+JsonReader JsonReader::parse(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonDecodeError(u"invalid JSON: "_s + error.errorString());
+    if (!document.isObject())
+        throw JsonDecodeError(u"JSON text is not an object"_s);
+    return JsonReader(document.object());
+}
+
+bool JsonReader::has(const QString &key) const
+{
+    return present(key).has_value();
+}
+
+std::optional<QJsonValue> JsonReader::present(const QString &key) const
+{
+    const QJsonValue value = m_object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> JsonReader::optionalString(const QString &key) const
+{
+    const auto value = present(key);
+    if (!value)
+        return std::nullopt;
+    return toString(*value, key);
+}
+
+std::optional<bool> JsonReader::optionalBool(const QString &key) const
+{
+    const auto value = present(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isBool())
+        throw JsonDecodeError(key + u" is not a Boolean"_s);
+    return value->toBool();
+}
+
+std::optional<qint64> JsonReader::optionalInteger(const QString &key) const
+{
+    const auto value = present(key);
+    if (!value)
+        return std::nullopt;
+    return toInteger(*value, key);
+}
+
+std::optional<double> JsonReader::optionalNumber(const QString &key) const
+{
+    const auto value = present(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isDouble())
+        throw JsonDecodeError(key + u" is not a number"_s);
+    return value->toDouble();
+}
+
+std::optional<QJsonObject> JsonReader::optionalObject(const QString &key) const
+{
+    const auto value = present(key);
+    if (!value)
+        return std::nullopt;
+    return toObject(*value, key);
+}
+
+std::optional<QJsonArray> JsonReader::optionalArray(const QString &key) const
+{
+    const auto value = present(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isArray())
+        throw JsonDecodeError(key + u" is not an array"_s);
+    return value->toArray();
+}
+
+template<typename T>
+static T required(const std::optional<T> &value, const QString &key)
+{
+    if (!value)
+        throw JsonDecodeError(key + u" is missing"_s);
+    return *value;
+}
+
+QString JsonReader::string(const QString &key) const
+{
+    return required(optionalString(key), key);
+}
+
+bool JsonReader::boolean(const QString &key) const
+{
+    return required(optionalBool(key), key);
+}
+
+qint64 JsonReader::integer(const QString &key) const
+{
+    return required(optionalInteger(key), key);
+}
+
+QJsonObject JsonReader::objectMember(const QString &key) const
+{
+    return required(optionalObject(key), key);
+}
+
+QJsonArray JsonReader::array(const QString &key) const
+{
+    return required(optionalArray(key), key);
+}
+
+QString JsonReader::toString(const QJsonValue &value, const QString &what)
+{
+    if (!value.isString())
+        throw JsonDecodeError(what + u" is not a text"_s);
+    return value.toString();
+}
+
+qint64 JsonReader::toInteger(const QJsonValue &value, const QString &what)
+{
+    if (!value.isDouble())
+        throw JsonDecodeError(what + u" is not a number"_s);
+    // Qt keeps integral JSON numbers as 64-bit integers; anything else arrives as a double.
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong)
+        return variant.toLongLong();
+    const double number = value.toDouble();
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -limit || number >= limit)
+        throw JsonDecodeError(what + u" is not an integer"_s);
+    return qint64(number);
+}
+
+QJsonObject JsonReader::toObject(const QJsonValue &value, const QString &what)
+{
+    if (!value.isObject())
+        throw JsonDecodeError(what + u" is not an object"_s);
+    return value.toObject();
+}
+
+QString toJsonText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString toJsonText(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}

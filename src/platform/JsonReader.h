@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// Raised when a JSON text does not have the shape its reader expects.
+class JsonDecodeError : public std::runtime_error
+{
+public:
+    explicit JsonDecodeError(const QString &what);
+    QString message() const;
+};
+
+// Strict typed reading of a JSON object.
+// - A member that is absent or null reads as "no value".
+// - A present member of the wrong type is an error, never a silent default.
+// - Integers must be integral numbers that fit in 64 bits.
+class JsonReader
+{
+public:
+    explicit JsonReader(QJsonObject object);
+
+    // Parses `text`, which must hold one JSON object.
+    static JsonReader parse(const QByteArray &text);
+
+    const QJsonObject &object() const { return m_object; }
+    bool has(const QString &key) const;
+
+    std::optional<QString> optionalString(const QString &key) const;
+    std::optional<bool> optionalBool(const QString &key) const;
+    std::optional<qint64> optionalInteger(const QString &key) const;
+    std::optional<double> optionalNumber(const QString &key) const;
+    std::optional<QJsonObject> optionalObject(const QString &key) const;
+    std::optional<QJsonArray> optionalArray(const QString &key) const;
+
+    // The required forms raise JsonDecodeError when the member has no value.
+    QString string(const QString &key) const;
+    bool boolean(const QString &key) const;
+    qint64 integer(const QString &key) const;
+    QJsonObject objectMember(const QString &key) const;
+    QJsonArray array(const QString &key) const;
+
+    // Element readers for arrays; `what` names the element in the error.
+    static QString toString(const QJsonValue &value, const QString &what);
+    static qint64 toInteger(const QJsonValue &value, const QString &what);
+    static QJsonObject toObject(const QJsonValue &value, const QString &what);
+
+private:
+    std::optional<QJsonValue> present(const QString &key) const;
+
+    QJsonObject m_object;
+};
+
+// Compact JSON text with sorted keys, so that stored texts are deterministic.
+QString toJsonText(const QJsonObject &object);
+QString toJsonText(const QJsonArray &array);
