@@ -1,0 +1,128 @@
+#include "model/LocalTimeResolver.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+using Policy = LocalTimeResolver::Policy;
+
+class tst_LocalTimeResolver : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void resolve_data();
+    void resolve();
+    void startOfDay_data();
+    void startOfDay();
+};
+
+void tst_LocalTimeResolver::initTestCase()
+{
+    // The resolver must not depend on the process zone; pin it to one that differs from all rows.
+    qputenv("TZ", "Pacific/Auckland");
+    tzset();
+}
+
+static QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC();
+}
+
+void tst_LocalTimeResolver::resolve_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<Policy>("policy");
+    QTest::addColumn<QDateTime>("expected"); // invalid: no value
+
+    const QDate nySpring(2025, 3, 9);
+    const QDate nyFall(2025, 11, 2);
+    QTest::newRow("New York ordinary time") << "America/New_York"_ba << QDate(2025, 1, 15) << QTime(9, 0)
+                                            << Policy::Reject << utc("2025-01-15T14:00:00Z");
+    QTest::newRow("New York just before the gap") << "America/New_York"_ba << nySpring << QTime(1, 59)
+                                                  << Policy::Reject << utc("2025-03-09T06:59:00Z");
+    QTest::newRow("New York gap start, next existing") << "America/New_York"_ba << nySpring << QTime(2, 0)
+                                                       << Policy::NextExisting << utc("2025-03-09T07:00:00Z");
+    QTest::newRow("New York inside the gap, next existing") << "America/New_York"_ba << nySpring << QTime(2, 30)
+                                                            << Policy::NextExisting << utc("2025-03-09T07:00:00Z");
+    QTest::newRow("New York inside the gap, rejected") << "America/New_York"_ba << nySpring << QTime(2, 30)
+                                                       << Policy::Reject << QDateTime();
+    QTest::newRow("New York gap end exists") << "America/New_York"_ba << nySpring << QTime(3, 0)
+                                             << Policy::Reject << utc("2025-03-09T07:00:00Z");
+    QTest::newRow("New York repeated hour, first occurrence") << "America/New_York"_ba << nyFall << QTime(1, 30)
+                                                              << Policy::Reject << utc("2025-11-02T05:30:00Z");
+    QTest::newRow("New York repeated hour start") << "America/New_York"_ba << nyFall << QTime(1, 0)
+                                                  << Policy::NextExisting << utc("2025-11-02T05:00:00Z");
+    QTest::newRow("New York after the repeated hour") << "America/New_York"_ba << nyFall << QTime(2, 0)
+                                                      << Policy::Reject << utc("2025-11-02T07:00:00Z");
+
+    const QDate berlinSpring(2025, 3, 30);
+    const QDate berlinFall(2025, 10, 26);
+    QTest::newRow("Berlin inside the gap, next existing") << "Europe/Berlin"_ba << berlinSpring << QTime(2, 30)
+                                                          << Policy::NextExisting << utc("2025-03-30T01:00:00Z");
+    QTest::newRow("Berlin inside the gap, rejected") << "Europe/Berlin"_ba << berlinSpring << QTime(2, 30)
+                                                     << Policy::Reject << QDateTime();
+    QTest::newRow("Berlin repeated hour, first occurrence") << "Europe/Berlin"_ba << berlinFall << QTime(2, 30)
+                                                            << Policy::Reject << utc("2025-10-26T00:30:00Z");
+    QTest::newRow("Berlin after the repeated hour") << "Europe/Berlin"_ba << berlinFall << QTime(3, 0)
+                                                    << Policy::Reject << utc("2025-10-26T02:00:00Z");
+
+    // A half-hour change: the gap ends at 02:30, not at a full hour.
+    QTest::newRow("Lord Howe half-hour gap") << "Australia/Lord_Howe"_ba << QDate(2025, 10, 5) << QTime(2, 10)
+                                             << Policy::NextExisting << utc("2025-10-04T15:30:00Z");
+    QTest::newRow("Tokyo has no changes") << "Asia/Tokyo"_ba << nySpring << QTime(2, 30)
+                                          << Policy::Reject << utc("2025-03-08T17:30:00Z");
+    QTest::newRow("unknown zone") << "Nowhere/Nothing"_ba << nySpring << QTime(9, 0)
+                                  << Policy::NextExisting << QDateTime();
+    QTest::newRow("invalid date") << "Asia/Tokyo"_ba << QDate(2025, 2, 30) << QTime(9, 0)
+                                  << Policy::NextExisting << QDateTime();
+}
+
+void tst_LocalTimeResolver::resolve()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    QFETCH(Policy, policy);
+    QFETCH(QDateTime, expected);
+
+    const auto result = LocalTimeResolver::resolve(date, time, QTimeZone(zone), policy);
+    QCOMPARE(result.has_value(), expected.isValid());
+    if (!result)
+        return;
+    QCOMPARE(result->toUTC(), expected);
+    // The result is expressed in the zone, so its wall clock reads the resolved time.
+    QCOMPARE(result->timeZone(), QTimeZone(zone));
+    if (policy == Policy::Reject)
+        QCOMPARE(result->time(), time);
+}
+
+void tst_LocalTimeResolver::startOfDay_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QDateTime>("expected");
+
+    QTest::newRow("Tokyo") << "Asia/Tokyo"_ba << QDate(2025, 1, 1) << utc("2024-12-31T15:00:00Z");
+    QTest::newRow("New York change day") << "America/New_York"_ba << QDate(2025, 3, 9)
+                                         << utc("2025-03-09T05:00:00Z");
+    // Clocks went from 00:00 straight to 01:00 here: the day starts at 01:00.
+    QTest::newRow("Sao Paulo midnight gap") << "America/Sao_Paulo"_ba << QDate(2018, 11, 4)
+                                            << utc("2018-11-04T03:00:00Z");
+}
+
+void tst_LocalTimeResolver::startOfDay()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, date);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(LocalTimeResolver::startOfDay(date, QTimeZone(zone)).toUTC(), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_LocalTimeResolver)
+#include "tst_LocalTimeResolver.moc"
