@@ -1,0 +1,7 @@
+#include "model/DorvikUndoRegistration.h"
+
+DorvikUndoRegistration &DorvikUndoRegistration::shared()
+{
+    static DorvikUndoRegistration instance;
+    return instance;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "model/FetchDescriptor.h"
+#include "model/ModelKind.h"
+#include "model/ModelTable.h"
+#include "model/StoreError.h"
+
+#include <QObject>
+#include <QString>
+
+#include <SQLiteCpp/Database.h>
+
+#include <array>
+#include <bit>
+#include <memory>
+#include <optional>
+
+class TaskListRecord;
+class TaskRecord;
+class PendingTaskMutation;
+class CalendarRecord;
+class CalendarEventRecord;
+class PendingCalendarMutation;
+
+// The one unit of work over the local cache, used on the GUI thread.
+//
+// - Every stored row is loaded at open into an identity map: one shared object
+//   per row, so two fetches of a row give the same object.
+// - fetch() filters in memory and sees unsaved inserts, changes and deletes.
+// - save() writes every pending change in one SQLite transaction. When it fails
+//   the transaction is rolled back and the changes stay pending for the next save.
+// - rollback() drops the pending changes and restores the last saved values.
+// - Each save or rollback that had changes emits changed() once, naming the models.
+//
+// Fetches and saves raise StoreError.
+class ModelContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int schemaVersion = 1;
+
+    // Opens the store file at `path`, creating it (folder 0700, file 0600) when
+    // absent. A file that is not a readable store of this schema is reported
+    // with StoreError and left byte-for-byte as it was.
+    static std::unique_ptr<ModelContext> openFile(const QString &path);
+    // A store that lives in memory only, for when the file cannot be used.
+    static std::unique_ptr<ModelContext> openInMemory();
+    // Where the application keeps its store.
+    static QString defaultStorePath();
+
+    ~ModelContext() override;
+
+    bool isInMemory() const { return m_inMemory; }
+
+    template<typename R>
+    void insert(const std::shared_ptr<R> &record)
+    {
+        table<R>().insert(record);
+    }
+
+    // Deletes the record's row at the next save; it disappears from fetches at once.
+    template<typename R>
+    void remove(const std::shared_ptr<R> &record)
+    {
+        table<R>().remove(record);
+    }
+
+    template<typename R>
+    QList<std::shared_ptr<R>> fetch(const FetchDescriptor<R> &descriptor = {}) const
+    {
+        throwIfFetchFails();
+        return table<R>().fetch(descriptor);
+    }
+
+    // The record whose unique key (remoteID, remoteKey or id) is `key`, or null.
+    template<typename R>
+    std::shared_ptr<R> fetchByKey(const typename R::Key &key) const
+    {
+        throwIfFetchFails();
+        return table<R>().byKey(key);
+    }
+
+    template<typename R>
+    qsizetype count() const
+    {
+        throwIfFetchFails();
+        return table<R>().count();
+    }
+
+    bool hasChanges() const;
+    void save();
+    void rollback();
+
+    // Test hooks: the next save fails with `description` after writing its
+    // statements; while a fetch failure is set, every fetch raises it.
+    void failNextSaveForTesting(const QString &description);
+    void setFetchFailureForTesting(const std::optional<QString> &description);
+
+Q_SIGNALS:
+    void changed(ModelKinds models);
+
+private:
+    ModelContext(std::unique_ptr<SQLite::Database> database, bool inMemory);
+
+    template<typename R>
+    ModelTable<R> &table() const
+    {
+        constexpr int index = std::countr_zero(unsigned(R::modelKind));
+        return static_cast<ModelTable<R> &>(*m_tables[index]);
+    }
+
+    static std::unique_ptr<ModelContext> openConnection(std::unique_ptr<SQLite::Database> database,
+                                                        bool inMemory, bool createSchema);
+    void createSchema();
+    void verifySchema(SQLite::Database &database) const;
+    void loadRows();
+    ModelKinds pendingModels() const;
+    void throwIfFetchFails() const;
+
+    std::unique_ptr<SQLite::Database> m_database;
+    std::array<std::unique_ptr<AbstractModelTable>, 6> m_tables;
+    bool m_inMemory;
+    std::optional<QString> m_nextSaveFailure;
+    std::optional<QString> m_fetchFailure;
+
+};

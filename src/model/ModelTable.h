@@ -1,0 +1,267 @@
+#pragma once
+
+#include "model/AbstractModelTable.h"
+#include "model/FetchDescriptor.h"
+#include "model/RecordSchema.h"
+#include "model/SqlStatement.h"
+#include "model/StoreError.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// The rows of one model held in memory: an identity map keyed by persistent
+// identifier, a hash index on the unique key, and the changes not yet saved.
+template<typename R>
+class ModelTable final : public AbstractModelTable, private RecordTracker
+{
+public:
+    using Key = typename R::Key;
+    using Data = typename R::Data;
+
+    ModelKind kind() const override { return R::modelKind; }
+
+    std::string createTableSql() const override
+    {
+        std::string sql = std::string("CREATE TABLE \"") + R::tableName
+                          + "\" (\"rowID\" INTEGER PRIMARY KEY";
+        for (const Column<R> &column : R::columns()) {
+            sql += std::string(", \"") + column.name + "\" " + column.sqlType;
+            if (column.notNull)
+                sql += " NOT NULL";
+            if (column.unique)
+                sql += " UNIQUE";
+            if (column.defaultSql)
+                sql += std::string(" DEFAULT ") + column.defaultSql;
+        }
+        return sql + ")";
+    }
+
+    QStringList columnNames() const override
+    {
+        QStringList names{QStringLiteral("rowID")};
+        for (const Column<R> &column : R::columns())
+            names.append(QString::fromLatin1(column.name));
+        return names;
+    }
+
+    void load(sqlite3 *connection) override
+    {
+        SqlStatement select(connection, "SELECT " + columnList() + " FROM \"" + R::tableName
+                                            + "\" ORDER BY \"rowID\"");
+        const auto &columns = R::columns();
+        while (select.nextRow()) {
+            auto record = std::make_shared<R>(RecordAccess());
+            record->m_persistentID = sqlite3_column_int64(select.handle(), 0);
+            for (size_t i = 0; i < columns.size(); ++i)
+                columns[i].read(*record, select.handle(), int(i) + 1);
+            attach(record);
+        }
+        m_nextPersistentID = m_rows.empty() ? 1 : m_rows.rbegin()->first + 1;
+    }
+
+    void insert(const std::shared_ptr<R> &record)
+    {
+        if (!record || record->m_tracker)
+            throw StoreError(QStringLiteral("このレコードはすでに保存先に登録されています。"));
+        if constexpr (requires(const Data &data) { R::canBeStored(data); }) {
+            if (!R::canBeStored(RecordAccess::data(*record)))
+                throw StoreError(QStringLiteral("プレビュー用のレコードは保存できません。"));
+        }
+        if (m_index.contains(keyOf(*record)))
+            throw StoreError(QStringLiteral("同じ識別子のレコードがすでに存在します。"));
+        record->m_persistentID = m_nextPersistentID++;
+        attach(record);
+        m_inserted.insert(record.get());
+    }
+
+    void remove(const std::shared_ptr<R> &record)
+    {
+        const auto row = m_rows.find(record->m_persistentID);
+        if (!record->m_tracker || row == m_rows.end() || row->second != record)
+            return;
+        m_rows.erase(row);
+        unindex(*record);
+        if (m_inserted.erase(record.get())) {
+            detach(*record);
+            return;
+        }
+        m_deleted.push_back(record);
+    }
+
+    QList<std::shared_ptr<R>> fetch(const FetchDescriptor<R> &descriptor) const
+    {
+        QList<std::shared_ptr<R>> matches;
+        for (const auto &[id, record] : m_rows) {
+            if (!descriptor.predicate || descriptor.predicate(*record))
+                matches.append(record);
+        }
+        if (descriptor.sortBy) {
+            std::stable_sort(matches.begin(), matches.end(),
+                             [&](const std::shared_ptr<R> &a, const std::shared_ptr<R> &b) {
+                                 return descriptor.sortBy(*a, *b);
+                             });
+        }
+        const qsizetype offset = std::min(descriptor.offset, matches.size());
+        return matches.mid(offset, descriptor.limit.value_or(-1));
+    }
+
+    std::shared_ptr<R> byKey(const Key &key) const { return m_index.value(key); }
+    qsizetype count() const { return qsizetype(m_rows.size()); }
+
+    bool hasChanges() const override
+    {
+        return !m_inserted.empty() || !m_deleted.empty() || !m_savedValues.empty();
+    }
+
+    void writeDeletes(sqlite3 *connection) override
+    {
+        if (m_deleted.empty())
+            return;
+        SqlStatement statement(connection, std::string("DELETE FROM \"") + R::tableName
+                                               + "\" WHERE \"rowID\" = ?");
+        for (const auto &record : m_deleted) {
+            sqlite3_bind_int64(statement.handle(), 1, record->m_persistentID);
+            statement.execute();
+        }
+    }
+
+    void writeUpdates(sqlite3 *connection) override
+    {
+        if (m_savedValues.empty())
+            return;
+        std::string sql = std::string("UPDATE \"") + R::tableName + "\" SET ";
+        const auto &columns = R::columns();
+        for (size_t i = 0; i < columns.size(); ++i)
+            sql += std::string(i ? ", \"" : "\"") + columns[i].name + "\" = ?";
+        SqlStatement statement(connection, sql + " WHERE \"rowID\" = ?");
+        for (const auto &[record, saved] : m_savedValues) {
+            bindColumns(statement, *record);
+            sqlite3_bind_int64(statement.handle(), int(columns.size()) + 1,
+                               record->m_persistentID);
+            statement.execute();
+        }
+    }
+
+    void writeInserts(sqlite3 *connection) override
+    {
+        if (m_inserted.empty())
+            return;
+        std::string placeholders = "?";
+        for (size_t i = 0; i < R::columns().size(); ++i)
+            placeholders += ", ?";
+        SqlStatement statement(connection, std::string("INSERT INTO \"") + R::tableName + "\" ("
+                                               + columnList() + ") VALUES (" + placeholders
+                                               + ")");
+        for (R *record : m_inserted) {
+            sqlite3_bind_int64(statement.handle(), 1, record->m_persistentID);
+            bindColumns(statement, *record, 2);
+            statement.execute();
+        }
+    }
+
+    void saveSucceeded() override
+    {
+        for (const auto &record : m_deleted)
+            detach(*record);
+        m_deleted.clear();
+        m_inserted.clear();
+        m_savedValues.clear();
+    }
+
+    void rollback() override
+    {
+        for (R *record : m_inserted) {
+            m_rows.erase(record->m_persistentID);
+            detach(*record);
+        }
+        m_inserted.clear();
+        for (const auto &record : m_deleted)
+            m_rows.emplace(record->m_persistentID, record);
+        m_deleted.clear();
+        for (auto &[record, saved] : m_savedValues)
+            RecordAccess::data(*record) = std::move(saved);
+        m_savedValues.clear();
+        rebuildIndex();
+    }
+
+private:
+    static const Key &keyOf(const R &record) { return R::uniqueKey(RecordAccess::data(record)); }
+
+    static std::string columnList()
+    {
+        std::string list = "\"rowID\"";
+        for (const Column<R> &column : R::columns())
+            list += std::string(", \"") + column.name + "\"";
+        return list;
+    }
+
+    static void bindColumns(SqlStatement &statement, const R &record, int firstIndex = 1)
+    {
+        const auto &columns = R::columns();
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i].bind(record, statement.handle(), int(i) + firstIndex);
+    }
+
+    void attach(const std::shared_ptr<R> &record)
+    {
+        record->m_tracker = this;
+        m_rows.emplace(record->m_persistentID, record);
+        m_index.insert(keyOf(*record), record);
+    }
+
+    void detach(R &record)
+    {
+        record.m_tracker = nullptr;
+        record.m_persistentID = 0;
+    }
+
+    void unindex(const R &record)
+    {
+        const auto entry = m_index.constFind(keyOf(record));
+        if (entry != m_index.cend() && entry.value().get() == &record)
+            m_index.erase(entry);
+    }
+
+    void rebuildIndex()
+    {
+        m_index.clear();
+        for (const auto &[id, record] : m_rows)
+            m_index.insert(keyOf(*record), record);
+    }
+
+    void recordWillChange(Record *base) override
+    {
+        R *record = static_cast<R *>(base);
+        if (m_inserted.count(record) || m_savedValues.count(record))
+            return;
+        m_savedValues.emplace(record, RecordAccess::data(*record));
+    }
+
+    void uniqueKeyWillChange(Record *base) override { unindex(*static_cast<R *>(base)); }
+
+    // A key taken by another row stays with that row; the UNIQUE constraint then
+    // fails the save, so the second row never reaches the file.
+    void uniqueKeyDidChange(Record *base) override
+    {
+        R *record = static_cast<R *>(base);
+        const auto row = m_rows.find(record->m_persistentID);
+        if (row != m_rows.end() && !m_index.contains(keyOf(*record)))
+            m_index.insert(keyOf(*record), row->second);
+    }
+
+    std::map<qint64, std::shared_ptr<R>> m_rows;
+    QHash<Key, std::shared_ptr<R>> m_index;
+    std::unordered_set<R *> m_inserted;
+    std::vector<std::shared_ptr<R>> m_deleted;
+    // The last saved values of each stored row changed since the last save.
+    std::unordered_map<R *, Data> m_savedValues;
+    qint64 m_nextPersistentID = 1;
+};

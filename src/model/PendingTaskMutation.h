@@ -1,0 +1,103 @@
+#pragma once
+
+#include "model/ModelKind.h"
+#include "model/Record.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+template<typename R>
+struct Column;
+
+// One local task edit that still has to reach Google.
+// Plain data: setters store the value and tell the owning context, nothing else.
+class PendingTaskMutation final : public Record
+{
+public:
+    struct Data
+    {
+        QUuid id;
+        QString kind;
+        std::optional<QString> taskID;
+        QString taskListID;
+        std::optional<QString> title;
+        std::optional<QString> notes;
+        std::optional<QString> dueDateKey;
+        bool clearDueDate = false;
+        std::optional<QString> status;
+        qint64 attemptCount = 0;
+        std::optional<QString> lastError;
+        QDateTime createdAt;
+        std::optional<QDateTime> notBefore;
+        std::optional<QString> destinationTaskListID;
+        bool requiresAttention = false;
+        std::optional<QString> parentTaskID;
+        std::optional<QString> previousSiblingTaskID;
+        bool repeatCreateAttempted = false;
+    };
+
+    using Key = QUuid;
+    static constexpr ModelKind modelKind = ModelKind::PendingTask;
+    static constexpr const char *tableName = "PendingTaskMutation";
+
+    PendingTaskMutation(QString kind,
+        std::optional<QString> taskID,
+        QString taskListID,
+        std::optional<QString> title,
+        std::optional<QString> notes,
+        std::optional<QString> dueDateKey,
+        bool clearDueDate,
+        std::optional<QString> status,
+        std::optional<QDateTime> notBefore,
+        const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
+    // Materialises a stored row; only the store can call it.
+    explicit PendingTaskMutation(RecordAccess);
+
+    QUuid id() const { return m_d.id; }
+    const QString &kind() const { return m_d.kind; }
+    const std::optional<QString> &taskID() const { return m_d.taskID; }
+    const QString &taskListID() const { return m_d.taskListID; }
+    const std::optional<QString> &title() const { return m_d.title; }
+    const std::optional<QString> &notes() const { return m_d.notes; }
+    const std::optional<QString> &dueDateKey() const { return m_d.dueDateKey; }
+    bool clearDueDate() const { return m_d.clearDueDate; }
+    const std::optional<QString> &status() const { return m_d.status; }
+    qint64 attemptCount() const { return m_d.attemptCount; }
+    const std::optional<QString> &lastError() const { return m_d.lastError; }
+    const QDateTime &createdAt() const { return m_d.createdAt; }
+    const std::optional<QDateTime> &notBefore() const { return m_d.notBefore; }
+    const std::optional<QString> &destinationTaskListID() const { return m_d.destinationTaskListID; }
+    bool requiresAttention() const { return m_d.requiresAttention; }
+    const std::optional<QString> &parentTaskID() const { return m_d.parentTaskID; }
+    const std::optional<QString> &previousSiblingTaskID() const { return m_d.previousSiblingTaskID; }
+    bool repeatCreateAttempted() const { return m_d.repeatCreateAttempted; }
+
+    void setId(QUuid value) { assignUniqueKey(m_d.id, value); }
+    void setKind(const QString &value) { assign(m_d.kind, value); }
+    void setTaskID(const std::optional<QString> &value) { assign(m_d.taskID, value); }
+    void setTaskListID(const QString &value) { assign(m_d.taskListID, value); }
+    void setTitle(const std::optional<QString> &value) { assign(m_d.title, value); }
+    void setNotes(const std::optional<QString> &value) { assign(m_d.notes, value); }
+    void setDueDateKey(const std::optional<QString> &value) { assign(m_d.dueDateKey, value); }
+    void setClearDueDate(bool value) { assign(m_d.clearDueDate, value); }
+    void setStatus(const std::optional<QString> &value) { assign(m_d.status, value); }
+    void setAttemptCount(qint64 value) { assign(m_d.attemptCount, value); }
+    void setLastError(const std::optional<QString> &value) { assign(m_d.lastError, value); }
+    void setCreatedAt(const QDateTime &value) { assign(m_d.createdAt, value); }
+    void setNotBefore(const std::optional<QDateTime> &value) { assign(m_d.notBefore, value); }
+    void setDestinationTaskListID(const std::optional<QString> &value) { assign(m_d.destinationTaskListID, value); }
+    void setRequiresAttention(bool value) { assign(m_d.requiresAttention, value); }
+    void setParentTaskID(const std::optional<QString> &value) { assign(m_d.parentTaskID, value); }
+    void setPreviousSiblingTaskID(const std::optional<QString> &value) { assign(m_d.previousSiblingTaskID, value); }
+    void setRepeatCreateAttempted(bool value) { assign(m_d.repeatCreateAttempted, value); }
+    static const Key &uniqueKey(const Data &data) { return data.id; }
+    static const std::vector<Column<PendingTaskMutation>> &columns();
+
+private:
+    friend class RecordAccess;
+    Data m_d;
+};

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "model/Record.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <type_traits>
+
+// How one field type is written to and read from an SQLite column.
+// Instants are integer milliseconds since 1970 UTC; UUIDs are upper-case text;
+// an absent optional is SQL NULL, so it stays distinct from an empty text.
+template<typename T>
+struct SqlValue;
+
+template<>
+struct SqlValue<QString>
+{
+    static constexpr const char *type = "TEXT";
+    static constexpr bool notNull = true;
+    static void bind(sqlite3_stmt *statement, int index, const QString &value)
+    {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    static QString read(sqlite3_stmt *statement, int index)
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
+    }
+};
+
+template<>
+struct SqlValue<bool>
+{
+    static constexpr const char *type = "INTEGER";
+    static constexpr bool notNull = true;
+    static void bind(sqlite3_stmt *statement, int index, bool value)
+    {
+        sqlite3_bind_int(statement, index, value ? 1 : 0);
+    }
+    static bool read(sqlite3_stmt *statement, int index)
+    {
+        return sqlite3_column_int64(statement, index) != 0;
+    }
+};
+
+template<>
+struct SqlValue<qint64>
+{
+    static constexpr const char *type = "INTEGER";
+    static constexpr bool notNull = true;
+    static void bind(sqlite3_stmt *statement, int index, qint64 value)
+    {
+        sqlite3_bind_int64(statement, index, value);
+    }
+    static qint64 read(sqlite3_stmt *statement, int index)
+    {
+        return sqlite3_column_int64(statement, index);
+    }
+};
+
+template<>
+struct SqlValue<QDateTime>
+{
+    static constexpr const char *type = "INTEGER";
+    static constexpr bool notNull = true;
+    static void bind(sqlite3_stmt *statement, int index, const QDateTime &value)
+    {
+        sqlite3_bind_int64(statement, index, value.toMSecsSinceEpoch());
+    }
+    static QDateTime read(sqlite3_stmt *statement, int index)
+    {
+        return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement, index), Qt::UTC);
+    }
+};
+
+template<>
+struct SqlValue<QUuid>
+{
+    static constexpr const char *type = "TEXT";
+    static constexpr bool notNull = true;
+    static void bind(sqlite3_stmt *statement, int index, const QUuid &value)
+    {
+        const QByteArray text = value.toByteArray(QUuid::WithoutBraces).toUpper();
+        sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    static QUuid read(sqlite3_stmt *statement, int index)
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        return QUuid::fromString(QLatin1StringView(text, sqlite3_column_bytes(statement, index)));
+    }
+};
+
+template<typename T>
+struct SqlValue<std::optional<T>>
+{
+    static constexpr const char *type = SqlValue<T>::type;
+    static constexpr bool notNull = false;
+    static void bind(sqlite3_stmt *statement, int index, const std::optional<T> &value)
+    {
+        if (value)
+            SqlValue<T>::bind(statement, index, *value);
+        else
+            sqlite3_bind_null(statement, index);
+    }
+    static std::optional<T> read(sqlite3_stmt *statement, int index)
+    {
+        if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+            return std::nullopt;
+        return SqlValue<T>::read(statement, index);
+    }
+};
+
+// One stored attribute of a model: its name, SQL shape and codec.
+template<typename R>
+struct Column
+{
+    const char *name;
+    const char *sqlType;
+    bool notNull;
+    const char *defaultSql; // nullptr: the schema records no default
+    bool unique;
+    void (*bind)(const R &, sqlite3_stmt *, int);
+    void (*read)(R &, sqlite3_stmt *, int);
+};
+
+// Builds a Column from a pointer to a field of the record's Data.
+template<typename R>
+struct ColumnCodec
+{
+    template<auto Member>
+    static Column<R> column(const char *name, const char *defaultSql = nullptr, bool unique = false)
+    {
+        using Field = std::remove_cvref_t<decltype(std::declval<typename R::Data &>().*Member)>;
+        return {name,
+                SqlValue<Field>::type,
+                SqlValue<Field>::notNull,
+                defaultSql,
+                unique,
+                [](const R &record, sqlite3_stmt *statement, int index) {
+                    SqlValue<Field>::bind(statement, index, RecordAccess::data(record).*Member);
+                },
+                [](R &record, sqlite3_stmt *statement, int index) {
+                    RecordAccess::data(record).*Member = SqlValue<Field>::read(statement, index);
+                }};
+    }
+
+    template<auto Member>
+    static Column<R> uniqueColumn(const char *name)
+    {
+        return column<Member>(name, nullptr, true);
+    }
+};
+
+// The schema default "the current time", in the integer milliseconds the store keeps.
+inline constexpr const char *kCurrentTimeDefaultSql =
+    "(CAST(ROUND((julianday('now') - 2440587.5) * 86400000) AS INTEGER))";

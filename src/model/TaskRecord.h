@@ -1,0 +1,130 @@
+#pragma once
+
+#include "model/ModelKind.h"
+#include "model/Record.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+template<typename R>
+struct Column;
+
+// A cached Google task, or a task created here that Google has not confirmed yet.
+// Plain data: setters store the value and tell the owning context, nothing else.
+class TaskRecord final : public Record
+{
+public:
+    struct Data
+    {
+        QString remoteID;
+        QString taskListID;
+        QString title;
+        std::optional<QString> notes;
+        QString status;
+        std::optional<QString> dueDateKey;
+        std::optional<QString> updatedAtRaw;
+        bool isDeleted = false;
+        std::optional<QDateTime> localDeletedAt;
+        std::optional<QString> pendingError;
+        std::optional<QString> parentTaskID;
+        std::optional<QString> remotePosition;
+        std::optional<QString> webViewLink;
+        bool isHidden = false;
+        std::optional<QString> relatedLinksJSON;
+        std::optional<QString> assignmentLink;
+        std::optional<QString> assignmentSurface;
+        std::optional<QString> assignmentDetailsJSON;
+        bool isAssigned = false;
+        bool organizationMetadataSynced = false;
+        std::optional<QDateTime> lastLocalMoveAt;
+        std::optional<QString> repeatRuleJSON;
+        std::optional<QString> repeatAdvancedTo;
+        std::optional<QString> repeatPreviewSourceID;
+    };
+
+    using Key = QString;
+    static constexpr ModelKind modelKind = ModelKind::Task;
+    static constexpr const char *tableName = "TaskRecord";
+
+    TaskRecord(QString remoteID,
+        QString taskListID,
+        QString title,
+        std::optional<QString> notes,
+        QString status,
+        std::optional<QString> dueDateKey,
+        std::optional<QString> updatedAtRaw,
+        bool isDeleted,
+        std::optional<QDateTime> localDeletedAt,
+        std::optional<QString> pendingError);
+    // Materialises a stored row; only the store can call it.
+    explicit TaskRecord(RecordAccess);
+
+    const QString &remoteID() const { return m_d.remoteID; }
+    const QString &taskListID() const { return m_d.taskListID; }
+    const QString &title() const { return m_d.title; }
+    const std::optional<QString> &notes() const { return m_d.notes; }
+    const QString &status() const { return m_d.status; }
+    const std::optional<QString> &dueDateKey() const { return m_d.dueDateKey; }
+    const std::optional<QString> &updatedAtRaw() const { return m_d.updatedAtRaw; }
+    bool isDeleted() const { return m_d.isDeleted; }
+    const std::optional<QDateTime> &localDeletedAt() const { return m_d.localDeletedAt; }
+    const std::optional<QString> &pendingError() const { return m_d.pendingError; }
+    const std::optional<QString> &parentTaskID() const { return m_d.parentTaskID; }
+    const std::optional<QString> &remotePosition() const { return m_d.remotePosition; }
+    const std::optional<QString> &webViewLink() const { return m_d.webViewLink; }
+    bool isHidden() const { return m_d.isHidden; }
+    const std::optional<QString> &relatedLinksJSON() const { return m_d.relatedLinksJSON; }
+    const std::optional<QString> &assignmentLink() const { return m_d.assignmentLink; }
+    const std::optional<QString> &assignmentSurface() const { return m_d.assignmentSurface; }
+    const std::optional<QString> &assignmentDetailsJSON() const { return m_d.assignmentDetailsJSON; }
+    bool isAssigned() const { return m_d.isAssigned; }
+    bool organizationMetadataSynced() const { return m_d.organizationMetadataSynced; }
+    const std::optional<QDateTime> &lastLocalMoveAt() const { return m_d.lastLocalMoveAt; }
+    const std::optional<QString> &repeatRuleJSON() const { return m_d.repeatRuleJSON; }
+    const std::optional<QString> &repeatAdvancedTo() const { return m_d.repeatAdvancedTo; }
+    const std::optional<QString> &repeatPreviewSourceID() const { return m_d.repeatPreviewSourceID; }
+
+    void setRemoteID(const QString &value) { assignUniqueKey(m_d.remoteID, value); }
+    void setTaskListID(const QString &value) { assign(m_d.taskListID, value); }
+    void setTitle(const QString &value) { assign(m_d.title, value); }
+    void setNotes(const std::optional<QString> &value) { assign(m_d.notes, value); }
+    void setStatus(const QString &value) { assign(m_d.status, value); }
+    void setDueDateKey(const std::optional<QString> &value) { assign(m_d.dueDateKey, value); }
+    void setUpdatedAtRaw(const std::optional<QString> &value) { assign(m_d.updatedAtRaw, value); }
+    void setDeleted(bool value) { assign(m_d.isDeleted, value); }
+    void setLocalDeletedAt(const std::optional<QDateTime> &value) { assign(m_d.localDeletedAt, value); }
+    void setPendingError(const std::optional<QString> &value) { assign(m_d.pendingError, value); }
+    void setParentTaskID(const std::optional<QString> &value) { assign(m_d.parentTaskID, value); }
+    void setRemotePosition(const std::optional<QString> &value) { assign(m_d.remotePosition, value); }
+    void setWebViewLink(const std::optional<QString> &value) { assign(m_d.webViewLink, value); }
+    void setHidden(bool value) { assign(m_d.isHidden, value); }
+    void setRelatedLinksJSON(const std::optional<QString> &value) { assign(m_d.relatedLinksJSON, value); }
+    void setAssignmentLink(const std::optional<QString> &value) { assign(m_d.assignmentLink, value); }
+    void setAssignmentSurface(const std::optional<QString> &value) { assign(m_d.assignmentSurface, value); }
+    void setAssignmentDetailsJSON(const std::optional<QString> &value) { assign(m_d.assignmentDetailsJSON, value); }
+    void setAssigned(bool value) { assign(m_d.isAssigned, value); }
+    void setOrganizationMetadataSynced(bool value) { assign(m_d.organizationMetadataSynced, value); }
+    void setLastLocalMoveAt(const std::optional<QDateTime> &value) { assign(m_d.lastLocalMoveAt, value); }
+    void setRepeatRuleJSON(const std::optional<QString> &value) { assign(m_d.repeatRuleJSON, value); }
+    void setRepeatAdvancedTo(const std::optional<QString> &value) { assign(m_d.repeatAdvancedTo, value); }
+    void setRepeatPreviewSourceID(const std::optional<QString> &value) { assign(m_d.repeatPreviewSourceID, value); }
+
+    // In-memory rows that show future occurrences of a repeating task; they
+    // never reach the store, and local edits refuse them.
+    bool isRepeatPreview() const { return !canBeStored(m_d); }
+    static const Key &uniqueKey(const Data &data) { return data.remoteID; }
+    static const std::vector<Column<TaskRecord>> &columns();
+    static bool canBeStored(const Data &data);
+
+    static inline const QString statusNeedsAction = QStringLiteral("needsAction");
+    static inline const QString statusCompleted = QStringLiteral("completed");
+    static inline const QString repeatPreviewPrefix = QStringLiteral("preview-repeat-");
+
+private:
+    friend class RecordAccess;
+    Data m_d;
+};

@@ -1,0 +1,363 @@
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/ModelContext.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::shared_ptr<TaskRecord> makeTask(const QString &remoteID, const QString &title = u"買い物"_s)
+{
+    return std::make_shared<TaskRecord>(remoteID, u"list-1"_s, title, std::nullopt,
+                                        TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
+                                        false, std::nullopt, std::nullopt);
+}
+
+QStringList titles(const QList<std::shared_ptr<TaskRecord>> &tasks)
+{
+    QStringList result;
+    for (const auto &task : tasks)
+        result.append(task->title());
+    return result;
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class tst_ModelContext : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void identityIsPerRowAndSurvivesSave();
+    void fetchSeesUnsavedChanges();
+    void fetchFiltersSortsAndPages();
+    void failedSaveKeepsChangesForTheNextSave();
+    void rollbackRestoresSavedValues();
+    void duplicateUniqueKeyNeverReachesTheFile();
+    void changedNamesTheModelsOncePerSave();
+    void fetchFailureHookRaises();
+
+    void newStoreIsPrivateAndVersioned();
+    void unusableFileIsReportedAndLeftUntouched_data();
+    void unusableFileIsReportedAndLeftUntouched();
+    void inMemoryStoreWorks();
+
+private:
+    std::unique_ptr<ModelContext> reopen();
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+};
+
+void tst_ModelContext::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_path = m_folder->filePath(u"store/Dorvik.sqlite"_s);
+}
+
+std::unique_ptr<ModelContext> tst_ModelContext::reopen()
+{
+    return ModelContext::openFile(m_path);
+}
+
+void tst_ModelContext::identityIsPerRowAndSurvivesSave()
+{
+    auto context = reopen();
+    auto first = makeTask(u"a"_s);
+    auto second = makeTask(u"b"_s);
+    context->insert(first);
+    context->insert(second);
+    const qint64 idBeforeSave = first->persistentID();
+    QVERIFY(idBeforeSave != 0);
+    QVERIFY(second->persistentID() != idBeforeSave);
+
+    context->save();
+    QCOMPARE(context->fetchByKey<TaskRecord>(u"a"_s), first);
+    QCOMPARE(context->fetch<TaskRecord>(), (QList<std::shared_ptr<TaskRecord>>{first, second}));
+    QCOMPARE(first->persistentID(), idBeforeSave);
+
+    // Rows whose fields are all equal (a pending mutation's key is its own
+    // fresh id) stay two records.
+    auto patchA = std::make_shared<PendingTaskMutation>(u"patch"_s, u"a"_s, u"list-1"_s, u"x"_s,
+                                                        std::nullopt, std::nullopt, false,
+                                                        std::nullopt, std::nullopt);
+    auto patchB = std::make_shared<PendingTaskMutation>(u"patch"_s, u"a"_s, u"list-1"_s, u"x"_s,
+                                                        std::nullopt, std::nullopt, false,
+                                                        std::nullopt, std::nullopt);
+    context->insert(patchA);
+    context->insert(patchB);
+    context->save();
+    QCOMPARE(context->fetch<PendingTaskMutation>().size(), 2);
+    QVERIFY(patchA->id() != patchB->id());
+
+    context.reset();
+    auto reopened = reopen();
+    const auto loaded = reopened->fetchByKey<TaskRecord>(u"a"_s);
+    QCOMPARE(loaded->persistentID(), idBeforeSave);
+    QCOMPARE(reopened->fetch<TaskRecord>().first(), loaded);
+    QCOMPARE(reopened->fetchByKey<PendingTaskMutation>(patchA->id())->id(), patchA->id());
+}
+
+void tst_ModelContext::fetchSeesUnsavedChanges()
+{
+    auto context = reopen();
+    auto kept = makeTask(u"kept"_s, u"そのまま"_s);
+    auto changed = makeTask(u"changed"_s, u"変更前"_s);
+    auto removed = makeTask(u"removed"_s, u"削除"_s);
+    for (const auto &task : {kept, changed, removed})
+        context->insert(task);
+    context->save();
+
+    changed->setTitle(u"変更後"_s);
+    context->remove(removed);
+    context->insert(makeTask(u"added"_s, u"追加"_s));
+
+    QCOMPARE(titles(context->fetch<TaskRecord>()), (QStringList{u"そのまま"_s, u"変更後"_s, u"追加"_s}));
+    QVERIFY(!context->fetchByKey<TaskRecord>(u"removed"_s));
+    FetchDescriptor<TaskRecord> byTitle;
+    byTitle.predicate = [](const TaskRecord &task) { return task.title() == u"変更後"_s; };
+    QCOMPARE(context->fetch(byTitle), QList<std::shared_ptr<TaskRecord>>{changed});
+}
+
+void tst_ModelContext::fetchFiltersSortsAndPages()
+{
+    auto context = ModelContext::openInMemory();
+    for (const QString &id : {u"5"_s, u"3"_s, u"9"_s, u"1"_s, u"7"_s})
+        context->insert(makeTask(id, u"t"_s + id));
+    FetchDescriptor<TaskRecord> descriptor;
+    descriptor.predicate = [](const TaskRecord &task) { return task.remoteID() != u"9"_s; };
+    descriptor.sortBy = [](const TaskRecord &a, const TaskRecord &b) {
+        return a.remoteID() < b.remoteID();
+    };
+    QCOMPARE(titles(context->fetch(descriptor)), (QStringList{u"t1"_s, u"t3"_s, u"t5"_s, u"t7"_s}));
+    descriptor.offset = 1;
+    descriptor.limit = 2;
+    QCOMPARE(titles(context->fetch(descriptor)), (QStringList{u"t3"_s, u"t5"_s}));
+    descriptor.offset = 10;
+    QVERIFY(context->fetch(descriptor).isEmpty());
+}
+
+void tst_ModelContext::failedSaveKeepsChangesForTheNextSave()
+{
+    auto context = reopen();
+    auto task = makeTask(u"a"_s, u"前"_s);
+    context->insert(task);
+    context->save();
+
+    task->setTitle(u"後"_s);
+    context->insert(makeTask(u"b"_s));
+    context->remove(context->fetchByKey<TaskRecord>(u"a"_s));
+    context->insert(makeTask(u"a2"_s));
+    context->failNextSaveForTesting(u"disk full"_s);
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+    QVERIFY(context->hasChanges());
+    {
+        auto onDisk = reopen();
+        QCOMPARE(onDisk->fetch<TaskRecord>().size(), 1);
+        QCOMPARE(onDisk->fetchByKey<TaskRecord>(u"a"_s)->title(), u"前"_s);
+    }
+
+    context->save();
+    QVERIFY(!context->hasChanges());
+    context.reset();
+    auto onDisk = reopen();
+    QVERIFY(!onDisk->fetchByKey<TaskRecord>(u"a"_s));
+    QVERIFY(onDisk->fetchByKey<TaskRecord>(u"b"_s));
+    QVERIFY(onDisk->fetchByKey<TaskRecord>(u"a2"_s));
+}
+
+void tst_ModelContext::rollbackRestoresSavedValues()
+{
+    auto context = reopen();
+    auto edited = makeTask(u"edited"_s, u"元の題名"_s);
+    auto deleted = makeTask(u"deleted"_s);
+    context->insert(edited);
+    context->insert(deleted);
+    context->save();
+
+    edited->setTitle(u"新しい題名"_s);
+    edited->setRemoteID(u"renamed"_s);
+    context->remove(deleted);
+    auto inserted = makeTask(u"inserted"_s);
+    context->insert(inserted);
+    context->rollback();
+
+    QCOMPARE(edited->title(), u"元の題名"_s);
+    QCOMPARE(context->fetchByKey<TaskRecord>(u"edited"_s), edited);
+    QVERIFY(!context->fetchByKey<TaskRecord>(u"renamed"_s));
+    QCOMPARE(context->fetchByKey<TaskRecord>(u"deleted"_s), deleted);
+    QVERIFY(!context->fetchByKey<TaskRecord>(u"inserted"_s));
+    QVERIFY(!inserted->isInContext());
+    QVERIFY(!context->hasChanges());
+    // The dropped insert can be inserted again as a new row.
+    context->insert(inserted);
+    context->save();
+    QCOMPARE(context->fetch<TaskRecord>().size(), 3);
+}
+
+void tst_ModelContext::duplicateUniqueKeyNeverReachesTheFile()
+{
+    auto context = reopen();
+    context->insert(makeTask(u"same"_s));
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->insert(makeTask(u"same"_s)));
+    context->save();
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->insert(makeTask(u"same"_s)));
+
+    // A key taken over by a setter is caught by the store's constraint.
+    auto other = makeTask(u"other"_s);
+    context->insert(other);
+    context->save();
+    other->setRemoteID(u"same"_s);
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+    context->rollback();
+
+    // Deleting a row frees its key for a new row in the same save.
+    context->remove(context->fetchByKey<TaskRecord>(u"same"_s));
+    auto replacement = makeTask(u"same"_s, u"置き換え"_s);
+    context->insert(replacement);
+    context->save();
+
+    context.reset();
+    auto onDisk = reopen();
+    FetchDescriptor<TaskRecord> same;
+    same.predicate = [](const TaskRecord &task) { return task.remoteID() == u"same"_s; };
+    const auto rows = onDisk->fetch(same);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0]->title(), u"置き換え"_s);
+}
+
+void tst_ModelContext::changedNamesTheModelsOncePerSave()
+{
+    auto context = ModelContext::openInMemory();
+    QSignalSpy spy(context.get(), &ModelContext::changed);
+    context->insert(makeTask(u"a"_s));
+    context->insert(makeTask(u"b"_s));
+    context->insert(std::make_shared<CalendarRecord>(u"cal"_s, u"仕事"_s, std::nullopt, true, true,
+                                                     u"owner"_s, false, true, std::nullopt,
+                                                     std::nullopt));
+    QCOMPARE(spy.size(), 0);
+    context->save();
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].value<ModelKinds>(), ModelKinds(ModelKind::Task | ModelKind::Calendar));
+
+    context->save();
+    QCOMPARE(spy.size(), 1);
+
+    context->fetchByKey<TaskRecord>(u"a"_s)->setTitle(u"x"_s);
+    context->rollback();
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy[1][0].value<ModelKinds>(), ModelKinds(ModelKind::Task));
+
+    context->fetchByKey<TaskRecord>(u"a"_s)->setTitle(context->fetchByKey<TaskRecord>(u"a"_s)->title());
+    QVERIFY(!context->hasChanges());
+}
+
+void tst_ModelContext::fetchFailureHookRaises()
+{
+    auto context = ModelContext::openInMemory();
+    context->setFetchFailureForTesting(u"読み込み失敗"_s);
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->fetch<TaskRecord>());
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->fetchByKey<TaskRecord>(u"a"_s));
+    context->setFetchFailureForTesting(std::nullopt);
+    QVERIFY(context->fetch<TaskRecord>().isEmpty());
+}
+
+void tst_ModelContext::newStoreIsPrivateAndVersioned()
+{
+    {
+        auto context = reopen();
+        context->insert(makeTask(u"a"_s));
+        context->save();
+    }
+    QCOMPARE(QFile::permissions(QFileInfo(m_path).absolutePath())
+                 & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+             QFile::Permissions());
+    QCOMPARE(QFile::permissions(m_path),
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                | QFile::WriteUser));
+
+    SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READONLY);
+    QCOMPARE(database.execAndGet("PRAGMA user_version").getInt(), ModelContext::schemaVersion);
+    QCOMPARE(QString::fromStdString(database.execAndGet("PRAGMA journal_mode").getString()),
+             u"wal"_s);
+    const std::string tables =
+        database.execAndGet("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                            "WHERE type = 'table' ORDER BY rowid)")
+            .getString();
+    QCOMPARE(QString::fromStdString(tables),
+             u"TaskListRecord,TaskRecord,PendingTaskMutation,CalendarRecord,CalendarEventRecord,"
+             "PendingCalendarMutation"_s);
+}
+
+void tst_ModelContext::unusableFileIsReportedAndLeftUntouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("random bytes") << u"garbage"_s;
+    QTest::newRow("another program's database") << u"foreign"_s;
+    QTest::newRow("store of a newer version") << u"newer"_s;
+    QTest::newRow("store with a changed table") << u"mismatch"_s;
+}
+
+void tst_ModelContext::unusableFileIsReportedAndLeftUntouched()
+{
+    QFETCH(QString, kind);
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (kind == u"garbage"_s) {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    } else if (kind == u"foreign"_s) {
+        SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        database.exec("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('hello')");
+    } else {
+        reopen()->save();
+        SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READWRITE);
+        if (kind == u"newer"_s)
+            database.exec("PRAGMA user_version = 99");
+        else
+            database.exec("ALTER TABLE TaskRecord ADD COLUMN surprise TEXT");
+    }
+    const QByteArray before = fileDigest(m_path);
+    QVERIFY(!before.isEmpty());
+
+    try {
+        reopen();
+        QFAIL("opening an unusable file must fail");
+    } catch (const StoreError &error) {
+        QVERIFY(!error.description().isEmpty());
+    }
+    QCOMPARE(fileDigest(m_path), before);
+}
+
+void tst_ModelContext::inMemoryStoreWorks()
+{
+    auto context = ModelContext::openInMemory();
+    QVERIFY(context->isInMemory());
+    context->insert(makeTask(u"a"_s));
+    context->save();
+    QCOMPARE(context->count<TaskRecord>(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_ModelContext)
+#include "tst_ModelContext.moc"
