@@ -1,0 +1,117 @@
+#include "platform/JsonReader.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_JsonReader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsPresentValuesOfTheRightType();
+    void nullAndAbsentMeanNoValue();
+    void wrongTypesAreErrors_data();
+    void wrongTypesAreErrors();
+    void integers_data();
+    void integers();
+    void textsHaveSortedKeys();
+};
+
+static const QByteArray sample = R"({
+    "title": "会議", "done": true, "count": 42, "ratio": 0.5,
+    "nested": {"a": 1}, "list": ["x", "y"], "nothing": null
+})";
+
+void tst_JsonReader::readsPresentValuesOfTheRightType()
+{
+    const JsonReader reader = JsonReader::parse(sample);
+    QCOMPARE(reader.string(u"title"_s), u"会議"_s);
+    QCOMPARE(reader.boolean(u"done"_s), true);
+    QCOMPARE(reader.integer(u"count"_s), 42);
+    QCOMPARE(reader.optionalNumber(u"ratio"_s), 0.5);
+    QCOMPARE(JsonReader(reader.objectMember(u"nested"_s)).integer(u"a"_s), 1);
+    QCOMPARE(JsonReader::toString(reader.array(u"list"_s).at(1), u"list"_s), u"y"_s);
+}
+
+void tst_JsonReader::nullAndAbsentMeanNoValue()
+{
+    const JsonReader reader = JsonReader::parse(sample);
+    QVERIFY(!reader.optionalString(u"nothing"_s));
+    QVERIFY(!reader.optionalInteger(u"missing"_s));
+    QVERIFY(!reader.has(u"nothing"_s));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, reader.string(u"nothing"_s));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, reader.boolean(u"missing"_s));
+}
+
+void tst_JsonReader::wrongTypesAreErrors_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("asType");
+    QTest::newRow("number as text") << u"count"_s << u"string"_s;
+    QTest::newRow("text as Boolean") << u"title"_s << u"bool"_s;
+    QTest::newRow("Boolean as integer") << u"done"_s << u"integer"_s;
+    QTest::newRow("array as object") << u"list"_s << u"object"_s;
+    QTest::newRow("object as array") << u"nested"_s << u"array"_s;
+    QTest::newRow("text as number") << u"title"_s << u"number"_s;
+}
+
+void tst_JsonReader::wrongTypesAreErrors()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, asType);
+    const JsonReader reader = JsonReader::parse(sample);
+    const auto read = [&] {
+        if (asType == u"string"_s)
+            reader.optionalString(key);
+        else if (asType == u"bool"_s)
+            reader.optionalBool(key);
+        else if (asType == u"integer"_s)
+            reader.optionalInteger(key);
+        else if (asType == u"object"_s)
+            reader.optionalObject(key);
+        else if (asType == u"array"_s)
+            reader.optionalArray(key);
+        else
+            reader.optionalNumber(key);
+    };
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, read());
+}
+
+void tst_JsonReader::integers_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("plain") << QByteArray(R"({"n": 7})") << true << qint64(7);
+    QTest::newRow("negative") << QByteArray(R"({"n": -40320})") << true << qint64(-40320);
+    QTest::newRow("exponent that is integral") << QByteArray(R"({"n": 1e3})") << true << qint64(1000);
+    QTest::newRow("beyond 2^53 kept exact") << QByteArray(R"({"n": 9007199254740993})") << true
+                                            << qint64(9007199254740993);
+    QTest::newRow("fraction") << QByteArray(R"({"n": 1.5})") << false << qint64(0);
+    QTest::newRow("beyond 64 bits") << QByteArray(R"({"n": 1e30})") << false << qint64(0);
+}
+
+void tst_JsonReader::integers()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, valid);
+    QFETCH(qint64, value);
+    const JsonReader reader = JsonReader::parse(json);
+    if (!valid) {
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, reader.integer(u"n"_s));
+        return;
+    }
+    QCOMPARE(reader.integer(u"n"_s), value);
+}
+
+void tst_JsonReader::textsHaveSortedKeys()
+{
+    const QJsonObject object{{u"zeta"_s, 1}, {u"alpha"_s, u"あ"_s}, {u"mid"_s, QJsonArray{true}}};
+    QCOMPARE(toJsonText(object), uR"({"alpha":"あ","mid":[true],"zeta":1})"_s);
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, JsonReader::parse("[1]"));
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, JsonReader::parse("{"));
+}
+
+QTEST_GUILESS_MAIN(tst_JsonReader)
+#include "tst_JsonReader.moc"
