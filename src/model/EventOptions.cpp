@@ -1,0 +1,30 @@
+#include "model/EventOptions.h"
+
+#include "model/EventOptionsError.h"
+#include "model/EventReminders.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QJsonObject EventOptions::body(const std::optional<QString> &colorID,
+                               const std::optional<QString> &remindersJSON, QJsonObject body,
+                               bool creating)
+{
+    if (colorID) {
+        if (!colorID->isEmpty())
+            body.insert(u"colorId"_s, *colorID);
+        else if (!creating)
+            body.insert(u"colorId"_s, QJsonValue(QJsonValue::Null));
+    }
+
+    if (!remindersJSON)
+        return body;
+    const auto reminders = EventReminders::decode(remindersJSON);
+    if (!reminders || !EventReminders::validate(reminders->useDefault, reminders->overrides))
+        throw EventOptionsError(EventOptionsError::Case::invalid);
+
+    QJsonObject member = reminders->toJson();
+    if (reminders->useDefault)
+        member.remove(u"overrides"_s);
+    body.insert(u"reminders"_s, member);
+    return body;
+}
