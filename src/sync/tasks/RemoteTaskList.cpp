@@ -1,0 +1,15 @@
+#include "sync/tasks/RemoteTaskList.h"
+
+#include "platform/JsonReader.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+RemoteTaskList RemoteTaskList::fromJson(const QJsonObject &object)
+{
+    const JsonReader reader(object);
+    RemoteTaskList list;
+    list.id = reader.string(u"id"_s);
+    list.title = reader.string(u"title"_s);
+    list.updated = reader.optionalString(u"updated"_s);
+    return list;
+}
