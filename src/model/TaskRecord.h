@@ -4,9 +4,11 @@
 #include "model/Record.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -112,6 +114,23 @@ public:
     void setRepeatRuleJSON(const std::optional<QString> &value) { assign(m_d.repeatRuleJSON, value); }
     void setRepeatAdvancedTo(const std::optional<QString> &value) { assign(m_d.repeatAdvancedTo, value); }
     void setRepeatPreviewSourceID(const std::optional<QString> &value) { assign(m_d.repeatPreviewSourceID, value); }
+
+    // Sibling order as Google orders siblings: by position text (a task with a
+    // position before one without), then by title in the locale's order, then by
+    // remoteID. A strict total order over distinct remote IDs, so any sort may use it.
+    static bool orderedBefore(const TaskRecord &a, const TaskRecord &b);
+    // Whether `candidate` is a live task with the same list and parent as
+    // `reference`. Only the candidate's deletion fields count.
+    static bool isSibling(const TaskRecord &candidate, const TaskRecord &reference);
+    // The remoteID of the live sibling among `tasks` directly before this task in
+    // sibling order, as a move request names it. No value for the first sibling,
+    // for a task not among them or not live, and when that sibling is still a
+    // "local-" task that Google does not know.
+    std::optional<QString> previousSiblingID(const QList<std::shared_ptr<TaskRecord>> &tasks) const;
+    // "taskListID|remoteID"; a parent is only ever looked for in the task's own list.
+    QString hierarchyKey() const;
+    // "taskListID|parentTaskID", or no value for a task without a parent.
+    std::optional<QString> parentHierarchyKey() const;
 
     // In-memory rows that show future occurrences of a repeating task; they
     // never reach the store, and local edits refuse them.
