@@ -54,15 +54,10 @@ std::optional<QString> EventAccessSettings::jsonString(const std::optional<QStri
 
 std::optional<EventAccessSettings> EventAccessSettings::decode(const std::optional<QString> &text)
 {
-    if (!text)
-        return std::nullopt;
-    try {
-        const JsonReader reader = JsonReader::parse(text->toUtf8());
+    return decodeStoredObject(text, [](const JsonReader &reader) {
         return EventAccessSettings{reader.optionalString(visibilityKey),
                                    reader.optionalString(transparencyKey)};
-    } catch (const JsonDecodeError &) {
-        return std::nullopt;
-    }
+    });
 }
 
 EventAccessSettings EventAccessSettings::changes(const EventAccessSettings &edited,

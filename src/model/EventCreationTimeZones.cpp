@@ -20,15 +20,10 @@ QString EventCreationTimeZones::jsonString() const
 std::optional<EventCreationTimeZones>
 EventCreationTimeZones::decode(const std::optional<QString> &text)
 {
-    if (!text)
-        return std::nullopt;
-    try {
-        const JsonReader reader = JsonReader::parse(text->toUtf8());
+    return decodeStoredObject(text, [](const JsonReader &reader) {
         return EventCreationTimeZones{reader.optionalString(u"start"_s),
                                       reader.optionalString(u"end"_s)};
-    } catch (const JsonDecodeError &) {
-        return std::nullopt;
-    }
+    });
 }
 
 bool EventCreationTimeZones::isValid() const

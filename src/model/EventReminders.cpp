@@ -47,13 +47,7 @@ std::optional<QString> EventReminders::jsonString(bool useDefault,
 
 std::optional<EventReminders> EventReminders::decode(const std::optional<QString> &text)
 {
-    if (!text)
-        return std::nullopt;
-    try {
-        return fromJson(JsonReader::parse(text->toUtf8()).object());
-    } catch (const JsonDecodeError &) {
-        return std::nullopt;
-    }
+    return decodeStoredObject(text, [](const JsonReader &reader) { return fromJson(reader.object()); });
 }
 
 bool EventReminders::validate(bool useDefault, const std::optional<QList<EventReminder>> &overrides)

@@ -65,13 +65,7 @@ std::optional<QString> TaskAssignmentDetails::jsonString() const
 
 std::optional<TaskAssignmentDetails> TaskAssignmentDetails::decode(const std::optional<QString> &text)
 {
-    if (!text)
-        return std::nullopt;
-    try {
-        return fromJson(JsonReader::parse(text->toUtf8()).object());
-    } catch (const JsonDecodeError &) {
-        return std::nullopt;
-    }
+    return decodeStoredObject(text, [](const JsonReader &reader) { return fromJson(reader.object()); });
 }
 
 QString TaskAssignmentDetails::sourceLabel() const

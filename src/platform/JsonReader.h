@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 // Raised when a JSON text does not have the shape its reader expects.
@@ -55,6 +56,22 @@ private:
 
     QJsonObject m_object;
 };
+
+// Reads JSON text kept in the store as one object: `read` takes the object's
+// reader and may raise JsonDecodeError. Stored text never raises; absent text,
+// text that is not one object and text that `read` refuses give no value.
+template<typename Read>
+auto decodeStoredObject(const std::optional<QString> &text, Read read)
+    -> std::optional<decltype(read(std::declval<const JsonReader &>()))>
+{
+    if (!text)
+        return std::nullopt;
+    try {
+        return read(JsonReader::parse(text->toUtf8()));
+    } catch (const JsonDecodeError &) {
+        return std::nullopt;
+    }
+}
 
 // Compact JSON text with sorted keys, so that stored texts are deterministic.
 QString toJsonText(const QJsonObject &object);
