@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+
+// What the fake does to one request instead of (or besides) serving it plainly.
+// Faults that carry a status answer without touching the state; the others say
+// when the state is changed and what reaches the client.
+struct FakeFault
+{
+    enum class Kind {
+        Status,          // answer `status` with `body` (and `contentType`); state untouched
+        Delay,           // serve normally, but send the answer only after `delay`
+        DropBeforeApply, // close the connection on receipt; state untouched
+        ApplyThenDrop,   // apply the request, then close the connection without answering
+        MalformedJson,   // apply the request, then answer 200 with a truncated JSON body
+        Hold,            // keep the request unanswered and unapplied until the test releases it
+    };
+
+    Kind kind = Kind::Status;
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    std::chrono::milliseconds delay{0};
+
+    // Google's error body ({"error": {"code", "message", "errors": [...]}}) with that status.
+    static FakeFault googleError(int status, const QString &reason = {}, const QString &message = {});
+    // Any JSON object as the body, e.g. an OAuth error {"error": "invalid_grant"}.
+    static FakeFault jsonBody(int status, const QJsonObject &body);
+    // A plain-text body; an empty text gives an empty body.
+    static FakeFault textBody(int status, const QByteArray &text);
+    static FakeFault delayed(std::chrono::milliseconds delay);
+    static FakeFault dropBeforeApply();
+    static FakeFault applyThenDrop();
+    static FakeFault malformedJson();
+    static FakeFault hold();
+};

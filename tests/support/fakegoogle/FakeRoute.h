@@ -1,0 +1,36 @@
+#pragma once
+
+#include "fakegoogle/FakeHttpResponse.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct FakeAccount;
+
+// What a route handler gets: the request, the decoded values of the pattern's
+// placeholders in order, and the account of the bearer token (none for the
+// OAuth endpoints, which check no bearer token).
+struct FakeRouteCall
+{
+    const FakeHttpRequest &request;
+    QStringList params;
+    FakeAccount *account = nullptr;
+};
+
+using FakeRouteHandler = std::function<FakeHttpResponse(const FakeRouteCall &)>;
+
+// One endpoint. `name` is Google's method ID ("tasks.tasks.insert",
+// "calendar.events.patch", ...); tests use it to find recorded requests and to
+// aim faults. `pattern` lists the path segments, "{}" standing for any one
+// segment. A route with `scopes` needs a valid bearer token carrying any one
+// of them.
+struct FakeRoute
+{
+    QString name;
+    QByteArray method;
+    QStringList pattern;
+    QStringList scopes;
+    FakeRouteHandler handler;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+// The time texts of Google's APIs.
+namespace FakeTime {
+
+// RFC 3339 date-time with a "Z" or numeric offset; the fraction may have any
+// number of digits (kept to the millisecond). Anything else gives no value.
+std::optional<QDateTime> parseRfc3339(const QString &text);
+// "2025-03-01T08:58:00.000Z"
+QString formatUtcMillis(const QDateTime &instant);
+// "2025-03-01T17:58:00+09:00", or with "Z" when the zone's offset is zero.
+QString formatInZone(const QDateTime &instant, const QTimeZone &zone);
+// "yyyy-MM-dd" only, or no value.
+std::optional<QDate> parseDate(const QString &text);
+
+} // namespace FakeTime
