@@ -1,4 +1,5 @@
 #include "platform/JsonReader.h"
+#include "sync/tasks/RemoteTask.h"
 #include "sync/tasks/RemoteTaskList.h"
 #include "sync/tasks/TaskPage.h"
 
@@ -15,6 +16,12 @@ private Q_SLOTS:
     void listPages();
     void malformedListPageFailsWhole_data();
     void malformedListPageFailsWhole();
+    void taskDefaultsAndPresence();
+    void taskAssignmentPresence_data();
+    void taskAssignmentPresence();
+    void fullTaskKeepsGooglesTexts();
+    void malformedTaskPageFailsWhole_data();
+    void malformedTaskPageFailsWhole();
 };
 
 void tst_TaskWireMessages::listPages_data()
@@ -77,6 +84,90 @@ void tst_TaskWireMessages::malformedListPageFailsWhole()
 {
     QFETCH(QByteArray, body);
     QVERIFY_THROWS_EXCEPTION(JsonDecodeError, TaskListResponse::decode(body));
+}
+
+void tst_TaskWireMessages::taskDefaultsAndPresence()
+{
+    const TaskResponse page = TaskResponse::decode(R"({"items":[{"id":"t1"},
+        {"id":"t2","hidden":null,"links":null,"deleted":false,"title":null}]})");
+    const RemoteTask bare = page.items->at(0);
+    QCOMPARE(bare.id, u"t1"_s);
+    QVERIFY(!bare.hidden);
+    QVERIFY(bare.links.isEmpty());
+    QVERIFY(!bare.assignmentInfo);
+    QVERIFY(!bare.isAssigned);
+    QVERIFY(!bare.deleted);
+    QVERIFY(!bare.title && !bare.notes && !bare.status && !bare.due && !bare.updated);
+    QVERIFY(!bare.parent && !bare.position && !bare.webViewLink);
+    QVERIFY(bare.taskListID.isEmpty());
+
+    const RemoteTask nulls = page.items->at(1);
+    QVERIFY(!nulls.hidden);
+    QVERIFY(nulls.links.isEmpty());
+    QVERIFY(!nulls.title);
+    // "deleted": false is kept apart from a missing "deleted".
+    QCOMPARE(nulls.deleted, std::optional(false));
+}
+
+void tst_TaskWireMessages::taskAssignmentPresence_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("assigned");
+    QTest::newRow("absent") << QByteArray(R"({"id":"t"})") << false;
+    QTest::newRow("null") << QByteArray(R"({"id":"t","assignmentInfo":null})") << false;
+    QTest::newRow("empty object") << QByteArray(R"({"id":"t","assignmentInfo":{}})") << true;
+    QTest::newRow("from a document")
+        << QByteArray(R"({"id":"t","assignmentInfo":{"surfaceType":"DOCUMENT","linkToTask":"https://x"}})") << true;
+}
+
+void tst_TaskWireMessages::taskAssignmentPresence()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, assigned);
+    const RemoteTask task = RemoteTask::fromJson(JsonReader::parse(body).object());
+    QCOMPARE(task.isAssigned, assigned);
+    QCOMPARE(task.assignmentInfo.has_value(), assigned);
+}
+
+void tst_TaskWireMessages::fullTaskKeepsGooglesTexts()
+{
+    const RemoteTask task = RemoteTask::fromJson(JsonReader::parse(R"({"kind":"tasks#task","id":"t1",
+        "title":"企画書","notes":"メモ","status":"completed","due":"2025-03-05T00:00:00.000Z",
+        "updated":"2025-03-01T08:58:00.000Z","deleted":true,"parent":"p","position":"00000000000000000002",
+        "webViewLink":"https://tasks.example/t1","hidden":true,
+        "links":[{"type":"email","description":"件名","link":"https://mail.example/1"}],
+        "assignmentInfo":{"surfaceType":"SPACE","spaceInfo":{"space":"spaces/1"}}})").object());
+    QCOMPARE(task.title, u"企画書"_s);
+    QCOMPARE(task.notes, u"メモ"_s);
+    QCOMPARE(task.status, u"completed"_s);
+    QVERIFY(task.isCompleted());
+    QCOMPARE(task.due, u"2025-03-05T00:00:00.000Z"_s);
+    QCOMPARE(task.updated, u"2025-03-01T08:58:00.000Z"_s);
+    QVERIFY(task.isDeleted());
+    QCOMPARE(task.parent, u"p"_s);
+    QCOMPARE(task.position, u"00000000000000000002"_s);
+    QCOMPARE(task.webViewLink, u"https://tasks.example/t1"_s);
+    QVERIFY(task.hidden);
+    QCOMPARE(task.links, (QList<TaskRelatedLink>{{u"email"_s, u"件名"_s, u"https://mail.example/1"_s}}));
+    QCOMPARE(task.assignmentInfo->spaceInfo->space, u"spaces/1"_s);
+}
+
+void tst_TaskWireMessages::malformedTaskPageFailsWhole_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("task without id") << QByteArray(R"({"items":[{"id":"t1"},{"title":"x"}]})");
+    QTest::newRow("numeric hidden") << QByteArray(R"({"items":[{"id":"t1","hidden":1}]})");
+    QTest::newRow("text deleted") << QByteArray(R"({"items":[{"id":"t1","deleted":"true"}]})");
+    QTest::newRow("link without link") << QByteArray(R"({"items":[{"id":"t1","links":[{"type":"email"}]}]})");
+    QTest::newRow("assignment of wrong shape")
+        << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":{"surfaceType":4}}]})");
+    QTest::newRow("assignment not an object") << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":"x"}]})");
+}
+
+void tst_TaskWireMessages::malformedTaskPageFailsWhole()
+{
+    QFETCH(QByteArray, body);
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, TaskResponse::decode(body));
 }
 
 QTEST_GUILESS_MAIN(tst_TaskWireMessages)
