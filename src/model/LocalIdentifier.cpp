@@ -1,10 +1,10 @@
 #include "model/LocalIdentifier.h"
 
-#include <QUuid>
+#include "platform/UuidText.h"
 
 QString LocalIdentifier::make()
 {
-    return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return prefix + uuidText(QUuid::createUuid());
 }
 
 bool LocalIdentifier::isLocal(const QString &identifier)

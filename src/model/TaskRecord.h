@@ -2,6 +2,7 @@
 
 #include "model/ModelKind.h"
 #include "model/Record.h"
+#include "model/TaskRepeatRule.h"
 
 #include <QDateTime>
 #include <QList>
@@ -131,6 +132,9 @@ public:
     QString hierarchyKey() const;
     // "taskListID|parentTaskID", or no value for a task without a parent.
     std::optional<QString> parentHierarchyKey() const;
+
+    // The rule stored in repeatRuleJSON; no value when there is none or it does not decode.
+    std::optional<TaskRepeatRule> repeatRule() const { return TaskRepeatRule::decode(repeatRuleJSON()); }
 
     // In-memory rows that show future occurrences of a repeating task; they
     // never reach the store, and local edits refuse them.
