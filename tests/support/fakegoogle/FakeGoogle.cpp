@@ -7,6 +7,7 @@
 #include "fakegoogle/FakeOAuth.h"
 #include "fakegoogle/FakeRouter.h"
 #include "fakegoogle/FakeStamper.h"
+#include "fakegoogle/FakeTasksApi.h"
 #include "platform/SystemClock.h"
 
 #include <QTimer>
@@ -26,6 +27,7 @@ FakeGoogle::FakeGoogle(const Options &options, QObject *parent)
     m_stamper = std::make_unique<FakeStamper>(*clock);
     m_oauth = std::make_unique<FakeOAuth>(*m_stamper);
     addOAuthRoutes();
+    FakeTasksApi::addRoutes(*m_router);
 
     m_server = new FakeHttpServer(
         [this](FakeHttpConnection *connection, const FakeHttpRequest &request) { handle(connection, request); },
@@ -55,15 +57,34 @@ QUrl FakeGoogle::baseUrl() const
     return QUrl(u"http://127.0.0.1:%1"_s.arg(port()));
 }
 
-void FakeGoogle::addAccount(const QString &email)
+void FakeGoogle::addAccount(const QString &email, const AccountOptions &options)
 {
     if (hasAccount(email))
         return;
-    auto account = std::make_unique<FakeAccount>();
-    account->email = email;
-    account->subject = u"1%1"_s.arg(m_accounts.size() + 1, 20, 10, QLatin1Char('0'));
-    m_oauth->addAccount(email, account->subject);
+    const QString subject = u"1%1"_s.arg(m_accounts.size() + 1, 20, 10, QLatin1Char('0'));
+    auto account = std::make_unique<FakeAccount>(email, subject, *m_stamper);
+    if (options.defaultTaskList)
+        account->tasks.insertList(u"マイタスク"_s);
+    m_oauth->addAccount(email, subject);
     m_accounts.emplace(email, std::move(account));
+}
+
+FakeAccount &FakeGoogle::account(const QString &email)
+{
+    const auto found = m_accounts.find(email);
+    if (found == m_accounts.end())
+        throw FakeGoogleError::notFound(u"No such account: "_s + email);
+    return *found->second;
+}
+
+FakeTaskStore &FakeGoogle::tasks(const QString &email)
+{
+    return account(email).tasks;
+}
+
+void FakeGoogle::setPageSizeCap(const QString &route, int cap)
+{
+    m_pageSizeCaps.insert(route, cap);
 }
 
 bool FakeGoogle::hasAccount(const QString &email) const
@@ -210,7 +231,8 @@ FakeHttpResponse FakeGoogle::execute(const FakeHttpRequest &request)
                 throw FakeGoogleError::notFound();
             account = found->second.get();
         }
-        return route->handler(FakeRouteCall{request, params, account});
+        return route->handler(FakeRouteCall{request, params, account, baseUrl().toString(),
+                                            m_pageSizeCaps.value(route->name)});
     } catch (const FakeGoogleError &error) {
         return error.toResponse();
     }

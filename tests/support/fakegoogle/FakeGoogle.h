@@ -4,6 +4,7 @@
 #include "fakegoogle/FakeHttpResponse.h"
 #include "fakegoogle/FakeRecordedRequest.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,7 @@ class FakeHttpServer;
 class FakeOAuth;
 class FakeRouter;
 class FakeStamper;
+class FakeTaskStore;
 struct FakeAccount;
 
 // Our stand-in for Google: an HTTP/1.1 server on 127.0.0.1 that serves the
@@ -64,13 +66,23 @@ public:
     // http://127.0.0.1:PORT
     QUrl baseUrl() const;
 
-    // --- Accounts ----------------------------------------------------------------
+    // --- Accounts and their data --------------------------------------------------
+
+    struct AccountOptions
+    {
+        bool defaultTaskList = true; // Google always has one: "マイタスク"
+    };
 
     // Adds an account with its own, separate data. The first account added is
     // the one that signs in at the authorization endpoint (FakeOAuth::setSignInAccount).
-    void addAccount(const QString &email);
+    void addAccount(const QString &email, const AccountOptions &options);
+    void addAccount(const QString &email) { addAccount(email, AccountOptions()); }
     bool hasAccount(const QString &email) const;
     QStringList accounts() const;
+
+    // The account's Tasks data. Tests seed it and change it "as another
+    // client" through the store's own operations.
+    FakeTaskStore &tasks(const QString &email);
 
     // Tokens, codes, clients and the browser step.
     FakeOAuth &oauth() { return *m_oauth; }
@@ -83,6 +95,12 @@ public:
     QList<FakeRecordedRequest> requests(const QString &route) const;
     int requestCount(const QString &route) const;
     void clearRequests();
+
+    // --- Paging --------------------------------------------------------------------
+
+    // Serves at most `cap` items per page of `route` whatever the client asks,
+    // so that a test can make a client page through a short listing.
+    void setPageSizeCap(const QString &route, int cap);
 
     // --- Faults and held requests ------------------------------------------------
 
@@ -114,6 +132,7 @@ private:
     QString routeName(const FakeHttpRequest &request) const;
     FakeHttpResponse execute(const FakeHttpRequest &request);
     void addOAuthRoutes();
+    FakeAccount &account(const QString &email);
 
     std::unique_ptr<Clock> m_ownClock;
     std::unique_ptr<FakeStamper> m_stamper;
@@ -124,4 +143,5 @@ private:
     QList<FakeRecordedRequest> m_requests;
     FakeFaultPlan m_faults;
     QList<HeldRequest> m_held;
+    QHash<QString, int> m_pageSizeCaps;
 };

@@ -15,6 +15,10 @@ const QString FakeOAuth::tasksScope = u"https://www.googleapis.com/auth/tasks"_s
 const QString FakeOAuth::calendarListReadonlyScope =
     u"https://www.googleapis.com/auth/calendar.calendarlist.readonly"_s;
 const QString FakeOAuth::calendarEventsScope = u"https://www.googleapis.com/auth/calendar.events"_s;
+const QString FakeOAuth::tasksReadonlyScope = u"https://www.googleapis.com/auth/tasks.readonly"_s;
+const QString FakeOAuth::calendarScope = u"https://www.googleapis.com/auth/calendar"_s;
+const QString FakeOAuth::calendarReadonlyScope = u"https://www.googleapis.com/auth/calendar.readonly"_s;
+const QString FakeOAuth::calendarEventsReadonlyScope = u"https://www.googleapis.com/auth/calendar.events.readonly"_s;
 
 namespace {
 

@@ -29,6 +29,11 @@ public:
     static const QString tasksScope;
     static const QString calendarListReadonlyScope;
     static const QString calendarEventsScope;
+    // Further scopes Google accepts on the same routes.
+    static const QString tasksReadonlyScope;
+    static const QString calendarScope;
+    static const QString calendarReadonlyScope;
+    static const QString calendarEventsReadonlyScope;
     // Every scope the application asks for, "openid" and "email" included.
     static QStringList allScopes();
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// One page of a listing. Page tokens are opaque to clients (FakeOpaqueToken):
+// they carry the offset of the page within the listing, the listing they
+// belong to, and whatever the first page noted for the later ones.
+class FakePage
+{
+public:
+    // Reads the page token (none: the first page). A token that is garbled or
+    // belongs to another listing is refused with 400, as Google does.
+    FakePage(const std::optional<QString> &pageToken, const QString &listing);
+
+    bool isFirst() const { return m_offset == 0 && m_notes.isEmpty(); }
+    // What the first page noted for the later pages of the same listing.
+    const QJsonObject &notes() const { return m_notes; }
+    void setNotes(const QJsonObject &notes) { m_notes = notes; }
+
+    // Cuts this page out of `total` items at most `pageSize` long: the first
+    // index and the count. Sets `nextPageToken` when items remain.
+    std::pair<qsizetype, qsizetype> cut(qsizetype total, int pageSize);
+    const std::optional<QString> &nextPageToken() const { return m_next; }
+
+private:
+    QString m_listing;
+    qsizetype m_offset = 0;
+    QJsonObject m_notes;
+    std::optional<QString> m_next;
+};
