@@ -1,0 +1,241 @@
+#include "sync/tasks/TaskSnapshotApplier.h"
+
+#include "model/DistantPast.h"
+#include "model/LocalIdentifier.h"
+#include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+#include "model/TaskRepeatRule.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+
+namespace {
+
+// What a remote task gives its cached row, for inserts and updates alike.
+// Only the fields that a pull owns are filled.
+TaskRecord::Data remoteValues(const RemoteTask &remote)
+{
+    TaskRecord::Data values;
+    values.taskListID = remote.taskListID;
+    values.title = remote.title.value_or(QString());
+    values.notes = TaskRepeatRule::stripMarker(remote.notes);
+    values.status = remote.status.value_or(TaskRecord::statusNeedsAction);
+    // Google writes a due date as a day at midnight UTC; the day is all we keep.
+    if (remote.due)
+        values.dueDateKey = remote.due->left(10);
+    values.updatedAtRaw = remote.updated;
+    values.isDeleted = remote.isDeleted();
+    values.parentTaskID = remote.parent;
+    values.remotePosition = remote.position;
+    values.webViewLink = remote.webViewLink;
+    values.isAssigned = remote.isAssigned;
+    values.isHidden = remote.hidden;
+    values.relatedLinksJSON = TaskRelatedLink::jsonString(remote.links);
+    if (remote.assignmentInfo) {
+        values.assignmentLink = remote.assignmentInfo->linkToTask;
+        values.assignmentSurface = remote.assignmentInfo->surfaceType;
+        values.assignmentDetailsJSON = remote.assignmentInfo->jsonString();
+    }
+    values.organizationMetadataSynced = true;
+    return values;
+}
+
+} // namespace
+
+TaskSnapshotApplier::TaskSnapshotApplier(ModelContext &context, const Settings &settings)
+    : m_context(context), m_settings(settings)
+{
+}
+
+TaskSnapshotApplier::~TaskSnapshotApplier() = default;
+
+bool TaskSnapshotApplier::apply(const TaskSyncSnapshot &snapshot)
+{
+    m_fetchedAt = snapshot.fetchedAt;
+    m_changed = false;
+
+    readPending();
+    const QList<ListRow> cachedLists = m_context.fetch<TaskListRecord>();
+    // No task is written while a create is queued: its task would come back
+    // from Google as a second copy before the queue has adopted Google's ID.
+    const bool appliesTasks = !m_hasPendingCreate && !snapshot.tasks.isEmpty();
+    QList<TaskRow> cachedTasks;
+    if (appliesTasks) {
+        cachedTasks = m_context.fetch<TaskRecord>();
+        m_deletedTaskKeys = loadDeletedGoogleTaskKeys(m_settings);
+    }
+
+    m_listIndex.clear();
+    m_listIndex.reserve(cachedLists.size());
+    for (const ListRow &list : cachedLists)
+        m_listIndex.insert(list->remoteID(), list);
+    QSet<QString> remoteListIDs;
+    for (const RemoteTaskList &remote : snapshot.taskLists) {
+        remoteListIDs.insert(remote.id);
+        applyList(remote);
+    }
+    hideMissingLists(cachedLists, remoteListIDs);
+    if (!appliesTasks)
+        return m_changed;
+
+    purgePlaceholders(cachedTasks);
+    m_taskIndex.clear();
+    m_taskIndex.reserve(cachedTasks.size());
+    for (const TaskRow &task : cachedTasks)
+        m_taskIndex.insert(task->remoteID(), task);
+    m_liveRemoteTaskIDs.clear();
+    for (const RemoteTask &remote : snapshot.tasks) {
+        if (!remote.isDeleted())
+            m_liveRemoteTaskIDs.insert(remote.id);
+    }
+    for (const RemoteTask &remote : snapshot.tasks)
+        applyTask(remote);
+    return m_changed;
+}
+
+void TaskSnapshotApplier::readPending()
+{
+    m_pendingTaskIDs.clear();
+    m_hasPendingCreate = false;
+    for (const auto &mutation : m_context.fetch<PendingTaskMutation>()) {
+        if (mutation->taskID())
+            m_pendingTaskIDs.insert(*mutation->taskID());
+        if (mutation->kind() == PendingTaskKind::create)
+            m_hasPendingCreate = true;
+    }
+}
+
+bool TaskSnapshotApplier::isChangedHereSincePull(const std::optional<QDateTime> &localTime) const
+{
+    // A change at the very moment the pull began counts as newer than the pull.
+    return localTime && m_fetchedAt <= *localTime;
+}
+
+void TaskSnapshotApplier::applyList(const RemoteTaskList &remote)
+{
+    const ListRow cached = m_listIndex.value(remote.id);
+    if (!cached) {
+        auto list = std::make_shared<TaskListRecord>(remote.id, remote.title, true, remote.updated,
+                                                     std::nullopt);
+        m_context.insert(list);
+        m_listIndex.insert(remote.id, list);
+        m_changed = true;
+        return;
+    }
+    if (cached->localDeletedAt() || isChangedHereSincePull(cached->lastLocalChangeAt()))
+        return;
+    write(*cached, &TaskListRecord::title, &TaskListRecord::setTitle, remote.title);
+    write(*cached, &TaskListRecord::updatedAtRaw, &TaskListRecord::setUpdatedAtRaw, remote.updated);
+}
+
+void TaskSnapshotApplier::hideMissingLists(const QList<ListRow> &cachedLists,
+                                           const QSet<QString> &remoteListIDs)
+{
+    for (const ListRow &list : cachedLists) {
+        if (remoteListIDs.contains(list->remoteID()) || !list->isVisible()
+            || isChangedHereSincePull(list->lastLocalChangeAt()))
+            continue;
+        list->setVisible(false);
+        m_changed = true;
+    }
+}
+
+void TaskSnapshotApplier::purgePlaceholders(const QList<TaskRow> &cachedTasks)
+{
+    for (const TaskRow &task : cachedTasks) {
+        if (LocalIdentifier::isLocal(task->remoteID()) && !m_pendingTaskIDs.contains(task->remoteID())) {
+            m_context.remove(task);
+            m_changed = true;
+        }
+    }
+}
+
+bool TaskSnapshotApplier::isShadowedByLiveCopy(const RemoteTask &remote) const
+{
+    // A task moved between lists on Google can come back twice in one pull:
+    // deleted under its old list and live under the new one. The live copy
+    // decides, whichever list came first, so that the task never vanishes here.
+    return remote.isDeleted() && m_liveRemoteTaskIDs.contains(remote.id);
+}
+
+void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
+{
+    if (isShadowedByLiveCopy(remote))
+        return;
+    if (const ListRow list = m_listIndex.value(remote.taskListID); list && list->localDeletedAt())
+        return;
+    const TaskRow row = m_taskIndex.value(remote.id);
+    if (m_deletedTaskKeys.contains(deletedGoogleTaskKey(remote.taskListID, remote.id))) {
+        if (row && !row->isDeleted())
+            keepDeletedHere(*row);
+        return;
+    }
+    if (!row) {
+        insertTask(remote);
+        return;
+    }
+    if (isChangedHereSincePull(row->lastLocalMoveAt()))
+        return;
+    const bool remoteListDiffers = row->taskListID() != remote.taskListID;
+    if (remoteListDiffers && remote.isDeleted())
+        return;
+    // After an earlier local move, only a newer change on Google moves the task back.
+    if (row->lastLocalMoveAt() && remoteListDiffers
+        && !(remote.updated.value_or(QString()) > row->updatedAtRaw().value_or(QString())))
+        return;
+    if (m_pendingTaskIDs.contains(row->remoteID()))
+        return;
+    if (row->localDeletedAt() || row->isDeleted()) {
+        keepDeletedHere(*row);
+        return;
+    }
+    updateTask(*row, remote);
+}
+
+void TaskSnapshotApplier::keepDeletedHere(TaskRecord &row)
+{
+    if (!row.localDeletedAt()) {
+        row.setLocalDeletedAt(distantPast());
+        m_changed = true;
+    }
+    if (!row.isDeleted()) {
+        row.setDeleted(true);
+        m_changed = true;
+    }
+}
+
+void TaskSnapshotApplier::insertTask(const RemoteTask &remote)
+{
+    auto task = std::make_shared<TaskRecord>(remote.id, QString(), QString(), std::nullopt, QString(),
+                                             std::nullopt, std::nullopt, false, std::nullopt,
+                                             std::nullopt);
+    updateTask(*task, remote);
+    m_context.insert(task);
+    m_taskIndex.insert(remote.id, task);
+    m_changed = true;
+}
+
+void TaskSnapshotApplier::updateTask(TaskRecord &row, const RemoteTask &remote)
+{
+    const TaskRecord::Data values = remoteValues(remote);
+    using T = TaskRecord;
+    write(row, &T::taskListID, &T::setTaskListID, values.taskListID);
+    write(row, &T::title, &T::setTitle, values.title);
+    write(row, &T::notes, &T::setNotes, values.notes);
+    write(row, &T::status, &T::setStatus, values.status);
+    write(row, &T::dueDateKey, &T::setDueDateKey, values.dueDateKey);
+    write(row, &T::updatedAtRaw, &T::setUpdatedAtRaw, values.updatedAtRaw);
+    write(row, &T::isDeleted, &T::setDeleted, values.isDeleted);
+    write(row, &T::parentTaskID, &T::setParentTaskID, values.parentTaskID);
+    write(row, &T::remotePosition, &T::setRemotePosition, values.remotePosition);
+    write(row, &T::webViewLink, &T::setWebViewLink, values.webViewLink);
+    write(row, &T::isAssigned, &T::setAssigned, values.isAssigned);
+    write(row, &T::isHidden, &T::setHidden, values.isHidden);
+    write(row, &T::relatedLinksJSON, &T::setRelatedLinksJSON, values.relatedLinksJSON);
+    write(row, &T::assignmentLink, &T::setAssignmentLink, values.assignmentLink);
+    write(row, &T::assignmentSurface, &T::setAssignmentSurface, values.assignmentSurface);
+    write(row, &T::assignmentDetailsJSON, &T::setAssignmentDetailsJSON, values.assignmentDetailsJSON);
+    write(row, &T::organizationMetadataSynced, &T::setOrganizationMetadataSynced,
+          values.organizationMetadataSynced);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "sync/tasks/TaskSyncSnapshot.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class ModelContext;
+class PendingTaskMutation;
+class Settings;
+class TaskListRecord;
+class TaskRecord;
+
+// Writes one pulled snapshot into the cached task lists and tasks, without
+// saving and without suspending.
+//
+// Local state wins over the pull: a task named by any pending mutation, a task
+// or list deleted here, a list changed or a task moved here at or after
+// `fetchedAt` keep their local values, and no task is written at all while a
+// "create" is queued. Lists missing from Google are hidden, never deleted;
+// Google's deletions become `isDeleted`; only "local-" placeholders that no
+// pending mutation names are removed.
+//
+// Every read of the cache comes before the first write. A failed read raises
+// StoreError and leaves the context untouched, so that a pass never mistakes
+// an unreadable queue or cache for an empty one.
+class TaskSnapshotApplier
+{
+public:
+    TaskSnapshotApplier(ModelContext &context, const Settings &settings);
+    ~TaskSnapshotApplier();
+
+    // True when a row was inserted, deleted or written; false when the cache
+    // already matched the snapshot.
+    bool apply(const TaskSyncSnapshot &snapshot);
+
+private:
+    using ListRow = std::shared_ptr<TaskListRecord>;
+    using TaskRow = std::shared_ptr<TaskRecord>;
+
+    void readPending();
+    void applyList(const RemoteTaskList &remote);
+    void hideMissingLists(const QList<ListRow> &cachedLists, const QSet<QString> &remoteListIDs);
+    void purgePlaceholders(const QList<TaskRow> &cachedTasks);
+    void applyTask(const RemoteTask &remote);
+    void keepDeletedHere(TaskRecord &row);
+    void insertTask(const RemoteTask &remote);
+    void updateTask(TaskRecord &row, const RemoteTask &remote);
+    bool isChangedHereSincePull(const std::optional<QDateTime> &localTime) const;
+    bool isShadowedByLiveCopy(const RemoteTask &remote) const;
+
+    template<typename R, typename Value, typename Getter, typename Setter>
+    void write(R &row, Getter getter, Setter setter, const Value &value)
+    {
+        if ((row.*getter)() == value)
+            return;
+        (row.*setter)(value);
+        m_changed = true;
+    }
+
+    ModelContext &m_context;
+    const Settings &m_settings;
+    QDateTime m_fetchedAt;
+    QSet<QString> m_pendingTaskIDs;
+    bool m_hasPendingCreate = false;
+    QHash<QString, ListRow> m_listIndex;
+    QHash<QString, TaskRow> m_taskIndex;
+    QSet<QString> m_deletedTaskKeys;
+    QSet<QString> m_liveRemoteTaskIDs;
+    bool m_changed = false;
+};
