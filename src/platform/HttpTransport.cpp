@@ -1,0 +1,187 @@
+#include "platform/HttpTransport.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopedPointer>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A request body that can be read once and never rewound. When the connection
+// drops before the answer, Qt asks the body to rewind before sending it again;
+// this one refuses, so Qt gives up with ContentReSendError instead.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override
+    {
+        return m_data.size() - m_read + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, m_data.size() - m_read);
+        std::copy_n(m_data.constData() + m_read, count, data);
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_data;
+    qint64 m_read = 0;
+};
+
+// Errors that mean the exchange broke off. Qt also sets an error for 4xx and
+// 5xx statuses; those answers are complete and are returned as they are.
+bool brokeOff(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ConnectionRefusedError &&
+            error <= QNetworkReply::UnknownNetworkError) ||
+           error == QNetworkReply::ContentReSendError || error == QNetworkReply::ProtocolFailure;
+}
+
+// Errors that arise before a request leaves this machine.
+bool neverSent(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<HttpResponse> completeAnswer(QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || brokeOff(reply.error()))
+        return std::nullopt;
+    return HttpResponse{status.toInt(), reply.rawHeaderPairs(), reply.readAll()};
+}
+
+HttpTransportError::Kind failureKind(QNetworkReply::NetworkError error, bool isWrite,
+                                     bool cancelledByUs)
+{
+    using Kind = HttpTransportError::Kind;
+    if (cancelledByUs)
+        return Kind::Cancelled;
+    // Only the idle timeout aborts a reply that we did not abort ourselves.
+    if (error == QNetworkReply::OperationCanceledError)
+        return Kind::TimedOut;
+    if (isWrite && !neverSent(error))
+        return Kind::OutcomeUnknown;
+    return Kind::NoAnswer;
+}
+
+QNetworkRequest networkRequest(const HttpRequest &request,
+                               std::chrono::milliseconds transferTimeout)
+{
+    QNetworkRequest result(request.url);
+    for (const auto &[name, value] : request.headers)
+        result.setRawHeader(name, value);
+    if (request.body)
+        result.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    result.setTransferTimeout(int(transferTimeout.count()));
+    return result;
+}
+
+bool isRead(const HttpRequest &request)
+{
+    return request.method == "GET";
+}
+
+} // namespace
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpTransport::HttpTransport(QObject *parent)
+    : QObject(parent), m_reads(new QNetworkAccessManager(this)),
+      m_writes(new QNetworkAccessManager(this)), m_transferTimeout(60s)
+{
+    m_reads->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_writes->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpTransport::~HttpTransport()
+{
+    abort();
+}
+
+void HttpTransport::setTransferTimeout(std::chrono::milliseconds timeout)
+{
+    m_transferTimeout = timeout;
+}
+
+void HttpTransport::abort()
+{
+    // Each abort resumes its caller at once. Whatever the callers send from
+    // there is not cancelled: it was not in flight when abort() was called.
+    const QList<QNetworkReply *> replies = m_inFlight.keys();
+    for (QNetworkReply *reply : replies) {
+        const auto entry = m_inFlight.find(reply);
+        if (entry == m_inFlight.end())
+            continue;
+        entry.value() = true;
+        reply->abort();
+    }
+}
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
+{
+    const bool isWrite = !isRead(request);
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
+        isWrite ? startWrite(request) : startRead(request));
+    m_inFlight.insert(reply.get(), false);
+    co_await reply.get();
+
+    const bool cancelledByUs = m_inFlight.take(reply.get());
+    if (std::optional<HttpResponse> answer = completeAnswer(*reply))
+        co_return std::move(*answer);
+    throw HttpTransportError(failureKind(reply->error(), isWrite, cancelledByUs));
+}
+
+QNetworkReply *HttpTransport::startRead(const HttpRequest &request)
+{
+    return m_reads->get(networkRequest(request, m_transferTimeout));
+}
+
+QNetworkReply *HttpTransport::startWrite(const HttpRequest &request)
+{
+    QNetworkRequest write = networkRequest(request, m_transferTimeout);
+    // A fresh connection per write: a kept-alive connection that the server
+    // closed meanwhile would end an unsent write as OutcomeUnknown.
+    write.setRawHeader("Connection", "close");
+    // Only the HTTP/1.1 path was shown to give up instead of resending.
+    write.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Qt copies the body into a rewindable buffer unless told not to, and it
+    // only streams a body whose length it knows. Writes without a body still
+    // send an empty one, because a request without a body is resent freely.
+    const QByteArray body = request.body.value_or(QByteArray());
+    write.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    write.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    auto *device = new OneShotBody(body);
+    QNetworkReply *reply = m_writes->sendCustomRequest(write, request.method, device);
+    device->setParent(reply);
+    return reply;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/HttpTransportError.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+struct HttpRequest
+{
+    QByteArray method; // "GET" reads; every other method is sent as a write
+    QUrl url;
+    HttpHeaders headers;
+    // JSON text. When present the transport adds "Content-Type: application/json";
+    // when absent the request carries no body and no content type.
+    std::optional<QByteArray> body;
+};
+
+// One complete HTTP answer, whatever its status.
+struct HttpResponse
+{
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+
+    // The value of the header `name`, compared without case; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+};
+
+// Sends one HTTP request and hands back its answer, or throws HttpTransportError.
+//
+// - Every HTTP answer is returned as it came, 3xx, 4xx and 5xx included:
+//   redirects are never followed and nothing is ever retried.
+// - Writes (every method but GET) can never be sent twice. Qt resends a request
+//   when the connection drops before the answer, even after the server has read
+//   it; a write here goes out in a way that Qt cannot repeat, and such a drop
+//   becomes `OutcomeUnknown`.
+// - A timed-out or cancelled write may also have reached the server; callers
+//   treat those as of unknown outcome too.
+//
+// Several requests may be in flight at once; abort() cancels them all.
+class HttpTransport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HttpTransport(QObject *parent = nullptr);
+    // Cancels whatever is still in flight. The callers' coroutines resume with
+    // `Cancelled` inside this destructor, so they must check their owner.
+    ~HttpTransport() override;
+
+    // How long a request may go without any byte sent or received; 60 s by default.
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout);
+
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // Ends every request in flight; each fails with `Cancelled`.
+    void abort();
+
+private:
+    QNetworkReply *startRead(const HttpRequest &request);
+    QNetworkReply *startWrite(const HttpRequest &request);
+
+    QNetworkAccessManager *m_reads;
+    QNetworkAccessManager *m_writes;
+    std::chrono::milliseconds m_transferTimeout;
+    // Each reply in flight, with whether we cancelled it ourselves: Qt reports
+    // our abort and its own idle timeout with the same error code.
+    QHash<QNetworkReply *, bool> m_inFlight;
+};
