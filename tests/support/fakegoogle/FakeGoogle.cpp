@@ -1,6 +1,7 @@
 #include "fakegoogle/FakeGoogle.h"
 
 #include "fakegoogle/FakeAccount.h"
+#include "fakegoogle/FakeCalendarApi.h"
 #include "fakegoogle/FakeGoogleError.h"
 #include "fakegoogle/FakeHttpConnection.h"
 #include "fakegoogle/FakeHttpServer.h"
@@ -28,6 +29,7 @@ FakeGoogle::FakeGoogle(const Options &options, QObject *parent)
     m_oauth = std::make_unique<FakeOAuth>(*m_stamper);
     addOAuthRoutes();
     FakeTasksApi::addRoutes(*m_router);
+    FakeCalendarApi::addRoutes(*m_router);
 
     m_server = new FakeHttpServer(
         [this](FakeHttpConnection *connection, const FakeHttpRequest &request) { handle(connection, request); },
@@ -62,7 +64,7 @@ void FakeGoogle::addAccount(const QString &email, const AccountOptions &options)
     if (hasAccount(email))
         return;
     const QString subject = u"1%1"_s.arg(m_accounts.size() + 1, 20, 10, QLatin1Char('0'));
-    auto account = std::make_unique<FakeAccount>(email, subject, *m_stamper);
+    auto account = std::make_unique<FakeAccount>(email, subject, options.timeZone, *m_stamper);
     if (options.defaultTaskList)
         account->tasks.insertList(u"マイタスク"_s);
     m_oauth->addAccount(email, subject);
@@ -80,6 +82,11 @@ FakeAccount &FakeGoogle::account(const QString &email)
 FakeTaskStore &FakeGoogle::tasks(const QString &email)
 {
     return account(email).tasks;
+}
+
+FakeCalendarStore &FakeGoogle::calendar(const QString &email)
+{
+    return account(email).calendar;
 }
 
 void FakeGoogle::setPageSizeCap(const QString &route, int cap)

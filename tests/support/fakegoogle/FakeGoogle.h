@@ -21,6 +21,7 @@ class FakeHttpServer;
 class FakeOAuth;
 class FakeRouter;
 class FakeStamper;
+class FakeCalendarStore;
 class FakeTaskStore;
 struct FakeAccount;
 
@@ -71,6 +72,7 @@ public:
     struct AccountOptions
     {
         bool defaultTaskList = true; // Google always has one: "マイタスク"
+        QString timeZone = QStringLiteral("Asia/Tokyo"); // of the primary calendar, whose ID is the address
     };
 
     // Adds an account with its own, separate data. The first account added is
@@ -80,9 +82,10 @@ public:
     bool hasAccount(const QString &email) const;
     QStringList accounts() const;
 
-    // The account's Tasks data. Tests seed it and change it "as another
-    // client" through the store's own operations.
+    // The account's Tasks and Calendar data. Tests seed them and change them
+    // "as another client" through the stores' own operations.
     FakeTaskStore &tasks(const QString &email);
+    FakeCalendarStore &calendar(const QString &email);
 
     // Tokens, codes, clients and the browser step.
     FakeOAuth &oauth() { return *m_oauth; }

@@ -23,14 +23,23 @@ FakePage::FakePage(const std::optional<QString> &pageToken, const QString &listi
     m_notes = content->value(u"notes"_s).toObject();
 }
 
-std::pair<qsizetype, qsizetype> FakePage::cut(qsizetype total, int pageSize)
+QJsonArray FakePage::take(const QList<QJsonObject> &all, int pageSize)
 {
-    const qsizetype begin = qMin<qsizetype>(m_offset, total);
-    const qsizetype count = qMin<qsizetype>(pageSize, total - begin);
-    if (begin + count < total) {
+    const qsizetype begin = qMin<qsizetype>(m_offset, all.size());
+    const qsizetype count = qMin<qsizetype>(pageSize, all.size() - begin);
+    if (begin + count < all.size()) {
         m_next = FakeOpaqueToken::encode(tokenKind, {{u"listing"_s, m_listing},
                                                      {u"offset"_s, qint64(begin + count)},
                                                      {u"notes"_s, m_notes}});
     }
-    return {begin, count};
+    QJsonArray items;
+    for (qsizetype i = begin; i < begin + count; ++i)
+        items.append(all[i]);
+    return items;
+}
+
+void FakePage::addNextPageToken(QJsonObject &answer) const
+{
+    if (m_next)
+        answer.insert(u"nextPageToken"_s, *m_next);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -15,15 +17,16 @@ public:
     // belongs to another listing is refused with 400, as Google does.
     FakePage(const std::optional<QString> &pageToken, const QString &listing);
 
-    bool isFirst() const { return m_offset == 0 && m_notes.isEmpty(); }
     // What the first page noted for the later pages of the same listing.
     const QJsonObject &notes() const { return m_notes; }
     void setNotes(const QJsonObject &notes) { m_notes = notes; }
 
-    // Cuts this page out of `total` items at most `pageSize` long: the first
-    // index and the count. Sets `nextPageToken` when items remain.
-    std::pair<qsizetype, qsizetype> cut(qsizetype total, int pageSize);
+    // This page's items out of `all`, at most `pageSize` of them. Sets the
+    // next page's token when items remain.
+    QJsonArray take(const QList<QJsonObject> &all, int pageSize);
     const std::optional<QString> &nextPageToken() const { return m_next; }
+    // Adds "nextPageToken" to a listing answer when there is a next page.
+    void addNextPageToken(QJsonObject &answer) const;
 
 private:
     QString m_listing;

@@ -55,19 +55,17 @@ FakeHttpResponse listTaskLists(const FakeRouteCall &call)
 {
     const FakeQuery query(call.request);
     FakePage page(query.string(u"pageToken"_s), u"tasklists"_s);
-    const QList<FakeTaskList> lists = store(call).taskLists();
-    const auto [begin, count] = page.cut(lists.size(), call.pageSize(query.integer(u"maxResults"_s, 1000, 1, 1000)));
-    QJsonArray items;
-    for (qsizetype i = begin; i < begin + count; ++i)
-        items.append(lists[i].toJson(call.baseUrl));
+    QList<QJsonObject> lists;
+    for (const FakeTaskList &list : store(call).taskLists())
+        lists.append(list.toJson(call.baseUrl));
+    const QJsonArray items = page.take(lists, call.pageSize(query.integer(u"maxResults"_s, 1000, 1, 1000)));
     QJsonObject answer{{u"kind"_s, u"tasks#taskLists"_s}, {u"etag"_s, u"\"fake-tasklists\""_s}, {u"items"_s, items}};
-    if (page.nextPageToken())
-        answer.insert(u"nextPageToken"_s, *page.nextPageToken());
+    page.addNextPageToken(answer);
     return FakeHttpResponse::json(200, answer);
 }
 
 // The tasks a listing shows, by Google's show* flags and updatedMin (inclusive).
-QList<FakeTask> visibleTasks(const FakeRouteCall &call, const FakeQuery &query)
+QList<QJsonObject> visibleTasks(const FakeRouteCall &call, const FakeQuery &query, const QString &listId)
 {
     const bool showCompleted = query.boolean(u"showCompleted"_s, true);
     const bool showDeleted = query.boolean(u"showDeleted"_s, false);
@@ -75,13 +73,13 @@ QList<FakeTask> visibleTasks(const FakeRouteCall &call, const FakeQuery &query)
     const bool showAssigned = query.boolean(u"showAssigned"_s, false);
     const std::optional<QDateTime> updatedMin = query.time(u"updatedMin"_s);
 
-    QList<FakeTask> shown;
-    for (const FakeTask &task : store(call).tasks(call.params.value(0))) {
+    QList<QJsonObject> shown;
+    for (const FakeTask &task : store(call).tasks(listId)) {
         const bool visible = (showCompleted || !task.isCompleted()) && (showDeleted || !task.deleted)
             && (showHidden || !task.hidden) && (showAssigned || !task.isAssigned())
             && (!updatedMin || task.updated >= *updatedMin);
         if (visible)
-            shown.append(task);
+            shown.append(task.toJson(listId, call.baseUrl));
     }
     return shown;
 }
@@ -91,14 +89,10 @@ FakeHttpResponse listTasks(const FakeRouteCall &call)
     const FakeQuery query(call.request);
     const QString listId = listIdOf(call);
     FakePage page(query.string(u"pageToken"_s), u"tasks:"_s + listId);
-    const QList<FakeTask> shown = visibleTasks(call, query);
-    const auto [begin, count] = page.cut(shown.size(), call.pageSize(query.integer(u"maxResults"_s, 20, 1, 100)));
-    QJsonArray items;
-    for (qsizetype i = begin; i < begin + count; ++i)
-        items.append(shown[i].toJson(listId, call.baseUrl));
+    const QJsonArray items = page.take(visibleTasks(call, query, listId),
+                                       call.pageSize(query.integer(u"maxResults"_s, 20, 1, 100)));
     QJsonObject answer{{u"kind"_s, u"tasks#tasks"_s}, {u"etag"_s, u"\"fake-tasks\""_s}, {u"items"_s, items}};
-    if (page.nextPageToken())
-        answer.insert(u"nextPageToken"_s, *page.nextPageToken());
+    page.addNextPageToken(answer);
     return FakeHttpResponse::json(200, answer);
 }
 

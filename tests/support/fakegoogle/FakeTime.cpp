@@ -59,4 +59,21 @@ std::optional<QDate> parseDate(const QString &text)
     return date;
 }
 
+QDateTime localToUtc(const QDate &date, const QTime &time, const QTimeZone &zone)
+{
+    // The offsets a day before and a day after bracket any one transition;
+    // each gives a candidate instant that is real only if the zone agrees.
+    const QDateTime wall(date, time, Qt::UTC);
+    const int before = zone.offsetFromUtc(wall.addDays(-1));
+    const int after = zone.offsetFromUtc(wall.addDays(1));
+    std::optional<QDateTime> earliest;
+    for (const int offset : {before, after}) {
+        const QDateTime candidate = wall.addSecs(-offset);
+        const bool real = zone.offsetFromUtc(candidate) == offset;
+        if (real && (!earliest || candidate < *earliest))
+            earliest = candidate;
+    }
+    return earliest.value_or(wall.addSecs(-before));
+}
+
 } // namespace FakeTime

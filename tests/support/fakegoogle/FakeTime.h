@@ -19,5 +19,9 @@ QString formatUtcMillis(const QDateTime &instant);
 QString formatInZone(const QDateTime &instant, const QTimeZone &zone);
 // "yyyy-MM-dd" only, or no value.
 std::optional<QDate> parseDate(const QString &text);
+// The instant of a wall-clock time in a zone, as RFC 5545 reads it: a time
+// that a DST gap skips takes the offset from before the gap (02:30 becomes
+// 03:30), and a time that occurs twice is the first of the two.
+QDateTime localToUtc(const QDate &date, const QTime &time, const QTimeZone &zone);
 
 } // namespace FakeTime
