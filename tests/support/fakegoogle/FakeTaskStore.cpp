@@ -288,8 +288,12 @@ FakeTask FakeTaskStore::seedTask(const QString &listId, const QJsonObject &resou
     if (!parent.isEmpty() && !target.find(parent))
         throw FakeGoogleError::notFound(u"Parent task not found."_s);
     created.parent = parent;
-    const QList<FakeTask *> level = siblings(target, parent, created.id);
-    created.position = level.isEmpty() ? firstPosition : level.last()->position + positionStep;
+    std::optional<quint64> last;
+    for (const FakeTask &task : target.tasks) {
+        if (task.parent == parent && !task.deleted)
+            last = qMax(last.value_or(0), task.position);
+    }
+    created.position = last ? *last + positionStep : firstPosition;
     stamp(created);
     target.tasks.append(created);
     return created;

@@ -1,0 +1,177 @@
+#include "FakeSampleData.h"
+
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeTaskStore.h"
+
+#include <QJsonArray>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString familyCalendar = u"family.sample@group.calendar.google.com"_s;
+const QString holidayCalendar = u"ja.japanese#holiday@group.v.calendar.google.com"_s;
+
+QJsonObject day(const QDate &date)
+{
+    return QJsonObject{{u"date"_s, date.toString(Qt::ISODate)}};
+}
+
+QJsonObject at(const QString &dateTime, const QString &zone = u"Asia/Tokyo"_s)
+{
+    return QJsonObject{{u"dateTime"_s, dateTime}, {u"timeZone"_s, zone}};
+}
+
+// The second Sunday of March, when New York leaves standard time.
+QDate newYorkDstStart(int year)
+{
+    QDate date(year, 3, 1);
+    while (date.dayOfWeek() != Qt::Sunday)
+        date = date.addDays(1);
+    return date.addDays(7);
+}
+
+} // namespace
+
+FakeSampleData::FakeSampleData(FakeGoogle &fake, const QString &email, const QDate &today)
+    : m_fake(fake), m_email(email), m_today(today)
+{
+}
+
+QString FakeSampleData::dueText(int daysFromToday) const
+{
+    return m_today.addDays(daysFromToday).toString(Qt::ISODate) + u"T00:00:00.000Z"_s;
+}
+
+QString FakeSampleData::dateTime(int daysFromToday, int hour, int minute) const
+{
+    return QDateTime(m_today.addDays(daysFromToday), QTime(hour, minute)).toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+}
+
+void FakeSampleData::addSample()
+{
+    addTaskLists();
+    addCalendars();
+    addPrimaryEvents();
+    addHolidays();
+}
+
+void FakeSampleData::addTaskLists()
+{
+    FakeTaskStore &tasks = m_fake.tasks(m_email);
+    const QString mine = tasks.taskList(FakeTaskStore::defaultListAlias).id;
+    tasks.seedTask(mine, {{u"title"_s, u"牛乳を買う"_s}, {u"due"_s, dueText(0)}});
+    tasks.seedTask(mine, {{u"title"_s, u"電気代を払う"_s}, {u"due"_s, dueText(3)}, {u"notes"_s, u"コンビニ払い"_s}});
+    tasks.seedTask(mine, {{u"title"_s, u"部屋の掃除"_s}, {u"status"_s, u"completed"_s}});
+    const QString trip = tasks.seedTask(mine, {{u"title"_s, u"旅行の準備"_s}, {u"due"_s, dueText(10)}}).id;
+    tasks.seedTask(mine, {{u"title"_s, u"パスポートを確認"_s}}, trip);
+    tasks.seedTask(mine, {{u"title"_s, u"ホテルを予約"_s}, {u"status"_s, u"completed"_s}}, trip);
+
+    const QString work = tasks.insertList(u"仕事"_s).id;
+    tasks.seedTask(work, {{u"title"_s, u"週報を書く"_s}, {u"due"_s, dueText(1)}});
+    tasks.seedTask(work, {{u"title"_s, u"資料のレビュー"_s}, {u"notes"_s, u"第3章まで"_s}, {u"due"_s, dueText(-1)}});
+    tasks.seedTask(work, {{u"title"_s, u"議事録の共有"_s}, {u"status"_s, u"completed"_s}});
+
+    const QString shopping = tasks.insertList(u"買い物リスト"_s).id;
+    tasks.seedTask(shopping, {{u"title"_s, u"卵"_s}});
+    tasks.seedTask(shopping, {{u"title"_s, u"食パン"_s}});
+}
+
+void FakeSampleData::addCalendars()
+{
+    FakeCalendar family;
+    family.id = familyCalendar;
+    family.summary = u"家族の予定"_s;
+    family.accessRole = u"reader"_s;
+    family.backgroundColor = u"#ffad46"_s;
+    family.colorId = u"6"_s;
+    family.ownerEmail = u"family.owner@example.com"_s;
+    FakeCalendar holidays;
+    holidays.id = holidayCalendar;
+    holidays.summary = u"日本の祝日"_s;
+    holidays.accessRole = u"reader"_s;
+    holidays.backgroundColor = u"#16a765"_s;
+    holidays.colorId = u"8"_s;
+    FakeCalendarStore &calendar = m_fake.calendar(m_email);
+    calendar.addCalendar(family);
+    calendar.addCalendar(holidays);
+
+    calendar.insertEvent(familyCalendar, {{u"summary"_s, u"家族で夕食"_s},
+                                          {u"start"_s, at(dateTime(2, 18, 30))},
+                                          {u"end"_s, at(dateTime(2, 20, 30))}});
+}
+
+void FakeSampleData::addPrimaryEvents()
+{
+    FakeCalendarStore &calendar = m_fake.calendar(m_email);
+    calendar.insertEvent(m_email, {{u"summary"_s, u"チーム定例"_s},
+                                   {u"location"_s, u"会議室A"_s},
+                                   {u"start"_s, at(dateTime(0, 10))},
+                                   {u"end"_s, at(dateTime(0, 11))}});
+    calendar.insertEvent(m_email, {{u"summary"_s, u"歯医者"_s},
+                                   {u"colorId"_s, u"11"_s},
+                                   {u"start"_s, at(dateTime(1, 15))},
+                                   {u"end"_s, at(dateTime(1, 16))}});
+    calendar.insertEvent(m_email, {{u"summary"_s, u"有給休暇"_s},
+                                   {u"start"_s, day(m_today.addDays(4))},
+                                   {u"end"_s, day(m_today.addDays(5))}});
+    calendar.insertEvent(m_email, {{u"summary"_s, u"出張（大阪）"_s},
+                                   {u"start"_s, day(m_today.addDays(6))},
+                                   {u"end"_s, day(m_today.addDays(9))}});
+    calendar.insertEvent(m_email, {{u"summary"_s, u"ヨガ教室"_s},
+                                   {u"start"_s, at(dateTime(0, 19))},
+                                   {u"end"_s, at(dateTime(0, 20))},
+                                   {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;COUNT=10"_s}}});
+
+    // Weekly at 09:00 New York time, from two weeks before the change to
+    // daylight time: the UTC hour of the occurrences moves by one.
+    const QDate firstMonday = newYorkDstStart(m_today.year()).addDays(-13);
+    const QString start = firstMonday.toString(Qt::ISODate);
+    calendar.insertEvent(m_email, {{u"summary"_s, u"ニューヨーク本社との定例"_s},
+                                   {u"start"_s, at(start + u"T09:00:00"_s, u"America/New_York"_s)},
+                                   {u"end"_s, at(start + u"T09:30:00"_s, u"America/New_York"_s)},
+                                   {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"_s}}});
+}
+
+void FakeSampleData::addHolidays()
+{
+    const QList<std::pair<int, int>> dates{{1, 1}, {2, 11}, {2, 23}, {4, 29}, {5, 3}, {5, 4},
+                                           {5, 5}, {8, 11}, {11, 3}, {11, 23}};
+    const QStringList names{u"元日"_s, u"建国記念の日"_s, u"天皇誕生日"_s, u"昭和の日"_s, u"憲法記念日"_s,
+                            u"みどりの日"_s, u"こどもの日"_s, u"山の日"_s, u"文化の日"_s, u"勤労感謝の日"_s};
+    FakeCalendarStore &calendar = m_fake.calendar(m_email);
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        const QDate date(m_today.year(), dates[i].first, dates[i].second);
+        calendar.insertEvent(holidayCalendar, {{u"summary"_s, names[i]},
+                                               {u"transparency"_s, u"transparent"_s},
+                                               {u"start"_s, day(date)},
+                                               {u"end"_s, day(date.addDays(1))}});
+    }
+}
+
+void FakeSampleData::addTasks(int count)
+{
+    if (count == 0)
+        return;
+    FakeTaskStore &tasks = m_fake.tasks(m_email);
+    const QString list = tasks.insertList(u"ベンチマーク"_s).id;
+    for (int i = 1; i <= count; ++i) {
+        QJsonObject task{{u"title"_s, u"タスク %1"_s.arg(i)}, {u"due"_s, dueText(i % 60 - 30)}};
+        if (i % 4 == 0)
+            task.insert(u"status"_s, u"completed"_s);
+        tasks.seedTask(list, task);
+    }
+}
+
+void FakeSampleData::addEvents(int count)
+{
+    FakeCalendarStore &calendar = m_fake.calendar(m_email);
+    for (int i = 0; i < count; ++i) {
+        const int days = i / 4 - count / 8; // four a day, centred on today
+        const int hour = 9 + (i % 4) * 2;
+        calendar.insertEvent(m_email, {{u"summary"_s, u"予定 %1"_s.arg(i + 1)},
+                                       {u"start"_s, at(dateTime(days, hour))},
+                                       {u"end"_s, at(dateTime(days, hour + 1))}});
+    }
+}

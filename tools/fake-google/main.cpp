@@ -1,0 +1,83 @@
+// fake-google: FakeGoogle as a local emulator, for trying the app without a
+// Google account. It serves Tasks v1, Calendar v3 and OAuth on 127.0.0.1
+// until it is terminated, and accepts the given token as a bearer token.
+
+#include "FakeSampleData.h"
+
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeOAuth.h"
+#include "platform/StrictNumber.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString sampleAccount = u"sample@example.com"_s;
+
+std::optional<int> number(const QCommandLineParser &parser, const QString &name, qint64 maximum)
+{
+    if (!parser.isSet(name))
+        return 0;
+    const auto value = parseAsciiDigits(parser.value(name));
+    if (!value || *value > maximum)
+        return std::nullopt;
+    return int(*value);
+}
+
+int fail(const QString &message)
+{
+    QTextStream(stderr) << "fake-google: " << message << Qt::endl;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"fake-google"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Local emulator of the Google Tasks and Calendar APIs."_s);
+    parser.addHelpOption();
+    parser.addOptions({
+        {u"port"_s, u"Port on 127.0.0.1 to listen on; 0 takes any free one."_s, u"PORT"_s},
+        {u"token"_s, u"Bearer token to accept for the sample account."_s, u"TOKEN"_s},
+        {u"seed"_s, u"Initial data: sample (default) or empty."_s, u"sample|empty"_s, u"sample"_s},
+        {u"tasks"_s, u"Generate N more tasks."_s, u"N"_s},
+        {u"events"_s, u"Generate N more events."_s, u"N"_s},
+    });
+    parser.process(app);
+
+    const auto port = number(parser, u"port"_s, 65535);
+    const auto tasks = number(parser, u"tasks"_s, 1000000);
+    const auto events = number(parser, u"events"_s, 1000000);
+    const QString seed = parser.value(u"seed"_s);
+    if (!parser.isSet(u"port"_s) || !port)
+        return fail(u"--port needs a port number from 0 to 65535"_s);
+    if (parser.value(u"token"_s).isEmpty())
+        return fail(u"--token needs a token"_s);
+    if (seed != "sample"_L1 && seed != "empty"_L1)
+        return fail(u"--seed is sample or empty"_s);
+    if (!tasks || !events)
+        return fail(u"--tasks and --events need a count"_s);
+
+    FakeGoogle fake(FakeGoogle::Options{quint16(*port), nullptr});
+    if (!fake.isListening())
+        return fail(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(*port).arg(fake.errorString()));
+    fake.addAccount(sampleAccount);
+    fake.oauth().addAccessToken(sampleAccount, parser.value(u"token"_s));
+
+    FakeSampleData data(fake, sampleAccount, QDate::currentDate());
+    if (seed == "sample"_L1)
+        data.addSample();
+    data.addTasks(*tasks);
+    data.addEvents(*events);
+
+    QTextStream(stdout) << "listening on " << fake.baseUrl().toString() << Qt::endl;
+    return app.exec();
+}
