@@ -66,9 +66,4 @@ std::optional<QJsonObject> object(const QJsonObject &object, const QString &key)
     return value.toObject();
 }
 
-bool isNull(const QJsonObject &object, const QString &key)
-{
-    return object.contains(key) && object.value(key).isNull();
-}
-
 } // namespace FakeBody

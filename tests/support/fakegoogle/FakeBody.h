@@ -22,7 +22,5 @@ std::optional<QString> text(const QJsonObject &object, const QString &key);
 std::optional<bool> boolean(const QJsonObject &object, const QString &key);
 // A member that must be an object when present and not null.
 std::optional<QJsonObject> object(const QJsonObject &object, const QString &key);
-// True when the member is present with the value null (a patch clears it).
-bool isNull(const QJsonObject &object, const QString &key);
 
 } // namespace FakeBody

@@ -57,13 +57,6 @@ QByteArray FakeHttpRequest::header(QByteArrayView name) const
     return {};
 }
 
-bool FakeHttpRequest::hasHeader(QByteArrayView name) const
-{
-    return std::any_of(headers.begin(), headers.end(), [&](const auto &entry) {
-        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
-}
-
 std::optional<QString> FakeHttpRequest::queryValue(const QString &name) const
 {
     for (const auto &[key, value] : query) {

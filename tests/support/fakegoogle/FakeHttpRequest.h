@@ -35,7 +35,6 @@ struct FakeHttpRequest
 
     // The first header of that name, compared without regard to case.
     QByteArray header(QByteArrayView name) const;
-    bool hasHeader(QByteArrayView name) const;
     // The first query item of that name (decoded), or no value.
     std::optional<QString> queryValue(const QString &name) const;
     // True when the client asked to close the connection after the answer.

@@ -30,12 +30,6 @@ QString FakeHttpServer::errorString() const
     return m_server.errorString();
 }
 
-void FakeHttpServer::closeAllConnections()
-{
-    for (FakeHttpConnection *connection : findChildren<FakeHttpConnection *>(Qt::FindDirectChildrenOnly))
-        connection->drop();
-}
-
 void FakeHttpServer::acceptPending()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {

@@ -27,8 +27,6 @@ public:
     quint16 port() const;
     QString errorString() const;
 
-    // Closes every open connection (the listening socket stays open).
-    void closeAllConnections();
 
 private:
     void acceptPending();

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void errorAnswersComeBackWithTheirBodies_data();
     void errorAnswersComeBackWithTheirBodies();
     void redirectsAreNotFollowed();
+    void readsShareAConnection();
 
 private:
     struct Write
@@ -272,6 +273,20 @@ void tst_FakeGoogleTransport::redirectsAreNotFollowed()
     QCOMPARE(outcome.response->status, 302);
     QVERIFY(outcome.response->header("Location").contains("code="));
     QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 0);
+}
+
+void tst_FakeGoogleTransport::readsShareAConnection()
+{
+    // The transport keeps read connections alive; the peer must serve one
+    // request after another on the same connection.
+    const QString path = u"/tasks/v1/lists/"_s + segment(m_list) + u"/tasks"_s;
+    for (int i = 0; i < 5; ++i) {
+        const Outcome outcome = send("GET", path, {{u"showCompleted"_s, u"true"_s}});
+        QVERIFY(outcome.response);
+        QCOMPARE(outcome.response->status, 200);
+        QCOMPARE(outcome.response->header("Connection"), QByteArray("keep-alive"));
+    }
+    QCOMPARE(m_fake->requestCount(u"tasks.tasks.list"_s), 5);
 }
 
 QTEST_GUILESS_MAIN(tst_FakeGoogleTransport)
