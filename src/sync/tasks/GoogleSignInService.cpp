@@ -1,0 +1,199 @@
+#include "sync/tasks/GoogleSignInService.h"
+
+#include "platform/GoogleClientConfiguration.h"
+#include "platform/GoogleSignInClient.h"
+#include "platform/GoogleSignInClientError.h"
+#include "sync/tasks/GoogleSignInError.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Every OAuth client ID that Google gives an installed application ends so.
+const QString installedClientSuffix = u".apps.googleusercontent.com"_s;
+// What an unfilled configuration template holds in place of the ID.
+const QString templatePlaceholder = u"YOUR_"_s;
+// The error code of GoogleSignInClient that means its grant is gone.
+constexpr int clientAuthorizationLostCode = -11;
+
+const QString notConfiguredText = u"Google OAuth Client IDが設定されていません。"_s;
+const QString noWindowText = u"ログイン画面を表示するウインドウを取得できませんでした。"_s;
+const QString noResultText = u"Googleから認証結果を取得できませんでした。"_s;
+const QString restoreFailedText = u"前回のGoogle接続を復元できませんでした。"_s;
+const QString unnamedAccount = u"Googleアカウント"_s;
+
+QString shownAddress(const GoogleSignInUser &user)
+{
+    return user.email.value_or(unnamedAccount);
+}
+
+} // namespace
+
+const QStringList GoogleSignInService::requestedScopes = {
+    u"https://www.googleapis.com/auth/tasks"_s,
+    u"https://www.googleapis.com/auth/calendar.calendarlist.readonly"_s,
+    u"https://www.googleapis.com/auth/calendar.events"_s,
+};
+
+const QString GoogleSignInService::sampleAddress = u"sample@example.com"_s;
+
+GoogleSignInService::GoogleSignInService(GoogleSignInClient &client,
+                                         const GoogleClientConfiguration &configuration,
+                                         bool sampleMode, QObject *parent)
+    : QObject(parent), m_client(client), m_scopes(requestedScopes), m_sampleMode(sampleMode)
+{
+    if (m_sampleMode) {
+        m_state = State::signedIn(sampleAddress);
+        return;
+    }
+    if (!isClientIDAccepted(configuration.clientID)) {
+        m_state = State::failed(notConfiguredText);
+        return;
+    }
+    m_client.configure(configuration.clientID.toString(), configuration.clientSecret);
+}
+
+GoogleSignInService::~GoogleSignInService() = default;
+
+bool GoogleSignInService::isClientIDAccepted(const QJsonValue &clientID)
+{
+    return clientID.isString() && clientID.toString().endsWith(installedClientSuffix)
+           && !clientID.toString().contains(templatePlaceholder);
+}
+
+void GoogleSignInService::signIn()
+{
+    if (m_sampleMode)
+        return;
+    QWindow *window = presentingWindow();
+    if (!window) {
+        setState(State::failed(noWindowText));
+        return;
+    }
+    const quint64 attempt = ++m_attempt;
+    setState(State::signingIn());
+    runSignIn(window, attempt);
+}
+
+void GoogleSignInService::restorePreviousSignIn()
+{
+    if (m_sampleMode) {
+        setState(State::signedIn(sampleAddress));
+        return;
+    }
+    runRestore(++m_attempt);
+}
+
+void GoogleSignInService::signOut()
+{
+    ++m_attempt;
+    if (!m_sampleMode)
+        m_client.signOut();
+    setState(State::signedOut());
+}
+
+QCoro::Task<QString> GoogleSignInService::validAccessToken()
+{
+    using Error = GoogleSignInError;
+    if (m_sampleMode)
+        throw Error(Error::Case::sampleMode);
+    if (!m_client.currentUser()) {
+        signOut();
+        throw Error(Error::Case::notSignedIn);
+    }
+
+    const QPointer<GoogleSignInService> self(this);
+    QString token;
+    try {
+        token = (co_await m_client.refreshTokensIfNeeded()).accessToken;
+    } catch (const GoogleSignInClientError &error) {
+        if (isAuthorizationRevoked(error)) {
+            if (self)
+                self->signOut();
+            throw Error(Error::Case::notSignedIn);
+        }
+        // Any other failure leaves the account connected; the caller shows
+        // the message and tries again on its own schedule.
+    }
+    if (token.isEmpty())
+        throw Error(Error::Case::tokenUnavailable);
+    co_return token;
+}
+
+bool GoogleSignInService::isAuthorizationRevoked(const GoogleSignInClientError &error)
+{
+    if (error.domain() == GoogleSignInClientError::signInDomain)
+        return error.code() == clientAuthorizationLostCode;
+    if (error.domain() != GoogleSignInClientError::tokenErrorDomain)
+        return false;
+    const QVariant response = error.userInfo().value(GoogleSignInClientError::errorResponseKey);
+    if (response.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariant oauthError = response.toMap().value(u"error"_s);
+    // RFC 6749's answer to a refresh grant that was revoked or has expired.
+    return oauthError.typeId() == QMetaType::QString && oauthError.toString() == "invalid_grant"_L1;
+}
+
+// The active window, else the first top-level window, else none.
+QWindow *GoogleSignInService::presentingWindow()
+{
+    if (QWindow *active = QGuiApplication::focusWindow())
+        return active;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return windows.isEmpty() ? nullptr : windows.first();
+}
+
+// Detached; only the latest attempt may set the state, and only while the
+// service exists.
+QCoro::Task<> GoogleSignInService::runSignIn(QWindow *window, quint64 attempt)
+{
+    const QPointer<GoogleSignInService> self(this);
+    State outcome = State::failed(noResultText);
+    try {
+        outcome = State::signedIn(shownAddress(co_await m_client.signIn(window, m_scopes)));
+    } catch (const GoogleSignInClientError &error) {
+        outcome = State::failed(error.description());
+    } catch (...) {
+        // No result, and no error that could be described.
+    }
+    if (self && self->m_attempt == attempt)
+        self->setState(outcome);
+}
+
+QCoro::Task<> GoogleSignInService::runRestore(quint64 attempt)
+{
+    const QPointer<GoogleSignInService> self(this);
+    try {
+        const bool isStored = co_await m_client.hasPreviousSignIn();
+        if (!self || self->m_attempt != attempt)
+            co_return;
+        if (!isStored) {
+            setState(State::signedOut());
+            co_return;
+        }
+        setState(State::signingIn());
+        State outcome = State::signedOut();
+        try {
+            if (const auto user = co_await m_client.restorePreviousSignIn())
+                outcome = State::signedIn(shownAddress(*user));
+        } catch (const GoogleSignInClientError &error) {
+            outcome = State::failed(restoreFailedText + u"\n"_s + error.description());
+        }
+        if (self && self->m_attempt == attempt)
+            self->setState(outcome);
+    } catch (...) {
+        // The client went away; there is nothing left to tell.
+    }
+}
+
+void GoogleSignInService::setState(const State &state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged();
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class GoogleSignInClient;
+class GoogleSignInClientError;
+class QJsonValue;
+class QWindow;
+struct GoogleClientConfiguration;
+
+// The one Google account connection of the application. It checks the OAuth
+// client configuration at start, runs the browser sign-in, restores the
+// sign-in at launch, signs out, publishes the connection state for the views,
+// and is the only source of access tokens: everything that talks to Google
+// asks validAccessToken() right before its requests.
+//
+// One instance per process, on the GUI thread. The OAuth work is the
+// GoogleSignInClient's; the service keeps nothing across launches itself.
+class GoogleSignInService : public QObject
+{
+    Q_OBJECT
+
+public:
+    class State
+    {
+    public:
+        enum class Case {
+            signedIn,  // connected; email() is the account, or "Googleアカウント"
+            failed,    // the last attempt failed; message() is shown to the user
+            restoring, // before the launch-time restore has decided anything
+            signedOut,
+            signingIn, // a browser sign-in or a restore is under way
+        };
+
+        static State signedIn(const QString &email) { return {Case::signedIn, email}; }
+        static State failed(const QString &message) { return {Case::failed, message}; }
+        static State restoring() { return {Case::restoring, {}}; }
+        static State signedOut() { return {Case::signedOut, {}}; }
+        static State signingIn() { return {Case::signingIn, {}}; }
+
+        Case kind() const { return m_kind; }
+        // The address of signedIn; empty in every other case.
+        QString email() const { return m_kind == Case::signedIn ? m_text : QString(); }
+        // The message of failed; empty in every other case.
+        QString message() const { return m_kind == Case::failed ? m_text : QString(); }
+
+        friend bool operator==(const State &, const State &) = default;
+
+    private:
+        State(Case kind, const QString &text) : m_kind(kind), m_text(text) {}
+
+        Case m_kind;
+        QString m_text;
+    };
+
+    // Google's scope identifiers for Tasks, the calendar list (read-only) and
+    // calendar events, in the order in which they are requested.
+    static const QStringList requestedScopes;
+    // The account shown while in sample mode.
+    static const QString sampleAddress;
+
+    // Checks the client ID of `configuration` and, when it is usable, configures
+    // `client` with it; otherwise the state is failed. In sample mode nothing
+    // is checked and the state is signedIn with the sample address.
+    // `client` must outlive the service.
+    GoogleSignInService(GoogleSignInClient &client, const GoogleClientConfiguration &configuration,
+                        bool sampleMode = false, QObject *parent = nullptr);
+    ~GoogleSignInService() override;
+
+    const QStringList &scopes() const { return m_scopes; }
+    bool sampleMode() const { return m_sampleMode; }
+    const State &state() const { return m_state; }
+
+    // Starts the browser sign-in for the active window (else the first
+    // top-level window) and returns at once; the outcome arrives in state().
+    // A later signIn(), restorePreviousSignIn() or signOut() supersedes one
+    // still under way, whose outcome is then dropped.
+    void signIn();
+    // Restores the sign-in kept from an earlier run; the outcome arrives in state().
+    void restorePreviousSignIn();
+    // The one sign-out of the application: the client forgets the sign-in.
+    void signOut();
+    // The bearer token for Google's APIs, refreshed first when needed.
+    // Throws GoogleSignInError, and nothing else.
+    QCoro::Task<QString> validAccessToken();
+
+    // Whether `error` means that Google no longer honours the stored grant.
+    static bool isAuthorizationRevoked(const GoogleSignInClientError &error);
+    // Whether `clientID` is a filled-in OAuth client ID of an installed application.
+    static bool isClientIDAccepted(const QJsonValue &clientID);
+
+Q_SIGNALS:
+    // Emitted only when state() really changes.
+    void stateChanged();
+
+private:
+    static QWindow *presentingWindow();
+    QCoro::Task<> runSignIn(QWindow *window, quint64 attempt);
+    QCoro::Task<> runRestore(quint64 attempt);
+    void setState(const State &state);
+
+    GoogleSignInClient &m_client;
+    const QStringList m_scopes;
+    const bool m_sampleMode;
+    State m_state = State::restoring();
+    // Counts the sign-ins, restores and sign-outs started, so that only the
+    // latest one decides the state.
+    quint64 m_attempt = 0;
+};
