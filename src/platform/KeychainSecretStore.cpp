@@ -9,7 +9,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-
 // QtKeychain reports a missing Secret Service through several codes depending on
 // the desktop; only a refusal by the user or the keyring counts as a failure,
 // so that a machine without a keyring simply keeps nothing.

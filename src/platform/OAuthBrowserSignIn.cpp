@@ -59,6 +59,10 @@ OAuthBrowserSignIn::OAuthBrowserSignIn(Request request, QObject *parent)
                 parameters->insert(u"code_challenge_method"_s, u"S256"_s);
             } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
                 parameters->insert(u"code_verifier"_s, QString::fromLatin1(m_codeVerifier));
+                // Qt encodes the other members of the form, but sends the
+                // secret as it is: a "+" in it would arrive as a space.
+                parameters->replace(u"client_secret"_s,
+                                    QString::fromLatin1(QUrl::toPercentEncoding(m_request.clientSecret)));
             }
         });
 

@@ -35,11 +35,16 @@ void OAuthLoopbackReplyHandler::networkReplyFinished(QNetworkReply *reply)
 
 void OAuthLoopbackReplyHandler::forwardCallback(const QVariantMap &values)
 {
-    const QString state = QUrl::fromPercentEncoding(values.value(u"state"_s).toByteArray());
-    if (m_expectedState.isEmpty() || state != m_expectedState) {
+    // The listener leaves escapes such as the "%2F" of Google's codes in place,
+    // and the flow would escape them once more in the token request.
+    QVariantMap decoded;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        decoded.insert(it.key(), QUrl::fromPercentEncoding(it.value().toString().toUtf8()));
+
+    if (m_expectedState.isEmpty() || decoded.value(u"state"_s).toString() != m_expectedState) {
         // Neither value is logged: the query may hold an authorisation code.
         qCWarning(lcLoopback) << "refused a sign-in redirect whose state does not match";
         return;
     }
-    Q_EMIT callbackReceived(values);
+    Q_EMIT callbackReceived(decoded);
 }

@@ -10,7 +10,8 @@ class QOAuthHttpServerReplyHandler;
 //
 // A redirect reaches the flow only when its `state` is the expected one:
 // Qt's flow would act on an error redirect without looking at `state`, so a
-// page that guesses the port could end the sign-in.
+// page that guesses the port could end the sign-in. The values reach it
+// percent-decoded.
 //
 // The token endpoint's answer is handed on untouched through
 // tokenReplyFinished: Qt's own reading of it reports no failure at all (an

@@ -1,0 +1,79 @@
+#include "platform/KeychainSecretStore.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <variant>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Runs the event loop until `task` ends: its value, or the kind of
+// SecretStoreError it threw.
+template<typename T>
+std::variant<T, SecretStoreError::Kind> settle(QCoro::Task<T> task)
+{
+    using Outcome = std::variant<T, SecretStoreError::Kind>;
+    const auto outcome = std::make_shared<std::optional<Outcome>>();
+    [](QCoro::Task<T> task, std::shared_ptr<std::optional<Outcome>> outcome) -> QCoro::Task<> {
+        try {
+            *outcome = Outcome(co_await task);
+        } catch (const SecretStoreError &error) {
+            *outcome = Outcome(error.kind());
+        }
+    }(std::move(task), outcome);
+    if (!QTest::qWaitFor([&] { return outcome->has_value(); }, 20'000))
+        return SecretStoreError::Kind::failed;
+    return **outcome;
+}
+
+QCoro::Task<bool> wrote(SecretStore &store, QString key, QByteArray value)
+{
+    co_await store.write(key, value);
+    co_return true;
+}
+
+} // namespace
+
+class tst_KeychainSecretStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keychainWithoutKeyringKeepsNothingAnywhere();
+};
+
+// With no session bus there is no keyring: the store must say so and must not
+// fall back to a file of its own.
+void tst_KeychainSecretStore::keychainWithoutKeyringKeepsNothingAnywhere()
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u".local/share"_s)));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(home.filePath(u"no-bus"_s)));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("KDE_FULL_SESSION");
+
+    KeychainSecretStore store(u"DorvikTest"_s);
+    const auto written = settle(wrote(store, u"google-sign-in"_s, "refresh-token-value"));
+    QVERIFY(std::holds_alternative<SecretStoreError::Kind>(written));
+    QCOMPARE(std::get<SecretStoreError::Kind>(written), SecretStoreError::Kind::unavailable);
+    QCOMPARE(std::get<SecretStoreError::Kind>(settle(store.read(u"google-sign-in"_s))),
+             SecretStoreError::Kind::unavailable);
+
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("refresh-token-value"), qPrintable(file.fileName()));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_KeychainSecretStore)
+#include "tst_KeychainSecretStore.moc"

@@ -1,0 +1,71 @@
+#pragma once
+
+// Helpers shared by the sign-in tests.
+
+#include "sync/tasks/GoogleSignInError.h"
+#include "sync/tasks/GoogleSignInService.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+// Lets QCOMPARE print a state.
+inline char *toString(const GoogleSignInService::State &state)
+{
+    using Case = GoogleSignInService::State::Case;
+    const char *name = "?";
+    switch (state.kind()) {
+    case Case::signedIn: name = "signedIn"; break;
+    case Case::failed: name = "failed"; break;
+    case Case::restoring: name = "restoring"; break;
+    case Case::signedOut: name = "signedOut"; break;
+    case Case::signingIn: name = "signingIn"; break;
+    }
+    const QString payload = state.kind() == Case::failed ? state.message() : state.email();
+    return QTest::toString(QString::fromLatin1(name) + u'(' + payload + u')');
+}
+
+// Runs the event loop until `task` ends: its value, or the error it threw.
+// (QCoro::waitFor would wait forever for a coroutine that throws.)
+template<typename T>
+std::variant<T, std::exception_ptr> settle(QCoro::Task<T> task)
+{
+    using Outcome = std::variant<T, std::exception_ptr>;
+    const auto outcome = std::make_shared<std::optional<Outcome>>();
+    [](QCoro::Task<T> task, std::shared_ptr<std::optional<Outcome>> outcome) -> QCoro::Task<> {
+        try {
+            *outcome = Outcome(co_await task);
+        } catch (...) {
+            *outcome = Outcome(std::current_exception());
+        }
+    }(std::move(task), outcome);
+    if (!QTest::qWaitFor([&] { return outcome->has_value(); }, 20'000))
+        return std::make_exception_ptr(std::runtime_error("no answer"));
+    return **outcome;
+}
+
+// What one validAccessToken() call gave: a token, or the error's case.
+struct TokenOutcome
+{
+    QString token;
+    std::optional<GoogleSignInError::Case> error;
+};
+
+inline TokenOutcome requestToken(GoogleSignInService &service)
+{
+    const auto outcome = settle(service.validAccessToken());
+    if (const auto *token = std::get_if<QString>(&outcome))
+        return {*token, std::nullopt};
+    try {
+        std::rethrow_exception(std::get<std::exception_ptr>(outcome));
+    } catch (const GoogleSignInError &error) {
+        return {{}, error.kind()};
+    } catch (...) {
+        return {QStringLiteral("(no answer)"), std::nullopt};
+    }
+}

@@ -1,0 +1,448 @@
+#include "GoogleSignInTesting.h"
+
+#include "platform/GoogleClientConfiguration.h"
+#include "platform/GoogleSignInClient.h"
+#include "platform/GoogleSignInClientError.h"
+#include "platform/PendingResult.h"
+
+#include <QJsonValue>
+#include <QSignalSpy>
+#include <QWindow>
+
+#include <variant>
+
+using namespace Qt::Literals::StringLiterals;
+
+using State = GoogleSignInService::State;
+using ClientError = GoogleSignInClientError;
+using TokenError = GoogleSignInError::Case;
+
+namespace {
+
+const QString validClientID = u"1234-abc.apps.googleusercontent.com"_s;
+
+// A sign-in client whose answers the test decides. Interactive sign-ins wait
+// until the test settles them; everything else answers at once.
+class ScriptedSignInClient final : public GoogleSignInClient
+{
+public:
+    using Outcome = std::variant<GoogleSignInUser, ClientError>;
+
+    ~ScriptedSignInClient() override
+    {
+        for (const auto &signIn : signIns)
+            signIn->reject(ClientError::ofCode(ClientError::cancelled));
+    }
+
+    void configure(const QString &clientID, const QString &) override { configuredID = clientID; }
+    QCoro::Task<bool> hasPreviousSignIn() override { co_return isStored; }
+    QCoro::Task<std::optional<GoogleSignInUser>> restorePreviousSignIn() override
+    {
+        ++restoreCount;
+        if (const auto *error = std::get_if<ClientError>(&restoreOutcome))
+            throw *error;
+        co_return std::get<std::optional<GoogleSignInUser>>(restoreOutcome);
+    }
+    QCoro::Task<GoogleSignInUser> signIn(QWindow *window, QStringList scopes) override
+    {
+        presentingWindow = window;
+        requestedScopes = scopes;
+        const auto pending = std::make_shared<PendingResult<GoogleSignInUser>>();
+        signIns.append(pending);
+        co_return co_await *pending;
+    }
+    std::optional<GoogleSignInUser> currentUser() const override { return current; }
+    QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override
+    {
+        if (const auto *error = std::get_if<ClientError>(&refreshOutcome))
+            throw *error;
+        co_return std::get<GoogleSignInUser>(refreshOutcome);
+    }
+    void signOut() override
+    {
+        ++signOutCount;
+        current.reset();
+    }
+
+    std::optional<QString> configuredID;
+    bool isStored = false;
+    std::variant<std::optional<GoogleSignInUser>, ClientError> restoreOutcome;
+    int restoreCount = 0;
+    QWindow *presentingWindow = nullptr;
+    QStringList requestedScopes;
+    QList<std::shared_ptr<PendingResult<GoogleSignInUser>>> signIns;
+    std::optional<GoogleSignInUser> current;
+    Outcome refreshOutcome = GoogleSignInUser{u"a@example.com"_s, u"token"_s};
+    int signOutCount = 0;
+};
+
+GoogleClientConfiguration configurationWith(const QJsonValue &clientID)
+{
+    return {clientID, u"secret"_s};
+}
+
+GoogleSignInClientError tokenEndpointError(const QVariant &response)
+{
+    return ClientError(ClientError::tokenErrorDomain, 400,
+                       {{ClientError::errorResponseKey, response}}, u"rejected"_s);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(GoogleSignInClientError)
+
+class tst_GoogleSignInService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void clientIDCheck_data();
+    void clientIDCheck();
+    void signInOutcome_data();
+    void signInOutcome();
+    void signInNeedsAWindow();
+    void signInPresentsTheActiveWindowFirst();
+    void latestAttemptDecides();
+    void restoreOutcome_data();
+    void restoreOutcome();
+    void rejectedClientIDThenNothingStoredEndsSignedOut();
+    void tokenFromTheRefresh_data();
+    void tokenFromTheRefresh();
+    void revokedGrant_data();
+    void revokedGrant();
+    void noCurrentUserSignsOutOnce();
+    void sampleModeNeverTalksToGoogle();
+    void notifiesOnlyRealChanges();
+
+private:
+    std::unique_ptr<GoogleSignInService> makeService(const QJsonValue &clientID = validClientID);
+
+    std::unique_ptr<ScriptedSignInClient> m_client;
+    std::unique_ptr<QWindow> m_window;
+};
+
+void tst_GoogleSignInService::init()
+{
+    m_client = std::make_unique<ScriptedSignInClient>();
+    m_window = std::make_unique<QWindow>();
+}
+
+void tst_GoogleSignInService::cleanup()
+{
+    m_window.reset();
+    m_client.reset();
+}
+
+std::unique_ptr<GoogleSignInService> tst_GoogleSignInService::makeService(const QJsonValue &clientID)
+{
+    return std::make_unique<GoogleSignInService>(*m_client, configurationWith(clientID));
+}
+
+void tst_GoogleSignInService::clientIDCheck_data()
+{
+    QTest::addColumn<QJsonValue>("clientID");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << false;
+    QTest::newRow("not text") << QJsonValue(1234) << false;
+    QTest::newRow("empty") << QJsonValue(u""_s) << false;
+    QTest::newRow("wrong suffix") << QJsonValue(u"1234-abc.apps.example.com"_s) << false;
+    QTest::newRow("template placeholder") << QJsonValue(u"YOUR_CLIENT_ID.apps.googleusercontent.com"_s)
+                                          << false;
+    QTest::newRow("valid") << QJsonValue(validClientID) << true;
+}
+
+void tst_GoogleSignInService::clientIDCheck()
+{
+    QFETCH(QJsonValue, clientID);
+    QFETCH(bool, accepted);
+
+    const auto service = makeService(clientID);
+    if (accepted) {
+        QCOMPARE(service->state(), State::restoring());
+        QCOMPARE(m_client->configuredID, clientID.toString());
+    } else {
+        QCOMPARE(service->state(), State::failed(u"Google OAuth Client IDが設定されていません。"_s));
+        QVERIFY(!m_client->configuredID);
+    }
+}
+
+void tst_GoogleSignInService::signInOutcome_data()
+{
+    QTest::addColumn<QVariant>("outcome");
+    QTest::addColumn<State>("expected");
+
+    QTest::newRow("user with profile")
+        << QVariant::fromValue(std::variant<GoogleSignInUser, ClientError>(
+               GoogleSignInUser{u"a@example.com"_s, u"t"_s}))
+        << State::signedIn(u"a@example.com"_s);
+    QTest::newRow("user without profile")
+        << QVariant::fromValue(std::variant<GoogleSignInUser, ClientError>(
+               GoogleSignInUser{std::nullopt, u"t"_s}))
+        << State::signedIn(u"Googleアカウント"_s);
+    QTest::newRow("error")
+        << QVariant::fromValue(std::variant<GoogleSignInUser, ClientError>(
+               ClientError::ofCode(ClientError::authorizationDenied)))
+        << State::failed(u"Googleへのログインが許可されませんでした。"_s);
+}
+
+void tst_GoogleSignInService::signInOutcome()
+{
+    QFETCH(QVariant, outcome);
+    QFETCH(State, expected);
+    m_window->show();
+    const auto service = makeService();
+
+    service->signIn();
+    QCOMPARE(service->state(), State::signingIn());
+    QCOMPARE(m_client->presentingWindow, m_window.get());
+    QCOMPARE(m_client->requestedScopes,
+             QStringList({u"https://www.googleapis.com/auth/tasks"_s,
+                          u"https://www.googleapis.com/auth/calendar.calendarlist.readonly"_s,
+                          u"https://www.googleapis.com/auth/calendar.events"_s}));
+
+    const auto result = outcome.value<std::variant<GoogleSignInUser, ClientError>>();
+    if (const auto *user = std::get_if<GoogleSignInUser>(&result))
+        m_client->signIns.last()->resolve(*user);
+    else
+        m_client->signIns.last()->reject(std::get<ClientError>(result));
+    QCOMPARE(service->state(), expected);
+}
+
+void tst_GoogleSignInService::signInNeedsAWindow()
+{
+    m_window.reset();
+    const auto service = makeService();
+    service->signIn();
+    QCOMPARE(service->state(),
+             State::failed(u"ログイン画面を表示するウインドウを取得できませんでした。"_s));
+    QVERIFY(m_client->signIns.isEmpty());
+}
+
+void tst_GoogleSignInService::signInPresentsTheActiveWindowFirst()
+{
+    QWindow other;
+    other.show();
+    m_window->show();
+    const auto service = makeService();
+
+    service->signIn();
+    QCOMPARE(m_client->presentingWindow, QGuiApplication::topLevelWindows().first());
+
+    m_window->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), m_window.get());
+    service->signIn();
+    QCOMPARE(m_client->presentingWindow, m_window.get());
+}
+
+void tst_GoogleSignInService::latestAttemptDecides()
+{
+    m_window->show();
+    const auto service = makeService();
+
+    // A second sign-in supersedes the first; the first one's late answer is dropped.
+    service->signIn();
+    service->signIn();
+    m_client->signIns[1]->resolve({u"second@example.com"_s, u"t2"_s});
+    m_client->signIns[0]->resolve({u"first@example.com"_s, u"t1"_s});
+    QCOMPARE(service->state(), State::signedIn(u"second@example.com"_s));
+
+    // A sign-out during a sign-in is not undone by the sign-in's answer.
+    service->signIn();
+    service->signOut();
+    m_client->signIns[2]->reject(ClientError::ofCode(ClientError::cancelled));
+    QCOMPARE(service->state(), State::signedOut());
+}
+
+void tst_GoogleSignInService::restoreOutcome_data()
+{
+    using Restore = std::variant<std::optional<GoogleSignInUser>, ClientError>;
+    QTest::addColumn<bool>("isStored");
+    QTest::addColumn<QVariant>("outcome");
+    QTest::addColumn<State>("expected");
+
+    QTest::newRow("nothing stored") << false << QVariant::fromValue(Restore(std::nullopt))
+                                    << State::signedOut();
+    QTest::newRow("user") << true
+                          << QVariant::fromValue(Restore(GoogleSignInUser{u"a@example.com"_s, {}}))
+                          << State::signedIn(u"a@example.com"_s);
+    QTest::newRow("user without profile")
+        << true << QVariant::fromValue(Restore(GoogleSignInUser{std::nullopt, {}}))
+        << State::signedIn(u"Googleアカウント"_s);
+    QTest::newRow("neither user nor error") << true << QVariant::fromValue(Restore(std::nullopt))
+                                            << State::signedOut();
+    QTest::newRow("error") << true
+                           << QVariant::fromValue(
+                                  Restore(ClientError::ofCode(ClientError::storeUnreadable)))
+                           << State::failed(u"前回のGoogle接続を復元できませんでした。\n"
+                                            u"保存されたGoogle接続情報を読み取れませんでした。"_s);
+}
+
+void tst_GoogleSignInService::restoreOutcome()
+{
+    using Restore = std::variant<std::optional<GoogleSignInUser>, ClientError>;
+    QFETCH(bool, isStored);
+    QFETCH(QVariant, outcome);
+    QFETCH(State, expected);
+    m_client->isStored = isStored;
+    m_client->restoreOutcome = outcome.value<Restore>();
+    const auto service = makeService();
+    QSignalSpy changes(service.get(), &GoogleSignInService::stateChanged);
+
+    service->restorePreviousSignIn();
+    QCOMPARE(service->state(), expected);
+    QCOMPARE(m_client->restoreCount, isStored ? 1 : 0);
+    // A stored sign-in passes through signingIn on its way.
+    QCOMPARE(changes.count(), isStored ? 2 : 1);
+}
+
+void tst_GoogleSignInService::rejectedClientIDThenNothingStoredEndsSignedOut()
+{
+    const auto service = makeService(u"YOUR_CLIENT_ID"_s);
+    QCOMPARE(service->state().kind(), State::Case::failed);
+    service->restorePreviousSignIn();
+    QCOMPARE(service->state(), State::signedOut());
+}
+
+void tst_GoogleSignInService::tokenFromTheRefresh_data()
+{
+    QTest::addColumn<QString>("refreshedToken");
+    QTest::addColumn<QString>("expectedToken");
+    QTest::addColumn<std::optional<TokenError>>("expectedError");
+
+    QTest::newRow("token") << u"fresh"_s << u"fresh"_s << std::optional<TokenError>();
+    QTest::newRow("empty token") << u""_s << QString() << std::optional(TokenError::tokenUnavailable);
+}
+
+void tst_GoogleSignInService::tokenFromTheRefresh()
+{
+    QFETCH(QString, refreshedToken);
+    QFETCH(QString, expectedToken);
+    QFETCH(std::optional<TokenError>, expectedError);
+    m_client->current = GoogleSignInUser{u"a@example.com"_s, u"old"_s};
+    m_client->refreshOutcome = GoogleSignInUser{u"a@example.com"_s, refreshedToken};
+    const auto service = makeService();
+    QSignalSpy changes(service.get(), &GoogleSignInService::stateChanged);
+
+    const TokenOutcome outcome = requestToken(*service);
+    QCOMPARE(outcome.token, expectedToken);
+    QCOMPARE(outcome.error, expectedError);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(m_client->signOutCount, 0);
+}
+
+void tst_GoogleSignInService::revokedGrant_data()
+{
+    QTest::addColumn<GoogleSignInClientError>("error");
+    QTest::addColumn<bool>("revoked");
+
+    const QVariantMap invalidGrant{{u"error"_s, u"invalid_grant"_s}};
+    QTest::newRow("client's lost authorisation")
+        << ClientError::ofCode(ClientError::authorizationLost) << true;
+    QTest::newRow("client's network failure") << ClientError::ofCode(ClientError::network) << false;
+    QTest::newRow("invalid_grant from the token endpoint") << tokenEndpointError(invalidGrant) << true;
+    QTest::newRow("other OAuth error from the token endpoint")
+        << tokenEndpointError(QVariantMap{{u"error"_s, u"invalid_client"_s}}) << false;
+    QTest::newRow("invalid_grant as plain text") << tokenEndpointError(u"invalid_grant"_s) << false;
+    QTest::newRow("error member not text")
+        << tokenEndpointError(QVariantMap{{u"error"_s, 400}}) << false;
+    QTest::newRow("code -11 in another domain")
+        << ClientError(u"Elsewhere"_s, -11, {}, u"x"_s) << false;
+    QTest::newRow("invalid_grant in another domain")
+        << ClientError(u"Elsewhere"_s, 400, {{ClientError::errorResponseKey, invalidGrant}}, u"x"_s)
+        << false;
+}
+
+void tst_GoogleSignInService::revokedGrant()
+{
+    QFETCH(GoogleSignInClientError, error);
+    QFETCH(bool, revoked);
+    m_client->isStored = true;
+    m_client->restoreOutcome = GoogleSignInUser{u"a@example.com"_s, {}};
+    m_client->current = GoogleSignInUser{u"a@example.com"_s, {}};
+    m_client->refreshOutcome = error;
+    const auto service = makeService();
+    service->restorePreviousSignIn();
+
+    QCOMPARE(GoogleSignInService::isAuthorizationRevoked(error), revoked);
+    const TokenOutcome outcome = requestToken(*service);
+    if (revoked) {
+        QCOMPARE(outcome.error, TokenError::notSignedIn);
+        QCOMPARE(service->state(), State::signedOut());
+        QCOMPARE(m_client->signOutCount, 1);
+    } else {
+        QCOMPARE(outcome.error, TokenError::tokenUnavailable);
+        QCOMPARE(service->state(), State::signedIn(u"a@example.com"_s));
+        QCOMPARE(m_client->signOutCount, 0);
+    }
+}
+
+void tst_GoogleSignInService::noCurrentUserSignsOutOnce()
+{
+    const auto service = makeService();
+    QSignalSpy changes(service.get(), &GoogleSignInService::stateChanged);
+
+    QCOMPARE(requestToken(*service).error, TokenError::notSignedIn);
+    QCOMPARE(service->state(), State::signedOut());
+    QCOMPARE(m_client->signOutCount, 1);
+    QCOMPARE(changes.count(), 1);
+
+    QCOMPARE(requestToken(*service).error, TokenError::notSignedIn);
+    QCOMPARE(changes.count(), 1);
+}
+
+void tst_GoogleSignInService::sampleModeNeverTalksToGoogle()
+{
+    m_window->show();
+    m_client->current = GoogleSignInUser{u"a@example.com"_s, u"t"_s};
+    GoogleSignInService service(*m_client, configurationWith(validClientID), true);
+    QVERIFY(service.sampleMode());
+    const State sample = State::signedIn(GoogleSignInService::sampleAddress);
+    QCOMPARE(service.state(), sample);
+    QVERIFY(!m_client->configuredID);
+
+    service.signIn();
+    QCOMPARE(service.state(), sample);
+    QVERIFY(m_client->signIns.isEmpty());
+
+    const TokenOutcome outcome = requestToken(service);
+    QCOMPARE(outcome.error, TokenError::sampleMode);
+    QCOMPARE(service.state(), sample);
+
+    service.signOut();
+    QCOMPARE(m_client->signOutCount, 0);
+    QCOMPARE(service.state(), State::signedOut());
+    service.restorePreviousSignIn();
+    QCOMPARE(service.state(), sample);
+    QCOMPARE(m_client->restoreCount, 0);
+}
+
+void tst_GoogleSignInService::notifiesOnlyRealChanges()
+{
+    m_window->show();
+    const auto service = makeService();
+    QSignalSpy changes(service.get(), &GoogleSignInService::stateChanged);
+
+    service->signOut();
+    service->signOut();
+    service->restorePreviousSignIn(); // nothing stored: signedOut again
+    QCOMPARE(changes.count(), 1);
+
+    service->signIn();
+    service->signIn(); // still signingIn
+    QCOMPARE(changes.count(), 2);
+    m_client->signIns.last()->resolve({u"a@example.com"_s, u"t"_s});
+    QCOMPARE(changes.count(), 3);
+
+    // The same account signed in again ends where it started, through signingIn.
+    service->signIn();
+    m_client->signIns.last()->resolve({u"a@example.com"_s, u"t"_s});
+    QCOMPARE(changes.count(), 5);
+    QCOMPARE(service->state(), State::signedIn(u"a@example.com"_s));
+}
+
+QTEST_MAIN(tst_GoogleSignInService)
+#include "tst_GoogleSignInService.moc"
