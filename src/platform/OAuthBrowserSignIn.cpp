@@ -50,26 +50,33 @@ OAuthBrowserSignIn::OAuthBrowserSignIn(Request request, QObject *parent)
     m_flow->setState(state);
     m_flow->setReplyHandler(m_replyHandler);
 
-    const QByteArray challenge =
-        QCryptographicHash::hash(m_codeVerifier, QCryptographicHash::Sha256).toBase64(base64Url);
     m_flow->setModifyParametersFunction(
-        [this, challenge](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant> *parameters) {
-            if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
-                parameters->insert(u"code_challenge"_s, QString::fromLatin1(challenge));
-                parameters->insert(u"code_challenge_method"_s, u"S256"_s);
-            } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
-                parameters->insert(u"code_verifier"_s, QString::fromLatin1(m_codeVerifier));
-                // Qt encodes the other members of the form, but sends the
-                // secret as it is: a "+" in it would arrive as a space.
-                parameters->replace(u"client_secret"_s,
-                                    QString::fromLatin1(QUrl::toPercentEncoding(m_request.clientSecret)));
-            }
+        [this](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant> *parameters) {
+            addParameters(stage, *parameters);
         });
 
     connect(m_replyHandler, &OAuthLoopbackReplyHandler::tokenReplyFinished, this,
             &OAuthBrowserSignIn::finishTokenExchange);
     connect(m_flow, &QAbstractOAuth2::error, this,
             [this](const QString &oauthError) { failFromRedirect(oauthError); });
+}
+
+// PKCE (RFC 7636, S256) on both legs, and a repair of Qt's token request.
+void OAuthBrowserSignIn::addParameters(QAbstractOAuth::Stage stage,
+                                       QMultiMap<QString, QVariant> &parameters) const
+{
+    if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+        const QByteArray challenge =
+            QCryptographicHash::hash(m_codeVerifier, QCryptographicHash::Sha256).toBase64(base64Url);
+        parameters.insert(u"code_challenge"_s, QString::fromLatin1(challenge));
+        parameters.insert(u"code_challenge_method"_s, u"S256"_s);
+    } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
+        parameters.insert(u"code_verifier"_s, QString::fromLatin1(m_codeVerifier));
+        // Qt encodes the other members of the form, but sends the secret as
+        // it is: a "+" in it would arrive as a space.
+        parameters.replace(u"client_secret"_s,
+                           QString::fromLatin1(QUrl::toPercentEncoding(m_request.clientSecret)));
+    }
 }
 
 OAuthBrowserSignIn::~OAuthBrowserSignIn()

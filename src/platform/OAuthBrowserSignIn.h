@@ -5,6 +5,7 @@
 #include "platform/OAuthTokenResponse.h"
 #include "platform/PendingResult.h"
 
+#include <QAbstractOAuth>
 #include <QObject>
 #include <QStringList>
 
@@ -50,6 +51,7 @@ public:
     const std::shared_ptr<PendingResult<OAuthTokenResponse>> &outcome() const { return m_outcome; }
 
 private:
+    void addParameters(QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant> &parameters) const;
     void finishTokenExchange(QNetworkReply *reply);
     void failFromRedirect(const QString &oauthError);
 

@@ -224,18 +224,20 @@ void tst_GoogleSignInService::signInNeedsAWindow()
 
 void tst_GoogleSignInService::signInPresentsTheActiveWindowFirst()
 {
-    QWindow other;
-    other.show();
+    QWindow later;
     m_window->show();
+    later.show();
+    QCOMPARE(QGuiApplication::topLevelWindows().first(), m_window.get());
     const auto service = makeService();
 
-    service->signIn();
-    QCOMPARE(m_client->presentingWindow, QGuiApplication::topLevelWindows().first());
-
-    m_window->requestActivate();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), m_window.get());
+    // Shown windows are not active until asked to be.
+    QCOMPARE(QGuiApplication::focusWindow(), nullptr);
     service->signIn();
     QCOMPARE(m_client->presentingWindow, m_window.get());
+    later.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &later);
+    service->signIn();
+    QCOMPARE(m_client->presentingWindow, &later);
 }
 
 void tst_GoogleSignInService::latestAttemptDecides()
