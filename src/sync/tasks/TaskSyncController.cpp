@@ -1,0 +1,333 @@
+#include "sync/tasks/TaskSyncController.h"
+
+#include "model/LocalIdentifier.h"
+#include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+#include "platform/Clock.h"
+#include "platform/HttpTransportError.h"
+#include "platform/OptionalDates.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "sync/tasks/GoogleSignInService.h"
+#include "sync/tasks/TaskSnapshotApplier.h"
+#include "sync/tasks/TaskSyncError.h"
+
+#include <QSet>
+#include <QVariantMap>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Metadata versions up to 3 predate the fields that a full pull now fills.
+constexpr qint64 currentTaskMetadataVersion = 4;
+constexpr auto requestWaitStep = 100ms;
+constexpr qint64 recentSuccessSeconds = 2;
+
+bool isCancellation(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpTransportError &error) {
+        return error.kind() == HttpTransportError::Kind::Cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isUnauthorized(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TaskSyncError &error) {
+        return error.isHttp(401);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString describe(const std::exception_ptr &failure)
+{
+    // Every error of this application carries its user-facing sentence as what().
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return u"詳細を取得できませんでした。"_s;
+    }
+}
+
+bool hasPendingCreate(const ModelContext &context)
+{
+    FetchDescriptor<PendingTaskMutation> creates;
+    creates.predicate = [](const PendingTaskMutation &m) { return m.kind() == PendingTaskKind::create; };
+    creates.limit = 1;
+    return !context.fetch(creates).isEmpty();
+}
+
+// Lists holding a Google task that an older version cached without the fields
+// a full pull fills; they are pulled in full until those tasks are refreshed.
+QSet<QString> listsNeedingFullPull(const ModelContext &context)
+{
+    FetchDescriptor<TaskRecord> stale;
+    stale.predicate = [](const TaskRecord &task) {
+        return !task.isDeleted() && !task.localDeletedAt() && !task.organizationMetadataSynced()
+               && !LocalIdentifier::isLocal(task.remoteID());
+    };
+    QSet<QString> listIDs;
+    for (const auto &task : context.fetch(stale))
+        listIDs.insert(task->taskListID());
+    return listIDs;
+}
+
+} // namespace
+
+TaskSyncController::TaskSyncController(Settings &settings, Clock &clock, ApiRoot root, QObject *parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_clock(clock),
+      m_transport(new HttpTransport(this)),
+      m_engine(*m_transport, clock, std::move(root))
+{
+}
+
+TaskSyncController::~TaskSyncController()
+{
+    // Passes still waiting for Google resume inside abort(), see a stale
+    // generation and end without touching anything.
+    ++m_generation;
+    m_transport->abort();
+}
+
+std::chrono::milliseconds TaskSyncController::pollingDelay(int consecutiveFailureCount)
+{
+    const int doublings = std::clamp(consecutiveFailureCount, 0, maxFailureCount);
+    return std::chrono::seconds(std::min(300, 15 << doublings));
+}
+
+bool TaskSyncController::apply(const TaskSyncEngine::Snapshot &snapshot, ModelContext &context,
+                               const Settings &settings)
+{
+    return TaskSnapshotApplier(context, settings).apply(snapshot);
+}
+
+void TaskSyncController::start(GoogleSignInService *signIn, ModelContext *context)
+{
+    if (m_isStarted)
+        return;
+    setStarted(true);
+    // Detached: the loop ends by itself once the generation moves on.
+    pollingLoop(this, m_generation, signIn, context);
+}
+
+void TaskSyncController::stop()
+{
+    setGeneration(m_generation + 1);
+    m_transport->abort();
+    setStarted(false);
+    setSynchronizing(false);
+}
+
+QCoro::Task<> TaskSyncController::pollingLoop(QPointer<TaskSyncController> controller, int generation,
+                                              QPointer<GoogleSignInService> signIn,
+                                              QPointer<ModelContext> context)
+{
+    try {
+        while (controller && controller->m_generation == generation) {
+            co_await controller->performSync(signIn, context, generation);
+            if (!controller || controller->m_generation != generation)
+                co_return;
+            co_await controller->m_clock.sleep(pollingDelay(controller->m_consecutiveFailureCount));
+        }
+    } catch (...) {
+        // Nothing may escape a detached task; performSync reports its own failures.
+    }
+}
+
+QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, ModelContext *context)
+{
+    const QPointer<TaskSyncController> self(this);
+    const int generation = m_generation;
+    try {
+        while (m_isSynchronizing) {
+            co_await m_clock.sleep(requestWaitStep);
+            if (!self)
+                co_return;
+        }
+        if (m_generation != generation)
+            co_return;
+        if (m_lastSyncedAt && *m_lastSyncedAt > m_clock.now().addSecs(-recentSuccessSeconds))
+            co_return;
+        co_await performSync(signIn, context, generation);
+    } catch (...) {
+        // performSync reports its own failures; a caller never sees one.
+    }
+}
+
+QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> signIn,
+                                              QPointer<ModelContext> context, int generation)
+{
+    if (m_isSynchronizing || m_generation != generation || !signIn || !context)
+        co_return;
+    setSynchronizing(true);
+    const QPointer<TaskSyncController> self(this);
+    std::exception_ptr failure;
+    try {
+        const QString accessToken = co_await signIn->validAccessToken();
+        if (!self)
+            co_return;
+        if (m_generation == generation && context) {
+            QHash<QString, QDateTime> sinceMap = sinceMapForPass(*context);
+            const TaskSyncEngine::Snapshot snapshot = co_await m_engine.fetchSnapshot(accessToken, sinceMap);
+            if (!self)
+                co_return;
+            if (m_generation == generation && context) {
+                // Read before the apply: no edit can be queued between here and
+                // the end of the pass, since nothing below suspends.
+                const bool createIsQueued = hasPendingCreate(*context);
+                if (apply(snapshot, *context, m_settings))
+                    context->save();
+                // While a create is queued its tasks were not applied; the old
+                // pull times make the next pass fetch them again.
+                if (!createIsQueued)
+                    recordPullTimes(std::move(sinceMap), snapshot);
+                setLastSyncedAt(m_clock.now());
+                setConsecutiveFailureCount(0);
+                setErrorMessage(std::nullopt);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        handleFailure(failure, signIn, generation);
+    if (m_generation == generation)
+        setSynchronizing(false);
+}
+
+QHash<QString, QDateTime> TaskSyncController::sinceMapForPass(ModelContext &context) const
+{
+    QHash<QString, QDateTime> sinceMap = loadUpdatedSince();
+    for (const auto &list : context.fetch<TaskListRecord>()) {
+        if (!sinceMap.contains(list->remoteID()) && list->lastTasksSyncAt())
+            sinceMap.insert(list->remoteID(), *list->lastTasksSyncAt());
+    }
+    for (const QString &listID : listsNeedingFullPull(context))
+        sinceMap.remove(listID);
+    if (m_settings.integer(SettingsKeys::taskMetadataVersion).value_or(0) < currentTaskMetadataVersion)
+        sinceMap.clear();
+    return sinceMap;
+}
+
+void TaskSyncController::recordPullTimes(QHash<QString, QDateTime> sinceMap,
+                                         const TaskSyncEngine::Snapshot &snapshot)
+{
+    // Lists no longer on Google keep their old entries.
+    for (const RemoteTaskList &list : snapshot.taskLists)
+        sinceMap.insert(list.id, snapshot.fetchedAt);
+    saveUpdatedSince(sinceMap);
+    m_settings.setValue(SettingsKeys::taskMetadataVersion, currentTaskMetadataVersion);
+}
+
+void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInService *signIn,
+                                       int generation)
+{
+    if (isCancellation(failure) || m_generation != generation)
+        return;
+    if (isUnauthorized(failure)) {
+        // A rejected token is the account's problem, not the network's: the
+        // window shows the sign-in screen instead of a failure count.
+        if (signIn)
+            signIn->signOut();
+        return;
+    }
+    setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));
+    setErrorMessage(u"Google Tasksの同期に失敗しました: "_s + describe(failure));
+}
+
+QHash<QString, QDateTime> TaskSyncController::loadUpdatedSince() const
+{
+    // The stored map is used whole or not at all.
+    const std::optional<QVariantMap> stored = m_settings.map(SettingsKeys::tasksUpdatedSinceByList);
+    if (!stored)
+        return {};
+    QHash<QString, QDateTime> sinceMap;
+    for (auto entry = stored->cbegin(); entry != stored->cend(); ++entry) {
+        switch (entry->typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            break;
+        default:
+            return {};
+        }
+        const qint64 milliseconds = qRound64(entry->toDouble() * 1000.0);
+        sinceMap.insert(entry.key(), QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC));
+    }
+    return sinceMap;
+}
+
+void TaskSyncController::saveUpdatedSince(const QHash<QString, QDateTime> &sinceMap)
+{
+    QVariantMap stored;
+    for (auto entry = sinceMap.cbegin(); entry != sinceMap.cend(); ++entry)
+        stored.insert(entry.key(), double(entry->toMSecsSinceEpoch()) / 1000.0);
+    m_settings.setValue(SettingsKeys::tasksUpdatedSinceByList, stored);
+}
+
+void TaskSyncController::setStarted(bool value)
+{
+    if (m_isStarted == value)
+        return;
+    m_isStarted = value;
+    Q_EMIT isStartedChanged();
+}
+
+void TaskSyncController::setSynchronizing(bool value)
+{
+    if (m_isSynchronizing == value)
+        return;
+    m_isSynchronizing = value;
+    Q_EMIT isSynchronizingChanged();
+}
+
+void TaskSyncController::setGeneration(int value)
+{
+    if (m_generation == value)
+        return;
+    m_generation = value;
+    Q_EMIT generationChanged();
+}
+
+void TaskSyncController::setConsecutiveFailureCount(int value)
+{
+    if (m_consecutiveFailureCount == value)
+        return;
+    m_consecutiveFailureCount = value;
+    Q_EMIT consecutiveFailureCountChanged();
+}
+
+void TaskSyncController::setLastSyncedAt(const std::optional<QDateTime> &value)
+{
+    if (!optionalDatesDiffer(m_lastSyncedAt, value))
+        return;
+    m_lastSyncedAt = value;
+    Q_EMIT lastSyncedAtChanged();
+}
+
+void TaskSyncController::setErrorMessage(const std::optional<QString> &value)
+{
+    if (m_errorMessage == value)
+        return;
+    m_errorMessage = value;
+    Q_EMIT errorMessageChanged();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/HttpTransport.h"
+#include "sync/tasks/TaskSyncEngine.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+class Clock;
+class GoogleSignInService;
+class ModelContext;
+class Settings;
+
+// Keeps the cached task lists and tasks in step with Google Tasks: one pass at
+// a time pulls every list and each list's tasks changed since its last pull,
+// applies them to the cache (never over unsent local edits) and records the
+// new pull times. Passes come from a polling loop with back-off and on request.
+//
+// `stop` raises the generation and cancels the transfers in flight: a loop,
+// a waiting request or a pass of an older generation then ends at its next
+// check without touching the cache, the settings or these properties.
+//
+// The sign-in service and the context are only held while a loop or a pass
+// runs, and both must outlive the controller's use of them.
+class TaskSyncController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isStarted READ isStarted NOTIFY isStartedChanged)
+    Q_PROPERTY(bool isSynchronizing READ isSynchronizing NOTIFY isSynchronizingChanged)
+    Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
+    Q_PROPERTY(int consecutiveFailureCount READ consecutiveFailureCount NOTIFY consecutiveFailureCountChanged)
+
+public:
+    static constexpr int maxFailureCount = 5;
+
+    // `root` is Google's Tasks API unless a test or the local emulator says otherwise.
+    TaskSyncController(Settings &settings, Clock &clock, ApiRoot root = ApiRoot::googleTasks(),
+                       QObject *parent = nullptr);
+    ~TaskSyncController() override;
+
+    bool isStarted() const { return m_isStarted; }
+    bool isSynchronizing() const { return m_isSynchronizing; }
+    int generation() const { return m_generation; }
+    int consecutiveFailureCount() const { return m_consecutiveFailureCount; }
+    // End of the last successful pass.
+    const std::optional<QDateTime> &lastSyncedAt() const { return m_lastSyncedAt; }
+    // "Google Tasksの同期に失敗しました: " and the reason, after a failed pass.
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+
+    // Starts polling: a pass at once, then one after each back-off delay.
+    // Does nothing when already started.
+    void start(GoogleSignInService *signIn, ModelContext *context);
+    void stop();
+    // Runs one pass once no other pass is running, unless the controller was
+    // stopped meanwhile or a pass succeeded less than 2 s ago. Never throws.
+    QCoro::Task<> requestSync(GoogleSignInService *signIn, ModelContext *context);
+
+    // Writes a pulled snapshot into the cache without saving; true when
+    // anything changed. Raises StoreError, having written nothing, when the
+    // cache cannot be read.
+    static bool apply(const TaskSyncEngine::Snapshot &snapshot, ModelContext &context,
+                      const Settings &settings);
+    // The wait after a pass: min(300, 15 × 2^failures) seconds.
+    static std::chrono::milliseconds pollingDelay(int consecutiveFailureCount);
+
+Q_SIGNALS:
+    void isStartedChanged();
+    void isSynchronizingChanged();
+    void generationChanged();
+    void consecutiveFailureCountChanged();
+    void lastSyncedAtChanged();
+    void errorMessageChanged();
+
+private:
+    static QCoro::Task<> pollingLoop(QPointer<TaskSyncController> controller, int generation,
+                                     QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context);
+    QCoro::Task<> performSync(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
+                              int generation);
+    QHash<QString, QDateTime> sinceMapForPass(ModelContext &context) const;
+    void recordPullTimes(QHash<QString, QDateTime> sinceMap, const TaskSyncEngine::Snapshot &snapshot);
+    void handleFailure(std::exception_ptr failure, GoogleSignInService *signIn, int generation);
+    QHash<QString, QDateTime> loadUpdatedSince() const;
+    void saveUpdatedSince(const QHash<QString, QDateTime> &sinceMap);
+
+    void setStarted(bool value);
+    void setSynchronizing(bool value);
+    void setGeneration(int value);
+    void setConsecutiveFailureCount(int value);
+    void setLastSyncedAt(const std::optional<QDateTime> &value);
+    void setErrorMessage(const std::optional<QString> &value);
+
+    Settings &m_settings;
+    Clock &m_clock;
+    HttpTransport *m_transport;
+    TaskSyncEngine m_engine;
+    bool m_isStarted = false;
+    bool m_isSynchronizing = false;
+    int m_generation = 0;
+    int m_consecutiveFailureCount = 0;
+    std::optional<QDateTime> m_lastSyncedAt;
+    std::optional<QString> m_errorMessage;
+};

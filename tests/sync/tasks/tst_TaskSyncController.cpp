@@ -1,0 +1,446 @@
+#include "FixedTokenSignInClient.h"
+#include "GoogleSignInTesting.h"
+
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+#include "platform/GoogleClientConfiguration.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskSyncController.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString alice = u"alice@example.com"_s;
+const QDateTime start({2025, 3, 1}, {9, 0}, Qt::UTC);
+const QString failurePrefix = u"Google Tasksの同期に失敗しました: "_s;
+
+GoogleClientConfiguration testConfiguration()
+{
+    return {QJsonValue(u"test.apps.googleusercontent.com"_s), u"secret"_s};
+}
+
+} // namespace
+
+class tst_TaskSyncController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void pollingDelayDoublesUpToFiveMinutes();
+    void firstPassPullsEveryListInFull();
+    void sinceMapDecidesWhatIsPulledInFull_data();
+    void sinceMapDecidesWhatIsPulledInFull();
+    void editOnGoogleArrivesIncrementally();
+    void localStateSurvivesThePass();
+    void pendingCreateFreezesTasksAndPullTimes();
+    void unauthorizedSignsOutWithoutCountingAFailure();
+    void failuresBackOffUpToFiveMinutes();
+    void stopDuringAPassAppliesNothing();
+    void requestSyncSkipsRightAfterSuccess();
+    void unreadableCacheFailsThePass();
+
+private:
+    void sync();
+    void waitForLoopToSleep();
+    std::optional<QVariantMap> storedSinceMap() const;
+    std::shared_ptr<TaskRecord> task(const QString &id) const;
+    FakeTaskStore &store() { return m_fake->tasks(alice); }
+    QString defaultList() { return store().taskList(FakeTaskStore::defaultListAlias).id; }
+    QString seed(const QString &listID, const QString &title);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<FakeGoogle> m_fake;
+    std::unique_ptr<FixedTokenSignInClient> m_client;
+    std::unique_ptr<GoogleSignInService> m_signIn;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ModelContext> m_context;
+    std::unique_ptr<TaskSyncController> m_controller;
+};
+
+void tst_TaskSyncController::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_clock = std::make_unique<ManualClock>(start);
+    m_fake = std::make_unique<FakeGoogle>(FakeGoogle::Options{0, m_clock.get()});
+    m_fake->addAccount(alice);
+    m_client = std::make_unique<FixedTokenSignInClient>(alice, m_fake->issueAccessToken(alice));
+    m_signIn = std::make_unique<GoogleSignInService>(*m_client, testConfiguration());
+    m_settings = std::make_unique<Settings>(m_folder->filePath(u"settings.ini"_s));
+    m_context = ModelContext::openInMemory();
+    m_controller = std::make_unique<TaskSyncController>(*m_settings, *m_clock,
+                                                        *ApiRoot::loopback(m_fake->baseUrl()));
+}
+
+void tst_TaskSyncController::cleanup()
+{
+    m_controller.reset();
+    m_context.reset();
+    m_signIn.reset();
+    m_client.reset();
+    m_fake.reset();
+    m_clock.reset();
+}
+
+void tst_TaskSyncController::sync()
+{
+    settle([](TaskSyncController *controller, GoogleSignInService *signIn,
+              ModelContext *context) -> QCoro::Task<bool> {
+        co_await controller->requestSync(signIn, context);
+        co_return true;
+    }(m_controller.get(), m_signIn.get(), m_context.get()));
+}
+
+void tst_TaskSyncController::waitForLoopToSleep()
+{
+    QVERIFY(QTest::qWaitFor([&] { return m_clock->sleeperCount() == 1; }, 20'000));
+}
+
+std::optional<QVariantMap> tst_TaskSyncController::storedSinceMap() const
+{
+    return m_settings->map(SettingsKeys::tasksUpdatedSinceByList);
+}
+
+std::shared_ptr<TaskRecord> tst_TaskSyncController::task(const QString &id) const
+{
+    return m_context->fetchByKey<TaskRecord>(id);
+}
+
+QString tst_TaskSyncController::seed(const QString &listID, const QString &title)
+{
+    return store().seedTask(listID, {{u"title"_s, title}}).id;
+}
+
+void tst_TaskSyncController::pollingDelayDoublesUpToFiveMinutes()
+{
+    const QList<int> seconds{15, 30, 60, 120, 240, 300, 300};
+    for (int failures = 0; failures < seconds.size(); ++failures)
+        QCOMPARE(TaskSyncController::pollingDelay(failures), std::chrono::seconds(seconds.at(failures)));
+}
+
+void tst_TaskSyncController::firstPassPullsEveryListInFull()
+{
+    const QString work = store().insertList(u"仕事"_s).id;
+    seed(work, u"企画書"_s);
+    seed(defaultList(), u"牛乳"_s);
+    m_settings->setValue(SettingsKeys::tasksUpdatedSinceByList, QVariantMap{{work, 1.0}});
+
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(m_controller->lastSyncedAt(), start);
+    for (const FakeRecordedRequest &listing : m_fake->requests(u"tasks.tasks.list"_s))
+        QVERIFY(!listing.request.queryValue(u"updatedMin"_s));
+    QCOMPARE(m_context->count<TaskListRecord>(), 2);
+    QCOMPARE(m_context->count<TaskRecord>(), 2);
+
+    const double pulledAt = double(start.toMSecsSinceEpoch()) / 1000.0;
+    QCOMPARE(*storedSinceMap(), (QVariantMap{{work, pulledAt}, {defaultList(), pulledAt}}));
+    QCOMPARE(m_settings->integer(SettingsKeys::taskMetadataVersion), 4);
+}
+
+void tst_TaskSyncController::sinceMapDecidesWhatIsPulledInFull_data()
+{
+    QTest::addColumn<QVariant>("storedMap");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("listPulledBefore");
+    QTest::addColumn<bool>("staleTask");
+    QTest::addColumn<QString>("expectedUpdatedMin"); // empty: pulled in full
+
+    const QDateTime mapTime = start.addSecs(-3600);
+    const QVariant map = QVariantMap{{u"L"_s, double(mapTime.toSecsSinceEpoch())}};
+    QTest::newRow("map entry") << map << 4 << false << false << u"2025-03-01T07:58:00Z"_s;
+    QTest::newRow("map entry wins over the record") << map << 4 << true << false << u"2025-03-01T07:58:00Z"_s;
+    QTest::newRow("old metadata version") << map << 3 << true << false << QString();
+    QTest::newRow("no entry: the record's time") << QVariant() << 4 << true << false << u"2025-03-01T06:58:00Z"_s;
+    QTest::newRow("one unusable value voids the map")
+        << QVariant(QVariantMap{{u"L"_s, 5.0}, {u"other"_s, u"soon"_s}}) << 4 << true << false
+        << u"2025-03-01T06:58:00Z"_s;
+    QTest::newRow("stale task pulls its list in full") << map << 4 << true << true << QString();
+}
+
+void tst_TaskSyncController::sinceMapDecidesWhatIsPulledInFull()
+{
+    QFETCH(QVariant, storedMap);
+    QFETCH(int, version);
+    QFETCH(bool, listPulledBefore);
+    QFETCH(bool, staleTask);
+    QFETCH(QString, expectedUpdatedMin);
+
+    store().insertList(u"仕事"_s, u"L"_s);
+    if (storedMap.isValid())
+        m_settings->setValue(SettingsKeys::tasksUpdatedSinceByList, storedMap);
+    m_settings->setValue(SettingsKeys::taskMetadataVersion, version);
+    const std::optional<QDateTime> recordTime = listPulledBefore ? std::optional(start.addSecs(-7200)) : std::nullopt;
+    m_context->insert(std::make_shared<TaskListRecord>(u"L"_s, u"仕事"_s, true, std::nullopt, recordTime));
+    if (staleTask) {
+        m_context->insert(std::make_shared<TaskRecord>(u"t-old"_s, u"L"_s, u"古い"_s, std::nullopt,
+                                                       TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
+                                                       false, std::nullopt, std::nullopt));
+    }
+    m_context->save();
+
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    const auto listings = m_fake->requests(u"tasks.tasks.list"_s);
+    const auto forL = std::find_if(listings.cbegin(), listings.cend(),
+                                   [](const FakeRecordedRequest &r) { return r.rawPath().contains("/lists/L/"); });
+    QVERIFY(forL != listings.cend());
+    QCOMPARE(forL->request.queryValue(u"updatedMin"_s).value_or(QString()), expectedUpdatedMin);
+}
+
+void tst_TaskSyncController::editOnGoogleArrivesIncrementally()
+{
+    const QString list = defaultList();
+    const QString changed = seed(list, u"牛乳"_s);
+    seed(list, u"卵"_s);
+    sync();
+    const QDateTime firstPull = m_clock->now();
+
+    m_clock->advance(90s);
+    store().patchTask(list, changed, {{u"title"_s, u"豆乳"_s}}); // another client
+    m_clock->advance(90s);
+    m_fake->clearRequests();
+    sync();
+
+    QCOMPARE(task(changed)->title(), u"豆乳"_s);
+    const FakeRecordedRequest listing = m_fake->requests(u"tasks.tasks.list"_s).first();
+    QStringList names;
+    for (const auto &[name, value] : listing.query())
+        names.append(name);
+    QCOMPARE(names, (QStringList{u"showCompleted"_s, u"showHidden"_s, u"showAssigned"_s, u"showDeleted"_s,
+                                 u"maxResults"_s, u"updatedMin"_s}));
+    QCOMPARE(listing.request.queryValue(u"updatedMin"_s), u"2025-03-01T08:58:00Z"_s);
+    QCOMPARE(firstPull, start);
+    QCOMPARE(storedSinceMap()->value(list).toDouble(), double(m_clock->now().toSecsSinceEpoch()));
+}
+
+void tst_TaskSyncController::localStateSurvivesThePass()
+{
+    const QString list = defaultList();
+    const QString other = store().insertList(u"別"_s).id;
+    const QString edited = seed(list, u"編集前"_s);
+    const QString removed = seed(list, u"削除対象"_s);
+    const QString moved = seed(list, u"移動対象"_s);
+    sync();
+
+    // Local edits not yet sent to Google.
+    m_clock->advance(60s);
+    task(edited)->setTitle(u"ローカル編集"_s);
+    m_context->insert(std::make_shared<PendingTaskMutation>(PendingTaskKind::patch, edited, list, u"ローカル編集"_s,
+                                                            std::nullopt, std::nullopt, false, std::nullopt,
+                                                            std::nullopt, m_clock->now()));
+    task(removed)->setDeleted(true);
+    task(removed)->setLocalDeletedAt(m_clock->now());
+    addDeletedGoogleTaskKey(*m_settings, removed, list);
+    task(moved)->setTaskListID(other);
+    task(moved)->setLastLocalMoveAt(m_clock->now()); // the very moment the next pull begins
+    m_context->save();
+    // The pending rows of the removal and the move were sent and are gone;
+    // only the key and the move time protect those two now.
+
+    for (const QString &id : {edited, removed, moved})
+        store().patchTask(list, id, {{u"title"_s, u"Google側"_s}});
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(task(edited)->title(), u"ローカル編集"_s);
+    QVERIFY(task(removed)->isDeleted());
+    QCOMPARE(task(removed)->title(), u"削除対象"_s);
+    QCOMPARE(task(moved)->taskListID(), other);
+    QCOMPARE(task(moved)->title(), u"移動対象"_s);
+}
+
+void tst_TaskSyncController::pendingCreateFreezesTasksAndPullTimes()
+{
+    const QString list = defaultList();
+    const QString existing = seed(list, u"既存"_s);
+    sync();
+    const QVariantMap firstMap = *storedSinceMap();
+
+    auto placeholder = std::make_shared<TaskRecord>(u"local-new"_s, list, u"新規"_s, std::nullopt,
+                                                    TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
+                                                    false, std::nullopt, std::nullopt);
+    auto orphan = std::make_shared<TaskRecord>(u"local-orphan"_s, list, u"孤児"_s, std::nullopt,
+                                               TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
+                                               false, std::nullopt, std::nullopt);
+    m_context->insert(placeholder);
+    m_context->insert(orphan);
+    auto create = std::make_shared<PendingTaskMutation>(PendingTaskKind::create, u"local-new"_s, list, u"新規"_s,
+                                                        std::nullopt, std::nullopt, false, std::nullopt,
+                                                        std::nullopt, m_clock->now());
+    m_context->insert(create);
+    m_context->save();
+
+    m_clock->advance(60s);
+    store().patchTask(list, existing, {{u"title"_s, u"変更"_s}});
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+    QCOMPARE(task(existing)->title(), u"既存"_s);
+    QVERIFY(task(u"local-orphan"_s));
+    QCOMPARE(*storedSinceMap(), firstMap);
+
+    // Once the create is through, the frozen change arrives and the orphan goes;
+    // a placeholder still named by a pending row stays.
+    create->setKind(PendingTaskKind::patch);
+    m_context->save();
+    m_clock->advance(60s);
+    sync();
+    QCOMPARE(task(existing)->title(), u"変更"_s);
+    QVERIFY(!task(u"local-orphan"_s));
+    QVERIFY(task(u"local-new"_s));
+    QVERIFY(*storedSinceMap() != firstMap);
+}
+
+void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
+{
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(503));
+    sync();
+    QCOMPARE(m_controller->consecutiveFailureCount(), 1);
+    QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Google Tasks API エラー (HTTP 503)"_s);
+
+    m_clock->advance(60s);
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401));
+    sync();
+    QCOMPARE(m_signIn->state(), GoogleSignInService::State::signedOut());
+    QCOMPARE(m_controller->consecutiveFailureCount(), 1);
+    QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Google Tasks API エラー (HTTP 503)"_s);
+    QVERIFY(!storedSinceMap());
+
+    // Signed out, the next pass fails for want of an account.
+    m_clock->advance(60s);
+    sync();
+    QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Googleアカウントに接続されていません。"_s);
+    QCOMPARE(m_controller->consecutiveFailureCount(), 2);
+}
+
+void tst_TaskSyncController::failuresBackOffUpToFiveMinutes()
+{
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(503), 1, 0);
+    m_controller->start(m_signIn.get(), m_context.get());
+    QVERIFY(m_controller->isStarted());
+
+    // 15 s after a success, doubled by each failure in a row: the count after
+    // the pass decides, and it stops at five.
+    const QList<int> expectedSeconds{30, 60, 120, 240, 300, 300};
+    for (int pass = 0; pass < expectedSeconds.size(); ++pass) {
+        waitForLoopToSleep();
+        QCOMPARE(m_controller->consecutiveFailureCount(), std::min(pass + 1, 5));
+        const qint64 delay = m_clock->now().secsTo(*m_clock->nextDeadline());
+        QCOMPARE(delay, expectedSeconds.at(pass));
+        m_clock->advance(std::chrono::seconds(delay));
+    }
+    waitForLoopToSleep();
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), expectedSeconds.size() + 1);
+
+    // One success brings the delay back to 15 s.
+    m_fake->clearFaults();
+    m_clock->advance(300s);
+    waitForLoopToSleep();
+    QCOMPARE(m_controller->consecutiveFailureCount(), 0);
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(m_clock->now().secsTo(*m_clock->nextDeadline()), 15);
+    m_controller->stop();
+}
+
+void tst_TaskSyncController::stopDuringAPassAppliesNothing()
+{
+    seed(defaultList(), u"牛乳"_s);
+    m_fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold());
+    m_controller->start(m_signIn.get(), m_context.get());
+    QVERIFY(QTest::qWaitFor([&] { return m_fake->heldCount() == 1; }, 20'000));
+    QVERIFY(m_controller->isSynchronizing());
+
+    m_controller->stop();
+    QVERIFY(!m_controller->isSynchronizing());
+    QVERIFY(!m_controller->isStarted());
+    QCOMPARE(m_controller->generation(), 1);
+    m_fake->releaseHeld();
+    QCOMPARE(m_context->count<TaskListRecord>(), 0);
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(m_controller->consecutiveFailureCount(), 0);
+    QVERIFY(!m_controller->lastSyncedAt());
+    QVERIFY(!storedSinceMap());
+
+    // A new start runs its first pass at once.
+    m_controller->start(m_signIn.get(), m_context.get());
+    QVERIFY(m_controller->isSynchronizing());
+    waitForLoopToSleep();
+    QCOMPARE(m_context->count<TaskRecord>(), 1);
+    m_controller->stop();
+}
+
+void tst_TaskSyncController::requestSyncSkipsRightAfterSuccess()
+{
+    // A request made while a pass runs waits for it, then skips its own.
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::hold());
+    m_controller->start(m_signIn.get(), m_context.get());
+    QVERIFY(QTest::qWaitFor([&] { return m_fake->heldCount() == 1; }, 20'000));
+    bool requestDone = false;
+    [](TaskSyncController *c, GoogleSignInService *s, ModelContext *m, bool *done) -> QCoro::Task<> {
+        co_await c->requestSync(s, m);
+        *done = true;
+    }(m_controller.get(), m_signIn.get(), m_context.get(), &requestDone);
+    m_fake->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return !m_controller->isSynchronizing(); }, 20'000));
+    m_clock->advance(100ms);
+    QVERIFY(QTest::qWaitFor([&] { return requestDone; }, 20'000));
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 1);
+    m_controller->stop();
+
+    m_clock->advance(1s);
+    sync();
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 1);
+    m_clock->advance(1s);
+    sync();
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 2);
+
+    // After a failure, a request runs at once.
+    m_clock->advance(3s);
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(500));
+    sync();
+    QVERIFY(m_controller->errorMessage());
+    sync();
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 4);
+    QVERIFY(!m_controller->errorMessage());
+}
+
+void tst_TaskSyncController::unreadableCacheFailsThePass()
+{
+    const QString list = defaultList();
+    const QString changed = seed(list, u"元"_s);
+    sync();
+    const QVariantMap firstMap = *storedSinceMap();
+
+    m_clock->advance(60s);
+    store().patchTask(list, changed, {{u"title"_s, u"変更"_s}});
+    m_context->setFetchFailureForTesting(u"disk I/O error"_s);
+    sync();
+    m_context->setFetchFailureForTesting(std::nullopt);
+
+    QCOMPARE(m_controller->errorMessage(), failurePrefix + u"disk I/O error"_s);
+    QCOMPARE(m_controller->consecutiveFailureCount(), 1);
+    QCOMPARE(m_controller->lastSyncedAt(), start);
+    QCOMPARE(task(changed)->title(), u"元"_s);
+    QVERIFY(!m_context->hasChanges());
+    QCOMPARE(*storedSinceMap(), firstMap);
+}
+
+QTEST_GUILESS_MAIN(tst_TaskSyncController)
+#include "tst_TaskSyncController.moc"
