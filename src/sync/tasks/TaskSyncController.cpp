@@ -7,6 +7,7 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
+#include "platform/HttpTransport.h"
 #include "platform/HttpTransportError.h"
 #include "platform/OptionalDates.h"
 #include "platform/Settings.h"
@@ -180,29 +181,7 @@ QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> sign
     const QPointer<TaskSyncController> self(this);
     std::exception_ptr failure;
     try {
-        const QString accessToken = co_await signIn->validAccessToken();
-        if (!self)
-            co_return;
-        if (m_generation == generation && context) {
-            QHash<QString, QDateTime> sinceMap = sinceMapForPass(*context);
-            const TaskSyncEngine::Snapshot snapshot = co_await m_engine.fetchSnapshot(accessToken, sinceMap);
-            if (!self)
-                co_return;
-            if (m_generation == generation && context) {
-                // Read before the apply: no edit can be queued between here and
-                // the end of the pass, since nothing below suspends.
-                const bool createIsQueued = hasPendingCreate(*context);
-                if (apply(snapshot, *context, m_settings))
-                    context->save();
-                // While a create is queued its tasks were not applied; the old
-                // pull times make the next pass fetch them again.
-                if (!createIsQueued)
-                    recordPullTimes(std::move(sinceMap), snapshot);
-                setLastSyncedAt(m_clock.now());
-                setConsecutiveFailureCount(0);
-                setErrorMessage(std::nullopt);
-            }
-        }
+        co_await pullAndApply(signIn, context, generation);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -210,8 +189,42 @@ QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> sign
         co_return;
     if (failure)
         handleFailure(failure, signIn, generation);
+    // Once stopped, a newer pass may own the flag.
     if (m_generation == generation)
         setSynchronizing(false);
+}
+
+QCoro::Task<> TaskSyncController::pullAndApply(QPointer<GoogleSignInService> signIn,
+                                               QPointer<ModelContext> context, int generation)
+{
+    const QPointer<TaskSyncController> self(this);
+    // A stale pass ends without touching the cache, the settings or the properties.
+    const auto isStale = [&] { return !self || m_generation != generation || !context; };
+
+    const QString accessToken = co_await signIn->validAccessToken();
+    if (isStale())
+        co_return;
+    QHash<QString, QDateTime> sinceMap = sinceMapForPass(*context);
+    const TaskSyncEngine::Snapshot snapshot = co_await m_engine.fetchSnapshot(accessToken, sinceMap);
+    if (isStale())
+        co_return;
+    finishPass(snapshot, std::move(sinceMap), *context);
+}
+
+void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
+                                    QHash<QString, QDateTime> sinceMap, ModelContext &context)
+{
+    // Read before the apply; nothing here suspends, so no edit can be queued meanwhile.
+    const bool createIsQueued = hasPendingCreate(context);
+    if (apply(snapshot, context, m_settings))
+        context.save();
+    // While a create is queued its tasks were not applied; the old pull times
+    // make the next pass fetch them again.
+    if (!createIsQueued)
+        recordPullTimes(std::move(sinceMap), snapshot);
+    setLastSyncedAt(m_clock.now());
+    setConsecutiveFailureCount(0);
+    setErrorMessage(std::nullopt);
 }
 
 QHash<QString, QDateTime> TaskSyncController::sinceMapForPass(ModelContext &context) const

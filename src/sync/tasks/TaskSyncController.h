@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/HttpTransport.h"
 #include "sync/tasks/TaskSyncEngine.h"
 
 #include <QDateTime>
@@ -16,6 +15,7 @@
 
 class Clock;
 class GoogleSignInService;
+class HttpTransport;
 class ModelContext;
 class Settings;
 
@@ -41,7 +41,9 @@ class TaskSyncController : public QObject
 public:
     static constexpr int maxFailureCount = 5;
 
-    // `root` is Google's Tasks API unless a test or the local emulator says otherwise.
+    // `root` is Google's Tasks API unless a test or the local emulator says
+    // otherwise. The settings and the clock must outlive the controller: its
+    // loop may still be asleep on the clock when it goes.
     TaskSyncController(Settings &settings, Clock &clock, ApiRoot root = ApiRoot::googleTasks(),
                        QObject *parent = nullptr);
     ~TaskSyncController() override;
@@ -84,6 +86,10 @@ private:
                                      QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context);
     QCoro::Task<> performSync(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
                               int generation);
+    QCoro::Task<> pullAndApply(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
+                               int generation);
+    void finishPass(const TaskSyncEngine::Snapshot &snapshot, QHash<QString, QDateTime> sinceMap,
+                    ModelContext &context);
     QHash<QString, QDateTime> sinceMapForPass(ModelContext &context) const;
     void recordPullTimes(QHash<QString, QDateTime> sinceMap, const TaskSyncEngine::Snapshot &snapshot);
     void handleFailure(std::exception_ptr failure, GoogleSignInService *signIn, int generation);
