@@ -120,6 +120,13 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
+// The "updatedMin" value for a list last pulled at `lastPull`: two minutes
+// earlier, in UTC, truncated to whole seconds (the overlap covers the cut).
+QString updatedMinText(const QDateTime &lastPull)
+{
+    return lastPull.addSecs(-120).toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s);
+}
+
 QString statusText(const RemoteTask &task)
 {
     return task.status.value_or(QString());
@@ -130,13 +137,6 @@ QString statusText(const RemoteTask &task)
 TaskSyncEngine::TaskSyncEngine(HttpTransport &transport, const Clock &clock, ApiRoot root)
     : m_transport(transport), m_clock(clock), m_root(std::move(root))
 {
-}
-
-QString TaskSyncEngine::updatedMinText(const QDateTime &lastPull)
-{
-    // Whole seconds, truncated, in UTC: Google compares at that precision and
-    // the two minutes of overlap cover the truncation.
-    return lastPull.addSecs(-120).toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s);
 }
 
 QCoro::Task<HttpResponse> TaskSyncEngine::request(QByteArray method, QString path, QueryItems query,

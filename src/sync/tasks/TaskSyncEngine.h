@@ -96,9 +96,6 @@ public:
     QCoro::Task<QList<RemoteTask>> fetchTasks(QString listID, std::optional<QDateTime> updatedSince,
                                               QString accessToken);
 
-    // The "updatedMin" value for a list last pulled at `lastPull`.
-    static QString updatedMinText(const QDateTime &lastPull);
-
 private:
     QCoro::Task<HttpResponse> request(QByteArray method, QString path, UrlBuilder::QueryItems query,
                                       std::optional<QJsonObject> body, QString accessToken);
