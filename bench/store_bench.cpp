@@ -151,12 +151,15 @@ int main(int argc, char *argv[])
 
     const QDateTime weekStart = firstEventStart.addDays(120);
     const QDateTime weekEnd = weekStart.addDays(7);
+    FetchDescriptor<CalendarEventRecord> weekOfEvents;
+    weekOfEvents.predicate = [&](const CalendarEventRecord &event) {
+        return event.startAt() && *event.startAt() < weekEnd && event.endAt() && *event.endAt() > weekStart;
+    };
+    weekOfEvents.sortBy = [](const CalendarEventRecord &a, const CalendarEventRecord &b) {
+        return *a.startAt() < *b.startAt();
+    };
     timer.restart();
-    const auto week = context->fetch<CalendarEventRecord>(
-            {[&](const CalendarEventRecord &event) {
-                 return event.startAt() && *event.startAt() < weekEnd && event.endAt() && *event.endAt() > weekStart;
-             },
-             [](const CalendarEventRecord &a, const CalendarEventRecord &b) { return *a.startAt() < *b.startAt(); }});
+    const auto week = context->fetch<CalendarEventRecord>(weekOfEvents);
     print("fetch_week_ms", timer.nsecsElapsed() / 1e6, "ms");
 
     const auto events = context->fetch<CalendarEventRecord>();

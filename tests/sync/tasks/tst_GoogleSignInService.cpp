@@ -41,7 +41,10 @@ public:
         ++restoreCount;
         if (const auto *error = std::get_if<ClientError>(&restoreOutcome))
             throw *error;
-        co_return std::get<std::optional<GoogleSignInUser>>(restoreOutcome);
+        // A copy: QCoro moves from an lvalue handed to co_return, which would
+        // empty the scripted outcome for the next call.
+        std::optional<GoogleSignInUser> user = std::get<std::optional<GoogleSignInUser>>(restoreOutcome);
+        co_return user;
     }
     QCoro::Task<GoogleSignInUser> signIn(QWindow *window, QStringList scopes) override
     {
@@ -56,7 +59,8 @@ public:
     {
         if (const auto *error = std::get_if<ClientError>(&refreshOutcome))
             throw *error;
-        co_return std::get<GoogleSignInUser>(refreshOutcome);
+        GoogleSignInUser user = std::get<GoogleSignInUser>(refreshOutcome);
+        co_return user;
     }
     void signOut() override
     {
