@@ -12,7 +12,7 @@ using Text = std::optional<QString>;
 using Tasks = QList<std::shared_ptr<TaskRecord>>;
 
 // A task as the tables write it; list "L" unless said otherwise.
-struct TaskSpec
+struct TaskSeed
 {
     QString id;
     Text parent;
@@ -20,24 +20,24 @@ struct TaskSpec
     QString title;
     QString list = u"L"_s;
 };
-Q_DECLARE_METATYPE(TaskSpec)
-Q_DECLARE_METATYPE(QList<TaskSpec>)
+Q_DECLARE_METATYPE(TaskSeed)
+Q_DECLARE_METATYPE(QList<TaskSeed>)
 
-static std::shared_ptr<TaskRecord> makeTask(const TaskSpec &spec)
+static std::shared_ptr<TaskRecord> makeTask(const TaskSeed &seed)
 {
-    auto task = std::make_shared<TaskRecord>(spec.id, spec.list, spec.title, std::nullopt,
+    auto task = std::make_shared<TaskRecord>(seed.id, seed.list, seed.title, std::nullopt,
                                              TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
                                              false, std::nullopt, std::nullopt);
-    task->setParentTaskID(spec.parent);
-    task->setRemotePosition(spec.position);
+    task->setParentTaskID(seed.parent);
+    task->setRemotePosition(seed.position);
     return task;
 }
 
-static Tasks makeTasks(const QList<TaskSpec> &specs)
+static Tasks makeTasks(const QList<TaskSeed> &seeds)
 {
     Tasks tasks;
-    for (const TaskSpec &spec : specs)
-        tasks.append(makeTask(spec));
+    for (const TaskSeed &seed : seeds)
+        tasks.append(makeTask(seed));
     return tasks;
 }
 
@@ -73,37 +73,37 @@ void tst_TaskTree::initTestCase()
 
 void tst_TaskTree::orderedBefore_data()
 {
-    QTest::addColumn<TaskSpec>("a");
-    QTest::addColumn<TaskSpec>("b");
+    QTest::addColumn<TaskSeed>("a");
+    QTest::addColumn<TaskSeed>("b");
     QTest::addColumn<bool>("aFirst");
 
     const Text none;
-    QTest::newRow("padded positions") << TaskSpec{u"2"_s, none, u"00000000000000000002"_s, u"z"_s}
-                                      << TaskSpec{u"1"_s, none, u"00000000000000000010"_s, u"a"_s} << true;
-    QTest::newRow("positions are text, not numbers") << TaskSpec{u"1"_s, none, u"9"_s, u"a"_s}
-                                                     << TaskSpec{u"2"_s, none, u"10"_s, u"a"_s} << false;
-    QTest::newRow("any position before none") << TaskSpec{u"2"_s, none, u"zzz"_s, u"z"_s}
-                                              << TaskSpec{u"1"_s, none, none, u"a"_s} << true;
-    QTest::newRow("no position ties with ~, title decides") << TaskSpec{u"1"_s, none, none, u"b"_s}
-                                                            << TaskSpec{u"2"_s, none, u"~"_s, u"a"_s} << false;
-    QTest::newRow("small a before capital B") << TaskSpec{u"2"_s, none, none, u"a"_s}
-                                              << TaskSpec{u"1"_s, none, none, u"B"_s} << true;
-    QTest::newRow("digit runs by value") << TaskSpec{u"2"_s, none, none, u"x2"_s}
-                                         << TaskSpec{u"1"_s, none, none, u"x10"_s} << true;
-    QTest::newRow("digit runs in Japanese titles") << TaskSpec{u"2"_s, none, none, u"資料9版"_s}
-                                                   << TaskSpec{u"1"_s, none, none, u"資料10版"_s} << true;
-    QTest::newRow("case-only difference goes to remote ID") << TaskSpec{u"b"_s, none, none, u"memo"_s}
-                                                            << TaskSpec{u"a"_s, none, none, u"MEMO"_s} << false;
-    QTest::newRow("equal position and title") << TaskSpec{u"a"_s, none, u"1"_s, u"同じ"_s}
-                                              << TaskSpec{u"b"_s, none, u"1"_s, u"同じ"_s} << true;
-    QTest::newRow("canonically equal titles") << TaskSpec{u"b"_s, none, none, u"caf\u00e9"_s}
-                                              << TaskSpec{u"a"_s, none, none, u"cafe\u0301"_s} << false;
+    QTest::newRow("padded positions") << TaskSeed{u"2"_s, none, u"00000000000000000002"_s, u"z"_s}
+                                      << TaskSeed{u"1"_s, none, u"00000000000000000010"_s, u"a"_s} << true;
+    QTest::newRow("positions are text, not numbers") << TaskSeed{u"1"_s, none, u"9"_s, u"a"_s}
+                                                     << TaskSeed{u"2"_s, none, u"10"_s, u"a"_s} << false;
+    QTest::newRow("any position before none") << TaskSeed{u"2"_s, none, u"zzz"_s, u"z"_s}
+                                              << TaskSeed{u"1"_s, none, none, u"a"_s} << true;
+    QTest::newRow("no position ties with ~, title decides") << TaskSeed{u"1"_s, none, none, u"b"_s}
+                                                            << TaskSeed{u"2"_s, none, u"~"_s, u"a"_s} << false;
+    QTest::newRow("small a before capital B") << TaskSeed{u"2"_s, none, none, u"a"_s}
+                                              << TaskSeed{u"1"_s, none, none, u"B"_s} << true;
+    QTest::newRow("digit runs by value") << TaskSeed{u"2"_s, none, none, u"x2"_s}
+                                         << TaskSeed{u"1"_s, none, none, u"x10"_s} << true;
+    QTest::newRow("digit runs in Japanese titles") << TaskSeed{u"2"_s, none, none, u"資料9版"_s}
+                                                   << TaskSeed{u"1"_s, none, none, u"資料10版"_s} << true;
+    QTest::newRow("case-only difference goes to remote ID") << TaskSeed{u"b"_s, none, none, u"memo"_s}
+                                                            << TaskSeed{u"a"_s, none, none, u"MEMO"_s} << false;
+    QTest::newRow("equal position and title") << TaskSeed{u"a"_s, none, u"1"_s, u"同じ"_s}
+                                              << TaskSeed{u"b"_s, none, u"1"_s, u"同じ"_s} << true;
+    QTest::newRow("canonically equal titles") << TaskSeed{u"b"_s, none, none, u"caf\u00e9"_s}
+                                              << TaskSeed{u"a"_s, none, none, u"cafe\u0301"_s} << false;
 }
 
 void tst_TaskTree::orderedBefore()
 {
-    QFETCH(TaskSpec, a);
-    QFETCH(TaskSpec, b);
+    QFETCH(TaskSeed, a);
+    QFETCH(TaskSeed, b);
     QFETCH(bool, aFirst);
 
     const auto taskA = makeTask(a);
@@ -199,39 +199,39 @@ void tst_TaskTree::previousSiblingID()
 
 void tst_TaskTree::rows_data()
 {
-    QTest::addColumn<QList<TaskSpec>>("tasks");
+    QTest::addColumn<QList<TaskSeed>>("tasks");
     QTest::addColumn<QStringList>("expected");
 
     const Text none;
-    QTest::newRow("nothing") << QList<TaskSpec>() << QStringList();
+    QTest::newRow("nothing") << QList<TaskSeed>() << QStringList();
     QTest::newRow("roots keep the given order, children are sorted")
-        << QList<TaskSpec>{{u"r2"_s, none, u"00002"_s, u"r2"_s},
+        << QList<TaskSeed>{{u"r2"_s, none, u"00002"_s, u"r2"_s},
                            {u"c2"_s, u"r1"_s, u"00002"_s, u"c2"_s},
                            {u"r1"_s, none, u"00001"_s, u"r1"_s},
                            {u"g1"_s, u"c1"_s, none, u"g1"_s},
                            {u"c1"_s, u"r1"_s, u"00001"_s, u"c1"_s}}
         << QStringList{u"r2/0"_s, u"r1/0"_s, u"c1/1"_s, u"g1/2"_s, u"c2/1"_s};
     QTest::newRow("parent missing or in another list")
-        << QList<TaskSpec>{{u"a"_s, u"missing"_s, none, u"a"_s},
+        << QList<TaskSeed>{{u"a"_s, u"missing"_s, none, u"a"_s},
                            {u"p"_s, none, none, u"p"_s, u"M"_s},
                            {u"b"_s, u"p"_s, none, u"b"_s}}
         << QStringList{u"a/0"_s, u"p/0"_s, u"b/0"_s};
     QTest::newRow("two tasks naming each other")
-        << QList<TaskSpec>{{u"a"_s, u"b"_s, none, u"a"_s}, {u"b"_s, u"a"_s, none, u"b"_s}}
+        << QList<TaskSeed>{{u"a"_s, u"b"_s, none, u"a"_s}, {u"b"_s, u"a"_s, none, u"b"_s}}
         << QStringList{u"a/0"_s, u"b/1"_s};
     QTest::newRow("cycle below a root")
-        << QList<TaskSpec>{{u"r"_s, none, none, u"r"_s},
+        << QList<TaskSeed>{{u"r"_s, none, none, u"r"_s},
                            {u"x"_s, u"y"_s, none, u"x"_s},
                            {u"y"_s, u"x"_s, none, u"y"_s},
                            {u"z"_s, u"r"_s, none, u"z"_s}}
         << QStringList{u"r/0"_s, u"z/1"_s, u"x/0"_s, u"y/1"_s};
-    QTest::newRow("task its own parent") << QList<TaskSpec>{{u"a"_s, u"a"_s, none, u"a"_s}}
+    QTest::newRow("task its own parent") << QList<TaskSeed>{{u"a"_s, u"a"_s, none, u"a"_s}}
                                          << QStringList{u"a/0"_s};
 }
 
 void tst_TaskTree::rows()
 {
-    QFETCH(QList<TaskSpec>, tasks);
+    QFETCH(QList<TaskSeed>, tasks);
     QFETCH(QStringList, expected);
     QCOMPARE(describe(TaskHierarchyRow::rows(makeTasks(tasks))), expected);
 }
@@ -240,7 +240,7 @@ void tst_TaskTree::depthLimit()
 {
     // A chain of 70 nested tasks, parent first: the 66th and deeper are cut off
     // below depth 64 and come back as roots after every row of the first pass.
-    QList<TaskSpec> chain;
+    QList<TaskSeed> chain;
     for (int i = 0; i < 70; ++i)
         chain.append({u"t%1"_s.arg(i), i ? Text(u"t%1"_s.arg(i - 1)) : Text(), std::nullopt, QString()});
 
