@@ -2,17 +2,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TaskListManagementError::TaskListManagementError(Case errorCase)
-    : std::runtime_error(description(errorCase).toStdString()), m_case(errorCase)
-{
-}
-
-QString TaskListManagementError::description() const
-{
-    return description(m_case);
-}
-
-QString TaskListManagementError::description(Case errorCase)
+QString TaskListManagementError::sentence(Case errorCase)
 {
     switch (errorCase) {
     case Case::invalidName:

@@ -1,38 +1,25 @@
 #pragma once
 
-#include <QString>
+#include "platform/CaseError.h"
 
-#include <stdexcept>
+enum class TaskListManagementErrorCase {
+    invalidName,
+    lastList,
+    defaultList,
+    defaultUnverified,
+    assignedTasks,
+    changedSincePreview,
+    pendingWrites,
+    listMissing,
+    accountChanged,
+};
 
 // Why a task-list operation (create, rename, delete, clean-up) was refused or
 // stopped. Raised by the Tasks client and by the task-list controllers.
-class TaskListManagementError : public std::runtime_error
+class TaskListManagementError
+    : public CaseError<TaskListManagementError, TaskListManagementErrorCase>
 {
 public:
-    enum class Case {
-        invalidName,
-        lastList,
-        defaultList,
-        defaultUnverified,
-        assignedTasks,
-        changedSincePreview,
-        pendingWrites,
-        listMissing,
-        accountChanged,
-    };
-
-    explicit TaskListManagementError(Case errorCase);
-
-    Case errorCase() const { return m_case; }
-    // The fixed sentence shown to the user.
-    QString description() const;
-    static QString description(Case errorCase);
-
-    friend bool operator==(const TaskListManagementError &a, const TaskListManagementError &b)
-    {
-        return a.m_case == b.m_case;
-    }
-
-private:
-    Case m_case;
+    using CaseError::CaseError;
+    static QString sentence(Case errorCase);
 };

@@ -68,6 +68,13 @@ QString failureOf(Task task)
     return u"(no error)"_s;
 }
 
+// One row of a refusal table: what to try, and the sentence it must fail with.
+template<typename Error>
+void refusalRow(const char *name, const QString &what, typename Error::Case refusal)
+{
+    QTest::newRow(name) << what << Error(refusal).description();
+}
+
 } // namespace
 
 class tst_TaskSyncEngine : public QObject
@@ -343,22 +350,23 @@ void tst_TaskSyncEngine::hierarchyRefusalsSendNothing_data()
     QTest::addColumn<QString>("failure");
 
     using E = TaskSyncError::Case;
-    QTest::newRow("create under a subtask") << u"createUnderSubtask"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("create under a completed task") << u"createUnderCompleted"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("create under a missing task") << u"createUnderMissing"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("move a subtask to another list") << u"moveSubtask"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("move a parent to another list") << u"moveParent"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("move an assigned task") << u"moveAssigned"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("move a task only deleted") << u"moveDeleted"_s << TaskSyncError::description(E::moveUnavailable);
-    QTest::newRow("reparent a parent under another") << u"reparentParent"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("reparent a completed task") << u"reparentCompleted"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("reparent under itself") << u"reparentSelf"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("reorder after itself") << u"reorderAfterSelf"_s << TaskSyncError::description(E::moveUnavailable);
-    QTest::newRow("reorder a completed task") << u"reorderCompleted"_s << TaskSyncError::description(E::moveHierarchy);
-    QTest::newRow("delete a parent") << u"deleteParent"_s << TaskSyncError::description(E::parentHasChildren);
-    QTest::newRow("delete an assigned task") << u"deleteAssigned"_s << TaskSyncError::description(E::assignedTask);
-    QTest::newRow("complete a parent with an open child") << u"completeParent"_s << TaskSyncError::description(E::parentHasOpenChildren);
-    QTest::newRow("complete a parent with an untold child") << u"completeParentStatusless"_s << TaskSyncError::description(E::parentHasOpenChildren);
+    const auto row = &refusalRow<TaskSyncError>;
+    row("create under a subtask", u"createUnderSubtask"_s, E::moveHierarchy);
+    row("create under a completed task", u"createUnderCompleted"_s, E::moveHierarchy);
+    row("create under a missing task", u"createUnderMissing"_s, E::moveHierarchy);
+    row("move a subtask to another list", u"moveSubtask"_s, E::moveHierarchy);
+    row("move a parent to another list", u"moveParent"_s, E::moveHierarchy);
+    row("move an assigned task", u"moveAssigned"_s, E::moveHierarchy);
+    row("move a task only deleted", u"moveDeleted"_s, E::moveUnavailable);
+    row("reparent a parent under another", u"reparentParent"_s, E::moveHierarchy);
+    row("reparent a completed task", u"reparentCompleted"_s, E::moveHierarchy);
+    row("reparent under itself", u"reparentSelf"_s, E::moveHierarchy);
+    row("reorder after itself", u"reorderAfterSelf"_s, E::moveUnavailable);
+    row("reorder a completed task", u"reorderCompleted"_s, E::moveHierarchy);
+    row("delete a parent", u"deleteParent"_s, E::parentHasChildren);
+    row("delete an assigned task", u"deleteAssigned"_s, E::assignedTask);
+    row("complete a parent with an open child", u"completeParent"_s, E::parentHasOpenChildren);
+    row("complete a parent with an untold child", u"completeParentStatusless"_s, E::parentHasOpenChildren);
 }
 
 void tst_TaskSyncEngine::hierarchyRefusalsSendNothing()
@@ -464,7 +472,7 @@ void tst_TaskSyncEngine::listDeletionFollowsThePreview()
     m_clock->advance(1s);
     store().patchTask(list, open, {{u"title"_s, u"切符を買う"_s}});
     QCOMPARE(failureOf(m_engine->deleteTaskList(preview, m_token)),
-             TaskListManagementError::description(TaskListManagementError::Case::changedSincePreview));
+             TaskListManagementError::sentence(TaskListManagementError::Case::changedSincePreview));
     QCOMPARE(m_fake->requestCount(u"tasks.tasklists.delete"_s), 0);
 
     const TaskListDeletionPreview fresh = run(m_engine->taskListDeletionPreview(list, m_token));
@@ -480,11 +488,12 @@ void tst_TaskSyncEngine::listDeletionRefusals_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("failure");
     using E = TaskListManagementError::Case;
-    QTest::newRow("last list") << u"lastList"_s << TaskListManagementError::description(E::lastList);
-    QTest::newRow("default list") << u"defaultList"_s << TaskListManagementError::description(E::defaultList);
-    QTest::newRow("default unreadable") << u"defaultUnverified"_s << TaskListManagementError::description(E::defaultUnverified);
-    QTest::newRow("missing list") << u"listMissing"_s << TaskListManagementError::description(E::listMissing);
-    QTest::newRow("assigned task") << u"assignedTasks"_s << TaskListManagementError::description(E::assignedTasks);
+    const auto row = &refusalRow<TaskListManagementError>;
+    row("last list", u"lastList"_s, E::lastList);
+    row("default list", u"defaultList"_s, E::defaultList);
+    row("default unreadable", u"defaultUnverified"_s, E::defaultUnverified);
+    row("missing list", u"listMissing"_s, E::listMissing);
+    row("assigned task", u"assignedTasks"_s, E::assignedTasks);
 }
 
 void tst_TaskSyncEngine::listDeletionRefusals()
@@ -526,7 +535,7 @@ void tst_TaskSyncEngine::cleanupRunsItsGuardLast()
         throw TaskListManagementError(TaskListManagementError::Case::pendingWrites);
     };
     QCOMPARE(failureOf(m_engine->clearCompletedTasks(preview, m_token, refusing)),
-             TaskListManagementError::description(TaskListManagementError::Case::pendingWrites));
+             TaskListManagementError::sentence(TaskListManagementError::Case::pendingWrites));
     QCOMPARE(guardCalls, 1);
     QCOMPARE(m_fake->requestCount(u"tasks.tasks.clear"_s), 0);
 
@@ -561,12 +570,12 @@ void tst_TaskSyncEngine::listNamesCountGraphemes()
     QFETCH(bool, accepted);
     const QString outcome = failureOf(m_engine->saveTaskList("POST", std::nullopt, name, m_token));
     if (!accepted) {
-        QCOMPARE(outcome, TaskListManagementError::description(TaskListManagementError::Case::invalidName));
+        QCOMPARE(outcome, TaskListManagementError::sentence(TaskListManagementError::Case::invalidName));
         QCOMPARE(writeCount(), 0);
         return;
     }
     // Sent: whatever Google then says of its length is Google's answer, not our refusal.
-    QVERIFY(outcome != TaskListManagementError::description(TaskListManagementError::Case::invalidName));
+    QVERIFY(outcome != TaskListManagementError::sentence(TaskListManagementError::Case::invalidName));
     const QJsonObject body = QJsonDocument::fromJson(m_fake->requests(u"tasks.tasklists.insert"_s).first().body()).object();
     QCOMPARE(body, (QJsonObject{{u"title"_s, name.trimmed()}}));
 }
