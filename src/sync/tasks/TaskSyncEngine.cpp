@@ -127,9 +127,19 @@ QString updatedMinText(const QDateTime &lastPull)
     return lastPull.addSecs(-120).toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s);
 }
 
-QString statusText(const RemoteTask &task)
+// What a preview remembers of one live task, so that any later change shows.
+QString fingerprintOf(const RemoteTask &task)
 {
-    return task.status.value_or(QString());
+    return task.id + u'|' + task.updated.value_or(QString()) + u'|' + task.status.value_or(QString());
+}
+
+RemoteTaskList requireList(const QList<RemoteTaskList> &lists, const QString &listID)
+{
+    const auto found = std::find_if(lists.cbegin(), lists.cend(),
+                                    [&](const RemoteTaskList &list) { return list.id == listID; });
+    if (found == lists.cend())
+        throw TaskListManagementError(TaskListManagementError::Case::listMissing);
+    return *found;
 }
 
 } // namespace
@@ -235,8 +245,8 @@ QCoro::Task<TaskSyncEngine::Snapshot> TaskSyncEngine::fetchSnapshot(QString acce
         const std::optional<QDateTime> from = since == updatedSince.cend()
                                                   ? std::nullopt
                                                   : std::optional(*since);
-        const QList<RemoteTask> tasks = co_await fetchTasks(list.id, from, accessToken);
-        snapshot.tasks.append(tasks);
+        QList<RemoteTask> tasks = co_await fetchTasks(list.id, from, accessToken);
+        snapshot.tasks.append(std::move(tasks));
     }
     co_return snapshot;
 }
@@ -315,12 +325,12 @@ QCoro::Task<RemoteTask> TaskSyncEngine::reparentTask(QString listID, QString tas
     if (task->parent == parentTaskID)
         co_return *task;
 
+    if (task->isAssigned)
+        throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
+
     QueryItems query;
-    if (!parentTaskID) {
-        if (task->isAssigned)
-            throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
-    } else {
-        if (task->isAssigned || *parentTaskID == taskID || task->isCompleted())
+    if (parentTaskID) {
+        if (*parentTaskID == taskID || task->isCompleted())
             throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
         const std::optional<RemoteTask> parent = co_await fetchTask(listID, *parentTaskID, accessToken);
         if (!canTakeSubtasks(parent))
@@ -415,10 +425,7 @@ QCoro::Task<TaskListDeletionPreview> TaskSyncEngine::taskListDeletionPreview(QSt
     const QList<RemoteTaskList> lists = co_await fetchTaskLists(accessToken);
     if (lists.size() < 2)
         throw Error(Error::Case::lastList);
-    const auto list = std::find_if(lists.cbegin(), lists.cend(),
-                                   [&](const RemoteTaskList &l) { return l.id == listID; });
-    if (list == lists.cend())
-        throw Error(Error::Case::listMissing);
+    const RemoteTaskList list = requireList(lists, listID);
 
     const HttpResponse defaultAnswer = co_await request("GET", taskListsPath + u"/@default"_s, {},
                                                         std::nullopt, accessToken);
@@ -428,7 +435,7 @@ QCoro::Task<TaskListDeletionPreview> TaskSyncEngine::taskListDeletionPreview(QSt
         throw Error(Error::Case::defaultList);
 
     const QList<RemoteTask> tasks = co_await fetchTasks(listID, std::nullopt, accessToken);
-    TaskListDeletionPreview preview{list->id, list->title, 0, 0, {}};
+    TaskListDeletionPreview preview{list.id, list.title, 0, 0, {}};
     for (const RemoteTask &task : tasks) {
         if (task.isDeleted())
             continue;
@@ -438,8 +445,7 @@ QCoro::Task<TaskListDeletionPreview> TaskSyncEngine::taskListDeletionPreview(QSt
             ++preview.completedCount;
         else
             ++preview.openCount;
-        preview.fingerprint.insert(task.id + u'|' + task.updated.value_or(QString()) + u'|'
-                                   + statusText(task));
+        preview.fingerprint.insert(fingerprintOf(task));
     }
     co_return preview;
 }
@@ -457,13 +463,10 @@ QCoro::Task<CompletedCleanupPreview> TaskSyncEngine::completedCleanupPreview(QSt
 {
     using Error = TaskListManagementError;
     const QList<RemoteTaskList> lists = co_await fetchTaskLists(accessToken);
-    const auto list = std::find_if(lists.cbegin(), lists.cend(),
-                                   [&](const RemoteTaskList &l) { return l.id == listID; });
-    if (list == lists.cend())
-        throw Error(Error::Case::listMissing);
+    const RemoteTaskList list = requireList(lists, listID);
 
     const QList<RemoteTask> tasks = co_await fetchTasks(listID, std::nullopt, accessToken);
-    CompletedCleanupPreview preview{listID, list->title, {}, {}};
+    CompletedCleanupPreview preview{listID, list.title, {}, {}};
     for (const RemoteTask &task : tasks) {
         if (task.isDeleted())
             continue;
@@ -471,8 +474,7 @@ QCoro::Task<CompletedCleanupPreview> TaskSyncEngine::completedCleanupPreview(QSt
             throw Error(Error::Case::assignedTasks);
         if (task.isCompleted() && !task.hidden)
             preview.taskIDs.insert(task.id);
-        preview.fingerprint.insert(task.id + u'|' + task.updated.value_or(QString()) + u'|'
-                                   + statusText(task) + u'|' + (task.hidden ? u"true"_s : u"false"_s)
+        preview.fingerprint.insert(fingerprintOf(task) + u'|' + (task.hidden ? u"true"_s : u"false"_s)
                                    + u'|' + task.parent.value_or(QString()));
     }
     co_return preview;
