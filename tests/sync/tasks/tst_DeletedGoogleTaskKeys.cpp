@@ -60,8 +60,11 @@ void tst_DeletedGoogleTaskKeys::removeRewritesEvenWhenAbsent()
     addDeletedGoogleTaskKey(settings, u"t2"_s, u"L"_s);
     removeDeletedGoogleTaskKey(settings, u"t1"_s, u"L"_s);
     QCOMPARE(loadDeletedGoogleTaskKeys(settings), QSet<QString>{u"L|t2"_s});
+    // A stored duplicate shows the rewrite: the set goes back as one entry.
+    settings.setValue(SettingsKeys::deletedGoogleTaskKeys, QStringList{u"L|t2"_s, u"L|t2"_s});
     removeDeletedGoogleTaskKey(settings, u"t9"_s, u"L"_s);
     QCOMPARE(loadDeletedGoogleTaskKeys(settings), QSet<QString>{u"L|t2"_s});
+    QCOMPARE(settings.stringList(SettingsKeys::deletedGoogleTaskKeys), QStringList{u"L|t2"_s});
     // No "local-" test on removal: such a key, however it got there, can be taken out.
     settings.setValue(SettingsKeys::deletedGoogleTaskKeys, QStringList{u"L|local-1"_s, u"L|t2"_s});
     removeDeletedGoogleTaskKey(settings, u"local-1"_s, u"L"_s);

@@ -33,6 +33,13 @@ GoogleClientConfiguration testConfiguration()
     return {QJsonValue(u"test.apps.googleusercontent.com"_s), u"secret"_s};
 }
 
+// An open task row as the cache holds it before a pull fills its Google metadata.
+std::shared_ptr<TaskRecord> cachedTask(const QString &id, const QString &listID, const QString &title)
+{
+    return std::make_shared<TaskRecord>(id, listID, title, std::nullopt, TaskRecord::statusNeedsAction,
+                                        std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
+}
+
 } // namespace
 
 class tst_TaskSyncController : public QObject
@@ -189,11 +196,8 @@ void tst_TaskSyncController::sinceMapDecidesWhatIsPulledInFull()
     m_settings->setValue(SettingsKeys::taskMetadataVersion, version);
     const std::optional<QDateTime> recordTime = listPulledBefore ? std::optional(start.addSecs(-7200)) : std::nullopt;
     m_context->insert(std::make_shared<TaskListRecord>(u"L"_s, u"仕事"_s, true, std::nullopt, recordTime));
-    if (staleTask) {
-        m_context->insert(std::make_shared<TaskRecord>(u"t-old"_s, u"L"_s, u"古い"_s, std::nullopt,
-                                                       TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
-                                                       false, std::nullopt, std::nullopt));
-    }
+    if (staleTask)
+        m_context->insert(cachedTask(u"t-old"_s, u"L"_s, u"古い"_s));
     m_context->save();
 
     sync();
@@ -273,14 +277,8 @@ void tst_TaskSyncController::pendingCreateFreezesTasksAndPullTimes()
     sync();
     const QVariantMap firstMap = *storedSinceMap();
 
-    auto placeholder = std::make_shared<TaskRecord>(u"local-new"_s, list, u"新規"_s, std::nullopt,
-                                                    TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
-                                                    false, std::nullopt, std::nullopt);
-    auto orphan = std::make_shared<TaskRecord>(u"local-orphan"_s, list, u"孤児"_s, std::nullopt,
-                                               TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
-                                               false, std::nullopt, std::nullopt);
-    m_context->insert(placeholder);
-    m_context->insert(orphan);
+    m_context->insert(cachedTask(u"local-new"_s, list, u"新規"_s));
+    m_context->insert(cachedTask(u"local-orphan"_s, list, u"孤児"_s));
     auto create = std::make_shared<PendingTaskMutation>(PendingTaskKind::create, u"local-new"_s, list, u"新規"_s,
                                                         std::nullopt, std::nullopt, false, std::nullopt,
                                                         std::nullopt, m_clock->now());
