@@ -16,6 +16,7 @@ public:
     virtual ~AbstractModelTable() = default;
 
     virtual ModelKind kind() const = 0;
+    virtual const char *tableName() const = 0;
     virtual std::string createTableSql() const = 0;
     // The stored column names in schema order, as the store must hold them.
     virtual QStringList columnNames() const = 0;

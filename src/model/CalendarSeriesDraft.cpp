@@ -1,11 +1,11 @@
 #include "model/CalendarSeriesDraft.h"
 
 #include "model/CalendarSeriesCreationError.h"
+#include "model/DayKey.h"
 #include "model/EventTimeZone.h"
 #include "model/LocalTimeResolver.h"
 #include "model/Weekday.h"
 #include "platform/JsonReader.h"
-#include "platform/StrictNumber.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -55,11 +55,6 @@ bool isCreationID(const QString &identifier)
                   return isInRange(character.unicode(), char16_t(u'0'), char16_t(u'9'))
                          || isInRange(character.unicode(), char16_t(u'a'), char16_t(u'f'));
               });
-}
-
-QString dayKey(QDate date)
-{
-    return date.toString(u"yyyy-MM-dd");
 }
 
 [[noreturn]] void throwInvalid()
@@ -142,21 +137,10 @@ QTimeZone CalendarSeriesDraft::timeZone() const
 
 std::optional<QDateTime> CalendarSeriesDraft::untilDate() const
 {
-    if (!untilDateKey)
+    const auto day = untilDateKey ? dayOfKey(*untilDateKey) : std::nullopt;
+    if (!day || !isInRange(day->year(), 1900, 9998))
         return std::nullopt;
-    const QList<QStringView> parts = QStringView(*untilDateKey).split(u'-');
-    if (parts.size() != 3 || parts[0].size() != 4 || parts[1].size() != 2 || parts[2].size() != 2)
-        return std::nullopt;
-    const auto year = parseAsciiDigits(parts[0]);
-    const auto month = parseAsciiDigits(parts[1]);
-    const auto day = parseAsciiDigits(parts[2]);
-    if (!year || !month || !day || !isInRange<qint64>(*year, 1900, 9998))
-        return std::nullopt;
-    // QDate refuses a day that does not exist instead of rolling it over.
-    const QDate date{int(*year), int(*month), int(*day)};
-    if (!date.isValid())
-        return std::nullopt;
-    const QDateTime start = LocalTimeResolver::startOfDay(date, timeZone());
+    const QDateTime start = LocalTimeResolver::startOfDay(*day, timeZone());
     if (!start.isValid())
         return std::nullopt;
     return start;

@@ -13,6 +13,11 @@ namespace {
 const QString visibilityKey = u"visibility"_s;
 const QString transparencyKey = u"transparency"_s;
 
+EventAccessSettings readSettings(const JsonReader &reader)
+{
+    return {reader.optionalString(visibilityKey), reader.optionalString(transparencyKey)};
+}
+
 bool hasOnlyAcceptedValues(const EventAccessSettings &settings)
 {
     return (!settings.visibility || EventAccessSettings::isAcceptedVisibility(*settings.visibility))
@@ -54,10 +59,7 @@ std::optional<QString> EventAccessSettings::jsonString(const std::optional<QStri
 
 std::optional<EventAccessSettings> EventAccessSettings::decode(const std::optional<QString> &text)
 {
-    return decodeStoredObject(text, [](const JsonReader &reader) {
-        return EventAccessSettings{reader.optionalString(visibilityKey),
-                                   reader.optionalString(transparencyKey)};
-    });
+    return decodeStoredObject(text, readSettings);
 }
 
 EventAccessSettings EventAccessSettings::changes(const EventAccessSettings &edited,
@@ -121,14 +123,14 @@ QJsonObject EventAccessSettings::patchFields(const std::optional<QString> &acces
             throw EventAccessError(EventAccessError::Case::invalid);
     }
 
-    const auto settings = decode(accessJSON);
-    if (!settings || !hasOnlyAcceptedValues(*settings))
+    const EventAccessSettings settings = readSettings(JsonReader(object));
+    if (!hasOnlyAcceptedValues(settings))
         throw EventAccessError(EventAccessError::Case::invalid);
 
-    if (settings->visibility)
-        body.insert(visibilityKey, *settings->visibility);
-    if (settings->transparency)
-        body.insert(transparencyKey, *settings->transparency);
+    if (settings.visibility)
+        body.insert(visibilityKey, *settings.visibility);
+    if (settings.transparency)
+        body.insert(transparencyKey, *settings.transparency);
     return body;
 }
 

@@ -40,7 +40,7 @@ bool isKnownTimeZoneID(const QString &identifier)
 
 QTimeZone resolvedTimeZone(const std::optional<QString> &identifier, const QTimeZone &fallback)
 {
-    if (!identifier || identifier->isEmpty() || !isKnownTimeZoneID(*identifier))
+    if (!identifier || !isKnownTimeZoneID(*identifier))
         return fallback;
     return QTimeZone(identifier->toUtf8());
 }

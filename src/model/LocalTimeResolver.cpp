@@ -1,6 +1,5 @@
 #include "model/LocalTimeResolver.h"
 
-#include <algorithm>
 #include <set>
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include <fcntl.h>
@@ -32,25 +33,6 @@ Tables makeTables()
             std::make_unique<ModelTable<CalendarRecord>>(),
             std::make_unique<ModelTable<CalendarEventRecord>>(),
             std::make_unique<ModelTable<PendingCalendarMutation>>()};
-}
-
-const char *tableName(ModelKind kind)
-{
-    switch (kind) {
-    case ModelKind::TaskList:
-        return TaskListRecord::tableName;
-    case ModelKind::Task:
-        return TaskRecord::tableName;
-    case ModelKind::PendingTask:
-        return PendingTaskMutation::tableName;
-    case ModelKind::Calendar:
-        return CalendarRecord::tableName;
-    case ModelKind::CalendarEvent:
-        return CalendarEventRecord::tableName;
-    case ModelKind::PendingCalendar:
-        return PendingCalendarMutation::tableName;
-    }
-    return "";
 }
 
 StoreError openError(const std::exception &error)
@@ -82,6 +64,20 @@ void createPrivateFile(const QString &path)
     if (descriptor < 0)
         throw StoreError(u"保存ファイルを作成できません: "_s + path);
     ::close(descriptor);
+}
+
+// Whether every table of `tables` is stored with exactly its columns.
+void verifySchema(SQLite::Database &database, const Tables &tables)
+{
+    for (const auto &table : tables) {
+        SQLite::Statement columns(database, std::string("PRAGMA table_info(\"")
+                                                + table->tableName() + "\")");
+        QStringList stored;
+        while (columns.executeStep())
+            stored.append(QString::fromUtf8(columns.getColumn(1).getText()));
+        if (stored != table->columnNames())
+            throw StoreError(u"保存ファイルの形式がこのバージョンのDorvikと一致しません。"_s);
+    }
 }
 
 } // namespace
@@ -118,7 +114,7 @@ std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path)
                 throw StoreError(u"保存ファイルはDorvikのデータではありません。"_s);
             needsSchema = version == 0;
             if (!needsSchema)
-                ModelContext(nullptr, false).verifySchema(reader);
+                verifySchema(reader, makeTables());
         } catch (const SQLite::Exception &error) {
             throw openError(error);
         }
@@ -167,19 +163,6 @@ void ModelContext::createSchema()
         m_database->exec(table->createTableSql());
     m_database->exec("PRAGMA user_version = " + std::to_string(schemaVersion));
     transaction.commit();
-}
-
-void ModelContext::verifySchema(SQLite::Database &database) const
-{
-    for (const auto &table : m_tables) {
-        SQLite::Statement columns(database, std::string("PRAGMA table_info(\"")
-                                                + tableName(table->kind()) + "\")");
-        QStringList stored;
-        while (columns.executeStep())
-            stored.append(QString::fromUtf8(columns.getColumn(1).getText()));
-        if (stored != table->columnNames())
-            throw StoreError(u"保存ファイルの形式がこのバージョンのDorvikと一致しません。"_s);
-    }
 }
 
 void ModelContext::loadRows()

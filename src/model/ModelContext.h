@@ -113,7 +113,6 @@ private:
     static std::unique_ptr<ModelContext> openConnection(std::unique_ptr<SQLite::Database> database,
                                                         bool inMemory, bool createSchema);
     void createSchema();
-    void verifySchema(SQLite::Database &database) const;
     void loadRows();
     ModelKinds pendingModels() const;
     void throwIfFetchFails() const;
@@ -123,5 +122,4 @@ private:
     bool m_inMemory;
     std::optional<QString> m_nextSaveFailure;
     std::optional<QString> m_fetchFailure;
-
 };

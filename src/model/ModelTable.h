@@ -27,6 +27,7 @@ public:
     using Data = typename R::Data;
 
     ModelKind kind() const override { return R::modelKind; }
+    const char *tableName() const override { return R::tableName; }
 
     std::string createTableSql() const override
     {

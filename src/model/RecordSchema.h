@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Record.h"
+#include "platform/UuidText.h"
 
 #include <QDateTime>
 #include <QString>
@@ -86,8 +87,7 @@ struct SqlValue<QUuid>
     static constexpr bool notNull = true;
     static void bind(sqlite3_stmt *statement, int index, const QUuid &value)
     {
-        const QByteArray text = value.toByteArray(QUuid::WithoutBraces).toUpper();
-        sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        SqlValue<QString>::bind(statement, index, uuidText(value));
     }
     static QUuid read(sqlite3_stmt *statement, int index)
     {

@@ -2,7 +2,50 @@
 
 #include "model/TaskRecord.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
+
+namespace {
+
+using ChildrenByParentKey = QHash<QString, QList<std::shared_ptr<TaskRecord>>>;
+using VisitedTasks = QSet<const TaskRecord *>;
+
+// The tasks that have a parent, grouped by TaskRecord::parentHierarchyKey, each
+// group in the given order.
+ChildrenByParentKey childrenByParentKey(const QList<std::shared_ptr<TaskRecord>> &tasks)
+{
+    ChildrenByParentKey children;
+    for (const std::shared_ptr<TaskRecord> &task : tasks) {
+        if (const auto parentKey = task->parentHierarchyKey())
+            children[*parentKey].append(task);
+    }
+    return children;
+}
+
+// Appends `task` at `depth` unless it was visited before, then its children in
+// sibling order one level deeper, down to the maximum depth.
+void visit(const std::shared_ptr<TaskRecord> &task, int depth, const ChildrenByParentKey &children,
+           VisitedTasks &visited, QList<TaskHierarchyRow> &rows)
+{
+    if (visited.contains(task.get()))
+        return;
+    visited.insert(task.get());
+    rows.append({task, depth});
+    if (depth >= TaskHierarchyRow::maximumDepth)
+        return;
+
+    QList<std::shared_ptr<TaskRecord>> ordered = children.value(task->hierarchyKey());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const std::shared_ptr<TaskRecord> &a, const std::shared_ptr<TaskRecord> &b) {
+                         return TaskRecord::orderedBefore(*a, *b);
+                     });
+    for (const std::shared_ptr<TaskRecord> &child : std::as_const(ordered))
+        visit(child, depth + 1, children, visited, rows);
+}
+
+} // namespace
 
 QList<TaskHierarchyRow> TaskHierarchyRow::rows(const QList<std::shared_ptr<TaskRecord>> &tasks)
 {
@@ -24,35 +67,4 @@ QList<TaskHierarchyRow> TaskHierarchyRow::rows(const QList<std::shared_ptr<TaskR
             visit(task, 0, children, visited, result);
     }
     return result;
-}
-
-TaskHierarchyRow::ChildrenByParentKey
-TaskHierarchyRow::childrenByParentKey(const QList<std::shared_ptr<TaskRecord>> &tasks)
-{
-    ChildrenByParentKey children;
-    for (const std::shared_ptr<TaskRecord> &task : tasks) {
-        if (const auto parentKey = task->parentHierarchyKey())
-            children[*parentKey].append(task);
-    }
-    return children;
-}
-
-void TaskHierarchyRow::visit(const std::shared_ptr<TaskRecord> &task, int depth,
-                             const ChildrenByParentKey &children, VisitedTasks &visited,
-                             QList<TaskHierarchyRow> &rows)
-{
-    if (visited.contains(task.get()))
-        return;
-    visited.insert(task.get());
-    rows.append({task, depth});
-    if (depth >= maximumDepth)
-        return;
-
-    QList<std::shared_ptr<TaskRecord>> ordered = children.value(task->hierarchyKey());
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const std::shared_ptr<TaskRecord> &a, const std::shared_ptr<TaskRecord> &b) {
-                         return TaskRecord::orderedBefore(*a, *b);
-                     });
-    for (const std::shared_ptr<TaskRecord> &child : std::as_const(ordered))
-        visit(child, depth + 1, children, visited, rows);
 }

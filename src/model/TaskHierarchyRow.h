@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
-#include <QSet>
-#include <QString>
 
 #include <memory>
 
@@ -20,23 +17,10 @@ struct TaskHierarchyRow
 
     static constexpr int maximumDepth = 64;
 
-    using ChildrenByParentKey = QHash<QString, QList<std::shared_ptr<TaskRecord>>>;
-    using VisitedTasks = QSet<const TaskRecord *>;
-
     // The rows of `tasks` in display order. Root rows keep the given order;
     // children follow their parent, in sibling order at every level. A task whose
     // parent is not among `tasks` (or lies in another list) is a root. Tasks cut
     // off below maximumDepth, and tasks on a parent cycle, become roots after
     // all others. Nothing is filtered out.
     static QList<TaskHierarchyRow> rows(const QList<std::shared_ptr<TaskRecord>> &tasks);
-
-    // The tasks that have a parent, grouped by TaskRecord::parentHierarchyKey,
-    // each group in the given order.
-    static ChildrenByParentKey childrenByParentKey(const QList<std::shared_ptr<TaskRecord>> &tasks);
-
-    // Appends `task` at `depth` unless it was visited before, then its children
-    // in sibling order one level deeper, down to maximumDepth.
-    static void visit(const std::shared_ptr<TaskRecord> &task, int depth,
-                      const ChildrenByParentKey &children, VisitedTasks &visited,
-                      QList<TaskHierarchyRow> &rows);
 };

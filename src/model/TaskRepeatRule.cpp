@@ -1,7 +1,8 @@
 #include "model/TaskRepeatRule.h"
 
+#include "model/DayKey.h"
+#include "model/TextTrimming.h"
 #include "platform/JsonReader.h"
-#include "platform/StrictNumber.h"
 #include "platform/UuidText.h"
 
 #include <limits>
@@ -96,22 +97,6 @@ const FrequencyNames &namesOf(TaskRepeatRule::Frequency frequency)
     return frequencyNames[int(frequency)];
 }
 
-bool isLineBreak(QChar character)
-{
-    const char16_t unit = character.unicode();
-    return (unit >= 0x000A && unit <= 0x000D) || unit == 0x0085 || unit == 0x2028
-           || unit == 0x2029;
-}
-
-QStringView trimmedLineBreaks(QStringView text)
-{
-    while (!text.isEmpty() && isLineBreak(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isLineBreak(text.back()))
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 TaskRepeatRule::TaskRepeatRule(Frequency frequency, QString anchor, QUuid seriesID)
@@ -157,32 +142,10 @@ std::optional<TaskRepeatRule> TaskRepeatRule::decode(const std::optional<QString
     });
 }
 
-QString TaskRepeatRule::dateKey(QDate date)
-{
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
-}
-
-std::optional<QDate> TaskRepeatRule::date(const QString &key)
-{
-    QList<int> numbers;
-    for (const QStringView part : QStringView(key).split(u'-', Qt::SkipEmptyParts)) {
-        const auto number = parseAsciiDigits(part);
-        if (number && *number <= std::numeric_limits<int>::max())
-            numbers.append(int(*number));
-    }
-    if (numbers.size() != 3)
-        return std::nullopt;
-    const QDate date(numbers[0], numbers[1], numbers[2]);
-    // Only the canonical text of a real day reads back to itself.
-    if (!date.isValid() || dateKey(date) != key)
-        return std::nullopt;
-    return date;
-}
-
 std::optional<QString> TaskRepeatRule::nextOccurrenceKey(const QString &after) const
 {
-    const auto anchorDate = date(m_anchor);
-    const auto afterDate = date(after);
+    const auto anchorDate = dayOfKey(m_anchor);
+    const auto afterDate = dayOfKey(after);
     if (!anchorDate || !afterDate)
         return std::nullopt;
 
@@ -195,7 +158,7 @@ std::optional<QString> TaskRepeatRule::nextOccurrenceKey(const QString &after) c
         if (!occurrence.isValid())
             return std::nullopt;
         if (occurrence > *afterDate)
-            return dateKey(occurrence);
+            return dayKey(occurrence);
     }
     return std::nullopt;
 }
@@ -206,8 +169,8 @@ QList<QString> TaskRepeatRule::occurrenceKeys(const QString &after, const QStrin
     // Day keys order like their days, so they are compared as text.
     QString cursor = after;
     if (after < windowStart) {
-        const auto start = date(windowStart);
-        cursor = start ? dateKey(start->addDays(-1)) : windowStart;
+        const auto start = dayOfKey(windowStart);
+        cursor = start ? dayKey(start->addDays(-1)) : windowStart;
     }
 
     QList<QString> keys;
@@ -242,10 +205,10 @@ std::optional<QString> TaskRepeatRule::stripMarker(const std::optional<QString> 
     const qsizetype innerStart = markerStart + markerPrefix.size();
     const QStringView inner = QStringView(*notes).sliced(innerStart, notes->size() - 1 - innerStart);
     const auto parts = inner.split(u':', Qt::SkipEmptyParts);
-    if (parts.size() != 2 || !parseUuidText(parts[0]) || !date(parts[1].toString()))
+    if (parts.size() != 2 || !parseUuidText(parts[0]) || !dayOfKey(parts[1].toString()))
         return notes;
 
-    const QStringView before = trimmedLineBreaks(QStringView(*notes).first(markerStart));
+    const QStringView before = trimmedWhere(QStringView(*notes).first(markerStart), isLineBreak);
     if (before.isEmpty())
         return std::nullopt;
     return before.toString();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -17,8 +16,8 @@
 // with a marker, "[Dorvik-repeat:" SERIES-UUID ":" yyyy-MM-dd "]", by which an
 // occurrence created here is recognised there.
 //
-// Day keys are "yyyy-MM-dd" days of the Gregorian calendar; a QDate here stands
-// for 00:00 UTC of its day, so the user's time zone never enters.
+// Days are day keys (see DayKey.h), each standing for 00:00 UTC of its day, so
+// the user's time zone never enters.
 class TaskRepeatRule
 {
 public:
@@ -44,12 +43,6 @@ public:
     // No value when the text is absent or is not an object with the three keys
     // of valid values (another frequency text, or a seriesID that is not a UUID).
     static std::optional<TaskRepeatRule> decode(const std::optional<QString> &text);
-
-    // "%04d-%02d-%02d" of the day.
-    static QString dateKey(QDate date);
-    // The day of a canonical key of a real day; no value for anything else
-    // ("2025-02-30", "2025-3-5", signs, spaces).
-    static std::optional<QDate> date(const QString &key);
 
     // The first occurrence strictly after the day `after`; no value when either
     // key is invalid or the calendar cannot form the date.

@@ -1,6 +1,7 @@
 #include "model/TimeText.h"
 
 #include "model/LocalTimeResolver.h"
+#include "model/TextTrimming.h"
 #include "platform/StrictNumber.h"
 
 namespace {
@@ -11,23 +12,12 @@ bool isTrimmedSpace(QChar character)
     return character == u'\t' || character.category() == QChar::Separator_Space;
 }
 
-QStringView trimmedSpaces(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmedSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmedSpace(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 } // namespace
 
 std::optional<QDateTime> parseTimeOfDay(const QString &text, const QDateTime &day,
                                         const QTimeZone &zone)
 {
-    const QStringView trimmed = trimmedSpaces(text);
+    const QStringView trimmed = trimmedWhere(text, isTrimmedSpace);
     const qsizetype colon = trimmed.indexOf(u':');
     if (colon < 0 || trimmed.indexOf(u':', colon + 1) >= 0)
         return std::nullopt;

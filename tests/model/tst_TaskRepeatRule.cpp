@@ -1,3 +1,4 @@
+#include "model/DayKey.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
 
@@ -62,10 +63,10 @@ void tst_TaskRepeatRule::dayKeys()
     QFETCH(QString, key);
     QFETCH(QDate, expected);
 
-    const auto date = TaskRepeatRule::date(key);
+    const auto date = dayOfKey(key);
     QCOMPARE(date.value_or(QDate()), expected);
     if (date)
-        QCOMPARE(TaskRepeatRule::dateKey(*date), key);
+        QCOMPARE(dayKey(*date), key);
 }
 
 void tst_TaskRepeatRule::nextOccurrence_data()
