@@ -73,10 +73,10 @@ std::optional<HttpResponse> completeAnswer(QNetworkReply &reply)
     return HttpResponse{status.toInt(), reply.rawHeaderPairs(), reply.readAll()};
 }
 
-HttpTransportError::Kind failureKind(QNetworkReply::NetworkError error, bool isWrite,
+HttpTransportError::Case failureKind(QNetworkReply::NetworkError error, bool isWrite,
                                      bool cancelledByUs)
 {
-    using Kind = HttpTransportError::Kind;
+    using Kind = HttpTransportError::Case;
     if (cancelledByUs)
         return Kind::Cancelled;
     // Only the idle timeout aborts a reply that we did not abort ourselves.

@@ -1,35 +1,28 @@
 #pragma once
 
-#include <QString>
+#include "platform/CaseError.h"
 
-#include <stdexcept>
+enum class HttpTransportErrorCase {
+    // No complete answer arrived. For a write it also means that the request
+    // never left this machine (no connection could be made).
+    NoAnswer,
+    // No byte moved in either direction for the transport's idle timeout.
+    TimedOut,
+    // We cancelled it: `HttpTransport::abort()` or the transport's end.
+    Cancelled,
+    // A write was sent, or may have been, and its answer never arrived; the
+    // transport will not send it again to find out.
+    OutcomeUnknown,
+};
 
 // A request that got no complete HTTP answer. Every HTTP status, 4xx and 5xx
 // included, is an answer and never this error.
 //
-// The description is a fixed sentence per kind. It never quotes the request,
+// The description is a fixed sentence per case. It never quotes the request,
 // so no header value (the bearer token above all) can leak into a message.
-class HttpTransportError : public std::runtime_error
+class HttpTransportError : public CaseError<HttpTransportError, HttpTransportErrorCase>
 {
 public:
-    enum class Kind {
-        // No complete answer arrived. For a write it also means that the
-        // request never left this machine (no connection could be made).
-        NoAnswer,
-        // No byte moved in either direction for the transport's idle timeout.
-        TimedOut,
-        // We cancelled it: `HttpTransport::abort()` or the transport's end.
-        Cancelled,
-        // A write was sent, or may have been, and its answer never arrived;
-        // the transport will not send it again to find out.
-        OutcomeUnknown,
-    };
-
-    explicit HttpTransportError(Kind kind);
-
-    Kind kind() const { return m_kind; }
-    QString description() const;
-
-private:
-    Kind m_kind;
+    using CaseError::CaseError;
+    static QString sentence(Case errorCase);
 };

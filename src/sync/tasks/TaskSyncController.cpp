@@ -36,7 +36,7 @@ bool isCancellation(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const HttpTransportError &error) {
-        return error.kind() == HttpTransportError::Kind::Cancelled;
+        return error.errorCase() == HttpTransportError::Case::Cancelled;
     } catch (...) {
         return false;
     }

@@ -64,7 +64,7 @@ inline TokenOutcome requestToken(GoogleSignInService &service)
     try {
         std::rethrow_exception(std::get<std::exception_ptr>(outcome));
     } catch (const GoogleSignInError &error) {
-        return {{}, error.kind()};
+        return {{}, error.errorCase()};
     } catch (...) {
         return {QStringLiteral("(no answer)"), std::nullopt};
     }

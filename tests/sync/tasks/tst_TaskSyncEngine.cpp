@@ -322,7 +322,7 @@ void tst_TaskSyncEngine::repeatedWriteAfterLostAnswerSendsNothing()
         run(attempt());
         QFAIL("the lost answer was not reported");
     } catch (const HttpTransportError &error) {
-        QCOMPARE(error.kind(), HttpTransportError::Kind::OutcomeUnknown);
+        QCOMPARE(error.errorCase(), HttpTransportError::Case::OutcomeUnknown);
     }
     QCOMPARE(m_fake->requestCount(route), 1);
 
