@@ -27,6 +27,13 @@ QCoro::Task<> failWhenTimedOut(Clock &clock, QPointer<OAuthBrowserSignIn> signIn
         signIn->fail(Error::ofCode(Error::timedOut));
 }
 
+// When an access token received at `receivedAt` expires; invalid when the
+// answer gave no lifetime.
+QDateTime expiryOf(const OAuthTokenResponse &answer, const QDateTime &receivedAt)
+{
+    return answer.expiresInSeconds ? receivedAt.addSecs(*answer.expiresInSeconds) : QDateTime();
+}
+
 void logStoreFailure(const SecretStoreError &error)
 {
     if (error.kind() == SecretStoreError::Kind::unavailable)
@@ -174,13 +181,10 @@ BrowserGoogleSignInClient::Session
 BrowserGoogleSignInClient::sessionFrom(const OAuthTokenResponse &answer,
                                        const QDateTime &receivedAt) const
 {
-    Session session;
-    session.email = answer.email;
-    session.refreshToken = answer.refreshToken;
-    session.accessToken = answer.accessToken;
-    if (answer.expiresInSeconds)
-        session.accessTokenExpiresAt = receivedAt.addSecs(*answer.expiresInSeconds);
-    return session;
+    return {.email = answer.email,
+            .refreshToken = answer.refreshToken,
+            .accessToken = answer.accessToken,
+            .accessTokenExpiresAt = expiryOf(answer, receivedAt)};
 }
 
 QCoro::Task<std::optional<BrowserGoogleSignInClient::Session>>
@@ -273,9 +277,7 @@ void BrowserGoogleSignInClient::finishRefresh(const QDateTime &sentAt)
     try {
         const OAuthTokenResponse answer = request->takeAnswer();
         m_session->accessToken = answer.accessToken;
-        m_session->accessTokenExpiresAt = answer.expiresInSeconds
-                                              ? sentAt.addSecs(*answer.expiresInSeconds)
-                                              : QDateTime();
+        m_session->accessTokenExpiresAt = expiryOf(answer, sentAt);
         if (!answer.refreshToken.isEmpty() && answer.refreshToken != m_session->refreshToken) {
             m_session->refreshToken = answer.refreshToken;
             keepStoredSession(m_store, *m_session);

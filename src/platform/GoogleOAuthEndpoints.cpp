@@ -1,5 +1,7 @@
 #include "platform/GoogleOAuthEndpoints.h"
 
+#include "platform/ApiRoot.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 GoogleOAuthEndpoints::GoogleOAuthEndpoints(QUrl authorization, QUrl token)
@@ -15,13 +17,12 @@ GoogleOAuthEndpoints GoogleOAuthEndpoints::google()
 
 std::optional<GoogleOAuthEndpoints> GoogleOAuthEndpoints::loopback(const QUrl &root)
 {
-    const bool isLoopbackRoot = root.isValid() && root.scheme() == "http"_L1
-                                && root.host() == "127.0.0.1"_L1 && root.port() > 0
-                                && root.userInfo().isEmpty() && !root.hasQuery()
-                                && !root.hasFragment()
-                                && (root.path().isEmpty() || root.path() == "/"_L1);
-    if (!isLoopbackRoot)
+    QUrl origin = root;
+    if (origin.path() == "/"_L1)
+        origin.setPath({});
+    const std::optional<ApiRoot> apiRoot = ApiRoot::loopback(origin);
+    if (!apiRoot)
         return std::nullopt;
-    const QString base = u"http://127.0.0.1:"_s + QString::number(root.port());
+    const QString base = apiRoot->origin().toString();
     return GoogleOAuthEndpoints(QUrl(base + u"/o/oauth2/v2/auth"_s), QUrl(base + u"/token"_s));
 }

@@ -17,10 +17,6 @@ namespace {
 const QString installedClientSuffix = u".apps.googleusercontent.com"_s;
 // What an unfilled configuration template holds in place of the ID.
 const QString templatePlaceholder = u"YOUR_"_s;
-// The error code of GoogleSignInClient that means its grant is gone.
-constexpr int clientAuthorizationLostCode = -11;
-
-const QString notConfiguredText = u"Google OAuth Client IDが設定されていません。"_s;
 const QString noWindowText = u"ログイン画面を表示するウインドウを取得できませんでした。"_s;
 const QString noResultText = u"Googleから認証結果を取得できませんでした。"_s;
 const QString restoreFailedText = u"前回のGoogle接続を復元できませんでした。"_s;
@@ -44,14 +40,15 @@ const QString GoogleSignInService::sampleAddress = u"sample@example.com"_s;
 GoogleSignInService::GoogleSignInService(GoogleSignInClient &client,
                                          const GoogleClientConfiguration &configuration,
                                          bool sampleMode, QObject *parent)
-    : QObject(parent), m_client(client), m_scopes(requestedScopes), m_sampleMode(sampleMode)
+    : QObject(parent), m_client(client), m_sampleMode(sampleMode)
 {
     if (m_sampleMode) {
         m_state = State::signedIn(sampleAddress);
         return;
     }
     if (!isClientIDAccepted(configuration.clientID)) {
-        m_state = State::failed(notConfiguredText);
+        using ClientError = GoogleSignInClientError;
+        m_state = State::failed(ClientError::ofCode(ClientError::notConfigured).description());
         return;
     }
     m_client.configure(configuration.clientID.toString(), configuration.clientSecret);
@@ -127,7 +124,7 @@ QCoro::Task<QString> GoogleSignInService::validAccessToken()
 bool GoogleSignInService::isAuthorizationRevoked(const GoogleSignInClientError &error)
 {
     if (error.domain() == GoogleSignInClientError::signInDomain)
-        return error.code() == clientAuthorizationLostCode;
+        return error.code() == GoogleSignInClientError::authorizationLost;
     if (error.domain() != GoogleSignInClientError::tokenErrorDomain)
         return false;
     const QVariant response = error.userInfo().value(GoogleSignInClientError::errorResponseKey);
@@ -154,7 +151,7 @@ QCoro::Task<> GoogleSignInService::runSignIn(QWindow *window, quint64 attempt)
     const QPointer<GoogleSignInService> self(this);
     State outcome = State::failed(noResultText);
     try {
-        outcome = State::signedIn(shownAddress(co_await m_client.signIn(window, m_scopes)));
+        outcome = State::signedIn(shownAddress(co_await m_client.signIn(window, scopes())));
     } catch (const GoogleSignInClientError &error) {
         outcome = State::failed(error.description());
     } catch (...) {

@@ -70,7 +70,7 @@ public:
                         bool sampleMode = false, QObject *parent = nullptr);
     ~GoogleSignInService() override;
 
-    const QStringList &scopes() const { return m_scopes; }
+    const QStringList &scopes() const { return requestedScopes; }
     bool sampleMode() const { return m_sampleMode; }
     const State &state() const { return m_state; }
 
@@ -103,7 +103,6 @@ private:
     void setState(const State &state);
 
     GoogleSignInClient &m_client;
-    const QStringList m_scopes;
     const bool m_sampleMode;
     State m_state = State::restoring();
     // Counts the sign-ins, restores and sign-outs started, so that only the
