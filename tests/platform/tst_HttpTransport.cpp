@@ -1,3 +1,5 @@
+#include "HttpOutcome.h"
+
 #include "platform/HttpTransport.h"
 #include "platform/UrlBuilder.h"
 
@@ -11,7 +13,7 @@
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
-using Kind = HttpTransportError::Kind;
+using Kind = HttpTransportError::Case;
 
 // A loopback HTTP/1.1 server whose every answer the test scripts. It records
 // each request that arrived in full, so that a test can count the copies.
@@ -160,30 +162,10 @@ private:
     int m_connections = 0;
 };
 
-struct Outcome
-{
-    std::optional<HttpResponse> response;
-    std::optional<HttpTransportError> error;
-};
-
-static QCoro::Task<Outcome> capture(QCoro::Task<HttpResponse> task)
-{
-    // GCC 12 destroys a co_await result used inside a braced initializer twice,
-    // so the result is named first.
-    Outcome outcome;
-    try {
-        HttpResponse response = co_await task;
-        outcome.response = std::move(response);
-    } catch (const HttpTransportError &error) {
-        outcome.error = error;
-    }
-    co_return outcome;
-}
-
 // Waits for a request already under way.
-static Outcome outcomeOf(QCoro::Task<HttpResponse> task)
+static HttpOutcome outcomeOf(QCoro::Task<HttpResponse> task)
 {
-    return QCoro::waitFor(capture(std::move(task)));
+    return QCoro::waitFor(captureHttpOutcome(std::move(task)));
 }
 
 static const QByteArray secretToken = "ya29.secret-token-value";
@@ -202,10 +184,10 @@ static std::optional<QByteArray> bodyFor(const QByteArray &method)
 }
 
 // A failure of the expected kind whose text does not quote the request.
-static void verifyFailure(const Outcome &outcome, Kind kind)
+static void verifyFailure(const HttpOutcome &outcome, Kind kind)
 {
     QVERIFY2(outcome.error, "an answer arrived where a transport error was expected");
-    QCOMPARE(outcome.error->kind(), kind);
+    QCOMPARE(outcome.error->errorCase(), kind);
     QVERIFY(!outcome.error->description().isEmpty());
     QVERIFY(!outcome.error->description().contains(QString::fromLatin1(secretToken)));
     QVERIFY(!QByteArray(outcome.error->what()).contains(secretToken));
@@ -275,7 +257,7 @@ void tst_HttpTransport::everyStatusIsAnAnswer()
                    body});
     HttpTransport transport;
 
-    const Outcome outcome =
+    const HttpOutcome outcome =
         outcomeOf(transport.send(request(method, server.url("/resource"), bodyFor(method))));
 
     QVERIFY(outcome.response);
@@ -313,7 +295,7 @@ void tst_HttpTransport::requestGoesOutAsGiven()
                               "?pageToken=CgT%2B%2Fx%3D%3D&showDeleted=true";
     HttpTransport transport;
 
-    const Outcome outcome = outcomeOf(transport.send(request(method, *url, body)));
+    const HttpOutcome outcome = outcomeOf(transport.send(request(method, *url, body)));
 
     QVERIFY(outcome.response);
     QCOMPARE(server.count(method, target), 1);
@@ -362,7 +344,8 @@ void tst_HttpTransport::droppedWriteArrivesOnceWithUnknownOutcome()
     server.script(method, "/write", {.action = ScriptedServer::Script::Drop});
     HttpTransport transport;
 
-    const Outcome outcome = outcomeOf(transport.send(request(method, server.url("/write"), body)));
+    const HttpOutcome outcome =
+        outcomeOf(transport.send(request(method, server.url("/write"), body)));
 
     verifyFailure(outcome, Kind::OutcomeUnknown);
     // A finished reply is never sent again, so this count is final.
@@ -382,7 +365,7 @@ void tst_HttpTransport::droppedReadHasNoAnswer()
 void tst_HttpTransport::answerCutShortIsNotAnAnswer_data()
 {
     QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<HttpTransportError::Kind>("kind");
+    QTest::addColumn<HttpTransportError::Case>("kind");
     QTest::newRow("GET") << "GET"_ba << Kind::NoAnswer;
     QTest::newRow("PATCH") << "PATCH"_ba << Kind::OutcomeUnknown;
 }
@@ -390,7 +373,7 @@ void tst_HttpTransport::answerCutShortIsNotAnAnswer_data()
 void tst_HttpTransport::answerCutShortIsNotAnAnswer()
 {
     QFETCH(QByteArray, method);
-    QFETCH(HttpTransportError::Kind, kind);
+    QFETCH(HttpTransportError::Case, kind);
     ScriptedServer server;
     server.script(
         method, "/t",

@@ -1,3 +1,5 @@
+#include "HttpOutcome.h"
+
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeOAuth.h"
@@ -11,30 +13,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-using Kind = HttpTransportError::Kind;
+using Kind = HttpTransportError::Case;
 
 namespace {
 
 const QString alice = u"alice@example.com"_s;
 const QString team = u"team@group.calendar.google.com"_s;
-
-struct Outcome
-{
-    std::optional<HttpResponse> response;
-    std::optional<HttpTransportError> error;
-};
-
-QCoro::Task<Outcome> capture(QCoro::Task<HttpResponse> task)
-{
-    Outcome outcome;
-    try {
-        HttpResponse response = co_await task;
-        outcome.response = std::move(response);
-    } catch (const HttpTransportError &error) {
-        outcome.error = error;
-    }
-    co_return outcome;
-}
 
 QString segment(const QString &id)
 {
@@ -72,8 +56,9 @@ private:
     };
 
     Write write(const QString &name);
-    Outcome send(const QByteArray &method, const QString &path, const UrlBuilder::QueryItems &query = {},
-                 const std::optional<QJsonObject> &body = {}, HttpHeaders headers = {});
+    HttpOutcome send(const QByteArray &method, const QString &path,
+                     const UrlBuilder::QueryItems &query = {},
+                     const std::optional<QJsonObject> &body = {}, HttpHeaders headers = {});
     // A fingerprint of everything the account holds, to count what a write changed.
     QStringList state() const;
 
@@ -144,15 +129,18 @@ tst_FakeGoogleTransport::Write tst_FakeGoogleTransport::write(const QString &nam
     return chosen;
 }
 
-Outcome tst_FakeGoogleTransport::send(const QByteArray &method, const QString &path, const UrlBuilder::QueryItems &query,
-                                      const std::optional<QJsonObject> &body, HttpHeaders headers)
+HttpOutcome tst_FakeGoogleTransport::send(const QByteArray &method, const QString &path,
+                                          const UrlBuilder::QueryItems &query,
+                                          const std::optional<QJsonObject> &body,
+                                          HttpHeaders headers)
 {
     const auto url = UrlBuilder::url(*ApiRoot::loopback(m_fake->baseUrl()), path, query);
     headers.emplaceBack("Authorization", "Bearer " + m_token.toLatin1());
     std::optional<QByteArray> bytes;
     if (body)
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    return QCoro::waitFor(capture(m_transport->send(HttpRequest{method, *url, headers, bytes})));
+    return QCoro::waitFor(
+        captureHttpOutcome(m_transport->send(HttpRequest{method, *url, headers, bytes})));
 }
 
 QStringList tst_FakeGoogleTransport::state() const
@@ -199,9 +187,9 @@ void tst_FakeGoogleTransport::applyThenDropLeavesOneCopyAndAnUnknownOutcome()
     const QStringList before = state();
 
     m_fake->injectFault(route, FakeFault::applyThenDrop());
-    const Outcome dropped = send(request.method, request.path, request.query, request.body);
+    const HttpOutcome dropped = send(request.method, request.path, request.query, request.body);
     QVERIFY(dropped.error);
-    QCOMPARE(dropped.error->kind(), Kind::OutcomeUnknown);
+    QCOMPARE(dropped.error->errorCase(), Kind::OutcomeUnknown);
     // The transport did not send it again, and Google applied it once.
     QCOMPARE(m_fake->requestCount(route), 1);
     const QSet<QString> old(before.begin(), before.end());
@@ -216,9 +204,9 @@ void tst_FakeGoogleTransport::timedOutWriteMayStillLand()
     m_transport->setTransferTimeout(100ms);
     m_fake->injectFault(u"tasks.tasks.insert"_s, FakeFault::delayed(400ms));
     const Write request = write(u"tasks.tasks.insert"_s);
-    const Outcome outcome = send(request.method, request.path, request.query, request.body);
+    const HttpOutcome outcome = send(request.method, request.path, request.query, request.body);
     QVERIFY(outcome.error);
-    QCOMPARE(outcome.error->kind(), Kind::TimedOut);
+    QCOMPARE(outcome.error->errorCase(), Kind::TimedOut);
     // The slow server still finishes the write the client gave up on.
     QTRY_COMPARE(m_fake->tasks(alice).tasks(m_list).size(), 2);
     QCOMPARE(m_fake->requestCount(u"tasks.tasks.insert"_s), 1);
@@ -253,7 +241,8 @@ void tst_FakeGoogleTransport::errorAnswersComeBackWithTheirBodies()
     if (fault == "unknown event"_L1)
         request.path.replace(segment(m_event), u"nosuchevent"_s);
 
-    const Outcome outcome = send(request.method, request.path, request.query, request.body, headers);
+    const HttpOutcome outcome =
+        send(request.method, request.path, request.query, request.body, headers);
     QVERIFY(outcome.response);
     QCOMPARE(outcome.response->status, status);
     const QJsonObject error = QJsonDocument::fromJson(outcome.response->body).object().value(u"error"_s).toObject();
@@ -264,11 +253,12 @@ void tst_FakeGoogleTransport::errorAnswersComeBackWithTheirBodies()
 void tst_FakeGoogleTransport::redirectsAreNotFollowed()
 {
     m_fake->oauth().registerClient(u"client.apps.googleusercontent.com"_s, u"secret"_s);
-    const Outcome outcome = send("GET", u"/o/oauth2/v2/auth"_s,
-                                 {{u"client_id"_s, u"client.apps.googleusercontent.com"_s},
-                                  {u"redirect_uri"_s, m_fake->baseUrl().toString() + u"/tasks/v1/users/@me/lists"_s},
-                                  {u"response_type"_s, u"code"_s},
-                                  {u"scope"_s, u"openid email"_s}});
+    const HttpOutcome outcome =
+        send("GET", u"/o/oauth2/v2/auth"_s,
+             {{u"client_id"_s, u"client.apps.googleusercontent.com"_s},
+              {u"redirect_uri"_s, m_fake->baseUrl().toString() + u"/tasks/v1/users/@me/lists"_s},
+              {u"response_type"_s, u"code"_s},
+              {u"scope"_s, u"openid email"_s}});
     QVERIFY(outcome.response);
     QCOMPARE(outcome.response->status, 302);
     QVERIFY(outcome.response->header("Location").contains("code="));
@@ -281,7 +271,7 @@ void tst_FakeGoogleTransport::readsShareAConnection()
     // request after another on the same connection.
     const QString path = u"/tasks/v1/lists/"_s + segment(m_list) + u"/tasks"_s;
     for (int i = 0; i < 5; ++i) {
-        const Outcome outcome = send("GET", path, {{u"showCompleted"_s, u"true"_s}});
+        const HttpOutcome outcome = send("GET", path, {{u"showCompleted"_s, u"true"_s}});
         QVERIFY(outcome.response);
         QCOMPARE(outcome.response->status, 200);
         QCOMPARE(outcome.response->header("Connection"), QByteArray("keep-alive"));

@@ -30,6 +30,8 @@ namespace {
 const QString clientID = u"1234-abc.apps.googleusercontent.com"_s;
 const QString clientSecret = u"GOCSPX-not+so/secret="_s;
 const QString alice = u"alice@example.com"_s;
+// The client's one keyring entry.
+const QString storeKey = u"google-sign-in"_s;
 
 // Stands in for the user's browser: it opens the authorisation page, which
 // FakeGoogle answers at once with a redirect, and follows that redirect to
@@ -255,7 +257,7 @@ void tst_BrowserGoogleSignIn::signInFailure()
 
     service.signIn();
     QTRY_COMPARE(service.state(), State::failed(message));
-    QVERIFY(!m_store->contains(u"google-sign-in"_s));
+    QVERIFY(!m_store->contains(storeKey));
     QCOMPARE(requestToken(service).error, TokenError::notSignedIn);
 }
 
@@ -317,9 +319,9 @@ void tst_BrowserGoogleSignIn::restoreOnTheSameStore()
     if (stored == "sign-in"_L1) {
         signIn(launch());
     } else if (stored == "garbage"_L1) {
-        m_store->setValue(u"google-sign-in"_s, "{\"email\": 7}");
+        m_store->setValue(storeKey, "{\"email\": 7}");
     } else if (stored == "refusal"_L1) {
-        m_store->setValue(u"google-sign-in"_s, "{}");
+        m_store->setValue(storeKey, "{}");
         m_store->setFailure(SecretStoreError(SecretStoreError::Kind::failed, u"denied"_s));
     }
 
@@ -346,7 +348,7 @@ void tst_BrowserGoogleSignIn::withoutKeyringNothingIsKept()
     QTRY_COMPARE(first.state(), State::signedIn(alice));
 
     m_store->setFailure(std::nullopt);
-    QVERIFY(!m_store->contains(u"google-sign-in"_s));
+    QVERIFY(!m_store->contains(storeKey));
     GoogleSignInService &next = launch();
     next.restorePreviousSignIn();
     QTRY_COMPARE(next.state(), State::signedOut());
@@ -421,13 +423,13 @@ void tst_BrowserGoogleSignIn::refreshFailure()
     QCOMPARE(requestToken(service).error, error);
     if (error == TokenError::notSignedIn) {
         QCOMPARE(service.state(), State::signedOut());
-        QVERIFY(!m_store->contains(u"google-sign-in"_s));
+        QVERIFY(!m_store->contains(storeKey));
         QVERIFY(!lastClient().currentUser());
         return;
     }
     // The account stays connected, and the next call gets a token.
     QCOMPARE(service.state(), State::signedIn(alice));
-    QVERIFY(m_store->contains(u"google-sign-in"_s));
+    QVERIFY(m_store->contains(storeKey));
     m_fake->clearFaults();
     const TokenOutcome retry = requestToken(service);
     QVERIFY(!retry.error);
@@ -458,11 +460,11 @@ void tst_BrowserGoogleSignIn::signOutForgetsTheSignIn()
 {
     GoogleSignInService &service = launch();
     signIn(service);
-    QVERIFY(m_store->contains(u"google-sign-in"_s));
+    QVERIFY(m_store->contains(storeKey));
 
     service.signOut();
     QCOMPARE(service.state(), State::signedOut());
-    QVERIFY(!m_store->contains(u"google-sign-in"_s));
+    QVERIFY(!m_store->contains(storeKey));
     QCOMPARE(requestToken(service).error, TokenError::notSignedIn);
 
     GoogleSignInService &next = launch();
@@ -503,7 +505,7 @@ void tst_BrowserGoogleSignIn::noSecretInAnyTextOrLogLine()
             texts.append(QString::fromUtf8(QJsonDocument::fromVariant(error.userInfo()).toJson()));
         }
     }
-    const QByteArray storedEntry = m_store->value(u"google-sign-in"_s);
+    const QByteArray storedEntry = m_store->value(storeKey);
     accessTokens.append(requestToken(service).token);
     m_fake->oauth().revokeGrants(alice);
     m_clock->advance(1h);

@@ -26,7 +26,8 @@ const QString validClientID = u"1234-abc.apps.googleusercontent.com"_s;
 class ScriptedSignInClient final : public GoogleSignInClient
 {
 public:
-    using Outcome = std::variant<GoogleSignInUser, ClientError>;
+    using UserOutcome = std::variant<GoogleSignInUser, ClientError>;
+    using RestoreOutcome = std::variant<std::optional<GoogleSignInUser>, ClientError>;
 
     ~ScriptedSignInClient() override
     {
@@ -70,13 +71,13 @@ public:
 
     std::optional<QString> configuredID;
     bool isStored = false;
-    std::variant<std::optional<GoogleSignInUser>, ClientError> restoreOutcome;
+    RestoreOutcome restoreOutcome;
     int restoreCount = 0;
     QWindow *presentingWindow = nullptr;
     QStringList requestedScopes;
     QList<std::shared_ptr<PendingResult<GoogleSignInUser>>> signIns;
     std::optional<GoogleSignInUser> current;
-    Outcome refreshOutcome = GoogleSignInUser{u"a@example.com"_s, u"token"_s};
+    UserOutcome refreshOutcome = GoogleSignInUser{u"a@example.com"_s, u"token"_s};
     int signOutCount = 0;
 };
 
@@ -92,6 +93,9 @@ GoogleSignInClientError tokenEndpointError(const QVariant &response)
 }
 
 } // namespace
+
+using UserOutcome = ScriptedSignInClient::UserOutcome;
+using RestoreOutcome = ScriptedSignInClient::RestoreOutcome;
 
 Q_DECLARE_METATYPE(GoogleSignInClientError)
 
@@ -180,17 +184,14 @@ void tst_GoogleSignInService::signInOutcome_data()
     QTest::addColumn<State>("expected");
 
     QTest::newRow("user with profile")
-        << QVariant::fromValue(std::variant<GoogleSignInUser, ClientError>(
-               GoogleSignInUser{u"a@example.com"_s, u"t"_s}))
+        << QVariant::fromValue(UserOutcome(GoogleSignInUser{u"a@example.com"_s, u"t"_s}))
         << State::signedIn(u"a@example.com"_s);
     QTest::newRow("user without profile")
-        << QVariant::fromValue(std::variant<GoogleSignInUser, ClientError>(
-               GoogleSignInUser{std::nullopt, u"t"_s}))
+        << QVariant::fromValue(UserOutcome(GoogleSignInUser{std::nullopt, u"t"_s}))
         << State::signedIn(u"Googleアカウント"_s);
-    QTest::newRow("error")
-        << QVariant::fromValue(std::variant<GoogleSignInUser, ClientError>(
-               ClientError::ofCode(ClientError::authorizationDenied)))
-        << State::failed(u"Googleへのログインが許可されませんでした。"_s);
+    QTest::newRow("error") << QVariant::fromValue(UserOutcome(
+                                  ClientError::ofCode(ClientError::authorizationDenied)))
+                           << State::failed(u"Googleへのログインが許可されませんでした。"_s);
 }
 
 void tst_GoogleSignInService::signInOutcome()
@@ -208,7 +209,7 @@ void tst_GoogleSignInService::signInOutcome()
                           u"https://www.googleapis.com/auth/calendar.calendarlist.readonly"_s,
                           u"https://www.googleapis.com/auth/calendar.events"_s}));
 
-    const auto result = outcome.value<std::variant<GoogleSignInUser, ClientError>>();
+    const auto result = outcome.value<UserOutcome>();
     if (const auto *user = std::get_if<GoogleSignInUser>(&result))
         m_client->signIns.last()->resolve(*user);
     else
@@ -265,36 +266,35 @@ void tst_GoogleSignInService::latestAttemptDecides()
 
 void tst_GoogleSignInService::restoreOutcome_data()
 {
-    using Restore = std::variant<std::optional<GoogleSignInUser>, ClientError>;
     QTest::addColumn<bool>("isStored");
     QTest::addColumn<QVariant>("outcome");
     QTest::addColumn<State>("expected");
 
-    QTest::newRow("nothing stored") << false << QVariant::fromValue(Restore(std::nullopt))
-                                    << State::signedOut();
+    QTest::newRow("nothing stored")
+        << false << QVariant::fromValue(RestoreOutcome(std::nullopt)) << State::signedOut();
     QTest::newRow("user") << true
-                          << QVariant::fromValue(Restore(GoogleSignInUser{u"a@example.com"_s, {}}))
+                          << QVariant::fromValue(
+                                 RestoreOutcome(GoogleSignInUser{u"a@example.com"_s, {}}))
                           << State::signedIn(u"a@example.com"_s);
     QTest::newRow("user without profile")
-        << true << QVariant::fromValue(Restore(GoogleSignInUser{std::nullopt, {}}))
+        << true << QVariant::fromValue(RestoreOutcome(GoogleSignInUser{std::nullopt, {}}))
         << State::signedIn(u"Googleアカウント"_s);
-    QTest::newRow("neither user nor error") << true << QVariant::fromValue(Restore(std::nullopt))
-                                            << State::signedOut();
+    QTest::newRow("neither user nor error")
+        << true << QVariant::fromValue(RestoreOutcome(std::nullopt)) << State::signedOut();
     QTest::newRow("error") << true
                            << QVariant::fromValue(
-                                  Restore(ClientError::ofCode(ClientError::storeUnreadable)))
+                                  RestoreOutcome(ClientError::ofCode(ClientError::storeUnreadable)))
                            << State::failed(u"前回のGoogle接続を復元できませんでした。\n"
                                             u"保存されたGoogle接続情報を読み取れませんでした。"_s);
 }
 
 void tst_GoogleSignInService::restoreOutcome()
 {
-    using Restore = std::variant<std::optional<GoogleSignInUser>, ClientError>;
     QFETCH(bool, isStored);
     QFETCH(QVariant, outcome);
     QFETCH(State, expected);
     m_client->isStored = isStored;
-    m_client->restoreOutcome = outcome.value<Restore>();
+    m_client->restoreOutcome = outcome.value<RestoreOutcome>();
     const auto service = makeService();
     QSignalSpy changes(service.get(), &GoogleSignInService::stateChanged);
 
