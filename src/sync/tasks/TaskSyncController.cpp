@@ -9,7 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/HttpTransport.h"
 #include "platform/HttpTransportError.h"
-#include "platform/OptionalDates.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/tasks/GoogleSignInService.h"
@@ -331,7 +330,7 @@ void TaskSyncController::setConsecutiveFailureCount(int value)
 
 void TaskSyncController::setLastSyncedAt(const std::optional<QDateTime> &value)
 {
-    if (!optionalDatesDiffer(m_lastSyncedAt, value))
+    if (m_lastSyncedAt == value)
         return;
     m_lastSyncedAt = value;
     Q_EMIT lastSyncedAtChanged();
