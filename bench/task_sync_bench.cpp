@@ -11,7 +11,7 @@
 #include "platform/HttpTransport.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
-#include "sync/tasks/GoogleSignInService.h"
+#include "sync/account/GoogleSignInService.h"
 #include "sync/tasks/TaskSyncController.h"
 #include "sync/tasks/TaskSyncEngine.h"
 

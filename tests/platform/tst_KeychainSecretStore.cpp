@@ -20,11 +20,11 @@ std::variant<T, SecretStoreError::Kind> settle(QCoro::Task<T> task)
 {
     using Outcome = std::variant<T, SecretStoreError::Kind>;
     const auto outcome = std::make_shared<std::optional<Outcome>>();
-    [](QCoro::Task<T> task, std::shared_ptr<std::optional<Outcome>> outcome) -> QCoro::Task<> {
+    [](QCoro::Task<T> awaited, std::shared_ptr<std::optional<Outcome>> result) -> QCoro::Task<> {
         try {
-            *outcome = Outcome(co_await task);
+            *result = Outcome(co_await awaited);
         } catch (const SecretStoreError &error) {
-            *outcome = Outcome(error.kind());
+            *result = Outcome(error.kind());
         }
     }(std::move(task), outcome);
     if (!QTest::qWaitFor([&] { return outcome->has_value(); }, 20'000))

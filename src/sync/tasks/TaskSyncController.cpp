@@ -11,7 +11,7 @@
 #include "platform/HttpTransportError.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
-#include "sync/tasks/GoogleSignInService.h"
+#include "sync/account/GoogleSignInService.h"
 #include "sync/tasks/TaskSnapshotApplier.h"
 #include "sync/tasks/TaskSyncError.h"
 

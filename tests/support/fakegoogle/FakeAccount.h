@@ -10,8 +10,10 @@ class FakeStamper;
 // One Google account of the fake with its own data.
 struct FakeAccount
 {
-    FakeAccount(const QString &email, const QString &subject, const QString &timeZone, FakeStamper &stamper)
-        : email(email), subject(subject), tasks(stamper), calendar(stamper, email, timeZone)
+    FakeAccount(const QString &accountEmail, const QString &openIdSubject, const QString &timeZone,
+                FakeStamper &stamper)
+        : email(accountEmail), subject(openIdSubject), tasks(stamper),
+          calendar(stamper, accountEmail, timeZone)
     {
     }
 

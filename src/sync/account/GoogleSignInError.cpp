@@ -1,4 +1,4 @@
-#include "sync/tasks/GoogleSignInError.h"
+#include "sync/account/GoogleSignInError.h"
 
 using namespace Qt::Literals::StringLiterals;
 

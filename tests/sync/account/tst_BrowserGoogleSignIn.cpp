@@ -444,8 +444,8 @@ void tst_BrowserGoogleSignIn::concurrentCallersShareOneRefresh()
     m_fake->injectFault(u"oauth.token"_s, FakeFault::hold());
 
     const auto tokens = std::make_shared<QStringList>();
-    auto ask = [](GoogleSignInService &service, std::shared_ptr<QStringList> tokens) -> QCoro::Task<> {
-        tokens->append(co_await service.validAccessToken());
+    auto ask = [](GoogleSignInService &asker, std::shared_ptr<QStringList> received) -> QCoro::Task<> {
+        received->append(co_await asker.validAccessToken());
     };
     ask(service, tokens);
     ask(service, tokens);

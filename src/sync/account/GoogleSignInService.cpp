@@ -1,9 +1,9 @@
-#include "sync/tasks/GoogleSignInService.h"
+#include "sync/account/GoogleSignInService.h"
 
 #include "platform/GoogleClientConfiguration.h"
 #include "platform/GoogleSignInClient.h"
 #include "platform/GoogleSignInClientError.h"
-#include "sync/tasks/GoogleSignInError.h"
+#include "sync/account/GoogleSignInError.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 // Helpers shared by the sign-in tests.
 
-#include "sync/tasks/GoogleSignInError.h"
-#include "sync/tasks/GoogleSignInService.h"
+#include "sync/account/GoogleSignInError.h"
+#include "sync/account/GoogleSignInService.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -37,11 +37,11 @@ std::variant<T, std::exception_ptr> settle(QCoro::Task<T> task)
 {
     using Outcome = std::variant<T, std::exception_ptr>;
     const auto outcome = std::make_shared<std::optional<Outcome>>();
-    [](QCoro::Task<T> task, std::shared_ptr<std::optional<Outcome>> outcome) -> QCoro::Task<> {
+    [](QCoro::Task<T> awaited, std::shared_ptr<std::optional<Outcome>> result) -> QCoro::Task<> {
         try {
-            *outcome = Outcome(co_await task);
+            *result = Outcome(co_await awaited);
         } catch (...) {
-            *outcome = Outcome(std::current_exception());
+            *result = Outcome(std::current_exception());
         }
     }(std::move(task), outcome);
     if (!QTest::qWaitFor([&] { return outcome->has_value(); }, 20'000))
