@@ -58,7 +58,7 @@ public:
     };
 
     using Key = QString;
-    static constexpr ModelKind modelKind = ModelKind::CalendarEvent;
+    static constexpr ModelKind modelKind = ModelKind::calendarEvent;
     static constexpr const char *tableName = "CalendarEventRecord";
 
     CalendarEventRecord(QString remoteKey,

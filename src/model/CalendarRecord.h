@@ -34,7 +34,7 @@ public:
     };
 
     using Key = QString;
-    static constexpr ModelKind modelKind = ModelKind::Calendar;
+    static constexpr ModelKind modelKind = ModelKind::calendar;
     static constexpr const char *tableName = "CalendarRecord";
 
     CalendarRecord(QString remoteID,

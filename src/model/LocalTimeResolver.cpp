@@ -48,7 +48,7 @@ std::optional<QDateTime> LocalTimeResolver::resolve(QDate date, QTime time, cons
     if (earliest)
         return QDateTime::fromMSecsSinceEpoch(*earliest, zone);
 
-    if (policy == Policy::Reject)
+    if (policy == Policy::reject)
         return std::nullopt;
 
     // Skipped: the gap opened by a transition at T covers the readings from
@@ -65,7 +65,7 @@ std::optional<QDateTime> LocalTimeResolver::resolve(QDate date, QTime time, cons
 
 QDateTime LocalTimeResolver::startOfDay(QDate date, const QTimeZone &zone)
 {
-    return resolve(date, QTime(0, 0), zone, Policy::NextExisting).value_or(QDateTime());
+    return resolve(date, QTime(0, 0), zone, Policy::nextExisting).value_or(QDateTime());
 }
 
 QDate LocalTimeResolver::dateIn(const QDateTime &instant, const QTimeZone &zone)

@@ -22,14 +22,14 @@ public:
     enum class Policy {
         // A skipped time becomes the first instant that exists after the gap
         // (02:30 on a spring-forward night at 02:00 becomes 03:00).
-        NextExisting,
+        nextExisting,
         // A skipped time has no instant.
-        Reject,
+        reject,
     };
 
     // The instant at `time` on `date` in `zone`, expressed in `zone`.
     // No value when an argument is invalid, or when the time is skipped and the
-    // policy is Reject.
+    // policy is `reject`.
     static std::optional<QDateTime> resolve(QDate date, QTime time, const QTimeZone &zone,
                                             Policy policy);
 

@@ -5,12 +5,12 @@
 
 // The six persistent models, in the order the store registers them.
 enum class ModelKind {
-    TaskList = 0x01,
-    Task = 0x02,
-    PendingTask = 0x04,
-    Calendar = 0x08,
-    CalendarEvent = 0x10,
-    PendingCalendar = 0x20,
+    taskList = 0x01,
+    task = 0x02,
+    pendingTask = 0x04,
+    calendar = 0x08,
+    calendarEvent = 0x10,
+    pendingCalendar = 0x20,
 };
 Q_DECLARE_FLAGS(ModelKinds, ModelKind)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ModelKinds)

@@ -53,7 +53,7 @@ public:
     };
 
     using Key = QUuid;
-    static constexpr ModelKind modelKind = ModelKind::PendingCalendar;
+    static constexpr ModelKind modelKind = ModelKind::pendingCalendar;
     static constexpr const char *tableName = "PendingCalendarMutation";
 
     PendingCalendarMutation(QString kind,

@@ -41,7 +41,7 @@ public:
     };
 
     using Key = QUuid;
-    static constexpr ModelKind modelKind = ModelKind::PendingTask;
+    static constexpr ModelKind modelKind = ModelKind::pendingTask;
     static constexpr const char *tableName = "PendingTaskMutation";
 
     PendingTaskMutation(QString kind,

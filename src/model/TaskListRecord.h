@@ -30,7 +30,7 @@ public:
     };
 
     using Key = QString;
-    static constexpr ModelKind modelKind = ModelKind::TaskList;
+    static constexpr ModelKind modelKind = ModelKind::taskList;
     static constexpr const char *tableName = "TaskListRecord";
 
     TaskListRecord(QString remoteID,

@@ -50,7 +50,7 @@ public:
     };
 
     using Key = QString;
-    static constexpr ModelKind modelKind = ModelKind::Task;
+    static constexpr ModelKind modelKind = ModelKind::task;
     static constexpr const char *tableName = "TaskRecord";
 
     TaskRecord(QString remoteID,

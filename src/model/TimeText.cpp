@@ -30,7 +30,7 @@ std::optional<QDateTime> parseTimeOfDay(const QString &text, const QDateTime &da
     const QDate date = LocalTimeResolver::dateIn(day, zone);
     const QTime time{int(*hour), int(*minute)};
     const auto instant = LocalTimeResolver::resolve(date, time, zone,
-                                                    LocalTimeResolver::Policy::Reject);
+                                                    LocalTimeResolver::Policy::reject);
     if (!instant)
         return std::nullopt;
 

@@ -78,13 +78,13 @@ HttpTransportError::Case failureKind(QNetworkReply::NetworkError error, bool isW
 {
     using Kind = HttpTransportError::Case;
     if (cancelledByUs)
-        return Kind::Cancelled;
+        return Kind::cancelled;
     // Only the idle timeout aborts a reply that we did not abort ourselves.
     if (error == QNetworkReply::OperationCanceledError)
-        return Kind::TimedOut;
+        return Kind::timedOut;
     if (isWrite && !neverSent(error))
-        return Kind::OutcomeUnknown;
-    return Kind::NoAnswer;
+        return Kind::outcomeUnknown;
+    return Kind::noAnswer;
 }
 
 QNetworkRequest networkRequest(const HttpRequest &request,
@@ -170,7 +170,7 @@ QNetworkReply *HttpTransport::startWrite(const HttpRequest &request)
 {
     QNetworkRequest write = networkRequest(request, m_transferTimeout);
     // A fresh connection per write: a kept-alive connection that the server
-    // closed meanwhile would end an unsent write as OutcomeUnknown.
+    // closed meanwhile would end an unsent write as outcomeUnknown.
     write.setRawHeader("Connection", "close");
     // Only the HTTP/1.1 path was shown to give up instead of resending.
     write.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

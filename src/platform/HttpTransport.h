@@ -46,7 +46,7 @@ struct HttpResponse
 // - Writes (every method but GET) can never be sent twice. Qt resends a request
 //   when the connection drops before the answer, even after the server has read
 //   it; a write here goes out in a way that Qt cannot repeat, and such a drop
-//   becomes `OutcomeUnknown`.
+//   becomes `outcomeUnknown`.
 // - A timed-out or cancelled write may also have reached the server; callers
 //   treat those as of unknown outcome too.
 //
@@ -58,7 +58,7 @@ class HttpTransport : public QObject
 public:
     explicit HttpTransport(QObject *parent = nullptr);
     // Cancels whatever is still in flight. The callers' coroutines resume with
-    // `Cancelled` inside this destructor, so they must check their owner.
+    // `cancelled` inside this destructor, so they must check their owner.
     ~HttpTransport() override;
 
     // How long a request may go without any byte sent or received; 60 s by default.
@@ -67,7 +67,7 @@ public:
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
-    // Ends every request in flight; each fails with `Cancelled`.
+    // Ends every request in flight; each fails with `cancelled`.
     void abort();
 
 private:

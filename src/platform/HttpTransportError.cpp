@@ -5,13 +5,13 @@ using namespace Qt::Literals::StringLiterals;
 QString HttpTransportError::sentence(Case errorCase)
 {
     switch (errorCase) {
-    case Case::NoAnswer:
+    case Case::noAnswer:
         return u"サーバーから応答がありませんでした。ネットワーク接続を確認してください。"_s;
-    case Case::TimedOut:
+    case Case::timedOut:
         return u"サーバーの応答がタイムアウトしました。"_s;
-    case Case::Cancelled:
+    case Case::cancelled:
         return u"通信はキャンセルされました。"_s;
-    case Case::OutcomeUnknown:
+    case Case::outcomeUnknown:
         return u"通信が途中で切れたため、送信結果を確認できません。"_s;
     }
     return {};

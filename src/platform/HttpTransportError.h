@@ -5,14 +5,14 @@
 enum class HttpTransportErrorCase {
     // No complete answer arrived. For a write it also means that the request
     // never left this machine (no connection could be made).
-    NoAnswer,
+    noAnswer,
     // No byte moved in either direction for the transport's idle timeout.
-    TimedOut,
+    timedOut,
     // We cancelled it: `HttpTransport::abort()` or the transport's end.
-    Cancelled,
+    cancelled,
     // A write was sent, or may have been, and its answer never arrived; the
     // transport will not send it again to find out.
-    OutcomeUnknown,
+    outcomeUnknown,
 };
 
 // A request that got no complete HTTP answer. Every HTTP status, 4xx and 5xx

@@ -259,7 +259,7 @@ void tst_ModelContext::changedNamesTheModelsOncePerSave()
     QCOMPARE(spy.size(), 0);
     context->save();
     QCOMPARE(spy.size(), 1);
-    QCOMPARE(spy[0][0].value<ModelKinds>(), ModelKinds(ModelKind::Task | ModelKind::Calendar));
+    QCOMPARE(spy[0][0].value<ModelKinds>(), ModelKinds(ModelKind::task | ModelKind::calendar));
 
     context->save();
     QCOMPARE(spy.size(), 1);
@@ -267,7 +267,7 @@ void tst_ModelContext::changedNamesTheModelsOncePerSave()
     context->fetchByKey<TaskRecord>(u"a"_s)->setTitle(u"x"_s);
     context->rollback();
     QCOMPARE(spy.size(), 2);
-    QCOMPARE(spy[1][0].value<ModelKinds>(), ModelKinds(ModelKind::Task));
+    QCOMPARE(spy[1][0].value<ModelKinds>(), ModelKinds(ModelKind::task));
 
     context->fetchByKey<TaskRecord>(u"a"_s)->setTitle(context->fetchByKey<TaskRecord>(u"a"_s)->title());
     QVERIFY(!context->hasChanges());

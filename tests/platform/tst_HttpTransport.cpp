@@ -347,7 +347,7 @@ void tst_HttpTransport::droppedWriteArrivesOnceWithUnknownOutcome()
     const HttpOutcome outcome =
         outcomeOf(transport.send(request(method, server.url("/write"), body)));
 
-    verifyFailure(outcome, Kind::OutcomeUnknown);
+    verifyFailure(outcome, Kind::outcomeUnknown);
     // A finished reply is never sent again, so this count is final.
     QCOMPARE(server.count(method, "/write"), 1);
 }
@@ -358,7 +358,7 @@ void tst_HttpTransport::droppedReadHasNoAnswer()
     server.script("GET", "/read", {.action = ScriptedServer::Script::Drop});
     HttpTransport transport;
 
-    verifyFailure(outcomeOf(transport.send(request("GET", server.url("/read")))), Kind::NoAnswer);
+    verifyFailure(outcomeOf(transport.send(request("GET", server.url("/read")))), Kind::noAnswer);
     QVERIFY(server.count("GET", "/read") >= 1);
 }
 
@@ -366,8 +366,8 @@ void tst_HttpTransport::answerCutShortIsNotAnAnswer_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<HttpTransportError::Case>("kind");
-    QTest::newRow("GET") << "GET"_ba << Kind::NoAnswer;
-    QTest::newRow("PATCH") << "PATCH"_ba << Kind::OutcomeUnknown;
+    QTest::newRow("GET") << "GET"_ba << Kind::noAnswer;
+    QTest::newRow("PATCH") << "PATCH"_ba << Kind::outcomeUnknown;
 }
 
 void tst_HttpTransport::answerCutShortIsNotAnAnswer()
@@ -401,7 +401,7 @@ void tst_HttpTransport::unreachableServerGivesNoAnswer()
 
     // A write that could not even connect was never sent: its outcome is known.
     verifyFailure(outcomeOf(transport.send(request(method, closedPort, bodyFor(method)))),
-                  Kind::NoAnswer);
+                  Kind::noAnswer);
 }
 
 void tst_HttpTransport::idleTimeoutIsTimedOutNotCancelled_data()
@@ -419,7 +419,7 @@ void tst_HttpTransport::idleTimeoutIsTimedOutNotCancelled()
     transport.setTransferTimeout(100ms);
 
     verifyFailure(outcomeOf(transport.send(request(method, server.url("/slow"), bodyFor(method)))),
-                  Kind::TimedOut);
+                  Kind::timedOut);
     QCOMPARE(server.count(method, "/slow"), 1);
 }
 
@@ -453,8 +453,8 @@ void tst_HttpTransport::ourCancelIsCancelled()
     else
         transport->abort();
 
-    verifyFailure(outcomeOf(std::move(waiting)), Kind::Cancelled);
-    verifyFailure(outcomeOf(std::move(starting)), Kind::Cancelled);
+    verifyFailure(outcomeOf(std::move(waiting)), Kind::cancelled);
+    verifyFailure(outcomeOf(std::move(starting)), Kind::cancelled);
     if (transport) {
         // The transport stays usable after abort().
         QVERIFY(outcomeOf(transport->send(request("GET", server.url("/after")))).response);

@@ -35,7 +35,7 @@ bool isCancellation(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const HttpTransportError &error) {
-        return error.errorCase() == HttpTransportError::Case::Cancelled;
+        return error.errorCase() == HttpTransportError::Case::cancelled;
     } catch (...) {
         return false;
     }

@@ -189,7 +189,7 @@ void tst_FakeGoogleTransport::applyThenDropLeavesOneCopyAndAnUnknownOutcome()
     m_fake->injectFault(route, FakeFault::applyThenDrop());
     const HttpOutcome dropped = send(request.method, request.path, request.query, request.body);
     QVERIFY(dropped.error);
-    QCOMPARE(dropped.error->errorCase(), Kind::OutcomeUnknown);
+    QCOMPARE(dropped.error->errorCase(), Kind::outcomeUnknown);
     // The transport did not send it again, and Google applied it once.
     QCOMPARE(m_fake->requestCount(route), 1);
     const QSet<QString> old(before.begin(), before.end());
@@ -206,7 +206,7 @@ void tst_FakeGoogleTransport::timedOutWriteMayStillLand()
     const Write request = write(u"tasks.tasks.insert"_s);
     const HttpOutcome outcome = send(request.method, request.path, request.query, request.body);
     QVERIFY(outcome.error);
-    QCOMPARE(outcome.error->errorCase(), Kind::TimedOut);
+    QCOMPARE(outcome.error->errorCase(), Kind::timedOut);
     // The slow server still finishes the write the client gave up on.
     QTRY_COMPARE(m_fake->tasks(alice).tasks(m_list).size(), 2);
     QCOMPARE(m_fake->requestCount(u"tasks.tasks.insert"_s), 1);

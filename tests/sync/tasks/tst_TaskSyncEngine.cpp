@@ -322,7 +322,7 @@ void tst_TaskSyncEngine::repeatedWriteAfterLostAnswerSendsNothing()
         run(attempt());
         QFAIL("the lost answer was not reported");
     } catch (const HttpTransportError &error) {
-        QCOMPARE(error.errorCase(), HttpTransportError::Case::OutcomeUnknown);
+        QCOMPARE(error.errorCase(), HttpTransportError::Case::outcomeUnknown);
     }
     QCOMPARE(m_fake->requestCount(route), 1);
 
