@@ -31,16 +31,18 @@ constexpr int pendingCount = 1'000;
 
 const QDateTime firstEventStart = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
 
-QString calendarID(int i) { return QStringLiteral("calendar-%1@group.example").arg(i); }
+QString calendarID(int i)
+{
+    return QStringLiteral("calendar-%1@group.example").arg(i);
+}
 
 void fillStore(const QString &path)
 {
     auto context = ModelContext::openFile(path);
     for (int i = 0; i < calendarCount; ++i) {
-        context->insert(std::make_shared<CalendarRecord>(calendarID(i), QStringLiteral("カレンダー %1").arg(i),
-                                                         QStringLiteral("#4285F4"), i == 0, true,
-                                                         QStringLiteral("owner"), i == 0, true, std::nullopt,
-                                                         std::nullopt));
+        context->insert(std::make_shared<CalendarRecord>(
+            calendarID(i), QStringLiteral("カレンダー %1").arg(i), QStringLiteral("#4285F4"),
+            i == 0, true, QStringLiteral("owner"), i == 0, true, std::nullopt, std::nullopt));
     }
     for (int i = 0; i < eventCount; ++i) {
         const QString calendar = calendarID(i % calendarCount);
@@ -48,9 +50,10 @@ void fillStore(const QString &path)
         // Spread the events over a year, several a day, an hour long.
         const QDateTime start = firstEventStart.addSecs(qint64(i) * 631);
         context->insert(std::make_shared<CalendarEventRecord>(
-                CalendarEventRecord::remoteKeyFor(calendar, eventID), calendar, eventID,
-                QStringLiteral("予定 %1").arg(i), start, start.addSecs(3600), std::nullopt, std::nullopt, false,
-                false, std::nullopt, QStringLiteral("2026-01-01T00:00:00.000Z"), std::nullopt));
+            CalendarEventRecord::remoteKeyFor(calendar, eventID), calendar, eventID,
+            QStringLiteral("予定 %1").arg(i), start, start.addSecs(3600), std::nullopt,
+            std::nullopt, false, false, std::nullopt, QStringLiteral("2026-01-01T00:00:00.000Z"),
+            std::nullopt));
     }
     for (int i = 0; i < taskListCount; ++i) {
         context->insert(std::make_shared<TaskListRecord>(QStringLiteral("list%1").arg(i),
@@ -59,20 +62,23 @@ void fillStore(const QString &path)
     }
     for (int i = 0; i < taskCount; ++i) {
         context->insert(std::make_shared<TaskRecord>(
-                QStringLiteral("task%1").arg(i), QStringLiteral("list%1").arg(i % taskListCount),
-                QStringLiteral("タスク %1").arg(i), QStringLiteral("メモ"), TaskRecord::statusNeedsAction,
-                std::nullopt, QStringLiteral("2026-01-01T00:00:00.000Z"), false, std::nullopt, std::nullopt));
+            QStringLiteral("task%1").arg(i), QStringLiteral("list%1").arg(i % taskListCount),
+            QStringLiteral("タスク %1").arg(i), QStringLiteral("メモ"),
+            TaskRecord::statusNeedsAction, std::nullopt, QStringLiteral("2026-01-01T00:00:00.000Z"),
+            false, std::nullopt, std::nullopt));
     }
     for (int i = 0; i < pendingCount; ++i) {
         context->insert(std::make_shared<PendingTaskMutation>(
-                PendingTaskKind::patch, QStringLiteral("task%1").arg(i), QStringLiteral("list%1").arg(i % taskListCount),
-                QStringLiteral("タスク"), std::nullopt, std::nullopt, false, std::nullopt, std::nullopt));
+            PendingTaskKind::patch, QStringLiteral("task%1").arg(i),
+            QStringLiteral("list%1").arg(i % taskListCount), QStringLiteral("タスク"), std::nullopt,
+            std::nullopt, false, std::nullopt, std::nullopt));
         const QDateTime start = firstEventStart.addSecs(qint64(i) * 631);
         context->insert(std::make_shared<PendingCalendarMutation>(
-                PendingCalendarKind::update, calendarID(i % calendarCount),
-                CalendarEventRecord::remoteKeyFor(calendarID(i % calendarCount), QStringLiteral("event%1").arg(i)),
-                QStringLiteral("event%1").arg(i), QStringLiteral("予定"), start, start.addSecs(3600), false,
-                std::nullopt));
+            PendingCalendarKind::update, calendarID(i % calendarCount),
+            CalendarEventRecord::remoteKeyFor(calendarID(i % calendarCount),
+                                              QStringLiteral("event%1").arg(i)),
+            QStringLiteral("event%1").arg(i), QStringLiteral("予定"), start, start.addSecs(3600),
+            false, std::nullopt));
     }
     context->save();
 }
@@ -86,9 +92,9 @@ double rawSelectMilliseconds(const QString &path)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     qint64 bytes = 0;
-    for (const char *table : {CalendarRecord::tableName, CalendarEventRecord::tableName, TaskListRecord::tableName,
-                              TaskRecord::tableName, PendingTaskMutation::tableName,
-                              PendingCalendarMutation::tableName}) {
+    for (const char *table : {CalendarRecord::tableName, CalendarEventRecord::tableName,
+                              TaskListRecord::tableName, TaskRecord::tableName,
+                              PendingTaskMutation::tableName, PendingCalendarMutation::tableName}) {
         sqlite3_stmt *statement = nullptr;
         const QByteArray sql = QByteArray("SELECT * FROM ") + table;
         sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
@@ -144,8 +150,8 @@ int main(int argc, char *argv[])
     int found = 0;
     for (int i = 0; i < lookups; ++i) {
         const int n = (i * 7919) % eventCount;
-        found += bool(context->fetchByKey<CalendarEventRecord>(
-                CalendarEventRecord::remoteKeyFor(calendarID(n % calendarCount), QStringLiteral("event%1").arg(n))));
+        found += bool(context->fetchByKey<CalendarEventRecord>(CalendarEventRecord::remoteKeyFor(
+            calendarID(n % calendarCount), QStringLiteral("event%1").arg(n))));
     }
     print("fetch_by_key_us", timer.nsecsElapsed() / 1e3 / lookups, "us");
 
@@ -153,7 +159,8 @@ int main(int argc, char *argv[])
     const QDateTime weekEnd = weekStart.addDays(7);
     FetchDescriptor<CalendarEventRecord> weekOfEvents;
     weekOfEvents.predicate = [&](const CalendarEventRecord &event) {
-        return event.startAt() && *event.startAt() < weekEnd && event.endAt() && *event.endAt() > weekStart;
+        return event.startAt() && *event.startAt() < weekEnd && event.endAt() &&
+               *event.endAt() > weekStart;
     };
     weekOfEvents.sortBy = [](const CalendarEventRecord &a, const CalendarEventRecord &b) {
         return *a.startAt() < *b.startAt();

@@ -32,8 +32,7 @@ constexpr int taskCount = 10'000;
 const QString account = u"bench@example.com"_s;
 
 // Runs the event loop until `task` has finished.
-template<typename T>
-T finish(QCoro::Task<T> task)
+template<typename T> T finish(QCoro::Task<T> task)
 {
     std::optional<T> result;
     bool done = false;
@@ -84,9 +83,10 @@ int main(int argc, char **argv)
     QString changedTask;
     for (int i = 0; i < taskCount; ++i) {
         const QString listID = listIDs.at(i % listCount);
-        const QJsonObject task{{u"title"_s, u"タスク %1"_s.arg(i)},
-                               {u"notes"_s, u"メモ %1"_s.arg(i)},
-                               {u"due"_s, u"2025-03-%1T00:00:00.000Z"_s.arg(1 + i % 28, 2, 10, QLatin1Char('0'))}};
+        const QJsonObject task{
+            {u"title"_s, u"タスク %1"_s.arg(i)},
+            {u"notes"_s, u"メモ %1"_s.arg(i)},
+            {u"due"_s, u"2025-03-%1T00:00:00.000Z"_s.arg(1 + i % 28, 2, 10, QLatin1Char('0'))}};
         const QString id = store.seedTask(listID, task).id;
         if (i == taskCount / 2)
             changedTask = id;
@@ -95,7 +95,8 @@ int main(int argc, char **argv)
 
     const QString token = google.issueAccessToken(account);
     FixedTokenSignInClient client(account, token);
-    GoogleSignInService signIn(client, {QJsonValue(u"bench.apps.googleusercontent.com"_s), u"secret"_s});
+    GoogleSignInService signIn(client,
+                               {QJsonValue(u"bench.apps.googleusercontent.com"_s), u"secret"_s});
     Settings settings(folder.filePath(u"settings.ini"_s));
     const ApiRoot root = *ApiRoot::loopback(google.baseUrl());
     const auto context = ModelContext::openFile(folder.filePath(u"pass.sqlite"_s));
@@ -114,7 +115,8 @@ int main(int argc, char **argv)
     };
 
     google.clearRequests();
-    const double fullPass = millisecondsOf([&] { finish(controller.requestSync(&signIn, context.get())); });
+    const double fullPass =
+        millisecondsOf([&] { finish(controller.requestSync(&signIn, context.get())); });
     const qsizetype fullRequests = google.requests().size();
     if (controller.errorMessage()) {
         std::fprintf(stderr, "full pass failed: %s\n", qPrintable(*controller.errorMessage()));
@@ -124,14 +126,17 @@ int main(int argc, char **argv)
     const QDateTime firstPull = clock.now();
 
     clock.advance(10min);
-    store.patchTask(listIDs.at((taskCount / 2) % listCount), changedTask, {{u"title"_s, u"変更済み"_s}});
+    store.patchTask(listIDs.at((taskCount / 2) % listCount), changedTask,
+                    {{u"title"_s, u"変更済み"_s}});
     clock.advance(1min);
 
     google.clearRequests();
-    const double incrementalPass = millisecondsOf([&] { finish(controller.requestSync(&signIn, context.get())); });
+    const double incrementalPass =
+        millisecondsOf([&] { finish(controller.requestSync(&signIn, context.get())); });
     const qsizetype incrementalRequests = google.requests().size();
     if (controller.errorMessage()) {
-        std::fprintf(stderr, "incremental pass failed: %s\n", qPrintable(*controller.errorMessage()));
+        std::fprintf(stderr, "incremental pass failed: %s\n",
+                     qPrintable(*controller.errorMessage()));
         return 1;
     }
     QHash<QString, QDateTime> since;

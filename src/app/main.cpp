@@ -18,14 +18,14 @@ int main(int argc, char *argv[])
     try {
         context = ModelContext::openFile(ModelContext::defaultStorePath());
     } catch (const StoreError &error) {
-        openError = u"ローカルデータを読み込めませんでした。データは削除されていません。\n"_s
-                    + error.description();
+        openError = u"ローカルデータを読み込めませんでした。データは削除されていません。\n"_s +
+                    error.description();
         try {
             context = ModelContext::openInMemory();
         } catch (const StoreError &fallbackError) {
             std::fprintf(stderr, "%s\n",
-                         qPrintable(u"安全な一時データ領域も初期化できませんでした: "_s
-                                    + fallbackError.description()));
+                         qPrintable(u"安全な一時データ領域も初期化できませんでした: "_s +
+                                    fallbackError.description()));
             return EXIT_FAILURE;
         }
     }

@@ -4,19 +4,14 @@
 #include "model/ModelContext.h"
 #include "model/RecordSchema.h"
 
-CalendarEventRecord::CalendarEventRecord(QString remoteKey,
-    QString calendarID,
-    QString remoteID,
-    QString title,
-    std::optional<QDateTime> startAt,
-    std::optional<QDateTime> endAt,
-    std::optional<QString> startDateKey,
-    std::optional<QString> endDateKey,
-    bool isAllDay,
-    bool isDeleted,
-    std::optional<QDateTime> localDeletedAt,
-    std::optional<QString> updatedAtRaw,
-    std::optional<QString> colorHex)
+CalendarEventRecord::CalendarEventRecord(QString remoteKey, QString calendarID, QString remoteID,
+                                         QString title, std::optional<QDateTime> startAt,
+                                         std::optional<QDateTime> endAt,
+                                         std::optional<QString> startDateKey,
+                                         std::optional<QString> endDateKey, bool isAllDay,
+                                         bool isDeleted, std::optional<QDateTime> localDeletedAt,
+                                         std::optional<QString> updatedAtRaw,
+                                         std::optional<QString> colorHex)
 {
     m_d.remoteKey = std::move(remoteKey);
     m_d.calendarID = std::move(calendarID);
@@ -33,7 +28,8 @@ CalendarEventRecord::CalendarEventRecord(QString remoteKey,
     m_d.colorHex = std::move(colorHex);
 }
 
-CalendarEventRecord::CalendarEventRecord(RecordAccess) {}
+CalendarEventRecord::CalendarEventRecord(RecordAccess)
+{}
 
 const std::vector<Column<CalendarEventRecord>> &CalendarEventRecord::columns()
 {
@@ -76,8 +72,8 @@ const std::vector<Column<CalendarEventRecord>> &CalendarEventRecord::columns()
 
 bool CalendarEventRecord::lacksDetails() const
 {
-    return !m_d.detailsSynced || !m_d.optionsSynced || !m_d.recurrenceSynced
-           || !m_d.collaborationSynced || !m_d.timeZonesSynced || !m_d.accessSettingsJSON;
+    return !m_d.detailsSynced || !m_d.optionsSynced || !m_d.recurrenceSynced ||
+           !m_d.collaborationSynced || !m_d.timeZonesSynced || !m_d.accessSettingsJSON;
 }
 
 QString CalendarEventRecord::remoteKeyFor(const QString &calendarID, const QString &eventID)
@@ -98,8 +94,7 @@ CalendarEventRecord::Predicate CalendarEventRecord::calendarIDPredicate(const QS
     return stringEqualsPredicate(&CalendarEventRecord::calendarID, calendarID);
 }
 
-CalendarEventRecord::Predicate
-CalendarEventRecord::needsDetailsPredicate(const QString &calendarID)
+CalendarEventRecord::Predicate CalendarEventRecord::needsDetailsPredicate(const QString &calendarID)
 {
     return [calendarID](const CalendarEventRecord &event) {
         return event.calendarID() == calendarID && event.lacksDetails();
@@ -119,8 +114,8 @@ bool CalendarEventRecord::hasEventsNeedingDetails(const QString &calendarID,
 {
     const Predicate needsDetails = needsDetailsPredicate(calendarID);
     const auto qualifies = [&](const CalendarEventRecord &event) {
-        return needsDetails(event) && !event.isDeleted() && !event.localDeletedAt()
-               && !LocalIdentifier::isLocal(event.remoteID());
+        return needsDetails(event) && !event.isDeleted() && !event.localDeletedAt() &&
+               !LocalIdentifier::isLocal(event.remoteID());
     };
     FetchDescriptor<CalendarEventRecord> firstQualifying;
     firstQualifying.predicate = qualifies;

@@ -14,8 +14,7 @@
 
 class ModelContext;
 
-template<typename R>
-struct Column;
+template<typename R> struct Column;
 
 // A cached Google event, or an event created here that Google has not confirmed yet.
 // Plain data: setters store the value and tell the owning context, nothing else.
@@ -61,19 +60,11 @@ public:
     static constexpr ModelKind modelKind = ModelKind::calendarEvent;
     static constexpr const char *tableName = "CalendarEventRecord";
 
-    CalendarEventRecord(QString remoteKey,
-        QString calendarID,
-        QString remoteID,
-        QString title,
-        std::optional<QDateTime> startAt,
-        std::optional<QDateTime> endAt,
-        std::optional<QString> startDateKey,
-        std::optional<QString> endDateKey,
-        bool isAllDay,
-        bool isDeleted,
-        std::optional<QDateTime> localDeletedAt,
-        std::optional<QString> updatedAtRaw,
-        std::optional<QString> colorHex);
+    CalendarEventRecord(QString remoteKey, QString calendarID, QString remoteID, QString title,
+                        std::optional<QDateTime> startAt, std::optional<QDateTime> endAt,
+                        std::optional<QString> startDateKey, std::optional<QString> endDateKey,
+                        bool isAllDay, bool isDeleted, std::optional<QDateTime> localDeletedAt,
+                        std::optional<QString> updatedAtRaw, std::optional<QString> colorHex);
     // Materialises a stored row; only the store can call it.
     explicit CalendarEventRecord(RecordAccess);
 
@@ -119,7 +110,10 @@ public:
     void setEndDateKey(const std::optional<QString> &value) { assign(m_d.endDateKey, value); }
     void setAllDay(bool value) { assign(m_d.isAllDay, value); }
     void setDeleted(bool value) { assign(m_d.isDeleted, value); }
-    void setLocalDeletedAt(const std::optional<QDateTime> &value) { assign(m_d.localDeletedAt, value); }
+    void setLocalDeletedAt(const std::optional<QDateTime> &value)
+    {
+        assign(m_d.localDeletedAt, value);
+    }
     void setUpdatedAtRaw(const std::optional<QString> &value) { assign(m_d.updatedAtRaw, value); }
     void setColorHex(const std::optional<QString> &value) { assign(m_d.colorHex, value); }
     void setNotes(const std::optional<QString> &value) { assign(m_d.notes, value); }
@@ -128,17 +122,38 @@ public:
     void setEventColorID(const std::optional<QString> &value) { assign(m_d.eventColorID, value); }
     void setRemindersJSON(const std::optional<QString> &value) { assign(m_d.remindersJSON, value); }
     void setOptionsSynced(bool value) { assign(m_d.optionsSynced, value); }
-    void setAccessSettingsJSON(const std::optional<QString> &value) { assign(m_d.accessSettingsJSON, value); }
-    void setStartTimeZoneID(const std::optional<QString> &value) { assign(m_d.startTimeZoneID, value); }
+    void setAccessSettingsJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.accessSettingsJSON, value);
+    }
+    void setStartTimeZoneID(const std::optional<QString> &value)
+    {
+        assign(m_d.startTimeZoneID, value);
+    }
     void setEndTimeZoneID(const std::optional<QString> &value) { assign(m_d.endTimeZoneID, value); }
     void setTimeZonesSynced(bool value) { assign(m_d.timeZonesSynced, value); }
-    void setLastLocalChangeAt(const std::optional<QDateTime> &value) { assign(m_d.lastLocalChangeAt, value); }
-    void setRecurringEventID(const std::optional<QString> &value) { assign(m_d.recurringEventID, value); }
-    void setRecurrenceJSON(const std::optional<QString> &value) { assign(m_d.recurrenceJSON, value); }
-    void setOriginalStartJSON(const std::optional<QString> &value) { assign(m_d.originalStartJSON, value); }
+    void setLastLocalChangeAt(const std::optional<QDateTime> &value)
+    {
+        assign(m_d.lastLocalChangeAt, value);
+    }
+    void setRecurringEventID(const std::optional<QString> &value)
+    {
+        assign(m_d.recurringEventID, value);
+    }
+    void setRecurrenceJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.recurrenceJSON, value);
+    }
+    void setOriginalStartJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.originalStartJSON, value);
+    }
     void setWebURL(const std::optional<QString> &value) { assign(m_d.webURL, value); }
     void setRecurrenceSynced(bool value) { assign(m_d.recurrenceSynced, value); }
-    void setCollaborationJSON(const std::optional<QString> &value) { assign(m_d.collaborationJSON, value); }
+    void setCollaborationJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.collaborationJSON, value);
+    }
     void setCollaborationSynced(bool value) { assign(m_d.collaborationSynced, value); }
 
     // An occurrence of a recurring series; an empty series ID still counts.

@@ -4,16 +4,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-CalendarRecord::CalendarRecord(QString remoteID,
-    QString title,
-    std::optional<QString> colorHex,
-    bool isPrimary,
-    bool isVisible,
-    QString accessRole,
-    bool isDefaultWriteTarget,
-    bool visibilityInitialized,
-    std::optional<QString> syncToken,
-    std::optional<QDateTime> lastFullSyncAt)
+CalendarRecord::CalendarRecord(QString remoteID, QString title, std::optional<QString> colorHex,
+                               bool isPrimary, bool isVisible, QString accessRole,
+                               bool isDefaultWriteTarget, bool visibilityInitialized,
+                               std::optional<QString> syncToken,
+                               std::optional<QDateTime> lastFullSyncAt)
 {
     m_d.remoteID = std::move(remoteID);
     m_d.title = std::move(title);
@@ -27,7 +22,8 @@ CalendarRecord::CalendarRecord(QString remoteID,
     m_d.lastFullSyncAt = std::move(lastFullSyncAt);
 }
 
-CalendarRecord::CalendarRecord(RecordAccess) {}
+CalendarRecord::CalendarRecord(RecordAccess)
+{}
 
 const std::vector<Column<CalendarRecord>> &CalendarRecord::columns()
 {

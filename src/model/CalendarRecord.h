@@ -10,8 +10,7 @@
 #include <optional>
 #include <vector>
 
-template<typename R>
-struct Column;
+template<typename R> struct Column;
 
 // A calendar of the signed-in account.
 // Plain data: setters store the value and tell the owning context, nothing else.
@@ -37,16 +36,10 @@ public:
     static constexpr ModelKind modelKind = ModelKind::calendar;
     static constexpr const char *tableName = "CalendarRecord";
 
-    CalendarRecord(QString remoteID,
-        QString title,
-        std::optional<QString> colorHex,
-        bool isPrimary,
-        bool isVisible,
-        QString accessRole,
-        bool isDefaultWriteTarget,
-        bool visibilityInitialized,
-        std::optional<QString> syncToken,
-        std::optional<QDateTime> lastFullSyncAt);
+    CalendarRecord(QString remoteID, QString title, std::optional<QString> colorHex, bool isPrimary,
+                   bool isVisible, QString accessRole, bool isDefaultWriteTarget,
+                   bool visibilityInitialized, std::optional<QString> syncToken,
+                   std::optional<QDateTime> lastFullSyncAt);
     // Materialises a stored row; only the store can call it.
     explicit CalendarRecord(RecordAccess);
 
@@ -72,7 +65,10 @@ public:
     void setEditable(bool value) { assign(m_d.isEditable, value); }
     void setVisibilityInitialized(bool value) { assign(m_d.visibilityInitialized, value); }
     void setSyncToken(const std::optional<QString> &value) { assign(m_d.syncToken, value); }
-    void setLastFullSyncAt(const std::optional<QDateTime> &value) { assign(m_d.lastFullSyncAt, value); }
+    void setLastFullSyncAt(const std::optional<QDateTime> &value)
+    {
+        assign(m_d.lastFullSyncAt, value);
+    }
 
     // Write access is judged from the access role alone.
     bool canWrite() const;

@@ -6,7 +6,8 @@ enum class CalendarRecurrenceErrorCase { invalidScope };
 
 // An operation on a recurring event whose target could not be confirmed; the
 // series was left as it was.
-class CalendarRecurrenceError : public CaseError<CalendarRecurrenceError, CalendarRecurrenceErrorCase>
+class CalendarRecurrenceError
+    : public CaseError<CalendarRecurrenceError, CalendarRecurrenceErrorCase>
 {
 public:
     using CaseError::CaseError;

@@ -41,8 +41,7 @@ std::optional<Enum> enumFromText(QStringView text, const QStringView (&texts)[si
     return Enum(found - std::begin(texts));
 }
 
-template<typename Value>
-bool isInRange(Value value, Value lowest, Value highest)
+template<typename Value> bool isInRange(Value value, Value lowest, Value highest)
 {
     return value >= lowest && value <= highest;
 }
@@ -50,11 +49,11 @@ bool isInRange(Value value, Value lowest, Value highest)
 bool isCreationID(const QString &identifier)
 {
     constexpr qsizetype length = 34; // "ca" and 32 hexadecimal digits
-    return identifier.size() == length && identifier.startsWith("ca"_L1)
-           && std::all_of(identifier.cbegin(), identifier.cend(), [](QChar character) {
-                  return isInRange(character.unicode(), char16_t(u'0'), char16_t(u'9'))
-                         || isInRange(character.unicode(), char16_t(u'a'), char16_t(u'f'));
-              });
+    return identifier.size() == length && identifier.startsWith("ca"_L1) &&
+           std::all_of(identifier.cbegin(), identifier.cend(), [](QChar character) {
+               return isInRange(character.unicode(), char16_t(u'0'), char16_t(u'9')) ||
+                      isInRange(character.unicode(), char16_t(u'a'), char16_t(u'f'));
+           });
 }
 
 [[noreturn]] void throwInvalid()
@@ -167,15 +166,15 @@ bool CalendarSeriesDraft::validate() const
     if (frequency != Frequency::weekly)
         return false;
     const QSet<qint64> distinct(weekdays->cbegin(), weekdays->cend());
-    return distinct.size() == weekdays->size()
-           && std::all_of(weekdays->cbegin(), weekdays->cend(),
-                          [](qint64 weekday) { return isInRange<qint64>(weekday, 1, 7); });
+    return distinct.size() == weekdays->size() &&
+           std::all_of(weekdays->cbegin(), weekdays->cend(),
+                       [](qint64 weekday) { return isInRange<qint64>(weekday, 1, 7); });
 }
 
 QStringList CalendarSeriesDraft::rrule(bool isAllDay) const
 {
-    QString line = u"RRULE:FREQ="_s + frequencyText(frequency) + u";INTERVAL="_s
-                   + QString::number(interval);
+    QString line =
+        u"RRULE:FREQ="_s + frequencyText(frequency) + u";INTERVAL="_s + QString::number(interval);
 
     switch (ending.value_or(Ending::count)) {
     case Ending::count:
@@ -190,9 +189,9 @@ QStringList CalendarSeriesDraft::rrule(bool isAllDay) const
                 break;
             // A timed series ends with the last second of the until day, local
             // time, written in UTC with the offset in force at that second.
-            line += u";UNTIL="_s
-                    + (isAllDay ? untilDay.toString(u"yyyyMMdd")
-                                : followingDay.addSecs(-1).toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"));
+            line += u";UNTIL="_s +
+                    (isAllDay ? untilDay.toString(u"yyyyMMdd")
+                              : followingDay.addSecs(-1).toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"));
         }
         break;
     case Ending::never:
@@ -225,8 +224,8 @@ QJsonObject CalendarSeriesDraft::creationBody(QJsonObject body, const QString &c
     const QDate startDay = LocalTimeResolver::dateIn(start, zone);
     if (ending == Ending::until && LocalTimeResolver::startOfDay(startDay, zone) > *untilDate())
         throwInvalid();
-    if (frequency == Frequency::weekly && weekdays && !weekdays->isEmpty()
-        && !weekdays->contains(sundayFirstWeekday(startDay)))
+    if (frequency == Frequency::weekly && weekdays && !weekdays->isEmpty() &&
+        !weekdays->contains(sundayFirstWeekday(startDay)))
         throwInvalid();
 
     body.insert(u"id"_s, creationID);

@@ -20,8 +20,8 @@ struct CalendarSeriesDraft
 {
     enum class Frequency { daily, weekly, monthly, yearly };
     enum class Ending { count, until, never };
-    static inline constexpr Frequency allFrequencies[]
-        = {Frequency::daily, Frequency::weekly, Frequency::monthly, Frequency::yearly};
+    static inline constexpr Frequency allFrequencies[] = {Frequency::daily, Frequency::weekly,
+                                                          Frequency::monthly, Frequency::yearly};
     static inline constexpr Ending allEndings[] = {Ending::count, Ending::until, Ending::never};
 
     Frequency frequency = Frequency::daily;

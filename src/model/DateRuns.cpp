@@ -11,10 +11,9 @@ QList<QList<QDateTime>> mergeOverlappingDateRuns(const QList<QList<QDateTime>> &
         std::sort(run.begin(), run.end());
         sorted.append(run);
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QList<QDateTime> &a, const QList<QDateTime> &b) {
-                         return a.first() < b.first();
-                     });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const QList<QDateTime> &a, const QList<QDateTime> &b) { return a.first() < b.first(); });
 
     QList<QList<QDateTime>> merged;
     for (const QList<QDateTime> &run : std::as_const(sorted)) {

@@ -20,9 +20,10 @@ EventAccessSettings readSettings(const JsonReader &reader)
 
 bool hasOnlyAcceptedValues(const EventAccessSettings &settings)
 {
-    return (!settings.visibility || EventAccessSettings::isAcceptedVisibility(*settings.visibility))
-           && (!settings.transparency
-               || EventAccessSettings::isAcceptedTransparency(*settings.transparency));
+    return (!settings.visibility ||
+            EventAccessSettings::isAcceptedVisibility(*settings.visibility)) &&
+           (!settings.transparency ||
+            EventAccessSettings::isAcceptedTransparency(*settings.transparency));
 }
 
 std::optional<QString> changedField(const std::optional<QString> &edited,
@@ -93,8 +94,8 @@ QString EventAccessSettings::transparencyLabel(const std::optional<QString> &tra
 
 bool EventAccessSettings::isAcceptedVisibility(const QString &visibility)
 {
-    return visibility == "default"_L1 || visibility == "private"_L1 || visibility == "public"_L1
-           || visibility == "confidential"_L1;
+    return visibility == "default"_L1 || visibility == "private"_L1 || visibility == "public"_L1 ||
+           visibility == "confidential"_L1;
 }
 
 bool EventAccessSettings::isAcceptedTransparency(const QString &transparency)
@@ -102,7 +103,8 @@ bool EventAccessSettings::isAcceptedTransparency(const QString &transparency)
     return transparency == "opaque"_L1 || transparency == "transparent"_L1;
 }
 
-QJsonObject EventAccessSettings::patchFields(const std::optional<QString> &accessJSON, QJsonObject body)
+QJsonObject EventAccessSettings::patchFields(const std::optional<QString> &accessJSON,
+                                             QJsonObject body)
 {
     if (!accessJSON)
         return body;
@@ -145,6 +147,6 @@ bool EventAccessSettings::matchesPendingEdit(const std::optional<QString> &cache
     const auto cached = decode(cachedJSON);
     if (!cached)
         return false;
-    return carries(cached->visibility, pending->visibility)
-           && carries(cached->transparency, pending->transparency);
+    return carries(cached->visibility, pending->visibility) &&
+           carries(cached->transparency, pending->transparency);
 }

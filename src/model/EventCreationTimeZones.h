@@ -25,5 +25,6 @@ public:
     // True when every present field names a known zone; an empty name is not one.
     bool isValid() const;
 
-    friend bool operator==(const EventCreationTimeZones &, const EventCreationTimeZones &) = default;
+    friend bool operator==(const EventCreationTimeZones &,
+                           const EventCreationTimeZones &) = default;
 };

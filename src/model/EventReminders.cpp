@@ -39,15 +39,16 @@ EventReminders EventReminders::fromJson(const QJsonObject &object)
     return reminders;
 }
 
-std::optional<QString> EventReminders::jsonString(bool useDefault,
-                                                  const std::optional<QList<EventReminder>> &overrides)
+std::optional<QString>
+EventReminders::jsonString(bool useDefault, const std::optional<QList<EventReminder>> &overrides)
 {
     return toJsonText(EventReminders{useDefault, overrides}.toJson());
 }
 
 std::optional<EventReminders> EventReminders::decode(const std::optional<QString> &text)
 {
-    return decodeStoredObject(text, [](const JsonReader &reader) { return fromJson(reader.object()); });
+    return decodeStoredObject(text,
+                              [](const JsonReader &reader) { return fromJson(reader.object()); });
 }
 
 bool EventReminders::validate(bool useDefault, const std::optional<QList<EventReminder>> &overrides)

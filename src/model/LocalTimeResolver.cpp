@@ -33,9 +33,9 @@ std::optional<QDateTime> LocalTimeResolver::resolve(QDate date, QTime time, cons
     const qint64 windowStart = wall - 2 * msPerDay;
     const qint64 windowEnd = wall + 2 * msPerDay;
     std::set<qint64> offsets{offsetMsecsAt(zone, windowStart)};
-    const QTimeZone::OffsetDataList transitions
-        = zone.hasTransitions() ? zone.transitions(utcInstant(windowStart), utcInstant(windowEnd))
-                                : QTimeZone::OffsetDataList();
+    const QTimeZone::OffsetDataList transitions =
+        zone.hasTransitions() ? zone.transitions(utcInstant(windowStart), utcInstant(windowEnd))
+                              : QTimeZone::OffsetDataList();
     for (const QTimeZone::OffsetData &transition : transitions)
         offsets.insert(qint64(transition.offsetFromUtc) * 1000);
 

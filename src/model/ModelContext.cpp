@@ -59,8 +59,8 @@ void makePrivateFiles(const QString &path)
 // that it is never readable by others, not even for a moment.
 void createPrivateFile(const QString &path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0)
         throw StoreError(u"保存ファイルを作成できません: "_s + path);
     ::close(descriptor);
@@ -70,8 +70,8 @@ void createPrivateFile(const QString &path)
 void verifySchema(SQLite::Database &database, const Tables &tables)
 {
     for (const auto &table : tables) {
-        SQLite::Statement columns(database, std::string("PRAGMA table_info(\"")
-                                                + table->tableName() + "\")");
+        SQLite::Statement columns(database,
+                                  std::string("PRAGMA table_info(\"") + table->tableName() + "\")");
         QStringList stored;
         while (columns.executeStep())
             stored.append(QString::fromUtf8(columns.getColumn(1).getText()));
@@ -84,8 +84,7 @@ void verifySchema(SQLite::Database &database, const Tables &tables)
 
 ModelContext::ModelContext(std::unique_ptr<SQLite::Database> database, bool inMemory)
     : m_database(std::move(database)), m_tables(makeTables()), m_inMemory(inMemory)
-{
-}
+{}
 
 ModelContext::~ModelContext() = default;
 
@@ -106,8 +105,7 @@ std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path)
         try {
             SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY);
             const int version = reader.execAndGet("PRAGMA user_version").getInt();
-            const int tableCount =
-                reader.execAndGet("SELECT count(*) FROM sqlite_master").getInt();
+            const int tableCount = reader.execAndGet("SELECT count(*) FROM sqlite_master").getInt();
             if (version > schemaVersion)
                 throw StoreError(u"保存ファイルは新しいバージョンのDorvikで作成されています。"_s);
             if (version == 0 && tableCount > 0)
@@ -133,16 +131,17 @@ std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path)
 std::unique_ptr<ModelContext> ModelContext::openInMemory()
 {
     try {
-        auto database = std::make_unique<SQLite::Database>(
-            ":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto database = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE |
+                                                                           SQLite::OPEN_CREATE);
         return openConnection(std::move(database), true, true);
     } catch (const SQLite::Exception &error) {
         throw openError(error);
     }
 }
 
-std::unique_ptr<ModelContext> ModelContext::openConnection(
-    std::unique_ptr<SQLite::Database> database, bool inMemory, bool createSchema)
+std::unique_ptr<ModelContext>
+ModelContext::openConnection(std::unique_ptr<SQLite::Database> database, bool inMemory,
+                             bool createSchema)
 {
     std::unique_ptr<ModelContext> context(new ModelContext(std::move(database), inMemory));
     // Rows are read before the journal mode is set, because setting it writes
@@ -202,7 +201,8 @@ void ModelContext::save()
             throw StoreError(*std::exchange(m_nextSaveFailure, std::nullopt));
         transaction.commit();
     } catch (const SQLite::Exception &error) {
-        throw StoreError(u"ローカルデータを保存できませんでした: "_s + QString::fromUtf8(error.what()));
+        throw StoreError(u"ローカルデータを保存できませんでした: "_s +
+                         QString::fromUtf8(error.what()));
     }
     if (!models)
         return;

@@ -53,15 +53,13 @@ public:
 
     bool isInMemory() const { return m_inMemory; }
 
-    template<typename R>
-    void insert(const std::shared_ptr<R> &record)
+    template<typename R> void insert(const std::shared_ptr<R> &record)
     {
         table<R>().insert(record);
     }
 
     // Deletes the record's row at the next save; it disappears from fetches at once.
-    template<typename R>
-    void remove(const std::shared_ptr<R> &record)
+    template<typename R> void remove(const std::shared_ptr<R> &record)
     {
         table<R>().remove(record);
     }
@@ -74,15 +72,13 @@ public:
     }
 
     // The record whose unique key (remoteID, remoteKey or id) is `key`, or null.
-    template<typename R>
-    std::shared_ptr<R> fetchByKey(const typename R::Key &key) const
+    template<typename R> std::shared_ptr<R> fetchByKey(const typename R::Key &key) const
     {
         throwIfFetchFails();
         return table<R>().byKey(key);
     }
 
-    template<typename R>
-    qsizetype count() const
+    template<typename R> qsizetype count() const
     {
         throwIfFetchFails();
         return table<R>().count();
@@ -103,8 +99,7 @@ Q_SIGNALS:
 private:
     ModelContext(std::unique_ptr<SQLite::Database> database, bool inMemory);
 
-    template<typename R>
-    ModelTable<R> &table() const
+    template<typename R> ModelTable<R> &table() const
     {
         constexpr int index = std::countr_zero(unsigned(R::modelKind));
         return static_cast<ModelTable<R> &>(*m_tables[index]);

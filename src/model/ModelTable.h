@@ -19,8 +19,7 @@
 
 // The rows of one model held in memory: an identity map keyed by persistent
 // identifier, a hash index on the unique key, and the changes not yet saved.
-template<typename R>
-class ModelTable final : public AbstractModelTable, private RecordTracker
+template<typename R> class ModelTable final : public AbstractModelTable, private RecordTracker
 {
 public:
     using Key = typename R::Key;
@@ -31,8 +30,8 @@ public:
 
     std::string createTableSql() const override
     {
-        std::string sql = std::string("CREATE TABLE \"") + R::tableName
-                          + "\" (\"rowID\" INTEGER PRIMARY KEY";
+        std::string sql =
+            std::string("CREATE TABLE \"") + R::tableName + "\" (\"rowID\" INTEGER PRIMARY KEY";
         for (const Column<R> &column : R::columns()) {
             sql += std::string(", \"") + column.name + "\" " + column.sqlType;
             if (column.notNull)
@@ -55,8 +54,8 @@ public:
 
     void load(sqlite3 *connection) override
     {
-        SqlStatement select(connection, "SELECT " + columnList() + " FROM \"" + R::tableName
-                                            + "\" ORDER BY \"rowID\"");
+        SqlStatement select(connection, "SELECT " + columnList() + " FROM \"" + R::tableName +
+                                            "\" ORDER BY \"rowID\"");
         const auto &columns = R::columns();
         while (select.nextRow()) {
             auto record = std::make_shared<R>(RecordAccess());
@@ -126,8 +125,8 @@ public:
     {
         if (m_deleted.empty())
             return;
-        SqlStatement statement(connection, std::string("DELETE FROM \"") + R::tableName
-                                               + "\" WHERE \"rowID\" = ?");
+        SqlStatement statement(connection, std::string("DELETE FROM \"") + R::tableName +
+                                               "\" WHERE \"rowID\" = ?");
         for (const auto &record : m_deleted) {
             sqlite3_bind_int64(statement.handle(), 1, record->m_persistentID);
             statement.execute();
@@ -145,8 +144,7 @@ public:
         SqlStatement statement(connection, sql + " WHERE \"rowID\" = ?");
         for (const auto &[record, saved] : m_savedValues) {
             bindColumns(statement, *record);
-            sqlite3_bind_int64(statement.handle(), int(columns.size()) + 1,
-                               record->m_persistentID);
+            sqlite3_bind_int64(statement.handle(), int(columns.size()) + 1, record->m_persistentID);
             statement.execute();
         }
     }
@@ -158,9 +156,8 @@ public:
         std::string placeholders = "?";
         for (size_t i = 0; i < R::columns().size(); ++i)
             placeholders += ", ?";
-        SqlStatement statement(connection, std::string("INSERT INTO \"") + R::tableName + "\" ("
-                                               + columnList() + ") VALUES (" + placeholders
-                                               + ")");
+        SqlStatement statement(connection, std::string("INSERT INTO \"") + R::tableName + "\" (" +
+                                               columnList() + ") VALUES (" + placeholders + ")");
         for (R *record : m_inserted) {
             sqlite3_bind_int64(statement.handle(), 1, record->m_persistentID);
             bindColumns(statement, *record, 2);

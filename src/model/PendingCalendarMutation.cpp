@@ -2,16 +2,11 @@
 
 #include "model/RecordSchema.h"
 
-PendingCalendarMutation::PendingCalendarMutation(QString kind,
-    QString calendarID,
-    QString eventRemoteKey,
-    QString eventID,
-    QString title,
-    QDateTime start,
-    QDateTime end,
-    bool isAllDay,
-    std::optional<QDateTime> notBefore,
-    const QDateTime &createdAt)
+PendingCalendarMutation::PendingCalendarMutation(QString kind, QString calendarID,
+                                                 QString eventRemoteKey, QString eventID,
+                                                 QString title, QDateTime start, QDateTime end,
+                                                 bool isAllDay, std::optional<QDateTime> notBefore,
+                                                 const QDateTime &createdAt)
 {
     m_d.id = QUuid::createUuid();
     m_d.kind = std::move(kind);
@@ -27,7 +22,8 @@ PendingCalendarMutation::PendingCalendarMutation(QString kind,
     m_d.createdAt = createdAt.toUTC();
 }
 
-PendingCalendarMutation::PendingCalendarMutation(RecordAccess) {}
+PendingCalendarMutation::PendingCalendarMutation(RecordAccess)
+{}
 
 const std::vector<Column<PendingCalendarMutation>> &PendingCalendarMutation::columns()
 {

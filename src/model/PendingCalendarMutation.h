@@ -10,8 +10,7 @@
 #include <optional>
 #include <vector>
 
-template<typename R>
-struct Column;
+template<typename R> struct Column;
 
 // One queued calendar edit, or the recorded plan and progress of a multi-step operation.
 // Plain data: setters store the value and tell the owning context, nothing else.
@@ -56,16 +55,10 @@ public:
     static constexpr ModelKind modelKind = ModelKind::pendingCalendar;
     static constexpr const char *tableName = "PendingCalendarMutation";
 
-    PendingCalendarMutation(QString kind,
-        QString calendarID,
-        QString eventRemoteKey,
-        QString eventID,
-        QString title,
-        QDateTime start,
-        QDateTime end,
-        bool isAllDay,
-        std::optional<QDateTime> notBefore,
-        const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
+    PendingCalendarMutation(QString kind, QString calendarID, QString eventRemoteKey,
+                            QString eventID, QString title, QDateTime start, QDateTime end,
+                            bool isAllDay, std::optional<QDateTime> notBefore,
+                            const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
     // Materialises a stored row; only the store can call it.
     explicit PendingCalendarMutation(RecordAccess);
 
@@ -87,9 +80,15 @@ public:
     const std::optional<QString> &eventColorID() const { return m_d.eventColorID; }
     const std::optional<QString> &remindersJSON() const { return m_d.remindersJSON; }
     const std::optional<QString> &accessSettingsJSON() const { return m_d.accessSettingsJSON; }
-    const std::optional<QString> &previousAccessSettingsJSON() const { return m_d.previousAccessSettingsJSON; }
+    const std::optional<QString> &previousAccessSettingsJSON() const
+    {
+        return m_d.previousAccessSettingsJSON;
+    }
     const std::optional<QString> &creationTimeZoneID() const { return m_d.creationTimeZoneID; }
-    const std::optional<QString> &creationTimeZonesJSON() const { return m_d.creationTimeZonesJSON; }
+    const std::optional<QString> &creationTimeZonesJSON() const
+    {
+        return m_d.creationTimeZonesJSON;
+    }
     const std::optional<QString> &timeZoneChangeJSON() const { return m_d.timeZoneChangeJSON; }
     const std::optional<QString> &moveDestinationID() const { return m_d.moveDestinationID; }
     const std::optional<QString> &moveUID() const { return m_d.moveUID; }
@@ -117,19 +116,52 @@ public:
     void setLocation(const std::optional<QString> &value) { assign(m_d.location, value); }
     void setEventColorID(const std::optional<QString> &value) { assign(m_d.eventColorID, value); }
     void setRemindersJSON(const std::optional<QString> &value) { assign(m_d.remindersJSON, value); }
-    void setAccessSettingsJSON(const std::optional<QString> &value) { assign(m_d.accessSettingsJSON, value); }
-    void setPreviousAccessSettingsJSON(const std::optional<QString> &value) { assign(m_d.previousAccessSettingsJSON, value); }
-    void setCreationTimeZoneID(const std::optional<QString> &value) { assign(m_d.creationTimeZoneID, value); }
-    void setCreationTimeZonesJSON(const std::optional<QString> &value) { assign(m_d.creationTimeZonesJSON, value); }
-    void setTimeZoneChangeJSON(const std::optional<QString> &value) { assign(m_d.timeZoneChangeJSON, value); }
-    void setMoveDestinationID(const std::optional<QString> &value) { assign(m_d.moveDestinationID, value); }
+    void setAccessSettingsJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.accessSettingsJSON, value);
+    }
+    void setPreviousAccessSettingsJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.previousAccessSettingsJSON, value);
+    }
+    void setCreationTimeZoneID(const std::optional<QString> &value)
+    {
+        assign(m_d.creationTimeZoneID, value);
+    }
+    void setCreationTimeZonesJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.creationTimeZonesJSON, value);
+    }
+    void setTimeZoneChangeJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.timeZoneChangeJSON, value);
+    }
+    void setMoveDestinationID(const std::optional<QString> &value)
+    {
+        assign(m_d.moveDestinationID, value);
+    }
     void setMoveUID(const std::optional<QString> &value) { assign(m_d.moveUID, value); }
     void setMoveState(const std::optional<QString> &value) { assign(m_d.moveState, value); }
-    void setMoveResponseJSON(const std::optional<QString> &value) { assign(m_d.moveResponseJSON, value); }
-    void setRecurringEventID(const std::optional<QString> &value) { assign(m_d.recurringEventID, value); }
-    void setSeriesCreationJSON(const std::optional<QString> &value) { assign(m_d.seriesCreationJSON, value); }
-    void setSeriesOperationJSON(const std::optional<QString> &value) { assign(m_d.seriesOperationJSON, value); }
-    void setSeriesOperationState(const std::optional<QString> &value) { assign(m_d.seriesOperationState, value); }
+    void setMoveResponseJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.moveResponseJSON, value);
+    }
+    void setRecurringEventID(const std::optional<QString> &value)
+    {
+        assign(m_d.recurringEventID, value);
+    }
+    void setSeriesCreationJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.seriesCreationJSON, value);
+    }
+    void setSeriesOperationJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.seriesOperationJSON, value);
+    }
+    void setSeriesOperationState(const std::optional<QString> &value)
+    {
+        assign(m_d.seriesOperationState, value);
+    }
     static const Key &uniqueKey(const Data &data) { return data.id; }
     static const std::vector<Column<PendingCalendarMutation>> &columns();
 

@@ -2,16 +2,10 @@
 
 #include "model/RecordSchema.h"
 
-PendingTaskMutation::PendingTaskMutation(QString kind,
-    std::optional<QString> taskID,
-    QString taskListID,
-    std::optional<QString> title,
-    std::optional<QString> notes,
-    std::optional<QString> dueDateKey,
-    bool clearDueDate,
-    std::optional<QString> status,
-    std::optional<QDateTime> notBefore,
-    const QDateTime &createdAt)
+PendingTaskMutation::PendingTaskMutation(
+    QString kind, std::optional<QString> taskID, QString taskListID, std::optional<QString> title,
+    std::optional<QString> notes, std::optional<QString> dueDateKey, bool clearDueDate,
+    std::optional<QString> status, std::optional<QDateTime> notBefore, const QDateTime &createdAt)
 {
     m_d.id = QUuid::createUuid();
     m_d.kind = std::move(kind);
@@ -27,7 +21,8 @@ PendingTaskMutation::PendingTaskMutation(QString kind,
     m_d.createdAt = createdAt.toUTC();
 }
 
-PendingTaskMutation::PendingTaskMutation(RecordAccess) {}
+PendingTaskMutation::PendingTaskMutation(RecordAccess)
+{}
 
 const std::vector<Column<PendingTaskMutation>> &PendingTaskMutation::columns()
 {

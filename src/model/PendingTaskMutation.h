@@ -10,8 +10,7 @@
 #include <optional>
 #include <vector>
 
-template<typename R>
-struct Column;
+template<typename R> struct Column;
 
 // One local task edit that still has to reach Google.
 // Plain data: setters store the value and tell the owning context, nothing else.
@@ -44,16 +43,11 @@ public:
     static constexpr ModelKind modelKind = ModelKind::pendingTask;
     static constexpr const char *tableName = "PendingTaskMutation";
 
-    PendingTaskMutation(QString kind,
-        std::optional<QString> taskID,
-        QString taskListID,
-        std::optional<QString> title,
-        std::optional<QString> notes,
-        std::optional<QString> dueDateKey,
-        bool clearDueDate,
-        std::optional<QString> status,
-        std::optional<QDateTime> notBefore,
-        const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
+    PendingTaskMutation(QString kind, std::optional<QString> taskID, QString taskListID,
+                        std::optional<QString> title, std::optional<QString> notes,
+                        std::optional<QString> dueDateKey, bool clearDueDate,
+                        std::optional<QString> status, std::optional<QDateTime> notBefore,
+                        const QDateTime &createdAt = QDateTime::currentDateTimeUtc());
     // Materialises a stored row; only the store can call it.
     explicit PendingTaskMutation(RecordAccess);
 
@@ -70,10 +64,16 @@ public:
     const std::optional<QString> &lastError() const { return m_d.lastError; }
     const QDateTime &createdAt() const { return m_d.createdAt; }
     const std::optional<QDateTime> &notBefore() const { return m_d.notBefore; }
-    const std::optional<QString> &destinationTaskListID() const { return m_d.destinationTaskListID; }
+    const std::optional<QString> &destinationTaskListID() const
+    {
+        return m_d.destinationTaskListID;
+    }
     bool requiresAttention() const { return m_d.requiresAttention; }
     const std::optional<QString> &parentTaskID() const { return m_d.parentTaskID; }
-    const std::optional<QString> &previousSiblingTaskID() const { return m_d.previousSiblingTaskID; }
+    const std::optional<QString> &previousSiblingTaskID() const
+    {
+        return m_d.previousSiblingTaskID;
+    }
     bool repeatCreateAttempted() const { return m_d.repeatCreateAttempted; }
 
     void setId(QUuid value) { assignUniqueKey(m_d.id, value); }
@@ -89,10 +89,16 @@ public:
     void setLastError(const std::optional<QString> &value) { assign(m_d.lastError, value); }
     void setCreatedAt(const QDateTime &value) { assign(m_d.createdAt, value); }
     void setNotBefore(const std::optional<QDateTime> &value) { assign(m_d.notBefore, value); }
-    void setDestinationTaskListID(const std::optional<QString> &value) { assign(m_d.destinationTaskListID, value); }
+    void setDestinationTaskListID(const std::optional<QString> &value)
+    {
+        assign(m_d.destinationTaskListID, value);
+    }
     void setRequiresAttention(bool value) { assign(m_d.requiresAttention, value); }
     void setParentTaskID(const std::optional<QString> &value) { assign(m_d.parentTaskID, value); }
-    void setPreviousSiblingTaskID(const std::optional<QString> &value) { assign(m_d.previousSiblingTaskID, value); }
+    void setPreviousSiblingTaskID(const std::optional<QString> &value)
+    {
+        assign(m_d.previousSiblingTaskID, value);
+    }
     void setRepeatCreateAttempted(bool value) { assign(m_d.repeatCreateAttempted, value); }
     static const Key &uniqueKey(const Data &data) { return data.id; }
     static const std::vector<Column<PendingTaskMutation>> &columns();

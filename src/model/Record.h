@@ -36,8 +36,7 @@ protected:
     ~Record() = default;
 
     // Setters go through these so that the context sees every change.
-    template<typename Field, typename Value>
-    void assign(Field &field, Value &&value)
+    template<typename Field, typename Value> void assign(Field &field, Value &&value)
     {
         if (field == value)
             return;
@@ -46,8 +45,7 @@ protected:
         field = std::forward<Value>(value);
     }
 
-    template<typename Field, typename Value>
-    void assignUniqueKey(Field &field, Value &&value)
+    template<typename Field, typename Value> void assignUniqueKey(Field &field, Value &&value)
     {
         if (field == value)
             return;
@@ -61,8 +59,7 @@ protected:
     }
 
 private:
-    template<typename R>
-    friend class ModelTable;
+    template<typename R> friend class ModelTable;
 
     RecordTracker *m_tracker = nullptr;
     qint64 m_persistentID = 0;
@@ -72,21 +69,11 @@ private:
 // from a stored row or reach its stored fields.
 class RecordAccess
 {
-    template<typename R>
-    friend class ModelTable;
-    template<typename R>
-    friend struct ColumnCodec;
+    template<typename R> friend class ModelTable;
+    template<typename R> friend struct ColumnCodec;
 
     RecordAccess() = default;
 
-    template<typename R>
-    static auto &data(R &record)
-    {
-        return record.m_d;
-    }
-    template<typename R>
-    static const auto &data(const R &record)
-    {
-        return record.m_d;
-    }
+    template<typename R> static auto &data(R &record) { return record.m_d; }
+    template<typename R> static const auto &data(const R &record) { return record.m_d; }
 };

@@ -15,11 +15,9 @@
 // How one field type is written to and read from an SQLite column.
 // Instants are integer milliseconds since 1970 UTC; UUIDs are upper-case text;
 // an absent optional is SQL NULL, so it stays distinct from an empty text.
-template<typename T>
-struct SqlValue;
+template<typename T> struct SqlValue;
 
-template<>
-struct SqlValue<QString>
+template<> struct SqlValue<QString>
 {
     static constexpr const char *type = "TEXT";
     static constexpr bool notNull = true;
@@ -35,8 +33,7 @@ struct SqlValue<QString>
     }
 };
 
-template<>
-struct SqlValue<bool>
+template<> struct SqlValue<bool>
 {
     static constexpr const char *type = "INTEGER";
     static constexpr bool notNull = true;
@@ -50,8 +47,7 @@ struct SqlValue<bool>
     }
 };
 
-template<>
-struct SqlValue<qint64>
+template<> struct SqlValue<qint64>
 {
     static constexpr const char *type = "INTEGER";
     static constexpr bool notNull = true;
@@ -65,8 +61,7 @@ struct SqlValue<qint64>
     }
 };
 
-template<>
-struct SqlValue<QDateTime>
+template<> struct SqlValue<QDateTime>
 {
     static constexpr const char *type = "INTEGER";
     static constexpr bool notNull = true;
@@ -80,8 +75,7 @@ struct SqlValue<QDateTime>
     }
 };
 
-template<>
-struct SqlValue<QUuid>
+template<> struct SqlValue<QUuid>
 {
     static constexpr const char *type = "TEXT";
     static constexpr bool notNull = true;
@@ -96,8 +90,7 @@ struct SqlValue<QUuid>
     }
 };
 
-template<typename T>
-struct SqlValue<std::optional<T>>
+template<typename T> struct SqlValue<std::optional<T>>
 {
     static constexpr const char *type = SqlValue<T>::type;
     static constexpr bool notNull = false;
@@ -117,8 +110,7 @@ struct SqlValue<std::optional<T>>
 };
 
 // One stored attribute of a model: its name, SQL shape and codec.
-template<typename R>
-struct Column
+template<typename R> struct Column
 {
     const char *name;
     const char *sqlType;
@@ -130,8 +122,7 @@ struct Column
 };
 
 // Builds a Column from a pointer to a field of the record's Data.
-template<typename R>
-struct ColumnCodec
+template<typename R> struct ColumnCodec
 {
     template<auto Member>
     static Column<R> column(const char *name, const char *defaultSql = nullptr, bool unique = false)
@@ -150,8 +141,7 @@ struct ColumnCodec
                 }};
     }
 
-    template<auto Member>
-    static Column<R> uniqueColumn(const char *name)
+    template<auto Member> static Column<R> uniqueColumn(const char *name)
     {
         return column<Member>(name, nullptr, true);
     }

@@ -4,8 +4,8 @@
 
 SqlStatement::SqlStatement(sqlite3 *connection, const std::string &sql) : m_connection(connection)
 {
-    if (sqlite3_prepare_v2(connection, sql.c_str(), int(sql.size()), &m_statement, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_prepare_v2(connection, sql.c_str(), int(sql.size()), &m_statement, nullptr) !=
+        SQLITE_OK)
         fail();
 }
 

@@ -1,8 +1,7 @@
 #include "model/StoreError.h"
 
 StoreError::StoreError(const QString &description) : std::runtime_error(description.toStdString())
-{
-}
+{}
 
 QString StoreError::description() const
 {

@@ -63,9 +63,11 @@ std::optional<QString> TaskAssignmentDetails::jsonString() const
     return toJsonText(toJson());
 }
 
-std::optional<TaskAssignmentDetails> TaskAssignmentDetails::decode(const std::optional<QString> &text)
+std::optional<TaskAssignmentDetails>
+TaskAssignmentDetails::decode(const std::optional<QString> &text)
 {
-    return decodeStoredObject(text, [](const JsonReader &reader) { return fromJson(reader.object()); });
+    return decodeStoredObject(text,
+                              [](const JsonReader &reader) { return fromJson(reader.object()); });
 }
 
 QString TaskAssignmentDetails::sourceLabel() const
@@ -85,8 +87,8 @@ std::optional<QUrl> TaskAssignmentDetails::trustedSourceURL(const std::optional<
     // QUrl gives the host in lower case, and non-ASCII look-alikes in Unicode
     // form, which can never equal these names.
     const QString host = url->host();
-    const bool trustedHost = host == "docs.google.com"_L1 || host == "drive.google.com"_L1
-                             || host == "chat.google.com"_L1;
+    const bool trustedHost = host == "docs.google.com"_L1 || host == "drive.google.com"_L1 ||
+                             host == "chat.google.com"_L1;
     if (!trustedHost || (url->port() != -1 && url->port() != 443))
         return std::nullopt;
     return url;

@@ -37,10 +37,11 @@ void visit(const std::shared_ptr<TaskRecord> &task, int depth, const ChildrenByP
         return;
 
     QList<std::shared_ptr<TaskRecord>> ordered = children.value(task->hierarchyKey());
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const std::shared_ptr<TaskRecord> &a, const std::shared_ptr<TaskRecord> &b) {
-                         return TaskRecord::orderedBefore(*a, *b);
-                     });
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const std::shared_ptr<TaskRecord> &a, const std::shared_ptr<TaskRecord> &b) {
+            return TaskRecord::orderedBefore(*a, *b);
+        });
     for (const std::shared_ptr<TaskRecord> &child : std::as_const(ordered))
         visit(child, depth + 1, children, visited, rows);
 }

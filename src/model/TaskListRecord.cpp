@@ -2,11 +2,9 @@
 
 #include "model/RecordSchema.h"
 
-TaskListRecord::TaskListRecord(QString remoteID,
-    QString title,
-    bool isVisible,
-    std::optional<QString> updatedAtRaw,
-    std::optional<QDateTime> lastTasksSyncAt)
+TaskListRecord::TaskListRecord(QString remoteID, QString title, bool isVisible,
+                               std::optional<QString> updatedAtRaw,
+                               std::optional<QDateTime> lastTasksSyncAt)
 {
     m_d.remoteID = std::move(remoteID);
     m_d.title = std::move(title);
@@ -15,7 +13,8 @@ TaskListRecord::TaskListRecord(QString remoteID,
     m_d.lastTasksSyncAt = std::move(lastTasksSyncAt);
 }
 
-TaskListRecord::TaskListRecord(RecordAccess) {}
+TaskListRecord::TaskListRecord(RecordAccess)
+{}
 
 const std::vector<Column<TaskListRecord>> &TaskListRecord::columns()
 {

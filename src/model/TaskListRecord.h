@@ -10,8 +10,7 @@
 #include <optional>
 #include <vector>
 
-template<typename R>
-struct Column;
+template<typename R> struct Column;
 
 // A cached Google task list.
 // Plain data: setters store the value and tell the owning context, nothing else.
@@ -33,11 +32,8 @@ public:
     static constexpr ModelKind modelKind = ModelKind::taskList;
     static constexpr const char *tableName = "TaskListRecord";
 
-    TaskListRecord(QString remoteID,
-        QString title,
-        bool isVisible,
-        std::optional<QString> updatedAtRaw,
-        std::optional<QDateTime> lastTasksSyncAt);
+    TaskListRecord(QString remoteID, QString title, bool isVisible,
+                   std::optional<QString> updatedAtRaw, std::optional<QDateTime> lastTasksSyncAt);
     // Materialises a stored row; only the store can call it.
     explicit TaskListRecord(RecordAccess);
 
@@ -53,9 +49,18 @@ public:
     void setTitle(const QString &value) { assign(m_d.title, value); }
     void setVisible(bool value) { assign(m_d.isVisible, value); }
     void setUpdatedAtRaw(const std::optional<QString> &value) { assign(m_d.updatedAtRaw, value); }
-    void setLastTasksSyncAt(const std::optional<QDateTime> &value) { assign(m_d.lastTasksSyncAt, value); }
-    void setLocalDeletedAt(const std::optional<QDateTime> &value) { assign(m_d.localDeletedAt, value); }
-    void setLastLocalChangeAt(const std::optional<QDateTime> &value) { assign(m_d.lastLocalChangeAt, value); }
+    void setLastTasksSyncAt(const std::optional<QDateTime> &value)
+    {
+        assign(m_d.lastTasksSyncAt, value);
+    }
+    void setLocalDeletedAt(const std::optional<QDateTime> &value)
+    {
+        assign(m_d.localDeletedAt, value);
+    }
+    void setLastLocalChangeAt(const std::optional<QDateTime> &value)
+    {
+        assign(m_d.lastLocalChangeAt, value);
+    }
     static const Key &uniqueKey(const Data &data) { return data.remoteID; }
     static const std::vector<Column<TaskListRecord>> &columns();
 

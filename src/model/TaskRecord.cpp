@@ -6,16 +6,11 @@
 
 #include <algorithm>
 
-TaskRecord::TaskRecord(QString remoteID,
-    QString taskListID,
-    QString title,
-    std::optional<QString> notes,
-    QString status,
-    std::optional<QString> dueDateKey,
-    std::optional<QString> updatedAtRaw,
-    bool isDeleted,
-    std::optional<QDateTime> localDeletedAt,
-    std::optional<QString> pendingError)
+TaskRecord::TaskRecord(QString remoteID, QString taskListID, QString title,
+                       std::optional<QString> notes, QString status,
+                       std::optional<QString> dueDateKey, std::optional<QString> updatedAtRaw,
+                       bool isDeleted, std::optional<QDateTime> localDeletedAt,
+                       std::optional<QString> pendingError)
 {
     m_d.remoteID = std::move(remoteID);
     m_d.taskListID = std::move(taskListID);
@@ -29,7 +24,8 @@ TaskRecord::TaskRecord(QString remoteID,
     m_d.pendingError = std::move(pendingError);
 }
 
-TaskRecord::TaskRecord(RecordAccess) {}
+TaskRecord::TaskRecord(RecordAccess)
+{}
 
 const std::vector<Column<TaskRecord>> &TaskRecord::columns()
 {
@@ -96,24 +92,26 @@ bool TaskRecord::orderedBefore(const TaskRecord &a, const TaskRecord &b)
 
 bool TaskRecord::isSibling(const TaskRecord &candidate, const TaskRecord &reference)
 {
-    return candidate.taskListID() == reference.taskListID()
-           && candidate.parentTaskID() == reference.parentTaskID()
-           && !candidate.localDeletedAt() && !candidate.isDeleted();
+    return candidate.taskListID() == reference.taskListID() &&
+           candidate.parentTaskID() == reference.parentTaskID() && !candidate.localDeletedAt() &&
+           !candidate.isDeleted();
 }
 
-std::optional<QString> TaskRecord::previousSiblingID(const QList<std::shared_ptr<TaskRecord>> &tasks) const
+std::optional<QString>
+TaskRecord::previousSiblingID(const QList<std::shared_ptr<TaskRecord>> &tasks) const
 {
     QList<const TaskRecord *> siblings;
     for (const std::shared_ptr<TaskRecord> &task : tasks) {
         if (isSibling(*task, *this))
             siblings.append(task.get());
     }
-    std::stable_sort(siblings.begin(), siblings.end(),
-                     [](const TaskRecord *a, const TaskRecord *b) { return orderedBefore(*a, *b); });
+    std::stable_sort(
+        siblings.begin(), siblings.end(),
+        [](const TaskRecord *a, const TaskRecord *b) { return orderedBefore(*a, *b); });
 
-    const auto self = std::find_if(siblings.cbegin(), siblings.cend(), [this](const TaskRecord *task) {
-        return task->remoteID() == remoteID();
-    });
+    const auto self =
+        std::find_if(siblings.cbegin(), siblings.cend(),
+                     [this](const TaskRecord *task) { return task->remoteID() == remoteID(); });
     if (self == siblings.cend() || self == siblings.cbegin())
         return std::nullopt;
     const QString &previous = (*std::prev(self))->remoteID();

@@ -13,8 +13,7 @@
 #include <optional>
 #include <vector>
 
-template<typename R>
-struct Column;
+template<typename R> struct Column;
 
 // A cached Google task, or a task created here that Google has not confirmed yet.
 // Plain data: setters store the value and tell the owning context, nothing else.
@@ -53,16 +52,10 @@ public:
     static constexpr ModelKind modelKind = ModelKind::task;
     static constexpr const char *tableName = "TaskRecord";
 
-    TaskRecord(QString remoteID,
-        QString taskListID,
-        QString title,
-        std::optional<QString> notes,
-        QString status,
-        std::optional<QString> dueDateKey,
-        std::optional<QString> updatedAtRaw,
-        bool isDeleted,
-        std::optional<QDateTime> localDeletedAt,
-        std::optional<QString> pendingError);
+    TaskRecord(QString remoteID, QString taskListID, QString title, std::optional<QString> notes,
+               QString status, std::optional<QString> dueDateKey,
+               std::optional<QString> updatedAtRaw, bool isDeleted,
+               std::optional<QDateTime> localDeletedAt, std::optional<QString> pendingError);
     // Materialises a stored row; only the store can call it.
     explicit TaskRecord(RecordAccess);
 
@@ -83,13 +76,19 @@ public:
     const std::optional<QString> &relatedLinksJSON() const { return m_d.relatedLinksJSON; }
     const std::optional<QString> &assignmentLink() const { return m_d.assignmentLink; }
     const std::optional<QString> &assignmentSurface() const { return m_d.assignmentSurface; }
-    const std::optional<QString> &assignmentDetailsJSON() const { return m_d.assignmentDetailsJSON; }
+    const std::optional<QString> &assignmentDetailsJSON() const
+    {
+        return m_d.assignmentDetailsJSON;
+    }
     bool isAssigned() const { return m_d.isAssigned; }
     bool organizationMetadataSynced() const { return m_d.organizationMetadataSynced; }
     const std::optional<QDateTime> &lastLocalMoveAt() const { return m_d.lastLocalMoveAt; }
     const std::optional<QString> &repeatRuleJSON() const { return m_d.repeatRuleJSON; }
     const std::optional<QString> &repeatAdvancedTo() const { return m_d.repeatAdvancedTo; }
-    const std::optional<QString> &repeatPreviewSourceID() const { return m_d.repeatPreviewSourceID; }
+    const std::optional<QString> &repeatPreviewSourceID() const
+    {
+        return m_d.repeatPreviewSourceID;
+    }
 
     void setRemoteID(const QString &value) { assignUniqueKey(m_d.remoteID, value); }
     void setTaskListID(const QString &value) { assign(m_d.taskListID, value); }
@@ -99,22 +98,55 @@ public:
     void setDueDateKey(const std::optional<QString> &value) { assign(m_d.dueDateKey, value); }
     void setUpdatedAtRaw(const std::optional<QString> &value) { assign(m_d.updatedAtRaw, value); }
     void setDeleted(bool value) { assign(m_d.isDeleted, value); }
-    void setLocalDeletedAt(const std::optional<QDateTime> &value) { assign(m_d.localDeletedAt, value); }
+    void setLocalDeletedAt(const std::optional<QDateTime> &value)
+    {
+        assign(m_d.localDeletedAt, value);
+    }
     void setPendingError(const std::optional<QString> &value) { assign(m_d.pendingError, value); }
     void setParentTaskID(const std::optional<QString> &value) { assign(m_d.parentTaskID, value); }
-    void setRemotePosition(const std::optional<QString> &value) { assign(m_d.remotePosition, value); }
+    void setRemotePosition(const std::optional<QString> &value)
+    {
+        assign(m_d.remotePosition, value);
+    }
     void setWebViewLink(const std::optional<QString> &value) { assign(m_d.webViewLink, value); }
     void setHidden(bool value) { assign(m_d.isHidden, value); }
-    void setRelatedLinksJSON(const std::optional<QString> &value) { assign(m_d.relatedLinksJSON, value); }
-    void setAssignmentLink(const std::optional<QString> &value) { assign(m_d.assignmentLink, value); }
-    void setAssignmentSurface(const std::optional<QString> &value) { assign(m_d.assignmentSurface, value); }
-    void setAssignmentDetailsJSON(const std::optional<QString> &value) { assign(m_d.assignmentDetailsJSON, value); }
+    void setRelatedLinksJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.relatedLinksJSON, value);
+    }
+    void setAssignmentLink(const std::optional<QString> &value)
+    {
+        assign(m_d.assignmentLink, value);
+    }
+    void setAssignmentSurface(const std::optional<QString> &value)
+    {
+        assign(m_d.assignmentSurface, value);
+    }
+    void setAssignmentDetailsJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.assignmentDetailsJSON, value);
+    }
     void setAssigned(bool value) { assign(m_d.isAssigned, value); }
-    void setOrganizationMetadataSynced(bool value) { assign(m_d.organizationMetadataSynced, value); }
-    void setLastLocalMoveAt(const std::optional<QDateTime> &value) { assign(m_d.lastLocalMoveAt, value); }
-    void setRepeatRuleJSON(const std::optional<QString> &value) { assign(m_d.repeatRuleJSON, value); }
-    void setRepeatAdvancedTo(const std::optional<QString> &value) { assign(m_d.repeatAdvancedTo, value); }
-    void setRepeatPreviewSourceID(const std::optional<QString> &value) { assign(m_d.repeatPreviewSourceID, value); }
+    void setOrganizationMetadataSynced(bool value)
+    {
+        assign(m_d.organizationMetadataSynced, value);
+    }
+    void setLastLocalMoveAt(const std::optional<QDateTime> &value)
+    {
+        assign(m_d.lastLocalMoveAt, value);
+    }
+    void setRepeatRuleJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.repeatRuleJSON, value);
+    }
+    void setRepeatAdvancedTo(const std::optional<QString> &value)
+    {
+        assign(m_d.repeatAdvancedTo, value);
+    }
+    void setRepeatPreviewSourceID(const std::optional<QString> &value)
+    {
+        assign(m_d.repeatPreviewSourceID, value);
+    }
 
     // Sibling order as Google orders siblings: by position text (a task with a
     // position before one without), then by title in the locale's order, then by
@@ -134,7 +166,10 @@ public:
     std::optional<QString> parentHierarchyKey() const;
 
     // The rule stored in repeatRuleJSON; no value when there is none or it does not decode.
-    std::optional<TaskRepeatRule> repeatRule() const { return TaskRepeatRule::decode(repeatRuleJSON()); }
+    std::optional<TaskRepeatRule> repeatRule() const
+    {
+        return TaskRepeatRule::decode(repeatRuleJSON());
+    }
 
     // In-memory rows that show future occurrences of a repeating task; they
     // never reach the store, and local edits refuse them.

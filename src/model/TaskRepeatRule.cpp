@@ -101,8 +101,7 @@ const FrequencyNames &namesOf(TaskRepeatRule::Frequency frequency)
 
 TaskRepeatRule::TaskRepeatRule(Frequency frequency, QString anchor, QUuid seriesID)
     : m_seriesID(seriesID), m_frequency(frequency), m_anchor(std::move(anchor))
-{
-}
+{}
 
 QString TaskRepeatRule::frequencyText(Frequency frequency)
 {
@@ -150,7 +149,8 @@ std::optional<QString> TaskRepeatRule::nextOccurrenceKey(const QString &after) c
         return std::nullopt;
 
     const Step step = stepOf(m_frequency);
-    const qint64 base = std::max<qint64>(0, wholeUnitsBetween(*anchorDate, *afterDate, step.unit) / step.count);
+    const qint64 base =
+        std::max<qint64>(0, wholeUnitsBetween(*anchorDate, *afterDate, step.unit) / step.count);
     // `base` steps reach at most `after`, so one of the next two is later; four
     // are tried, each counted from the anchor and never from an earlier occurrence.
     for (qint64 i = 0; i < 4; ++i) {
@@ -203,7 +203,8 @@ std::optional<QString> TaskRepeatRule::stripMarker(const std::optional<QString> 
         return notes;
 
     const qsizetype innerStart = markerStart + markerPrefix.size();
-    const QStringView inner = QStringView(*notes).sliced(innerStart, notes->size() - 1 - innerStart);
+    const QStringView inner =
+        QStringView(*notes).sliced(innerStart, notes->size() - 1 - innerStart);
     const auto parts = inner.split(u':', Qt::SkipEmptyParts);
     if (parts.size() != 2 || !parseUuidText(parts[0]) || !dayOfKey(parts[1].toString()))
         return notes;

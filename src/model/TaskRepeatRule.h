@@ -23,8 +23,8 @@ class TaskRepeatRule
 public:
     enum class Frequency { daily, weekly, monthly, yearly };
     // In the order the task editor lists them.
-    static inline constexpr Frequency allFrequencies[]
-        = {Frequency::daily, Frequency::weekly, Frequency::monthly, Frequency::yearly};
+    static inline constexpr Frequency allFrequencies[] = {Frequency::daily, Frequency::weekly,
+                                                          Frequency::monthly, Frequency::yearly};
 
     // A rule without a series gets a new random one.
     TaskRepeatRule(Frequency frequency, QString anchor, QUuid seriesID = QUuid::createUuid());

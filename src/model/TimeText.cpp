@@ -29,15 +29,15 @@ std::optional<QDateTime> parseTimeOfDay(const QString &text, const QDateTime &da
 
     const QDate date = LocalTimeResolver::dateIn(day, zone);
     const QTime time{int(*hour), int(*minute)};
-    const auto instant = LocalTimeResolver::resolve(date, time, zone,
-                                                    LocalTimeResolver::Policy::reject);
+    const auto instant =
+        LocalTimeResolver::resolve(date, time, zone, LocalTimeResolver::Policy::reject);
     if (!instant)
         return std::nullopt;
 
     // The resolver never moves a time, but keep the read-back guarantee explicit.
     const QDateTime local = instant->toTimeZone(zone);
-    if (local.date() != date || local.time().hour() != time.hour()
-        || local.time().minute() != time.minute())
+    if (local.date() != date || local.time().hour() != time.hour() ||
+        local.time().minute() != time.minute())
         return std::nullopt;
     return instant;
 }

@@ -47,14 +47,11 @@ void logStoreFailure(const SecretStoreError &error)
 const QStringList BrowserGoogleSignInClient::identityScopes = {u"openid"_s, u"email"_s};
 
 BrowserGoogleSignInClient::BrowserGoogleSignInClient(SecretStore &store, Clock &clock,
-                                                     GoogleOAuthEndpoints endpoints, QObject *parent)
-    : QObject(parent),
-      m_store(store),
-      m_clock(clock),
-      m_endpoints(std::move(endpoints)),
+                                                     GoogleOAuthEndpoints endpoints,
+                                                     QObject *parent)
+    : QObject(parent), m_store(store), m_clock(clock), m_endpoints(std::move(endpoints)),
       m_openBrowser([](const QUrl &url) { return QDesktopServices::openUrl(url); })
-{
-}
+{}
 
 // Sign-ins under way are children: they settle as cancelled once this object
 // is gone, and their waiters find it gone. Refresh waiters touch nothing of it.
@@ -112,10 +109,10 @@ QCoro::Task<GoogleSignInUser> BrowserGoogleSignInClient::signIn(QWindow *present
     Q_UNUSED(presentingWindow);
     const Configuration &configuration = requireConfiguration();
     abandonSignIn();
-    auto *signIn = new OAuthBrowserSignIn({m_endpoints, configuration.clientID,
-                                           configuration.clientSecret,
-                                           additionalScopes + identityScopes},
-                                          this);
+    auto *signIn =
+        new OAuthBrowserSignIn({m_endpoints, configuration.clientID, configuration.clientSecret,
+                                additionalScopes + identityScopes},
+                               this);
     m_pendingSignIn = signIn;
     const auto outcome = signIn->outcome();
     signIn->start(m_openBrowser);
@@ -172,9 +169,10 @@ BrowserGoogleSignInClient::requireConfiguration() const
 
 bool BrowserGoogleSignInClient::needsRefresh(const Session &session) const
 {
-    return session.accessToken.isEmpty() || !session.accessTokenExpiresAt.isValid()
-           || session.accessTokenExpiresAt <= m_clock.now().addSecs(
-                  std::chrono::duration_cast<std::chrono::seconds>(refreshMargin).count());
+    return session.accessToken.isEmpty() || !session.accessTokenExpiresAt.isValid() ||
+           session.accessTokenExpiresAt <=
+               m_clock.now().addSecs(
+                   std::chrono::duration_cast<std::chrono::seconds>(refreshMargin).count());
 }
 
 BrowserGoogleSignInClient::Session

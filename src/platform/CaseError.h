@@ -14,16 +14,14 @@
 //         using CaseError::CaseError;
 //         static QString sentence(Case errorCase);
 //     };
-template<typename Derived, typename CaseType>
-class CaseError : public std::runtime_error
+template<typename Derived, typename CaseType> class CaseError : public std::runtime_error
 {
 public:
     using Case = CaseType;
 
     explicit CaseError(Case errorCase)
         : std::runtime_error(Derived::sentence(errorCase).toStdString()), m_case(errorCase)
-    {
-    }
+    {}
 
     Case errorCase() const { return m_case; }
     QString description() const { return Derived::sentence(m_case); }

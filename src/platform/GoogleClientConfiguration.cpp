@@ -12,8 +12,8 @@ Q_LOGGING_CATEGORY(lcClientConfiguration, "dorvik.signin.configuration")
 
 QString GoogleClientConfiguration::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + u"/Dorvik/google-client.json"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/Dorvik/google-client.json"_s;
 }
 
 GoogleClientConfiguration GoogleClientConfiguration::load()
@@ -56,8 +56,8 @@ GoogleClientConfiguration GoogleClientConfiguration::load(const QString &filePat
                                       : QJsonObject();
 
     GoogleClientConfiguration configuration;
-    configuration.clientID = environmentID.isEmpty() ? installed.value(u"client_id"_s)
-                                                     : QJsonValue(environmentID);
+    configuration.clientID =
+        environmentID.isEmpty() ? installed.value(u"client_id"_s) : QJsonValue(environmentID);
     configuration.clientSecret = environmentSecret.isEmpty()
                                      ? installed.value(u"client_secret"_s).toString()
                                      : environmentSecret;

@@ -6,8 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 
 GoogleOAuthEndpoints::GoogleOAuthEndpoints(QUrl authorization, QUrl token)
     : m_authorization(std::move(authorization)), m_token(std::move(token))
-{
-}
+{}
 
 GoogleOAuthEndpoints GoogleOAuthEndpoints::google()
 {

@@ -6,13 +6,9 @@ using namespace Qt::Literals::StringLiterals;
 
 GoogleSignInClientError::GoogleSignInClientError(QString domain, int code, QVariantMap userInfo,
                                                  QString description)
-    : std::runtime_error(description.toStdString()),
-      m_domain(std::move(domain)),
-      m_code(code),
-      m_userInfo(std::move(userInfo)),
-      m_description(std::move(description))
-{
-}
+    : std::runtime_error(description.toStdString()), m_domain(std::move(domain)), m_code(code),
+      m_userInfo(std::move(userInfo)), m_description(std::move(description))
+{}
 
 static QString descriptionOf(GoogleSignInClientError::Code code)
 {

@@ -44,7 +44,8 @@ public:
     // An error of the client's own domain, with that code's fixed description.
     static GoogleSignInClientError ofCode(Code code);
     // An error answer of the token endpoint, with its JSON members.
-    static GoogleSignInClientError fromTokenEndpoint(int httpStatus, const QVariantMap &errorResponse);
+    static GoogleSignInClientError fromTokenEndpoint(int httpStatus,
+                                                     const QVariantMap &errorResponse);
 
     const QString &domain() const { return m_domain; }
     int code() const { return m_code; }

@@ -7,14 +7,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-JsonDecodeError::JsonDecodeError(const QString &what) : std::runtime_error(what.toStdString()) {}
+JsonDecodeError::JsonDecodeError(const QString &what) : std::runtime_error(what.toStdString())
+{}
 
 QString JsonDecodeError::message() const
 {
     return QString::fromStdString(what());
 }
 
-JsonReader::JsonReader(QJsonObject object) : m_object(std::move(object)) {}
+JsonReader::JsonReader(QJsonObject object) : m_object(std::move(object))
+{}
 
 JsonReader JsonReader::parse(const QByteArray &text)
 {
@@ -94,8 +96,7 @@ std::optional<QJsonArray> JsonReader::optionalArray(const QString &key) const
     return value->toArray();
 }
 
-template<typename T>
-static T required(const std::optional<T> &value, const QString &key)
+template<typename T> static T required(const std::optional<T> &value, const QString &key)
 {
     if (!value)
         throw JsonDecodeError(key + u" is missing"_s);
@@ -144,7 +145,8 @@ qint64 JsonReader::toInteger(const QJsonValue &value, const QString &what)
         return variant.toLongLong();
     const double number = value.toDouble();
     constexpr double limit = 9223372036854775808.0; // 2^63
-    if (!std::isfinite(number) || std::trunc(number) != number || number < -limit || number >= limit)
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -limit ||
+        number >= limit)
         throw JsonDecodeError(what + u" is not an integer"_s);
     return qint64(number);
 }

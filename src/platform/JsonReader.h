@@ -6,8 +6,8 @@
 #include <QString>
 
 #include <optional>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 // Raised when a JSON text does not have the shape its reader expects.
 class JsonDecodeError : public std::runtime_error

@@ -24,8 +24,7 @@ SecretStoreError toError(const QKeychain::Job &job)
     }
 }
 
-template<typename Job>
-QCoro::Task<> run(Job &job)
+template<typename Job> QCoro::Task<> run(Job &job)
 {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
@@ -35,7 +34,8 @@ QCoro::Task<> run(Job &job)
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
+KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service))
+{}
 
 QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key)
 {

@@ -16,7 +16,8 @@ struct ManualClock::SleepAwaiter
     void await_resume() const noexcept {}
 };
 
-ManualClock::ManualClock(const QDateTime &start) : m_now(start.toUTC()) {}
+ManualClock::ManualClock(const QDateTime &start) : m_now(start.toUTC())
+{}
 
 ManualClock::~ManualClock()
 {
@@ -54,10 +55,9 @@ std::optional<QDateTime> ManualClock::nextDeadline() const
 {
     if (m_sleepers.empty())
         return std::nullopt;
-    const auto earliest = std::min_element(m_sleepers.begin(), m_sleepers.end(),
-                                           [](const Sleeper &a, const Sleeper &b) {
-                                               return a.deadline < b.deadline;
-                                           });
+    const auto earliest = std::min_element(
+        m_sleepers.begin(), m_sleepers.end(),
+        [](const Sleeper &a, const Sleeper &b) { return a.deadline < b.deadline; });
     return earliest->deadline;
 }
 
@@ -65,11 +65,10 @@ std::optional<QDateTime> ManualClock::nextDeadline() const
 // sleeps inside one advance() sees the times it would see in real life.
 bool ManualClock::wakeNextDueBy(const QDateTime &limit)
 {
-    auto earliest = std::min_element(m_sleepers.begin(), m_sleepers.end(),
-                                     [](const Sleeper &a, const Sleeper &b) {
-                                         return std::tie(a.deadline, a.order)
-                                                < std::tie(b.deadline, b.order);
-                                     });
+    auto earliest = std::min_element(
+        m_sleepers.begin(), m_sleepers.end(), [](const Sleeper &a, const Sleeper &b) {
+            return std::tie(a.deadline, a.order) < std::tie(b.deadline, b.order);
+        });
     if (earliest == m_sleepers.end() || earliest->deadline > limit)
         return false;
     const Sleeper due = *earliest;

@@ -23,18 +23,16 @@ QByteArray randomToken()
 {
     std::array<quint32, 8> words;
     QRandomGenerator::system()->fillRange(words.data(), words.size());
-    return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words)).toBase64(base64Url);
+    return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof(words))
+        .toBase64(base64Url);
 }
 
 } // namespace
 
 OAuthBrowserSignIn::OAuthBrowserSignIn(Request request, QObject *parent)
-    : QObject(parent),
-      m_request(std::move(request)),
-      m_network(new QNetworkAccessManager(this)),
+    : QObject(parent), m_request(std::move(request)), m_network(new QNetworkAccessManager(this)),
       m_replyHandler(new OAuthLoopbackReplyHandler(this)),
-      m_flow(new QOAuth2AuthorizationCodeFlow(m_network, this)),
-      m_codeVerifier(randomToken()),
+      m_flow(new QOAuth2AuthorizationCodeFlow(m_network, this)), m_codeVerifier(randomToken()),
       m_outcome(std::make_shared<PendingResult<OAuthTokenResponse>>())
 {
     OAuthTokenRequest::prepareNetwork(*m_network);
@@ -67,7 +65,8 @@ void OAuthBrowserSignIn::addParameters(QAbstractOAuth::Stage stage,
 {
     if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
         const QByteArray challenge =
-            QCryptographicHash::hash(m_codeVerifier, QCryptographicHash::Sha256).toBase64(base64Url);
+            QCryptographicHash::hash(m_codeVerifier, QCryptographicHash::Sha256)
+                .toBase64(base64Url);
         parameters.insert(u"code_challenge"_s, QString::fromLatin1(challenge));
         parameters.insert(u"code_challenge_method"_s, u"S256"_s);
     } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
@@ -91,10 +90,11 @@ void OAuthBrowserSignIn::start(const BrowserOpener &openBrowser)
         fail(Error::ofCode(Error::listenerUnavailable));
         return;
     }
-    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this, openBrowser](const QUrl &url) {
-        if (!openBrowser(url))
-            fail(Error::ofCode(Error::browserUnavailable));
-    });
+    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this,
+            [this, openBrowser](const QUrl &url) {
+                if (!openBrowser(url))
+                    fail(Error::ofCode(Error::browserUnavailable));
+            });
     m_flow->grant();
 }
 

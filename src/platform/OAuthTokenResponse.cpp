@@ -54,8 +54,8 @@ std::optional<QString> OAuthTokenResponse::emailOfIdToken(const QString &idToken
     if (parts.size() != 3)
         return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(
-        parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
-                                 | QByteArray::AbortOnBase64DecodingErrors);
+        parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals |
+                                 QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     try {

@@ -13,8 +13,7 @@
 // which they began to wait; unlike a queued signal, no waiter is left
 // suspended when the object that would have emitted it goes away. Share it
 // through a std::shared_ptr that each waiter keeps while it waits.
-template<typename T>
-class PendingResult
+template<typename T> class PendingResult
 {
 public:
     bool isSettled() const { return !std::holds_alternative<std::monostate>(m_outcome); }
@@ -28,8 +27,7 @@ public:
 
     // Stores `error`, which each waiter will throw, and resumes the waiters.
     // Does nothing once settled.
-    template<typename Error>
-    void reject(Error error)
+    template<typename Error> void reject(Error error)
     {
         if (!isSettled())
             settle(std::make_exception_ptr(std::move(error)));
@@ -41,7 +39,10 @@ public:
         {
             PendingResult *result;
             bool await_ready() const noexcept { return result->isSettled(); }
-            void await_suspend(std::coroutine_handle<> handle) { result->m_waiters.push_back(handle); }
+            void await_suspend(std::coroutine_handle<> handle)
+            {
+                result->m_waiters.push_back(handle);
+            }
             T await_resume() const
             {
                 if (const auto *error = std::get_if<std::exception_ptr>(&result->m_outcome))
@@ -53,8 +54,7 @@ public:
     }
 
 private:
-    template<typename Outcome>
-    void settle(Outcome outcome)
+    template<typename Outcome> void settle(Outcome outcome)
     {
         m_outcome = std::move(outcome);
         // A resumed waiter may release the last reference to this object,

@@ -5,16 +5,13 @@
 using namespace Qt::Literals::StringLiterals;
 
 Settings::Settings(QObject *parent)
-    : QObject(parent),
-      m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             u"Dorvik"_s, u"Dorvik"_s))
-{
-}
+    : QObject(parent), m_settings(std::make_unique<QSettings>(
+                           QSettings::IniFormat, QSettings::UserScope, u"Dorvik"_s, u"Dorvik"_s))
+{}
 
 Settings::Settings(const QString &iniPath, QObject *parent)
     : QObject(parent), m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
-{
-}
+{}
 
 Settings::~Settings() = default;
 

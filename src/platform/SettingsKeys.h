@@ -14,7 +14,8 @@ inline const QString usesStandardThemeAccent = QStringLiteral("Nimbrel.usesStand
 inline const QString themeAccentHex = QStringLiteral("Nimbrel.themeAccentHex");
 inline const QString themeGradientStartHex = QStringLiteral("Nimbrel.themeGradientStartHex");
 inline const QString themeGradientEndHex = QStringLiteral("Nimbrel.themeGradientEndHex");
-inline const QString calendarEventDisplayStyle = QStringLiteral("Nimbrel.calendarEventDisplayStyle");
+inline const QString calendarEventDisplayStyle =
+    QStringLiteral("Nimbrel.calendarEventDisplayStyle");
 inline const QString calendarColorOverrides = QStringLiteral("Nimbrel.calendarColorOverrides");
 inline const QString eventColorPalette = QStringLiteral("Nimbrel.eventColorPalette");
 inline const QString defaultEventTimeZoneID = QStringLiteral("Nimbrel.defaultEventTimeZoneID");

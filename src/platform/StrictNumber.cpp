@@ -37,8 +37,8 @@ std::optional<double> parseStrictDecimal(QStringView text)
         return std::nullopt;
     for (const QChar character : text) {
         const char16_t unit = character.unicode();
-        const bool allowed = (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'.'
-                             || unit == u'e' || unit == u'E';
+        const bool allowed = (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'.' ||
+                             unit == u'e' || unit == u'E';
         if (!allowed)
             return std::nullopt;
     }

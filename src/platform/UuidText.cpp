@@ -12,8 +12,8 @@ bool isHyphenPosition(qsizetype index)
 bool isHexDigit(QChar character)
 {
     const char16_t unit = character.unicode();
-    return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f')
-           || (unit >= u'A' && unit <= u'F');
+    return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') ||
+           (unit >= u'A' && unit <= u'F');
 }
 
 } // namespace

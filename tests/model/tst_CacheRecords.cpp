@@ -74,15 +74,15 @@ void tst_CacheRecords::constructionDefaults()
 {
     const TaskListRecord list(u"l"_s, u"個人"_s, true, std::nullopt, std::nullopt);
     QVERIFY(list.isVisible());
-    QVERIFY(!list.updatedAtRaw() && !list.lastTasksSyncAt() && !list.localDeletedAt()
-            && !list.lastLocalChangeAt());
+    QVERIFY(!list.updatedAtRaw() && !list.lastTasksSyncAt() && !list.localDeletedAt() &&
+            !list.lastLocalChangeAt());
 
     const TaskRecord task(u"t"_s, u"l"_s, u"題"_s, std::nullopt, TaskRecord::statusNeedsAction,
                           std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
     QVERIFY(!task.isHidden() && !task.isAssigned() && !task.organizationMetadataSynced());
-    QVERIFY(!task.remotePosition() && !task.webViewLink() && !task.relatedLinksJSON()
-            && !task.assignmentDetailsJSON() && !task.lastLocalMoveAt() && !task.repeatRuleJSON()
-            && !task.repeatAdvancedTo() && !task.repeatPreviewSourceID());
+    QVERIFY(!task.remotePosition() && !task.webViewLink() && !task.relatedLinksJSON() &&
+            !task.assignmentDetailsJSON() && !task.lastLocalMoveAt() && !task.repeatRuleJSON() &&
+            !task.repeatAdvancedTo() && !task.repeatPreviewSourceID());
 
     const CalendarRecord calendar(u"c"_s, u"共有"_s, std::nullopt, false, false, u"reader"_s, true,
                                   true, std::nullopt, std::nullopt);
@@ -90,13 +90,13 @@ void tst_CacheRecords::constructionDefaults()
     QVERIFY(calendar.isDefaultWriteTarget());
 
     const auto event = makeEvent(u"c"_s, u"e"_s);
-    QVERIFY(!event->detailsSynced() && !event->optionsSynced() && !event->timeZonesSynced()
-            && !event->recurrenceSynced() && !event->collaborationSynced());
-    QVERIFY(!event->notes() && !event->location() && !event->eventColorID()
-            && !event->remindersJSON() && !event->accessSettingsJSON() && !event->startTimeZoneID()
-            && !event->endTimeZoneID() && !event->lastLocalChangeAt() && !event->recurringEventID()
-            && !event->recurrenceJSON() && !event->originalStartJSON() && !event->webURL()
-            && !event->collaborationJSON());
+    QVERIFY(!event->detailsSynced() && !event->optionsSynced() && !event->timeZonesSynced() &&
+            !event->recurrenceSynced() && !event->collaborationSynced());
+    QVERIFY(!event->notes() && !event->location() && !event->eventColorID() &&
+            !event->remindersJSON() && !event->accessSettingsJSON() && !event->startTimeZoneID() &&
+            !event->endTimeZoneID() && !event->lastLocalChangeAt() && !event->recurringEventID() &&
+            !event->recurrenceJSON() && !event->originalStartJSON() && !event->webURL() &&
+            !event->collaborationJSON());
 }
 
 void tst_CacheRecords::pendingRowsGetFreshIdentity()
@@ -109,8 +109,8 @@ void tst_CacheRecords::pendingRowsGetFreshIdentity()
     QCOMPARE(a.attemptCount(), 0);
     QCOMPARE(a.createdAt(), noon);
     QVERIFY(!a.clearDueDate() && !a.requiresAttention() && !a.repeatCreateAttempted());
-    QVERIFY(!a.notBefore() && !a.lastError() && !a.parentTaskID() && !a.previousSiblingTaskID()
-            && !a.destinationTaskListID());
+    QVERIFY(!a.notBefore() && !a.lastError() && !a.parentTaskID() && !a.previousSiblingTaskID() &&
+            !a.destinationTaskListID());
 
     const QDateTime notBefore = noon.addSecs(8);
     const PendingCalendarMutation row(PendingCalendarKind::remove, u"c"_s, u"c|e"_s, u"e"_s,
@@ -122,13 +122,13 @@ void tst_CacheRecords::pendingRowsGetFreshIdentity()
     QVERIFY(!other.notBefore());
     QCOMPARE(row.attemptCount(), 0);
     QCOMPARE(row.createdAt(), noon);
-    QVERIFY(!row.lastError() && !row.notes() && !row.location() && !row.eventColorID()
-            && !row.remindersJSON() && !row.accessSettingsJSON()
-            && !row.previousAccessSettingsJSON() && !row.creationTimeZoneID()
-            && !row.creationTimeZonesJSON() && !row.timeZoneChangeJSON()
-            && !row.moveDestinationID() && !row.moveUID() && !row.moveState()
-            && !row.moveResponseJSON() && !row.recurringEventID() && !row.seriesCreationJSON()
-            && !row.seriesOperationJSON() && !row.seriesOperationState());
+    QVERIFY(!row.lastError() && !row.notes() && !row.location() && !row.eventColorID() &&
+            !row.remindersJSON() && !row.accessSettingsJSON() &&
+            !row.previousAccessSettingsJSON() && !row.creationTimeZoneID() &&
+            !row.creationTimeZonesJSON() && !row.timeZoneChangeJSON() && !row.moveDestinationID() &&
+            !row.moveUID() && !row.moveState() && !row.moveResponseJSON() &&
+            !row.recurringEventID() && !row.seriesCreationJSON() && !row.seriesOperationJSON() &&
+            !row.seriesOperationState());
 }
 
 // Rows written by an older or foreign writer that leave a column out get the
@@ -146,20 +146,27 @@ void tst_CacheRecords::schemaDefaultsAreTheDeclaredOnes()
         SQLite::Statement columns(database, std::string("PRAGMA table_info(") + table + ")");
         while (columns.executeStep()) {
             if (!columns.getColumn(4).isNull())
-                defaults.insert(QString::fromLatin1(table) + u'.'
-                                    + QString::fromStdString(columns.getColumn(1).getString()),
+                defaults.insert(QString::fromLatin1(table) + u'.' +
+                                    QString::fromStdString(columns.getColumn(1).getString()),
                                 QString::fromStdString(columns.getColumn(4).getString()));
         }
     }
-    const QStringList expected{
-        u"CalendarEventRecord.collaborationSynced"_s, u"CalendarEventRecord.detailsSynced"_s,
-        u"CalendarEventRecord.optionsSynced"_s, u"CalendarEventRecord.recurrenceSynced"_s,
-        u"CalendarEventRecord.timeZonesSynced"_s, u"CalendarRecord.accessRole"_s,
-        u"CalendarRecord.isDefaultWriteTarget"_s, u"CalendarRecord.isEditable"_s,
-        u"PendingTaskMutation.clearDueDate"_s, u"PendingTaskMutation.createdAt"_s,
-        u"PendingTaskMutation.repeatCreateAttempted"_s, u"PendingTaskMutation.requiresAttention"_s,
-        u"TaskListRecord.isVisible"_s, u"TaskRecord.isAssigned"_s, u"TaskRecord.isHidden"_s,
-        u"TaskRecord.organizationMetadataSynced"_s};
+    const QStringList expected{u"CalendarEventRecord.collaborationSynced"_s,
+                               u"CalendarEventRecord.detailsSynced"_s,
+                               u"CalendarEventRecord.optionsSynced"_s,
+                               u"CalendarEventRecord.recurrenceSynced"_s,
+                               u"CalendarEventRecord.timeZonesSynced"_s,
+                               u"CalendarRecord.accessRole"_s,
+                               u"CalendarRecord.isDefaultWriteTarget"_s,
+                               u"CalendarRecord.isEditable"_s,
+                               u"PendingTaskMutation.clearDueDate"_s,
+                               u"PendingTaskMutation.createdAt"_s,
+                               u"PendingTaskMutation.repeatCreateAttempted"_s,
+                               u"PendingTaskMutation.requiresAttention"_s,
+                               u"TaskListRecord.isVisible"_s,
+                               u"TaskRecord.isAssigned"_s,
+                               u"TaskRecord.isHidden"_s,
+                               u"TaskRecord.organizationMetadataSynced"_s};
     QCOMPARE(defaults.keys(), expected);
     QCOMPARE(defaults[u"CalendarRecord.accessRole"_s], u"'reader'"_s);
     QCOMPARE(defaults[u"TaskListRecord.isVisible"_s], u"1"_s);
@@ -169,8 +176,7 @@ void tst_CacheRecords::schemaDefaultsAreTheDeclaredOnes()
     SQLite::Database writer(path.toStdString(), SQLite::OPEN_READWRITE);
     writer.exec("INSERT INTO PendingTaskMutation (id, kind, taskListID, attemptCount) "
                 "VALUES ('6B1F4C3A-0000-4000-8000-000000000001', 'delete', 'l', 0)");
-    const qint64 stored =
-        writer.execAndGet("SELECT createdAt FROM PendingTaskMutation").getInt64();
+    const qint64 stored = writer.execAndGet("SELECT createdAt FROM PendingTaskMutation").getInt64();
     QVERIFY(qAbs(stored - QDateTime::currentMSecsSinceEpoch()) < 60'000);
 }
 
@@ -234,10 +240,10 @@ void tst_CacheRecords::everyPropertyTypeRoundTrips()
 void tst_CacheRecords::previewRowsNeverReachTheStore()
 {
     auto context = ModelContext::openInMemory();
-    auto byPrefix = std::make_shared<TaskRecord>(u"preview-repeat-X-2026-12-14"_s, u"l"_s, u"題"_s,
-                                                 std::nullopt, TaskRecord::statusNeedsAction,
-                                                 std::nullopt, std::nullopt, false, std::nullopt,
-                                                 std::nullopt);
+    auto byPrefix =
+        std::make_shared<TaskRecord>(u"preview-repeat-X-2026-12-14"_s, u"l"_s, u"題"_s,
+                                     std::nullopt, TaskRecord::statusNeedsAction, std::nullopt,
+                                     std::nullopt, false, std::nullopt, std::nullopt);
     auto bySource = std::make_shared<TaskRecord>(u"t2"_s, u"l"_s, u"題"_s, std::nullopt,
                                                  TaskRecord::statusNeedsAction, std::nullopt,
                                                  std::nullopt, false, std::nullopt, std::nullopt);
@@ -251,11 +257,13 @@ void tst_CacheRecords::previewRowsNeverReachTheStore()
 void tst_CacheRecords::localIdentifiersAndRemoteKeys()
 {
     const QString id = LocalIdentifier::make();
-    QVERIFY(QRegularExpression(u"^local-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s)
+    QVERIFY(QRegularExpression(
+                u"^local-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s)
                 .match(id)
                 .hasMatch());
     QVERIFY(LocalIdentifier::make() != id);
-    QCOMPARE(CalendarEventRecord::remoteKeyFor(u"a@group.calendar"_s, id), u"a@group.calendar|"_s + id);
+    QCOMPARE(CalendarEventRecord::remoteKeyFor(u"a@group.calendar"_s, id),
+             u"a@group.calendar|"_s + id);
 }
 
 void tst_CacheRecords::canWrite_data()
@@ -299,7 +307,8 @@ void tst_CacheRecords::fetchByRemoteKey()
     QVERIFY(!CalendarEventRecord::fetchByRemoteKey(u"c|none"_s, *context));
 
     context->setFetchFailureForTesting(u"読めません"_s);
-    QVERIFY_THROWS_EXCEPTION(StoreError, CalendarEventRecord::fetchByRemoteKey(u"c|live"_s, *context));
+    QVERIFY_THROWS_EXCEPTION(StoreError,
+                             CalendarEventRecord::fetchByRemoteKey(u"c|live"_s, *context));
 }
 
 void tst_CacheRecords::hasEventsNeedingDetails_data()

@@ -99,18 +99,23 @@ void tst_CalendarDays::holidayObservance_data()
 
     const QString holidays = japaneseHolidayCalendarID.toString();
     QTest::newRow("observance") << holidays << true << std::optional(u"祭日"_s) << true;
-    QTest::newRow("followed by more lines") << holidays << true << std::optional(u"祭日\n詳細はこちら"_s) << true;
+    QTest::newRow("followed by more lines")
+        << holidays << true << std::optional(u"祭日\n詳細はこちら"_s) << true;
     QTest::newRow("CRLF") << holidays << true << std::optional(u"祭日\r\nその他"_s) << true;
     QTest::newRow("spaces around") << holidays << true << std::optional(u"  祭日\u3000"_s) << true;
-    QTest::newRow("line separator ends the line") << holidays << true << std::optional(u"祭日\u2028x"_s) << true;
+    QTest::newRow("line separator ends the line")
+        << holidays << true << std::optional(u"祭日\u2028x"_s) << true;
     QTest::newRow("public holiday") << holidays << true << std::optional(u"祝日"_s) << false;
-    QTest::newRow("second line only") << holidays << true << std::optional(u"祝日\n祭日"_s) << false;
-    QTest::newRow("more text on the line") << holidays << true << std::optional(u"祭日です"_s) << false;
+    QTest::newRow("second line only")
+        << holidays << true << std::optional(u"祝日\n祭日"_s) << false;
+    QTest::newRow("more text on the line")
+        << holidays << true << std::optional(u"祭日です"_s) << false;
     QTest::newRow("no notes") << holidays << true << std::optional<QString>() << false;
     QTest::newRow("timed event") << holidays << false << std::optional(u"祭日"_s) << false;
     QTest::newRow("other calendar") << u"primary"_s << true << std::optional(u"祭日"_s) << false;
-    QTest::newRow("English holiday calendar") << u"en.japanese#holiday@group.v.calendar.google.com"_s << true
-                                              << std::optional(u"祭日"_s) << false;
+    QTest::newRow("English holiday calendar")
+        << u"en.japanese#holiday@group.v.calendar.google.com"_s << true << std::optional(u"祭日"_s)
+        << false;
 }
 
 void tst_CalendarDays::holidayObservance()
@@ -153,11 +158,14 @@ void tst_CalendarDays::mergeRuns_data()
     QTest::newRow("nothing") << Runs() << Runs();
     QTest::newRow("only empty lists") << Runs{{}, {}} << Runs();
     QTest::newRow("week inside the month grid") << (range(6, 12) + range(1, 30)) << range(1, 30);
-    QTest::newRow("apart, ordered by first day") << days({{20, 21}, {3, 4}}) << days({{3, 4}, {20, 21}});
+    QTest::newRow("apart, ordered by first day")
+        << days({{20, 21}, {3, 4}}) << days({{3, 4}, {20, 21}});
     QTest::newRow("touching days stay apart") << days({{1, 2}, {3, 4}}) << days({{1, 2}, {3, 4}});
     QTest::newRow("sharing one day") << days({{3, 4}, {1, 2, 3}}) << days({{1, 2, 3, 4}});
-    QTest::newRow("unsorted lists and repeats") << days({{5, 3, 4}, {4, 4, 7, 6}}) << days({{3, 4, 5, 6, 7}});
-    QTest::newRow("chain of overlaps") << days({{1, 5}, {5, 9}, {8, 12}, {20}}) << days({{1, 5, 8, 9, 12}, {20}});
+    QTest::newRow("unsorted lists and repeats")
+        << days({{5, 3, 4}, {4, 4, 7, 6}}) << days({{3, 4, 5, 6, 7}});
+    QTest::newRow("chain of overlaps")
+        << days({{1, 5}, {5, 9}, {8, 12}, {20}}) << days({{1, 5, 8, 9, 12}, {20}});
     QTest::newRow("empty list among others") << days({{9}, {}, {2}}) << days({{2}, {9}});
 }
 

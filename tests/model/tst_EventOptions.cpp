@@ -58,7 +58,8 @@ void tst_EventOptions::reminderValidation_data()
     QTest::newRow("one minute more") << false << Reminders(popups(1, 40321)) << false;
     QTest::newRow("negative") << false << Reminders(popups(1, -1)) << false;
     QTest::newRow("email") << false << Reminders({EventReminder{u"email"_s, 30}}) << true;
-    QTest::newRow("method in capitals") << false << Reminders({EventReminder{u"Popup"_s, 30}}) << false;
+    QTest::newRow("method in capitals")
+        << false << Reminders({EventReminder{u"Popup"_s, 30}}) << false;
 }
 
 void tst_EventOptions::reminderValidation()
@@ -75,12 +76,15 @@ void tst_EventOptions::remindersRoundTrip_data()
     QTest::addColumn<bool>("decodes");
 
     QTest::newRow("default") << uR"({"useDefault":true})"_s << true;
-    QTest::newRow("overrides") << uR"({"overrides":[{"method":"email","minutes":30}],"useDefault":false})"_s << true;
+    QTest::newRow("overrides")
+        << uR"({"overrides":[{"method":"email","minutes":30}],"useDefault":false})"_s << true;
     QTest::newRow("empty overrides kept") << uR"({"overrides":[],"useDefault":false})"_s << true;
     QTest::newRow("missing useDefault") << uR"({"overrides":[]})"_s << false;
     QTest::newRow("useDefault as text") << uR"({"useDefault":"true"})"_s << false;
-    QTest::newRow("fractional minutes") << uR"({"overrides":[{"method":"email","minutes":1.5}],"useDefault":false})"_s << false;
-    QTest::newRow("reminder without minutes") << uR"({"overrides":[{"method":"email"}],"useDefault":false})"_s << false;
+    QTest::newRow("fractional minutes")
+        << uR"({"overrides":[{"method":"email","minutes":1.5}],"useDefault":false})"_s << false;
+    QTest::newRow("reminder without minutes")
+        << uR"({"overrides":[{"method":"email"}],"useDefault":false})"_s << false;
     QTest::newRow("array") << u"[]"_s << false;
     QTest::newRow("not JSON") << u"useDefault"_s << false;
 }
@@ -106,25 +110,31 @@ void tst_EventOptions::optionsBody_data()
     const QString base = uR"("summary":"会議")"_s;
     QTest::newRow("nothing to add") << Text() << Text() << false << u"{%1}"_s.arg(base);
     QTest::newRow("absent colour when creating") << Text() << Text() << true << u"{%1}"_s.arg(base);
-    QTest::newRow("colour") << Text(u"5"_s) << Text() << true << uR"({"colorId":"5",%1})"_s.arg(base);
-    QTest::newRow("empty colour clears on update") << Text(QString()) << Text() << false
-                                                   << uR"({"colorId":null,%1})"_s.arg(base);
-    QTest::newRow("empty colour ignored on create") << Text(QString()) << Text() << true << u"{%1}"_s.arg(base);
-    QTest::newRow("own reminders") << Text() << Text(uR"({"useDefault":false,"overrides":[{"method":"email","minutes":30}]})"_s)
-                                   << false
-                                   << uR"({"reminders":{"overrides":[{"method":"email","minutes":30}],"useDefault":false},%1})"_s.arg(base);
+    QTest::newRow("colour") << Text(u"5"_s) << Text() << true
+                            << uR"({"colorId":"5",%1})"_s.arg(base);
+    QTest::newRow("empty colour clears on update")
+        << Text(QString()) << Text() << false << uR"({"colorId":null,%1})"_s.arg(base);
+    QTest::newRow("empty colour ignored on create")
+        << Text(QString()) << Text() << true << u"{%1}"_s.arg(base);
+    QTest::newRow("own reminders")
+        << Text()
+        << Text(uR"({"useDefault":false,"overrides":[{"method":"email","minutes":30}]})"_s) << false
+        << uR"({"reminders":{"overrides":[{"method":"email","minutes":30}],"useDefault":false},%1})"_s
+               .arg(base);
     QTest::newRow("no reminders at all") << Text() << Text(uR"({"useDefault":false})"_s) << true
                                          << uR"({"reminders":{"useDefault":false},%1})"_s.arg(base);
-    QTest::newRow("other members dropped") << Text() << Text(uR"({"useDefault":false,"note":"x"})"_s) << true
-                                           << uR"({"reminders":{"useDefault":false},%1})"_s.arg(base);
+    QTest::newRow("other members dropped")
+        << Text() << Text(uR"({"useDefault":false,"note":"x"})"_s) << true
+        << uR"({"reminders":{"useDefault":false},%1})"_s.arg(base);
     // Google refuses overrides beside useDefault true: they are left out.
-    QTest::newRow("default drops overrides") << Text(u"3"_s)
-                                             << Text(uR"({"useDefault":true,"overrides":[{"method":"popup","minutes":10}]})"_s)
-                                             << false << uR"({"colorId":"3","reminders":{"useDefault":true},%1})"_s.arg(base);
-    QTest::newRow("missing useDefault") << Text(u"3"_s) << Text(uR"({"overrides":[]})"_s) << false << QString();
-    QTest::newRow("six overrides") << Text()
-                                   << Text(EventReminders::jsonString(false, popups(6)))
-                                   << false << QString();
+    QTest::newRow("default drops overrides")
+        << Text(u"3"_s)
+        << Text(uR"({"useDefault":true,"overrides":[{"method":"popup","minutes":10}]})"_s) << false
+        << uR"({"colorId":"3","reminders":{"useDefault":true},%1})"_s.arg(base);
+    QTest::newRow("missing useDefault")
+        << Text(u"3"_s) << Text(uR"({"overrides":[]})"_s) << false << QString();
+    QTest::newRow("six overrides")
+        << Text() << Text(EventReminders::jsonString(false, popups(6))) << false << QString();
     QTest::newRow("reminders not JSON") << Text() << Text(u"{"_s) << false << QString();
 }
 
@@ -137,7 +147,8 @@ void tst_EventOptions::optionsBody()
 
     const QJsonObject body{{u"summary"_s, u"会議"_s}};
     if (expected.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(EventOptionsError, EventOptions::body(colorID, reminders, body, creating));
+        QVERIFY_THROWS_EXCEPTION(EventOptionsError,
+                                 EventOptions::body(colorID, reminders, body, creating));
         return;
     }
     QCOMPARE(toJsonText(EventOptions::body(colorID, reminders, body, creating)), expected);
@@ -150,14 +161,17 @@ void tst_EventOptions::accessPatchFields_data()
 
     QTest::newRow("absent") << Text() << uR"({"summary":"x"})"_s;
     QTest::newRow("empty object") << Text(u"{}"_s) << uR"({"summary":"x"})"_s;
-    QTest::newRow("visibility only") << Text(uR"({"visibility":"private"})"_s)
-                                     << uR"({"summary":"x","visibility":"private"})"_s;
-    QTest::newRow("both") << Text(uR"({"transparency":"transparent","visibility":"confidential"})"_s)
-                          << uR"({"summary":"x","transparency":"transparent","visibility":"confidential"})"_s;
+    QTest::newRow("visibility only")
+        << Text(uR"({"visibility":"private"})"_s) << uR"({"summary":"x","visibility":"private"})"_s;
+    QTest::newRow("both")
+        << Text(uR"({"transparency":"transparent","visibility":"confidential"})"_s)
+        << uR"({"summary":"x","transparency":"transparent","visibility":"confidential"})"_s;
     QTest::newRow("unknown visibility") << Text(uR"({"visibility":"secret"})"_s) << u"invalid"_s;
-    QTest::newRow("visibility in capitals") << Text(uR"({"visibility":"Private"})"_s) << u"invalid"_s;
+    QTest::newRow("visibility in capitals")
+        << Text(uR"({"visibility":"Private"})"_s) << u"invalid"_s;
     QTest::newRow("unknown transparency") << Text(uR"({"transparency":"busy"})"_s) << u"invalid"_s;
-    QTest::newRow("other key") << Text(uR"({"visibility":"public","summary":"y"})"_s) << u"invalid"_s;
+    QTest::newRow("other key") << Text(uR"({"visibility":"public","summary":"y"})"_s)
+                               << u"invalid"_s;
     QTest::newRow("null visibility") << Text(uR"({"visibility":null})"_s) << u"invalid"_s;
     QTest::newRow("number visibility") << Text(uR"({"visibility":1})"_s) << u"invalid"_s;
     QTest::newRow("array") << Text(uR"(["public"])"_s) << u"invalid"_s;
@@ -203,9 +217,11 @@ void tst_EventOptions::accessChanges()
     QFETCH(Text, changed);
 
     // The same rule applies to each field on its own.
-    const auto visibility = EventAccessSettings::changes({edited, u"opaque"_s}, {stored, u"opaque"_s});
+    const auto visibility =
+        EventAccessSettings::changes({edited, u"opaque"_s}, {stored, u"opaque"_s});
     QCOMPARE(visibility, (EventAccessSettings{changed, std::nullopt}));
-    const auto transparency = EventAccessSettings::changes({u"default"_s, edited}, {u"private"_s, stored});
+    const auto transparency =
+        EventAccessSettings::changes({u"default"_s, edited}, {u"private"_s, stored});
     QCOMPARE(transparency, (EventAccessSettings{u"default"_s, changed}));
 }
 
@@ -217,15 +233,16 @@ void tst_EventOptions::accessMatchesPendingEdit_data()
 
     QTest::newRow("carried") << Text(uR"({"visibility":"default","transparency":"transparent"})"_s)
                              << Text(uR"({"transparency":"transparent"})"_s) << true;
-    QTest::newRow("cached lacks the field") << Text(uR"({"visibility":"default"})"_s)
-                                            << Text(uR"({"transparency":"transparent"})"_s) << false;
-    QTest::newRow("cached differs") << Text(uR"({"visibility":"public"})"_s)
-                                    << Text(uR"({"visibility":"private"})"_s) << false;
+    QTest::newRow("cached lacks the field")
+        << Text(uR"({"visibility":"default"})"_s) << Text(uR"({"transparency":"transparent"})"_s)
+        << false;
+    QTest::newRow("cached differs")
+        << Text(uR"({"visibility":"public"})"_s) << Text(uR"({"visibility":"private"})"_s) << false;
     QTest::newRow("nothing pending") << Text() << Text() << true;
     QTest::newRow("empty pending edit") << Text(u"{}"_s) << Text(u"{}"_s) << true;
     QTest::newRow("no cached text") << Text() << Text(u"{}"_s) << false;
-    QTest::newRow("pending value not accepted") << Text(uR"({"visibility":"secret"})"_s)
-                                                << Text(uR"({"visibility":"secret"})"_s) << false;
+    QTest::newRow("pending value not accepted")
+        << Text(uR"({"visibility":"secret"})"_s) << Text(uR"({"visibility":"secret"})"_s) << false;
     QTest::newRow("pending unreadable") << Text(u"{}"_s) << Text(u"{"_s) << false;
     QTest::newRow("cached unreadable") << Text(uR"({"visibility":3})"_s) << Text(u"{}"_s) << false;
 }
@@ -250,9 +267,12 @@ void tst_EventOptions::accessJsonAndLabels()
     QCOMPARE(EventAccessSettings::decode(std::nullopt), std::nullopt);
 
     const QList<std::pair<Text, QString>> visibilities{
-        {Text(), u"カレンダーの設定に従う"_s},       {Text(u"default"_s), u"カレンダーの設定に従う"_s},
-        {Text(u"private"_s), u"非公開"_s},           {Text(u"public"_s), u"公開"_s},
-        {Text(u"confidential"_s), u"非公開（互換設定）"_s}, {Text(u"PUBLIC"_s), u"未対応の公開範囲（保持）"_s},
+        {Text(), u"カレンダーの設定に従う"_s},
+        {Text(u"default"_s), u"カレンダーの設定に従う"_s},
+        {Text(u"private"_s), u"非公開"_s},
+        {Text(u"public"_s), u"公開"_s},
+        {Text(u"confidential"_s), u"非公開（互換設定）"_s},
+        {Text(u"PUBLIC"_s), u"未対応の公開範囲（保持）"_s},
     };
     for (const auto &[value, label] : visibilities)
         QCOMPARE(EventAccessSettings::visibilityLabel(value), label);
@@ -276,11 +296,13 @@ void tst_EventOptions::descriptionAndLocation()
 
 void tst_EventOptions::errorSentences()
 {
-    QCOMPARE(EventOptionsError(EventOptionsError::Case::invalid).description(), u"通知は最大5件、0〜40,320分前で指定してください。"_s);
+    QCOMPARE(EventOptionsError(EventOptionsError::Case::invalid).description(),
+             u"通知は最大5件、0〜40,320分前で指定してください。"_s);
     QCOMPARE(EventAccessError(EventAccessError::Case::invalid).description(),
              u"公開範囲・空き時間の設定を確認できません。変更せず停止しました。"_s);
-    QCOMPARE(QString::fromStdString(EventAccessError(EventAccessError::Case::unsupported).what()),
-             u"公開範囲・空き時間の変更は、自分が主催するゲストなしの通常の単発予定のみ対応しています。Google側の状態を同期して確認してください。"_s);
+    QCOMPARE(
+        QString::fromStdString(EventAccessError(EventAccessError::Case::unsupported).what()),
+        u"公開範囲・空き時間の変更は、自分が主催するゲストなしの通常の単発予定のみ対応しています。Google側の状態を同期して確認してください。"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_EventOptions)

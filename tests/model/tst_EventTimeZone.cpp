@@ -109,15 +109,16 @@ void tst_EventTimeZone::creationZonesJson_data()
     const std::optional<QString> none;
     const std::optional<QString> tokyo(u"Asia/Tokyo"_s);
     const std::optional<QString> newYork(u"America/New_York"_s);
-    QTest::newRow("both") << uR"({"start":"Asia/Tokyo","end":"America/New_York"})"_s << true << tokyo << newYork
+    QTest::newRow("both") << uR"({"start":"Asia/Tokyo","end":"America/New_York"})"_s << true
+                          << tokyo << newYork
                           << uR"({"end":"America/New_York","start":"Asia/Tokyo"})"_s;
     QTest::newRow("empty object") << u"{}"_s << true << none << none << u"{}"_s;
     QTest::newRow("only start") << uR"({"start":"Asia/Tokyo"})"_s << true << tokyo << none
                                 << uR"({"start":"Asia/Tokyo"})"_s;
-    QTest::newRow("null start") << uR"({"start":null,"end":"Asia/Tokyo"})"_s << true << none << tokyo
-                                << uR"({"end":"Asia/Tokyo"})"_s;
-    QTest::newRow("other keys ignored") << uR"({"start":"Asia/Tokyo","x":5})"_s << true << tokyo << none
-                                        << uR"({"start":"Asia/Tokyo"})"_s;
+    QTest::newRow("null start") << uR"({"start":null,"end":"Asia/Tokyo"})"_s << true << none
+                                << tokyo << uR"({"end":"Asia/Tokyo"})"_s;
+    QTest::newRow("other keys ignored") << uR"({"start":"Asia/Tokyo","x":5})"_s << true << tokyo
+                                        << none << uR"({"start":"Asia/Tokyo"})"_s;
     QTest::newRow("number start") << uR"({"start":9})"_s << false << none << none << QString();
     QTest::newRow("array") << uR"(["Asia/Tokyo"])"_s << false << none << none << QString();
     QTest::newRow("not JSON") << u"Asia/Tokyo"_s << false << none << none << QString();
@@ -149,10 +150,12 @@ void tst_EventTimeZone::creationZonesValidity_data()
 
     const std::optional<QString> none;
     QTest::newRow("both absent") << none << none << true;
-    QTest::newRow("both known") << std::optional(u"Asia/Tokyo"_s) << std::optional(u"UTC"_s) << true;
+    QTest::newRow("both known") << std::optional(u"Asia/Tokyo"_s) << std::optional(u"UTC"_s)
+                                << true;
     QTest::newRow("only end") << none << std::optional(u"Europe/Berlin"_s) << true;
     QTest::newRow("empty start") << std::optional(QString()) << none << false;
-    QTest::newRow("unknown end") << std::optional(u"Asia/Tokyo"_s) << std::optional(u"Asia/Nowhere"_s) << false;
+    QTest::newRow("unknown end") << std::optional(u"Asia/Tokyo"_s)
+                                 << std::optional(u"Asia/Nowhere"_s) << false;
     QTest::newRow("offset name") << std::optional(u"UTC+09:00"_s) << none << false;
 }
 

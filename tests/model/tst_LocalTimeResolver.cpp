@@ -42,39 +42,50 @@ void tst_LocalTimeResolver::resolve_data()
 
     const QDate nySpring(2025, 3, 9);
     const QDate nyFall(2025, 11, 2);
-    QTest::newRow("New York ordinary time") << "America/New_York"_ba << QDate(2025, 1, 15) << QTime(9, 0)
-                                            << Policy::reject << utc("2025-01-15T14:00:00Z");
-    QTest::newRow("New York just before the gap") << "America/New_York"_ba << nySpring << QTime(1, 59)
-                                                  << Policy::reject << utc("2025-03-09T06:59:00Z");
-    QTest::newRow("New York gap start, next existing") << "America/New_York"_ba << nySpring << QTime(2, 0)
-                                                       << Policy::nextExisting << utc("2025-03-09T07:00:00Z");
-    QTest::newRow("New York inside the gap, next existing") << "America/New_York"_ba << nySpring << QTime(2, 30)
-                                                            << Policy::nextExisting << utc("2025-03-09T07:00:00Z");
-    QTest::newRow("New York inside the gap, rejected") << "America/New_York"_ba << nySpring << QTime(2, 30)
-                                                       << Policy::reject << QDateTime();
+    QTest::newRow("New York ordinary time")
+        << "America/New_York"_ba << QDate(2025, 1, 15) << QTime(9, 0) << Policy::reject
+        << utc("2025-01-15T14:00:00Z");
+    QTest::newRow("New York just before the gap")
+        << "America/New_York"_ba << nySpring << QTime(1, 59) << Policy::reject
+        << utc("2025-03-09T06:59:00Z");
+    QTest::newRow("New York gap start, next existing")
+        << "America/New_York"_ba << nySpring << QTime(2, 0) << Policy::nextExisting
+        << utc("2025-03-09T07:00:00Z");
+    QTest::newRow("New York inside the gap, next existing")
+        << "America/New_York"_ba << nySpring << QTime(2, 30) << Policy::nextExisting
+        << utc("2025-03-09T07:00:00Z");
+    QTest::newRow("New York inside the gap, rejected")
+        << "America/New_York"_ba << nySpring << QTime(2, 30) << Policy::reject << QDateTime();
     QTest::newRow("New York gap end exists") << "America/New_York"_ba << nySpring << QTime(3, 0)
                                              << Policy::reject << utc("2025-03-09T07:00:00Z");
-    QTest::newRow("New York repeated hour, first occurrence") << "America/New_York"_ba << nyFall << QTime(1, 30)
-                                                              << Policy::reject << utc("2025-11-02T05:30:00Z");
-    QTest::newRow("New York repeated hour start") << "America/New_York"_ba << nyFall << QTime(1, 0)
-                                                  << Policy::nextExisting << utc("2025-11-02T05:00:00Z");
-    QTest::newRow("New York after the repeated hour") << "America/New_York"_ba << nyFall << QTime(2, 0)
-                                                      << Policy::reject << utc("2025-11-02T07:00:00Z");
+    QTest::newRow("New York repeated hour, first occurrence")
+        << "America/New_York"_ba << nyFall << QTime(1, 30) << Policy::reject
+        << utc("2025-11-02T05:30:00Z");
+    QTest::newRow("New York repeated hour start")
+        << "America/New_York"_ba << nyFall << QTime(1, 0) << Policy::nextExisting
+        << utc("2025-11-02T05:00:00Z");
+    QTest::newRow("New York after the repeated hour")
+        << "America/New_York"_ba << nyFall << QTime(2, 0) << Policy::reject
+        << utc("2025-11-02T07:00:00Z");
 
     const QDate berlinSpring(2025, 3, 30);
     const QDate berlinFall(2025, 10, 26);
-    QTest::newRow("Berlin inside the gap, next existing") << "Europe/Berlin"_ba << berlinSpring << QTime(2, 30)
-                                                          << Policy::nextExisting << utc("2025-03-30T01:00:00Z");
-    QTest::newRow("Berlin inside the gap, rejected") << "Europe/Berlin"_ba << berlinSpring << QTime(2, 30)
-                                                     << Policy::reject << QDateTime();
-    QTest::newRow("Berlin repeated hour, first occurrence") << "Europe/Berlin"_ba << berlinFall << QTime(2, 30)
-                                                            << Policy::reject << utc("2025-10-26T00:30:00Z");
-    QTest::newRow("Berlin after the repeated hour") << "Europe/Berlin"_ba << berlinFall << QTime(3, 0)
-                                                    << Policy::reject << utc("2025-10-26T02:00:00Z");
+    QTest::newRow("Berlin inside the gap, next existing")
+        << "Europe/Berlin"_ba << berlinSpring << QTime(2, 30) << Policy::nextExisting
+        << utc("2025-03-30T01:00:00Z");
+    QTest::newRow("Berlin inside the gap, rejected")
+        << "Europe/Berlin"_ba << berlinSpring << QTime(2, 30) << Policy::reject << QDateTime();
+    QTest::newRow("Berlin repeated hour, first occurrence")
+        << "Europe/Berlin"_ba << berlinFall << QTime(2, 30) << Policy::reject
+        << utc("2025-10-26T00:30:00Z");
+    QTest::newRow("Berlin after the repeated hour")
+        << "Europe/Berlin"_ba << berlinFall << QTime(3, 0) << Policy::reject
+        << utc("2025-10-26T02:00:00Z");
 
     // A half-hour change: the gap ends at 02:30, not at a full hour.
-    QTest::newRow("Lord Howe half-hour gap") << "Australia/Lord_Howe"_ba << QDate(2025, 10, 5) << QTime(2, 10)
-                                             << Policy::nextExisting << utc("2025-10-04T15:30:00Z");
+    QTest::newRow("Lord Howe half-hour gap")
+        << "Australia/Lord_Howe"_ba << QDate(2025, 10, 5) << QTime(2, 10) << Policy::nextExisting
+        << utc("2025-10-04T15:30:00Z");
     QTest::newRow("Tokyo has no changes") << "Asia/Tokyo"_ba << nySpring << QTime(2, 30)
                                           << Policy::reject << utc("2025-03-08T17:30:00Z");
     QTest::newRow("unknown zone") << "Nowhere/Nothing"_ba << nySpring << QTime(9, 0)
@@ -109,11 +120,11 @@ void tst_LocalTimeResolver::startOfDay_data()
     QTest::addColumn<QDateTime>("expected");
 
     QTest::newRow("Tokyo") << "Asia/Tokyo"_ba << QDate(2025, 1, 1) << utc("2024-12-31T15:00:00Z");
-    QTest::newRow("New York change day") << "America/New_York"_ba << QDate(2025, 3, 9)
-                                         << utc("2025-03-09T05:00:00Z");
+    QTest::newRow("New York change day")
+        << "America/New_York"_ba << QDate(2025, 3, 9) << utc("2025-03-09T05:00:00Z");
     // Clocks went from 00:00 straight to 01:00 here: the day starts at 01:00.
-    QTest::newRow("Sao Paulo midnight gap") << "America/Sao_Paulo"_ba << QDate(2018, 11, 4)
-                                            << utc("2018-11-04T03:00:00Z");
+    QTest::newRow("Sao Paulo midnight gap")
+        << "America/Sao_Paulo"_ba << QDate(2018, 11, 4) << utc("2018-11-04T03:00:00Z");
 }
 
 void tst_LocalTimeResolver::startOfDay()

@@ -99,12 +99,12 @@ void tst_ModelContext::identityIsPerRowAndSurvivesSave()
 
     // Rows whose fields are all equal (a pending mutation's key is its own
     // fresh id) stay two records.
-    auto patchA = std::make_shared<PendingTaskMutation>(u"patch"_s, u"a"_s, u"list-1"_s, u"x"_s,
-                                                        std::nullopt, std::nullopt, false,
-                                                        std::nullopt, std::nullopt);
-    auto patchB = std::make_shared<PendingTaskMutation>(u"patch"_s, u"a"_s, u"list-1"_s, u"x"_s,
-                                                        std::nullopt, std::nullopt, false,
-                                                        std::nullopt, std::nullopt);
+    auto patchA =
+        std::make_shared<PendingTaskMutation>(u"patch"_s, u"a"_s, u"list-1"_s, u"x"_s, std::nullopt,
+                                              std::nullopt, false, std::nullopt, std::nullopt);
+    auto patchB =
+        std::make_shared<PendingTaskMutation>(u"patch"_s, u"a"_s, u"list-1"_s, u"x"_s, std::nullopt,
+                                              std::nullopt, false, std::nullopt, std::nullopt);
     context->insert(patchA);
     context->insert(patchB);
     context->save();
@@ -133,7 +133,8 @@ void tst_ModelContext::fetchSeesUnsavedChanges()
     context->remove(removed);
     context->insert(makeTask(u"added"_s, u"追加"_s));
 
-    QCOMPARE(titles(context->fetch<TaskRecord>()), (QStringList{u"そのまま"_s, u"変更後"_s, u"追加"_s}));
+    QCOMPARE(titles(context->fetch<TaskRecord>()),
+             (QStringList{u"そのまま"_s, u"変更後"_s, u"追加"_s}));
     QVERIFY(!context->fetchByKey<TaskRecord>(u"removed"_s));
     FetchDescriptor<TaskRecord> byTitle;
     byTitle.predicate = [](const TaskRecord &task) { return task.title() == u"変更後"_s; };
@@ -269,7 +270,8 @@ void tst_ModelContext::changedNamesTheModelsOncePerSave()
     QCOMPARE(spy.size(), 2);
     QCOMPARE(spy[1][0].value<ModelKinds>(), ModelKinds(ModelKind::task));
 
-    context->fetchByKey<TaskRecord>(u"a"_s)->setTitle(context->fetchByKey<TaskRecord>(u"a"_s)->title());
+    context->fetchByKey<TaskRecord>(u"a"_s)->setTitle(
+        context->fetchByKey<TaskRecord>(u"a"_s)->title());
     QVERIFY(!context->hasChanges());
 }
 
@@ -290,20 +292,20 @@ void tst_ModelContext::newStoreIsPrivateAndVersioned()
         context->insert(makeTask(u"a"_s));
         context->save();
     }
-    QCOMPARE(QFile::permissions(QFileInfo(m_path).absolutePath())
-                 & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+    QCOMPARE(QFile::permissions(QFileInfo(m_path).absolutePath()) &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
              QFile::Permissions());
-    QCOMPARE(QFile::permissions(m_path),
-             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                | QFile::WriteUser));
+    QCOMPARE(QFile::permissions(m_path), QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ReadUser | QFile::WriteUser));
 
     SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READONLY);
     QCOMPARE(database.execAndGet("PRAGMA user_version").getInt(), ModelContext::schemaVersion);
     QCOMPARE(QString::fromStdString(database.execAndGet("PRAGMA journal_mode").getString()),
              u"wal"_s);
     const std::string tables =
-        database.execAndGet("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
-                            "WHERE type = 'table' ORDER BY rowid)")
+        database
+            .execAndGet("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                        "WHERE type = 'table' ORDER BY rowid)")
             .getString();
     QCOMPARE(QString::fromStdString(tables),
              u"TaskListRecord,TaskRecord,PendingTaskMutation,CalendarRecord,CalendarEventRecord,"
@@ -328,7 +330,8 @@ void tst_ModelContext::unusableFileIsReportedAndLeftUntouched()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(8192, 'x'));
     } else if (kind == u"foreign"_s) {
-        SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database database(m_path.toStdString(),
+                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         database.exec("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('hello')");
     } else {
         reopen()->save();

@@ -76,23 +76,40 @@ void tst_TaskRepeatRule::nextOccurrence_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<Text>("expected");
 
-    QTest::newRow("daily: the anchor itself") << Frequency::daily << u"2025-01-10"_s << u"2025-01-09"_s << Text(u"2025-01-10"_s);
-    QTest::newRow("daily: the day after") << Frequency::daily << u"2025-01-10"_s << u"2025-01-10"_s << Text(u"2025-01-11"_s);
-    QTest::newRow("daily: long before the anchor") << Frequency::daily << u"2025-01-10"_s << u"2024-12-01"_s << Text(u"2025-01-10"_s);
-    QTest::newRow("weekly: mid-week") << Frequency::weekly << u"2025-01-06"_s << u"2025-01-08"_s << Text(u"2025-01-13"_s);
-    QTest::newRow("weekly: on an occurrence") << Frequency::weekly << u"2025-01-06"_s << u"2025-01-13"_s << Text(u"2025-01-20"_s);
-    QTest::newRow("weekly: across a year") << Frequency::weekly << u"2024-12-30"_s << u"2025-12-29"_s << Text(u"2026-01-05"_s);
-    QTest::newRow("monthly: 31 January to 28 February") << Frequency::monthly << u"2025-01-31"_s << u"2025-01-31"_s << Text(u"2025-02-28"_s);
-    QTest::newRow("monthly: back to 31 March") << Frequency::monthly << u"2025-01-31"_s << u"2025-02-28"_s << Text(u"2025-03-31"_s);
-    QTest::newRow("monthly: 30 April") << Frequency::monthly << u"2025-01-31"_s << u"2025-04-15"_s << Text(u"2025-04-30"_s);
-    QTest::newRow("monthly: leap February") << Frequency::monthly << u"2024-01-31"_s << u"2024-02-01"_s << Text(u"2024-02-29"_s);
-    QTest::newRow("monthly: after the clamped day") << Frequency::monthly << u"2024-01-31"_s << u"2024-02-29"_s << Text(u"2024-03-31"_s);
-    QTest::newRow("monthly: years later") << Frequency::monthly << u"2020-08-31"_s << u"2025-09-15"_s << Text(u"2025-09-30"_s);
-    QTest::newRow("yearly: leap day to 28 February") << Frequency::yearly << u"2024-02-29"_s << u"2024-02-29"_s << Text(u"2025-02-28"_s);
-    QTest::newRow("yearly: back to the leap day") << Frequency::yearly << u"2024-02-29"_s << u"2027-03-01"_s << Text(u"2028-02-29"_s);
-    QTest::newRow("yearly: before the date in the year") << Frequency::yearly << u"2024-05-10"_s << u"2026-05-09"_s << Text(u"2026-05-10"_s);
-    QTest::newRow("invalid anchor") << Frequency::daily << u"2025-02-30"_s << u"2025-01-01"_s << Text();
-    QTest::newRow("invalid after") << Frequency::daily << u"2025-01-01"_s << u"2025-1-2"_s << Text();
+    QTest::newRow("daily: the anchor itself")
+        << Frequency::daily << u"2025-01-10"_s << u"2025-01-09"_s << Text(u"2025-01-10"_s);
+    QTest::newRow("daily: the day after")
+        << Frequency::daily << u"2025-01-10"_s << u"2025-01-10"_s << Text(u"2025-01-11"_s);
+    QTest::newRow("daily: long before the anchor")
+        << Frequency::daily << u"2025-01-10"_s << u"2024-12-01"_s << Text(u"2025-01-10"_s);
+    QTest::newRow("weekly: mid-week")
+        << Frequency::weekly << u"2025-01-06"_s << u"2025-01-08"_s << Text(u"2025-01-13"_s);
+    QTest::newRow("weekly: on an occurrence")
+        << Frequency::weekly << u"2025-01-06"_s << u"2025-01-13"_s << Text(u"2025-01-20"_s);
+    QTest::newRow("weekly: across a year")
+        << Frequency::weekly << u"2024-12-30"_s << u"2025-12-29"_s << Text(u"2026-01-05"_s);
+    QTest::newRow("monthly: 31 January to 28 February")
+        << Frequency::monthly << u"2025-01-31"_s << u"2025-01-31"_s << Text(u"2025-02-28"_s);
+    QTest::newRow("monthly: back to 31 March")
+        << Frequency::monthly << u"2025-01-31"_s << u"2025-02-28"_s << Text(u"2025-03-31"_s);
+    QTest::newRow("monthly: 30 April")
+        << Frequency::monthly << u"2025-01-31"_s << u"2025-04-15"_s << Text(u"2025-04-30"_s);
+    QTest::newRow("monthly: leap February")
+        << Frequency::monthly << u"2024-01-31"_s << u"2024-02-01"_s << Text(u"2024-02-29"_s);
+    QTest::newRow("monthly: after the clamped day")
+        << Frequency::monthly << u"2024-01-31"_s << u"2024-02-29"_s << Text(u"2024-03-31"_s);
+    QTest::newRow("monthly: years later")
+        << Frequency::monthly << u"2020-08-31"_s << u"2025-09-15"_s << Text(u"2025-09-30"_s);
+    QTest::newRow("yearly: leap day to 28 February")
+        << Frequency::yearly << u"2024-02-29"_s << u"2024-02-29"_s << Text(u"2025-02-28"_s);
+    QTest::newRow("yearly: back to the leap day")
+        << Frequency::yearly << u"2024-02-29"_s << u"2027-03-01"_s << Text(u"2028-02-29"_s);
+    QTest::newRow("yearly: before the date in the year")
+        << Frequency::yearly << u"2024-05-10"_s << u"2026-05-09"_s << Text(u"2026-05-10"_s);
+    QTest::newRow("invalid anchor")
+        << Frequency::daily << u"2025-02-30"_s << u"2025-01-01"_s << Text();
+    QTest::newRow("invalid after")
+        << Frequency::daily << u"2025-01-01"_s << u"2025-1-2"_s << Text();
 }
 
 void tst_TaskRepeatRule::nextOccurrence()
@@ -113,22 +130,27 @@ void tst_TaskRepeatRule::occurrenceKeys_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("window start included") << Frequency::daily << u"2025-01-01"_s << u"2025-01-01"_s
-                                           << u"2025-01-05"_s << u"2025-01-08"_s
-                                           << QStringList{u"2025-01-05"_s, u"2025-01-06"_s, u"2025-01-07"_s};
-    QTest::newRow("after inside the window") << Frequency::daily << u"2025-01-01"_s << u"2025-01-06"_s
-                                             << u"2025-01-05"_s << u"2025-01-08"_s << QStringList{u"2025-01-07"_s};
-    QTest::newRow("month ends from the anchor") << Frequency::monthly << u"2024-01-31"_s << u"2024-01-31"_s
-                                                << u"2024-01-01"_s << u"2024-06-01"_s
-                                                << QStringList{u"2024-02-29"_s, u"2024-03-31"_s, u"2024-04-30"_s, u"2024-05-31"_s};
-    QTest::newRow("leap day yearly") << Frequency::yearly << u"2024-02-29"_s << u"2024-02-29"_s
-                                     << u"2024-01-01"_s << u"2029-01-01"_s
-                                     << QStringList{u"2025-02-28"_s, u"2026-02-28"_s, u"2027-02-28"_s, u"2028-02-29"_s};
-    QTest::newRow("weekly month view") << Frequency::weekly << u"2025-01-06"_s << u"2025-01-06"_s
-                                       << u"2025-02-01"_s << u"2025-03-01"_s
-                                       << QStringList{u"2025-02-03"_s, u"2025-02-10"_s, u"2025-02-17"_s, u"2025-02-24"_s};
-    QTest::newRow("window before the anchor") << Frequency::daily << u"2025-03-01"_s << u"2025-01-01"_s
-                                              << u"2025-01-01"_s << u"2025-02-01"_s << QStringList();
+    QTest::newRow("window start included")
+        << Frequency::daily << u"2025-01-01"_s << u"2025-01-01"_s << u"2025-01-05"_s
+        << u"2025-01-08"_s << QStringList{u"2025-01-05"_s, u"2025-01-06"_s, u"2025-01-07"_s};
+    QTest::newRow("after inside the window")
+        << Frequency::daily << u"2025-01-01"_s << u"2025-01-06"_s << u"2025-01-05"_s
+        << u"2025-01-08"_s << QStringList{u"2025-01-07"_s};
+    QTest::newRow("month ends from the anchor")
+        << Frequency::monthly << u"2024-01-31"_s << u"2024-01-31"_s << u"2024-01-01"_s
+        << u"2024-06-01"_s
+        << QStringList{u"2024-02-29"_s, u"2024-03-31"_s, u"2024-04-30"_s, u"2024-05-31"_s};
+    QTest::newRow("leap day yearly")
+        << Frequency::yearly << u"2024-02-29"_s << u"2024-02-29"_s << u"2024-01-01"_s
+        << u"2029-01-01"_s
+        << QStringList{u"2025-02-28"_s, u"2026-02-28"_s, u"2027-02-28"_s, u"2028-02-29"_s};
+    QTest::newRow("weekly month view")
+        << Frequency::weekly << u"2025-01-06"_s << u"2025-01-06"_s << u"2025-02-01"_s
+        << u"2025-03-01"_s
+        << QStringList{u"2025-02-03"_s, u"2025-02-10"_s, u"2025-02-17"_s, u"2025-02-24"_s};
+    QTest::newRow("window before the anchor")
+        << Frequency::daily << u"2025-03-01"_s << u"2025-01-01"_s << u"2025-01-01"_s
+        << u"2025-02-01"_s << QStringList();
 
     QStringList first64;
     for (int day = 0; day < 64; ++day)
@@ -161,7 +183,8 @@ void tst_TaskRepeatRule::appendMarker_data()
     QTest::newRow("some text") << Text(u"牛乳を買う"_s) << u"牛乳を買う\n\n"_s + mark;
     QTest::newRow("replaces the marker of another day")
         << Text(u"\nメモ\n\n\n"_s + marker(u"2025-02-26"_s)) << u"メモ\n\n"_s + mark;
-    QTest::newRow("replaces a lower-case marker") << Text(marker(u"2025-02-26"_s, seriesText.toLower())) << mark;
+    QTest::newRow("replaces a lower-case marker")
+        << Text(marker(u"2025-02-26"_s, seriesText.toLower())) << mark;
     QTest::newRow("keeps a malformed marker as text")
         << Text(marker(u"2025-02-30"_s)) << marker(u"2025-02-30"_s) + u"\n\n"_s + mark;
 }
@@ -184,15 +207,18 @@ void tst_TaskRepeatRule::stripMarker_data()
     QTest::addColumn<Text>("expected");
 
     const QString mark = marker(u"2025-03-05"_s);
-    QTest::newRow("text, blank line, marker") << Text(u"牛乳を買う\n\n"_s + mark) << Text(u"牛乳を買う"_s);
+    QTest::newRow("text, blank line, marker")
+        << Text(u"牛乳を買う\n\n"_s + mark) << Text(u"牛乳を買う"_s);
     QTest::newRow("marker alone") << Text(mark) << Text();
     QTest::newRow("line breaks and marker") << Text(u"\r\n\u2028"_s + mark) << Text();
     QTest::newRow("text right before the marker") << Text(u"メモ"_s + mark) << Text(u"メモ"_s);
     QTest::newRow("spaces and tabs stay") << Text(u" メモ\t\n\n"_s + mark) << Text(u" メモ\t"_s);
-    QTest::newRow("lower-case UUID") << Text(u"a\n\n"_s + marker(u"2025-03-05"_s, seriesText.toLower())) << Text(u"a"_s);
-    QTest::newRow("doubled colon tolerated") << Text(u"[Dorvik-repeat::"_s + seriesText + u"::2025-03-05]"_s) << Text();
-    QTest::newRow("only the last of two markers") << Text(marker(u"2025-03-04"_s) + u"\n\n"_s + mark)
-                                                  << Text(marker(u"2025-03-04"_s));
+    QTest::newRow("lower-case UUID")
+        << Text(u"a\n\n"_s + marker(u"2025-03-05"_s, seriesText.toLower())) << Text(u"a"_s);
+    QTest::newRow("doubled colon tolerated")
+        << Text(u"[Dorvik-repeat::"_s + seriesText + u"::2025-03-05]"_s) << Text();
+    QTest::newRow("only the last of two markers")
+        << Text(marker(u"2025-03-04"_s) + u"\n\n"_s + mark) << Text(marker(u"2025-03-04"_s));
     const Text unchanged;
     const QList<std::pair<const char *, QString>> untouched{
         {"line break after the marker", mark + u"\n"_s},
@@ -223,11 +249,25 @@ void tst_TaskRepeatRule::storedJson_data()
     QTest::addColumn<Text>("text");
     QTest::addColumn<bool>("decodes");
 
-    QTest::newRow("as written") << Text(uR"({"anchor":"2025-01-31","frequency":"monthly","seriesID":"6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B"})"_s) << true;
-    QTest::newRow("lower-case UUID, other keys") << Text(uR"({"x":1,"seriesID":"6f1c2a9e-0b3d-4e5f-8a7b-1c2d3e4f5a6b","frequency":"monthly","anchor":"2025-01-31"})"_s) << true;
-    QTest::newRow("frequency in capitals") << Text(uR"({"anchor":"2025-01-31","frequency":"Monthly","seriesID":"6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B"})"_s) << false;
-    QTest::newRow("UUID in braces") << Text(uR"({"anchor":"2025-01-31","frequency":"monthly","seriesID":"{6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B}"})"_s) << false;
-    QTest::newRow("missing anchor") << Text(uR"({"frequency":"monthly","seriesID":"6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B"})"_s) << false;
+    QTest::newRow("as written")
+        << Text(
+               uR"({"anchor":"2025-01-31","frequency":"monthly","seriesID":"6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B"})"_s)
+        << true;
+    QTest::newRow("lower-case UUID, other keys")
+        << Text(
+               uR"({"x":1,"seriesID":"6f1c2a9e-0b3d-4e5f-8a7b-1c2d3e4f5a6b","frequency":"monthly","anchor":"2025-01-31"})"_s)
+        << true;
+    QTest::newRow("frequency in capitals")
+        << Text(
+               uR"({"anchor":"2025-01-31","frequency":"Monthly","seriesID":"6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B"})"_s)
+        << false;
+    QTest::newRow("UUID in braces")
+        << Text(
+               uR"({"anchor":"2025-01-31","frequency":"monthly","seriesID":"{6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B}"})"_s)
+        << false;
+    QTest::newRow("missing anchor")
+        << Text(uR"({"frequency":"monthly","seriesID":"6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B"})"_s)
+        << false;
     QTest::newRow("not JSON") << Text(u"monthly"_s) << false;
     QTest::newRow("absent") << Text() << false;
 }
@@ -240,15 +280,16 @@ void tst_TaskRepeatRule::storedJson()
     const auto rule = TaskRepeatRule::decode(text);
     QCOMPARE(rule.has_value(), decodes);
 
-    TaskRecord task(u"t1"_s, u"L"_s, u"x"_s, std::nullopt, TaskRecord::statusNeedsAction, std::nullopt,
-                    std::nullopt, false, std::nullopt, std::nullopt);
+    TaskRecord task(u"t1"_s, u"L"_s, u"x"_s, std::nullopt, TaskRecord::statusNeedsAction,
+                    std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
     task.setRepeatRuleJSON(text);
     QCOMPARE(task.repeatRule(), rule);
     if (!rule)
         return;
     const TaskRepeatRule expected(Frequency::monthly, u"2025-01-31"_s, series);
     QCOMPARE(*rule, expected);
-    const QString written = uR"({"anchor":"2025-01-31","frequency":"monthly","seriesID":"6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B"})"_s;
+    const QString written =
+        uR"({"anchor":"2025-01-31","frequency":"monthly","seriesID":"6F1C2A9E-0B3D-4E5F-8A7B-1C2D3E4F5A6B"})"_s;
     QCOMPARE(rule->jsonString(), written);
 }
 
@@ -266,8 +307,8 @@ void tst_TaskRepeatRule::frequencyTextsAndLabels()
     QCOMPARE(index, texts.size());
 
     // A rule made without a series gets a fresh one.
-    QVERIFY(TaskRepeatRule(Frequency::daily, u"2025-01-01"_s).seriesID()
-            != TaskRepeatRule(Frequency::daily, u"2025-01-01"_s).seriesID());
+    QVERIFY(TaskRepeatRule(Frequency::daily, u"2025-01-01"_s).seriesID() !=
+            TaskRepeatRule(Frequency::daily, u"2025-01-01"_s).seriesID());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskRepeatRule)

@@ -26,8 +26,8 @@ Q_DECLARE_METATYPE(QList<TaskSeed>)
 static std::shared_ptr<TaskRecord> makeTask(const TaskSeed &seed)
 {
     auto task = std::make_shared<TaskRecord>(seed.id, seed.list, seed.title, std::nullopt,
-                                             TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
-                                             false, std::nullopt, std::nullopt);
+                                             TaskRecord::statusNeedsAction, std::nullopt,
+                                             std::nullopt, false, std::nullopt, std::nullopt);
     task->setParentTaskID(seed.parent);
     task->setRemotePosition(seed.position);
     return task;
@@ -78,26 +78,31 @@ void tst_TaskTree::orderedBefore_data()
     QTest::addColumn<bool>("aFirst");
 
     const Text none;
-    QTest::newRow("padded positions") << TaskSeed{u"2"_s, none, u"00000000000000000002"_s, u"z"_s}
-                                      << TaskSeed{u"1"_s, none, u"00000000000000000010"_s, u"a"_s} << true;
-    QTest::newRow("positions are text, not numbers") << TaskSeed{u"1"_s, none, u"9"_s, u"a"_s}
-                                                     << TaskSeed{u"2"_s, none, u"10"_s, u"a"_s} << false;
-    QTest::newRow("any position before none") << TaskSeed{u"2"_s, none, u"zzz"_s, u"z"_s}
-                                              << TaskSeed{u"1"_s, none, none, u"a"_s} << true;
-    QTest::newRow("no position ties with ~, title decides") << TaskSeed{u"1"_s, none, none, u"b"_s}
-                                                            << TaskSeed{u"2"_s, none, u"~"_s, u"a"_s} << false;
-    QTest::newRow("small a before capital B") << TaskSeed{u"2"_s, none, none, u"a"_s}
-                                              << TaskSeed{u"1"_s, none, none, u"B"_s} << true;
-    QTest::newRow("digit runs by value") << TaskSeed{u"2"_s, none, none, u"x2"_s}
-                                         << TaskSeed{u"1"_s, none, none, u"x10"_s} << true;
-    QTest::newRow("digit runs in Japanese titles") << TaskSeed{u"2"_s, none, none, u"資料9版"_s}
-                                                   << TaskSeed{u"1"_s, none, none, u"資料10版"_s} << true;
-    QTest::newRow("case-only difference goes to remote ID") << TaskSeed{u"b"_s, none, none, u"memo"_s}
-                                                            << TaskSeed{u"a"_s, none, none, u"MEMO"_s} << false;
+    QTest::newRow("padded positions")
+        << TaskSeed{u"2"_s, none, u"00000000000000000002"_s, u"z"_s}
+        << TaskSeed{u"1"_s, none, u"00000000000000000010"_s, u"a"_s} << true;
+    QTest::newRow("positions are text, not numbers")
+        << TaskSeed{u"1"_s, none, u"9"_s, u"a"_s} << TaskSeed{u"2"_s, none, u"10"_s, u"a"_s}
+        << false;
+    QTest::newRow("any position before none")
+        << TaskSeed{u"2"_s, none, u"zzz"_s, u"z"_s} << TaskSeed{u"1"_s, none, none, u"a"_s} << true;
+    QTest::newRow("no position ties with ~, title decides")
+        << TaskSeed{u"1"_s, none, none, u"b"_s} << TaskSeed{u"2"_s, none, u"~"_s, u"a"_s} << false;
+    QTest::newRow("small a before capital B")
+        << TaskSeed{u"2"_s, none, none, u"a"_s} << TaskSeed{u"1"_s, none, none, u"B"_s} << true;
+    QTest::newRow("digit runs by value")
+        << TaskSeed{u"2"_s, none, none, u"x2"_s} << TaskSeed{u"1"_s, none, none, u"x10"_s} << true;
+    QTest::newRow("digit runs in Japanese titles")
+        << TaskSeed{u"2"_s, none, none, u"資料9版"_s} << TaskSeed{u"1"_s, none, none, u"資料10版"_s}
+        << true;
+    QTest::newRow("case-only difference goes to remote ID")
+        << TaskSeed{u"b"_s, none, none, u"memo"_s} << TaskSeed{u"a"_s, none, none, u"MEMO"_s}
+        << false;
     QTest::newRow("equal position and title") << TaskSeed{u"a"_s, none, u"1"_s, u"同じ"_s}
                                               << TaskSeed{u"b"_s, none, u"1"_s, u"同じ"_s} << true;
-    QTest::newRow("canonically equal titles") << TaskSeed{u"b"_s, none, none, u"caf\u00e9"_s}
-                                              << TaskSeed{u"a"_s, none, none, u"cafe\u0301"_s} << false;
+    QTest::newRow("canonically equal titles")
+        << TaskSeed{u"b"_s, none, none, u"caf\u00e9"_s}
+        << TaskSeed{u"a"_s, none, none, u"cafe\u0301"_s} << false;
 }
 
 void tst_TaskTree::orderedBefore()
@@ -129,14 +134,16 @@ void tst_TaskTree::orderIsStrictAndTotal()
         {u"t8"_s, none, u"00001"_s, u"x2"_s},
         {u"t9"_s, none, none, u"x2"_s},
     });
-    const auto less = [](const std::shared_ptr<TaskRecord> &a, const std::shared_ptr<TaskRecord> &b) {
+    const auto less = [](const std::shared_ptr<TaskRecord> &a,
+                         const std::shared_ptr<TaskRecord> &b) {
         return TaskRecord::orderedBefore(*a, *b);
     };
     for (const auto &a : tasks) {
         QVERIFY2(!less(a, a), qPrintable(a->remoteID()));
         for (const auto &b : tasks) {
             if (a != b)
-                QVERIFY2(less(a, b) != less(b, a), qPrintable(a->remoteID() + u" "_s + b->remoteID()));
+                QVERIFY2(less(a, b) != less(b, a),
+                         qPrintable(a->remoteID() + u" "_s + b->remoteID()));
             for (const auto &c : tasks) {
                 if (less(a, b) && less(b, c))
                     QVERIFY2(less(a, c), qPrintable(a->remoteID() + b->remoteID() + c->remoteID()));
@@ -149,7 +156,8 @@ void tst_TaskTree::orderIsStrictAndTotal()
     QStringList ids;
     for (const auto &task : sorted)
         ids.append(task->remoteID());
-    QCOMPARE(ids, QStringList({u"t6"_s, u"t8"_s, u"t7"_s, u"t4"_s, u"t1"_s, u"t2"_s, u"t3"_s, u"t9"_s, u"t5"_s}));
+    QCOMPARE(ids, QStringList({u"t6"_s, u"t8"_s, u"t7"_s, u"t4"_s, u"t1"_s, u"t2"_s, u"t3"_s,
+                               u"t9"_s, u"t5"_s}));
 }
 
 void tst_TaskTree::previousSiblingID_data()
@@ -219,14 +227,13 @@ void tst_TaskTree::rows_data()
     QTest::newRow("two tasks naming each other")
         << QList<TaskSeed>{{u"a"_s, u"b"_s, none, u"a"_s}, {u"b"_s, u"a"_s, none, u"b"_s}}
         << QStringList{u"a/0"_s, u"b/1"_s};
-    QTest::newRow("cycle below a root")
-        << QList<TaskSeed>{{u"r"_s, none, none, u"r"_s},
-                           {u"x"_s, u"y"_s, none, u"x"_s},
-                           {u"y"_s, u"x"_s, none, u"y"_s},
-                           {u"z"_s, u"r"_s, none, u"z"_s}}
-        << QStringList{u"r/0"_s, u"z/1"_s, u"x/0"_s, u"y/1"_s};
-    QTest::newRow("task its own parent") << QList<TaskSeed>{{u"a"_s, u"a"_s, none, u"a"_s}}
-                                         << QStringList{u"a/0"_s};
+    QTest::newRow("cycle below a root") << QList<TaskSeed>{{u"r"_s, none, none, u"r"_s},
+                                                           {u"x"_s, u"y"_s, none, u"x"_s},
+                                                           {u"y"_s, u"x"_s, none, u"y"_s},
+                                                           {u"z"_s, u"r"_s, none, u"z"_s}}
+                                        << QStringList{u"r/0"_s, u"z/1"_s, u"x/0"_s, u"y/1"_s};
+    QTest::newRow("task its own parent")
+        << QList<TaskSeed>{{u"a"_s, u"a"_s, none, u"a"_s}} << QStringList{u"a/0"_s};
 }
 
 void tst_TaskTree::rows()
@@ -242,7 +249,8 @@ void tst_TaskTree::depthLimit()
     // below depth 64 and come back as roots after every row of the first pass.
     QList<TaskSeed> chain;
     for (int i = 0; i < 70; ++i)
-        chain.append({u"t%1"_s.arg(i), i ? Text(u"t%1"_s.arg(i - 1)) : Text(), std::nullopt, QString()});
+        chain.append(
+            {u"t%1"_s.arg(i), i ? Text(u"t%1"_s.arg(i - 1)) : Text(), std::nullopt, QString()});
 
     QStringList expected;
     for (int i = 0; i < 65; ++i)

@@ -38,15 +38,14 @@ void tst_GoogleClientConfiguration::sources_data()
     const QByteArray downloaded =
         R"({"installed": {"client_id": "file.apps.googleusercontent.com", "client_secret": "file-secret",
                           "token_uri": "http://evil.example.com/token"}})";
-    QTest::newRow("nothing provided") << QByteArray() << QString() << QString()
-                                      << QJsonValue(QJsonValue::Undefined) << QString();
-    QTest::newRow("file from Google") << downloaded << QString() << QString()
-                                      << QJsonValue(u"file.apps.googleusercontent.com"_s)
-                                      << u"file-secret"_s;
-    QTest::newRow("environment wins") << downloaded << u"env.apps.googleusercontent.com"_s
-                                      << u"env-secret"_s
-                                      << QJsonValue(u"env.apps.googleusercontent.com"_s)
-                                      << u"env-secret"_s;
+    QTest::newRow("nothing provided")
+        << QByteArray() << QString() << QString() << QJsonValue(QJsonValue::Undefined) << QString();
+    QTest::newRow("file from Google")
+        << downloaded << QString() << QString() << QJsonValue(u"file.apps.googleusercontent.com"_s)
+        << u"file-secret"_s;
+    QTest::newRow("environment wins")
+        << downloaded << u"env.apps.googleusercontent.com"_s << u"env-secret"_s
+        << QJsonValue(u"env.apps.googleusercontent.com"_s) << u"env-secret"_s;
     QTest::newRow("environment ID, file secret")
         << downloaded << u"env.apps.googleusercontent.com"_s << QString()
         << QJsonValue(u"env.apps.googleusercontent.com"_s) << u"file-secret"_s;

@@ -85,9 +85,10 @@ void tst_JsonReader::integers_data()
     QTest::addColumn<qint64>("value");
     QTest::newRow("plain") << QByteArray(R"({"n": 7})") << true << qint64(7);
     QTest::newRow("negative") << QByteArray(R"({"n": -40320})") << true << qint64(-40320);
-    QTest::newRow("exponent that is integral") << QByteArray(R"({"n": 1e3})") << true << qint64(1000);
-    QTest::newRow("beyond 2^53 kept exact") << QByteArray(R"({"n": 9007199254740993})") << true
-                                            << qint64(9007199254740993);
+    QTest::newRow("exponent that is integral")
+        << QByteArray(R"({"n": 1e3})") << true << qint64(1000);
+    QTest::newRow("beyond 2^53 kept exact")
+        << QByteArray(R"({"n": 9007199254740993})") << true << qint64(9007199254740993);
     QTest::newRow("fraction") << QByteArray(R"({"n": 1.5})") << false << qint64(0);
     QTest::newRow("beyond 64 bits") << QByteArray(R"({"n": 1e30})") << false << qint64(0);
 }

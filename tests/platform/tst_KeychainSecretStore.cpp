@@ -15,8 +15,7 @@ namespace {
 
 // Runs the event loop until `task` ends: its value, or the kind of
 // SecretStoreError it threw.
-template<typename T>
-std::variant<T, SecretStoreError::Kind> settle(QCoro::Task<T> task)
+template<typename T> std::variant<T, SecretStoreError::Kind> settle(QCoro::Task<T> task)
 {
     using Outcome = std::variant<T, SecretStoreError::Kind>;
     const auto outcome = std::make_shared<std::optional<Outcome>>();
@@ -56,7 +55,8 @@ void tst_KeychainSecretStore::keychainWithoutKeyringKeepsNothingAnywhere()
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u".local/share"_s)));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(home.filePath(u"no-bus"_s)));
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=" + QFile::encodeName(home.filePath(u"no-bus"_s)));
     qunsetenv("XDG_CURRENT_DESKTOP");
     qunsetenv("KDE_FULL_SESSION");
 

@@ -15,8 +15,7 @@ class FixedTokenSignInClient final : public GoogleSignInClient
 public:
     FixedTokenSignInClient(const QString &email, const QString &accessToken)
         : m_user(GoogleSignInUser{email, accessToken})
-    {
-    }
+    {}
 
     void configure(const QString &, const QString &) override {}
     QCoro::Task<bool> hasPreviousSignIn() override { co_return m_user.has_value(); }

@@ -20,11 +20,21 @@ inline char *toString(const GoogleSignInService::State &state)
     using Case = GoogleSignInService::State::Case;
     const char *name = "?";
     switch (state.kind()) {
-    case Case::signedIn: name = "signedIn"; break;
-    case Case::failed: name = "failed"; break;
-    case Case::restoring: name = "restoring"; break;
-    case Case::signedOut: name = "signedOut"; break;
-    case Case::signingIn: name = "signingIn"; break;
+    case Case::signedIn:
+        name = "signedIn";
+        break;
+    case Case::failed:
+        name = "failed";
+        break;
+    case Case::restoring:
+        name = "restoring";
+        break;
+    case Case::signedOut:
+        name = "signedOut";
+        break;
+    case Case::signingIn:
+        name = "signingIn";
+        break;
     }
     const QString payload = state.kind() == Case::failed ? state.message() : state.email();
     return QTest::toString(QString::fromLatin1(name) + u'(' + payload + u')');
@@ -32,8 +42,7 @@ inline char *toString(const GoogleSignInService::State &state)
 
 // Runs the event loop until `task` ends: its value, or the error it threw.
 // (QCoro::waitFor would wait forever for a coroutine that throws.)
-template<typename T>
-std::variant<T, std::exception_ptr> settle(QCoro::Task<T> task)
+template<typename T> std::variant<T, std::exception_ptr> settle(QCoro::Task<T> task)
 {
     using Outcome = std::variant<T, std::exception_ptr>;
     const auto outcome = std::make_shared<std::optional<Outcome>>();

@@ -23,29 +23,35 @@ void tst_FakeGoogleEmulator::servesTheSampleWithTheGivenToken()
 {
     QProcess emulator;
     emulator.start(QStringLiteral(FAKE_GOOGLE_PROGRAM),
-                   {u"--port"_s, u"0"_s, u"--token"_s, u"t"_s, u"--seed"_s, u"sample"_s, u"--tasks"_s, u"3"_s});
+                   {u"--port"_s, u"0"_s, u"--token"_s, u"t"_s, u"--seed"_s, u"sample"_s,
+                    u"--tasks"_s, u"3"_s});
     QVERIFY(emulator.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(emulator.canReadLine(), 60000);
     const QRegularExpressionMatch ready =
-        QRegularExpression(u"^listening on http://127\\.0\\.0\\.1:(\\d+)\\n$"_s).match(QString::fromUtf8(emulator.readLine()));
+        QRegularExpression(u"^listening on http://127\\.0\\.0\\.1:(\\d+)\\n$"_s)
+            .match(QString::fromUtf8(emulator.readLine()));
     QVERIFY(ready.hasMatch());
 
     FakeWireClient client(quint16(ready.captured(1).toUInt()));
     QCOMPARE(client.get("/tasks/v1/users/@me/lists").status, 401);
     client.setBearer(u"t"_s);
 
-    const QJsonArray lists = client.get("/tasks/v1/users/@me/lists").json().value(u"items"_s).toArray();
+    const QJsonArray lists =
+        client.get("/tasks/v1/users/@me/lists").json().value(u"items"_s).toArray();
     QCOMPARE(lists.size(), 4); // three sample lists and the generated one
     QCOMPARE(lists.at(0).toObject().value(u"title"_s).toString(), u"マイタスク"_s);
 
-    const QJsonArray calendars = client.get("/calendar/v3/users/me/calendarList").json().value(u"items"_s).toArray();
+    const QJsonArray calendars =
+        client.get("/calendar/v3/users/me/calendarList").json().value(u"items"_s).toArray();
     QStringList roles;
     for (const QJsonValue &calendar : calendars)
         roles.append(calendar.toObject().value(u"accessRole"_s).toString());
     QCOMPARE(roles, (QStringList{u"owner"_s, u"reader"_s, u"reader"_s}));
 
-    const QJsonObject events =
-        client.get("/calendar/v3/calendars/primary/events?singleEvents=true&showDeleted=true&maxResults=2500").json();
+    const QJsonObject events = client
+                                   .get("/calendar/v3/calendars/primary/"
+                                        "events?singleEvents=true&showDeleted=true&maxResults=2500")
+                                   .json();
     QVERIFY(events.contains(u"nextSyncToken"_s));
     QSet<QString> series;
     for (const QJsonValue &item : events.value(u"items"_s).toArray()) {
@@ -63,9 +69,12 @@ void tst_FakeGoogleEmulator::refusesBadArguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no port") << QStringList{u"--token"_s, u"t"_s};
     QTest::newRow("no token") << QStringList{u"--port"_s, u"0"_s};
-    QTest::newRow("port out of range") << QStringList{u"--port"_s, u"70000"_s, u"--token"_s, u"t"_s};
-    QTest::newRow("unknown seed") << QStringList{u"--port"_s, u"0"_s, u"--token"_s, u"t"_s, u"--seed"_s, u"big"_s};
-    QTest::newRow("count not a number") << QStringList{u"--port"_s, u"0"_s, u"--token"_s, u"t"_s, u"--tasks"_s, u"-1"_s};
+    QTest::newRow("port out of range")
+        << QStringList{u"--port"_s, u"70000"_s, u"--token"_s, u"t"_s};
+    QTest::newRow("unknown seed") << QStringList{u"--port"_s, u"0"_s,      u"--token"_s,
+                                                 u"t"_s,      u"--seed"_s, u"big"_s};
+    QTest::newRow("count not a number")
+        << QStringList{u"--port"_s, u"0"_s, u"--token"_s, u"t"_s, u"--tasks"_s, u"-1"_s};
 }
 
 void tst_FakeGoogleEmulator::refusesBadArguments()

@@ -36,8 +36,7 @@ QDate newYorkDstStart(int year)
 
 FakeSampleData::FakeSampleData(FakeGoogle &fake, const QString &email, const QDate &today)
     : m_fake(fake), m_email(email), m_today(today)
-{
-}
+{}
 
 QString FakeSampleData::dueText(int daysFromToday) const
 {
@@ -46,7 +45,8 @@ QString FakeSampleData::dueText(int daysFromToday) const
 
 QString FakeSampleData::dateTime(int daysFromToday, int hour, int minute) const
 {
-    return QDateTime(m_today.addDays(daysFromToday), QTime(hour, minute)).toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+    return QDateTime(m_today.addDays(daysFromToday), QTime(hour, minute))
+        .toString(u"yyyy-MM-ddTHH:mm:ss"_s);
 }
 
 void FakeSampleData::addSample()
@@ -62,15 +62,20 @@ void FakeSampleData::addTaskLists()
     FakeTaskStore &tasks = m_fake.tasks(m_email);
     const QString mine = tasks.taskList(FakeTaskStore::defaultListAlias).id;
     tasks.seedTask(mine, {{u"title"_s, u"牛乳を買う"_s}, {u"due"_s, dueText(0)}});
-    tasks.seedTask(mine, {{u"title"_s, u"電気代を払う"_s}, {u"due"_s, dueText(3)}, {u"notes"_s, u"コンビニ払い"_s}});
+    tasks.seedTask(
+        mine,
+        {{u"title"_s, u"電気代を払う"_s}, {u"due"_s, dueText(3)}, {u"notes"_s, u"コンビニ払い"_s}});
     tasks.seedTask(mine, {{u"title"_s, u"部屋の掃除"_s}, {u"status"_s, u"completed"_s}});
-    const QString trip = tasks.seedTask(mine, {{u"title"_s, u"旅行の準備"_s}, {u"due"_s, dueText(10)}}).id;
+    const QString trip =
+        tasks.seedTask(mine, {{u"title"_s, u"旅行の準備"_s}, {u"due"_s, dueText(10)}}).id;
     tasks.seedTask(mine, {{u"title"_s, u"パスポートを確認"_s}}, trip);
     tasks.seedTask(mine, {{u"title"_s, u"ホテルを予約"_s}, {u"status"_s, u"completed"_s}}, trip);
 
     const QString work = tasks.insertList(u"仕事"_s).id;
     tasks.seedTask(work, {{u"title"_s, u"週報を書く"_s}, {u"due"_s, dueText(1)}});
-    tasks.seedTask(work, {{u"title"_s, u"資料のレビュー"_s}, {u"notes"_s, u"第3章まで"_s}, {u"due"_s, dueText(-1)}});
+    tasks.seedTask(
+        work,
+        {{u"title"_s, u"資料のレビュー"_s}, {u"notes"_s, u"第3章まで"_s}, {u"due"_s, dueText(-1)}});
     tasks.seedTask(work, {{u"title"_s, u"議事録の共有"_s}, {u"status"_s, u"completed"_s}});
 
     const QString shopping = tasks.insertList(u"買い物リスト"_s).id;
@@ -128,18 +133,20 @@ void FakeSampleData::addPrimaryEvents()
     // daylight time: the UTC hour of the occurrences moves by one.
     const QDate firstMonday = newYorkDstStart(m_today.year()).addDays(-13);
     const QString start = firstMonday.toString(Qt::ISODate);
-    calendar.insertEvent(m_email, {{u"summary"_s, u"ニューヨーク本社との定例"_s},
-                                   {u"start"_s, at(start + u"T09:00:00"_s, u"America/New_York"_s)},
-                                   {u"end"_s, at(start + u"T09:30:00"_s, u"America/New_York"_s)},
-                                   {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"_s}}});
+    calendar.insertEvent(m_email,
+                         {{u"summary"_s, u"ニューヨーク本社との定例"_s},
+                          {u"start"_s, at(start + u"T09:00:00"_s, u"America/New_York"_s)},
+                          {u"end"_s, at(start + u"T09:30:00"_s, u"America/New_York"_s)},
+                          {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"_s}}});
 }
 
 void FakeSampleData::addHolidays()
 {
-    const QList<std::pair<int, int>> dates{{1, 1}, {2, 11}, {2, 23}, {4, 29}, {5, 3}, {5, 4},
-                                           {5, 5}, {8, 11}, {11, 3}, {11, 23}};
-    const QStringList names{u"元日"_s, u"建国記念の日"_s, u"天皇誕生日"_s, u"昭和の日"_s, u"憲法記念日"_s,
-                            u"みどりの日"_s, u"こどもの日"_s, u"山の日"_s, u"文化の日"_s, u"勤労感謝の日"_s};
+    const QList<std::pair<int, int>> dates{{1, 1}, {2, 11}, {2, 23}, {4, 29}, {5, 3},
+                                           {5, 4}, {5, 5},  {8, 11}, {11, 3}, {11, 23}};
+    const QStringList names{u"元日"_s,       u"建国記念の日"_s, u"天皇誕生日"_s, u"昭和の日"_s,
+                            u"憲法記念日"_s, u"みどりの日"_s,   u"こどもの日"_s, u"山の日"_s,
+                            u"文化の日"_s,   u"勤労感謝の日"_s};
     FakeCalendarStore &calendar = m_fake.calendar(m_email);
     for (qsizetype i = 0; i < dates.size(); ++i) {
         const QDate date(m_today.year(), dates[i].first, dates[i].second);

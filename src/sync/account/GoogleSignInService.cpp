@@ -58,8 +58,8 @@ GoogleSignInService::~GoogleSignInService() = default;
 
 bool GoogleSignInService::isClientIDAccepted(const QJsonValue &clientID)
 {
-    return clientID.isString() && clientID.toString().endsWith(installedClientSuffix)
-           && !clientID.toString().contains(templatePlaceholder);
+    return clientID.isString() && clientID.toString().endsWith(installedClientSuffix) &&
+           !clientID.toString().contains(templatePlaceholder);
 }
 
 void GoogleSignInService::signIn()

@@ -13,5 +13,6 @@ struct CompletedCleanupPreview
     QSet<QString> taskIDs;
     QSet<QString> fingerprint;
 
-    friend bool operator==(const CompletedCleanupPreview &, const CompletedCleanupPreview &) = default;
+    friend bool operator==(const CompletedCleanupPreview &,
+                           const CompletedCleanupPreview &) = default;
 };

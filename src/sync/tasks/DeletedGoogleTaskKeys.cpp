@@ -31,7 +31,8 @@ void addDeletedGoogleTaskKey(Settings &settings, const QString &taskID, const QS
     storeKeys(settings, keys);
 }
 
-void removeDeletedGoogleTaskKey(Settings &settings, const QString &taskID, const QString &taskListID)
+void removeDeletedGoogleTaskKey(Settings &settings, const QString &taskID,
+                                const QString &taskListID)
 {
     QSet<QString> keys = loadDeletedGoogleTaskKeys(settings);
     keys.remove(deletedGoogleTaskKey(taskListID, taskID));
@@ -40,6 +41,7 @@ void removeDeletedGoogleTaskKey(Settings &settings, const QString &taskID, const
 
 QSet<QString> loadDeletedGoogleTaskKeys(const Settings &settings)
 {
-    const QStringList stored = settings.stringList(SettingsKeys::deletedGoogleTaskKeys).value_or(QStringList{});
+    const QStringList stored =
+        settings.stringList(SettingsKeys::deletedGoogleTaskKeys).value_or(QStringList{});
     return QSet<QString>(stored.cbegin(), stored.cend());
 }

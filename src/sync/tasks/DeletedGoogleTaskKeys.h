@@ -17,5 +17,6 @@ QString deletedGoogleTaskKey(const QString &taskListID, const QString &taskID);
 // Adds the key; a task that Google does not know yet ("local-") is never added.
 void addDeletedGoogleTaskKey(Settings &settings, const QString &taskID, const QString &taskListID);
 // Removes the key when present; writes the set back in every case.
-void removeDeletedGoogleTaskKey(Settings &settings, const QString &taskID, const QString &taskListID);
+void removeDeletedGoogleTaskKey(Settings &settings, const QString &taskID,
+                                const QString &taskListID);
 QSet<QString> loadDeletedGoogleTaskKeys(const Settings &settings);

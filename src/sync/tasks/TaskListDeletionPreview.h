@@ -14,5 +14,6 @@ struct TaskListDeletionPreview
     int completedCount = 0;
     QSet<QString> fingerprint;
 
-    friend bool operator==(const TaskListDeletionPreview &, const TaskListDeletionPreview &) = default;
+    friend bool operator==(const TaskListDeletionPreview &,
+                           const TaskListDeletionPreview &) = default;
 };

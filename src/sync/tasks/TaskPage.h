@@ -11,8 +11,7 @@
 // One page of a Tasks API listing: the task lists of the account
 // (TaskListResponse) or the tasks of one list (TaskResponse). `Item` is a
 // message with a static fromJson(QJsonObject).
-template<typename Item>
-struct TaskPage
+template<typename Item> struct TaskPage
 {
     // Absent when the page has no "items" member; that is an empty page, not an error.
     std::optional<QList<Item>> items;

@@ -45,8 +45,7 @@ TaskRecord::Data remoteValues(const RemoteTask &remote)
 
 TaskSnapshotApplier::TaskSnapshotApplier(ModelContext &context, const Settings &settings)
     : m_context(context), m_settings(settings)
-{
-}
+{}
 
 TaskSnapshotApplier::~TaskSnapshotApplier() = default;
 
@@ -133,8 +132,8 @@ void TaskSnapshotApplier::hideMissingLists(const QList<ListRow> &cachedLists,
                                            const QSet<QString> &remoteListIDs)
 {
     for (const ListRow &list : cachedLists) {
-        if (remoteListIDs.contains(list->remoteID()) || !list->isVisible()
-            || isChangedHereSincePull(list->lastLocalChangeAt()))
+        if (remoteListIDs.contains(list->remoteID()) || !list->isVisible() ||
+            isChangedHereSincePull(list->lastLocalChangeAt()))
             continue;
         list->setVisible(false);
         m_changed = true;
@@ -144,7 +143,8 @@ void TaskSnapshotApplier::hideMissingLists(const QList<ListRow> &cachedLists,
 void TaskSnapshotApplier::purgePlaceholders(const QList<TaskRow> &cachedTasks)
 {
     for (const TaskRow &task : cachedTasks) {
-        if (LocalIdentifier::isLocal(task->remoteID()) && !m_pendingTaskIDs.contains(task->remoteID())) {
+        if (LocalIdentifier::isLocal(task->remoteID()) &&
+            !m_pendingTaskIDs.contains(task->remoteID())) {
             m_context.remove(task);
             m_changed = true;
         }
@@ -181,8 +181,8 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
     if (remoteListDiffers && remote.isDeleted())
         return;
     // After an earlier local move, only a newer change on Google moves the task back.
-    if (row->lastLocalMoveAt() && remoteListDiffers
-        && !(remote.updated.value_or(QString()) > row->updatedAtRaw().value_or(QString())))
+    if (row->lastLocalMoveAt() && remoteListDiffers &&
+        !(remote.updated.value_or(QString()) > row->updatedAtRaw().value_or(QString())))
         return;
     if (m_pendingTaskIDs.contains(row->remoteID()))
         return;
@@ -207,9 +207,9 @@ void TaskSnapshotApplier::keepDeletedHere(TaskRecord &row)
 
 void TaskSnapshotApplier::insertTask(const RemoteTask &remote)
 {
-    auto task = std::make_shared<TaskRecord>(remote.id, QString(), QString(), std::nullopt, QString(),
-                                             std::nullopt, std::nullopt, false, std::nullopt,
-                                             std::nullopt);
+    auto task =
+        std::make_shared<TaskRecord>(remote.id, QString(), QString(), std::nullopt, QString(),
+                                     std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
     updateTask(*task, remote);
     m_context.insert(task);
     m_taskIndex.insert(remote.id, task);
@@ -235,7 +235,8 @@ void TaskSnapshotApplier::updateTask(TaskRecord &row, const RemoteTask &remote)
     write(row, &T::relatedLinksJSON, &T::setRelatedLinksJSON, values.relatedLinksJSON);
     write(row, &T::assignmentLink, &T::setAssignmentLink, values.assignmentLink);
     write(row, &T::assignmentSurface, &T::setAssignmentSurface, values.assignmentSurface);
-    write(row, &T::assignmentDetailsJSON, &T::setAssignmentDetailsJSON, values.assignmentDetailsJSON);
+    write(row, &T::assignmentDetailsJSON, &T::setAssignmentDetailsJSON,
+          values.assignmentDetailsJSON);
     write(row, &T::organizationMetadataSynced, &T::setOrganizationMetadataSynced,
           values.organizationMetadataSynced);
 }

@@ -67,7 +67,9 @@ QString describe(const std::exception_ptr &failure)
 bool hasPendingCreate(const ModelContext &context)
 {
     FetchDescriptor<PendingTaskMutation> creates;
-    creates.predicate = [](const PendingTaskMutation &m) { return m.kind() == PendingTaskKind::create; };
+    creates.predicate = [](const PendingTaskMutation &m) {
+        return m.kind() == PendingTaskKind::create;
+    };
     creates.limit = 1;
     return !context.fetch(creates).isEmpty();
 }
@@ -78,8 +80,8 @@ QSet<QString> listsNeedingFullPull(const ModelContext &context)
 {
     FetchDescriptor<TaskRecord> stale;
     stale.predicate = [](const TaskRecord &task) {
-        return !task.isDeleted() && !task.localDeletedAt() && !task.organizationMetadataSynced()
-               && !LocalIdentifier::isLocal(task.remoteID());
+        return !task.isDeleted() && !task.localDeletedAt() && !task.organizationMetadataSynced() &&
+               !LocalIdentifier::isLocal(task.remoteID());
     };
     QSet<QString> listIDs;
     for (const auto &task : context.fetch(stale))
@@ -89,14 +91,11 @@ QSet<QString> listsNeedingFullPull(const ModelContext &context)
 
 } // namespace
 
-TaskSyncController::TaskSyncController(Settings &settings, Clock &clock, ApiRoot root, QObject *parent)
-    : QObject(parent),
-      m_settings(settings),
-      m_clock(clock),
-      m_transport(new HttpTransport(this)),
+TaskSyncController::TaskSyncController(Settings &settings, Clock &clock, ApiRoot root,
+                                       QObject *parent)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root))
-{
-}
+{}
 
 TaskSyncController::~TaskSyncController()
 {
@@ -135,8 +134,8 @@ void TaskSyncController::stop()
     setSynchronizing(false);
 }
 
-QCoro::Task<> TaskSyncController::pollingLoop(QPointer<TaskSyncController> controller, int generation,
-                                              QPointer<GoogleSignInService> signIn,
+QCoro::Task<> TaskSyncController::pollingLoop(QPointer<TaskSyncController> controller,
+                                              int generation, QPointer<GoogleSignInService> signIn,
                                               QPointer<ModelContext> context)
 {
     try {
@@ -204,7 +203,8 @@ QCoro::Task<> TaskSyncController::pullAndApply(QPointer<GoogleSignInService> sig
     if (isStale())
         co_return;
     QHash<QString, QDateTime> sinceMap = sinceMapForPass(*context);
-    const TaskSyncEngine::Snapshot snapshot = co_await m_engine.fetchSnapshot(accessToken, sinceMap);
+    const TaskSyncEngine::Snapshot snapshot =
+        co_await m_engine.fetchSnapshot(accessToken, sinceMap);
     if (isStale())
         co_return;
     finishPass(snapshot, std::move(sinceMap), *context);
@@ -235,7 +235,8 @@ QHash<QString, QDateTime> TaskSyncController::sinceMapForPass(ModelContext &cont
     }
     for (const QString &listID : listsNeedingFullPull(context))
         sinceMap.remove(listID);
-    if (m_settings.integer(SettingsKeys::taskMetadataVersion).value_or(0) < currentTaskMetadataVersion)
+    if (m_settings.integer(SettingsKeys::taskMetadataVersion).value_or(0) <
+        currentTaskMetadataVersion)
         sinceMap.clear();
     return sinceMap;
 }

@@ -2,12 +2,12 @@
 
 #include "sync/tasks/TaskSyncEngine.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QCoroTask>
 
 #include <chrono>
 #include <exception>
@@ -36,7 +36,8 @@ class TaskSyncController : public QObject
     Q_PROPERTY(bool isStarted READ isStarted NOTIFY isStartedChanged)
     Q_PROPERTY(bool isSynchronizing READ isSynchronizing NOTIFY isSynchronizingChanged)
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
-    Q_PROPERTY(int consecutiveFailureCount READ consecutiveFailureCount NOTIFY consecutiveFailureCountChanged)
+    Q_PROPERTY(int consecutiveFailureCount READ consecutiveFailureCount NOTIFY
+                   consecutiveFailureCountChanged)
 
 public:
     static constexpr int maxFailureCount = 5;
@@ -83,7 +84,8 @@ Q_SIGNALS:
 
 private:
     static QCoro::Task<> pollingLoop(QPointer<TaskSyncController> controller, int generation,
-                                     QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context);
+                                     QPointer<GoogleSignInService> signIn,
+                                     QPointer<ModelContext> context);
     QCoro::Task<> performSync(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
                               int generation);
     QCoro::Task<> pullAndApply(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
@@ -91,7 +93,8 @@ private:
     void finishPass(const TaskSyncEngine::Snapshot &snapshot, QHash<QString, QDateTime> sinceMap,
                     ModelContext &context);
     QHash<QString, QDateTime> sinceMapForPass(ModelContext &context) const;
-    void recordPullTimes(QHash<QString, QDateTime> sinceMap, const TaskSyncEngine::Snapshot &snapshot);
+    void recordPullTimes(QHash<QString, QDateTime> sinceMap,
+                         const TaskSyncEngine::Snapshot &snapshot);
     void handleFailure(std::exception_ptr failure, GoogleSignInService *signIn, int generation);
     QHash<QString, QDateTime> loadUpdatedSince() const;
     void saveUpdatedSince(const QHash<QString, QDateTime> &sinceMap);

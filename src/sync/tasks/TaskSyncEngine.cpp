@@ -89,13 +89,14 @@ bool hasChildren(const QList<RemoteTask> &tasks, const QString &taskID)
 // Google nests one level only, and tasks assigned from Docs or Chat belong there.
 bool canTakeSubtasks(const std::optional<RemoteTask> &parent)
 {
-    return parent && !parent->isDeleted() && !parent->isCompleted() && !parent->parent
-           && !parent->isAssigned;
+    return parent && !parent->isDeleted() && !parent->isCompleted() && !parent->parent &&
+           !parent->isAssigned;
 }
 
 // The open, live tasks under `parentID` in Google's order: by position (a
 // missing one last), then by ID.
-QList<RemoteTask> orderedSiblings(const QList<RemoteTask> &tasks, const std::optional<QString> &parentID)
+QList<RemoteTask> orderedSiblings(const QList<RemoteTask> &tasks,
+                                  const std::optional<QString> &parentID)
 {
     QList<RemoteTask> siblings;
     for (const RemoteTask &task : tasks) {
@@ -105,9 +106,9 @@ QList<RemoteTask> orderedSiblings(const QList<RemoteTask> &tasks, const std::opt
     const auto sortKey = [](const RemoteTask &task) {
         return std::pair(task.position.value_or(u"~"_s), task.id);
     };
-    std::stable_sort(siblings.begin(), siblings.end(), [&](const RemoteTask &a, const RemoteTask &b) {
-        return sortKey(a) < sortKey(b);
-    });
+    std::stable_sort(
+        siblings.begin(), siblings.end(),
+        [&](const RemoteTask &a, const RemoteTask &b) { return sortKey(a) < sortKey(b); });
     return siblings;
 }
 
@@ -130,7 +131,8 @@ QString updatedMinText(const QDateTime &lastPull)
 // What a preview remembers of one live task, so that any later change shows.
 QString fingerprintOf(const RemoteTask &task)
 {
-    return task.id + u'|' + task.updated.value_or(QString()) + u'|' + task.status.value_or(QString());
+    return task.id + u'|' + task.updated.value_or(QString()) + u'|' +
+           task.status.value_or(QString());
 }
 
 RemoteTaskList requireList(const QList<RemoteTaskList> &lists, const QString &listID)
@@ -146,11 +148,11 @@ RemoteTaskList requireList(const QList<RemoteTaskList> &lists, const QString &li
 
 TaskSyncEngine::TaskSyncEngine(HttpTransport &transport, const Clock &clock, ApiRoot root)
     : m_transport(transport), m_clock(clock), m_root(std::move(root))
-{
-}
+{}
 
 QCoro::Task<HttpResponse> TaskSyncEngine::request(QByteArray method, QString path, QueryItems query,
-                                                  std::optional<QJsonObject> body, QString accessToken)
+                                                  std::optional<QJsonObject> body,
+                                                  QString accessToken)
 {
     const std::optional<QUrl> url = UrlBuilder::url(m_root, path, query);
     if (!url)
@@ -173,7 +175,8 @@ QCoro::Task<> TaskSyncEngine::send(QByteArray method, QString path, std::optiona
 }
 
 template<typename Item>
-QCoro::Task<QList<Item>> TaskSyncEngine::fetchPagedItems(QString path, QueryItems query, QString accessToken)
+QCoro::Task<QList<Item>> TaskSyncEngine::fetchPagedItems(QString path, QueryItems query,
+                                                         QString accessToken)
 {
     QList<Item> items;
     std::optional<QString> pageToken;
@@ -182,7 +185,8 @@ QCoro::Task<QList<Item>> TaskSyncEngine::fetchPagedItems(QString path, QueryItem
         QueryItems pageQuery = query;
         if (pageToken)
             pageQuery.append({u"pageToken"_s, *pageToken});
-        const HttpResponse response = co_await request("GET", path, pageQuery, std::nullopt, accessToken);
+        const HttpResponse response =
+            co_await request("GET", path, pageQuery, std::nullopt, accessToken);
         requireSuccess(response);
         TaskPage<Item> page = TaskPage<Item>::decode(response.body);
         if (page.items)
@@ -207,16 +211,14 @@ QCoro::Task<QList<RemoteTask>> TaskSyncEngine::fetchTasks(QString listID,
                                                           QString accessToken)
 {
     QueryItems query{
-        {u"showCompleted"_s, u"true"_s},
-        {u"showHidden"_s, u"true"_s},
-        {u"showAssigned"_s, u"true"_s},
-        {u"showDeleted"_s, u"true"_s},
+        {u"showCompleted"_s, u"true"_s}, {u"showHidden"_s, u"true"_s},
+        {u"showAssigned"_s, u"true"_s},  {u"showDeleted"_s, u"true"_s},
         {u"maxResults"_s, u"100"_s},
     };
     if (updatedSince)
         query.append({u"updatedMin"_s, updatedMinText(*updatedSince)});
-    QList<RemoteTask> tasks = co_await fetchPagedItems<RemoteTask>(tasksPath(listID), std::move(query),
-                                                                   std::move(accessToken));
+    QList<RemoteTask> tasks = co_await fetchPagedItems<RemoteTask>(
+        tasksPath(listID), std::move(query), std::move(accessToken));
     for (RemoteTask &task : tasks)
         task.taskListID = listID;
     co_return tasks;
@@ -225,15 +227,15 @@ QCoro::Task<QList<RemoteTask>> TaskSyncEngine::fetchTasks(QString listID,
 QCoro::Task<std::optional<RemoteTask>> TaskSyncEngine::fetchTask(QString listID, QString taskID,
                                                                  QString accessToken)
 {
-    const HttpResponse response = co_await request("GET", taskPath(listID, taskID), {}, std::nullopt,
-                                                   std::move(accessToken));
+    const HttpResponse response =
+        co_await request("GET", taskPath(listID, taskID), {}, std::nullopt, std::move(accessToken));
     if (response.status == 404 || response.status == 410)
         co_return std::nullopt;
     co_return decodeTask(response, listID);
 }
 
-QCoro::Task<TaskSyncEngine::Snapshot> TaskSyncEngine::fetchSnapshot(QString accessToken,
-                                                                    QHash<QString, QDateTime> updatedSince)
+QCoro::Task<TaskSyncEngine::Snapshot>
+TaskSyncEngine::fetchSnapshot(QString accessToken, QHash<QString, QDateTime> updatedSince)
 {
     Snapshot snapshot;
     // Taken before the first request, so that a change made on Google while
@@ -242,9 +244,8 @@ QCoro::Task<TaskSyncEngine::Snapshot> TaskSyncEngine::fetchSnapshot(QString acce
     snapshot.taskLists = co_await fetchTaskLists(accessToken);
     for (const RemoteTaskList &list : std::as_const(snapshot.taskLists)) {
         const auto since = updatedSince.constFind(list.id);
-        const std::optional<QDateTime> from = since == updatedSince.cend()
-                                                  ? std::nullopt
-                                                  : std::optional(*since);
+        const std::optional<QDateTime> from =
+            since == updatedSince.cend() ? std::nullopt : std::optional(*since);
         QList<RemoteTask> tasks = co_await fetchTasks(list.id, from, accessToken);
         snapshot.tasks.append(std::move(tasks));
     }
@@ -264,12 +265,14 @@ QCoro::Task<RemoteTask> TaskSyncEngine::createTask(QString listID, QString title
         body.insert(u"due"_s, QString(*dueDateKey + u"T00:00:00.000Z"_s));
     QueryItems query;
     if (parentTaskID) {
-        const std::optional<RemoteTask> parent = co_await fetchTask(listID, *parentTaskID, accessToken);
+        const std::optional<RemoteTask> parent =
+            co_await fetchTask(listID, *parentTaskID, accessToken);
         if (!canTakeSubtasks(parent))
             throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
         query.append({u"parent"_s, *parentTaskID});
     }
-    const HttpResponse response = co_await request("POST", tasksPath(listID), query, body, accessToken);
+    const HttpResponse response =
+        co_await request("POST", tasksPath(listID), query, body, accessToken);
     co_return decodeTask(response, listID);
 }
 
@@ -279,9 +282,10 @@ QCoro::Task<> TaskSyncEngine::patchTask(QString listID, QString taskID, QJsonObj
     const QJsonValue status = fields.value(u"status"_s);
     if (status.isString() && status.toString() == "completed"_L1) {
         const QList<RemoteTask> tasks = co_await fetchTasks(listID, std::nullopt, accessToken);
-        const bool hasOpenChild = std::any_of(tasks.cbegin(), tasks.cend(), [&](const RemoteTask &task) {
-            return task.parent == taskID && !task.isDeleted() && !task.isCompleted();
-        });
+        const bool hasOpenChild =
+            std::any_of(tasks.cbegin(), tasks.cend(), [&](const RemoteTask &task) {
+                return task.parent == taskID && !task.isDeleted() && !task.isCompleted();
+            });
         if (hasOpenChild)
             throw TaskSyncError(TaskSyncError::Case::parentHasOpenChildren);
     }
@@ -297,10 +301,12 @@ QCoro::Task<RemoteTask> TaskSyncEngine::sendMove(QString listID, QString taskID,
 }
 
 QCoro::Task<RemoteTask> TaskSyncEngine::moveTaskToList(QString sourceListID, QString taskID,
-                                                       QString destinationListID, QString accessToken)
+                                                       QString destinationListID,
+                                                       QString accessToken)
 {
     // An earlier attempt whose answer was lost may already have moved it.
-    const std::optional<RemoteTask> arrived = co_await fetchTask(destinationListID, taskID, accessToken);
+    const std::optional<RemoteTask> arrived =
+        co_await fetchTask(destinationListID, taskID, accessToken);
     if (arrived && !arrived->isDeleted())
         co_return *arrived;
 
@@ -332,7 +338,8 @@ QCoro::Task<RemoteTask> TaskSyncEngine::reparentTask(QString listID, QString tas
     if (parentTaskID) {
         if (*parentTaskID == taskID || task->isCompleted())
             throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
-        const std::optional<RemoteTask> parent = co_await fetchTask(listID, *parentTaskID, accessToken);
+        const std::optional<RemoteTask> parent =
+            co_await fetchTask(listID, *parentTaskID, accessToken);
         if (!canTakeSubtasks(parent))
             throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
         // A task with subtasks would make a third level.
@@ -343,7 +350,8 @@ QCoro::Task<RemoteTask> TaskSyncEngine::reparentTask(QString listID, QString tas
     }
     if (previousTaskID) {
         // A previous sibling elsewhere is dropped rather than refused: the move still lands.
-        const std::optional<RemoteTask> previous = co_await fetchTask(listID, *previousTaskID, accessToken);
+        const std::optional<RemoteTask> previous =
+            co_await fetchTask(listID, *previousTaskID, accessToken);
         if (previous && !previous->isDeleted() && previous->parent == parentTaskID)
             query.append({u"previous"_s, *previousTaskID});
     }
@@ -361,14 +369,15 @@ QCoro::Task<RemoteTask> TaskSyncEngine::reorderTask(QString listID, QString task
         throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
 
     const QList<RemoteTask> siblings = orderedSiblings(tasks, parentTaskID);
-    if (std::any_of(siblings.cbegin(), siblings.cend(), [](const RemoteTask &t) { return !t.position; }))
+    if (std::any_of(siblings.cbegin(), siblings.cend(),
+                    [](const RemoteTask &t) { return !t.position; }))
         throw TaskSyncError(TaskSyncError::Case::moveUnavailable);
     if (previousTaskID && (*previousTaskID == taskID || indexOfTask(siblings, *previousTaskID) < 0))
         throw TaskSyncError(TaskSyncError::Case::moveUnavailable);
 
     const qsizetype index = indexOfTask(siblings, taskID);
-    const bool alreadyInPlace = previousTaskID ? index > 0 && siblings.at(index - 1).id == *previousTaskID
-                                               : index == 0;
+    const bool alreadyInPlace =
+        previousTaskID ? index > 0 && siblings.at(index - 1).id == *previousTaskID : index == 0;
     if (alreadyInPlace)
         co_return *task;
 
@@ -405,7 +414,8 @@ QCoro::Task<> TaskSyncEngine::deleteTask(QString listID, QString taskID, QString
     }
 }
 
-QCoro::Task<RemoteTaskList> TaskSyncEngine::saveTaskList(QByteArray method, std::optional<QString> listID,
+QCoro::Task<RemoteTaskList> TaskSyncEngine::saveTaskList(QByteArray method,
+                                                         std::optional<QString> listID,
                                                          QString name, QString accessToken)
 {
     const QString title = name.trimmed();
@@ -419,7 +429,7 @@ QCoro::Task<RemoteTaskList> TaskSyncEngine::saveTaskList(QByteArray method, std:
 }
 
 QCoro::Task<TaskListDeletionPreview> TaskSyncEngine::taskListDeletionPreview(QString listID,
-                                                                            QString accessToken)
+                                                                             QString accessToken)
 {
     using Error = TaskListManagementError;
     const QList<RemoteTaskList> lists = co_await fetchTaskLists(accessToken);
@@ -427,8 +437,8 @@ QCoro::Task<TaskListDeletionPreview> TaskSyncEngine::taskListDeletionPreview(QSt
         throw Error(Error::Case::lastList);
     const RemoteTaskList list = requireList(lists, listID);
 
-    const HttpResponse defaultAnswer = co_await request("GET", taskListsPath + u"/@default"_s, {},
-                                                        std::nullopt, accessToken);
+    const HttpResponse defaultAnswer =
+        co_await request("GET", taskListsPath + u"/@default"_s, {}, std::nullopt, accessToken);
     if (!isSuccess(defaultAnswer.status))
         throw Error(Error::Case::defaultUnverified);
     if (decodeTaskList(defaultAnswer).id == listID)
@@ -452,14 +462,16 @@ QCoro::Task<TaskListDeletionPreview> TaskSyncEngine::taskListDeletionPreview(QSt
 
 QCoro::Task<> TaskSyncEngine::deleteTaskList(TaskListDeletionPreview confirmed, QString accessToken)
 {
-    const TaskListDeletionPreview fresh = co_await taskListDeletionPreview(confirmed.listID, accessToken);
+    const TaskListDeletionPreview fresh =
+        co_await taskListDeletionPreview(confirmed.listID, accessToken);
     if (fresh != confirmed)
         throw TaskListManagementError(TaskListManagementError::Case::changedSincePreview);
-    co_await send("DELETE", taskListsPath + u'/' + encoded(confirmed.listID), std::nullopt, accessToken);
+    co_await send("DELETE", taskListsPath + u'/' + encoded(confirmed.listID), std::nullopt,
+                  accessToken);
 }
 
 QCoro::Task<CompletedCleanupPreview> TaskSyncEngine::completedCleanupPreview(QString listID,
-                                                                            QString accessToken)
+                                                                             QString accessToken)
 {
     using Error = TaskListManagementError;
     const QList<RemoteTaskList> lists = co_await fetchTaskLists(accessToken);
@@ -474,22 +486,24 @@ QCoro::Task<CompletedCleanupPreview> TaskSyncEngine::completedCleanupPreview(QSt
             throw Error(Error::Case::assignedTasks);
         if (task.isCompleted() && !task.hidden)
             preview.taskIDs.insert(task.id);
-        preview.fingerprint.insert(fingerprintOf(task) + u'|' + (task.hidden ? u"true"_s : u"false"_s)
-                                   + u'|' + task.parent.value_or(QString()));
+        preview.fingerprint.insert(fingerprintOf(task) + u'|' +
+                                   (task.hidden ? u"true"_s : u"false"_s) + u'|' +
+                                   task.parent.value_or(QString()));
     }
     co_return preview;
 }
 
-QCoro::Task<> TaskSyncEngine::clearCompletedTasks(CompletedCleanupPreview confirmed, QString accessToken,
-                                                  BeforeSendGuard beforeSend)
+QCoro::Task<> TaskSyncEngine::clearCompletedTasks(CompletedCleanupPreview confirmed,
+                                                  QString accessToken, BeforeSendGuard beforeSend)
 {
-    const CompletedCleanupPreview fresh = co_await completedCleanupPreview(confirmed.listID, accessToken);
+    const CompletedCleanupPreview fresh =
+        co_await completedCleanupPreview(confirmed.listID, accessToken);
     if (fresh != confirmed)
         throw TaskListManagementError(TaskListManagementError::Case::changedSincePreview);
     if (confirmed.taskIDs.isEmpty())
         co_return;
     if (beforeSend)
         beforeSend();
-    co_await send("POST", u"/tasks/v1/lists/"_s + encoded(confirmed.listID) + u"/clear"_s, std::nullopt,
-                  accessToken);
+    co_await send("POST", u"/tasks/v1/lists/"_s + encoded(confirmed.listID) + u"/clear"_s,
+                  std::nullopt, accessToken);
 }

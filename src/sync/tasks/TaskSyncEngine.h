@@ -9,12 +9,12 @@
 #include "sync/tasks/TaskSyncSnapshot.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -46,38 +46,44 @@ public:
     // Run just before the clearing request of a clean-up; it throws to stop it.
     using BeforeSendGuard = std::function<void()>;
 
-    TaskSyncEngine(HttpTransport &transport, const Clock &clock, ApiRoot root = ApiRoot::googleTasks());
+    TaskSyncEngine(HttpTransport &transport, const Clock &clock,
+                   ApiRoot root = ApiRoot::googleTasks());
 
     // Task lists: create ("POST" without a list ID) or rename ("PATCH" with one).
     QCoro::Task<RemoteTaskList> saveTaskList(QByteArray method, std::optional<QString> listID,
                                              QString name, QString accessToken);
-    QCoro::Task<TaskListDeletionPreview> taskListDeletionPreview(QString listID, QString accessToken);
+    QCoro::Task<TaskListDeletionPreview> taskListDeletionPreview(QString listID,
+                                                                 QString accessToken);
     // Deletes the list only while a fresh preview still equals `confirmed`.
     QCoro::Task<> deleteTaskList(TaskListDeletionPreview confirmed, QString accessToken);
 
     // All task lists, and for each list the tasks changed since its entry in
     // `updatedSince` (with two minutes of overlap), or all of them without an entry.
-    QCoro::Task<Snapshot> fetchSnapshot(QString accessToken, QHash<QString, QDateTime> updatedSince);
+    QCoro::Task<Snapshot> fetchSnapshot(QString accessToken,
+                                        QHash<QString, QDateTime> updatedSince);
 
     QCoro::Task<RemoteTask> createTask(QString listID, QString title, std::optional<QString> notes,
                                        std::optional<QString> dueDateKey, QString accessToken,
                                        std::optional<QString> parentTaskID = std::nullopt);
     // `fields` is sent as the JSON body as it is; a null member clears that field.
-    QCoro::Task<> patchTask(QString listID, QString taskID, QJsonObject fields, QString accessToken);
+    QCoro::Task<> patchTask(QString listID, QString taskID, QJsonObject fields,
+                            QString accessToken);
     QCoro::Task<RemoteTask> moveTaskToList(QString sourceListID, QString taskID,
                                            QString destinationListID, QString accessToken);
     // No parent: to the top level. The previous sibling is used only when it
     // is live and on the destination level.
     QCoro::Task<RemoteTask> reparentTask(QString listID, QString taskID,
                                          std::optional<QString> parentTaskID,
-                                         std::optional<QString> previousTaskID, QString accessToken);
+                                         std::optional<QString> previousTaskID,
+                                         QString accessToken);
     // Moves the task among the siblings under the parent it keeps; no previous
     // sibling puts it first.
     QCoro::Task<RemoteTask> reorderTask(QString listID, QString taskID,
                                         std::optional<QString> parentTaskID,
                                         std::optional<QString> previousTaskID, QString accessToken);
     // No value when Google answers 404 or 410.
-    QCoro::Task<std::optional<RemoteTask>> fetchTask(QString listID, QString taskID, QString accessToken);
+    QCoro::Task<std::optional<RemoteTask>> fetchTask(QString listID, QString taskID,
+                                                     QString accessToken);
     QCoro::Task<> deleteTask(QString listID, QString taskID, QString accessToken);
 
     // One authorised request whose answer body is not needed. `path` begins
@@ -86,7 +92,8 @@ public:
                        QString accessToken);
 
     QCoro::Task<QList<RemoteTaskList>> fetchTaskLists(QString accessToken);
-    QCoro::Task<CompletedCleanupPreview> completedCleanupPreview(QString listID, QString accessToken);
+    QCoro::Task<CompletedCleanupPreview> completedCleanupPreview(QString listID,
+                                                                 QString accessToken);
     // Clears only while a fresh preview still equals `confirmed`; nothing is
     // sent, and the guard not run, when there is nothing to clear.
     QCoro::Task<> clearCompletedTasks(CompletedCleanupPreview confirmed, QString accessToken,

@@ -2,14 +2,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TaskSyncError::TaskSyncError(Case errorCase) : TaskSyncError(errorCase, 0) {}
+TaskSyncError::TaskSyncError(Case errorCase) : TaskSyncError(errorCase, 0)
+{}
 
 TaskSyncError::TaskSyncError(Case errorCase, int status)
-    : std::runtime_error(description(errorCase, status).toStdString()),
-      m_case(errorCase),
+    : std::runtime_error(description(errorCase, status).toStdString()), m_case(errorCase),
       m_status(status)
-{
-}
+{}
 
 TaskSyncError TaskSyncError::http(int status)
 {

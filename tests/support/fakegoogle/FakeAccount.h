@@ -14,8 +14,7 @@ struct FakeAccount
                 FakeStamper &stamper)
         : email(accountEmail), subject(openIdSubject), tasks(stamper),
           calendar(stamper, accountEmail, timeZone)
-    {
-    }
+    {}
 
     QString email;
     QString subject; // the OpenID subject, stable per account

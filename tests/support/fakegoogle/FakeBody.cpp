@@ -28,9 +28,10 @@ QJsonObject parse(const FakeHttpRequest &request, const QStringList &known)
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!known.contains(it.key())) {
-            throw FakeGoogleError(400, u"invalid"_s,
-                                  u"Invalid JSON payload received. Unknown name \"%1\": Cannot find field."_s
-                                      .arg(it.key()));
+            throw FakeGoogleError(
+                400, u"invalid"_s,
+                u"Invalid JSON payload received. Unknown name \"%1\": Cannot find field."_s.arg(
+                    it.key()));
         }
     }
     return object;

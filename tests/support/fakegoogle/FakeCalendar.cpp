@@ -26,8 +26,8 @@ const FakeEvent *FakeCalendar::find(const QString &eventId) const
 
 QJsonObject FakeCalendar::toListEntry() const
 {
-    const QByteArray digest = QCryptographicHash::hash((id + summary + accessRole + backgroundColor).toUtf8(),
-                                                       QCryptographicHash::Md5);
+    const QByteArray digest = QCryptographicHash::hash(
+        (id + summary + accessRole + backgroundColor).toUtf8(), QCryptographicHash::Md5);
     QJsonObject entry{
         {u"kind"_s, u"calendar#calendarListEntry"_s},
         {u"etag"_s, u"\"%1\""_s.arg(QString::fromLatin1(digest.toHex().left(16)))},
@@ -39,7 +39,8 @@ QJsonObject FakeCalendar::toListEntry() const
         {u"foregroundColor"_s, foregroundColor},
         {u"selected"_s, !hidden},
         {u"accessRole"_s, accessRole},
-        {u"defaultReminders"_s, accessRole == "owner"_L1
+        {u"defaultReminders"_s,
+         accessRole == "owner"_L1
              ? QJsonArray{QJsonObject{{u"method"_s, u"popup"_s}, {u"minutes"_s, 10}}}
              : QJsonArray()},
     };

@@ -20,10 +20,10 @@ struct FakeCalendar
     // The organizer shown on events of a calendar the account does not own.
     QString ownerEmail;
 
-    QList<FakeEvent> events;  // in creation order
-    QSet<QString> usedIds;    // every event ID the calendar ever held, for 409
-    quint64 changeSeq = 0;    // counts writes; sync tokens remember it
-    int tokenEpoch = 0;       // raised to expire every sync token issued before
+    QList<FakeEvent> events; // in creation order
+    QSet<QString> usedIds;   // every event ID the calendar ever held, for 409
+    quint64 changeSeq = 0;   // counts writes; sync tokens remember it
+    int tokenEpoch = 0;      // raised to expire every sync token issued before
 
     bool isWritable() const;
     QTimeZone zone() const { return QTimeZone(timeZone.toLatin1()); }

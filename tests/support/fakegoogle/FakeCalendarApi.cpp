@@ -23,8 +23,14 @@ const QStringList writeScopes{FakeOAuth::calendarEventsScope, FakeOAuth::calenda
 const QStringList anyScope = listScopes + readScopes;
 
 // Parameters that an incremental listing cannot be combined with.
-const QStringList notWithSyncToken{u"iCalUID"_s, u"orderBy"_s, u"privateExtendedProperty"_s, u"q"_s,
-                                   u"sharedExtendedProperty"_s, u"timeMin"_s, u"timeMax"_s, u"updatedMin"_s};
+const QStringList notWithSyncToken{u"iCalUID"_s,
+                                   u"orderBy"_s,
+                                   u"privateExtendedProperty"_s,
+                                   u"q"_s,
+                                   u"sharedExtendedProperty"_s,
+                                   u"timeMin"_s,
+                                   u"timeMax"_s,
+                                   u"updatedMin"_s};
 
 QStringList eventsPath(const QStringList &more = {})
 {
@@ -49,7 +55,8 @@ QString eventIdOf(const FakeRouteCall &call)
 void requireWriter(const FakeCalendar &calendar)
 {
     if (!calendar.isWritable())
-        throw FakeGoogleError::forbidden(u"requiredAccessLevel"_s, u"You need to have writer access to this calendar."_s);
+        throw FakeGoogleError::forbidden(u"requiredAccessLevel"_s,
+                                         u"You need to have writer access to this calendar."_s);
 }
 
 // The checks every write shares: writer access and a known sendUpdates.
@@ -58,7 +65,8 @@ const FakeCalendar &writeTarget(const FakeRouteCall &call)
     const FakeCalendar &calendar = calendarOf(call);
     requireWriter(calendar);
     const auto sendUpdates = call.request.queryValue(u"sendUpdates"_s);
-    if (sendUpdates && *sendUpdates != "all"_L1 && *sendUpdates != "externalOnly"_L1 && *sendUpdates != "none"_L1)
+    if (sendUpdates && *sendUpdates != "all"_L1 && *sendUpdates != "externalOnly"_L1 &&
+        *sendUpdates != "none"_L1)
         throw FakeGoogleError::invalidParameter(u"sendUpdates"_s);
     return calendar;
 }
@@ -78,19 +86,23 @@ QJsonObject colors()
     const auto palette = [](const QStringList &backgrounds, const QString &foreground) {
         QJsonObject map;
         for (qsizetype i = 0; i < backgrounds.size(); ++i)
-            map.insert(QString::number(i + 1), QJsonObject{{u"background"_s, backgrounds[i]}, {u"foreground"_s, foreground}});
+            map.insert(QString::number(i + 1), QJsonObject{{u"background"_s, backgrounds[i]},
+                                                           {u"foreground"_s, foreground}});
         return map;
     };
     return QJsonObject{
         {u"kind"_s, u"calendar#colors"_s},
         {u"updated"_s, u"2012-02-14T00:00:00.000Z"_s},
-        {u"calendar"_s, palette({u"#ac725e"_s, u"#d06b64"_s, u"#f83a22"_s, u"#fa573c"_s, u"#ff7537"_s, u"#ffad46"_s,
-                                 u"#42d692"_s, u"#16a765"_s, u"#7bd148"_s, u"#b3dc6c"_s, u"#fbe983"_s, u"#fad165"_s,
-                                 u"#92e1c0"_s, u"#9fe1e7"_s, u"#9fc6e7"_s, u"#4986e7"_s, u"#9a9cff"_s, u"#b99aff"_s,
-                                 u"#c2c2c2"_s, u"#cabdbf"_s, u"#cca6ac"_s, u"#f691b2"_s, u"#cd74e6"_s, u"#a47ae2"_s},
-                                u"#000000"_s)},
-        {u"event"_s, palette({u"#a4bdfc"_s, u"#7ae7bf"_s, u"#dbadff"_s, u"#ff887c"_s, u"#fbd75b"_s, u"#ffb878"_s,
-                              u"#46d6db"_s, u"#e1e1e1"_s, u"#5484ed"_s, u"#51b749"_s, u"#dc2127"_s},
+        {u"calendar"_s,
+         palette({u"#ac725e"_s, u"#d06b64"_s, u"#f83a22"_s, u"#fa573c"_s, u"#ff7537"_s,
+                  u"#ffad46"_s, u"#42d692"_s, u"#16a765"_s, u"#7bd148"_s, u"#b3dc6c"_s,
+                  u"#fbe983"_s, u"#fad165"_s, u"#92e1c0"_s, u"#9fe1e7"_s, u"#9fc6e7"_s,
+                  u"#4986e7"_s, u"#9a9cff"_s, u"#b99aff"_s, u"#c2c2c2"_s, u"#cabdbf"_s,
+                  u"#cca6ac"_s, u"#f691b2"_s, u"#cd74e6"_s, u"#a47ae2"_s},
+                 u"#000000"_s)},
+        {u"event"_s, palette({u"#a4bdfc"_s, u"#7ae7bf"_s, u"#dbadff"_s, u"#ff887c"_s, u"#fbd75b"_s,
+                              u"#ffb878"_s, u"#46d6db"_s, u"#e1e1e1"_s, u"#5484ed"_s, u"#51b749"_s,
+                              u"#dc2127"_s},
                              u"#1d1d1d"_s)},
     };
 }
@@ -105,8 +117,10 @@ FakeHttpResponse listCalendars(const FakeRouteCall &call)
             entries.append(calendar->toListEntry());
     }
     FakePage page(query.string(u"pageToken"_s), u"calendarList"_s);
-    const QJsonArray items = page.take(entries, call.pageSize(query.integer(u"maxResults"_s, 100, 1, 250)));
-    QJsonObject answer{{u"kind"_s, u"calendar#calendarList"_s}, {u"etag"_s, u"\"fake-calendar-list\""_s},
+    const QJsonArray items =
+        page.take(entries, call.pageSize(query.integer(u"maxResults"_s, 100, 1, 250)));
+    QJsonObject answer{{u"kind"_s, u"calendar#calendarList"_s},
+                       {u"etag"_s, u"\"fake-calendar-list\""_s},
                        {u"items"_s, items}};
     page.addNextPageToken(answer);
     return FakeHttpResponse::json(200, answer);
@@ -146,7 +160,8 @@ FakeEventFilter eventFilter(const FakeRouteCall &call, const FakeQuery &query)
     if (const auto token = query.string(u"syncToken"_s)) {
         for (const QString &name : notWithSyncToken) {
             if (query.has(name))
-                throw FakeGoogleError::invalidParameter(name, u"Sync token cannot be combined with "_s + name + u'.');
+                throw FakeGoogleError::invalidParameter(
+                    name, u"Sync token cannot be combined with "_s + name + u'.');
         }
         filter.changedAfter = store(call).readSyncToken(call.params.value(0), *token);
     }
@@ -181,7 +196,8 @@ FakeHttpResponse listInstances(const FakeRouteCall &call)
     filter.timeMin = query.time(u"timeMin"_s);
     filter.timeMax = query.time(u"timeMax"_s);
     const QList<QJsonObject> listed = store(call).instances(calendar.id, eventIdOf(call), filter);
-    FakePage page(query.string(u"pageToken"_s), u"instances:"_s + calendar.id + u'/' + eventIdOf(call));
+    FakePage page(query.string(u"pageToken"_s),
+                  u"instances:"_s + calendar.id + u'/' + eventIdOf(call));
     QJsonObject answer = listingEnvelope(calendar, page.take(listed, eventPageSize(call, query)));
     page.addNextPageToken(answer);
     return FakeHttpResponse::json(200, answer);
@@ -193,41 +209,61 @@ namespace FakeCalendarApi {
 
 void addRoutes(FakeRouter &router)
 {
-    router.add({u"calendar.calendarList.list"_s, "GET", {u"calendar"_s, u"v3"_s, u"users"_s, u"me"_s, u"calendarList"_s},
-                listScopes, listCalendars});
-    router.add({u"calendar.calendarList.get"_s, "GET",
-                {u"calendar"_s, u"v3"_s, u"users"_s, u"me"_s, u"calendarList"_s, u"{}"_s}, listScopes,
-                [](const FakeRouteCall &call) { return FakeHttpResponse::json(200, calendarOf(call).toListEntry()); }});
-    router.add({u"calendar.colors.get"_s, "GET", {u"calendar"_s, u"v3"_s, u"colors"_s}, anyScope,
+    router.add({u"calendar.calendarList.list"_s,
+                "GET",
+                {u"calendar"_s, u"v3"_s, u"users"_s, u"me"_s, u"calendarList"_s},
+                listScopes,
+                listCalendars});
+    router.add({u"calendar.calendarList.get"_s,
+                "GET",
+                {u"calendar"_s, u"v3"_s, u"users"_s, u"me"_s, u"calendarList"_s, u"{}"_s},
+                listScopes,
+                [](const FakeRouteCall &call) {
+                    return FakeHttpResponse::json(200, calendarOf(call).toListEntry());
+                }});
+    router.add({u"calendar.colors.get"_s,
+                "GET",
+                {u"calendar"_s, u"v3"_s, u"colors"_s},
+                anyScope,
                 [](const FakeRouteCall &) { return FakeHttpResponse::json(200, colors()); }});
 
     router.add({u"calendar.events.list"_s, "GET", eventsPath(), readScopes, listEvents});
-    router.add({u"calendar.events.get"_s, "GET", eventsPath({u"{}"_s}), readScopes, [](const FakeRouteCall &call) {
-        return FakeHttpResponse::json(200, store(call).event(calendarOf(call).id, eventIdOf(call)));
-    }});
-    router.add({u"calendar.events.instances"_s, "GET", eventsPath({u"{}"_s, u"instances"_s}), readScopes, listInstances});
-    router.add({u"calendar.events.insert"_s, "POST", eventsPath(), writeScopes, [](const FakeRouteCall &call) {
-        const QString calendarId = writeTarget(call).id;
-        return FakeHttpResponse::json(200, store(call).insertEvent(calendarId, eventBody(call)));
-    }});
-    router.add({u"calendar.events.patch"_s, "PATCH", eventsPath({u"{}"_s}), writeScopes, [](const FakeRouteCall &call) {
-        const QString calendarId = writeTarget(call).id;
-        return FakeHttpResponse::json(200, store(call).patchEvent(calendarId, eventIdOf(call), eventBody(call), ifMatch(call)));
-    }});
-    router.add({u"calendar.events.delete"_s, "DELETE", eventsPath({u"{}"_s}), writeScopes, [](const FakeRouteCall &call) {
-        store(call).deleteEvent(writeTarget(call).id, eventIdOf(call), ifMatch(call));
-        return FakeHttpResponse::empty(204);
-    }});
-    router.add({u"calendar.events.move"_s, "POST", eventsPath({u"{}"_s, u"move"_s}), writeScopes,
+    router.add({u"calendar.events.get"_s, "GET", eventsPath({u"{}"_s}), readScopes,
+                [](const FakeRouteCall &call) {
+                    return FakeHttpResponse::json(
+                        200, store(call).event(calendarOf(call).id, eventIdOf(call)));
+                }});
+    router.add({u"calendar.events.instances"_s, "GET", eventsPath({u"{}"_s, u"instances"_s}),
+                readScopes, listInstances});
+    router.add({u"calendar.events.insert"_s, "POST", eventsPath(), writeScopes,
                 [](const FakeRouteCall &call) {
                     const QString calendarId = writeTarget(call).id;
-                    const auto destination = call.request.queryValue(u"destination"_s);
-                    if (!destination)
-                        throw FakeGoogleError(400, u"required"_s, u"Required parameter: destination"_s);
-                    requireWriter(store(call).calendar(*destination));
-                    return FakeHttpResponse::json(200, store(call).moveEvent(calendarId, eventIdOf(call),
-                                                                              *destination, ifMatch(call)));
+                    return FakeHttpResponse::json(
+                        200, store(call).insertEvent(calendarId, eventBody(call)));
                 }});
+    router.add({u"calendar.events.patch"_s, "PATCH", eventsPath({u"{}"_s}), writeScopes,
+                [](const FakeRouteCall &call) {
+                    const QString calendarId = writeTarget(call).id;
+                    return FakeHttpResponse::json(
+                        200, store(call).patchEvent(calendarId, eventIdOf(call), eventBody(call),
+                                                    ifMatch(call)));
+                }});
+    router.add({u"calendar.events.delete"_s, "DELETE", eventsPath({u"{}"_s}), writeScopes,
+                [](const FakeRouteCall &call) {
+                    store(call).deleteEvent(writeTarget(call).id, eventIdOf(call), ifMatch(call));
+                    return FakeHttpResponse::empty(204);
+                }});
+    router.add(
+        {u"calendar.events.move"_s, "POST", eventsPath({u"{}"_s, u"move"_s}), writeScopes,
+         [](const FakeRouteCall &call) {
+             const QString calendarId = writeTarget(call).id;
+             const auto destination = call.request.queryValue(u"destination"_s);
+             if (!destination)
+                 throw FakeGoogleError(400, u"required"_s, u"Required parameter: destination"_s);
+             requireWriter(store(call).calendar(*destination));
+             return FakeHttpResponse::json(200, store(call).moveEvent(calendarId, eventIdOf(call),
+                                                                      *destination, ifMatch(call)));
+         }});
 }
 
 } // namespace FakeCalendarApi

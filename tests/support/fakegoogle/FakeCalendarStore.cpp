@@ -43,8 +43,9 @@ QString digestEtag(const QString &seed)
 
 QString occurrenceId(const QString &seriesId, const FakeEventTime &originalStart)
 {
-    const QString suffix = originalStart.date ? originalStart.date->toString(u"yyyyMMdd"_s)
-                                              : originalStart.instant.toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
+    const QString suffix = originalStart.date
+                               ? originalStart.date->toString(u"yyyyMMdd"_s)
+                               : originalStart.instant.toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
     return seriesId + u'_' + suffix;
 }
 
@@ -88,7 +89,8 @@ bool passes(const ListedItem &item, const FakeEventFilter &filter)
         return false;
     if (filter.iCalUID && item.iCalUID != *filter.iCalUID)
         return false;
-    if ((filter.timeMin && item.end <= *filter.timeMin) || (filter.timeMax && item.start >= *filter.timeMax))
+    if ((filter.timeMin && item.end <= *filter.timeMin) ||
+        (filter.timeMax && item.start >= *filter.timeMax))
         return false;
     return !filter.updatedMin || item.updated >= *filter.updatedMin;
 }
@@ -96,8 +98,10 @@ bool passes(const ListedItem &item, const FakeEventFilter &filter)
 // A cancelled item as listings show it: identity only.
 QJsonObject cancelledForm(const QJsonObject &full)
 {
-    QJsonObject minimal{{u"kind"_s, full.value(u"kind"_s)}, {u"etag"_s, full.value(u"etag"_s)},
-                        {u"id"_s, full.value(u"id"_s)}, {u"status"_s, u"cancelled"_s}};
+    QJsonObject minimal{{u"kind"_s, full.value(u"kind"_s)},
+                        {u"etag"_s, full.value(u"etag"_s)},
+                        {u"id"_s, full.value(u"id"_s)},
+                        {u"status"_s, u"cancelled"_s}};
     for (const QString &key : {u"recurringEventId"_s, u"originalStartTime"_s}) {
         if (full.contains(key))
             minimal.insert(key, full.value(key));
@@ -120,7 +124,8 @@ QList<QJsonObject> orderedJson(QList<ListedItem> items)
 
 } // namespace
 
-FakeCalendarStore::FakeCalendarStore(FakeStamper &stamper, const QString &email, const QString &timeZone)
+FakeCalendarStore::FakeCalendarStore(FakeStamper &stamper, const QString &email,
+                                     const QString &timeZone)
     : m_stamper(stamper), m_email(email)
 {
     FakeCalendar primary;
@@ -159,7 +164,8 @@ const FakeCalendar &FakeCalendarStore::addCalendar(const FakeCalendar &calendar)
 {
     for (const auto &existing : m_calendars) {
         if (existing->id == calendar.id)
-            throw FakeGoogleError::conflict(u"duplicate"_s, u"The calendar is already in the list."_s);
+            throw FakeGoogleError::conflict(u"duplicate"_s,
+                                            u"The calendar is already in the list."_s);
     }
     m_calendars.push_back(std::make_unique<FakeCalendar>(calendar));
     return *m_calendars.back();
@@ -186,9 +192,11 @@ quint64 FakeCalendarStore::readSyncToken(const QString &calendarId, const QStrin
     const FakeCalendar &owner = calendar(calendarId);
     const auto content = FakeOpaqueToken::decode(syncTokenKind, token);
     const qint64 seq = content ? content->value(u"seq"_s).toInteger(-1) : -1;
-    if (!content || content->value(u"calendar"_s).toString() != owner.id
-        || content->value(u"epoch"_s).toInt(-1) != owner.tokenEpoch || seq < 0 || quint64(seq) > owner.changeSeq)
-        throw FakeGoogleError::gone(u"fullSyncRequired"_s, u"Sync token is no longer valid, a full sync is required."_s);
+    if (!content || content->value(u"calendar"_s).toString() != owner.id ||
+        content->value(u"epoch"_s).toInt(-1) != owner.tokenEpoch || seq < 0 ||
+        quint64(seq) > owner.changeSeq)
+        throw FakeGoogleError::gone(u"fullSyncRequired"_s,
+                                    u"Sync token is no longer valid, a full sync is required."_s);
     return quint64(seq);
 }
 
@@ -226,7 +234,8 @@ QList<FakeCalendarStore::Occurrence> FakeCalendarStore::occurrences(const FakeCa
                                                                     const QDateTime &until) const
 {
     QList<Occurrence> found;
-    for (const FakeEventTime &start : FakeRecurrence::expand(series.start(), series.recurrence(), until, calendar.zone())) {
+    for (const FakeEventTime &start :
+         FakeRecurrence::expand(series.start(), series.recurrence(), until, calendar.zone())) {
         Occurrence occurrence{occurrenceId(series.id, start), start, nullptr};
         const auto exception = series.exceptions.constFind(occurrence.id);
         if (exception != series.exceptions.constEnd() && !exception->leftSeries)
@@ -236,9 +245,9 @@ QList<FakeCalendarStore::Occurrence> FakeCalendarStore::occurrences(const FakeCa
     return found;
 }
 
-std::optional<FakeCalendarStore::Occurrence> FakeCalendarStore::findOccurrence(const FakeCalendar &calendar,
-                                                                               const QString &eventId,
-                                                                               const FakeEvent **series) const
+std::optional<FakeCalendarStore::Occurrence>
+FakeCalendarStore::findOccurrence(const FakeCalendar &calendar, const QString &eventId,
+                                  const FakeEvent **series) const
 {
     const qsizetype underscore = eventId.lastIndexOf(u'_');
     const FakeEvent *owner = underscore > 0 ? calendar.find(eventId.left(underscore)) : nullptr;
@@ -254,7 +263,8 @@ std::optional<FakeCalendarStore::Occurrence> FakeCalendarStore::findOccurrence(c
     const QTime time = allDay ? QTime(0, 0) : QTime::fromString(suffix.mid(8), u"'T'HHmmss'Z'"_s);
     if (!day.isValid() || !time.isValid() || suffix.size() != (allDay ? 8 : 16))
         return std::nullopt;
-    const QDateTime until = allDay ? QDateTime(day.addDays(1), time, Qt::UTC) : QDateTime(day, time, Qt::UTC).addSecs(1);
+    const QDateTime until = allDay ? QDateTime(day.addDays(1), time, Qt::UTC)
+                                   : QDateTime(day, time, Qt::UTC).addSecs(1);
     for (const Occurrence &occurrence : occurrences(calendar, *owner, until)) {
         if (occurrence.id == eventId)
             return occurrence;
@@ -262,7 +272,8 @@ std::optional<FakeCalendarStore::Occurrence> FakeCalendarStore::findOccurrence(c
     return std::nullopt;
 }
 
-void FakeCalendarStore::dropLostOccurrences(FakeCalendar &calendar, FakeEvent &series, const QList<Occurrence> &before)
+void FakeCalendarStore::dropLostOccurrences(FakeCalendar &calendar, FakeEvent &series,
+                                            const QList<Occurrence> &before)
 {
     QSet<QString> remaining;
     if (series.isRecurring()) {
@@ -295,17 +306,22 @@ QJsonObject FakeCalendarStore::render(const FakeCalendar &calendar, const FakeEv
         organizer.insert(u"displayName"_s, calendar.summary);
     if (owned)
         organizer.insert(u"self"_s, true);
-    QJsonObject creator{{u"email"_s, owned ? m_email : calendar.ownerEmail.isEmpty() ? calendar.id : calendar.ownerEmail}};
+    QJsonObject creator{{u"email"_s, owned                           ? m_email
+                                     : calendar.ownerEmail.isEmpty() ? calendar.id
+                                                                     : calendar.ownerEmail}};
     if (owned)
         creator.insert(u"self"_s, true);
-    const QByteArray eid = (event.id + u' ' + calendar.id).toUtf8().toBase64(QByteArray::Base64UrlEncoding
-                                                                             | QByteArray::OmitTrailingEquals);
+    const QByteArray eid =
+        (event.id + u' ' + calendar.id)
+            .toUtf8()
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 
     QJsonObject json = event.resource;
     json.insert(u"kind"_s, u"calendar#event"_s);
     json.insert(u"etag"_s, event.etag);
     json.insert(u"id"_s, event.id);
-    json.insert(u"htmlLink"_s, QString(u"https://www.google.com/calendar/event?eid="_s + QString::fromLatin1(eid)));
+    json.insert(u"htmlLink"_s, QString(u"https://www.google.com/calendar/event?eid="_s +
+                                       QString::fromLatin1(eid)));
     json.insert(u"created"_s, FakeTime::formatUtcMillis(event.created));
     json.insert(u"updated"_s, FakeTime::formatUtcMillis(event.updated));
     json.insert(u"creator"_s, creator);
@@ -317,7 +333,8 @@ QJsonObject FakeCalendarStore::render(const FakeCalendar &calendar, const FakeEv
     return json;
 }
 
-QJsonObject FakeCalendarStore::occurrenceResource(const FakeCalendar &calendar, const FakeEvent &series,
+QJsonObject FakeCalendarStore::occurrenceResource(const FakeCalendar &calendar,
+                                                  const FakeEvent &series,
                                                   const FakeEventTime &originalStart) const
 {
     const FakeEventTime seriesStart = series.start();
@@ -336,7 +353,8 @@ QJsonObject FakeCalendarStore::occurrenceResource(const FakeCalendar &calendar, 
     return resource;
 }
 
-QJsonObject FakeCalendarStore::renderOccurrence(const FakeCalendar &calendar, const FakeEvent &series,
+QJsonObject FakeCalendarStore::renderOccurrence(const FakeCalendar &calendar,
+                                                const FakeEvent &series,
                                                 const Occurrence &occurrence) const
 {
     FakeEvent shown; // without the series' exceptions, which an occurrence does not show
@@ -374,15 +392,23 @@ QJsonObject FakeCalendarStore::event(const QString &calendarId, const QString &e
     throw FakeGoogleError::notFound();
 }
 
-QList<QJsonObject> FakeCalendarStore::listEvents(const QString &calendarId, const FakeEventFilter &filter) const
+QList<QJsonObject> FakeCalendarStore::listEvents(const QString &calendarId,
+                                                 const FakeEventFilter &filter) const
 {
     const FakeCalendar &owner = calendar(calendarId);
     const QTimeZone zone = owner.zone();
     QList<ListedItem> items;
-    const auto add = [&](const QJsonObject &json, const QString &iCalUID, quint64 changeSeq, bool cancelled) {
-        const FakeEventTime start = FakeEventTime::read(json.value(u"start"_s).toObject(), u"start"_s);
+    const auto add = [&](const QJsonObject &json, const QString &iCalUID, quint64 changeSeq,
+                         bool cancelled) {
+        const FakeEventTime start =
+            FakeEventTime::read(json.value(u"start"_s).toObject(), u"start"_s);
         const FakeEventTime end = FakeEventTime::read(json.value(u"end"_s).toObject(), u"end"_s);
-        const ListedItem item{json, start.sortInstant(zone), end.sortInstant(zone), changeSeq, cancelled, iCalUID,
+        const ListedItem item{json,
+                              start.sortInstant(zone),
+                              end.sortInstant(zone),
+                              changeSeq,
+                              cancelled,
+                              iCalUID,
                               *FakeTime::parseRfc3339(json.value(u"updated"_s).toString())};
         if (passes(item, filter))
             items.append(item);
@@ -396,22 +422,29 @@ QList<QJsonObject> FakeCalendarStore::listEvents(const QString &calendarId, cons
             for (auto it = event.exceptions.begin(); it != event.exceptions.end(); ++it) {
                 if (it->leftSeries)
                     continue;
-                const FakeEventTime originalStart = FakeEventTime::read(it->originalStartTime, u"originalStartTime"_s);
-                const QJsonObject json = renderOccurrence(owner, event, Occurrence{it.key(), originalStart, &it.value()});
+                const FakeEventTime originalStart =
+                    FakeEventTime::read(it->originalStartTime, u"originalStartTime"_s);
+                const QJsonObject json = renderOccurrence(
+                    owner, event, Occurrence{it.key(), originalStart, &it.value()});
                 add(json, event.iCalUID, it->changeSeq, event.isCancelled() || it->isCancelled());
             }
             continue;
         }
-        for (const Occurrence &occurrence : occurrences(owner, event, filter.timeMax.value_or(horizon()))) {
-            const quint64 changeSeq = qMax(event.changeSeq, occurrence.exception ? occurrence.exception->changeSeq : 0);
-            const bool cancelled = event.isCancelled() || (occurrence.exception && occurrence.exception->isCancelled());
+        for (const Occurrence &occurrence :
+             occurrences(owner, event, filter.timeMax.value_or(horizon()))) {
+            const quint64 changeSeq =
+                qMax(event.changeSeq, occurrence.exception ? occurrence.exception->changeSeq : 0);
+            const bool cancelled = event.isCancelled() ||
+                                   (occurrence.exception && occurrence.exception->isCancelled());
             add(renderOccurrence(owner, event, occurrence), event.iCalUID, changeSeq, cancelled);
         }
         for (auto it = event.exceptions.begin(); it != event.exceptions.end(); ++it) {
             if (!it->leftSeries)
                 continue;
-            const FakeEventTime originalStart = FakeEventTime::read(it->originalStartTime, u"originalStartTime"_s);
-            QJsonObject json = renderOccurrence(owner, event, Occurrence{it.key(), originalStart, nullptr});
+            const FakeEventTime originalStart =
+                FakeEventTime::read(it->originalStartTime, u"originalStartTime"_s);
+            QJsonObject json =
+                renderOccurrence(owner, event, Occurrence{it.key(), originalStart, nullptr});
             json.insert(u"etag"_s, it->etag);
             json.insert(u"updated"_s, FakeTime::formatUtcMillis(it->updated));
             add(json, event.iCalUID, it->changeSeq, true);
@@ -430,16 +463,23 @@ QList<QJsonObject> FakeCalendarStore::instances(const QString &calendarId, const
     QList<ListedItem> items;
     if (!series->isRecurring())
         return {};
-    for (const Occurrence &occurrence : occurrences(owner, *series, filter.timeMax.value_or(horizon()))) {
+    for (const Occurrence &occurrence :
+         occurrences(owner, *series, filter.timeMax.value_or(horizon()))) {
         const QJsonObject json = renderOccurrence(owner, *series, occurrence);
-        const FakeEventTime start = FakeEventTime::read(json.value(u"start"_s).toObject(), u"start"_s);
+        const FakeEventTime start =
+            FakeEventTime::read(json.value(u"start"_s).toObject(), u"start"_s);
         const FakeEventTime end = FakeEventTime::read(json.value(u"end"_s).toObject(), u"end"_s);
         const bool cancelled = json.value(u"status"_s).toString() == "cancelled"_L1;
         FakeEventFilter window = filter;
         window.iCalUID.reset();
         window.changedAfter.reset();
-        const ListedItem item{json, start.sortInstant(owner.zone()), end.sortInstant(owner.zone()), 0, cancelled,
-                              series->iCalUID, series->updated};
+        const ListedItem item{json,
+                              start.sortInstant(owner.zone()),
+                              end.sortInstant(owner.zone()),
+                              0,
+                              cancelled,
+                              series->iCalUID,
+                              series->updated};
         if (passes(item, window))
             items.append(item);
     }
@@ -456,7 +496,8 @@ QJsonObject FakeCalendarStore::insertEvent(const QString &calendarId, const QJso
         created.id = body.value(u"id"_s).toString();
         FakeEventRules::checkClientId(created.id);
         if (owner.usedIds.contains(created.id))
-            throw FakeGoogleError::conflict(u"duplicate"_s, u"The requested identifier already exists."_s);
+            throw FakeGoogleError::conflict(u"duplicate"_s,
+                                            u"The requested identifier already exists."_s);
     } else {
         created.id = newEventId();
     }
@@ -469,8 +510,8 @@ QJsonObject FakeCalendarStore::insertEvent(const QString &calendarId, const QJso
     return render(owner, created);
 }
 
-QJsonObject FakeCalendarStore::patchEvent(const QString &calendarId, const QString &eventId, const QJsonObject &patch,
-                                          const QString &ifMatch)
+QJsonObject FakeCalendarStore::patchEvent(const QString &calendarId, const QString &eventId,
+                                          const QJsonObject &patch, const QString &ifMatch)
 {
     FakeCalendar &owner = writableCalendar(calendarId);
     FakeEvent *event = owner.find(eventId);
@@ -483,12 +524,14 @@ QJsonObject FakeCalendarStore::patchEvent(const QString &calendarId, const QStri
     }
 
     checkIfMatch(event->etag, ifMatch);
-    const QJsonObject merged =
-        FakeEventRules::normalize(FakeEventRules::merge(event->resource, changesOf(patch)), owner.zone(), false);
-    const QList<Occurrence> before = event->isRecurring() ? occurrences(owner, *event, horizon()) : QList<Occurrence>();
-    const bool timesChanged = merged.value(u"start"_s) != event->resource.value(u"start"_s)
-        || merged.value(u"end"_s) != event->resource.value(u"end"_s)
-        || merged.value(u"recurrence"_s) != event->resource.value(u"recurrence"_s);
+    const QJsonObject merged = FakeEventRules::normalize(
+        FakeEventRules::merge(event->resource, changesOf(patch)), owner.zone(), false);
+    const QList<Occurrence> before =
+        event->isRecurring() ? occurrences(owner, *event, horizon()) : QList<Occurrence>();
+    const bool timesChanged =
+        merged.value(u"start"_s) != event->resource.value(u"start"_s) ||
+        merged.value(u"end"_s) != event->resource.value(u"end"_s) ||
+        merged.value(u"recurrence"_s) != event->resource.value(u"recurrence"_s);
     event->resource = merged;
     if (timesChanged)
         ++event->sequence;
@@ -498,23 +541,28 @@ QJsonObject FakeCalendarStore::patchEvent(const QString &calendarId, const QStri
     return render(owner, *event);
 }
 
-QJsonObject FakeCalendarStore::patchOccurrence(FakeCalendar &calendar, FakeEvent &series, const Occurrence &occurrence,
+QJsonObject FakeCalendarStore::patchOccurrence(FakeCalendar &calendar, FakeEvent &series,
+                                               const Occurrence &occurrence,
                                                const QJsonObject &patch, const QString &ifMatch)
 {
-    checkIfMatch(renderOccurrence(calendar, series, occurrence).value(u"etag"_s).toString(), ifMatch);
-    const QJsonObject base = occurrence.exception ? occurrence.exception->resource
-                                                  : occurrenceResource(calendar, series, occurrence.originalStart);
-    const QJsonObject merged =
-        FakeEventRules::normalize(FakeEventRules::merge(base, changesOf(patch)), calendar.zone(), true);
+    checkIfMatch(renderOccurrence(calendar, series, occurrence).value(u"etag"_s).toString(),
+                 ifMatch);
+    const QJsonObject base = occurrence.exception
+                                 ? occurrence.exception->resource
+                                 : occurrenceResource(calendar, series, occurrence.originalStart);
+    const QJsonObject merged = FakeEventRules::normalize(
+        FakeEventRules::merge(base, changesOf(patch)), calendar.zone(), true);
     FakeEventException &exception = series.exceptions[occurrence.id];
     exception.resource = merged;
     exception.originalStartTime = occurrence.originalStart.toJson(calendar.zone());
     exception.leftSeries = false;
     stamp(calendar, exception);
-    return renderOccurrence(calendar, series, Occurrence{occurrence.id, occurrence.originalStart, &exception});
+    return renderOccurrence(calendar, series,
+                            Occurrence{occurrence.id, occurrence.originalStart, &exception});
 }
 
-void FakeCalendarStore::deleteEvent(const QString &calendarId, const QString &eventId, const QString &ifMatch)
+void FakeCalendarStore::deleteEvent(const QString &calendarId, const QString &eventId,
+                                    const QString &ifMatch)
 {
     FakeCalendar &owner = writableCalendar(calendarId);
     if (FakeEvent *event = owner.find(eventId)) {
@@ -532,7 +580,8 @@ void FakeCalendarStore::deleteEvent(const QString &calendarId, const QString &ev
     const QJsonObject current = renderOccurrence(owner, *series, *occurrence);
     if (current.value(u"status"_s).toString() == "cancelled"_L1)
         throw deletedError();
-    patchOccurrence(owner, *owner.find(series->id), *occurrence, {{u"status"_s, u"cancelled"_s}}, ifMatch);
+    patchOccurrence(owner, *owner.find(series->id), *occurrence, {{u"status"_s, u"cancelled"_s}},
+                    ifMatch);
 }
 
 QJsonObject FakeCalendarStore::moveEvent(const QString &calendarId, const QString &eventId,
@@ -554,16 +603,19 @@ QJsonObject FakeCalendarStore::moveEvent(const QString &calendarId, const QStrin
         throw FakeGoogleError::badRequest(u"The event is already in that calendar."_s);
     checkIfMatch(event->etag, ifMatch);
     if (event->resource.value(u"eventType"_s).toString() != "default"_L1)
-        throw FakeGoogleError(400, u"eventTypeRestriction"_s, u"Events of this type cannot be moved."_s);
+        throw FakeGoogleError(400, u"eventTypeRestriction"_s,
+                              u"Events of this type cannot be moved."_s);
     if (const FakeEvent *existing = destination.find(eventId); existing && !existing->isCancelled())
-        throw FakeGoogleError::conflict(u"duplicate"_s, u"The requested identifier already exists."_s);
+        throw FakeGoogleError::conflict(u"duplicate"_s,
+                                        u"The requested identifier already exists."_s);
 
     // The event keeps its ID and iCalUID; the source keeps a cancelled copy
     // that tells its incremental listings the event has gone.
     FakeEvent moved = *event;
     event->resource.insert(u"status"_s, u"cancelled"_s);
     stamp(source, *event);
-    destination.events.removeIf([&](const FakeEvent &candidate) { return candidate.id == eventId; });
+    destination.events.removeIf(
+        [&](const FakeEvent &candidate) { return candidate.id == eventId; });
     stamp(destination, moved);
     destination.events.append(moved);
     destination.usedIds.insert(eventId);

@@ -47,16 +47,18 @@ public:
     QJsonObject event(const QString &calendarId, const QString &eventId) const;
     QJsonObject insertEvent(const QString &calendarId, const QJsonObject &body);
     // `ifMatch` empty: unconditional; else the event's current etag or "*" (412 otherwise).
-    QJsonObject patchEvent(const QString &calendarId, const QString &eventId, const QJsonObject &patch,
-                           const QString &ifMatch = {});
-    void deleteEvent(const QString &calendarId, const QString &eventId, const QString &ifMatch = {});
-    QJsonObject moveEvent(const QString &calendarId, const QString &eventId, const QString &destinationId,
-                          const QString &ifMatch = {});
+    QJsonObject patchEvent(const QString &calendarId, const QString &eventId,
+                           const QJsonObject &patch, const QString &ifMatch = {});
+    void deleteEvent(const QString &calendarId, const QString &eventId,
+                     const QString &ifMatch = {});
+    QJsonObject moveEvent(const QString &calendarId, const QString &eventId,
+                          const QString &destinationId, const QString &ifMatch = {});
 
     // The items of an event listing, ordered by start.
     QList<QJsonObject> listEvents(const QString &calendarId, const FakeEventFilter &filter) const;
     // The occurrences of a series, ordered by start; cancelled ones only with `showDeleted`.
-    QList<QJsonObject> instances(const QString &calendarId, const QString &eventId, const FakeEventFilter &filter) const;
+    QList<QJsonObject> instances(const QString &calendarId, const QString &eventId,
+                                 const FakeEventFilter &filter) const;
 
     // Sync tokens: a new one stands for the calendar as it is now.
     QString syncToken(const QString &calendarId) const;
@@ -77,18 +79,22 @@ private:
     void stamp(FakeCalendar &calendar, FakeEventException &exception);
 
     QDateTime horizon() const;
-    QList<Occurrence> occurrences(const FakeCalendar &calendar, const FakeEvent &series, const QDateTime &until) const;
+    QList<Occurrence> occurrences(const FakeCalendar &calendar, const FakeEvent &series,
+                                  const QDateTime &until) const;
     std::optional<Occurrence> findOccurrence(const FakeCalendar &calendar, const QString &eventId,
                                              const FakeEvent **series) const;
-    void dropLostOccurrences(FakeCalendar &calendar, FakeEvent &series, const QList<Occurrence> &before);
+    void dropLostOccurrences(FakeCalendar &calendar, FakeEvent &series,
+                             const QList<Occurrence> &before);
 
     QJsonObject render(const FakeCalendar &calendar, const FakeEvent &event) const;
-    QJsonObject renderOccurrence(const FakeCalendar &calendar, const FakeEvent &series, const Occurrence &occurrence) const;
+    QJsonObject renderOccurrence(const FakeCalendar &calendar, const FakeEvent &series,
+                                 const Occurrence &occurrence) const;
     QJsonObject occurrenceResource(const FakeCalendar &calendar, const FakeEvent &series,
                                    const FakeEventTime &originalStart) const;
 
-    QJsonObject patchOccurrence(FakeCalendar &calendar, FakeEvent &series, const Occurrence &occurrence,
-                                const QJsonObject &patch, const QString &ifMatch);
+    QJsonObject patchOccurrence(FakeCalendar &calendar, FakeEvent &series,
+                                const Occurrence &occurrence, const QJsonObject &patch,
+                                const QString &ifMatch);
 
     FakeStamper &m_stamper;
     QString m_email;

@@ -21,7 +21,10 @@ struct FakeEvent
     int sequence = 0;
     QMap<QString, FakeEventException> exceptions;
 
-    bool isCancelled() const { return resource.value(QStringLiteral("status")).toString() == QStringLiteral("cancelled"); }
+    bool isCancelled() const
+    {
+        return resource.value(QStringLiteral("status")).toString() == QStringLiteral("cancelled");
+    }
     QJsonArray recurrence() const { return resource.value(QStringLiteral("recurrence")).toArray(); }
     bool isRecurring() const { return !recurrence().isEmpty(); }
     FakeEventTime start() const;

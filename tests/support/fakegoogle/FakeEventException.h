@@ -18,5 +18,9 @@ struct FakeEventException
     // reports it cancelled, nothing else shows it.
     bool leftSeries = false;
 
-    bool isCancelled() const { return leftSeries || resource.value(QStringLiteral("status")).toString() == QStringLiteral("cancelled"); }
+    bool isCancelled() const
+    {
+        return leftSeries ||
+               resource.value(QStringLiteral("status")).toString() == QStringLiteral("cancelled");
+    }
 };

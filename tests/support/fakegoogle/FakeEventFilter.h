@@ -12,7 +12,7 @@ struct FakeEventFilter
     bool showDeleted = false;
     std::optional<quint64> changedAfter; // an incremental listing: changes after this count
     std::optional<QString> iCalUID;
-    std::optional<QDateTime> timeMin;    // events ending after it
-    std::optional<QDateTime> timeMax;    // events starting before it
+    std::optional<QDateTime> timeMin; // events ending after it
+    std::optional<QDateTime> timeMax; // events starting before it
     std::optional<QDateTime> updatedMin;
 };

@@ -18,7 +18,8 @@ QJsonObject merge(const QJsonObject &target, const QJsonObject &patch);
 // Checks a whole event (or one occurrence of a series) and returns it as
 // stored: start and end in Google's form, "status" and "eventType" filled in.
 // Throws FakeGoogleError 400 for what Google refuses.
-QJsonObject normalize(const QJsonObject &resource, const QTimeZone &calendarZone, bool isOccurrence);
+QJsonObject normalize(const QJsonObject &resource, const QTimeZone &calendarZone,
+                      bool isOccurrence);
 // A client-chosen event ID: base32hex digits (0-9, a-v), 5 to 1024 of them.
 void checkClientId(const QString &id);
 

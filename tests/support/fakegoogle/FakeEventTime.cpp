@@ -12,7 +12,8 @@ namespace {
 // A date-time without an offset, to be read in the given time zone.
 std::optional<QDateTime> parseWallClock(const QString &text, const QTimeZone &zone)
 {
-    static const QRegularExpression pattern(uR"(^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2}:\d{2})(?:\.\d+)?$)"_s);
+    static const QRegularExpression pattern(
+        uR"(^(\d{4}-\d{2}-\d{2})T(\d{2}:\d{2}:\d{2})(?:\.\d+)?$)"_s);
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -42,7 +43,8 @@ FakeEventTime FakeEventTime::read(const QJsonObject &object, const QString &name
     if (zone.isString()) {
         time.timeZone = zone.toString();
         if (!QTimeZone(time.timeZone.toLatin1()).isValid())
-            throw FakeGoogleError::badRequest(u"Invalid time zone definition for %1 time."_s.arg(name));
+            throw FakeGoogleError::badRequest(
+                u"Invalid time zone definition for %1 time."_s.arg(name));
     }
     const QJsonValue date = object.value(u"date"_s);
     const QJsonValue dateTime = object.value(u"dateTime"_s);
@@ -58,8 +60,10 @@ FakeEventTime FakeEventTime::read(const QJsonObject &object, const QString &name
     if (const auto instant = FakeTime::parseRfc3339(dateTime.toString())) {
         time.instant = *instant;
     } else if (time.timeZone.isEmpty()) {
-        throw FakeGoogleError(400, u"required"_s, u"Missing time zone definition for %1 time."_s.arg(name));
-    } else if (const auto wall = parseWallClock(dateTime.toString(), QTimeZone(time.timeZone.toLatin1()))) {
+        throw FakeGoogleError(400, u"required"_s,
+                              u"Missing time zone definition for %1 time."_s.arg(name));
+    } else if (const auto wall =
+                   parseWallClock(dateTime.toString(), QTimeZone(time.timeZone.toLatin1()))) {
         time.instant = *wall;
     } else {
         throw FakeGoogleError::badRequest(u"Invalid %1 time."_s.arg(name));

@@ -27,7 +27,8 @@ struct FakeFault
     std::chrono::milliseconds delay{0};
 
     // Google's error body ({"error": {"code", "message", "errors": [...]}}) with that status.
-    static FakeFault googleError(int status, const QString &reason = {}, const QString &message = {});
+    static FakeFault googleError(int status, const QString &reason = {},
+                                 const QString &message = {});
     // Any JSON object as the body, e.g. an OAuth error {"error": "invalid_grant"}.
     static FakeFault jsonBody(int status, const QJsonObject &body);
     // A plain-text body; an empty text gives an empty body.

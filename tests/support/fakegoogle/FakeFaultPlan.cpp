@@ -19,8 +19,8 @@ std::optional<FakeFault> FakeFaultPlan::take(const QString &route)
         if (rule.route != route && rule.route != "*"_L1)
             continue;
         const int hit = ++rule.seen;
-        const bool covered = hit >= rule.firstHit
-            && (rule.hitCount == 0 || hit < rule.firstHit + rule.hitCount);
+        const bool covered =
+            hit >= rule.firstHit && (rule.hitCount == 0 || hit < rule.firstHit + rule.hitCount);
         if (covered && !chosen)
             chosen = rule.fault;
     }

@@ -15,7 +15,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-FakeGoogle::FakeGoogle(QObject *parent) : FakeGoogle(Options(), parent) {}
+FakeGoogle::FakeGoogle(QObject *parent) : FakeGoogle(Options(), parent)
+{}
 
 FakeGoogle::FakeGoogle(const Options &options, QObject *parent)
     : QObject(parent), m_router(std::make_unique<FakeRouter>())
@@ -31,9 +32,10 @@ FakeGoogle::FakeGoogle(const Options &options, QObject *parent)
     FakeTasksApi::addRoutes(*m_router);
     FakeCalendarApi::addRoutes(*m_router);
 
-    m_server = new FakeHttpServer(
-        [this](FakeHttpConnection *connection, const FakeHttpRequest &request) { handle(connection, request); },
-        this);
+    m_server =
+        new FakeHttpServer([this](FakeHttpConnection *connection,
+                                  const FakeHttpRequest &request) { handle(connection, request); },
+                           this);
     m_server->listen(options.port);
 }
 
@@ -124,8 +126,9 @@ QList<FakeRecordedRequest> FakeGoogle::requests(const QString &route) const
 
 int FakeGoogle::requestCount(const QString &route) const
 {
-    return int(std::count_if(m_requests.begin(), m_requests.end(),
-                             [&](const FakeRecordedRequest &recorded) { return recorded.route == route; }));
+    return int(std::count_if(
+        m_requests.begin(), m_requests.end(),
+        [&](const FakeRecordedRequest &recorded) { return recorded.route == route; }));
 }
 
 void FakeGoogle::clearRequests()
@@ -133,7 +136,8 @@ void FakeGoogle::clearRequests()
     m_requests.clear();
 }
 
-void FakeGoogle::injectFault(const QString &route, const FakeFault &fault, int firstHit, int hitCount)
+void FakeGoogle::injectFault(const QString &route, const FakeFault &fault, int firstHit,
+                             int hitCount)
 {
     m_faults.add(route, fault, firstHit, hitCount);
 }
@@ -181,8 +185,8 @@ void FakeGoogle::handle(FakeHttpConnection *connection, const FakeHttpRequest &r
         connection->respond(execute(request));
 }
 
-void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpRequest &request, const QString &route,
-                            const FakeFault &fault)
+void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpRequest &request,
+                            const QString &route, const FakeFault &fault)
 {
     switch (fault.kind) {
     case FakeFault::Kind::Status: {
@@ -212,7 +216,8 @@ void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpReques
         return;
     case FakeFault::Kind::MalformedJson: {
         FakeHttpResponse response = execute(request);
-        response.body = response.body.isEmpty() ? QByteArray("{") : response.body.left(response.body.size() / 2);
+        response.body = response.body.isEmpty() ? QByteArray("{")
+                                                : response.body.left(response.body.size() / 2);
         response.setHeader("Content-Type", "application/json; charset=UTF-8");
         connection->respond(response);
         return;
@@ -247,12 +252,20 @@ FakeHttpResponse FakeGoogle::execute(const FakeHttpRequest &request)
 
 void FakeGoogle::addOAuthRoutes()
 {
-    m_router->add({u"oauth.authorize"_s, "GET", {u"o"_s, u"oauth2"_s, u"v2"_s, u"auth"_s}, {},
+    m_router->add({u"oauth.authorize"_s,
+                   "GET",
+                   {u"o"_s, u"oauth2"_s, u"v2"_s, u"auth"_s},
+                   {},
                    [this](const FakeRouteCall &call) { return m_oauth->authorize(call.request); }});
-    m_router->add({u"oauth.token"_s, "POST", {u"token"_s}, {},
-                   [this](const FakeRouteCall &call) { return m_oauth->token(call.request); }});
-    m_router->add({u"oauth.revoke"_s, "POST", {u"revoke"_s}, {},
-                   [this](const FakeRouteCall &call) { return m_oauth->revoke(call.request); }});
-    m_router->add({u"oauth.userinfo"_s, "GET", {u"oauth2"_s, u"v3"_s, u"userinfo"_s}, {},
+    m_router->add({u"oauth.token"_s, "POST", {u"token"_s}, {}, [this](const FakeRouteCall &call) {
+                       return m_oauth->token(call.request);
+                   }});
+    m_router->add({u"oauth.revoke"_s, "POST", {u"revoke"_s}, {}, [this](const FakeRouteCall &call) {
+                       return m_oauth->revoke(call.request);
+                   }});
+    m_router->add({u"oauth.userinfo"_s,
+                   "GET",
+                   {u"oauth2"_s, u"v3"_s, u"userinfo"_s},
+                   {},
                    [this](const FakeRouteCall &call) { return m_oauth->userinfo(call.request); }});
 }

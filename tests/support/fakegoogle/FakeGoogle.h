@@ -72,7 +72,8 @@ public:
     struct AccountOptions
     {
         bool defaultTaskList = true; // Google always has one: "マイタスク"
-        QString timeZone = QStringLiteral("Asia/Tokyo"); // of the primary calendar, whose ID is the address
+        QString timeZone =
+            QStringLiteral("Asia/Tokyo"); // of the primary calendar, whose ID is the address
     };
 
     // Adds an account with its own, separate data. The first account added is
@@ -109,7 +110,8 @@ public:
 
     // Applies `fault` to hits firstHit .. firstHit + hitCount - 1 of `route`
     // ("*" for every route), counted from now; hitCount 0: every later hit.
-    void injectFault(const QString &route, const FakeFault &fault, int firstHit = 1, int hitCount = 1);
+    void injectFault(const QString &route, const FakeFault &fault, int firstHit = 1,
+                     int hitCount = 1);
     void clearFaults();
 
     int heldCount() const { return int(m_held.size()); }
@@ -130,8 +132,8 @@ private:
     };
 
     void handle(FakeHttpConnection *connection, const FakeHttpRequest &request);
-    void applyFault(FakeHttpConnection *connection, const FakeHttpRequest &request, const QString &route,
-                    const FakeFault &fault);
+    void applyFault(FakeHttpConnection *connection, const FakeHttpRequest &request,
+                    const QString &route, const FakeFault &fault);
     QString routeName(const FakeHttpRequest &request) const;
     FakeHttpResponse execute(const FakeHttpRequest &request);
     void addOAuthRoutes();

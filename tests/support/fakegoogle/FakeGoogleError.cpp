@@ -9,16 +9,26 @@ namespace {
 QString statusName(int status)
 {
     switch (status) {
-    case 400: return u"INVALID_ARGUMENT"_s;
-    case 401: return u"UNAUTHENTICATED"_s;
-    case 403: return u"PERMISSION_DENIED"_s;
-    case 404: return u"NOT_FOUND"_s;
-    case 409: return u"ALREADY_EXISTS"_s;
-    case 412: return u"FAILED_PRECONDITION"_s;
-    case 429: return u"RESOURCE_EXHAUSTED"_s;
-    case 500: return u"INTERNAL"_s;
-    case 503: return u"UNAVAILABLE"_s;
-    default: return {};
+    case 400:
+        return u"INVALID_ARGUMENT"_s;
+    case 401:
+        return u"UNAUTHENTICATED"_s;
+    case 403:
+        return u"PERMISSION_DENIED"_s;
+    case 404:
+        return u"NOT_FOUND"_s;
+    case 409:
+        return u"ALREADY_EXISTS"_s;
+    case 412:
+        return u"FAILED_PRECONDITION"_s;
+    case 429:
+        return u"RESOURCE_EXHAUSTED"_s;
+    case 500:
+        return u"INTERNAL"_s;
+    case 503:
+        return u"UNAVAILABLE"_s;
+    default:
+        return {};
     }
 }
 
@@ -50,13 +60,14 @@ const char *FakeGoogleError::what() const noexcept
 
 QJsonObject FakeGoogleError::body() const
 {
-    QJsonObject detail{{u"domain"_s, u"global"_s}, {u"reason"_s, m_reason}, {u"message"_s, m_message}};
+    QJsonObject detail{
+        {u"domain"_s, u"global"_s}, {u"reason"_s, m_reason}, {u"message"_s, m_message}};
     if (!m_location.isEmpty()) {
         detail.insert(u"locationType"_s, m_locationType);
         detail.insert(u"location"_s, m_location);
     }
-    QJsonObject error{{u"code"_s, m_status}, {u"message"_s, m_message},
-                      {u"errors"_s, QJsonArray{detail}}};
+    QJsonObject error{
+        {u"code"_s, m_status}, {u"message"_s, m_message}, {u"errors"_s, QJsonArray{detail}}};
     const QString status = statusName(m_status);
     if (!status.isEmpty())
         error.insert(u"status"_s, status);

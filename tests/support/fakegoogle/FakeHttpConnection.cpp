@@ -165,8 +165,8 @@ void FakeHttpConnection::respond(const FakeHttpResponse &response)
 {
     if (!isOpen() || m_stage != Stage::Answering)
         return;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-        + FakeHttpResponse::reasonPhrase(response.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      FakeHttpResponse::reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";

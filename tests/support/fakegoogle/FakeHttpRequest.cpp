@@ -21,8 +21,8 @@ QString FakeHttpRequest::percentDecode(QByteArrayView encoded, bool plusIsSpace)
     bytes.reserve(encoded.size());
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         const char c = encoded[i];
-        if (c == '%' && i + 2 < encoded.size() && hexValue(encoded[i + 1]) >= 0
-            && hexValue(encoded[i + 2]) >= 0) {
+        if (c == '%' && i + 2 < encoded.size() && hexValue(encoded[i + 1]) >= 0 &&
+            hexValue(encoded[i + 2]) >= 0) {
             bytes.append(char(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2])));
             i += 2;
         } else if (c == '+' && plusIsSpace) {

@@ -35,7 +35,9 @@ void FakeHttpServer::acceptPending()
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         auto *connection = new FakeHttpConnection(socket, this);
         connect(connection, &FakeHttpConnection::requestReceived, this,
-                [this](FakeHttpConnection *from, const FakeHttpRequest &request) { m_handler(from, request); });
+                [this](FakeHttpConnection *from, const FakeHttpRequest &request) {
+                    m_handler(from, request);
+                });
         connect(connection, &FakeHttpConnection::closed, connection, &QObject::deleteLater);
     }
 }

@@ -27,7 +27,6 @@ public:
     quint16 port() const;
     QString errorString() const;
 
-
 private:
     void acceptPending();
 

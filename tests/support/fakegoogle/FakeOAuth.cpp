@@ -17,8 +17,10 @@ const QString FakeOAuth::calendarListReadonlyScope =
 const QString FakeOAuth::calendarEventsScope = u"https://www.googleapis.com/auth/calendar.events"_s;
 const QString FakeOAuth::tasksReadonlyScope = u"https://www.googleapis.com/auth/tasks.readonly"_s;
 const QString FakeOAuth::calendarScope = u"https://www.googleapis.com/auth/calendar"_s;
-const QString FakeOAuth::calendarReadonlyScope = u"https://www.googleapis.com/auth/calendar.readonly"_s;
-const QString FakeOAuth::calendarEventsReadonlyScope = u"https://www.googleapis.com/auth/calendar.events.readonly"_s;
+const QString FakeOAuth::calendarReadonlyScope =
+    u"https://www.googleapis.com/auth/calendar.readonly"_s;
+const QString FakeOAuth::calendarEventsReadonlyScope =
+    u"https://www.googleapis.com/auth/calendar.events.readonly"_s;
 
 namespace {
 
@@ -61,7 +63,8 @@ QStringList FakeOAuth::allScopes()
     return {u"openid"_s, u"email"_s, tasksScope, calendarListReadonlyScope, calendarEventsScope};
 }
 
-FakeOAuth::FakeOAuth(FakeStamper &stamper) : m_stamper(stamper) {}
+FakeOAuth::FakeOAuth(FakeStamper &stamper) : m_stamper(stamper)
+{}
 
 void FakeOAuth::addAccount(const QString &email, const QString &subject)
 {
@@ -103,7 +106,8 @@ QString FakeOAuth::randomText(int length) const
     QString text;
     text.reserve(length);
     for (int i = 0; i < length; ++i)
-        text.append(QLatin1Char(alphabet.at(QRandomGenerator::global()->bounded(int(alphabet.size())))));
+        text.append(
+            QLatin1Char(alphabet.at(QRandomGenerator::global()->bounded(int(alphabet.size())))));
     return text;
 }
 
@@ -113,7 +117,8 @@ QString FakeOAuth::issueAccessToken(const QString &email, const QStringList &sco
     // Google's access tokens begin "ya29."; a client must not care, but may scrub logs by it.
     const QString token = u"ya29.fake-"_s + randomText(40);
     const std::chrono::seconds seconds = lifetime.value_or(m_lifetime);
-    m_accessTokens.insert(token, IssuedToken{{email, scopes, m_stamper.now().addSecs(seconds.count())}, {}});
+    m_accessTokens.insert(
+        token, IssuedToken{{email, scopes, m_stamper.now().addSecs(seconds.count())}, {}});
     return token;
 }
 
@@ -159,17 +164,23 @@ QString FakeOAuth::authenticate(const FakeHttpRequest &request, const QStringLis
 {
     const AccessToken *token = validToken(request);
     if (!token) {
-        throw FakeGoogleError(401, u"authError"_s,
-                              u"Request had invalid authentication credentials. Expected OAuth 2 access token, "
-                              "login cookie or other valid authentication credential."_s)
+        throw FakeGoogleError(
+            401, u"authError"_s,
+            u"Request had invalid authentication credentials. Expected OAuth 2 access token, "
+            "login cookie or other valid authentication credential."_s)
             .at(u"header"_s, u"Authorization"_s)
-            .withHeader("WWW-Authenticate", "Bearer realm=\"https://accounts.google.com/\", error=\"invalid_token\"");
+            .withHeader("WWW-Authenticate",
+                        "Bearer realm=\"https://accounts.google.com/\", error=\"invalid_token\"");
     }
-    const bool allowed = std::any_of(scopes.begin(), scopes.end(),
-                                     [&](const QString &scope) { return token->scopes.contains(scope); });
+    const bool allowed = std::any_of(scopes.begin(), scopes.end(), [&](const QString &scope) {
+        return token->scopes.contains(scope);
+    });
     if (!allowed) {
-        throw FakeGoogleError(403, u"insufficientPermissions"_s, u"Request had insufficient authentication scopes."_s)
-            .withHeader("WWW-Authenticate", "Bearer realm=\"https://accounts.google.com/\", error=\"insufficient_scope\"");
+        throw FakeGoogleError(403, u"insufficientPermissions"_s,
+                              u"Request had insufficient authentication scopes."_s)
+            .withHeader(
+                "WWW-Authenticate",
+                "Bearer realm=\"https://accounts.google.com/\", error=\"insufficient_scope\"");
     }
     return token->email;
 }
@@ -178,7 +189,8 @@ FakeHttpResponse FakeOAuth::authorize(const FakeHttpRequest &request)
 {
     const QString clientId = request.queryValue(u"client_id"_s).value_or(QString());
     if (!m_clients.contains(clientId))
-        return FakeHttpResponse::text(401, "Error 401: invalid_client\nThe OAuth client was not found.");
+        return FakeHttpResponse::text(401,
+                                      "Error 401: invalid_client\nThe OAuth client was not found.");
 
     const QString redirectText = request.queryValue(u"redirect_uri"_s).value_or(QString());
     const QUrl redirect(redirectText, QUrl::StrictMode);
@@ -252,7 +264,8 @@ FakeHttpResponse FakeOAuth::token(const FakeHttpRequest &request)
     return oauthError(400, u"unsupported_grant_type"_s, u"Invalid grant_type: "_s + grantType);
 }
 
-FakeHttpResponse FakeOAuth::exchangeCode(const QString &clientId, const QHash<QString, QString> &fields)
+FakeHttpResponse FakeOAuth::exchangeCode(const QString &clientId,
+                                         const QHash<QString, QString> &fields)
 {
     const QString codeText = fields.value(u"code"_s);
     if (codeText.isEmpty())
@@ -271,8 +284,9 @@ FakeHttpResponse FakeOAuth::exchangeCode(const QString &clientId, const QHash<QS
         if (verifier.isEmpty())
             return oauthError(400, u"invalid_grant"_s, u"Missing code verifier."_s);
         const QString computed = code.challengeMethod == "S256"_L1
-            ? QString::fromLatin1(base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)))
-            : verifier;
+                                     ? QString::fromLatin1(base64Url(QCryptographicHash::hash(
+                                           verifier.toUtf8(), QCryptographicHash::Sha256)))
+                                     : verifier;
         if (computed != code.challenge)
             return oauthError(400, u"invalid_grant"_s, u"Invalid code verifier."_s);
     }
@@ -291,8 +305,9 @@ FakeHttpResponse FakeOAuth::refresh(const QString &clientId, const QHash<QString
     return tokenAnswer(clientId, found.value(), refreshToken, false, QString());
 }
 
-FakeHttpResponse FakeOAuth::tokenAnswer(const QString &clientId, const Grant &grant, const QString &refreshToken,
-                                        bool includeRefreshToken, const QString &nonce)
+FakeHttpResponse FakeOAuth::tokenAnswer(const QString &clientId, const Grant &grant,
+                                        const QString &refreshToken, bool includeRefreshToken,
+                                        const QString &nonce)
 {
     const QString accessToken = u"ya29.fake-"_s + randomText(40);
     m_accessTokens.insert(accessToken, IssuedToken{{grant.email, grant.scopes,
@@ -313,10 +328,12 @@ FakeHttpResponse FakeOAuth::tokenAnswer(const QString &clientId, const Grant &gr
     return response;
 }
 
-QString FakeOAuth::idToken(const QString &clientId, const QString &email, const QString &nonce) const
+QString FakeOAuth::idToken(const QString &clientId, const QString &email,
+                           const QString &nonce) const
 {
     const qint64 issued = m_stamper.now().toSecsSinceEpoch();
-    const QJsonObject header{{u"alg"_s, u"RS256"_s}, {u"kid"_s, u"fakegoogle"_s}, {u"typ"_s, u"JWT"_s}};
+    const QJsonObject header{
+        {u"alg"_s, u"RS256"_s}, {u"kid"_s, u"fakegoogle"_s}, {u"typ"_s, u"JWT"_s}};
     QJsonObject payload{
         {u"iss"_s, u"https://accounts.google.com"_s},
         {u"azp"_s, clientId},
@@ -329,9 +346,9 @@ QString FakeOAuth::idToken(const QString &clientId, const QString &email, const 
     };
     if (!nonce.isEmpty())
         payload.insert(u"nonce"_s, nonce);
-    const QByteArray text = base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
-        + base64Url(QJsonDocument(payload).toJson(QJsonDocument::Compact)) + '.'
-        + base64Url("fakegoogle-unsigned");
+    const QByteArray text = base64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.' +
+                            base64Url(QJsonDocument(payload).toJson(QJsonDocument::Compact)) + '.' +
+                            base64Url("fakegoogle-unsigned");
     return QString::fromLatin1(text);
 }
 
@@ -353,7 +370,8 @@ FakeHttpResponse FakeOAuth::revoke(const FakeHttpRequest &request)
     if (token.isEmpty())
         token = formFields(request).value(u"token"_s);
     if (m_refreshTokens.remove(token) > 0) {
-        m_accessTokens.removeIf([&](const auto &entry) { return entry.value().refreshToken == token; });
+        m_accessTokens.removeIf(
+            [&](const auto &entry) { return entry.value().refreshToken == token; });
         return FakeHttpResponse::json(200, {});
     }
     if (m_accessTokens.remove(token) > 0)

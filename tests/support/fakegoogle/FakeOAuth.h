@@ -97,16 +97,17 @@ private:
 
     FakeHttpResponse exchangeCode(const QString &clientId, const QHash<QString, QString> &fields);
     FakeHttpResponse refresh(const QString &clientId, const QHash<QString, QString> &fields);
-    FakeHttpResponse tokenAnswer(const QString &clientId, const Grant &grant, const QString &refreshToken,
-                                 bool includeRefreshToken, const QString &nonce);
+    FakeHttpResponse tokenAnswer(const QString &clientId, const Grant &grant,
+                                 const QString &refreshToken, bool includeRefreshToken,
+                                 const QString &nonce);
     QString idToken(const QString &clientId, const QString &email, const QString &nonce) const;
     // The token of the request's bearer header when it is known and unexpired, else nullptr.
     const AccessToken *validToken(const FakeHttpRequest &request) const;
     QString randomText(int length) const;
 
     FakeStamper &m_stamper;
-    QHash<QString, QString> m_subjects;     // email -> subject
-    QHash<QString, QString> m_clients;      // client id -> secret
+    QHash<QString, QString> m_subjects; // email -> subject
+    QHash<QString, QString> m_clients;  // client id -> secret
     QHash<QString, Code> m_codes;
     QHash<QString, Grant> m_refreshTokens;
     QHash<QString, IssuedToken> m_accessTokens;

@@ -24,8 +24,8 @@ QString FakeOpaqueToken::encode(const QString &kind, const QJsonObject &content)
 
 std::optional<QJsonObject> FakeOpaqueToken::decode(const QString &kind, const QString &token)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(token.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(token.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || !decoded.decoded.startsWith(marker))
         return std::nullopt;
     QJsonParseError error;

@@ -11,7 +11,8 @@ const QString tokenKind = u"page"_s;
 
 } // namespace
 
-FakePage::FakePage(const std::optional<QString> &pageToken, const QString &listing) : m_listing(listing)
+FakePage::FakePage(const std::optional<QString> &pageToken, const QString &listing)
+    : m_listing(listing)
 {
     if (!pageToken)
         return;

@@ -6,7 +6,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-FakeQuery::FakeQuery(const FakeHttpRequest &request) : m_request(request) {}
+FakeQuery::FakeQuery(const FakeHttpRequest &request) : m_request(request)
+{}
 
 bool FakeQuery::has(const QString &name) const
 {
@@ -37,8 +38,10 @@ int FakeQuery::integer(const QString &name, int defaultValue, int minimum, int m
         return defaultValue;
     const auto parsed = parseAsciiDigits(*value);
     if (!parsed || *parsed < minimum)
-        throw FakeGoogleError::invalidParameter(name, u"Invalid value '%1'. Values must be within the range: [%2, %3]"_s
-                                                          .arg(*value).arg(minimum).arg(maximum));
+        throw FakeGoogleError::invalidParameter(
+            name, u"Invalid value '%1'. Values must be within the range: [%2, %3]"_s.arg(*value)
+                      .arg(minimum)
+                      .arg(maximum));
     return int(qMin<qint64>(*parsed, maximum));
 }
 

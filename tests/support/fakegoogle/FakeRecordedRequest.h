@@ -8,7 +8,7 @@
 // (faults, the bearer check) looked at it.
 struct FakeRecordedRequest
 {
-    QString route;   // Google's method ID, or "unknown"
+    QString route; // Google's method ID, or "unknown"
     FakeHttpRequest request;
 
     QByteArray method() const { return request.method; }

@@ -63,14 +63,16 @@ void alignUntil(icalrecurrencetype &rule, const FakeEventTime &start, const QTim
         return;
     }
     if (icaltime_is_utc(rule.until)) {
-        const QDateTime utc(untilDate, QTime(rule.until.hour, rule.until.minute, rule.until.second), Qt::UTC);
+        const QDateTime utc(untilDate, QTime(rule.until.hour, rule.until.minute, rule.until.second),
+                            Qt::UTC);
         rule.until = icalWallClock(utc.toTimeZone(zone));
     }
 }
 
 using Occurrences = std::map<QDateTime, FakeEventTime>;
 
-FakeEventTime occurrenceAt(const icaltimetype &time, const FakeEventTime &start, const QTimeZone &zone)
+FakeEventTime occurrenceAt(const icaltimetype &time, const FakeEventTime &start,
+                           const QTimeZone &zone)
 {
     FakeEventTime occurrence;
     occurrence.timeZone = start.timeZone;
@@ -78,7 +80,8 @@ FakeEventTime occurrenceAt(const icaltimetype &time, const FakeEventTime &start,
     if (start.isAllDay())
         occurrence.date = date;
     else
-        occurrence.instant = FakeTime::localToUtc(date, QTime(time.hour, time.minute, time.second), zone);
+        occurrence.instant =
+            FakeTime::localToUtc(date, QTime(time.hour, time.minute, time.second), zone);
     return occurrence;
 }
 
@@ -87,19 +90,21 @@ QDateTime key(const FakeEventTime &time)
     return time.date ? QDateTime(*time.date, QTime(0, 0), Qt::UTC) : time.instant;
 }
 
-void addRule(Occurrences &into, const QString &text, const FakeEventTime &start, const QTimeZone &zone,
-             const QDateTime &until, int limit)
+void addRule(Occurrences &into, const QString &text, const FakeEventTime &start,
+             const QTimeZone &zone, const QDateTime &until, int limit)
 {
     auto rule = parseRule(text);
     if (!rule)
         throw invalidRule();
     alignUntil(*rule, start, zone);
-    const icaltimetype first = start.isAllDay() ? icalDate(*start.date) : icalWallClock(start.instant.toTimeZone(zone));
+    const icaltimetype first =
+        start.isAllDay() ? icalDate(*start.date) : icalWallClock(start.instant.toTimeZone(zone));
     icalrecur_iterator *iterator = icalrecur_iterator_new(*rule, first);
     if (!iterator)
         throw invalidRule();
     int produced = 0;
-    for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next) && produced < limit;
+    for (icaltimetype next = icalrecur_iterator_next(iterator);
+         !icaltime_is_null_time(next) && produced < limit;
          next = icalrecur_iterator_next(iterator), ++produced) {
         const FakeEventTime occurrence = occurrenceAt(next, start, zone);
         if (key(occurrence) >= until)
@@ -111,7 +116,8 @@ void addRule(Occurrences &into, const QString &text, const FakeEventTime &start,
 
 // The values of an RDATE or EXDATE line: "EXDATE;TZID=Asia/Tokyo:20240510T090000,20240517T090000",
 // "EXDATE:20240510T000000Z", "EXDATE;VALUE=DATE:20240510".
-QList<FakeEventTime> dateList(const QString &line, const FakeEventTime &start, const QTimeZone &zone)
+QList<FakeEventTime> dateList(const QString &line, const FakeEventTime &start,
+                              const QTimeZone &zone)
 {
     const qsizetype colon = line.indexOf(u':');
     if (colon < 0)
@@ -152,11 +158,12 @@ namespace FakeRecurrence {
 void validate(const QJsonArray &lines, const FakeEventTime &start)
 {
     if (!start.isAllDay() && start.timeZone.isEmpty() && !lines.isEmpty())
-        throw FakeGoogleError(400, u"required"_s, u"Missing time zone definition for start time."_s);
+        throw FakeGoogleError(400, u"required"_s,
+                              u"Missing time zone definition for start time."_s);
     for (const QJsonValue &value : lines) {
         const QString line = value.toString();
-        const bool known = line.startsWith(u"RRULE:"_s) || line.startsWith(u"EXRULE:"_s)
-            || line.startsWith(u"RDATE"_s) || line.startsWith(u"EXDATE"_s);
+        const bool known = line.startsWith(u"RRULE:"_s) || line.startsWith(u"EXRULE:"_s) ||
+                           line.startsWith(u"RDATE"_s) || line.startsWith(u"EXDATE"_s);
         if (!value.isString() || !known)
             throw invalidRule();
     }
@@ -164,8 +171,8 @@ void validate(const QJsonArray &lines, const FakeEventTime &start)
     expand(start, lines, start.sortInstant(QTimeZone::utc()).addDays(1), QTimeZone::utc(), 2);
 }
 
-QList<FakeEventTime> expand(const FakeEventTime &start, const QJsonArray &lines, const QDateTime &until,
-                            const QTimeZone &calendarZone, int limit)
+QList<FakeEventTime> expand(const FakeEventTime &start, const QJsonArray &lines,
+                            const QDateTime &until, const QTimeZone &calendarZone, int limit)
 {
     const QTimeZone zone = start.zone(calendarZone);
     Occurrences included;

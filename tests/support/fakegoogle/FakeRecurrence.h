@@ -18,7 +18,8 @@ void validate(const QJsonArray &lines, const FakeEventTime &start);
 
 // The starts of the occurrences in order, each in the start's zone: those
 // beginning before `until`, and no more than `limit`.
-QList<FakeEventTime> expand(const FakeEventTime &start, const QJsonArray &lines, const QDateTime &until,
-                            const QTimeZone &calendarZone, int limit = 5000);
+QList<FakeEventTime> expand(const FakeEventTime &start, const QJsonArray &lines,
+                            const QDateTime &until, const QTimeZone &calendarZone,
+                            int limit = 5000);
 
 } // namespace FakeRecurrence

@@ -20,5 +20,8 @@ struct FakeRouteCall
     int pageSizeCap = 0;
 
     // The page size to serve when the client asked for `requested`.
-    int pageSize(int requested) const { return pageSizeCap > 0 ? qMin(requested, pageSizeCap) : requested; }
+    int pageSize(int requested) const
+    {
+        return pageSizeCap > 0 ? qMin(requested, pageSizeCap) : requested;
+    }
 };

@@ -4,7 +4,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-FakeStamper::FakeStamper(const Clock &clock) : m_clock(clock) {}
+FakeStamper::FakeStamper(const Clock &clock) : m_clock(clock)
+{}
 
 QDateTime FakeStamper::now() const
 {

@@ -17,13 +17,13 @@ struct FakeTask
     std::optional<QString> title;
     std::optional<QString> notes;
     QString status = QStringLiteral("needsAction");
-    std::optional<QDate> due;             // Google keeps the day only
-    std::optional<QDateTime> completed;   // set while status is "completed"
-    QString parent;                       // empty: top level
-    quint64 position = 0;                 // written as 20 digits
+    std::optional<QDate> due;           // Google keeps the day only
+    std::optional<QDateTime> completed; // set while status is "completed"
+    QString parent;                     // empty: top level
+    quint64 position = 0;               // written as 20 digits
     bool deleted = false;
     bool hidden = false;
-    QJsonArray links;                     // read-only for clients
+    QJsonArray links;                          // read-only for clients
     std::optional<QJsonObject> assignmentInfo; // tasks assigned from Docs or Chat
 
     bool isCompleted() const { return status == QStringLiteral("completed"); }

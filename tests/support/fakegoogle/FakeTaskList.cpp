@@ -23,6 +23,7 @@ QJsonObject FakeTaskList::toJson(const QString &baseUrl) const
         {u"etag"_s, etag},
         {u"title"_s, title},
         {u"updated"_s, FakeTime::formatUtcMillis(updated)},
-        {u"selfLink"_s, QString(baseUrl + u"/tasks/v1/users/@me/lists/"_s + QString::fromLatin1(QUrl::toPercentEncoding(id)))},
+        {u"selfLink"_s, QString(baseUrl + u"/tasks/v1/users/@me/lists/"_s +
+                                QString::fromLatin1(QUrl::toPercentEncoding(id)))},
     };
 }

@@ -24,13 +24,15 @@ FakeGoogleError invalid(const QString &parameter)
 void checkLength(const std::optional<QString> &text, qsizetype maximum, const QString &field)
 {
     if (text && text->size() > maximum)
-        throw FakeGoogleError::badRequest(u"Invalid value for '%1': longer than %2 characters."_s.arg(field).arg(maximum));
+        throw FakeGoogleError::badRequest(
+            u"Invalid value for '%1': longer than %2 characters."_s.arg(field).arg(maximum));
 }
 
 bool hasChildren(const FakeTaskList &list, const QString &taskId)
 {
-    return std::any_of(list.tasks.begin(), list.tasks.end(),
-                       [&](const FakeTask &task) { return task.parent == taskId && !task.deleted; });
+    return std::any_of(list.tasks.begin(), list.tasks.end(), [&](const FakeTask &task) {
+        return task.parent == taskId && !task.deleted;
+    });
 }
 
 } // namespace
@@ -41,17 +43,22 @@ const QStringList FakeTaskStore::writableTaskFields = {
     u"title"_s, u"notes"_s, u"status"_s, u"due"_s, u"completed"_s, u"deleted"_s,
 };
 
-const QStringList FakeTaskStore::knownTaskFields = writableTaskFields + QStringList{
-    u"kind"_s, u"id"_s, u"etag"_s, u"updated"_s, u"selfLink"_s, u"parent"_s, u"position"_s,
-    u"hidden"_s, u"links"_s, u"webViewLink"_s, u"assignmentInfo"_s,
-};
+const QStringList FakeTaskStore::knownTaskFields =
+    writableTaskFields + QStringList{
+                             u"kind"_s,     u"id"_s,          u"etag"_s,           u"updated"_s,
+                             u"selfLink"_s, u"parent"_s,      u"position"_s,       u"hidden"_s,
+                             u"links"_s,    u"webViewLink"_s, u"assignmentInfo"_s,
+                         };
 
-FakeTaskStore::FakeTaskStore(FakeStamper &stamper) : m_stamper(stamper) {}
+FakeTaskStore::FakeTaskStore(FakeStamper &stamper) : m_stamper(stamper)
+{}
 
 QString FakeTaskStore::newId(const QString &kind)
 {
-    const QByteArray raw = "fake-" + kind.toLatin1() + '-' + QByteArray::number(m_stamper.nextSerial()).rightJustified(12, '0');
-    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QByteArray raw = "fake-" + kind.toLatin1() + '-' +
+                           QByteArray::number(m_stamper.nextSerial()).rightJustified(12, '0');
+    return QString::fromLatin1(
+        raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 void FakeTaskStore::stamp(FakeTask &task)
@@ -99,7 +106,8 @@ FakeTaskList FakeTaskStore::insertList(const QString &title, const QString &id)
     checkLength(title, 1024, u"title"_s);
     FakeTaskList created;
     created.id = id.isEmpty() ? newId(u"list"_s) : id;
-    if (std::any_of(m_lists.begin(), m_lists.end(), [&](const FakeTaskList &l) { return l.id == created.id; }))
+    if (std::any_of(m_lists.begin(), m_lists.end(),
+                    [&](const FakeTaskList &l) { return l.id == created.id; }))
         throw FakeGoogleError::conflict(u"duplicate"_s, u"The task list already exists."_s);
     created.title = title;
     stamp(created);
@@ -142,7 +150,8 @@ QList<FakeTask> FakeTaskStore::tasks(const QString &listId) const
         return std::make_tuple(orphan, top, task.parent.isEmpty() ? task.id : task.parent,
                                !task.parent.isEmpty(), task.position, task.id);
     };
-    std::sort(ordered.begin(), ordered.end(), [&](const FakeTask &a, const FakeTask &b) { return key(a) < key(b); });
+    std::sort(ordered.begin(), ordered.end(),
+              [&](const FakeTask &a, const FakeTask &b) { return key(a) < key(b); });
     return ordered;
 }
 
@@ -207,14 +216,16 @@ void FakeTaskStore::checkParent(FakeTaskList &list, const FakeTask *moving, cons
         throw FakeGoogleError::notFound(u"Parent task not found."_s);
     // One level of nesting; assigned tasks never take subtasks nor become one;
     // hidden tasks take none; a completed hidden task cannot be nested.
-    const bool refused = target->hidden || !target->parent.isEmpty() || target->isAssigned()
-        || (moving && (moving->id == parent || moving->isAssigned() || hasChildren(list, moving->id)
-                       || (moving->isCompleted() && moving->hidden)));
+    const bool refused =
+        target->hidden || !target->parent.isEmpty() || target->isAssigned() ||
+        (moving && (moving->id == parent || moving->isAssigned() || hasChildren(list, moving->id) ||
+                    (moving->isCompleted() && moving->hidden)));
     if (refused)
         throw invalid(u"parent"_s);
 }
 
-QList<FakeTask *> FakeTaskStore::siblings(FakeTaskList &list, const QString &parent, const QString &excludedId)
+QList<FakeTask *> FakeTaskStore::siblings(FakeTaskList &list, const QString &parent,
+                                          const QString &excludedId)
 {
     QList<FakeTask *> found;
     for (FakeTask &task : list.tasks) {
@@ -227,21 +238,24 @@ QList<FakeTask *> FakeTaskStore::siblings(FakeTaskList &list, const QString &par
     return found;
 }
 
-quint64 FakeTaskStore::placeAfter(FakeTaskList &list, const QString &parent, const QString &previous,
-                                  const QString &movingId)
+quint64 FakeTaskStore::placeAfter(FakeTaskList &list, const QString &parent,
+                                  const QString &previous, const QString &movingId)
 {
     const QList<FakeTask *> level = siblings(list, parent, movingId);
     qsizetype index = 0;
     if (!previous.isEmpty()) {
-        const auto found = std::find_if(level.begin(), level.end(),
-                                        [&](const FakeTask *task) { return task->id == previous && !task->hidden; });
+        const auto found = std::find_if(level.begin(), level.end(), [&](const FakeTask *task) {
+            return task->id == previous && !task->hidden;
+        });
         if (found == level.end())
             throw invalid(u"previous"_s);
         index = found - level.begin() + 1;
     }
 
-    const std::optional<quint64> lower = index > 0 ? std::optional(level[index - 1]->position) : std::nullopt;
-    const std::optional<quint64> upper = index < level.size() ? std::optional(level[index]->position) : std::nullopt;
+    const std::optional<quint64> lower =
+        index > 0 ? std::optional(level[index - 1]->position) : std::nullopt;
+    const std::optional<quint64> upper =
+        index < level.size() ? std::optional(level[index]->position) : std::nullopt;
     if (!lower && !upper)
         return firstPosition;
     if (!upper)
@@ -259,8 +273,8 @@ quint64 FakeTaskStore::placeAfter(FakeTaskList &list, const QString &parent, con
     return quint64(index + 1) * positionStep;
 }
 
-FakeTask FakeTaskStore::insertTask(const QString &listId, const QJsonObject &fields, const QString &parent,
-                                   const QString &previous)
+FakeTask FakeTaskStore::insertTask(const QString &listId, const QJsonObject &fields,
+                                   const QString &parent, const QString &previous)
 {
     FakeTaskList &target = list(listId);
     FakeTask created;
@@ -274,7 +288,8 @@ FakeTask FakeTaskStore::insertTask(const QString &listId, const QJsonObject &fie
     return created;
 }
 
-FakeTask FakeTaskStore::seedTask(const QString &listId, const QJsonObject &resource, const QString &parent)
+FakeTask FakeTaskStore::seedTask(const QString &listId, const QJsonObject &resource,
+                                 const QString &parent)
 {
     FakeTaskList &target = list(listId);
     FakeTask created;
@@ -299,7 +314,8 @@ FakeTask FakeTaskStore::seedTask(const QString &listId, const QJsonObject &resou
     return created;
 }
 
-FakeTask FakeTaskStore::patchTask(const QString &listId, const QString &taskId, const QJsonObject &fields)
+FakeTask FakeTaskStore::patchTask(const QString &listId, const QString &taskId,
+                                  const QJsonObject &fields)
 {
     FakeTask &stored = taskIn(list(listId), taskId);
     FakeTask changed = stored;
@@ -309,8 +325,9 @@ FakeTask FakeTaskStore::patchTask(const QString &listId, const QString &taskId, 
     return stored;
 }
 
-FakeTask FakeTaskStore::moveTask(const QString &listId, const QString &taskId, const QString &parent,
-                                 const QString &previous, const QString &destinationList)
+FakeTask FakeTaskStore::moveTask(const QString &listId, const QString &taskId,
+                                 const QString &parent, const QString &previous,
+                                 const QString &destinationList)
 {
     FakeTaskList &source = list(listId);
     const FakeTask moving = taskIn(source, taskId);

@@ -39,8 +39,8 @@ public:
     QList<FakeTask> tasks(const QString &listId) const;
     FakeTask task(const QString &listId, const QString &taskId) const;
     // `fields` holds what a client may send: title, notes, status, due, completed, deleted.
-    FakeTask insertTask(const QString &listId, const QJsonObject &fields, const QString &parent = {},
-                        const QString &previous = {});
+    FakeTask insertTask(const QString &listId, const QJsonObject &fields,
+                        const QString &parent = {}, const QString &previous = {});
     FakeTask patchTask(const QString &listId, const QString &taskId, const QJsonObject &fields);
     // An empty `destinationList` keeps the task in its list.
     FakeTask moveTask(const QString &listId, const QString &taskId, const QString &parent,
@@ -51,7 +51,8 @@ public:
 
     // For seeding only: adds a task after its last sibling with fields no
     // client may write (id, hidden, links, assignmentInfo) besides the others.
-    FakeTask seedTask(const QString &listId, const QJsonObject &resource, const QString &parent = {});
+    FakeTask seedTask(const QString &listId, const QJsonObject &resource,
+                      const QString &parent = {});
 
     // The fields a client may write in a task body.
     static const QStringList writableTaskFields;
@@ -68,8 +69,10 @@ private:
     QString newId(const QString &kind);
 
     void checkParent(FakeTaskList &list, const FakeTask *moving, const QString &parent);
-    quint64 placeAfter(FakeTaskList &list, const QString &parent, const QString &previous, const QString &movingId);
-    QList<FakeTask *> siblings(FakeTaskList &list, const QString &parent, const QString &excludedId);
+    quint64 placeAfter(FakeTaskList &list, const QString &parent, const QString &previous,
+                       const QString &movingId);
+    QList<FakeTask *> siblings(FakeTaskList &list, const QString &parent,
+                               const QString &excludedId);
 
     FakeStamper &m_stamper;
     QList<FakeTaskList> m_lists;

@@ -13,9 +13,11 @@ std::optional<QDateTime> parseRfc3339(const QString &text)
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
-                     match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt());
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
+                     match.captured(3).toInt());
+    const QTime time(
+        match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
+        match.captured(7).isEmpty() ? 0 : match.captured(7).left(3).leftJustified(3, u'0').toInt());
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     int offsetSeconds = 0;
@@ -43,8 +45,9 @@ QString formatInZone(const QDateTime &instant, const QTimeZone &zone)
     if (offset == 0)
         return clock + u'Z';
     const int absolute = qAbs(offset) / 60;
-    return clock + (offset < 0 ? u'-' : u'+') + u"%1:%2"_s.arg(absolute / 60, 2, 10, QLatin1Char('0'))
-                                                       .arg(absolute % 60, 2, 10, QLatin1Char('0'));
+    return clock + (offset < 0 ? u'-' : u'+') +
+           u"%1:%2"_s.arg(absolute / 60, 2, 10, QLatin1Char('0'))
+               .arg(absolute % 60, 2, 10, QLatin1Char('0'));
 }
 
 std::optional<QDate> parseDate(const QString &text)
@@ -53,7 +56,8 @@ std::optional<QDate> parseDate(const QString &text)
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
+                     match.captured(3).toInt());
     if (!date.isValid())
         return std::nullopt;
     return date;

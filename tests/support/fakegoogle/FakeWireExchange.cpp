@@ -19,11 +19,13 @@ QJsonObject FakeWireExchange::Reply::json() const
 }
 
 FakeWireExchange::FakeWireExchange(quint16 port, const QByteArray &method, const QByteArray &target,
-                                   const FakeHeaderList &headers, const QByteArray &body, QObject *parent)
+                                   const FakeHeaderList &headers, const QByteArray &body,
+                                   QObject *parent)
     : QObject(parent)
 {
-    QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
-        + "\r\nConnection: close\r\n";
+    QByteArray head = method + ' ' + target +
+                      " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                      "\r\nConnection: close\r\n";
     for (const auto &[name, value] : headers)
         head += name + ": " + value + "\r\n";
     if (!body.isEmpty() || method == "POST" || method == "PATCH" || method == "PUT")
@@ -73,7 +75,8 @@ void FakeWireExchange::finish()
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                m_reply.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+                m_reply.headers.append(
+                    {lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
         }
         const qsizetype length = m_reply.header("Content-Length").toLongLong();
         m_reply.body = m_received.mid(headEnd + 4, length);

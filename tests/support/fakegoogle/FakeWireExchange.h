@@ -29,7 +29,8 @@ public:
     // Connects to 127.0.0.1:port and sends the request at once. "Host",
     // "Content-Length" and "Connection: close" are added.
     FakeWireExchange(quint16 port, const QByteArray &method, const QByteArray &target,
-                     const FakeHeaderList &headers, const QByteArray &body, QObject *parent = nullptr);
+                     const FakeHeaderList &headers, const QByteArray &body,
+                     QObject *parent = nullptr);
 
     bool isFinished() const { return m_finished; }
     const Reply &reply() const { return m_reply; }

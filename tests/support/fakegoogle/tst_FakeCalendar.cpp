@@ -38,9 +38,11 @@ QJsonObject timed(const QString &dateTime, const QString &zone = {})
     return time;
 }
 
-QJsonObject eventBody(const QString &summary, const QString &start, const QString &end, const QString &zone = {})
+QJsonObject eventBody(const QString &summary, const QString &start, const QString &end,
+                      const QString &zone = {})
 {
-    return {{u"summary"_s, summary}, {u"start"_s, timed(start, zone)}, {u"end"_s, timed(end, zone)}};
+    return {
+        {u"summary"_s, summary}, {u"start"_s, timed(start, zone)}, {u"end"_s, timed(end, zone)}};
 }
 
 QStringList field(const QJsonArray &items, const QString &name)
@@ -82,7 +84,8 @@ private Q_SLOTS:
     void iCalUidLookupAndPrivateProperties();
 
 private:
-    QJsonObject insert(const QString &calendarId, const QJsonObject &body, int expectedStatus = 200);
+    QJsonObject insert(const QString &calendarId, const QJsonObject &body,
+                       int expectedStatus = 200);
     QJsonObject list(const QString &calendarId, const QByteArray &query);
 
     std::unique_ptr<ManualClock> m_clock;
@@ -117,7 +120,8 @@ void tst_FakeCalendar::cleanup()
     m_clock.reset();
 }
 
-QJsonObject tst_FakeCalendar::insert(const QString &calendarId, const QJsonObject &body, int expectedStatus)
+QJsonObject tst_FakeCalendar::insert(const QString &calendarId, const QJsonObject &body,
+                                     int expectedStatus)
 {
     const auto reply = m_client->post(eventsPath(calendarId), body);
     [&] { QCOMPARE(reply.status, expectedStatus); }();
@@ -144,14 +148,20 @@ void tst_FakeCalendar::calendarListAndColors()
     QCOMPARE(page1.at(1).toObject().value(u"backgroundColor"_s).toString(), u"#7bd148"_s);
 
     const QString token = first.json().value(u"nextPageToken"_s).toString();
-    const auto second = m_client->get("/calendar/v3/users/me/calendarList?pageToken=" + encoded(token));
+    const auto second =
+        m_client->get("/calendar/v3/users/me/calendarList?pageToken=" + encoded(token));
     const QJsonArray page2 = second.json().value(u"items"_s).toArray();
     QCOMPARE(field(page2, u"accessRole"_s), QStringList{u"reader"_s});
     QVERIFY(!second.json().contains(u"nextPageToken"_s));
 
     const QJsonObject colors = m_client->get("/calendar/v3/colors").json();
     QCOMPARE(colors.value(u"event"_s).toObject().keys().size(), 11);
-    QCOMPARE(colors.value(u"event"_s).toObject().value(u"11"_s).toObject().value(u"background"_s).toString(),
+    QCOMPARE(colors.value(u"event"_s)
+                 .toObject()
+                 .value(u"11"_s)
+                 .toObject()
+                 .value(u"background"_s)
+                 .toString(),
              u"#dc2127"_s);
 }
 
@@ -171,7 +181,9 @@ void tst_FakeCalendar::pageTokensRoundTrip()
         const QString token = page.value(u"nextPageToken"_s).toString();
         QVERIFY(token.contains(u'+') && token.contains(u'/') && token.endsWith(u'='));
         QVERIFY(!page.contains(u"nextSyncToken"_s));
-        QCOMPARE(m_client->get(eventsPath(alice) + '?' + query + "&pageToken=" + token.toLatin1()).status, 400);
+        QCOMPARE(m_client->get(eventsPath(alice) + '?' + query + "&pageToken=" + token.toLatin1())
+                     .status,
+                 400);
         page = list(alice, query + "&pageToken=" + encoded(token));
     }
     seen += field(page.value(u"items"_s).toArray(), u"id"_s);
@@ -189,7 +201,8 @@ void tst_FakeCalendar::staleIfMatchGives412_data()
     for (const bool occurrence : {false, true}) {
         const char *kind = occurrence ? "occurrence" : "event";
         for (const QString &write : {u"patch"_s, u"delete"_s}) {
-            QTest::addRow("%s %s, stale tag", qPrintable(write), kind) << write << occurrence << u"stale"_s << 412;
+            QTest::addRow("%s %s, stale tag", qPrintable(write), kind)
+                << write << occurrence << u"stale"_s << 412;
             QTest::addRow("%s %s, current tag", qPrintable(write), kind)
                 << write << occurrence << u"current"_s << (write == "patch"_L1 ? 200 : 204);
         }
@@ -206,15 +219,19 @@ void tst_FakeCalendar::staleIfMatchGives412()
     QFETCH(QString, ifMatch);
     QFETCH(int, status);
 
-    QJsonObject body = eventBody(u"週次"_s, u"2024-03-04T09:00:00"_s, u"2024-03-04T10:00:00"_s, u"Asia/Tokyo"_s);
+    QJsonObject body =
+        eventBody(u"週次"_s, u"2024-03-04T09:00:00"_s, u"2024-03-04T10:00:00"_s, u"Asia/Tokyo"_s);
     if (occurrence)
         body.insert(u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;COUNT=3"_s});
     const QString seriesId = insert(alice, body).value(u"id"_s).toString();
     const QString id = occurrence ? seriesId + u"_20240311T000000Z"_s : seriesId;
     const QString readTag = m_client->get(eventPath(alice, id)).json().value(u"etag"_s).toString();
     // Another client edits the event after our read.
-    const QJsonObject edited = m_fake->calendar(alice).patchEvent(alice, id, {{u"location"_s, u"会議室"_s}});
-    const QString tag = ifMatch == "stale"_L1 ? readTag : ifMatch == "*"_L1 ? u"*"_s : edited.value(u"etag"_s).toString();
+    const QJsonObject edited =
+        m_fake->calendar(alice).patchEvent(alice, id, {{u"location"_s, u"会議室"_s}});
+    const QString tag = ifMatch == "stale"_L1 ? readTag
+                        : ifMatch == "*"_L1   ? u"*"_s
+                                              : edited.value(u"etag"_s).toString();
     QVERIFY(readTag != edited.value(u"etag"_s).toString());
 
     const FakeHeaderList headers{{"If-Match", tag.toLatin1()}};
@@ -224,25 +241,35 @@ void tst_FakeCalendar::staleIfMatchGives412()
     else if (write == "delete"_L1)
         reply = m_client->deleteResource(eventPath(alice, id), headers);
     else
-        reply = m_client->send("POST", eventPath(alice, id) + "/move?destination=" + encoded(shared) + "&sendUpdates=none",
+        reply = m_client->send("POST",
+                               eventPath(alice, id) + "/move?destination=" + encoded(shared) +
+                                   "&sendUpdates=none",
                                {}, headers);
     QCOMPARE(reply.status, status);
     if (status == 412) {
         const QJsonObject error = reply.json().value(u"error"_s).toObject();
         QCOMPARE(error.value(u"code"_s).toInt(), 412);
-        QCOMPARE(error.value(u"errors"_s).toArray().at(0).toObject().value(u"reason"_s).toString(), u"conditionNotMet"_s);
-        QCOMPARE(m_fake->calendar(alice).event(alice, id).value(u"summary"_s).toString(), u"週次"_s);
+        QCOMPARE(error.value(u"errors"_s).toArray().at(0).toObject().value(u"reason"_s).toString(),
+                 u"conditionNotMet"_s);
+        QCOMPARE(m_fake->calendar(alice).event(alice, id).value(u"summary"_s).toString(),
+                 u"週次"_s);
     }
 }
 
 void tst_FakeCalendar::everyWriteGivesNewEtagAndUpdated()
 {
-    QJsonObject last = insert(alice, eventBody(u"a"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s));
+    QJsonObject last =
+        insert(alice, eventBody(u"a"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s));
     const QString id = last.value(u"id"_s).toString();
-    QVERIFY(last.value(u"etag"_s).toString().startsWith(u'"') && last.value(u"etag"_s).toString().endsWith(u'"'));
+    QVERIFY(last.value(u"etag"_s).toString().startsWith(u'"') &&
+            last.value(u"etag"_s).toString().endsWith(u'"'));
     const QList<std::function<QJsonObject()>> writes{
-        [&] { return m_client->patch(eventPath(alice, id), {{u"summary"_s, u"b"_s}}).json(); },
-        [&] { return m_fake->calendar(alice).patchEvent(alice, id, {{u"description"_s, u"c"_s}}); },
+        [&] {
+            return m_client->patch(eventPath(alice, id), {{u"summary"_s, u"b"_s}}).json();
+        },
+        [&] {
+            return m_fake->calendar(alice).patchEvent(alice, id, {{u"description"_s, u"c"_s}});
+        },
         [&] {
             m_client->deleteResource(eventPath(alice, id));
             return m_client->get(eventPath(alice, id)).json();
@@ -275,7 +302,8 @@ void tst_FakeCalendar::expiredOrForeignSyncTokenGives410()
     QFETCH(QString, token);
     QFETCH(int, status);
 
-    QString syncToken = list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
+    QString syncToken =
+        list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
     if (token == "expired"_L1)
         m_fake->calendar(alice).expireSyncTokens(alice);
     if (token == "other calendar"_L1)
@@ -283,8 +311,8 @@ void tst_FakeCalendar::expiredOrForeignSyncTokenGives410()
     if (token == "garbled"_L1)
         syncToken = u"CPDAlvWDx70CEPDAlvWDx70CGAU="_s;
 
-    const auto reply = m_client->get(eventsPath(alice) + "?singleEvents=true&showDeleted=true&syncToken="
-                                     + encoded(syncToken));
+    const auto reply = m_client->get(
+        eventsPath(alice) + "?singleEvents=true&showDeleted=true&syncToken=" + encoded(syncToken));
     QCOMPARE(reply.status, status);
     if (status == 410) {
         const QJsonObject error = reply.json().value(u"error"_s).toObject();
@@ -292,21 +320,31 @@ void tst_FakeCalendar::expiredOrForeignSyncTokenGives410()
                  u"fullSyncRequired"_s);
     }
     // A sync token cannot be combined with a time range.
-    QCOMPARE(m_client->get(eventsPath(alice) + "?timeMin=2024-03-01T00:00:00Z&syncToken=" + encoded(syncToken)).status,
+    QCOMPARE(m_client
+                 ->get(eventsPath(alice) +
+                       "?timeMin=2024-03-01T00:00:00Z&syncToken=" + encoded(syncToken))
+                 .status,
              400);
 }
 
 void tst_FakeCalendar::incrementalListingReturnsOnlyTheChange()
 {
-    const QString kept = insert(alice, eventBody(u"kept"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s))
-                             .value(u"id"_s).toString();
-    const QString edited = insert(alice, eventBody(u"edited"_s, u"2024-03-06T10:00:00Z"_s, u"2024-03-06T11:00:00Z"_s))
-                               .value(u"id"_s).toString();
-    const QString deleted = insert(alice, eventBody(u"deleted"_s, u"2024-03-07T10:00:00Z"_s, u"2024-03-07T11:00:00Z"_s))
-                                .value(u"id"_s).toString();
+    const QString kept =
+        insert(alice, eventBody(u"kept"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s))
+            .value(u"id"_s)
+            .toString();
+    const QString edited =
+        insert(alice, eventBody(u"edited"_s, u"2024-03-06T10:00:00Z"_s, u"2024-03-06T11:00:00Z"_s))
+            .value(u"id"_s)
+            .toString();
+    const QString deleted =
+        insert(alice, eventBody(u"deleted"_s, u"2024-03-07T10:00:00Z"_s, u"2024-03-07T11:00:00Z"_s))
+            .value(u"id"_s)
+            .toString();
     const QByteArray query = "singleEvents=true&showDeleted=true&maxResults=2500";
     const QJsonObject full = list(alice, query);
-    QCOMPARE(field(full.value(u"items"_s).toArray(), u"id"_s), (QStringList{kept, edited, deleted}));
+    QCOMPARE(field(full.value(u"items"_s).toArray(), u"id"_s),
+             (QStringList{kept, edited, deleted}));
     const QString token = full.value(u"nextSyncToken"_s).toString();
 
     FakeCalendarStore &otherClient = m_fake->calendar(alice);
@@ -323,28 +361,36 @@ void tst_FakeCalendar::incrementalListingReturnsOnlyTheChange()
     QVERIFY(!items.at(1).toObject().value(u"etag"_s).toString().isEmpty());
 
     const QString next = changes.value(u"nextSyncToken"_s).toString();
-    QCOMPARE(list(alice, query + "&syncToken=" + encoded(next)).value(u"items"_s).toArray().size(), 0);
+    QCOMPARE(list(alice, query + "&syncToken=" + encoded(next)).value(u"items"_s).toArray().size(),
+             0);
     // A full listing without showDeleted leaves the cancelled event out.
-    QCOMPARE(field(list(alice, "singleEvents=true").value(u"items"_s).toArray(), u"id"_s), (QStringList{kept, edited}));
+    QCOMPARE(field(list(alice, "singleEvents=true").value(u"items"_s).toArray(), u"id"_s),
+             (QStringList{kept, edited}));
 }
 
 void tst_FakeCalendar::weeklySeriesAcrossDstExpandsToTheRightInstants()
 {
     // New York leaves standard time on 10 March 2024: 09:00 local moves from 14:00 to 13:00 UTC.
-    QJsonObject body = eventBody(u"定例"_s, u"2024-03-04T09:00:00"_s, u"2024-03-04T09:30:00"_s, u"America/New_York"_s);
+    QJsonObject body = eventBody(u"定例"_s, u"2024-03-04T09:00:00"_s, u"2024-03-04T09:30:00"_s,
+                                 u"America/New_York"_s);
     body.insert(u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3"_s});
     const QJsonObject series = insert(alice, body);
     const QString id = series.value(u"id"_s).toString();
-    QCOMPARE(series.value(u"start"_s).toObject().value(u"dateTime"_s).toString(), u"2024-03-04T09:00:00-05:00"_s);
+    QCOMPARE(series.value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+             u"2024-03-04T09:00:00-05:00"_s);
 
     const QJsonArray items = list(alice, "singleEvents=true").value(u"items"_s).toArray();
     QCOMPARE(field(items, u"id"_s),
-             (QStringList{id + u"_20240304T140000Z"_s, id + u"_20240311T130000Z"_s, id + u"_20240318T130000Z"_s}));
+             (QStringList{id + u"_20240304T140000Z"_s, id + u"_20240311T130000Z"_s,
+                          id + u"_20240318T130000Z"_s}));
     const QJsonObject second = items.at(1).toObject();
-    QCOMPARE(second.value(u"start"_s).toObject().value(u"dateTime"_s).toString(), u"2024-03-11T09:00:00-04:00"_s);
-    QCOMPARE(second.value(u"end"_s).toObject().value(u"dateTime"_s).toString(), u"2024-03-11T09:30:00-04:00"_s);
+    QCOMPARE(second.value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+             u"2024-03-11T09:00:00-04:00"_s);
+    QCOMPARE(second.value(u"end"_s).toObject().value(u"dateTime"_s).toString(),
+             u"2024-03-11T09:30:00-04:00"_s);
     QCOMPARE(second.value(u"originalStartTime"_s).toObject(),
-             (QJsonObject{{u"dateTime"_s, u"2024-03-11T09:00:00-04:00"_s}, {u"timeZone"_s, u"America/New_York"_s}}));
+             (QJsonObject{{u"dateTime"_s, u"2024-03-11T09:00:00-04:00"_s},
+                          {u"timeZone"_s, u"America/New_York"_s}}));
     QCOMPARE(second.value(u"recurringEventId"_s).toString(), id);
     QVERIFY(!second.contains(u"recurrence"_s));
 
@@ -364,10 +410,12 @@ void tst_FakeCalendar::allDaySeriesAndOccurrenceIds()
                                                         u"EXDATE;VALUE=DATE:20240331"_s}}};
     const QString id = insert(alice, body).value(u"id"_s).toString();
     const QJsonArray items = list(alice, "singleEvents=true").value(u"items"_s).toArray();
-    QCOMPARE(field(items, u"id"_s), (QStringList{id + u"_20240329"_s, id + u"_20240330"_s, id + u"_20240401"_s,
-                                                  id + u"_20240402"_s}));
-    QCOMPARE(items.at(2).toObject().value(u"end"_s).toObject(), (QJsonObject{{u"date"_s, u"2024-04-02"_s}}));
-    QCOMPARE(items.at(2).toObject().value(u"originalStartTime"_s).toObject(), (QJsonObject{{u"date"_s, u"2024-04-01"_s}}));
+    QCOMPARE(field(items, u"id"_s), (QStringList{id + u"_20240329"_s, id + u"_20240330"_s,
+                                                 id + u"_20240401"_s, id + u"_20240402"_s}));
+    QCOMPARE(items.at(2).toObject().value(u"end"_s).toObject(),
+             (QJsonObject{{u"date"_s, u"2024-04-02"_s}}));
+    QCOMPARE(items.at(2).toObject().value(u"originalStartTime"_s).toObject(),
+             (QJsonObject{{u"date"_s, u"2024-04-01"_s}}));
 
     // Occurrences are readable by their IDs; IDs the rule does not make are not.
     QCOMPARE(m_client->get(eventPath(alice, id + u"_20240401"_s)).status, 200);
@@ -377,17 +425,21 @@ void tst_FakeCalendar::allDaySeriesAndOccurrenceIds()
 
 void tst_FakeCalendar::editingAnOccurrenceMakesAnException()
 {
-    QJsonObject body = eventBody(u"朝会"_s, u"2024-03-04T09:00:00"_s, u"2024-03-04T09:15:00"_s, u"Asia/Tokyo"_s);
+    QJsonObject body =
+        eventBody(u"朝会"_s, u"2024-03-04T09:00:00"_s, u"2024-03-04T09:15:00"_s, u"Asia/Tokyo"_s);
     body.insert(u"recurrence"_s, QJsonArray{u"RRULE:FREQ=DAILY;COUNT=5"_s});
     const QJsonObject series = insert(alice, body);
     const QString id = series.value(u"id"_s).toString();
     const QString second = id + u"_20240305T000000Z"_s;
     const QString third = id + u"_20240306T000000Z"_s;
-    const QString plainTag = m_client->get(eventPath(alice, third)).json().value(u"etag"_s).toString();
-    const QString token = list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
+    const QString plainTag =
+        m_client->get(eventPath(alice, third)).json().value(u"etag"_s).toString();
+    const QString token =
+        list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
 
-    const auto patched = m_client->patch(eventPath(alice, second), {{u"summary"_s, u"朝会（延長）"_s},
-                                                                    {u"end"_s, timed(u"2024-03-05T09:45:00+09:00"_s)}});
+    const auto patched = m_client->patch(
+        eventPath(alice, second),
+        {{u"summary"_s, u"朝会（延長）"_s}, {u"end"_s, timed(u"2024-03-05T09:45:00+09:00"_s)}});
     QCOMPARE(patched.status, 200);
     QCOMPARE(patched.json().value(u"id"_s).toString(), second);
     QCOMPARE(patched.json().value(u"recurringEventId"_s).toString(), id);
@@ -395,9 +447,12 @@ void tst_FakeCalendar::editingAnOccurrenceMakesAnException()
     QCOMPARE(m_client->deleteResource(eventPath(alice, third)).status, 410);
 
     // The series and its other occurrences keep their tags.
-    QCOMPARE(m_client->get(eventPath(alice, id)).json().value(u"etag"_s).toString(), series.value(u"etag"_s).toString());
+    QCOMPARE(m_client->get(eventPath(alice, id)).json().value(u"etag"_s).toString(),
+             series.value(u"etag"_s).toString());
     const QJsonArray changes =
-        list(alice, "singleEvents=true&showDeleted=true&syncToken=" + encoded(token)).value(u"items"_s).toArray();
+        list(alice, "singleEvents=true&showDeleted=true&syncToken=" + encoded(token))
+            .value(u"items"_s)
+            .toArray();
     QCOMPARE(field(changes, u"id"_s), (QStringList{second, third}));
     QCOMPARE(changes.at(0).toObject().value(u"end"_s).toObject().value(u"dateTime"_s).toString(),
              u"2024-03-05T09:45:00+09:00"_s);
@@ -405,43 +460,55 @@ void tst_FakeCalendar::editingAnOccurrenceMakesAnException()
     QVERIFY(changes.at(1).toObject().value(u"etag"_s).toString() != plainTag);
 
     // Unexpanded, with deleted events: the series and its two exceptions.
-    const QJsonArray unexpanded = list(alice, "singleEvents=false&showDeleted=true").value(u"items"_s).toArray();
+    const QJsonArray unexpanded =
+        list(alice, "singleEvents=false&showDeleted=true").value(u"items"_s).toArray();
     QCOMPARE(field(unexpanded, u"id"_s), (QStringList{id, second, third}));
     QCOMPARE(field(unexpanded, u"recurringEventId"_s), (QStringList{QString(), id, id}));
 
     // Restoring the cancelled occurrence brings it back.
     const auto restored = m_client->patch(eventPath(alice, third), {{u"status"_s, u"confirmed"_s}});
     QCOMPARE(restored.json().value(u"status"_s).toString(), u"confirmed"_s);
-    const QJsonArray instances = m_client->get(eventPath(alice, id) + "/instances?maxResults=2500&showDeleted=true&timeMax="
-                                               + encoded(u"2024-03-06T00:00:01Z"_s))
-                                     .json().value(u"items"_s).toArray();
+    const QJsonArray instances =
+        m_client
+            ->get(eventPath(alice, id) + "/instances?maxResults=2500&showDeleted=true&timeMax=" +
+                  encoded(u"2024-03-06T00:00:01Z"_s))
+            .json()
+            .value(u"items"_s)
+            .toArray();
     QCOMPARE(field(instances, u"id"_s), (QStringList{id + u"_20240304T000000Z"_s, second, third}));
 }
 
 void tst_FakeCalendar::trimmingASeriesCancelsTheLostOccurrences()
 {
-    QJsonObject body = eventBody(u"勉強会"_s, u"2024-03-04T19:00:00"_s, u"2024-03-04T20:00:00"_s, u"Asia/Tokyo"_s);
+    QJsonObject body =
+        eventBody(u"勉強会"_s, u"2024-03-04T19:00:00"_s, u"2024-03-04T20:00:00"_s, u"Asia/Tokyo"_s);
     body.insert(u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;COUNT=4"_s});
     const QJsonObject series = insert(alice, body);
     const QString id = series.value(u"id"_s).toString();
-    const QString token = list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
+    const QString token =
+        list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
 
     const auto trimmed = m_client->patch(
         eventPath(alice, id) + "?sendUpdates=none",
         {{u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;UNTIL=20240317T095959Z"_s}},
-         {u"extendedProperties"_s, QJsonObject{{u"private"_s, QJsonObject{{u"dorvikSeriesTrimOperation"_s, u"op"_s}}}}}},
+         {u"extendedProperties"_s,
+          QJsonObject{{u"private"_s, QJsonObject{{u"dorvikSeriesTrimOperation"_s, u"op"_s}}}}}},
         {{"If-Match", series.value(u"etag"_s).toString().toLatin1()}});
     QCOMPARE(trimmed.status, 200);
 
     const QJsonArray changes =
-        list(alice, "singleEvents=true&showDeleted=true&syncToken=" + encoded(token)).value(u"items"_s).toArray();
-    QCOMPARE(field(changes, u"id"_s), (QStringList{id + u"_20240304T100000Z"_s, id + u"_20240311T100000Z"_s,
-                                                    id + u"_20240318T100000Z"_s, id + u"_20240325T100000Z"_s}));
+        list(alice, "singleEvents=true&showDeleted=true&syncToken=" + encoded(token))
+            .value(u"items"_s)
+            .toArray();
+    QCOMPARE(field(changes, u"id"_s),
+             (QStringList{id + u"_20240304T100000Z"_s, id + u"_20240311T100000Z"_s,
+                          id + u"_20240318T100000Z"_s, id + u"_20240325T100000Z"_s}));
     QCOMPARE(field(changes, u"status"_s),
              (QStringList{u"confirmed"_s, u"confirmed"_s, u"cancelled"_s, u"cancelled"_s}));
     QCOMPARE(m_client->get(eventPath(alice, id + u"_20240318T100000Z"_s)).status, 404);
     // The lost occurrences are no exceptions of the series.
-    QCOMPARE(field(list(alice, "singleEvents=false&showDeleted=true").value(u"items"_s).toArray(), u"id"_s),
+    QCOMPARE(field(list(alice, "singleEvents=false&showDeleted=true").value(u"items"_s).toArray(),
+                   u"id"_s),
              QStringList{id});
 }
 
@@ -477,7 +544,13 @@ void tst_FakeCalendar::clientEventIds()
     if (status == 200)
         QCOMPARE(answer.value(u"id"_s).toString(), id);
     else
-        QCOMPARE(answer.value(u"error"_s).toObject().value(u"errors"_s).toArray().at(0).toObject().value(u"reason"_s)
+        QCOMPARE(answer.value(u"error"_s)
+                     .toObject()
+                     .value(u"errors"_s)
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value(u"reason"_s)
                      .toString(),
                  u"duplicate"_s);
 }
@@ -487,29 +560,37 @@ void tst_FakeCalendar::insertRefusals_data()
     QTest::addColumn<QJsonObject>("body");
     QTest::addColumn<QString>("message");
 
-    const QJsonObject plain = eventBody(u"x"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s);
+    const QJsonObject plain =
+        eventBody(u"x"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s);
     QJsonObject withId = plain;
     withId.insert(u"id"_s, u"UPPER-case"_s);
     QTest::newRow("id outside base32hex") << withId << u"Invalid resource id value."_s;
     QJsonObject recurringWithoutZone = plain;
     recurringWithoutZone.insert(u"recurrence"_s, QJsonArray{u"RRULE:FREQ=DAILY"_s});
-    QTest::newRow("series without a time zone") << recurringWithoutZone << u"Missing time zone definition for start time."_s;
-    QTest::newRow("end before start") << eventBody(u"x"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T09:00:00Z"_s)
-                                      << u"The specified time range is empty."_s;
-    QTest::newRow("no offset, no zone") << eventBody(u"x"_s, u"2024-03-05T10:00:00"_s, u"2024-03-05T11:00:00"_s)
-                                        << u"Missing time zone definition for start time."_s;
-    QJsonObject badRule = eventBody(u"x"_s, u"2024-03-05T10:00:00"_s, u"2024-03-05T11:00:00"_s, u"Asia/Tokyo"_s);
+    QTest::newRow("series without a time zone")
+        << recurringWithoutZone << u"Missing time zone definition for start time."_s;
+    QTest::newRow("end before start")
+        << eventBody(u"x"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T09:00:00Z"_s)
+        << u"The specified time range is empty."_s;
+    QTest::newRow("no offset, no zone")
+        << eventBody(u"x"_s, u"2024-03-05T10:00:00"_s, u"2024-03-05T11:00:00"_s)
+        << u"Missing time zone definition for start time."_s;
+    QJsonObject badRule =
+        eventBody(u"x"_s, u"2024-03-05T10:00:00"_s, u"2024-03-05T11:00:00"_s, u"Asia/Tokyo"_s);
     badRule.insert(u"recurrence"_s, QJsonArray{u"RRULE:FREQ=SOMETIMES"_s});
     QTest::newRow("unreadable rule") << badRule << u"Invalid recurrence rule."_s;
     QJsonObject both = plain;
-    both.insert(u"reminders"_s, QJsonObject{{u"useDefault"_s, true},
-                                            {u"overrides"_s, QJsonArray{QJsonObject{{u"method"_s, u"popup"_s},
-                                                                                    {u"minutes"_s, 10}}}}});
-    QTest::newRow("default and own reminders") << both
-                                               << u"Cannot specify both default reminders and overrides at the same time."_s;
+    both.insert(u"reminders"_s,
+                QJsonObject{{u"useDefault"_s, true},
+                            {u"overrides"_s, QJsonArray{QJsonObject{{u"method"_s, u"popup"_s},
+                                                                    {u"minutes"_s, 10}}}}});
+    QTest::newRow("default and own reminders")
+        << both << u"Cannot specify both default reminders and overrides at the same time."_s;
     QJsonObject unknown = plain;
     unknown.insert(u"colour"_s, u"1"_s);
-    QTest::newRow("unknown member") << unknown << u"Invalid JSON payload received. Unknown name \"colour\": Cannot find field."_s;
+    QTest::newRow("unknown member")
+        << unknown
+        << u"Invalid JSON payload received. Unknown name \"colour\": Cannot find field."_s;
 }
 
 void tst_FakeCalendar::insertRefusals()
@@ -529,40 +610,59 @@ void tst_FakeCalendar::readOnlyCalendarRefusesWrites()
     QVERIFY(!seeded.value(u"organizer"_s).toObject().contains(u"self"_s));
 
     QCOMPARE(m_client->get(eventPath(readOnly, id)).status, 200);
-    QCOMPARE(m_client->post(eventsPath(readOnly), eventBody(u"x"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s))
-                 .status, 403);
+    QCOMPARE(m_client
+                 ->post(eventsPath(readOnly),
+                        eventBody(u"x"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s))
+                 .status,
+             403);
     QCOMPARE(m_client->patch(eventPath(readOnly, id), {{u"summary"_s, u"y"_s}}).status, 403);
     QCOMPARE(m_client->deleteResource(eventPath(readOnly, id)).status, 403);
-    const QString own = insert(alice, eventBody(u"x"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s))
-                            .value(u"id"_s).toString();
-    QCOMPARE(m_client->send("POST", eventPath(alice, own) + "/move?destination=" + encoded(readOnly)).status, 403);
+    const QString own =
+        insert(alice, eventBody(u"x"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s))
+            .value(u"id"_s)
+            .toString();
+    QCOMPARE(
+        m_client->send("POST", eventPath(alice, own) + "/move?destination=" + encoded(readOnly))
+            .status,
+        403);
     QCOMPARE(m_client->patch(eventPath(shared, id), {{u"summary"_s, u"y"_s}}).status, 404);
-    QCOMPARE(m_client->patch(eventPath(alice, id) + "?sendUpdates=sometimes", {{u"summary"_s, u"y"_s}}).status, 400);
+    QCOMPARE(
+        m_client->patch(eventPath(alice, id) + "?sendUpdates=sometimes", {{u"summary"_s, u"y"_s}})
+            .status,
+        400);
 }
 
 void tst_FakeCalendar::moveKeepsIdentityAndLeavesACancelledSource()
 {
-    const QJsonObject created = insert(alice, eventBody(u"移動"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s));
+    const QJsonObject created =
+        insert(alice, eventBody(u"移動"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s));
     const QString id = created.value(u"id"_s).toString();
-    const QString sourceToken = list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
+    const QString sourceToken =
+        list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
 
-    const auto moved = m_client->send("POST", eventPath(alice, id) + "/move?destination=" + encoded(shared)
-                                                  + "&sendUpdates=none",
-                                      {}, {{"If-Match", created.value(u"etag"_s).toString().toLatin1()}});
+    const auto moved = m_client->send(
+        "POST", eventPath(alice, id) + "/move?destination=" + encoded(shared) + "&sendUpdates=none",
+        {}, {{"If-Match", created.value(u"etag"_s).toString().toLatin1()}});
     QCOMPARE(moved.status, 200);
     QCOMPARE(moved.json().value(u"id"_s).toString(), id);
     QCOMPARE(moved.json().value(u"iCalUID"_s).toString(), created.value(u"iCalUID"_s).toString());
     QCOMPARE(moved.json().value(u"organizer"_s).toObject().value(u"email"_s).toString(), shared);
     QVERIFY(moved.json().value(u"etag"_s).toString() != created.value(u"etag"_s).toString());
 
-    QCOMPARE(m_client->get(eventPath(alice, id)).json().value(u"status"_s).toString(), u"cancelled"_s);
-    const QJsonArray sourceChanges = list(alice, "singleEvents=true&showDeleted=true&syncToken=" + encoded(sourceToken))
-                                         .value(u"items"_s).toArray();
+    QCOMPARE(m_client->get(eventPath(alice, id)).json().value(u"status"_s).toString(),
+             u"cancelled"_s);
+    const QJsonArray sourceChanges =
+        list(alice, "singleEvents=true&showDeleted=true&syncToken=" + encoded(sourceToken))
+            .value(u"items"_s)
+            .toArray();
     QCOMPARE(field(sourceChanges, u"status"_s), QStringList{u"cancelled"_s});
-    QCOMPARE(field(list(shared, "singleEvents=true").value(u"items"_s).toArray(), u"id"_s), QStringList{id});
+    QCOMPARE(field(list(shared, "singleEvents=true").value(u"items"_s).toArray(), u"id"_s),
+             QStringList{id});
 
     // A second move of the same event finds nothing to move.
-    QCOMPARE(m_client->send("POST", eventPath(alice, id) + "/move?destination=" + encoded(shared)).status, 404);
+    QCOMPARE(m_client->send("POST", eventPath(alice, id) + "/move?destination=" + encoded(shared))
+                 .status,
+             404);
 }
 
 void tst_FakeCalendar::iCalUidLookupAndPrivateProperties()
@@ -576,16 +676,22 @@ void tst_FakeCalendar::iCalUidLookupAndPrivateProperties()
     const QString uid = created.value(u"iCalUID"_s).toString();
     QVERIFY(uid.endsWith(u"@google.com"_s));
 
-    const QJsonArray found = list(alice, "iCalUID=" + encoded(uid) + "&showDeleted=false&singleEvents=false")
-                                 .value(u"items"_s).toArray();
+    const QJsonArray found =
+        list(alice, "iCalUID=" + encoded(uid) + "&showDeleted=false&singleEvents=false")
+            .value(u"items"_s)
+            .toArray();
     QCOMPARE(field(found, u"id"_s), QStringList{created.value(u"id"_s).toString()});
 
-    const QJsonObject patched = m_client->patch(eventPath(alice, created.value(u"id"_s).toString()),
-                                                {{u"extendedProperties"_s,
-                                                  QJsonObject{{u"private"_s, QJsonObject{{u"dorvikSeriesTrimOperation"_s, u"t"_s}}}}}})
-                                    .json();
+    const QJsonObject patched =
+        m_client
+            ->patch(eventPath(alice, created.value(u"id"_s).toString()),
+                    {{u"extendedProperties"_s,
+                      QJsonObject{
+                          {u"private"_s, QJsonObject{{u"dorvikSeriesTrimOperation"_s, u"t"_s}}}}}})
+            .json();
     QCOMPARE(patched.value(u"extendedProperties"_s).toObject().value(u"private"_s).toObject(),
-             (QJsonObject{{u"dorvikSeriesCreateID"_s, u"ca1"_s}, {u"dorvikSeriesTrimOperation"_s, u"t"_s}}));
+             (QJsonObject{{u"dorvikSeriesCreateID"_s, u"ca1"_s},
+                          {u"dorvikSeriesTrimOperation"_s, u"t"_s}}));
 }
 
 QTEST_GUILESS_MAIN(tst_FakeCalendar)

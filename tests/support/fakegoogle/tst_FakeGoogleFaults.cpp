@@ -66,24 +66,27 @@ void tst_FakeGoogleFaults::cleanup()
 
 QString tst_FakeGoogleFaults::freshCode()
 {
-    const QByteArray target = "/o/oauth2/v2/auth?client_id=" + QUrl::toPercentEncoding(clientId)
-        + "&redirect_uri=" + QUrl::toPercentEncoding(redirectUri) + "&response_type=code&scope=openid";
+    const QByteArray target = "/o/oauth2/v2/auth?client_id=" + QUrl::toPercentEncoding(clientId) +
+                              "&redirect_uri=" + QUrl::toPercentEncoding(redirectUri) +
+                              "&response_type=code&scope=openid";
     const auto reply = m_client->get(target);
     const QByteArray location = reply.header("Location");
-    return QUrl::fromPercentEncoding(location.mid(location.indexOf("code=") + 5).split('&').first());
+    return QUrl::fromPercentEncoding(
+        location.mid(location.indexOf("code=") + 5).split('&').first());
 }
 
 QByteArray tst_FakeGoogleFaults::exchangeBody(const QString &code) const
 {
-    return "grant_type=authorization_code&code=" + QUrl::toPercentEncoding(code) + "&redirect_uri="
-        + QUrl::toPercentEncoding(redirectUri) + "&client_id=" + QUrl::toPercentEncoding(clientId)
-        + "&client_secret=secret";
+    return "grant_type=authorization_code&code=" + QUrl::toPercentEncoding(code) +
+           "&redirect_uri=" + QUrl::toPercentEncoding(redirectUri) +
+           "&client_id=" + QUrl::toPercentEncoding(clientId) + "&client_secret=secret";
 }
 
 void tst_FakeGoogleFaults::recordsRequestsAsSent()
 {
     m_client->send("GET", userinfo + "?b=x%2By&a=1+2&b=%2F", {}, {{"X-Extra", "yes"}});
-    m_client->send("POST", "/token", "grant_type=none", {{"Content-Type", "application/x-www-form-urlencoded"}});
+    m_client->send("POST", "/token", "grant_type=none",
+                   {{"Content-Type", "application/x-www-form-urlencoded"}});
 
     QCOMPARE(m_fake->requests().size(), 2);
     const FakeRecordedRequest &get = m_fake->requests().first();
@@ -92,7 +95,8 @@ void tst_FakeGoogleFaults::recordsRequestsAsSent()
     QCOMPARE(get.rawPath(), userinfo);
     QCOMPARE(get.rawQuery(), QByteArray("b=x%2By&a=1+2&b=%2F"));
     // Decoded in order; an unencoded "+" is a space, "%2B" a plus.
-    QCOMPARE(get.query(), (FakeQueryList{{u"b"_s, u"x+y"_s}, {u"a"_s, u"1 2"_s}, {u"b"_s, u"/"_s}}));
+    QCOMPARE(get.query(),
+             (FakeQueryList{{u"b"_s, u"x+y"_s}, {u"a"_s, u"1 2"_s}, {u"b"_s, u"/"_s}}));
     QCOMPARE(get.header("x-extra"), QByteArray("yes"));
     QVERIFY(get.header("Authorization").startsWith("Bearer ya29."));
 
@@ -116,13 +120,15 @@ void tst_FakeGoogleFaults::statusFaults_data()
     QTest::addColumn<QByteArray>("body");
 
     const FakeFault google = FakeFault::googleError(503, u"backendError"_s, u"Backend Error"_s);
-    QTest::newRow("google error body") << google << 503 << QByteArray("application/json; charset=UTF-8")
-                                       << google.body;
+    QTest::newRow("google error body")
+        << google << 503 << QByteArray("application/json; charset=UTF-8") << google.body;
     QTest::newRow("plain text") << FakeFault::textBody(502, "upstream down") << 502
-                                << QByteArray("text/plain; charset=UTF-8") << QByteArray("upstream down");
-    QTest::newRow("empty body") << FakeFault::textBody(500, {}) << 500 << QByteArray() << QByteArray();
-    QTest::newRow("oauth error") << FakeFault::jsonBody(400, {{u"error"_s, u"invalid_grant"_s}}) << 400
-                                 << QByteArray("application/json; charset=UTF-8")
+                                << QByteArray("text/plain; charset=UTF-8")
+                                << QByteArray("upstream down");
+    QTest::newRow("empty body") << FakeFault::textBody(500, {}) << 500 << QByteArray()
+                                << QByteArray();
+    QTest::newRow("oauth error") << FakeFault::jsonBody(400, {{u"error"_s, u"invalid_grant"_s}})
+                                 << 400 << QByteArray("application/json; charset=UTF-8")
                                  << QByteArray(R"({"error":"invalid_grant"})");
 }
 
@@ -154,8 +160,10 @@ void tst_FakeGoogleFaults::faultsHitOnlyTheirRouteAndRange_data()
     QTest::addColumn<QList<int>>("statuses");
 
     QTest::newRow("first hit") << u"oauth.userinfo"_s << 1 << 1 << QList<int>{500, 200, 200, 200};
-    QTest::newRow("second and third hit") << u"oauth.userinfo"_s << 2 << 2 << QList<int>{200, 500, 500, 200};
-    QTest::newRow("every hit from the third") << u"oauth.userinfo"_s << 3 << 0 << QList<int>{200, 200, 500, 500};
+    QTest::newRow("second and third hit")
+        << u"oauth.userinfo"_s << 2 << 2 << QList<int>{200, 500, 500, 200};
+    QTest::newRow("every hit from the third")
+        << u"oauth.userinfo"_s << 3 << 0 << QList<int>{200, 200, 500, 500};
     QTest::newRow("any route") << u"*"_s << 4 << 1 << QList<int>{200, 200, 200, 500};
     QTest::newRow("other route") << u"oauth.token"_s << 1 << 0 << QList<int>{200, 200, 200, 200};
 }

@@ -85,12 +85,14 @@ void tst_FakeGoogleTransport::init()
     FakeTaskStore &tasks = m_fake->tasks(alice);
     m_list = tasks.insertList(u"週/次 +予定"_s).id;
     m_task = tasks.seedTask(m_list, {{u"title"_s, u"牛乳"_s}, {u"status"_s, u"completed"_s}}).id;
-    m_event = m_fake->calendar(alice)
-                  .insertEvent(alice, {{u"summary"_s, u"会議"_s},
-                                       {u"start"_s, QJsonObject{{u"dateTime"_s, u"2024-05-01T10:00:00+09:00"_s}}},
-                                       {u"end"_s, QJsonObject{{u"dateTime"_s, u"2024-05-01T11:00:00+09:00"_s}}}})
-                  .value(u"id"_s)
-                  .toString();
+    m_event =
+        m_fake->calendar(alice)
+            .insertEvent(
+                alice, {{u"summary"_s, u"会議"_s},
+                        {u"start"_s, QJsonObject{{u"dateTime"_s, u"2024-05-01T10:00:00+09:00"_s}}},
+                        {u"end"_s, QJsonObject{{u"dateTime"_s, u"2024-05-01T11:00:00+09:00"_s}}}})
+            .value(u"id"_s)
+            .toString();
 }
 
 void tst_FakeGoogleTransport::cleanup()
@@ -103,26 +105,40 @@ tst_FakeGoogleTransport::Write tst_FakeGoogleTransport::write(const QString &nam
 {
     const QString list = u"/tasks/v1/lists/"_s + segment(m_list);
     const QString task = list + u"/tasks/"_s + segment(m_task);
-    const QString event = u"/calendar/v3/calendars/"_s + segment(alice) + u"/events/"_s + segment(m_event);
+    const QString event =
+        u"/calendar/v3/calendars/"_s + segment(alice) + u"/events/"_s + segment(m_event);
     const QJsonObject newEvent{{u"id"_s, u"ca00112233445566778899aabbccddeeff"_s},
                                {u"start"_s, QJsonObject{{u"date"_s, u"2024-05-02"_s}}},
                                {u"end"_s, QJsonObject{{u"date"_s, u"2024-05-03"_s}}}};
     const QMap<QString, Write> writes{
-        {u"tasks.tasklists.insert"_s, {{}, "POST", u"/tasks/v1/users/@me/lists"_s, {}, QJsonObject{{u"title"_s, u"新"_s}}}},
-        {u"tasks.tasklists.patch"_s, {{}, "PATCH", u"/tasks/v1/users/@me/lists/"_s + segment(m_list), {},
-                                      QJsonObject{{u"title"_s, u"改"_s}}}},
-        {u"tasks.tasklists.delete"_s, {{}, "DELETE", u"/tasks/v1/users/@me/lists/"_s + segment(m_list), {}, {}}},
-        {u"tasks.tasks.insert"_s, {{}, "POST", list + u"/tasks"_s, {}, QJsonObject{{u"title"_s, u"卵"_s}}}},
-        {u"tasks.tasks.patch"_s, {{}, "PATCH", task, {}, QJsonObject{{u"due"_s, QJsonValue::Null}}}},
+        {u"tasks.tasklists.insert"_s,
+         {{}, "POST", u"/tasks/v1/users/@me/lists"_s, {}, QJsonObject{{u"title"_s, u"新"_s}}}},
+        {u"tasks.tasklists.patch"_s,
+         {{},
+          "PATCH",
+          u"/tasks/v1/users/@me/lists/"_s + segment(m_list),
+          {},
+          QJsonObject{{u"title"_s, u"改"_s}}}},
+        {u"tasks.tasklists.delete"_s,
+         {{}, "DELETE", u"/tasks/v1/users/@me/lists/"_s + segment(m_list), {}, {}}},
+        {u"tasks.tasks.insert"_s,
+         {{}, "POST", list + u"/tasks"_s, {}, QJsonObject{{u"title"_s, u"卵"_s}}}},
+        {u"tasks.tasks.patch"_s,
+         {{}, "PATCH", task, {}, QJsonObject{{u"due"_s, QJsonValue::Null}}}},
         {u"tasks.tasks.move"_s, {{}, "POST", task + u"/move"_s, {}, {}}},
         {u"tasks.tasks.delete"_s, {{}, "DELETE", task, {}, {}}},
         {u"tasks.tasks.clear"_s, {{}, "POST", list + u"/clear"_s, {}, {}}},
-        {u"calendar.events.insert"_s, {{}, "POST", u"/calendar/v3/calendars/"_s + segment(alice) + u"/events"_s, {},
-                                       newEvent}},
-        {u"calendar.events.patch"_s, {{}, "PATCH", event, {}, QJsonObject{{u"summary"_s, u"延期"_s}}}},
+        {u"calendar.events.insert"_s,
+         {{}, "POST", u"/calendar/v3/calendars/"_s + segment(alice) + u"/events"_s, {}, newEvent}},
+        {u"calendar.events.patch"_s,
+         {{}, "PATCH", event, {}, QJsonObject{{u"summary"_s, u"延期"_s}}}},
         {u"calendar.events.delete"_s, {{}, "DELETE", event, {}, {}}},
-        {u"calendar.events.move"_s, {{}, "POST", event + u"/move"_s,
-                                     {{u"destination"_s, team}, {u"sendUpdates"_s, u"none"_s}}, {}}},
+        {u"calendar.events.move"_s,
+         {{},
+          "POST",
+          event + u"/move"_s,
+          {{u"destination"_s, team}, {u"sendUpdates"_s, u"none"_s}},
+          {}}},
     };
     Write chosen = writes.value(name);
     chosen.route = name;
@@ -214,7 +230,8 @@ void tst_FakeGoogleTransport::timedOutWriteMayStillLand()
 
 void tst_FakeGoogleTransport::errorAnswersComeBackWithTheirBodies_data()
 {
-    QTest::addColumn<QString>("fault"); // "google 503", "text 502", "stale If-Match", "unknown event"
+    QTest::addColumn<QString>(
+        "fault"); // "google 503", "text 502", "stale If-Match", "unknown event"
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
@@ -233,7 +250,8 @@ void tst_FakeGoogleTransport::errorAnswersComeBackWithTheirBodies()
     Write request = write(u"calendar.events.patch"_s);
     HttpHeaders headers;
     if (fault == "google 503"_L1)
-        m_fake->injectFault(request.route, FakeFault::googleError(503, u"backendError"_s, u"Backend Error"_s));
+        m_fake->injectFault(request.route,
+                            FakeFault::googleError(503, u"backendError"_s, u"Backend Error"_s));
     if (fault == "text 502"_L1)
         m_fake->injectFault(request.route, FakeFault::textBody(502, "upstream"));
     if (fault == "stale If-Match"_L1)
@@ -245,8 +263,10 @@ void tst_FakeGoogleTransport::errorAnswersComeBackWithTheirBodies()
         send(request.method, request.path, request.query, request.body, headers);
     QVERIFY(outcome.response);
     QCOMPARE(outcome.response->status, status);
-    const QJsonObject error = QJsonDocument::fromJson(outcome.response->body).object().value(u"error"_s).toObject();
-    const QString text = error.isEmpty() ? QString::fromUtf8(outcome.response->body) : error.value(u"message"_s).toString();
+    const QJsonObject error =
+        QJsonDocument::fromJson(outcome.response->body).object().value(u"error"_s).toObject();
+    const QString text = error.isEmpty() ? QString::fromUtf8(outcome.response->body)
+                                         : error.value(u"message"_s).toString();
     QCOMPARE(text, message);
 }
 

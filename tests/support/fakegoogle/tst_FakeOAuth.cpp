@@ -31,7 +31,8 @@ QByteArray form(const QList<std::pair<QString, QString>> &fields)
 QJsonObject jwtPayload(const QString &jwt)
 {
     const QByteArray payload = jwt.section(u'.', 1, 1).toLatin1();
-    return QJsonDocument::fromJson(QByteArray::fromBase64(payload, QByteArray::Base64UrlEncoding)).object();
+    return QJsonDocument::fromJson(QByteArray::fromBase64(payload, QByteArray::Base64UrlEncoding))
+        .object();
 }
 
 } // namespace
@@ -111,7 +112,8 @@ QUrl tst_FakeOAuth::authorizeUrl(const QString &state, const QString &method) co
 
 QString tst_FakeOAuth::authorize(const QString &state)
 {
-    const auto reply = m_client->get(authorizeUrl(state).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+    const auto reply =
+        m_client->get(authorizeUrl(state).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
     const QUrl location(QString::fromUtf8(reply.header("Location")));
     return QUrlQuery(location).queryItemValue(u"code"_s, QUrl::FullyDecoded);
 }
@@ -172,7 +174,8 @@ void tst_FakeOAuth::authorizationRedirectCarriesStateBack()
     QFETCH(QString, expectedKey);
     m_fake->oauth().setConsentDenied(consentDenied);
 
-    const auto reply = m_client->get(authorizeUrl(state).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+    const auto reply =
+        m_client->get(authorizeUrl(state).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
     QCOMPARE(reply.status, 302);
     const QUrl location(QString::fromUtf8(reply.header("Location")), QUrl::StrictMode);
     QVERIFY(location.toString().startsWith(redirectUri));
@@ -202,11 +205,14 @@ void tst_FakeOAuth::codeExchangeRefusals_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("wrong verifier") << u"code_verifier"_s << u"x"_s.repeated(43) << 400 << u"invalid_grant"_s;
-    QTest::newRow("verifier missing") << u"code_verifier"_s << QString() << 400 << u"invalid_grant"_s;
-    QTest::newRow("other redirect_uri") << u"redirect_uri"_s << u"http://127.0.0.1:1/"_s << 400
-                                        << u"redirect_uri_mismatch"_s;
-    QTest::newRow("wrong client secret") << u"client_secret"_s << u"nope"_s << 401 << u"invalid_client"_s;
+    QTest::newRow("wrong verifier")
+        << u"code_verifier"_s << u"x"_s.repeated(43) << 400 << u"invalid_grant"_s;
+    QTest::newRow("verifier missing")
+        << u"code_verifier"_s << QString() << 400 << u"invalid_grant"_s;
+    QTest::newRow("other redirect_uri")
+        << u"redirect_uri"_s << u"http://127.0.0.1:1/"_s << 400 << u"redirect_uri_mismatch"_s;
+    QTest::newRow("wrong client secret")
+        << u"client_secret"_s << u"nope"_s << 401 << u"invalid_client"_s;
     QTest::newRow("unknown code") << u"code"_s << u"4/0Aunknown"_s << 400 << u"invalid_grant"_s;
 }
 
@@ -217,12 +223,10 @@ void tst_FakeOAuth::codeExchangeRefusals()
     QFETCH(int, status);
     QFETCH(QString, error);
 
-    QList<std::pair<QString, QString>> fields{{u"grant_type"_s, u"authorization_code"_s},
-                                              {u"code"_s, authorize()},
-                                              {u"redirect_uri"_s, redirectUri},
-                                              {u"client_id"_s, clientId},
-                                              {u"client_secret"_s, clientSecret},
-                                              {u"code_verifier"_s, verifier}};
+    QList<std::pair<QString, QString>> fields{
+        {u"grant_type"_s, u"authorization_code"_s}, {u"code"_s, authorize()},
+        {u"redirect_uri"_s, redirectUri},           {u"client_id"_s, clientId},
+        {u"client_secret"_s, clientSecret},         {u"code_verifier"_s, verifier}};
     for (auto &entry : fields) {
         if (entry.first == field)
             entry.second = value;
@@ -238,7 +242,8 @@ void tst_FakeOAuth::refreshGrantUntilRevoked()
     const QString code = authorize();
     const Tokens first = exchangeCode(code);
     const QString refreshToken = first.answer.value(u"refresh_token"_s).toString();
-    QCOMPARE(exchangeCode(code).answer.value(u"error"_s).toString(), u"invalid_grant"_s); // codes are single-use
+    QCOMPARE(exchangeCode(code).answer.value(u"error"_s).toString(),
+             u"invalid_grant"_s); // codes are single-use
 
     const auto refresh = [&](const QString &token) {
         return exchange({{u"grant_type"_s, u"refresh_token"_s},
@@ -248,10 +253,12 @@ void tst_FakeOAuth::refreshGrantUntilRevoked()
     };
     const Tokens refreshed = refresh(refreshToken);
     QCOMPARE(refreshed.status, 200);
-    QVERIFY(refreshed.answer.value(u"access_token"_s).toString() != first.answer.value(u"access_token"_s).toString());
+    QVERIFY(refreshed.answer.value(u"access_token"_s).toString() !=
+            first.answer.value(u"access_token"_s).toString());
     QVERIFY(!refreshed.answer.contains(u"refresh_token"_s));
-    QCOMPARE(jwtPayload(refreshed.answer.value(u"id_token"_s).toString()).value(u"email"_s).toString(),
-             u"alice@example.com"_s);
+    QCOMPARE(
+        jwtPayload(refreshed.answer.value(u"id_token"_s).toString()).value(u"email"_s).toString(),
+        u"alice@example.com"_s);
 
     QCOMPARE(refresh(u"1//0eunknown"_s).answer.value(u"error"_s).toString(), u"invalid_grant"_s);
     m_fake->oauth().revokeGrants(u"alice@example.com"_s);
@@ -262,7 +269,8 @@ void tst_FakeOAuth::refreshGrantUntilRevoked()
 
 void tst_FakeOAuth::forcedTokenErrorsThenRecovery()
 {
-    const QString refreshToken = exchangeCode(authorize()).answer.value(u"refresh_token"_s).toString();
+    const QString refreshToken =
+        exchangeCode(authorize()).answer.value(u"refresh_token"_s).toString();
     m_fake->oauth().failTokenRequests(u"invalid_grant"_s, 1);
     const auto refresh = [&] {
         return exchange({{u"grant_type"_s, u"refresh_token"_s},
@@ -293,14 +301,17 @@ void tst_FakeOAuth::bearerCheck_data()
     QTest::addColumn<QStringList>("scopes");
     QTest::addColumn<int>("status");
 
-    QTest::newRow("valid") << QByteArray("Bearer {token}") << QStringList{FakeOAuth::tasksScope} << 200;
-    QTest::newRow("scheme in lower case") << QByteArray("bearer {token}") << QStringList{FakeOAuth::tasksScope}
-                                          << 200;
+    QTest::newRow("valid") << QByteArray("Bearer {token}") << QStringList{FakeOAuth::tasksScope}
+                           << 200;
+    QTest::newRow("scheme in lower case")
+        << QByteArray("bearer {token}") << QStringList{FakeOAuth::tasksScope} << 200;
     QTest::newRow("missing") << QByteArray() << QStringList{FakeOAuth::tasksScope} << 401;
-    QTest::newRow("empty token") << QByteArray("Bearer ") << QStringList{FakeOAuth::tasksScope} << 401;
-    QTest::newRow("unknown") << QByteArray("Bearer ya29.unknown") << QStringList{FakeOAuth::tasksScope} << 401;
-    QTest::newRow("scope not granted") << QByteArray("Bearer {narrow}") << QStringList{FakeOAuth::tasksScope}
-                                       << 403;
+    QTest::newRow("empty token") << QByteArray("Bearer ") << QStringList{FakeOAuth::tasksScope}
+                                 << 401;
+    QTest::newRow("unknown") << QByteArray("Bearer ya29.unknown")
+                             << QStringList{FakeOAuth::tasksScope} << 401;
+    QTest::newRow("scope not granted")
+        << QByteArray("Bearer {narrow}") << QStringList{FakeOAuth::tasksScope} << 403;
 }
 
 void tst_FakeOAuth::bearerCheck()
@@ -310,8 +321,8 @@ void tst_FakeOAuth::bearerCheck()
     QFETCH(int, status);
 
     const QString token = m_fake->issueAccessToken(u"alice@example.com"_s);
-    const QString narrow =
-        m_fake->oauth().issueAccessToken(u"alice@example.com"_s, {FakeOAuth::calendarEventsScope}, std::nullopt);
+    const QString narrow = m_fake->oauth().issueAccessToken(
+        u"alice@example.com"_s, {FakeOAuth::calendarEventsScope}, std::nullopt);
     authorization.replace("{token}", token.toUtf8()).replace("{narrow}", narrow.toUtf8());
     FakeHttpRequest request;
     if (!authorization.isNull())

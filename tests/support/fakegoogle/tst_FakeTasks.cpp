@@ -14,7 +14,8 @@ namespace {
 
 const QString alice = u"alice@example.com"_s;
 const QDateTime start({2025, 3, 1}, {9, 0}, Qt::UTC);
-const QByteArray allFlags = "showCompleted=true&showHidden=true&showAssigned=true&showDeleted=true&maxResults=100";
+const QByteArray allFlags =
+    "showCompleted=true&showHidden=true&showAssigned=true&showDeleted=true&maxResults=100";
 
 QByteArray encoded(const QString &text)
 {
@@ -68,8 +69,14 @@ private Q_SLOTS:
 
 private:
     QJsonArray listAll(const QString &listId, const QByteArray &query = allFlags);
-    QString defaultList() { return m_fake->tasks(alice).taskList(FakeTaskStore::defaultListAlias).id; }
-    QByteArray tasksPath(const QString &listId) const { return "/tasks/v1/lists/" + encoded(listId) + "/tasks"; }
+    QString defaultList()
+    {
+        return m_fake->tasks(alice).taskList(FakeTaskStore::defaultListAlias).id;
+    }
+    QByteArray tasksPath(const QString &listId) const
+    {
+        return "/tasks/v1/lists/" + encoded(listId) + "/tasks";
+    }
 
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<FakeGoogle> m_fake;
@@ -109,13 +116,17 @@ void tst_FakeTasks::taskListsAndTheDefaultList()
     QCOMPARE(created.status, 200);
     const QString listId = created.json().value(u"id"_s).toString();
     QCOMPARE(created.json().value(u"kind"_s).toString(), u"tasks#taskList"_s);
-    QCOMPARE(m_client->patch("/tasks/v1/users/@me/lists/" + encoded(listId), {{u"title"_s, u"食品"_s}})
-                 .json().value(u"title"_s).toString(),
-             u"食品"_s);
+    QCOMPARE(
+        m_client->patch("/tasks/v1/users/@me/lists/" + encoded(listId), {{u"title"_s, u"食品"_s}})
+            .json()
+            .value(u"title"_s)
+            .toString(),
+        u"食品"_s);
 
     const auto byDefault = m_client->get("/tasks/v1/users/@me/lists/@default");
     QCOMPARE(byDefault.json().value(u"id"_s).toString(), defaultList());
-    QCOMPARE(m_client->deleteResource("/tasks/v1/users/@me/lists/" + encoded(defaultList())).status, 400);
+    QCOMPARE(m_client->deleteResource("/tasks/v1/users/@me/lists/" + encoded(defaultList())).status,
+             400);
 
     QCOMPARE(m_client->deleteResource("/tasks/v1/users/@me/lists/" + encoded(listId)).status, 204);
     QCOMPARE(m_client->get("/tasks/v1/users/@me/lists/" + encoded(listId)).status, 404);
@@ -123,7 +134,10 @@ void tst_FakeTasks::taskListsAndTheDefaultList()
 
     // An identifier that needs encoding reaches the right list only when encoded.
     m_fake->tasks(alice).insertList(u"週/次"_s, u"list/with space"_s);
-    QCOMPARE(m_client->get("/tasks/v1/users/@me/lists/list%2Fwith%20space").json().value(u"title"_s).toString(),
+    QCOMPARE(m_client->get("/tasks/v1/users/@me/lists/list%2Fwith%20space")
+                 .json()
+                 .value(u"title"_s)
+                 .toString(),
              u"週/次"_s);
     QCOMPARE(m_client->get("/tasks/v1/users/@me/lists/list/with%20space").status, 404);
 }
@@ -154,14 +168,16 @@ void tst_FakeTasks::pageTokensRoundTripOnlyWhenEncoded()
             expected.append(store.seedTask(defaultList(), {{u"title"_s, u"task %1"_s.arg(i)}}).id);
     }
     m_fake->setPageSizeCap(route, 2);
-    const QByteArray path = route == "tasks.tasklists.list"_L1 ? QByteArray("/tasks/v1/users/@me/lists?")
-                                                                : tasksPath(defaultList()) + "?maxResults=100&";
+    const QByteArray path = route == "tasks.tasklists.list"_L1
+                                ? QByteArray("/tasks/v1/users/@me/lists?")
+                                : tasksPath(defaultList()) + "?maxResults=100&";
 
     QStringList seen;
     QString token;
     for (int page = 0; page < 3; ++page) {
         const QByteArray tokenText = encodeToken ? encoded(token) : token.toLatin1();
-        const auto reply = m_client->get(path + (token.isEmpty() ? QByteArray() : "pageToken=" + tokenText));
+        const auto reply =
+            m_client->get(path + (token.isEmpty() ? QByteArray() : "pageToken=" + tokenText));
         if (!encodeToken && page > 0) {
             // "+" in a query means a space, so the token no longer reads.
             QCOMPARE(reply.status, 400);
@@ -184,13 +200,16 @@ void tst_FakeTasks::showFlagsFilterTheListing_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("defaults") << QByteArray() << QStringList{u"open"_s, u"done"_s};
-    QTest::newRow("showCompleted=false") << QByteArray("showCompleted=false") << QStringList{u"open"_s};
-    QTest::newRow("showHidden") << QByteArray("showHidden=true") << QStringList{u"open"_s, u"done"_s, u"cleared"_s};
-    QTest::newRow("showDeleted") << QByteArray("showDeleted=true") << QStringList{u"open"_s, u"done"_s, u"gone"_s};
+    QTest::newRow("showCompleted=false")
+        << QByteArray("showCompleted=false") << QStringList{u"open"_s};
+    QTest::newRow("showHidden") << QByteArray("showHidden=true")
+                                << QStringList{u"open"_s, u"done"_s, u"cleared"_s};
+    QTest::newRow("showDeleted") << QByteArray("showDeleted=true")
+                                 << QStringList{u"open"_s, u"done"_s, u"gone"_s};
     QTest::newRow("showAssigned") << QByteArray("showAssigned=true")
                                   << QStringList{u"open"_s, u"done"_s, u"assigned"_s};
-    QTest::newRow("all, as the sync asks") << allFlags
-                                           << QStringList{u"open"_s, u"done"_s, u"cleared"_s, u"gone"_s, u"assigned"_s};
+    QTest::newRow("all, as the sync asks")
+        << allFlags << QStringList{u"open"_s, u"done"_s, u"cleared"_s, u"gone"_s, u"assigned"_s};
     QTest::newRow("not a boolean") << QByteArray("showDeleted=1") << QStringList{u"400"_s};
 }
 
@@ -203,7 +222,8 @@ void tst_FakeTasks::showFlagsFilterTheListing()
     const QString list = defaultList();
     store.seedTask(list, {{u"title"_s, u"open"_s}});
     store.seedTask(list, {{u"title"_s, u"done"_s}, {u"status"_s, u"completed"_s}});
-    store.seedTask(list, {{u"title"_s, u"cleared"_s}, {u"status"_s, u"completed"_s}, {u"hidden"_s, true}});
+    store.seedTask(
+        list, {{u"title"_s, u"cleared"_s}, {u"status"_s, u"completed"_s}, {u"hidden"_s, true}});
     store.seedTask(list, {{u"title"_s, u"gone"_s}, {u"deleted"_s, true}});
     store.seedTask(list, {{u"title"_s, u"assigned"_s},
                           {u"assignmentInfo"_s, QJsonObject{{u"surfaceType"_s, u"DOCUMENT"_s}}}});
@@ -221,15 +241,16 @@ void tst_FakeTasks::updatedMinIsInclusive_data()
     QTest::addColumn<QByteArray>("updatedMin");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("exactly the second write, no fraction") << QByteArray("2025-03-01T09:00:02Z")
-                                                           << QStringList{u"second"_s};
-    QTest::newRow("same instant in another offset") << QByteArray("2025-03-01T18:00:02%2B09:00")
-                                                    << QStringList{u"second"_s};
-    QTest::newRow("one millisecond later") << QByteArray("2025-03-01T09:00:02.001Z") << QStringList{};
-    QTest::newRow("exactly the first write") << QByteArray("2025-03-01T09:00:01.000Z")
-                                             << QStringList{u"first"_s, u"second"_s};
-    QTest::newRow("one millisecond after the first") << QByteArray("2025-03-01T09:00:01.001Z")
-                                                     << QStringList{u"second"_s};
+    QTest::newRow("exactly the second write, no fraction")
+        << QByteArray("2025-03-01T09:00:02Z") << QStringList{u"second"_s};
+    QTest::newRow("same instant in another offset")
+        << QByteArray("2025-03-01T18:00:02%2B09:00") << QStringList{u"second"_s};
+    QTest::newRow("one millisecond later")
+        << QByteArray("2025-03-01T09:00:02.001Z") << QStringList{};
+    QTest::newRow("exactly the first write")
+        << QByteArray("2025-03-01T09:00:01.000Z") << QStringList{u"first"_s, u"second"_s};
+    QTest::newRow("one millisecond after the first")
+        << QByteArray("2025-03-01T09:00:01.001Z") << QStringList{u"second"_s};
     QTest::newRow("no zone") << QByteArray("2025-03-01T09:00:00") << QStringList{u"400"_s};
 }
 
@@ -253,21 +274,27 @@ void tst_FakeTasks::updatedMinIsInclusive()
 
 void tst_FakeTasks::taskTextsHaveGoogleForms()
 {
-    const QJsonArray links{QJsonObject{{u"type"_s, u"email"_s}, {u"description"_s, u"件名"_s},
+    const QJsonArray links{QJsonObject{{u"type"_s, u"email"_s},
+                                       {u"description"_s, u"件名"_s},
                                        {u"link"_s, u"https://mail.google.com/mail/#all/1"_s}}};
     const QJsonObject assignment{{u"linkToTask"_s, u"https://docs.google.com/d/1"_s},
                                  {u"surfaceType"_s, u"DOCUMENT"_s}};
-    m_fake->tasks(alice).seedTask(defaultList(), {{u"title"_s, u"seeded"_s}, {u"links"_s, links},
-                                                  {u"assignmentInfo"_s, assignment}});
-    const auto created = m_client->post(tasksPath(defaultList()),
-                                        {{u"title"_s, u"牛乳"_s}, {u"due"_s, u"2025-03-05T15:30:00+09:00"_s},
-                                         {u"status"_s, u"completed"_s}});
+    m_fake->tasks(alice).seedTask(
+        defaultList(),
+        {{u"title"_s, u"seeded"_s}, {u"links"_s, links}, {u"assignmentInfo"_s, assignment}});
+    const auto created =
+        m_client->post(tasksPath(defaultList()), {{u"title"_s, u"牛乳"_s},
+                                                  {u"due"_s, u"2025-03-05T15:30:00+09:00"_s},
+                                                  {u"status"_s, u"completed"_s}});
     QCOMPARE(created.status, 200);
     const QJsonObject task = created.json();
     QCOMPARE(task.value(u"due"_s).toString(), u"2025-03-05T00:00:00.000Z"_s);
-    QVERIFY(QRegularExpression(u"^2025-03-01T09:00:00\\.\\d{3}Z$"_s).match(task.value(u"updated"_s).toString()).hasMatch());
+    QVERIFY(QRegularExpression(u"^2025-03-01T09:00:00\\.\\d{3}Z$"_s)
+                .match(task.value(u"updated"_s).toString())
+                .hasMatch());
     QCOMPARE(task.value(u"completed"_s).toString(), u"2025-03-01T09:00:00.000Z"_s);
-    QVERIFY(QRegularExpression(u"^\\d{20}$"_s).match(task.value(u"position"_s).toString()).hasMatch());
+    QVERIFY(
+        QRegularExpression(u"^\\d{20}$"_s).match(task.value(u"position"_s).toString()).hasMatch());
     QVERIFY(task.value(u"webViewLink"_s).toString().startsWith(u"https://"_s));
     QVERIFY(task.value(u"etag"_s).toString().startsWith(u'"'));
     QVERIFY(!task.contains(u"deleted"_s));
@@ -285,7 +312,9 @@ void tst_FakeTasks::everyWriteStampsNewEtagAndUpdated()
     QJsonObject last = m_client->post(tasksPath(list), {{u"title"_s, u"a"_s}}).json();
     const QByteArray path = tasksPath(list) + '/' + encoded(last.value(u"id"_s).toString());
     const QList<std::function<QJsonObject()>> writes{
-        [&] { return m_client->patch(path, {{u"notes"_s, u"n"_s}}).json(); },
+        [&] {
+            return m_client->patch(path, {{u"notes"_s, u"n"_s}}).json();
+        },
         [&] { return m_client->send("POST", path + "/move").json(); },
         [&] {
             m_client->deleteResource(path);
@@ -305,7 +334,9 @@ void tst_FakeTasks::insertPlacesBySiblingAndParent()
 {
     const QString list = defaultList();
     const auto insert = [&](const QString &title, const QByteArray &query = {}) {
-        const auto reply = m_client->post(tasksPath(list) + (query.isEmpty() ? QByteArray() : "?" + query), {{u"title"_s, title}});
+        const auto reply =
+            m_client->post(tasksPath(list) + (query.isEmpty() ? QByteArray() : "?" + query),
+                           {{u"title"_s, title}});
         return reply.json().value(u"id"_s).toString();
     };
     const QString b = insert(u"b"_s);
@@ -352,7 +383,8 @@ void tst_FakeTasks::moveRefusals_data()
     QTest::newRow("under a subtask") << u"loose"_s << u"child"_s << QString() << 400;
     QTest::newRow("a parent under another task") << u"parent"_s << u"loose"_s << QString() << 400;
     QTest::newRow("under itself") << u"loose"_s << u"loose"_s << QString() << 400;
-    QTest::newRow("an assigned task under a parent") << u"assigned"_s << u"parent"_s << QString() << 400;
+    QTest::newRow("an assigned task under a parent")
+        << u"assigned"_s << u"parent"_s << QString() << 400;
     QTest::newRow("under an assigned task") << u"loose"_s << u"assigned"_s << QString() << 400;
     QTest::newRow("previous on another level") << u"loose"_s << QString() << u"child"_s << 400;
     QTest::newRow("unknown parent") << u"loose"_s << u"nope"_s << QString() << 404;
@@ -379,7 +411,8 @@ void tst_FakeTasks::moveRefusals()
         query.append("parent=" + encoded(parent));
     if (!previous.isEmpty())
         query.append("previous=" + encoded(previous));
-    const auto reply = m_client->send("POST", tasksPath(list) + '/' + encoded(task) + "/move?" + query.join('&'));
+    const auto reply =
+        m_client->send("POST", tasksPath(list) + '/' + encoded(task) + "/move?" + query.join('&'));
     QCOMPARE(reply.status, status);
     if (status == 200) {
         QCOMPARE(reply.json().value(u"parent"_s).toString(), parent);
@@ -401,11 +434,15 @@ void tst_FakeTasks::moveToAnotherListKeepsIdAndSubtasks()
     const QString moving = store.seedTask(source, {{u"title"_s, u"moving"_s}}).id;
     store.seedTask(source, {{u"title"_s, u"sub"_s}}, moving);
 
-    const auto reply = m_client->send("POST", tasksPath(source) + '/' + encoded(moving) + "/move?destinationTasklist="
-                                                  + encoded(target) + "&previous=" + encoded(staying));
+    const auto reply = m_client->send("POST", tasksPath(source) + '/' + encoded(moving) +
+                                                  "/move?destinationTasklist=" + encoded(target) +
+                                                  "&previous=" + encoded(staying));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.json().value(u"id"_s).toString(), moving);
-    QVERIFY(reply.json().value(u"selfLink"_s).toString().contains(QString::fromLatin1(encoded(target))));
+    QVERIFY(reply.json()
+                .value(u"selfLink"_s)
+                .toString()
+                .contains(QString::fromLatin1(encoded(target))));
     QCOMPARE(titles(listAll(target)), (QStringList{u"staying"_s, u"moving"_s, u"sub"_s}));
     QCOMPARE(listAll(source).size(), 0);
     QCOMPARE(m_client->get(tasksPath(source) + '/' + encoded(moving)).status, 404);
@@ -417,13 +454,15 @@ void tst_FakeTasks::deleteMarksDeletedAndClearHides()
     const QString list = defaultList();
     const QString parent = store.seedTask(list, {{u"title"_s, u"parent"_s}}).id;
     store.seedTask(list, {{u"title"_s, u"child"_s}}, parent);
-    const QString done = store.seedTask(list, {{u"title"_s, u"done"_s}, {u"status"_s, u"completed"_s}}).id;
+    const QString done =
+        store.seedTask(list, {{u"title"_s, u"done"_s}, {u"status"_s, u"completed"_s}}).id;
 
     QCOMPARE(m_client->deleteResource(tasksPath(list) + '/' + encoded(parent)).status, 204);
     const auto gone = m_client->get(tasksPath(list) + '/' + encoded(parent));
     QCOMPARE(gone.status, 200);
     QCOMPARE(gone.json().value(u"deleted"_s).toBool(), true);
-    QCOMPARE(titles(listAll(list, "showDeleted=true")), (QStringList{u"parent"_s, u"child"_s, u"done"_s}));
+    QCOMPARE(titles(listAll(list, "showDeleted=true")),
+             (QStringList{u"parent"_s, u"child"_s, u"done"_s}));
     QCOMPARE(titles(listAll(list, "showCompleted=true")), QStringList{u"done"_s});
 
     const QString before = store.task(list, done).updated.toString(Qt::ISODateWithMs);
@@ -440,8 +479,8 @@ void tst_FakeTasks::bodiesAreCheckedLikeGoogle_data()
     QTest::addColumn<int>("status");
 
     QTest::newRow("title only") << QByteArray(R"({"title":"x"})") << 200;
-    QTest::newRow("output-only members are ignored") << QByteArray(R"({"title":"x","id":"mine","position":"1"})")
-                                                     << 200;
+    QTest::newRow("output-only members are ignored")
+        << QByteArray(R"({"title":"x","id":"mine","position":"1"})") << 200;
     QTest::newRow("unknown member") << QByteArray(R"({"title":"x","colour":"red"})") << 400;
     QTest::newRow("title of the wrong type") << QByteArray(R"({"title":5})") << 400;
     QTest::newRow("unknown status") << QByteArray(R"({"status":"done"})") << 400;
@@ -454,7 +493,8 @@ void tst_FakeTasks::bodiesAreCheckedLikeGoogle()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, status);
-    const auto reply = m_client->send("POST", tasksPath(defaultList()), body, {{"Content-Type", "application/json"}});
+    const auto reply = m_client->send("POST", tasksPath(defaultList()), body,
+                                      {{"Content-Type", "application/json"}});
     QCOMPARE(reply.status, status);
     if (status == 200)
         QVERIFY(reply.json().value(u"id"_s).toString() != u"mine"_s);
@@ -469,12 +509,14 @@ void tst_FakeTasks::accountsAreSeparateAndTokensChecked()
     FakeWireClient bob(m_fake->port());
     bob.setBearer(m_fake->issueAccessToken(u"bob@example.com"_s));
     QCOMPARE(bob.get(tasksPath(aliceList)).status, 404);
-    QVERIFY(bob.get("/tasks/v1/users/@me/lists/@default").json().value(u"id"_s).toString() != aliceList);
+    QVERIFY(bob.get("/tasks/v1/users/@me/lists/@default").json().value(u"id"_s).toString() !=
+            aliceList);
 
     FakeWireClient anonymous(m_fake->port());
     const auto refused = anonymous.get(tasksPath(aliceList));
     QCOMPARE(refused.status, 401);
-    QCOMPARE(refused.json().value(u"error"_s).toObject().value(u"status"_s).toString(), u"UNAUTHENTICATED"_s);
+    QCOMPARE(refused.json().value(u"error"_s).toObject().value(u"status"_s).toString(),
+             u"UNAUTHENTICATED"_s);
     QCOMPARE(m_fake->requests(u"tasks.tasks.list"_s).last().header("Authorization"), QByteArray());
 }
 

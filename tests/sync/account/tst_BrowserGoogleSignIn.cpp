@@ -231,14 +231,15 @@ void tst_BrowserGoogleSignIn::signInFailure_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("consent denied") << u"consent"_s << u"Googleへのログインが許可されませんでした。"_s;
-    QTest::newRow("code refused") << u"code"_s
-                                  << u"Googleの認証サーバーが要求を拒否しました（invalid_grant）。"_s;
+    QTest::newRow("consent denied")
+        << u"consent"_s << u"Googleへのログインが許可されませんでした。"_s;
+    QTest::newRow("code refused")
+        << u"code"_s << u"Googleの認証サーバーが要求を拒否しました（invalid_grant）。"_s;
     QTest::newRow("token endpoint unreachable")
         << u"drop"_s << u"Googleの認証サーバーに接続できませんでした。"_s;
     QTest::newRow("no browser") << u"browser"_s << u"ログイン画面をブラウザで開けませんでした。"_s;
-    QTest::newRow("no client secret") << u"secret"_s
-                                      << u"Google OAuth Client Secretが設定されていません。"_s;
+    QTest::newRow("no client secret")
+        << u"secret"_s << u"Google OAuth Client Secretが設定されていません。"_s;
 }
 
 void tst_BrowserGoogleSignIn::signInFailure()
@@ -292,8 +293,7 @@ void tst_BrowserGoogleSignIn::foreignStateIsRefused()
     m_clock->advance(BrowserGoogleSignInClient::signInTimeout - 1s);
     QCOMPARE(service.state(), State::signingIn());
     m_clock->advance(1s);
-    QCOMPARE(service.state(),
-             State::failed(u"Googleへのログインが時間内に完了しませんでした。"_s));
+    QCOMPARE(service.state(), State::failed(u"Googleへのログインが時間内に完了しませんでした。"_s));
 }
 
 void tst_BrowserGoogleSignIn::restoreOnTheSameStore_data()
@@ -444,7 +444,8 @@ void tst_BrowserGoogleSignIn::concurrentCallersShareOneRefresh()
     m_fake->injectFault(u"oauth.token"_s, FakeFault::hold());
 
     const auto tokens = std::make_shared<QStringList>();
-    auto ask = [](GoogleSignInService &asker, std::shared_ptr<QStringList> received) -> QCoro::Task<> {
+    auto ask = [](GoogleSignInService &asker,
+                  std::shared_ptr<QStringList> received) -> QCoro::Task<> {
         received->append(co_await asker.validAccessToken());
     };
     ask(service, tokens);
@@ -499,7 +500,8 @@ void tst_BrowserGoogleSignIn::noSecretInAnyTextOrLogLine()
         m_clock->advance(1h);
         m_fake->oauth().failTokenRequests(oauthError, 1);
         try {
-            std::rethrow_exception(std::get<std::exception_ptr>(settle(client.refreshTokensIfNeeded())));
+            std::rethrow_exception(
+                std::get<std::exception_ptr>(settle(client.refreshTokensIfNeeded())));
         } catch (const GoogleSignInClientError &error) {
             texts.append(error.description());
             texts.append(QString::fromUtf8(QJsonDocument::fromVariant(error.userInfo()).toJson()));

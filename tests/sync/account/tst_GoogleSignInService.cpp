@@ -44,7 +44,8 @@ public:
             throw *error;
         // A copy: QCoro moves from an lvalue handed to co_return, which would
         // empty the scripted outcome for the next call.
-        std::optional<GoogleSignInUser> user = std::get<std::optional<GoogleSignInUser>>(restoreOutcome);
+        std::optional<GoogleSignInUser> user =
+            std::get<std::optional<GoogleSignInUser>>(restoreOutcome);
         co_return user;
     }
     QCoro::Task<GoogleSignInUser> signIn(QWindow *window, QStringList scopes) override
@@ -144,7 +145,8 @@ void tst_GoogleSignInService::cleanup()
     m_client.reset();
 }
 
-std::unique_ptr<GoogleSignInService> tst_GoogleSignInService::makeService(const QJsonValue &clientID)
+std::unique_ptr<GoogleSignInService>
+tst_GoogleSignInService::makeService(const QJsonValue &clientID)
 {
     return std::make_unique<GoogleSignInService>(*m_client, configurationWith(clientID));
 }
@@ -158,8 +160,8 @@ void tst_GoogleSignInService::clientIDCheck_data()
     QTest::newRow("not text") << QJsonValue(1234) << false;
     QTest::newRow("empty") << QJsonValue(u""_s) << false;
     QTest::newRow("wrong suffix") << QJsonValue(u"1234-abc.apps.example.com"_s) << false;
-    QTest::newRow("template placeholder") << QJsonValue(u"YOUR_CLIENT_ID.apps.googleusercontent.com"_s)
-                                          << false;
+    QTest::newRow("template placeholder")
+        << QJsonValue(u"YOUR_CLIENT_ID.apps.googleusercontent.com"_s) << false;
     QTest::newRow("valid") << QJsonValue(validClientID) << true;
 }
 
@@ -173,7 +175,8 @@ void tst_GoogleSignInService::clientIDCheck()
         QCOMPARE(service->state(), State::restoring());
         QCOMPARE(m_client->configuredID, clientID.toString());
     } else {
-        QCOMPARE(service->state(), State::failed(u"Google OAuth Client IDが設定されていません。"_s));
+        QCOMPARE(service->state(),
+                 State::failed(u"Google OAuth Client IDが設定されていません。"_s));
         QVERIFY(!m_client->configuredID);
     }
 }
@@ -320,7 +323,8 @@ void tst_GoogleSignInService::tokenFromTheRefresh_data()
     QTest::addColumn<std::optional<TokenError>>("expectedError");
 
     QTest::newRow("token") << u"fresh"_s << u"fresh"_s << std::optional<TokenError>();
-    QTest::newRow("empty token") << u""_s << QString() << std::optional(TokenError::tokenUnavailable);
+    QTest::newRow("empty token") << u""_s << QString()
+                                 << std::optional(TokenError::tokenUnavailable);
 }
 
 void tst_GoogleSignInService::tokenFromTheRefresh()
@@ -349,7 +353,8 @@ void tst_GoogleSignInService::revokedGrant_data()
     QTest::newRow("client's lost authorisation")
         << ClientError::ofCode(ClientError::authorizationLost) << true;
     QTest::newRow("client's network failure") << ClientError::ofCode(ClientError::network) << false;
-    QTest::newRow("invalid_grant from the token endpoint") << tokenEndpointError(invalidGrant) << true;
+    QTest::newRow("invalid_grant from the token endpoint")
+        << tokenEndpointError(invalidGrant) << true;
     QTest::newRow("other OAuth error from the token endpoint")
         << tokenEndpointError(QVariantMap{{u"error"_s, u"invalid_client"_s}}) << false;
     QTest::newRow("invalid_grant as plain text") << tokenEndpointError(u"invalid_grant"_s) << false;

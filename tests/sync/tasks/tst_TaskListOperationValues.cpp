@@ -20,8 +20,10 @@ private Q_SLOTS:
 
 void tst_TaskListOperationValues::previewsCompareFingerprintsAsSets()
 {
-    const TaskListDeletionPreview shown{u"L"_s, u"買い物"_s, 1, 1, {u"a|u1|needsAction"_s, u"b|u2|completed"_s}};
-    TaskListDeletionPreview fresh{u"L"_s, u"買い物"_s, 1, 1, {u"b|u2|completed"_s, u"a|u1|needsAction"_s}};
+    const TaskListDeletionPreview shown{
+        u"L"_s, u"買い物"_s, 1, 1, {u"a|u1|needsAction"_s, u"b|u2|completed"_s}};
+    TaskListDeletionPreview fresh{
+        u"L"_s, u"買い物"_s, 1, 1, {u"b|u2|completed"_s, u"a|u1|needsAction"_s}};
     QCOMPARE(fresh, shown);
     fresh.openCount = 2;
     QVERIFY(fresh != shown);
@@ -56,7 +58,8 @@ void tst_TaskListOperationValues::errorsAreTheirOwnDescription()
 {
     // Callers show what() of any failure; it must be the fixed sentence, intact in UTF-8.
     const TaskListManagementError invalidName(TaskListManagementError::Case::invalidName);
-    QCOMPARE(QString::fromUtf8(invalidName.what()), u"リスト名は1〜1,024文字で入力してください。"_s);
+    QCOMPARE(QString::fromUtf8(invalidName.what()),
+             u"リスト名は1〜1,024文字で入力してください。"_s);
     QCOMPARE(invalidName, TaskListManagementError(TaskListManagementError::Case::invalidName));
     QVERIFY(!(invalidName == TaskListManagementError(TaskListManagementError::Case::lastList)));
     const TaskSyncError refused(TaskSyncError::Case::moveHierarchy);

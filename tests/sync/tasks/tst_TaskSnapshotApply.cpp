@@ -39,14 +39,15 @@ RemoteTask decodedTask(const QByteArray &json, const QString &listID)
 std::shared_ptr<TaskRecord> cachedTask(const QString &id, const QString &listID,
                                        const QString &title = u"local"_s)
 {
-    auto task = std::make_shared<TaskRecord>(id, listID, title, std::nullopt, TaskRecord::statusNeedsAction,
-                                             std::nullopt, u"2025-03-01T08:00:00.000Z"_s, false,
-                                             std::nullopt, std::nullopt);
+    auto task = std::make_shared<TaskRecord>(
+        id, listID, title, std::nullopt, TaskRecord::statusNeedsAction, std::nullopt,
+        u"2025-03-01T08:00:00.000Z"_s, false, std::nullopt, std::nullopt);
     task->setOrganizationMetadataSynced(true);
     return task;
 }
 
-std::shared_ptr<PendingTaskMutation> pending(const QString &kind, const QString &taskID, const QString &listID)
+std::shared_ptr<PendingTaskMutation> pending(const QString &kind, const QString &taskID,
+                                             const QString &listID)
 {
     return std::make_shared<PendingTaskMutation>(kind, taskID, listID, std::nullopt, std::nullopt,
                                                  std::nullopt, false, std::nullopt, std::nullopt,
@@ -102,7 +103,8 @@ void tst_TaskSnapshotApply::init()
     m_context = ModelContext::openInMemory();
 }
 
-bool tst_TaskSnapshotApply::apply(const QList<RemoteTaskList> &lists, const QList<RemoteTask> &tasks)
+bool tst_TaskSnapshotApply::apply(const QList<RemoteTaskList> &lists,
+                                  const QList<RemoteTask> &tasks)
 {
     return TaskSnapshotApplier(*m_context, *m_settings).apply({lists, tasks, fetchedAt});
 }
@@ -119,16 +121,18 @@ std::shared_ptr<TaskListRecord> tst_TaskSnapshotApply::list(const QString &id) c
 
 void tst_TaskSnapshotApply::addList(const QString &id, const QString &title)
 {
-    m_context->insert(std::make_shared<TaskListRecord>(id, title, true, std::nullopt, std::nullopt));
+    m_context->insert(
+        std::make_shared<TaskListRecord>(id, title, true, std::nullopt, std::nullopt));
 }
 
 void tst_TaskSnapshotApply::unchangedSnapshotWritesNothing()
 {
     const QList<RemoteTaskList> lists{{u"L1"_s, u"仕事"_s, u"2025-03-01T08:00:00.000Z"_s}};
-    RemoteTask full = decodedTask(R"({"id":"t1","title":"企画書","notes":"メモ","due":"2025-03-05T00:00:00.000Z",
+    RemoteTask full =
+        decodedTask(R"({"id":"t1","title":"企画書","notes":"メモ","due":"2025-03-05T00:00:00.000Z",
         "links":[{"type":"email","link":"https://mail.example/1"}],
         "assignmentInfo":{"surfaceType":"DOCUMENT","linkToTask":"https://docs.example/d"}})",
-                                  u"L1"_s);
+                    u"L1"_s);
     const QList<RemoteTask> tasks{full, remoteTask(u"t2"_s, u"L1"_s)};
     QVERIFY(apply(lists, tasks));
     m_context->save();
@@ -143,7 +147,9 @@ void tst_TaskSnapshotApply::listsAreUpsertedAndHiddenNeverDeleted()
     m_context->insert(cachedTask(u"t-gone"_s, u"gone"_s));
     m_context->save();
 
-    QVERIFY(apply({{u"kept"_s, u"new title"_s, std::nullopt}, {u"new"_s, u"新規"_s, u"2025-03-01T00:00:00.000Z"_s}}, {}));
+    QVERIFY(apply({{u"kept"_s, u"new title"_s, std::nullopt},
+                   {u"new"_s, u"新規"_s, u"2025-03-01T00:00:00.000Z"_s}},
+                  {}));
     QCOMPARE(list(u"kept"_s)->title(), u"new title"_s);
     QVERIFY(list(u"kept"_s)->isVisible());
     const auto added = list(u"new"_s);
@@ -166,9 +172,12 @@ void tst_TaskSnapshotApply::localListChangesWinOverThePull_data()
     QTest::addColumn<QString>("expectedTitle");
     QTest::addColumn<bool>("expectedVisible");
 
-    QTest::newRow("renamed before the pull began") << QVariant(-1) << QVariant() << true << u"remote"_s << true;
-    QTest::newRow("renamed as the pull began") << QVariant(0) << QVariant() << true << u"local"_s << true;
-    QTest::newRow("renamed during the pull, gone on Google") << QVariant(5) << QVariant() << false << u"local"_s << true;
+    QTest::newRow("renamed before the pull began")
+        << QVariant(-1) << QVariant() << true << u"remote"_s << true;
+    QTest::newRow("renamed as the pull began")
+        << QVariant(0) << QVariant() << true << u"local"_s << true;
+    QTest::newRow("renamed during the pull, gone on Google")
+        << QVariant(5) << QVariant() << false << u"local"_s << true;
     QTest::newRow("deleted here") << QVariant() << QVariant(-3600) << true << u"local"_s << true;
 }
 
@@ -234,11 +243,11 @@ void tst_TaskSnapshotApply::placeholdersArePurgedOnlyWhenUnnamed()
 
 void tst_TaskSnapshotApply::taskDecisionTable_data()
 {
-    QTest::addColumn<QString>("cachedList");   // empty: no cached row
+    QTest::addColumn<QString>("cachedList"); // empty: no cached row
     QTest::addColumn<bool>("cachedDeleted");
     QTest::addColumn<QVariant>("localDeletedAt");
     QTest::addColumn<QVariant>("localMoveAt");
-    QTest::addColumn<QString>("pendingKind");  // empty: none
+    QTest::addColumn<QString>("pendingKind"); // empty: none
     QTest::addColumn<bool>("deletedKey");
     QTest::addColumn<bool>("listDeletedHere");
     QTest::addColumn<QString>("remoteList");
@@ -412,8 +421,9 @@ void tst_TaskSnapshotApply::remoteValuesMapOntoTheRow()
     m_context->insert(stale);
     m_context->save();
 
-    const RemoteTask bare = decodedTask(R"({"id":"t1","notes":"[Dorvik-repeat:0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0:2025-03-05]"})",
-                                        u"L"_s);
+    const RemoteTask bare = decodedTask(
+        R"({"id":"t1","notes":"[Dorvik-repeat:0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0:2025-03-05]"})",
+        u"L"_s);
     const RemoteTask full = decodedTask(R"({"id":"t2","title":"企画書","status":"completed",
         "notes":"下書き\n\n[Dorvik-repeat:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0:2025-03-05]",
         "due":"2025-03-05T00:00:00.000Z","updated":"2025-03-01T08:59:00.000Z","parent":"p","position":"00000000000000000001",
@@ -450,8 +460,9 @@ void tst_TaskSnapshotApply::remoteValuesMapOntoTheRow()
     QVERIFY(t2->isAssigned());
     QCOMPARE(t2->assignmentLink(), u"https://docs.example/d"_s);
     QCOMPARE(t2->assignmentSurface(), u"DOCUMENT"_s);
-    QCOMPARE(t2->assignmentDetailsJSON(),
-             u"{\"driveResourceInfo\":{\"driveFileId\":\"f\"},\"linkToTask\":\"https://docs.example/d\",\"surfaceType\":\"DOCUMENT\"}"_s);
+    QCOMPARE(
+        t2->assignmentDetailsJSON(),
+        u"{\"driveResourceInfo\":{\"driveFileId\":\"f\"},\"linkToTask\":\"https://docs.example/d\",\"surfaceType\":\"DOCUMENT\"}"_s);
     const QJsonArray links = QJsonDocument::fromJson(t2->relatedLinksJSON()->toUtf8()).array();
     QCOMPARE(links.size(), 1);
     QCOMPARE(links.first()[u"link"_s].toString(), u"https://mail.example/1"_s);
@@ -482,7 +493,9 @@ void tst_TaskSnapshotApply::failedReadAppliesNothing()
     QList<RemoteTask> tasks;
     if (withTasks)
         tasks.append(remoteTask(u"t1"_s, u"L"_s));
-    QVERIFY_THROWS_EXCEPTION(StoreError, apply({{u"L"_s, u"renamed"_s, std::nullopt}, {u"M"_s, u"new"_s, std::nullopt}}, tasks));
+    QVERIFY_THROWS_EXCEPTION(
+        StoreError,
+        apply({{u"L"_s, u"renamed"_s, std::nullopt}, {u"M"_s, u"new"_s, std::nullopt}}, tasks));
     QVERIFY(!m_context->hasChanges());
     m_context->setFetchFailureForTesting(std::nullopt);
     QVERIFY(task(u"local-queued"_s));

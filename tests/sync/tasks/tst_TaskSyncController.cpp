@@ -34,10 +34,12 @@ GoogleClientConfiguration testConfiguration()
 }
 
 // An open task row as the cache holds it before a pull fills its Google metadata.
-std::shared_ptr<TaskRecord> cachedTask(const QString &id, const QString &listID, const QString &title)
+std::shared_ptr<TaskRecord> cachedTask(const QString &id, const QString &listID,
+                                       const QString &title)
 {
-    return std::make_shared<TaskRecord>(id, listID, title, std::nullopt, TaskRecord::statusNeedsAction,
-                                        std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
+    return std::make_shared<TaskRecord>(id, listID, title, std::nullopt,
+                                        TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
+                                        false, std::nullopt, std::nullopt);
 }
 
 } // namespace
@@ -139,7 +141,8 @@ void tst_TaskSyncController::pollingDelayDoublesUpToFiveMinutes()
 {
     const QList<int> seconds{15, 30, 60, 120, 240, 300, 300};
     for (int failures = 0; failures < seconds.size(); ++failures)
-        QCOMPARE(TaskSyncController::pollingDelay(failures), std::chrono::seconds(seconds.at(failures)));
+        QCOMPARE(TaskSyncController::pollingDelay(failures),
+                 std::chrono::seconds(seconds.at(failures)));
 }
 
 void tst_TaskSyncController::firstPassPullsEveryListInFull()
@@ -173,9 +176,11 @@ void tst_TaskSyncController::sinceMapDecidesWhatIsPulledInFull_data()
     const QDateTime mapTime = start.addSecs(-3600);
     const QVariant map = QVariantMap{{u"L"_s, double(mapTime.toSecsSinceEpoch())}};
     QTest::newRow("map entry") << map << 4 << false << false << u"2025-03-01T07:58:00Z"_s;
-    QTest::newRow("map entry wins over the record") << map << 4 << true << false << u"2025-03-01T07:58:00Z"_s;
+    QTest::newRow("map entry wins over the record")
+        << map << 4 << true << false << u"2025-03-01T07:58:00Z"_s;
     QTest::newRow("old metadata version") << map << 3 << true << false << QString();
-    QTest::newRow("no entry: the record's time") << QVariant() << 4 << true << false << u"2025-03-01T06:58:00Z"_s;
+    QTest::newRow("no entry: the record's time")
+        << QVariant() << 4 << true << false << u"2025-03-01T06:58:00Z"_s;
     QTest::newRow("one unusable value voids the map")
         << QVariant(QVariantMap{{u"L"_s, 5.0}, {u"other"_s, u"soon"_s}}) << 4 << true << false
         << u"2025-03-01T06:58:00Z"_s;
@@ -194,8 +199,10 @@ void tst_TaskSyncController::sinceMapDecidesWhatIsPulledInFull()
     if (storedMap.isValid())
         m_settings->setValue(SettingsKeys::tasksUpdatedSinceByList, storedMap);
     m_settings->setValue(SettingsKeys::taskMetadataVersion, version);
-    const std::optional<QDateTime> recordTime = listPulledBefore ? std::optional(start.addSecs(-7200)) : std::nullopt;
-    m_context->insert(std::make_shared<TaskListRecord>(u"L"_s, u"仕事"_s, true, std::nullopt, recordTime));
+    const std::optional<QDateTime> recordTime =
+        listPulledBefore ? std::optional(start.addSecs(-7200)) : std::nullopt;
+    m_context->insert(
+        std::make_shared<TaskListRecord>(u"L"_s, u"仕事"_s, true, std::nullopt, recordTime));
     if (staleTask)
         m_context->insert(cachedTask(u"t-old"_s, u"L"_s, u"古い"_s));
     m_context->save();
@@ -203,8 +210,10 @@ void tst_TaskSyncController::sinceMapDecidesWhatIsPulledInFull()
     sync();
     QVERIFY(!m_controller->errorMessage());
     const auto listings = m_fake->requests(u"tasks.tasks.list"_s);
-    const auto forL = std::find_if(listings.cbegin(), listings.cend(),
-                                   [](const FakeRecordedRequest &r) { return r.rawPath().contains("/lists/L/"); });
+    const auto forL =
+        std::find_if(listings.cbegin(), listings.cend(), [](const FakeRecordedRequest &r) {
+            return r.rawPath().contains("/lists/L/");
+        });
     QVERIFY(forL != listings.cend());
     QCOMPARE(forL->request.queryValue(u"updatedMin"_s).value_or(QString()), expectedUpdatedMin);
 }
@@ -228,8 +237,8 @@ void tst_TaskSyncController::editOnGoogleArrivesIncrementally()
     QStringList names;
     for (const auto &[name, value] : listing.query())
         names.append(name);
-    QCOMPARE(names, (QStringList{u"showCompleted"_s, u"showHidden"_s, u"showAssigned"_s, u"showDeleted"_s,
-                                 u"maxResults"_s, u"updatedMin"_s}));
+    QCOMPARE(names, (QStringList{u"showCompleted"_s, u"showHidden"_s, u"showAssigned"_s,
+                                 u"showDeleted"_s, u"maxResults"_s, u"updatedMin"_s}));
     QCOMPARE(listing.request.queryValue(u"updatedMin"_s), u"2025-03-01T08:58:00Z"_s);
     QCOMPARE(firstPull, start);
     QCOMPARE(storedSinceMap()->value(list).toDouble(), double(m_clock->now().toSecsSinceEpoch()));
@@ -247,9 +256,9 @@ void tst_TaskSyncController::localStateSurvivesThePass()
     // Local edits not yet sent to Google.
     m_clock->advance(60s);
     task(edited)->setTitle(u"ローカル編集"_s);
-    m_context->insert(std::make_shared<PendingTaskMutation>(PendingTaskKind::patch, edited, list, u"ローカル編集"_s,
-                                                            std::nullopt, std::nullopt, false, std::nullopt,
-                                                            std::nullopt, m_clock->now()));
+    m_context->insert(std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, edited, list, u"ローカル編集"_s, std::nullopt, std::nullopt, false,
+        std::nullopt, std::nullopt, m_clock->now()));
     task(removed)->setDeleted(true);
     task(removed)->setLocalDeletedAt(m_clock->now());
     addDeletedGoogleTaskKey(*m_settings, removed, list);
@@ -279,9 +288,9 @@ void tst_TaskSyncController::pendingCreateFreezesTasksAndPullTimes()
 
     m_context->insert(cachedTask(u"local-new"_s, list, u"新規"_s));
     m_context->insert(cachedTask(u"local-orphan"_s, list, u"孤児"_s));
-    auto create = std::make_shared<PendingTaskMutation>(PendingTaskKind::create, u"local-new"_s, list, u"新規"_s,
-                                                        std::nullopt, std::nullopt, false, std::nullopt,
-                                                        std::nullopt, m_clock->now());
+    auto create = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::create, u"local-new"_s, list, u"新規"_s, std::nullopt, std::nullopt, false,
+        std::nullopt, std::nullopt, m_clock->now());
     m_context->insert(create);
     m_context->save();
 
@@ -324,7 +333,8 @@ void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
     // Signed out, the next pass fails for want of an account.
     m_clock->advance(60s);
     sync();
-    QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Googleアカウントに接続されていません。"_s);
+    QCOMPARE(m_controller->errorMessage(),
+             failurePrefix + u"Googleアカウントに接続されていません。"_s);
     QCOMPARE(m_controller->consecutiveFailureCount(), 2);
 }
 
@@ -391,7 +401,8 @@ void tst_TaskSyncController::requestSyncSkipsRightAfterSuccess()
     m_controller->start(m_signIn.get(), m_context.get());
     QVERIFY(QTest::qWaitFor([&] { return m_fake->heldCount() == 1; }, 20'000));
     bool requestDone = false;
-    [](TaskSyncController *c, GoogleSignInService *s, ModelContext *m, bool *done) -> QCoro::Task<> {
+    [](TaskSyncController *c, GoogleSignInService *s, ModelContext *m,
+       bool *done) -> QCoro::Task<> {
         co_await c->requestSync(s, m);
         *done = true;
     }(m_controller.get(), m_signIn.get(), m_context.get(), &requestDone);

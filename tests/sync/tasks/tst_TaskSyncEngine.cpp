@@ -20,10 +20,10 @@ namespace {
 
 const QString alice = u"alice@example.com"_s;
 const QDateTime start({2025, 3, 1}, {9, 0}, Qt::UTC);
-const QStringList writeRoutes{u"tasks.tasks.insert"_s, u"tasks.tasks.patch"_s, u"tasks.tasks.move"_s,
-                              u"tasks.tasks.delete"_s, u"tasks.tasks.clear"_s,
-                              u"tasks.tasklists.insert"_s, u"tasks.tasklists.patch"_s,
-                              u"tasks.tasklists.delete"_s};
+const QStringList writeRoutes{u"tasks.tasks.insert"_s,    u"tasks.tasks.patch"_s,
+                              u"tasks.tasks.move"_s,      u"tasks.tasks.delete"_s,
+                              u"tasks.tasks.clear"_s,     u"tasks.tasklists.insert"_s,
+                              u"tasks.tasklists.patch"_s, u"tasks.tasklists.delete"_s};
 
 QStringList queryNames(const FakeRecordedRequest &request)
 {
@@ -33,8 +33,7 @@ QStringList queryNames(const FakeRecordedRequest &request)
     return names;
 }
 
-template<typename T>
-T valueOf(std::variant<T, std::exception_ptr> outcome)
+template<typename T> T valueOf(std::variant<T, std::exception_ptr> outcome)
 {
     if (auto *failure = std::get_if<std::exception_ptr>(&outcome))
         std::rethrow_exception(*failure);
@@ -42,8 +41,7 @@ T valueOf(std::variant<T, std::exception_ptr> outcome)
 }
 
 // Runs `task` to its end and rethrows what it threw.
-template<typename T>
-T run(QCoro::Task<T> task)
+template<typename T> T run(QCoro::Task<T> task)
 {
     return valueOf(settle(std::move(task)));
 }
@@ -57,8 +55,7 @@ void run(QCoro::Task<> task)
 }
 
 // The error a task ended with, as the text the user would see.
-template<typename Task>
-QString failureOf(Task task)
+template<typename Task> QString failureOf(Task task)
 {
     try {
         run(std::move(task));
@@ -126,7 +123,8 @@ void tst_TaskSyncEngine::init()
     m_fake->addAccount(alice);
     m_token = m_fake->issueAccessToken(alice);
     m_transport = std::make_unique<HttpTransport>();
-    m_engine = std::make_unique<TaskSyncEngine>(*m_transport, *m_clock, *ApiRoot::loopback(m_fake->baseUrl()));
+    m_engine = std::make_unique<TaskSyncEngine>(*m_transport, *m_clock,
+                                                *ApiRoot::loopback(m_fake->baseUrl()));
 }
 
 void tst_TaskSyncEngine::cleanup()
@@ -137,8 +135,8 @@ void tst_TaskSyncEngine::cleanup()
     m_clock.reset();
 }
 
-QString tst_TaskSyncEngine::seed(const QString &listID, const QString &title, const QJsonObject &extra,
-                                 const QString &parent)
+QString tst_TaskSyncEngine::seed(const QString &listID, const QString &title,
+                                 const QJsonObject &extra, const QString &parent)
 {
     QJsonObject resource = extra;
     resource.insert(u"title"_s, title);
@@ -187,8 +185,8 @@ void tst_TaskSyncEngine::snapshotPagesInQueryOrder()
     QCOMPARE(snapshot.taskLists.size(), 2);
     QCOMPARE(snapshot.tasks.size(), 151);
 
-    const QStringList fixed{u"showCompleted"_s, u"showHidden"_s, u"showAssigned"_s, u"showDeleted"_s,
-                            u"maxResults"_s};
+    const QStringList fixed{u"showCompleted"_s, u"showHidden"_s, u"showAssigned"_s,
+                            u"showDeleted"_s, u"maxResults"_s};
     const auto listings = m_fake->requests(u"tasks.tasks.list"_s);
     QCOMPARE(listings.size(), 3);
     QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 1);
@@ -255,8 +253,9 @@ void tst_TaskSyncEngine::sendJudgesTheStatusOnly()
     QFETCH(bool, succeeds);
     const QString taskID = seed(defaultList(), u"t"_s);
     m_fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::textBody(status, body));
-    const QString path = u"/tasks/v1/lists/"_s + UrlBuilder::percentEncodedPathComponent(defaultList())
-                         + u"/tasks/"_s + UrlBuilder::percentEncodedPathComponent(taskID);
+    const QString path = u"/tasks/v1/lists/"_s +
+                         UrlBuilder::percentEncodedPathComponent(defaultList()) + u"/tasks/"_s +
+                         UrlBuilder::percentEncodedPathComponent(taskID);
     const QString outcome = failureOf(m_engine->send("PATCH", path, QJsonObject{}, m_token));
     QCOMPARE(outcome, succeeds ? u"(no error)"_s : TaskSyncError::http(status).description());
 
@@ -268,19 +267,24 @@ void tst_TaskSyncEngine::sendJudgesTheStatusOnly()
 
 void tst_TaskSyncEngine::createSendsOnlyWhatItIsGiven()
 {
-    const RemoteTask plain = run(m_engine->createTask(defaultList(), u"牛乳"_s, std::nullopt, std::nullopt, m_token));
-    const RemoteTask dated = run(m_engine->createTask(defaultList(), QString(), u""_s, u"2025-03-05"_s, m_token));
+    const RemoteTask plain =
+        run(m_engine->createTask(defaultList(), u"牛乳"_s, std::nullopt, std::nullopt, m_token));
+    const RemoteTask dated =
+        run(m_engine->createTask(defaultList(), QString(), u""_s, u"2025-03-05"_s, m_token));
     QCOMPARE(plain.taskListID, defaultList());
     QCOMPARE(dated.due, u"2025-03-05T00:00:00.000Z"_s);
 
     const auto inserts = m_fake->requests(u"tasks.tasks.insert"_s);
-    QCOMPARE(QJsonDocument::fromJson(inserts.at(0).body()).object(), (QJsonObject{{u"title"_s, u"牛乳"_s}}));
+    QCOMPARE(QJsonDocument::fromJson(inserts.at(0).body()).object(),
+             (QJsonObject{{u"title"_s, u"牛乳"_s}}));
     QCOMPARE(QJsonDocument::fromJson(inserts.at(1).body()).object(),
-             (QJsonObject{{u"title"_s, u""_s}, {u"notes"_s, u""_s}, {u"due"_s, u"2025-03-05T00:00:00.000Z"_s}}));
+             (QJsonObject{{u"title"_s, u""_s},
+                          {u"notes"_s, u""_s},
+                          {u"due"_s, u"2025-03-05T00:00:00.000Z"_s}}));
     QVERIFY(inserts.at(0).query().isEmpty());
 
-    const RemoteTask child = run(m_engine->createTask(defaultList(), u"子"_s, std::nullopt, std::nullopt,
-                                                      m_token, plain.id));
+    const RemoteTask child = run(m_engine->createTask(defaultList(), u"子"_s, std::nullopt,
+                                                      std::nullopt, m_token, plain.id));
     QCOMPARE(child.parent, plain.id);
     QCOMPARE(queryNames(m_fake->requests(u"tasks.tasks.insert"_s).at(2)), QStringList{u"parent"_s});
 }
@@ -366,7 +370,8 @@ void tst_TaskSyncEngine::hierarchyRefusalsSendNothing_data()
     row("delete a parent", u"deleteParent"_s, E::parentHasChildren);
     row("delete an assigned task", u"deleteAssigned"_s, E::assignedTask);
     row("complete a parent with an open child", u"completeParent"_s, E::parentHasOpenChildren);
-    row("complete a parent with an untold child", u"completeParentStatusless"_s, E::parentHasOpenChildren);
+    row("complete a parent with an untold child", u"completeParentStatusless"_s,
+        E::parentHasOpenChildren);
 }
 
 void tst_TaskSyncEngine::hierarchyRefusalsSendNothing()
@@ -378,7 +383,8 @@ void tst_TaskSyncEngine::hierarchyRefusalsSendNothing()
     const QString parent = seed(list, u"親"_s);
     const QString child = seed(list, u"子"_s, {}, parent);
     const QString completed = seed(list, u"済"_s, {{u"status"_s, u"completed"_s}});
-    const QString assigned = seed(list, u"割当"_s, {{u"assignmentInfo"_s, QJsonObject{{u"surfaceType"_s, u"DOCUMENT"_s}}}});
+    const QString assigned = seed(
+        list, u"割当"_s, {{u"assignmentInfo"_s, QJsonObject{{u"surfaceType"_s, u"DOCUMENT"_s}}}});
     const QString plain = seed(list, u"普通"_s);
     const QString gone = seed(list, u"削除済"_s, {{u"deleted"_s, true}});
     const QJsonObject complete{{u"status"_s, u"completed"_s}};
@@ -419,8 +425,12 @@ void tst_TaskSyncEngine::hierarchyRefusalsSendNothing()
             co_await e.patchTask(list, parent, complete, t);
         else if (operation == "completeParentStatusless"_L1) {
             // A child whose status Google leaves out counts as open.
-            m_fake->injectFault(u"tasks.tasks.list"_s, FakeFault::jsonBody(200, {{u"items"_s, QJsonArray{
-                QJsonObject{{u"id"_s, parent}}, QJsonObject{{u"id"_s, u"c"_s}, {u"parent"_s, parent}}}}}));
+            m_fake->injectFault(
+                u"tasks.tasks.list"_s,
+                FakeFault::jsonBody(
+                    200, {{u"items"_s,
+                           QJsonArray{QJsonObject{{u"id"_s, parent}},
+                                      QJsonObject{{u"id"_s, u"c"_s}, {u"parent"_s, parent}}}}}));
             co_await e.patchTask(list, parent, complete, t);
         }
     };
@@ -511,7 +521,8 @@ void tst_TaskSyncEngine::listDeletionRefusals()
     if (situation == "listMissing"_L1)
         list = u"nope"_s;
     if (situation == "assignedTasks"_L1)
-        seed(list, u"割当"_s, {{u"status"_s, u"completed"_s}, {u"assignmentInfo"_s, QJsonObject{}}});
+        seed(list, u"割当"_s,
+             {{u"status"_s, u"completed"_s}, {u"assignmentInfo"_s, QJsonObject{}}});
 
     QCOMPARE(failureOf(m_engine->taskListDeletionPreview(list, m_token)), failure);
     if (situation == "defaultUnverified"_L1 || situation == "lastList"_L1)
@@ -555,7 +566,8 @@ void tst_TaskSyncEngine::listNamesCountGraphemes_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("accepted");
-    const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s; // one grapheme, five code points
+    const QString family =
+        u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s; // one grapheme, five code points
     QTest::newRow("1,024 letters") << QString(1024, u'あ') << true;
     QTest::newRow("1,025 letters") << QString(1025, u'あ') << false;
     QTest::newRow("1,024 families") << family.repeated(1024) << true;
@@ -570,13 +582,17 @@ void tst_TaskSyncEngine::listNamesCountGraphemes()
     QFETCH(bool, accepted);
     const QString outcome = failureOf(m_engine->saveTaskList("POST", std::nullopt, name, m_token));
     if (!accepted) {
-        QCOMPARE(outcome, TaskListManagementError::sentence(TaskListManagementError::Case::invalidName));
+        QCOMPARE(outcome,
+                 TaskListManagementError::sentence(TaskListManagementError::Case::invalidName));
         QCOMPARE(writeCount(), 0);
         return;
     }
     // Sent: whatever Google then says of its length is Google's answer, not our refusal.
-    QVERIFY(outcome != TaskListManagementError::sentence(TaskListManagementError::Case::invalidName));
-    const QJsonObject body = QJsonDocument::fromJson(m_fake->requests(u"tasks.tasklists.insert"_s).first().body()).object();
+    QVERIFY(outcome !=
+            TaskListManagementError::sentence(TaskListManagementError::Case::invalidName));
+    const QJsonObject body =
+        QJsonDocument::fromJson(m_fake->requests(u"tasks.tasklists.insert"_s).first().body())
+            .object();
     QCOMPARE(body, (QJsonObject{{u"title"_s, name.trimmed()}}));
 }
 

@@ -32,16 +32,16 @@ void tst_TaskWireMessages::listPages_data()
     QTest::addColumn<QString>("expectedToken");
 
     QTest::newRow("one list, last page")
-        << QByteArray(R"({"kind":"tasks#taskLists","items":[{"id":"L1","title":"仕事","updated":"2025-03-01T08:58:00.000Z"}]})")
+        << QByteArray(
+               R"({"kind":"tasks#taskLists","items":[{"id":"L1","title":"仕事","updated":"2025-03-01T08:58:00.000Z"}]})")
         << QStringList{u"L1"_s} << u"2025-03-01T08:58:00.000Z"_s << QString();
-    QTest::newRow("no items, more pages")
-        << QByteArray(R"({"nextPageToken":"a+b/c="})") << QStringList{u"-"_s} << QString()
-        << u"a+b/c="_s;
-    QTest::newRow("nulls count as absent")
-        << QByteArray(R"({"items":null,"nextPageToken":null})") << QStringList{u"-"_s} << QString()
-        << QString();
+    QTest::newRow("no items, more pages") << QByteArray(R"({"nextPageToken":"a+b/c="})")
+                                          << QStringList{u"-"_s} << QString() << u"a+b/c="_s;
+    QTest::newRow("nulls count as absent") << QByteArray(R"({"items":null,"nextPageToken":null})")
+                                           << QStringList{u"-"_s} << QString() << QString();
     QTest::newRow("unknown keys of any type ignored")
-        << QByteArray(R"({"etag":7,"items":[{"id":"L1","title":"","updated":null,"selfLink":[1]}]})")
+        << QByteArray(
+               R"({"etag":7,"items":[{"id":"L1","title":"","updated":null,"selfLink":[1]}]})")
         << QStringList{u"L1"_s} << QString() << QString();
 }
 
@@ -71,7 +71,8 @@ void tst_TaskWireMessages::listPages()
 void tst_TaskWireMessages::malformedListPageFailsWhole_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("list without title") << QByteArray(R"({"items":[{"id":"L1","title":"a"},{"id":"L2"}]})");
+    QTest::newRow("list without title")
+        << QByteArray(R"({"items":[{"id":"L1","title":"a"},{"id":"L2"}]})");
     QTest::newRow("list without id") << QByteArray(R"({"items":[{"title":"a"}]})");
     QTest::newRow("numeric title") << QByteArray(R"({"items":[{"id":"L1","title":3}]})");
     QTest::newRow("items not an array") << QByteArray(R"({"items":{"id":"L1","title":"a"}})");
@@ -117,7 +118,9 @@ void tst_TaskWireMessages::taskAssignmentPresence_data()
     QTest::newRow("null") << QByteArray(R"({"id":"t","assignmentInfo":null})") << false;
     QTest::newRow("empty object") << QByteArray(R"({"id":"t","assignmentInfo":{}})") << true;
     QTest::newRow("from a document")
-        << QByteArray(R"({"id":"t","assignmentInfo":{"surfaceType":"DOCUMENT","linkToTask":"https://x"}})") << true;
+        << QByteArray(
+               R"({"id":"t","assignmentInfo":{"surfaceType":"DOCUMENT","linkToTask":"https://x"}})")
+        << true;
 }
 
 void tst_TaskWireMessages::taskAssignmentPresence()
@@ -131,12 +134,14 @@ void tst_TaskWireMessages::taskAssignmentPresence()
 
 void tst_TaskWireMessages::fullTaskKeepsGooglesTexts()
 {
-    const RemoteTask task = RemoteTask::fromJson(JsonReader::parse(R"({"kind":"tasks#task","id":"t1",
+    const RemoteTask task =
+        RemoteTask::fromJson(JsonReader::parse(R"({"kind":"tasks#task","id":"t1",
         "title":"企画書","notes":"メモ","status":"completed","due":"2025-03-05T00:00:00.000Z",
         "updated":"2025-03-01T08:58:00.000Z","deleted":true,"parent":"p","position":"00000000000000000002",
         "webViewLink":"https://tasks.example/t1","hidden":true,
         "links":[{"type":"email","description":"件名","link":"https://mail.example/1"}],
-        "assignmentInfo":{"surfaceType":"SPACE","spaceInfo":{"space":"spaces/1"}}})").object());
+        "assignmentInfo":{"surfaceType":"SPACE","spaceInfo":{"space":"spaces/1"}}})")
+                                 .object());
     QCOMPARE(task.title, u"企画書"_s);
     QCOMPARE(task.notes, u"メモ"_s);
     QCOMPARE(task.status, u"completed"_s);
@@ -148,7 +153,8 @@ void tst_TaskWireMessages::fullTaskKeepsGooglesTexts()
     QCOMPARE(task.position, u"00000000000000000002"_s);
     QCOMPARE(task.webViewLink, u"https://tasks.example/t1"_s);
     QVERIFY(task.hidden);
-    QCOMPARE(task.links, (QList<TaskRelatedLink>{{u"email"_s, u"件名"_s, u"https://mail.example/1"_s}}));
+    QCOMPARE(task.links,
+             (QList<TaskRelatedLink>{{u"email"_s, u"件名"_s, u"https://mail.example/1"_s}}));
     QCOMPARE(task.assignmentInfo->spaceInfo->space, u"spaces/1"_s);
 }
 
@@ -158,10 +164,12 @@ void tst_TaskWireMessages::malformedTaskPageFailsWhole_data()
     QTest::newRow("task without id") << QByteArray(R"({"items":[{"id":"t1"},{"title":"x"}]})");
     QTest::newRow("numeric hidden") << QByteArray(R"({"items":[{"id":"t1","hidden":1}]})");
     QTest::newRow("text deleted") << QByteArray(R"({"items":[{"id":"t1","deleted":"true"}]})");
-    QTest::newRow("link without link") << QByteArray(R"({"items":[{"id":"t1","links":[{"type":"email"}]}]})");
+    QTest::newRow("link without link")
+        << QByteArray(R"({"items":[{"id":"t1","links":[{"type":"email"}]}]})");
     QTest::newRow("assignment of wrong shape")
         << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":{"surfaceType":4}}]})");
-    QTest::newRow("assignment not an object") << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":"x"}]})");
+    QTest::newRow("assignment not an object")
+        << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":"x"}]})");
 }
 
 void tst_TaskWireMessages::malformedTaskPageFailsWhole()
