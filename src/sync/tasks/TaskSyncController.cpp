@@ -7,8 +7,8 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
+#include "platform/FailureDescription.h"
 #include "platform/HttpTransport.h"
-#include "platform/HttpTransportError.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/account/GoogleSignInService.h"
@@ -29,40 +29,6 @@ namespace {
 constexpr qint64 currentTaskMetadataVersion = 4;
 constexpr auto requestWaitStep = 100ms;
 constexpr qint64 recentSuccessSeconds = 2;
-
-bool isCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const HttpTransportError &error) {
-        return error.errorCase() == HttpTransportError::Case::cancelled;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool isUnauthorized(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TaskSyncError &error) {
-        return error.isHttp(401);
-    } catch (...) {
-        return false;
-    }
-}
-
-QString describe(const std::exception_ptr &failure)
-{
-    // Every error of this application carries its user-facing sentence as what().
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return u"詳細を取得できませんでした。"_s;
-    }
-}
 
 bool hasPendingCreate(const ModelContext &context)
 {
@@ -254,9 +220,10 @@ void TaskSyncController::recordPullTimes(QHash<QString, QDateTime> sinceMap,
 void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInService *signIn,
                                        int generation)
 {
-    if (isCancellation(failure) || m_generation != generation)
+    const FailureKind kind = failureKind(failure);
+    if (kind == FailureKind::cancelled || m_generation != generation)
         return;
-    if (isUnauthorized(failure)) {
+    if (kind == FailureKind::unauthorized) {
         // A rejected token is the account's problem, not the network's: the
         // window shows the sign-in screen instead of a failure count.
         if (signIn)
@@ -264,7 +231,7 @@ void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInS
         return;
     }
     setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));
-    setErrorMessage(u"Google Tasksの同期に失敗しました: "_s + describe(failure));
+    setErrorMessage(u"Google Tasksの同期に失敗しました: "_s + describeFailure(failure));
 }
 
 QHash<QString, QDateTime> TaskSyncController::loadUpdatedSince() const

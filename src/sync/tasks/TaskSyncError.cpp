@@ -6,8 +6,7 @@ TaskSyncError::TaskSyncError(Case errorCase) : TaskSyncError(errorCase, 0)
 {}
 
 TaskSyncError::TaskSyncError(Case errorCase, int status)
-    : std::runtime_error(description(errorCase, status).toStdString()), m_case(errorCase),
-      m_status(status)
+    : CaseError(errorCase, sentence(errorCase, status)), m_status(status)
 {}
 
 TaskSyncError TaskSyncError::http(int status)
@@ -15,12 +14,7 @@ TaskSyncError TaskSyncError::http(int status)
     return TaskSyncError(Case::http, status);
 }
 
-QString TaskSyncError::description() const
-{
-    return description(m_case, m_status);
-}
-
-QString TaskSyncError::description(Case errorCase, int status)
+QString TaskSyncError::sentence(Case errorCase, int status)
 {
     switch (errorCase) {
     case Case::http:

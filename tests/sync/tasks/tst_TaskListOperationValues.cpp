@@ -64,7 +64,7 @@ void tst_TaskListOperationValues::errorsAreTheirOwnDescription()
     QVERIFY(!(invalidName == TaskListManagementError(TaskListManagementError::Case::lastList)));
     const TaskSyncError refused(TaskSyncError::Case::moveHierarchy);
     QCOMPARE(QString::fromUtf8(refused.what()), refused.description());
-    QCOMPARE(refused.status(), 0);
+    QCOMPARE(refused.httpStatus(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TaskListOperationValues)

@@ -205,7 +205,7 @@ void tst_TaskSyncEngine::repeatedPageTokenFailsTheRead()
     const QJsonObject samePage{{u"items"_s, QJsonArray{}}, {u"nextPageToken"_s, u"again"_s}};
     m_fake->injectFault(u"tasks.tasks.list"_s, FakeFault::jsonBody(200, samePage), 1, 0);
     QCOMPARE(failureOf(m_engine->fetchTasks(defaultList(), std::nullopt, m_token)),
-             TaskSyncError::description(TaskSyncError::Case::repeatedPageToken));
+             TaskSyncError::sentence(TaskSyncError::Case::repeatedPageToken));
     QCOMPARE(m_fake->requestCount(u"tasks.tasks.list"_s), 2);
 }
 
