@@ -76,6 +76,17 @@ bool CalendarEventRecord::lacksDetails() const
            !m_d.collaborationSynced || !m_d.timeZonesSynced || !m_d.accessSettingsJSON;
 }
 
+bool CalendarEventRecord::isSingleOccurrence() const
+{
+    if (!m_d.recurrenceSynced && !LocalIdentifier::isLocal(m_d.remoteID))
+        return false;
+    if (m_d.recurrenceJSON)
+        return false;
+    if (!m_d.recurringEventID)
+        return true;
+    return m_d.originalStartJSON.has_value();
+}
+
 QString CalendarEventRecord::remoteKeyFor(const QString &calendarID, const QString &eventID)
 {
     return calendarID + u'|' + eventID;

@@ -72,6 +72,7 @@ public:
 
     // Write access is judged from the access role alone.
     bool canWrite() const;
+    bool matchesRemoteID(const QString &remoteID) const { return m_d.remoteID == remoteID; }
     static const Key &uniqueKey(const Data &data) { return data.remoteID; }
     static const std::vector<Column<CalendarRecord>> &columns();
 
