@@ -236,9 +236,13 @@ QCoro::Task<CalendarSyncEngine::EventSnapshot>
 CalendarSyncEngine::syncEvents(QString calendarID, std::optional<QString> syncToken,
                                bool fullReload, QString accessToken)
 {
+    // Named first: GCC 12 destroys a temporary made inside a co_await expression twice.
+    std::optional<QString> sentToken;
+    if (!fullReload)
+        sentToken = syncToken;
     try {
-        EventSnapshot snapshot = co_await fetchEventPages(
-            calendarID, fullReload ? std::nullopt : syncToken, accessToken, fullReload);
+        EventSnapshot snapshot =
+            co_await fetchEventPages(calendarID, sentToken, accessToken, fullReload);
         co_return snapshot;
     } catch (const CalendarSyncError &error) {
         if (!error.isHttp(410) || fullReload || !syncToken)
