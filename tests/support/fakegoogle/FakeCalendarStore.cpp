@@ -81,6 +81,15 @@ struct ListedItem
     QDateTime updated;
 };
 
+// The calendar's change count at the last write of the event or of any of its exceptions.
+quint64 latestChange(const FakeEvent &event)
+{
+    quint64 latest = event.changeSeq;
+    for (const FakeEventException &exception : event.exceptions)
+        latest = std::max(latest, exception.changeSeq);
+    return latest;
+}
+
 bool passes(const ListedItem &item, const FakeEventFilter &filter)
 {
     if (item.cancelled && !filter.showDeleted && !filter.changedAfter)
@@ -424,6 +433,9 @@ QList<QJsonObject> FakeCalendarStore::listEvents(const QString &calendarId,
     };
 
     for (const FakeEvent &event : owner.events) {
+        // An incremental listing skips, unrendered, what has not changed since its token.
+        if (filter.changedAfter && latestChange(event) <= *filter.changedAfter)
+            continue;
         if (!event.isRecurring() || !filter.singleEvents) {
             add(render(owner, event), event.iCalUID, event.changeSeq, event.isCancelled());
             if (filter.singleEvents)
