@@ -4,6 +4,7 @@
 #include "fakegoogle/FakeEventFilter.h"
 #include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
+#include "model/CalendarRecurrenceError.h"
 #include "model/CalendarSeriesCreationError.h"
 #include "model/CalendarSeriesDraft.h"
 #include "platform/HttpTransport.h"
@@ -12,8 +13,10 @@
 #include "sync/calendar/CalendarEventMoveError.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/calendar/CalendarSyncError.h"
+#include "sync/calendar/InstanceRestoreOutcome.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,9 +74,19 @@ private Q_SLOTS:
     void moveOfUnknownOutcome();
     void moveRefusedByGoogleIsAnApiError();
     void moveOfAnEventWithGuestsSendsNothing();
+    void occurrenceDeleteIsGuarded();
+    void occurrenceDeleteWithoutAReadableOccurrence();
+    void deleteOutOfScopeSendsNothing_data();
+    void deleteOutOfScopeSendsNothing();
+    void restoreChecksTheOccurrenceAndTheSeries();
+    void timedCreateNamesTheGivenZones();
+    void createArgumentsThatDoNotFitSendNothing_data();
+    void createArgumentsThatDoNotFitSendNothing();
 
 private:
     QString seedEvent(const QString &calendarID, const QString &summary, int day);
+    // A daily series of three on the primary calendar; its occurrence IDs.
+    QStringList seedSeries(QString *seriesID);
     QList<FakeRecordedRequest> listings() const
     {
         return m_fake->requests(u"calendar.events.list"_s);
@@ -358,6 +371,164 @@ void tst_CalendarSyncEngine::moveOfAnEventWithGuestsSendsNothing()
     const auto error = errorOf<CalendarEventMoveError>(outcome);
     QVERIFY(error);
     QCOMPARE(error->errorCase(), CalendarEventMoveError::Case::unsupported);
+    QCOMPARE(m_fake->requests().size(), 0);
+}
+
+QStringList tst_CalendarSyncEngine::seedSeries(QString *seriesID)
+{
+    QJsonObject body = timedBody(u"毎日"_s, u"2025-03-03T09:00:00"_s, u"2025-03-03T10:00:00"_s);
+    body.insert(u"start"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T09:00:00"_s},
+                                        {u"timeZone"_s, u"Asia/Tokyo"_s}});
+    body.insert(u"end"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T10:00:00"_s},
+                                      {u"timeZone"_s, u"Asia/Tokyo"_s}});
+    body.insert(u"recurrence"_s, QJsonArray{u"RRULE:FREQ=DAILY;COUNT=3"_s});
+    *seriesID = m_fake->calendar(alice).insertEvent(alice, body).value(u"id"_s).toString();
+    QStringList ids;
+    for (const QString &day : {u"20250303"_s, u"20250304"_s, u"20250305"_s})
+        ids.append(*seriesID + u'_' + day + u"T000000Z"_s);
+    return ids;
+}
+
+void tst_CalendarSyncEngine::occurrenceDeleteIsGuarded()
+{
+    QString series;
+    const QStringList occurrences = seedSeries(&series);
+    const RemoteCalendarEvent read =
+        std::get<RemoteCalendarEvent>(settle(m_engine->fetchEvent(alice, occurrences[0], m_token)));
+    QVERIFY(std::holds_alternative<bool>(
+        settleVoid(m_engine->deleteEvent(alice, occurrences[0], m_token, series))));
+    const FakeRecordedRequest deletion = m_fake->requests(u"calendar.events.delete"_s).first();
+    QCOMPARE(deletion.header("If-Match"), read.etag->toUtf8());
+
+    // Deleted already: the read shows it cancelled, and the DELETE without a
+    // condition finds it gone, which counts as done.
+    QVERIFY(std::holds_alternative<bool>(
+        settleVoid(m_engine->deleteEvent(alice, occurrences[0], m_token, series))));
+    QCOMPARE(m_fake->requests(u"calendar.events.delete"_s).last().header("If-Match"), QByteArray());
+
+    // Changed on Google between our read and our DELETE: 412 reaches the caller.
+    m_fake->injectFault(u"calendar.events.delete"_s, FakeFault::googleError(412));
+    const auto refused = settleVoid(m_engine->deleteEvent(alice, occurrences[1], m_token, series));
+    const auto error = errorOf<CalendarSyncError>(refused);
+    QVERIFY(error && error->isApi(412));
+}
+
+void tst_CalendarSyncEngine::occurrenceDeleteWithoutAReadableOccurrence()
+{
+    QString series;
+    const QStringList occurrences = seedSeries(&series);
+    m_fake->injectFault(u"calendar.events.get"_s, FakeFault::googleError(404));
+    QVERIFY(std::holds_alternative<bool>(
+        settleVoid(m_engine->deleteEvent(alice, occurrences[2], m_token, series))));
+    QCOMPARE(m_fake->requestCount(u"calendar.events.delete"_s), 1);
+    QCOMPARE(m_fake->requests(u"calendar.events.delete"_s).first().header("If-Match"),
+             QByteArray());
+}
+
+void tst_CalendarSyncEngine::deleteOutOfScopeSendsNothing_data()
+{
+    QTest::addColumn<QString>("target");   // "occurrence", "plain" or "master"
+    QTest::addColumn<QString>("seriesID"); // "$series" stands for the real one
+    QTest::newRow("series ID is the event ID") << u"master"_s << u"$series"_s;
+    QTest::newRow("empty series ID") << u"occurrence"_s << QString();
+    QTest::newRow("occurrence of another series") << u"occurrence"_s << u"other"_s;
+    QTest::newRow("plain event named as an occurrence") << u"plain"_s << u"$series"_s;
+}
+
+void tst_CalendarSyncEngine::deleteOutOfScopeSendsNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, seriesID);
+    QString series;
+    const QStringList occurrences = seedSeries(&series);
+    const QString plain = seedEvent(alice, u"単発"_s, 6);
+    const QString eventID = target == "master"_L1  ? series
+                            : target == "plain"_L1 ? plain
+                                                   : occurrences[0];
+    if (seriesID == "$series"_L1)
+        seriesID = series;
+
+    const auto outcome = settleVoid(m_engine->deleteEvent(alice, eventID, m_token, seriesID));
+    const auto error = errorOf<CalendarRecurrenceError>(outcome);
+    QVERIFY(error);
+    QCOMPARE(m_fake->requestCount(u"calendar.events.delete"_s), 0);
+}
+
+void tst_CalendarSyncEngine::restoreChecksTheOccurrenceAndTheSeries()
+{
+    QString series;
+    const QStringList occurrences = seedSeries(&series);
+    const auto confirmed =
+        settle(m_engine->checkEventStatus(alice, occurrences[0], series, true, m_token));
+    QVERIFY(errorOf<InstanceRestoreOutcome>(confirmed));
+    QCOMPARE(m_fake->requestCount(u"calendar.events.get"_s), 2);
+
+    m_fake->calendar(alice).deleteEvent(alice, occurrences[0]);
+    const auto cancelled =
+        settle(m_engine->checkEventStatus(alice, occurrences[0], series, true, m_token));
+    const auto *etag = std::get_if<std::optional<QString>>(&cancelled);
+    QVERIFY(etag && *etag && !(*etag)->isEmpty());
+
+    // Outside any series there is nothing to check, unless restoring.
+    QCOMPARE(std::get<std::optional<QString>>(
+                 settle(m_engine->checkEventStatus(alice, u"x"_s, std::nullopt, false, m_token))),
+             std::nullopt);
+    QVERIFY(errorOf<CalendarRecurrenceError>(
+        settle(m_engine->checkEventStatus(alice, u"x"_s, std::nullopt, true, m_token))));
+    QCOMPARE(m_fake->requestCount(u"calendar.events.get"_s), 4);
+}
+
+void tst_CalendarSyncEngine::timedCreateNamesTheGivenZones()
+{
+    const QDateTime begin({2025, 3, 4}, {1, 30}, Qt::UTC);
+    const auto outcome = settle(m_engine->createEvent(
+        alice, u"打合せ"_s, begin, begin.addSecs(1800), false, m_token, u""_s, std::nullopt, u""_s,
+        std::nullopt, std::nullopt, std::nullopt, u"{\"transparency\":\"transparent\"}"_s,
+        std::nullopt, EventCreationTimeZones{u"Europe/Paris"_s, std::nullopt}));
+    QVERIFY(std::holds_alternative<RemoteCalendarEvent>(outcome));
+    const QJsonObject body =
+        QJsonDocument::fromJson(m_fake->requests(u"calendar.events.insert"_s).first().body())
+            .object();
+    QCOMPARE(body.value(u"start"_s).toObject(),
+             (QJsonObject{{u"dateTime"_s, u"2025-03-04T01:30:00Z"_s},
+                          {u"timeZone"_s, u"Europe/Paris"_s}}));
+    QCOMPARE(body.value(u"end"_s).toObject(),
+             (QJsonObject{{u"dateTime"_s, u"2025-03-04T02:00:00Z"_s}}));
+    QCOMPARE(body.value(u"description"_s).toString(), QString());
+    QVERIFY(!body.contains(u"colorId"_s));
+    QCOMPARE(body.value(u"transparency"_s).toString(), u"transparent"_s);
+    QVERIFY(!m_fake->requests(u"calendar.events.insert"_s).first().header("If-Match").size());
+}
+
+void tst_CalendarSyncEngine::createArgumentsThatDoNotFitSendNothing_data()
+{
+    QTest::addColumn<bool>("draft");
+    QTest::addColumn<bool>("creationID");
+    QTest::addColumn<bool>("zones");
+    QTest::addColumn<QString>("zoneID");
+
+    QTest::newRow("zones and a draft") << true << true << true << QString();
+    QTest::newRow("draft without an ID") << true << false << false << QString();
+    QTest::newRow("ID without a draft") << false << true << false << QString();
+    QTest::newRow("unknown creation zone") << false << false << false << u"Mars/Olympus"_s;
+}
+
+void tst_CalendarSyncEngine::createArgumentsThatDoNotFitSendNothing()
+{
+    QFETCH(bool, draft);
+    QFETCH(bool, creationID);
+    QFETCH(bool, zones);
+    QFETCH(QString, zoneID);
+    const auto outcome = settle(m_engine->createEvent(
+        alice, u"x"_s, seriesStart, seriesEnd, false, m_token, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt, draft ? std::optional(weeklyDraft()) : std::nullopt,
+        creationID ? std::optional(plannedID) : std::nullopt, std::nullopt,
+        zoneID.isEmpty() ? std::nullopt : std::optional(zoneID),
+        zones ? std::optional(EventCreationTimeZones{u"Asia/Tokyo"_s, u"Asia/Tokyo"_s})
+              : std::nullopt));
+    const auto error = errorOf<CalendarSeriesCreationError>(outcome);
+    QVERIFY(error);
+    QCOMPARE(error->errorCase(), CalendarSeriesCreationError::Case::invalid);
     QCOMPARE(m_fake->requests().size(), 0);
 }
 
