@@ -14,6 +14,8 @@
 
 #include <QTest>
 
+#include <ctime>
+
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -85,6 +87,10 @@ class tst_CalendarRecordOperations : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void dateKeyIsTheLocalDay_data();
+    void dateKeyIsTheLocalDay();
+    void remotePartsReportOnlyDifferences();
     void mutationMatchesEvent_data();
     void mutationMatchesEvent();
     void splitIntentIsChecked_data();
@@ -101,6 +107,55 @@ private Q_SLOTS:
     void laterListingsKeepTheUsersChoices();
     void unreadableCalendarsWriteNothing();
 };
+
+void tst_CalendarRecordOperations::initTestCase()
+{
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+}
+
+void tst_CalendarRecordOperations::dateKeyIsTheLocalDay_data()
+{
+    QTest::addColumn<QDateTime>("instant");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("00:30 in Tokyo is still the UTC day before")
+        << QDateTime({2025, 3, 1}, {15, 30}, Qt::UTC) << u"2025-03-02"_s;
+    QTest::newRow("year below 1000") << QDateTime({999, 5, 1}, {1, 0}, Qt::UTC) << u"0999-05-01"_s;
+}
+
+void tst_CalendarRecordOperations::dateKeyIsTheLocalDay()
+{
+    QFETCH(QDateTime, instant);
+    QFETCH(QString, key);
+    QCOMPARE(CalendarRecordOperations::dateKey(instant), key);
+}
+
+void tst_CalendarRecordOperations::remotePartsReportOnlyDifferences()
+{
+    CalendarEventRecord record(u"k"_s, calendarA, u"e"_s, u"x"_s, start, start, std::nullopt,
+                               std::nullopt, false, false, std::nullopt, std::nullopt,
+                               std::nullopt);
+    RemoteCalendarEvent event;
+    event.id = u"e"_s;
+    event.recurrence = QStringList();
+    using Ops = CalendarRecordOperations;
+
+    QVERIFY(Ops::applyAccessSettings(record, event));
+    QCOMPARE(record.accessSettingsJSON(),
+             u"{\"transparency\":\"opaque\",\"visibility\":\"default\"}"_s);
+    QVERIFY(!Ops::applyAccessSettings(record, event));
+
+    // Not synced before: a difference even though every value already matches.
+    QVERIFY(Ops::applyRemoteZonesAndRecurrence(record, event));
+    QVERIFY(!record.recurrenceJSON()); // an empty list is stored as absent
+    QVERIFY(!Ops::applyRemoteZonesAndRecurrence(record, event));
+    event.start.timeZone = u"Asia/Tokyo"_s;
+    QVERIFY(Ops::applyRemoteZonesAndRecurrence(record, event));
+
+    QVERIFY(Ops::applyCollaboration(record, event));
+    QCOMPARE(record.collaborationJSON(), u"{}"_s);
+    QVERIFY(!Ops::applyCollaboration(record, event));
+}
 
 void tst_CalendarRecordOperations::mutationMatchesEvent_data()
 {
