@@ -101,6 +101,7 @@ private Q_SLOTS:
     void cleanupRunsItsGuardLast();
     void listNamesCountGraphemes_data();
     void listNamesCountGraphemes();
+    void renameSendsOneTrimmedTitle();
 
 private:
     FakeTaskStore &store() { return m_fake->tasks(alice); }
@@ -253,10 +254,8 @@ void tst_TaskSyncEngine::sendJudgesTheStatusOnly()
     QFETCH(bool, succeeds);
     const QString taskID = seed(defaultList(), u"t"_s);
     m_fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::textBody(status, body));
-    const QString path = u"/tasks/v1/lists/"_s +
-                         UrlBuilder::percentEncodedPathComponent(defaultList()) + u"/tasks/"_s +
-                         UrlBuilder::percentEncodedPathComponent(taskID);
-    const QString outcome = failureOf(m_engine->send("PATCH", path, QJsonObject{}, m_token));
+    const QString outcome =
+        failureOf(m_engine->patchTask(defaultList(), taskID, QJsonObject{}, m_token));
     QCOMPARE(outcome, succeeds ? u"(no error)"_s : TaskSyncError::http(status).description());
 
     const FakeRecordedRequest sent = m_fake->requests(u"tasks.tasks.patch"_s).first();
@@ -580,7 +579,7 @@ void tst_TaskSyncEngine::listNamesCountGraphemes()
 {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
-    const QString outcome = failureOf(m_engine->saveTaskList("POST", std::nullopt, name, m_token));
+    const QString outcome = failureOf(m_engine->createTaskList(name, m_token));
     if (!accepted) {
         QCOMPARE(outcome,
                  TaskListManagementError::sentence(TaskListManagementError::Case::invalidName));
@@ -594,6 +593,18 @@ void tst_TaskSyncEngine::listNamesCountGraphemes()
         QJsonDocument::fromJson(m_fake->requests(u"tasks.tasklists.insert"_s).first().body())
             .object();
     QCOMPARE(body, (QJsonObject{{u"title"_s, name.trimmed()}}));
+}
+
+void tst_TaskSyncEngine::renameSendsOneTrimmedTitle()
+{
+    const QString listID = store().insertList(u"旧名"_s).id;
+    const RemoteTaskList renamed = run(m_engine->renameTaskList(listID, u" 新名\n"_s, m_token));
+    QCOMPARE(renamed.id, listID);
+    QCOMPARE(renamed.title, u"新名"_s);
+    QCOMPARE(writeCount(), 1);
+    const FakeRecordedRequest sent = m_fake->requests(u"tasks.tasklists.patch"_s).first();
+    QCOMPARE(QJsonDocument::fromJson(sent.body()).object(), (QJsonObject{{u"title"_s, u"新名"_s}}));
+    QCOMPARE(store().taskList(listID).title, u"新名"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_TaskSyncEngine)
