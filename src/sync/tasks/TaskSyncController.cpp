@@ -120,11 +120,8 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
     const QPointer<TaskSyncController> self(this);
     const int generation = m_generation;
     try {
-        while (m_isSynchronizing) {
+        while (isCurrent(self, generation) && m_isSynchronizing)
             co_await m_clock.sleep(requestWaitStep);
-            if (!self)
-                co_return;
-        }
         if (!isCurrent(self, generation))
             co_return;
         if (m_lastSyncedAt && *m_lastSyncedAt > m_clock.now().addSecs(-recentSuccessSeconds))

@@ -79,11 +79,15 @@ public:
     }
     void signOut() override {}
 
-    // Lets every refresh under way end with the fixed token.
-    void endRefreshes()
+    // Lets every refresh under way end with the fixed token, or fail.
+    void endRefreshes(bool fail)
     {
-        for (const auto &refresh : refreshes)
-            refresh->resolve(m_user);
+        for (const auto &refresh : refreshes) {
+            if (fail)
+                refresh->reject(GoogleSignInClientError::ofCode(GoogleSignInClientError::network));
+            else
+                refresh->resolve(m_user);
+        }
     }
 
     QList<std::shared_ptr<PendingResult<GoogleSignInUser>>> refreshes;
@@ -500,13 +504,16 @@ void tst_TaskSyncController::stopDuringAPassAppliesNothing()
 void tst_TaskSyncController::stopWhileAPassWaitsLeavesEverything_data()
 {
     QTest::addColumn<bool>("waitsForToken"); // else for a page of tasks
-    QTest::newRow("for its token") << true;
-    QTest::newRow("for a page") << false;
+    QTest::addColumn<bool>("tokenFails");
+    QTest::newRow("for its token") << true << false;
+    QTest::newRow("for its token, which then fails") << true << true;
+    QTest::newRow("for a page") << false << false;
 }
 
 void tst_TaskSyncController::stopWhileAPassWaitsLeavesEverything()
 {
     QFETCH(bool, waitsForToken);
+    QFETCH(bool, tokenFails);
     seed(defaultList(), u"牛乳"_s);
     // An earlier failure leaves a message and a count that a stopped pass must keep.
     m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(503));
@@ -529,7 +536,7 @@ void tst_TaskSyncController::stopWhileAPassWaitsLeavesEverything()
 
     m_controller->stop();
     if (waitsForToken) {
-        gatedClient.endRefreshes();
+        gatedClient.endRefreshes(tokenFails);
         // A stale pass would have asked for the lists by now.
         QVERIFY(!QTest::qWaitFor([&] { return !m_fake->requests().isEmpty(); }, 500));
     } else {
