@@ -1,9 +1,7 @@
 #include "platform/HttpTransport.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QScopedPointer>
 
 #include <algorithm>
 
@@ -73,12 +71,9 @@ std::optional<HttpResponse> completeAnswer(QNetworkReply &reply)
     return HttpResponse{status.toInt(), reply.rawHeaderPairs(), reply.readAll()};
 }
 
-HttpTransportError::Case failureKind(QNetworkReply::NetworkError error, bool isWrite,
-                                     bool cancelledByUs)
+HttpTransportError::Case failureKind(QNetworkReply::NetworkError error, bool isWrite)
 {
     using Kind = HttpTransportError::Case;
-    if (cancelledByUs)
-        return Kind::cancelled;
     // Only the idle timeout aborts a reply that we did not abort ourselves.
     if (error == QNetworkReply::OperationCanceledError)
         return Kind::timedOut;
@@ -135,30 +130,44 @@ void HttpTransport::setTransferTimeout(std::chrono::milliseconds timeout)
 
 void HttpTransport::abort()
 {
-    // Each abort resumes its caller at once. Whatever the callers send from
-    // there is not cancelled: it was not in flight when abort() was called.
-    const QList<QNetworkReply *> replies = m_inFlight.keys();
-    for (QNetworkReply *reply : replies) {
-        const auto entry = m_inFlight.find(reply);
-        if (entry == m_inFlight.end())
-            continue;
-        entry.value() = true;
+    // Whatever the callers send once resumed is not cancelled: it was not in
+    // flight when abort() was called.
+    const QHash<QNetworkReply *, Outcome> cancelled = std::exchange(m_inFlight, {});
+    for (QNetworkReply *reply : cancelled.keys()) {
+        disconnect(reply, nullptr, this, nullptr);
         reply->abort();
+        reply->deleteLater();
     }
+    // A caller may destroy this transport as it resumes: only locals from here on.
+    for (const Outcome &outcome : cancelled)
+        outcome->reject(HttpTransportError(HttpTransportError::Case::cancelled));
 }
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
     const bool isWrite = !isRead(request);
-    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
-        isWrite ? startWrite(request) : startRead(request));
-    m_inFlight.insert(reply.get(), false);
-    co_await reply.get();
+    QNetworkReply *reply = isWrite ? startWrite(request) : startRead(request);
+    const auto outcome = std::make_shared<PendingResult<HttpResponse>>(m_resumption);
+    m_inFlight.insert(reply, outcome);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, isWrite] { finish(reply, isWrite); });
 
-    const bool cancelledByUs = m_inFlight.take(reply.get());
+    // The transport and the reply may both be gone by now: read only the outcome.
+    HttpResponse response = co_await *outcome;
+    co_return response;
+}
+
+// Reads the answer while the reply is alive, then hands it to the caller.
+void HttpTransport::finish(QNetworkReply *reply, bool isWrite)
+{
+    const Outcome outcome = m_inFlight.take(reply);
+    reply->deleteLater();
+    if (!outcome)
+        return;
     if (std::optional<HttpResponse> answer = completeAnswer(*reply))
-        co_return std::move(*answer);
-    throw HttpTransportError(failureKind(reply->error(), isWrite, cancelledByUs));
+        outcome->resolve(std::move(*answer));
+    else
+        outcome->reject(HttpTransportError(failureKind(reply->error(), isWrite)));
 }
 
 QNetworkReply *HttpTransport::startRead(const HttpRequest &request)
