@@ -80,20 +80,20 @@ void OAuthBrowserSignIn::addParameters(QAbstractOAuth::Stage stage,
 
 OAuthBrowserSignIn::~OAuthBrowserSignIn()
 {
-    m_outcome->reject(GoogleSignInClientError::ofCode(GoogleSignInClientError::cancelled));
+    m_outcome->reject(GoogleSignInClientError(GoogleSignInClientError::Case::cancelled));
 }
 
 void OAuthBrowserSignIn::start(const BrowserOpener &openBrowser)
 {
     using Error = GoogleSignInClientError;
     if (!m_replyHandler->isListening()) {
-        fail(Error::ofCode(Error::listenerUnavailable));
+        fail(Error(Error::Case::listenerUnavailable));
         return;
     }
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this,
             [this, openBrowser](const QUrl &url) {
                 if (!openBrowser(url))
-                    fail(Error::ofCode(Error::browserUnavailable));
+                    fail(Error(Error::Case::browserUnavailable));
             });
     m_flow->grant();
 }
@@ -125,6 +125,6 @@ void OAuthBrowserSignIn::finishTokenExchange(QNetworkReply *reply)
 void OAuthBrowserSignIn::failFromRedirect(const QString &oauthError)
 {
     using Error = GoogleSignInClientError;
-    fail(Error::ofCode(oauthError == "access_denied"_L1 ? Error::authorizationDenied
-                                                        : Error::serverError));
+    fail(Error(oauthError == "access_denied"_L1 ? Error::Case::authorizationDenied
+                                                : Error::Case::serverError));
 }

@@ -322,7 +322,7 @@ void tst_BrowserGoogleSignIn::restoreOnTheSameStore()
         m_store->setValue(storeKey, "{\"email\": 7}");
     } else if (stored == "refusal"_L1) {
         m_store->setValue(storeKey, "{}");
-        m_store->setFailure(SecretStoreError(SecretStoreError::Kind::failed, u"denied"_s));
+        m_store->setFailure(SecretStoreError(SecretStoreError::Case::failed, u"denied"_s));
     }
 
     GoogleSignInService &service = launch();
@@ -339,7 +339,7 @@ void tst_BrowserGoogleSignIn::restoreOnTheSameStore()
 
 void tst_BrowserGoogleSignIn::withoutKeyringNothingIsKept()
 {
-    m_store->setFailure(SecretStoreError(SecretStoreError::Kind::unavailable, u"no keyring"_s));
+    m_store->setFailure(SecretStoreError(SecretStoreError::Case::unavailable, u"no keyring"_s));
     GoogleSignInService &first = launch();
     signIn(first);
     QVERIFY(!requestToken(first).error);
