@@ -1,43 +1,13 @@
 #include "platform/HttpTransport.h"
 
+#include "platform/SingleDeliveryNetwork.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-#include <algorithm>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A request body that can be read once and never rewound. When the connection
-// drops before the answer, Qt asks the body to rewind before sending it again;
-// this one refuses, so Qt gives up with ContentReSendError instead.
-class OneShotBody final : public QIODevice
-{
-public:
-    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
-
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override
-    {
-        return m_data.size() - m_read + QIODevice::bytesAvailable();
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = std::min(maxSize, m_data.size() - m_read);
-        std::copy_n(m_data.constData() + m_read, count, data);
-        m_read += count;
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const QByteArray m_data;
-    qint64 m_read = 0;
-};
 
 // Errors that mean the exchange broke off. Qt also sets an error for 4xx and
 // 5xx statuses; those answers are complete and are returned as they are.
@@ -112,7 +82,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
 
 HttpTransport::HttpTransport(QObject *parent)
     : QObject(parent), m_reads(new QNetworkAccessManager(this)),
-      m_writes(new QNetworkAccessManager(this)), m_transferTimeout(60s)
+      m_writes(new SingleDeliveryNetwork(this)), m_transferTimeout(60s)
 {
     m_reads->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_writes->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -177,20 +147,6 @@ QNetworkReply *HttpTransport::startRead(const HttpRequest &request)
 
 QNetworkReply *HttpTransport::startWrite(const HttpRequest &request)
 {
-    QNetworkRequest write = networkRequest(request, m_transferTimeout);
-    // A fresh connection per write: a kept-alive connection that the server
-    // closed meanwhile would end an unsent write as outcomeUnknown.
-    write.setRawHeader("Connection", "close");
-    // Only the HTTP/1.1 path was shown to give up instead of resending.
-    write.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // Qt copies the body into a rewindable buffer unless told not to, and it
-    // only streams a body whose length it knows. Writes without a body still
-    // send an empty one, because a request without a body is resent freely.
-    const QByteArray body = request.body.value_or(QByteArray());
-    write.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    write.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    auto *device = new OneShotBody(body);
-    QNetworkReply *reply = m_writes->sendCustomRequest(write, request.method, device);
-    device->setParent(reply);
-    return reply;
+    return m_writes->sendCustomRequest(networkRequest(request, m_transferTimeout), request.method,
+                                       request.body.value_or(QByteArray()));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/OAuthLoopbackReplyHandler.h"
 #include "platform/OAuthTokenRequest.h"
+#include "platform/SingleDeliveryNetwork.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -30,7 +31,7 @@ QByteArray randomToken()
 } // namespace
 
 OAuthBrowserSignIn::OAuthBrowserSignIn(Request request, QObject *parent)
-    : QObject(parent), m_request(std::move(request)), m_network(new QNetworkAccessManager(this)),
+    : QObject(parent), m_request(std::move(request)), m_network(new SingleDeliveryNetwork(this)),
       m_replyHandler(new OAuthLoopbackReplyHandler(this)),
       m_flow(new QOAuth2AuthorizationCodeFlow(m_network, this)), m_codeVerifier(randomToken()),
       m_outcome(std::make_shared<PendingResult<OAuthTokenResponse>>())

@@ -57,6 +57,7 @@ private:
 
     Request m_request;
     // Created first so that it, and the token request it owns, goes first.
+    // Single delivery: a resent code exchange could only be refused.
     QNetworkAccessManager *m_network;
     OAuthLoopbackReplyHandler *m_replyHandler;
     QOAuth2AuthorizationCodeFlow *m_flow;
