@@ -14,7 +14,8 @@
 enum class WaiterResumption {
     // Inside the call that settles it, in the order in which they began to wait.
     immediate,
-    // Later, each from a call queued on the event loop, in that same order.
+    // Later, each from a call queued on the event loop, in that same order;
+    // inside the call when there is no application object to queue it on.
     queued,
 };
 
