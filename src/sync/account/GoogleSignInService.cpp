@@ -48,7 +48,7 @@ GoogleSignInService::GoogleSignInService(GoogleSignInClient &client,
     }
     if (!isClientIDAccepted(configuration.clientID)) {
         using ClientError = GoogleSignInClientError;
-        m_state = State::failed(ClientError::ofCode(ClientError::notConfigured).description());
+        m_state = State::failed(ClientError(ClientError::Case::notConfigured).description());
         return;
     }
     m_client.configure(configuration.clientID.toString(), configuration.clientSecret);
@@ -125,7 +125,7 @@ QCoro::Task<QString> GoogleSignInService::validAccessToken()
 bool GoogleSignInService::isAuthorizationRevoked(const GoogleSignInClientError &error)
 {
     if (error.domain() == GoogleSignInClientError::signInDomain)
-        return error.code() == GoogleSignInClientError::authorizationLost;
+        return error.errorCase() == GoogleSignInClientError::Case::authorizationLost;
     if (error.domain() != GoogleSignInClientError::tokenErrorDomain)
         return false;
     const QVariant response = error.userInfo().value(GoogleSignInClientError::errorResponseKey);

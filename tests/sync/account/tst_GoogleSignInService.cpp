@@ -32,9 +32,9 @@ public:
     ~ScriptedSignInClient() override
     {
         for (const auto &signIn : signIns)
-            signIn->reject(ClientError::ofCode(ClientError::cancelled));
+            signIn->reject(ClientError(ClientError::Case::cancelled));
         for (const auto &restore : heldRestores)
-            restore->reject(ClientError::ofCode(ClientError::cancelled));
+            restore->reject(ClientError(ClientError::Case::cancelled));
     }
 
     void configure(const QString &clientID, const QString &) override { configuredID = clientID; }
@@ -205,8 +205,8 @@ void tst_GoogleSignInService::signInOutcome_data()
     QTest::newRow("user without profile")
         << QVariant::fromValue(UserOutcome(GoogleSignInUser{std::nullopt, u"t"_s}))
         << State::signedIn(u"Googleアカウント"_s);
-    QTest::newRow("error") << QVariant::fromValue(UserOutcome(
-                                  ClientError::ofCode(ClientError::authorizationDenied)))
+    QTest::newRow("error") << QVariant::fromValue(
+                                  UserOutcome(ClientError(ClientError::Case::authorizationDenied)))
                            << State::failed(u"Googleへのログインが許可されませんでした。"_s);
 }
 
@@ -276,7 +276,7 @@ void tst_GoogleSignInService::latestAttemptDecides()
     // A sign-out during a sign-in is not undone by the sign-in's answer.
     service->signIn();
     service->signOut();
-    m_client->signIns[2]->reject(ClientError::ofCode(ClientError::cancelled));
+    m_client->signIns[2]->reject(ClientError(ClientError::Case::cancelled));
     QCOMPARE(service->state(), State::signedOut());
 }
 
@@ -365,7 +365,7 @@ void tst_GoogleSignInService::restoreOutcome_data()
         << true << QVariant::fromValue(RestoreOutcome(std::nullopt)) << State::signedOut();
     QTest::newRow("error") << true
                            << QVariant::fromValue(
-                                  RestoreOutcome(ClientError::ofCode(ClientError::storeUnreadable)))
+                                  RestoreOutcome(ClientError(ClientError::Case::storeUnreadable)))
                            << State::failed(u"前回のGoogle接続を復元できませんでした。\n"
                                             u"保存されたGoogle接続情報を読み取れませんでした。"_s);
 }
@@ -430,8 +430,8 @@ void tst_GoogleSignInService::revokedGrant_data()
 
     const QVariantMap invalidGrant{{u"error"_s, u"invalid_grant"_s}};
     QTest::newRow("client's lost authorisation")
-        << ClientError::ofCode(ClientError::authorizationLost) << true;
-    QTest::newRow("client's network failure") << ClientError::ofCode(ClientError::network) << false;
+        << ClientError(ClientError::Case::authorizationLost) << true;
+    QTest::newRow("client's network failure") << ClientError(ClientError::Case::network) << false;
     QTest::newRow("invalid_grant from the token endpoint")
         << tokenEndpointError(invalidGrant) << true;
     QTest::newRow("other OAuth error from the token endpoint")

@@ -54,7 +54,7 @@ public:
     ~GatedTokenSignInClient() override
     {
         for (const auto &refresh : refreshes)
-            refresh->reject(GoogleSignInClientError::ofCode(GoogleSignInClientError::cancelled));
+            refresh->reject(GoogleSignInClientError(GoogleSignInClientError::Case::cancelled));
     }
 
     void configure(const QString &, const QString &) override {}
@@ -84,7 +84,7 @@ public:
     {
         for (const auto &refresh : refreshes) {
             if (fail)
-                refresh->reject(GoogleSignInClientError::ofCode(GoogleSignInClientError::network));
+                refresh->reject(GoogleSignInClientError(GoogleSignInClientError::Case::network));
             else
                 refresh->resolve(m_user);
         }

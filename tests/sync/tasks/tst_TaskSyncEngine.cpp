@@ -94,6 +94,8 @@ private Q_SLOTS:
     void repeatedWriteAfterLostAnswerSendsNothing();
     void hierarchyRefusalsSendNothing_data();
     void hierarchyRefusalsSendNothing();
+    void dotOrEmptyTaskIDIsNeverDeleted_data();
+    void dotOrEmptyTaskIDIsNeverDeleted();
     void reorderPlacesAmongOpenSiblings();
     void listDeletionFollowsThePreview();
     void listDeletionRefusals_data();
@@ -435,6 +437,29 @@ void tst_TaskSyncEngine::hierarchyRefusalsSendNothing()
     };
     QCOMPARE(failureOf(attempt()), failure);
     QCOMPARE(writeCount(), 0);
+}
+
+void tst_TaskSyncEngine::dotOrEmptyTaskIDIsNeverDeleted_data()
+{
+    QTest::addColumn<QString>("taskID");
+    QTest::newRow("..") << u".."_s;
+    QTest::newRow(".") << u"."_s;
+    QTest::newRow("empty") << QString();
+}
+
+void tst_TaskSyncEngine::dotOrEmptyTaskIDIsNeverDeleted()
+{
+    QFETCH(QString, taskID);
+    const QString list = defaultList();
+    seed(list, u"残る"_s);
+
+    // Sent as it is, the path would name the list, or the list's tasks.
+    QCOMPARE(failureOf(m_engine->deleteTask(list, taskID, m_token)),
+             TaskSyncError(TaskSyncError::Case::invalidURL).description());
+    // Only the read of the list's tasks, which looks for children, went out.
+    QCOMPARE(m_fake->requests().size(), 1);
+    QCOMPARE(m_fake->requests().first().route, u"tasks.tasks.list"_s);
+    QCOMPARE(store().tasks(list).size(), 1);
 }
 
 void tst_TaskSyncEngine::reorderPlacesAmongOpenSiblings()
