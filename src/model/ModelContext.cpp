@@ -163,8 +163,11 @@ std::unique_ptr<ModelContext> ModelContext::openInMemory()
 
 void ModelContext::open(int storedVersion, const StoreMigrations &migrations)
 {
+    // A setting of the connection, not of the file: it also makes a
+    // migration's commit durable.
+    m_database->exec("PRAGMA synchronous = FULL");
     if (storedVersion == 0) {
-        useDurableJournal();
+        useWriteAheadLog();
         createSchema(migrations);
         return;
     }
@@ -172,13 +175,12 @@ void ModelContext::open(int storedVersion, const StoreMigrations &migrations)
     // read, because setting it writes the file header: a store that cannot be
     // migrated or read stays untouched.
     migrateAndLoad(storedVersion, migrations);
-    useDurableJournal();
+    useWriteAheadLog();
 }
 
-void ModelContext::useDurableJournal()
+void ModelContext::useWriteAheadLog()
 {
     m_database->exec("PRAGMA journal_mode = WAL");
-    m_database->exec("PRAGMA synchronous = FULL");
 }
 
 // A new store gets the tables of this build's schema, then whatever steps a

@@ -124,7 +124,7 @@ private:
 
     // Readies a connection to a store of `storedVersion` (0: a new, empty file).
     void open(int storedVersion, const StoreMigrations &migrations);
-    void useDurableJournal();
+    void useWriteAheadLog();
     void createSchema(const StoreMigrations &migrations);
     void migrateAndLoad(int storedVersion, const StoreMigrations &migrations);
     void loadRows();
