@@ -31,6 +31,8 @@ CalendarEventRecord::CalendarEventRecord(QString remoteKey, QString calendarID, 
 CalendarEventRecord::CalendarEventRecord(RecordAccess)
 {}
 
+// The stored table. Changing it takes a migration step and a fixture test
+// (see Column in RecordSchema.h).
 const std::vector<Column<CalendarEventRecord>> &CalendarEventRecord::columns()
 {
     using C = ColumnCodec<CalendarEventRecord>;

@@ -54,6 +54,8 @@ public:
         bool recurrenceSynced = false;
         std::optional<QString> collaborationJSON;
         bool collaborationSynced = false;
+
+        friend bool operator==(const Data &, const Data &) = default;
     };
 
     using Key = QString;

@@ -30,6 +30,8 @@ public:
         bool visibilityInitialized = false;
         std::optional<QString> syncToken;
         std::optional<QDateTime> lastFullSyncAt;
+
+        friend bool operator==(const Data &, const Data &) = default;
     };
 
     using Key = QString;
