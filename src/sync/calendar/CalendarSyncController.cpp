@@ -174,7 +174,9 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<GoogleSignInService> sign
         if (applySnapshot(snapshot, m_eventColors, *context))
             changed = true;
     }
-    if (changed)
+    // Changes a failed save left pending are written too: the next apply finds
+    // the cache already matching Google and would report nothing to save.
+    if (changed || context->hasChanges())
         context->save();
     setLastSyncedAt(m_clock.now());
     setConsecutiveFailureCount(0);

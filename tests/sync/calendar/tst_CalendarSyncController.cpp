@@ -73,6 +73,7 @@ private Q_SLOTS:
     void failingCalendarEndsThePassUnsaved();
     void stopDuringAHeldRequestAppliesNothing();
     void unreadableCacheFailsThePassAndKeepsTheToken();
+    void failedSaveIsWrittenByTheNextPass();
 
 private:
     void sync();
@@ -412,6 +413,25 @@ void tst_CalendarSyncController::unreadableCacheFailsThePassAndKeepsTheToken()
     QCOMPARE(event(alice, meeting)->title(), u"元"_s);
     QCOMPARE(calendar(alice)->syncToken(), token);
     QVERIFY(!m_context->hasChanges());
+}
+
+void tst_CalendarSyncController::failedSaveIsWrittenByTheNextPass()
+{
+    const QString meeting = seed(alice, u"会議"_s);
+    m_context->failNextSaveForTesting(u"disk full"_s);
+    sync();
+    QCOMPARE(m_controller->errorMessage(), failurePrefix + u"disk full"_s);
+    QVERIFY(m_context->hasChanges());
+
+    // Nothing changed on Google since: the pass still writes what is pending.
+    m_clock->advance(60s);
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QVERIFY(!m_context->hasChanges());
+    const auto saved = ModelContext::openFile(m_folder->filePath(u"cache.sqlite"_s));
+    QVERIFY(
+        saved->fetchByKey<CalendarEventRecord>(CalendarEventRecord::remoteKeyFor(alice, meeting)));
+    QVERIFY(saved->fetchByKey<CalendarRecord>(alice)->syncToken());
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarSyncController)
