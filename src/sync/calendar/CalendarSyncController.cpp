@@ -63,6 +63,12 @@ bool CalendarSyncController::applySnapshot(const CalendarSyncEngine::EventSnapsh
     return CalendarSnapshotApplier(context, m_clock).apply(snapshot, eventColors);
 }
 
+bool CalendarSyncController::isCurrent(const QPointer<CalendarSyncController> &controller,
+                                       int generation)
+{
+    return controller && controller->m_generation == generation;
+}
+
 void CalendarSyncController::start(GoogleSignInService *signIn, ModelContext *context)
 {
     if (m_isStarted)
@@ -86,9 +92,9 @@ QCoro::Task<> CalendarSyncController::pollingLoop(QPointer<CalendarSyncControlle
                                                   QPointer<ModelContext> context)
 {
     try {
-        while (controller && controller->m_generation == generation) {
+        while (isCurrent(controller, generation)) {
             co_await controller->synchronize(signIn, context, generation);
-            if (!controller || controller->m_generation != generation)
+            if (!isCurrent(controller, generation))
                 co_return;
             co_await controller->m_clock.sleep(pollingDelay(controller->m_consecutiveFailureCount));
         }
@@ -102,12 +108,9 @@ QCoro::Task<> CalendarSyncController::syncNow(GoogleSignInService *signIn, Model
     const QPointer<CalendarSyncController> self(this);
     const int generation = m_generation;
     try {
-        while (m_isSynchronizing) {
+        while (isCurrent(self, generation) && m_isSynchronizing)
             co_await m_clock.sleep(syncNowWaitStep);
-            if (!self)
-                co_return;
-        }
-        if (m_generation != generation)
+        if (!isCurrent(self, generation))
             co_return;
         if (m_lastSyncedAt && *m_lastSyncedAt > m_clock.now().addSecs(-recentSuccessSeconds))
             co_return;
@@ -120,10 +123,10 @@ QCoro::Task<> CalendarSyncController::syncNow(GoogleSignInService *signIn, Model
 QCoro::Task<> CalendarSyncController::synchronize(QPointer<GoogleSignInService> signIn,
                                                   QPointer<ModelContext> context, int generation)
 {
-    if (m_isSynchronizing || m_generation != generation || !signIn || !context)
+    const QPointer<CalendarSyncController> self(this);
+    if (m_isSynchronizing || !isCurrent(self, generation) || !signIn || !context)
         co_return;
     setSynchronizing(true);
-    const QPointer<CalendarSyncController> self(this);
     std::exception_ptr failure;
     try {
         co_await runPass(signIn, context, generation);
@@ -135,7 +138,7 @@ QCoro::Task<> CalendarSyncController::synchronize(QPointer<GoogleSignInService> 
     if (failure)
         handleFailure(failure, signIn, generation);
     // Once stopped, a newer pass may own the flag.
-    if (m_generation == generation)
+    if (isCurrent(self, generation))
         setSynchronizing(false);
 }
 
@@ -144,12 +147,12 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<GoogleSignInService> sign
 {
     const QPointer<CalendarSyncController> self(this);
     // A stale pass ends without touching the cache, the settings or the properties.
-    const auto isStale = [&] { return !self || m_generation != generation || !context; };
+    const auto isStale = [&] { return !isCurrent(self, generation) || !context; };
 
     const QString accessToken = co_await signIn->validAccessToken();
-    if (!self)
+    if (isStale())
         co_return;
-    co_await fetchColorsIfUnknown(accessToken);
+    co_await fetchColorsIfUnknown(accessToken, generation);
     if (isStale())
         co_return;
 
@@ -183,7 +186,7 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<GoogleSignInService> sign
     setErrorMessage(std::nullopt);
 }
 
-QCoro::Task<> CalendarSyncController::fetchColorsIfUnknown(QString accessToken)
+QCoro::Task<> CalendarSyncController::fetchColorsIfUnknown(QString accessToken, int generation)
 {
     if (!m_eventColors.isEmpty())
         co_return;
@@ -194,7 +197,7 @@ QCoro::Task<> CalendarSyncController::fetchColorsIfUnknown(QString accessToken)
     } catch (...) {
         // Colours are a nicety: the pass goes on, and the next one asks again.
     }
-    if (!self)
+    if (!isCurrent(self, generation))
         co_return;
     setEventColors(colors);
     if (!colors.isEmpty())
@@ -213,7 +216,7 @@ void CalendarSyncController::handleFailure(std::exception_ptr failure, GoogleSig
                                            int generation)
 {
     const FailureKind kind = failureKind(failure);
-    if (kind == FailureKind::cancelled || m_generation != generation)
+    if (kind == FailureKind::cancelled || !isCurrent(this, generation))
         return;
     if (kind == FailureKind::unauthorized) {
         // A rejected token is the account's problem, not the network's: the

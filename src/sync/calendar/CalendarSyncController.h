@@ -31,7 +31,8 @@ class Settings;
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next
-// check without touching the cache, the settings or these properties.
+// check without touching the cache, the settings or these properties (the
+// colours included: a pass stopped while it waits for its token sends nothing).
 //
 // The sign-in service and the context are only held while a loop or a pass
 // runs, and both must outlive the controller's use of them.
@@ -101,7 +102,8 @@ private:
                               int generation);
     QCoro::Task<> runPass(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
                           int generation);
-    QCoro::Task<> fetchColorsIfUnknown(QString accessToken);
+    QCoro::Task<> fetchColorsIfUnknown(QString accessToken, int generation);
+    static bool isCurrent(const QPointer<CalendarSyncController> &controller, int generation);
     bool needsFullReload(const CalendarRecord &calendar, const ModelContext &context) const;
     void handleFailure(std::exception_ptr failure, GoogleSignInService *signIn, int generation);
 

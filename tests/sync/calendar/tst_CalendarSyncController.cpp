@@ -1,5 +1,6 @@
 #include "CalendarTesting.h"
 #include "FixedTokenSignInClient.h"
+#include "GatedTokenSignInClient.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeFault.h"
@@ -72,6 +73,9 @@ private Q_SLOTS:
     void failuresBackOffUpToFiveMinutes();
     void failingCalendarEndsThePassUnsaved();
     void stopDuringAHeldRequestAppliesNothing();
+    void stopWhileAPassWaitsLeavesEverything_data();
+    void stopWhileAPassWaitsLeavesEverything();
+    void syncNowWaitsForTheRunningPass();
     void unreadableCacheFailsThePassAndKeepsTheToken();
     void failedSaveIsWrittenByTheNextPass();
 
@@ -393,6 +397,93 @@ void tst_CalendarSyncController::stopDuringAHeldRequestAppliesNothing()
     waitForLoopToSleep();
     QCOMPARE(m_context->count<CalendarEventRecord>(), 1);
     m_controller->stop();
+}
+
+void tst_CalendarSyncController::stopWhileAPassWaitsLeavesEverything_data()
+{
+    QTest::addColumn<QString>("waitsFor"); // "token", or the route that is held
+    QTest::newRow("its token") << u"token"_s;
+    QTest::newRow("the colours") << u"calendar.colors.get"_s;
+    QTest::newRow("the calendar list") << u"calendar.calendarList.list"_s;
+    QTest::newRow("a page of events") << u"calendar.events.list"_s;
+}
+
+void tst_CalendarSyncController::stopWhileAPassWaitsLeavesEverything()
+{
+    QFETCH(QString, waitsFor);
+    seed(alice, u"会議"_s);
+    // An earlier failure leaves a message and a count that a stopped pass must keep.
+    m_fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(503));
+    m_fake->injectFault(u"calendar.colors.get"_s, FakeFault::googleError(500));
+    sync();
+    const std::optional<QString> message = m_controller->errorMessage();
+    QVERIFY(message);
+    QVERIFY(m_controller->eventColors().isEmpty());
+    const bool listedBefore = m_context->count<CalendarRecord>() > 0;
+    m_fake->clearRequests();
+
+    GatedTokenSignInClient gatedClient({alice, m_fake->issueAccessToken(alice)});
+    GoogleSignInService gatedSignIn(gatedClient, testConfiguration());
+    const bool waitsForToken = waitsFor == "token"_L1;
+    if (!waitsForToken)
+        m_fake->injectFault(waitsFor, FakeFault::hold());
+    m_controller->start(waitsForToken ? &gatedSignIn : m_signIn.get(), m_context.get());
+    if (waitsForToken)
+        QCOMPARE(gatedClient.refreshes.size(), 1);
+    else
+        QVERIFY(QTest::qWaitFor([&] { return m_fake->heldCount() == 1; }, 20'000));
+    QVERIFY(m_controller->isSynchronizing());
+
+    m_controller->stop();
+    QVERIFY(!m_controller->isSynchronizing());
+    if (waitsForToken) {
+        gatedClient.endRefreshes(false);
+        // A stale pass would have asked for something by now.
+        QVERIFY(!QTest::qWaitFor([&] { return !m_fake->requests().isEmpty(); }, 500));
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return m_fake->abandonedHeldCount() == 1; }, 20'000));
+        m_fake->releaseHeld();
+    }
+
+    QVERIFY(!m_controller->isSynchronizing());
+    QCOMPARE(m_context->count<CalendarEventRecord>(), 0);
+    QCOMPARE(m_context->count<CalendarRecord>() > 0,
+             listedBefore || waitsFor == "calendar.events.list"_L1);
+    QVERIFY(!calendar(alice) || !calendar(alice)->syncToken());
+    QVERIFY(!m_controller->lastSyncedAt());
+    QCOMPARE(m_controller->errorMessage(), message);
+    QCOMPARE(m_controller->consecutiveFailureCount(), 1);
+    // Colours come only from a pass that was still current when they arrived.
+    QCOMPARE(m_controller->eventColors().isEmpty(),
+             waitsForToken || waitsFor == "calendar.colors.get"_L1);
+    QCOMPARE(m_clock->sleeperCount(), 0);
+}
+
+void tst_CalendarSyncController::syncNowWaitsForTheRunningPass()
+{
+    m_fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::hold());
+    m_controller->start(m_signIn.get(), m_context.get());
+    QVERIFY(QTest::qWaitFor([&] { return m_fake->heldCount() == 1; }, 20'000));
+    bool requestDone = false;
+    [](CalendarSyncController *c, GoogleSignInService *s, ModelContext *m,
+       bool *done) -> QCoro::Task<> {
+        co_await c->syncNow(s, m);
+        *done = true;
+    }(m_controller.get(), m_signIn.get(), m_context.get(), &requestDone);
+    m_fake->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return !m_controller->isSynchronizing(); }, 20'000));
+    m_clock->advance(100ms);
+    QVERIFY(QTest::qWaitFor([&] { return requestDone; }, 20'000));
+    // The running pass succeeded just now, so the request made none of its own.
+    QCOMPARE(m_fake->requestCount(u"calendar.calendarList.list"_s), 1);
+    m_controller->stop();
+
+    m_clock->advance(1s);
+    sync();
+    QCOMPARE(m_fake->requestCount(u"calendar.calendarList.list"_s), 1);
+    m_clock->advance(1s);
+    sync();
+    QCOMPARE(m_fake->requestCount(u"calendar.calendarList.list"_s), 2);
 }
 
 void tst_CalendarSyncController::unreadableCacheFailsThePassAndKeepsTheToken()
