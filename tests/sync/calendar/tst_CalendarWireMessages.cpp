@@ -1,6 +1,8 @@
 #include "platform/JsonReader.h"
 #include "sync/calendar/CalendarColorsResponse.h"
+#include "sync/calendar/CalendarDeletedSeriesStatus.h"
 #include "sync/calendar/CalendarPage.h"
+#include "sync/calendar/CalendarSeriesException.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/calendar/CalendarSyncError.h"
 #include "sync/calendar/RemoteCalendarEvent.h"
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void eventPages();
     void eventRoundTrip();
     void colorsAreOnePage();
+    void seriesMessages();
     void errorBodies_data();
     void errorBodies();
     void responseLabels_data();
@@ -123,6 +126,27 @@ void tst_CalendarWireMessages::colorsAreOnePage()
     QCOMPARE(colors.event->value(u"1"_s), u"#a4bdfc"_s);
     QVERIFY(!colors.event->value(u"2"_s));
     QVERIFY(!CalendarColorsResponse::decode("{}").event);
+}
+
+void tst_CalendarWireMessages::seriesMessages()
+{
+    const CalendarSeriesExceptionsPage page = CalendarSeriesExceptionsPage::decode(
+        R"({"items":[{"id":"s_1","recurringEventId":"s","etag":"\"2\"","locked":true,)"
+        R"("attendees":[{"email":"b@example.com","self":false}],"summary":"ignored"}],)"
+        R"("nextPageToken":"p2"})");
+    QCOMPARE(page.items->size(), 1);
+    const CalendarSeriesException &exception = page.items->first();
+    QCOMPARE(exception.recurringEventId, u"s"_s);
+    QCOMPARE(exception.locked, true);
+    QCOMPARE(exception.attendees->first().isSelf, false);
+    QCOMPARE(page.nextPageToken, u"p2"_s);
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError,
+                             CalendarSeriesExceptionsPage::decode(R"({"items":[{"etag":"x"}]})"));
+
+    const CalendarDeletedSeriesStatus status =
+        CalendarDeletedSeriesStatus::decode(R"({"id":"s","status":"cancelled"})");
+    QCOMPARE(status.status, u"cancelled"_s);
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError, CalendarDeletedSeriesStatus::decode("{}"));
 }
 
 void tst_CalendarWireMessages::errorBodies_data()
