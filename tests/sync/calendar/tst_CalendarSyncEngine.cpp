@@ -65,6 +65,7 @@ private Q_SLOTS:
     void repeatedPageTokenFails_data();
     void repeatedPageTokenFails();
     void plusInAQueryValueArrivesIntact();
+    void calendarIDIsOnePathSegment();
     void unusableEventIDSendsNothing_data();
     void unusableEventIDSendsNothing();
     void createLocalEventIsSafeToRepeat();
@@ -238,6 +239,20 @@ void tst_CalendarSyncEngine::plusInAQueryValueArrivesIntact()
     QCOMPARE(events->size(), 1);
     QCOMPARE(events->first().iCalUID, uid);
     QCOMPARE(listings().first().request.queryValue(u"iCalUID"_s), uid);
+}
+
+void tst_CalendarSyncEngine::calendarIDIsOnePathSegment()
+{
+    FakeCalendar odd;
+    odd.id = u"a/b c#d"_s;
+    m_fake->calendar(alice).addCalendar(odd);
+    seedEvent(odd.id, u"予定"_s, 3);
+    const auto outcome = settle(m_engine->syncEvents(odd.id, std::nullopt, true, m_token));
+    const auto *snapshot = std::get_if<CalendarSyncEngine::EventSnapshot>(&outcome);
+    QVERIFY(snapshot);
+    QCOMPARE(snapshot->calendarID, odd.id);
+    QCOMPARE(snapshot->events.size(), 1);
+    QCOMPARE(listings().first().rawPath(), "/calendar/v3/calendars/a%2Fb%20c%23d/events");
 }
 
 void tst_CalendarSyncEngine::unusableEventIDSendsNothing_data()
