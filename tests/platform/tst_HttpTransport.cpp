@@ -216,6 +216,8 @@ private Q_SLOTS:
     void ourCancelIsCancelled();
     void callersResumedFromTheEventLoop_data();
     void callersResumedFromTheEventLoop();
+    void callerMayDestroyTheTransportOnItsAnswer_data();
+    void callerMayDestroyTheTransportOnItsAnswer();
 };
 
 static void addReadAndWriteRows()
@@ -504,6 +506,37 @@ void tst_HttpTransport::callersResumedFromTheEventLoop()
     QVERIFY2(!waiting.isReady(), "the caller resumes only from the event loop");
 
     verifyFailure(outcomeOf(std::move(waiting)), Kind::cancelled);
+}
+
+void tst_HttpTransport::callerMayDestroyTheTransportOnItsAnswer_data()
+{
+    addReadAndWriteRows();
+}
+
+// An owner that ends as its last answer arrives (a controller stopped for
+// good, say) takes the transport and its network manager with it while Qt
+// is still delivering that answer's signal.
+void tst_HttpTransport::callerMayDestroyTheTransportOnItsAnswer()
+{
+    QFETCH(QByteArray, method);
+    ScriptedServer server;
+    server.script(method, "/last", {.body = "done"});
+    auto transport = std::make_unique<HttpTransport>();
+
+    auto sendThenDestroy = [](std::unique_ptr<HttpTransport> &owner,
+                              HttpRequest last) -> QCoro::Task<HttpResponse> {
+        HttpResponse response = co_await owner->send(std::move(last));
+        owner.reset();
+        co_return response;
+    };
+    const HttpOutcome outcome = outcomeOf(
+        sendThenDestroy(transport, request(method, server.url("/last"), bodyFor(method))));
+
+    QVERIFY(!transport);
+    QVERIFY(outcome.response);
+    QCOMPARE(outcome.response->body, "done"_ba);
+    // Whatever Qt still had queued for the gone reply must find nothing freed.
+    QTest::qWait(50);
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)
