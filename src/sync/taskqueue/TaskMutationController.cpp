@@ -197,13 +197,16 @@ bool TaskMutationController::isMutationEligible(
                         [&](const auto &earlier) { return earlier->taskID() == row.taskID(); });
 }
 
-QCoro::Task<> TaskMutationController::processPendingMutations(QPointer<TaskMutationController> self,
+QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationController *controller,
                                                               qint64 generation,
-                                                              QPointer<GoogleSignInService> signIn,
-                                                              QPointer<ModelContext> context)
+                                                              GoogleSignInService *signInService,
+                                                              ModelContext *modelContext)
 {
-    if (!self)
-        co_return;
+    // Guards are made here, not taken as parameters: GCC 12 mishandles
+    // coroutine parameters of non-trivial types built from temporaries.
+    const QPointer<TaskMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
     try {
         while (self && self->m_generation == generation && signIn && context) {
             const auto queue = fetchQueue(*context);
@@ -242,11 +245,13 @@ QCoro::Task<QString> TaskMutationController::accessToken(QPointer<GoogleSignInSe
 }
 
 QCoro::Task<TaskMutationController::PassStep>
-TaskMutationController::sendPicked(QPointer<TaskMutationController> self, qint64 generation,
-                                   std::shared_ptr<PendingTaskMutation> row,
-                                   QPointer<GoogleSignInService> signIn,
-                                   QPointer<ModelContext> context)
+TaskMutationController::sendPicked(TaskMutationController *controller, qint64 generation,
+                                   const std::shared_ptr<PendingTaskMutation> &row,
+                                   GoogleSignInService *signInService, ModelContext *modelContext)
 {
+    const QPointer<TaskMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
     std::exception_ptr failure;
     try {
         const QString token = co_await self->accessToken(signIn);
@@ -265,7 +270,8 @@ TaskMutationController::sendPicked(QPointer<TaskMutationController> self, qint64
     if (!self || !context || !signIn)
         co_return PassStep::end;
     // A reset cancels the pass: the row stays exactly as it was.
-    if (self->m_generation != generation || failureKind(failure) == FailureKind::cancelled)
+    if (self->m_generation != generation ||
+        (failure && failureKind(failure) == FailureKind::cancelled))
         co_return PassStep::end;
     if (!failure) {
         try {
@@ -422,17 +428,20 @@ void TaskMutationController::armRetryTimer(std::chrono::milliseconds delay, qint
 {
     m_retryTimer = ++m_lastTimerID;
     Q_EMIT hasRetryTimerChanged();
-    restartProcessingAfterDelay(this, generation, *m_retryTimer, delay, &signIn, &context);
+    restartProcessingAfterDelay(this, generation, *m_retryTimer, delay.count(), &signIn, &context);
 }
 
 QCoro::Task<> TaskMutationController::restartProcessingAfterDelay(
-    QPointer<TaskMutationController> self, qint64 generation, quint64 timerID,
-    std::chrono::milliseconds delay, QPointer<GoogleSignInService> signIn,
-    QPointer<ModelContext> context)
+    TaskMutationController *controller, qint64 generation, quint64 timerID,
+    qint64 delayMilliseconds, GoogleSignInService *signInService, ModelContext *modelContext)
 {
+    const QPointer<TaskMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
+    Clock &clock = controller->m_clock;
     try {
         // A clock's sleep cannot be cancelled: a cancelled timer wakes and does nothing.
-        co_await self->m_clock.sleep(delay);
+        co_await clock.sleep(std::chrono::milliseconds(delayMilliseconds));
         if (!self || self->m_generation != generation || self->m_retryTimer != timerID)
             co_return;
         self->m_retryTimer.reset();
@@ -496,9 +505,12 @@ QCoro::Task<> TaskMutationController::sendMutation(std::shared_ptr<PendingTaskMu
 {
     const QPointer<TaskMutationController> self(this);
     const qint64 generation = m_generation;
-    co_await m_sender.sendMutation(row, accessToken, &context, [self, generation] {
+    // Named, not temporaries: GCC 12 destroys temporaries of a co_await operand twice.
+    const QPointer<ModelContext> contextGuard(&context);
+    const TaskMutationSender::StaleCheck isStale = [self, generation] {
         return !self || self->m_generation != generation;
-    });
+    };
+    co_await m_sender.sendMutation(row, accessToken, contextGuard, isStale);
 }
 
 // --- Entry operations -------------------------------------------------------------
@@ -691,10 +703,12 @@ void TaskMutationController::recordCompletionTap(qint64 taskModelID, double tapT
 }
 
 QCoro::Task<> TaskMutationController::endCompletionFeedbackAfterDelay(
-    QPointer<TaskMutationController> self, qint64 generation, qint64 taskModelID, double tapTime)
+    TaskMutationController *controller, qint64 generation, qint64 taskModelID, double tapTime)
 {
+    const QPointer<TaskMutationController> self(controller);
+    Clock &clock = controller->m_clock;
     try {
-        co_await self->m_clock.sleep(completionFeedbackDuration);
+        co_await clock.sleep(completionFeedbackDuration);
         if (self && self->m_generation == generation)
             self->endCompletionFeedback(taskModelID, tapTime);
     } catch (...) {

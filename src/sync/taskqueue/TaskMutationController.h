@@ -159,21 +159,19 @@ Q_SIGNALS:
 private:
     enum class PassStep { nextRow, end };
 
-    static QCoro::Task<> processPendingMutations(QPointer<TaskMutationController> self,
-                                                 qint64 generation,
-                                                 QPointer<GoogleSignInService> signIn,
-                                                 QPointer<ModelContext> context);
-    static QCoro::Task<PassStep> sendPicked(QPointer<TaskMutationController> self,
-                                            qint64 generation,
-                                            std::shared_ptr<PendingTaskMutation> row,
-                                            QPointer<GoogleSignInService> signIn,
-                                            QPointer<ModelContext> context);
-    static QCoro::Task<> restartProcessingAfterDelay(QPointer<TaskMutationController> self,
+    // Detached tasks take plain pointers and make their own guards.
+    static QCoro::Task<> processPendingMutations(TaskMutationController *controller,
+                                                 qint64 generation, GoogleSignInService *signIn,
+                                                 ModelContext *context);
+    static QCoro::Task<PassStep> sendPicked(TaskMutationController *controller, qint64 generation,
+                                            const std::shared_ptr<PendingTaskMutation> &row,
+                                            GoogleSignInService *signIn, ModelContext *context);
+    static QCoro::Task<> restartProcessingAfterDelay(TaskMutationController *controller,
                                                      qint64 generation, quint64 timerID,
-                                                     std::chrono::milliseconds delay,
-                                                     QPointer<GoogleSignInService> signIn,
-                                                     QPointer<ModelContext> context);
-    static QCoro::Task<> endCompletionFeedbackAfterDelay(QPointer<TaskMutationController> self,
+                                                     qint64 delayMilliseconds,
+                                                     GoogleSignInService *signIn,
+                                                     ModelContext *context);
+    static QCoro::Task<> endCompletionFeedbackAfterDelay(TaskMutationController *controller,
                                                          qint64 generation, qint64 taskModelID,
                                                          double tapTime);
     QCoro::Task<QString> accessToken(QPointer<GoogleSignInService> signIn);

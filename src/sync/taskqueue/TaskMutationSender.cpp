@@ -97,8 +97,9 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     if (needsDuplicateCheck(*row)) {
         if (adoptCachedCopy(*row, repeat, *context))
             co_return;
+        const std::optional<QDateTime> createdAt = row->createdAt();
         const QList<RemoteTask> listed =
-            co_await m_engine.fetchTasks(row->taskListID(), row->createdAt(), accessToken);
+            co_await m_engine.fetchTasks(row->taskListID(), createdAt, accessToken);
         throwIfStale(context, isStale);
         if (const std::optional<RemoteTask> copy = chooseListedCopy(listed, *row)) {
             // A pull may have cached that copy already under the same identifier.
@@ -111,9 +112,12 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     if (repeat)
         passRepeatCreateGuard(*row, *context);
 
-    const RemoteTask created = co_await m_engine.createTask(
-        row->taskListID(), row->title().value_or(QString()), row->notes(), row->dueDateKey(),
-        accessToken, row->parentTaskID());
+    // Arguments are named, not temporaries: GCC 12 destroys temporaries of a
+    // co_await operand twice.
+    const QString title = row->title().value_or(QString());
+    const RemoteTask created =
+        co_await m_engine.createTask(row->taskListID(), title, row->notes(), row->dueDateKey(),
+                                     accessToken, row->parentTaskID());
     throwIfStale(context, isStale);
     adoptCreatedTaskID(*row->taskID(), created.id, created.updated, created.position,
                        recordWithRemoteID<TaskRecord>(*context, created.id), row->id(), *context);

@@ -1,0 +1,394 @@
+#include "TaskQueueFixture.h"
+
+#include "fakegoogle/FakeFault.h"
+#include "model/TaskRepeatRule.h"
+#include "platform/SettingsKeys.h"
+#include "sync/taskqueue/RepeatCreateStopError.h"
+#include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString insertRoute = u"tasks.tasks.insert"_s;
+const QString patchRoute = u"tasks.tasks.patch"_s;
+const QString moveRoute = u"tasks.tasks.move"_s;
+const QString deleteRoute = u"tasks.tasks.delete"_s;
+
+} // namespace
+
+// The road of queued edits to Google: order, back-off, adoption, the guards.
+class tst_TaskMutationQueue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void offlineCreateReachesGoogleOnce();
+    void createAfterUnknownOutcome_data();
+    void createAfterUnknownOutcome();
+    void rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data();
+    void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
+    void deleteUndoneWithinEightSecondsNeverReachesGoogle();
+    void crossListMoveWithNewIdentifierIsFollowedEverywhere();
+    void resetDuringHeldSendLeavesTheRowAndArmsNothing();
+    void transientFailuresBackOffUpToFiveMinutes();
+    void moveRefusedWith404IsGivenUp();
+    void undoingADeleteKeepsAnotherRowsTimer();
+    void listedCopyReplacesACachedRecordWithItsIdentifier();
+    void failedAdoptionSaveStillRepointsEverything();
+
+private:
+    std::unique_ptr<TaskQueueFixture> f;
+};
+
+void tst_TaskMutationQueue::init()
+{
+    f = std::make_unique<TaskQueueFixture>();
+    QTRY_VERIFY(f->isSignedIn());
+}
+
+void tst_TaskMutationQueue::cleanup()
+{
+    f.reset();
+}
+
+void tst_TaskMutationQueue::offlineCreateReachesGoogleOnce()
+{
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    f->fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
+    auto &queue = *f->controller;
+    const auto parent = queue.createTask(u"旅行の準備"_s, list, std::nullopt, std::nullopt,
+                                         *f->signIn, *f->context);
+    const auto child = queue.createTask(u"切符"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                        *f->context, parent->remoteID());
+    QVERIFY(queue.toggleCompletion(child, *f->signIn, *f->context, nullptr, 1.0));
+    QVERIFY(queue.toggleCompletion(parent, *f->signIn, *f->context, nullptr, 1.0));
+    // The parent's completion waits behind the subtask's create.
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::create, PendingTaskKind::create,
+                                            PendingTaskKind::patch}));
+
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(10s));
+    f->fake->clearFaults();
+    QVERIFY(f->advance(20s));
+
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 2);
+    const FakeTask remoteParent = remote.at(0).parent.isEmpty() ? remote.at(0) : remote.at(1);
+    const FakeTask remoteChild = remote.at(0).parent.isEmpty() ? remote.at(1) : remote.at(0);
+    QCOMPARE(remoteChild.parent, remoteParent.id);
+    QVERIFY(remoteParent.isCompleted());
+    QVERIFY(remoteChild.isCompleted());
+    QCOMPARE(parent->remoteID(), remoteParent.id);
+    QCOMPARE(child->remoteID(), remoteChild.id);
+    QCOMPARE(child->parentTaskID(), remoteParent.id);
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
+{
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<int>("copiesOnGoogle");
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("occurrence dropped before apply: stopped") << true << false << 0 << true;
+    QTest::newRow("occurrence applied, answer lost: adopted") << true << true << 1 << false;
+    QTest::newRow("plain create dropped before apply: sent again") << false << false << 1 << false;
+    QTest::newRow("plain create applied, answer lost: adopted") << false << true << 1 << false;
+}
+
+void tst_TaskMutationQueue::createAfterUnknownOutcome()
+{
+    QFETCH(bool, repeating);
+    QFETCH(bool, applied);
+    QFETCH(int, copiesOnGoogle);
+    QFETCH(bool, stopped);
+
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute,
+                         applied ? FakeFault::applyThenDrop() : FakeFault::dropBeforeApply());
+    std::optional<TaskRepeatRule> rule;
+    if (repeating)
+        rule = TaskRepeatRule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s);
+    const auto task = f->controller->createTask(u"水やり"_s, list, u"2025-03-01"_s, std::nullopt,
+                                                *f->signIn, *f->context, std::nullopt, rule);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+
+    QCOMPARE(f->liveRemoteTasks(list).size(), copiesOnGoogle);
+    if (!stopped) {
+        QVERIFY(f->queue().isEmpty());
+        QCOMPARE(task->remoteID(), f->liveRemoteTasks(list).at(0).id);
+        return;
+    }
+    const auto row = f->queue().at(0);
+    QVERIFY(row->requiresAttention());
+    QCOMPARE(row->lastError(), RepeatCreateStopError().description());
+
+    // Sending it by hand stops it again with the repeat domain's code 1.
+    const auto outcome = settle([](TaskMutationController *controller,
+                                   std::shared_ptr<PendingTaskMutation> stoppedRow, QString token,
+                                   ModelContext *context) -> QCoro::Task<bool> {
+        co_await controller->sendMutation(stoppedRow, token, *context);
+        co_return true;
+    }(f->controller.get(), row, f->fake->issueAccessToken(f->account), f->context.get()));
+    QVERIFY(std::holds_alternative<std::exception_ptr>(outcome));
+    bool stoppedWithCodeOne = false;
+    try {
+        std::rethrow_exception(std::get<std::exception_ptr>(outcome));
+    } catch (const RepeatCreateStopError &error) {
+        stoppedWithCodeOne = error.domain() == u"Dorvik.Repeat"_s && error.code() == 1;
+    } catch (...) {
+    }
+    QVERIFY(stoppedWithCodeOne);
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+
+    f->controller->updateTask(task, u"別の題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QCOMPARE(f->controller->errorMessage(),
+             u"作成結果の確認が完了するまで、このタスクの編集をお待ちください。"_s);
+    QCOMPARE(task->title(), u"水やり"_s);
+}
+
+void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("behind a waiting delete") << true;
+    QTest::newRow("behind a stopped row") << false;
+}
+
+void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow()
+{
+    QFETCH(bool, waiting);
+    const QString list = f->defaultList();
+    const auto held = f->seedCached(list, u"A"_s);
+    const auto other = f->seedCached(list, u"B"_s);
+    if (waiting) {
+        f->controller->deleteTask(held, *f->signIn, *f->context);
+    } else {
+        auto stoppedRow = std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::reparent, held->remoteID(), list, std::nullopt, std::nullopt,
+            std::nullopt, false, std::nullopt, std::nullopt, f->clock->now());
+        stoppedRow->setRequiresAttention(true);
+        f->context->insert(stoppedRow);
+        f->context->save();
+    }
+    f->controller->updateTask(held, u"A2"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    f->controller->updateTask(other, u"B2"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QCOMPARE(f->store().task(list, other->remoteID()).title, u"B2"_s);
+    QCOMPARE(f->store().task(list, held->remoteID()).title, u"A"_s);
+    QCOMPARE(f->queue().size(), 2);
+    QCOMPARE(f->controller->hasRetryTimer(), waiting);
+}
+
+void tst_TaskMutationQueue::deleteUndoneWithinEightSecondsNeverReachesGoogle()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"消す予定"_s);
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(task->isDeleted());
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).contains(list + u'|' + task->remoteID()));
+    QVERIFY(f->controller->hiddenTaskModelIDs().contains(task->persistentID()));
+
+    QVERIFY(f->advance(7900ms));
+    QVERIFY(f->controller->cancelPendingDelete(task, *f->context));
+    QVERIFY(f->advance(10s));
+
+    QCOMPARE(f->fake->requests().size(), 0);
+    QVERIFY(!f->store().task(list, task->remoteID()).deleted);
+    QVERIFY(!task->isDeleted());
+    QVERIFY(!task->localDeletedAt());
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).isEmpty());
+    QVERIFY(!f->controller->hiddenTaskModelIDs().contains(task->persistentID()));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->context->hasChanges());
+}
+
+void tst_TaskMutationQueue::crossListMoveWithNewIdentifierIsFollowedEverywhere()
+{
+    const QString source = f->defaultList();
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    f->store().setCrossListMoveGivesNewId(true);
+    f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, f->account);
+    const auto task = f->seedCached(source, u"移す"_s);
+    const QString oldID = task->remoteID();
+    TaskBoardAssignments board(*f->settings);
+    board.setCategory(source, oldID, 2);
+
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    // The cache keeps the task where Google has it until the move is answered.
+    QCOMPARE(task->taskListID(), source);
+    f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 1);
+    QVERIFY(moved.at(0).id != oldID);
+    QCOMPARE(moved.at(0).title, u"移した"_s);
+    QCOMPARE(task->remoteID(), moved.at(0).id);
+    QCOMPARE(task->taskListID(), destination);
+    QCOMPARE(f->context->fetchByKey<TaskRecord>(moved.at(0).id), task);
+    QCOMPARE(board.category(destination, task->remoteID()), 2);
+    QCOMPARE(board.category(source, oldID), 2);
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).contains(source + u'|' + oldID));
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_TaskMutationQueue::resetDuringHeldSendLeavesTheRowAndArmsNothing()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"保留"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    const qint64 generation = f->controller->generation();
+
+    f->controller->reset();
+    QVERIFY(f->waitUntilIdle());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f->controller->generation(), generation + 1);
+    QVERIFY(!f->controller->hasRetryTimer());
+    QVERIFY(!f->controller->processingMutationID());
+    QCOMPARE(f->clock->sleeperCount(), 0);
+    QCOMPARE(f->queue().size(), 1);
+    const auto row = f->queue().at(0);
+    QCOMPARE(row->attemptCount(), 0);
+    QVERIFY(!row->lastError());
+    QVERIFY(!row->requiresAttention());
+    QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::transientFailuresBackOffUpToFiveMinutes()
+{
+    const auto task = f->seedCached(f->defaultList(), u"混雑"_s);
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503), 1, 0);
+    f->controller->updateTask(task, u"混雑中"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<int> delays{5, 10, 20, 40, 80, 160, 300, 300};
+    for (int i = 0; i < delays.size(); ++i) {
+        QCOMPARE(f->fake->requestCount(patchRoute), i + 1);
+        QCOMPARE(f->clock->nextDeadline(), f->clock->now().addSecs(delays.at(i)));
+        QVERIFY(f->advance(std::chrono::seconds(delays.at(i))));
+    }
+    QCOMPARE(f->queue().at(0)->attemptCount(), delays.size() + 1);
+    QCOMPARE(f->controller->errorMessage(), TaskMutationController::transientFailureMessage);
+}
+
+void tst_TaskMutationQueue::moveRefusedWith404IsGivenUp()
+{
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto task = f->seedCached(f->defaultList(), u"移せない"_s);
+    f->fake->injectFault(moveRoute, FakeFault::googleError(404));
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+
+    const QString refused =
+        u"リストを移動できませんでした。繰り返し・割り当て・階層やリストの権限をご確認ください。"_s;
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(task->pendingError(), refused);
+    QCOMPARE(task->taskListID(), f->defaultList());
+    QVERIFY(!f->controller->hasRetryTimer());
+}
+
+// The waiting timer may serve another row: taking a delete back must not
+// cancel it, or that row waits until some unrelated edit comes along.
+void tst_TaskMutationQueue::undoingADeleteKeepsAnotherRowsTimer()
+{
+    const QString list = f->defaultList();
+    const auto deleted = f->seedCached(list, u"消す"_s);
+    const auto failing = f->seedCached(list, u"送る"_s);
+    f->controller->deleteTask(deleted, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503));
+    f->controller->updateTask(failing, u"送った"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QVERIFY(f->controller->hasRetryTimer());
+
+    QVERIFY(f->controller->cancelPendingDelete(deleted, *f->context));
+    QVERIFY(f->controller->hasRetryTimer());
+    QVERIFY(f->advance(8s));
+
+    QCOMPARE(f->fake->requestCount(patchRoute), 2);
+    QCOMPARE(f->store().task(list, failing->remoteID()).title, u"送った"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// A pull may have cached Google's copy of a create whose answer was lost,
+// in a state the cache check does not accept. Adopting the listed copy must
+// not leave two records with one identifier, which no save could store.
+void tst_TaskMutationQueue::listedCopyReplacesACachedRecordWithItsIdentifier()
+{
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    const auto task = f->controller->createTask(u"会議"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    const FakeTask copy = f->liveRemoteTasks(list).at(0);
+    auto pulled = std::make_shared<TaskRecord>(copy.id, list, u"会議(古い)"_s, std::nullopt,
+                                               TaskRecord::statusNeedsAction, std::nullopt,
+                                               std::nullopt, false, std::nullopt, std::nullopt);
+    f->context->insert(pulled);
+    f->context->save();
+
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->context->fetchByKey<TaskRecord>(copy.id), task);
+    QCOMPARE(f->context->count<TaskRecord>(), 1);
+    QVERIFY(!f->context->hasChanges());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+}
+
+// When the save after an adoption fails, rows and subtasks must already follow
+// Google's identifier: a placeholder that no record carries would make their
+// requests fail for ever.
+void tst_TaskMutationQueue::failedAdoptionSaveStillRepointsEverything()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->controller->createTask(u"親"_s, list, std::nullopt, std::nullopt,
+                                                  *f->signIn, *f->context);
+    const auto child = f->controller->createTask(u"子"_s, list, std::nullopt, std::nullopt,
+                                                 *f->signIn, *f->context, parent->remoteID());
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    QVERIFY(f->waitUntilIdle());
+
+    const QString googleID = f->liveRemoteTasks(list).at(0).id;
+    QCOMPARE(parent->remoteID(), googleID);
+    QCOMPARE(child->parentTaskID(), googleID);
+    QCOMPARE(f->queue().at(1)->parentTaskID(), googleID);
+    QCOMPARE(f->queue().at(0)->attemptCount(), 1);
+
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->fake->requestCount(insertRoute), 2);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 2);
+    QCOMPARE(child->parentTaskID(), googleID);
+    QVERIFY(!child->remoteID().startsWith(u"local-"_s));
+}
+
+QTEST_GUILESS_MAIN(tst_TaskMutationQueue)
+#include "tst_TaskMutationQueue.moc"
