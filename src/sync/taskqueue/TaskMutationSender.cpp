@@ -202,7 +202,7 @@ void TaskMutationSender::passRepeatCreateGuard(PendingTaskMutation &row, ModelCo
     context.save();
 }
 
-void TaskMutationSender::adoptCreatedTaskID(const QString &placeholderID, const QString &googleID,
+void TaskMutationSender::adoptCreatedTaskID(QString placeholderID, QString googleID,
                                             const std::optional<QString> &updated,
                                             const std::optional<QString> &position,
                                             std::shared_ptr<TaskRecord> duplicate,

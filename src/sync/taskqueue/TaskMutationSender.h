@@ -54,7 +54,9 @@ public:
     // status, deletes `duplicate` (another record already holding that
     // identifier), then saves once. Raises the save's StoreError; the changes
     // then stay in the context for the next save.
-    static void adoptCreatedTaskID(const QString &placeholderID, const QString &googleID,
+    // Both identifiers are taken by value: the caller's may live in the rows
+    // and records that the adoption rewrites.
+    static void adoptCreatedTaskID(QString placeholderID, QString googleID,
                                    const std::optional<QString> &updated,
                                    const std::optional<QString> &position,
                                    std::shared_ptr<TaskRecord> duplicate, const QUuid &mutationID,
