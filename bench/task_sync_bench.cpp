@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     const auto timedApply = [&](const QHash<QString, QDateTime> &since) {
         const TaskSyncEngine::Snapshot snapshot = finish(engine.fetchSnapshot(token, since));
         return millisecondsOf([&] {
-            if (TaskSyncController::apply(snapshot, *applyContext, settings))
+            if (TaskSyncController::apply(snapshot, *applyContext, settings).changed)
                 applyContext->save();
         });
     };

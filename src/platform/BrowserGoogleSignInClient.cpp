@@ -24,7 +24,7 @@ QCoro::Task<> failWhenTimedOut(Clock &clock, QPointer<OAuthBrowserSignIn> signIn
 {
     co_await clock.sleep(BrowserGoogleSignInClient::signInTimeout);
     if (signIn)
-        signIn->fail(Error::ofCode(Error::timedOut));
+        signIn->fail(Error(Error::Case::timedOut));
 }
 
 // When an access token received at `receivedAt` expires; invalid when the
@@ -36,7 +36,7 @@ QDateTime expiryOf(const OAuthTokenResponse &answer, const QDateTime &receivedAt
 
 void logStoreFailure(const SecretStoreError &error)
 {
-    if (error.kind() == SecretStoreError::Kind::unavailable)
+    if (error.errorCase() == SecretStoreError::Case::unavailable)
         qCInfo(lcSignIn) << "no keyring: the Google sign-in is kept only until Dorvik quits";
     else
         qCWarning(lcSignIn) << "the keyring refused the Google sign-in:" << error.message();
@@ -58,7 +58,7 @@ BrowserGoogleSignInClient::BrowserGoogleSignInClient(SecretStore &store, Clock &
 BrowserGoogleSignInClient::~BrowserGoogleSignInClient()
 {
     if (m_refreshed)
-        m_refreshed->reject(Error::ofCode(Error::cancelled));
+        m_refreshed->reject(Error(Error::Case::cancelled));
 }
 
 void BrowserGoogleSignInClient::setBrowserOpener(OAuthBrowserSignIn::BrowserOpener openBrowser)
@@ -92,7 +92,7 @@ QCoro::Task<std::optional<GoogleSignInUser>> BrowserGoogleSignInClient::restoreP
     const quint64 generation = m_generation;
     const std::optional<Session> stored = co_await readStoredSession(m_store);
     if (!self)
-        throw Error::ofCode(Error::cancelled);
+        throw Error(Error::Case::cancelled);
     if (m_generation != generation)
         co_return currentUser();
     if (!stored)
@@ -121,7 +121,7 @@ QCoro::Task<GoogleSignInUser> BrowserGoogleSignInClient::signIn(QWindow *present
     const QPointer<BrowserGoogleSignInClient> self(this);
     const OAuthTokenResponse answer = co_await *outcome;
     if (!self)
-        throw Error::ofCode(Error::cancelled);
+        throw Error(Error::Case::cancelled);
     const Session session = sessionFrom(answer, m_clock.now());
     beginSession(session);
     co_await keepStoredSession(m_store, session);
@@ -138,7 +138,7 @@ std::optional<GoogleSignInUser> BrowserGoogleSignInClient::currentUser() const
 QCoro::Task<GoogleSignInUser> BrowserGoogleSignInClient::refreshTokensIfNeeded()
 {
     if (!m_session)
-        throw Error::ofCode(Error::authorizationLost);
+        throw Error(Error::Case::authorizationLost);
     if (!needsRefresh(*m_session))
         co_return m_session->user();
     if (!m_refreshed)
@@ -161,9 +161,9 @@ const BrowserGoogleSignInClient::Configuration &
 BrowserGoogleSignInClient::requireConfiguration() const
 {
     if (!m_configuration || m_configuration->clientID.isEmpty())
-        throw Error::ofCode(Error::notConfigured);
+        throw Error(Error::Case::notConfigured);
     if (m_configuration->clientSecret.isEmpty())
-        throw Error::ofCode(Error::missingClientSecret);
+        throw Error(Error::Case::missingClientSecret);
     return *m_configuration;
 }
 
@@ -193,9 +193,9 @@ BrowserGoogleSignInClient::readStoredSession(SecretStore &store)
         stored = co_await store.read(storeKey);
     } catch (const SecretStoreError &error) {
         logStoreFailure(error);
-        if (error.kind() == SecretStoreError::Kind::unavailable)
+        if (error.errorCase() == SecretStoreError::Case::unavailable)
             co_return std::nullopt;
-        throw Error::ofCode(Error::storeUnreadable);
+        throw Error(Error::Case::storeUnreadable);
     }
     if (!stored)
         co_return std::nullopt;
@@ -205,10 +205,10 @@ BrowserGoogleSignInClient::readStoredSession(SecretStore &store)
         session.email = reader.optionalString(u"email"_s);
         session.refreshToken = reader.string(u"refreshToken"_s);
         if (session.refreshToken.isEmpty())
-            throw Error::ofCode(Error::storeUnreadable);
+            throw Error(Error::Case::storeUnreadable);
         co_return session;
     } catch (const JsonDecodeError &) {
-        throw Error::ofCode(Error::storeUnreadable);
+        throw Error(Error::Case::storeUnreadable);
     }
 }
 
@@ -251,7 +251,7 @@ void BrowserGoogleSignInClient::startRefresh()
 {
     const Configuration &configuration = requireConfiguration();
     if (m_session->refreshToken.isEmpty())
-        throw Error::ofCode(Error::authorizationLost);
+        throw Error(Error::Case::authorizationLost);
     const QDateTime sentAt = m_clock.now();
     m_pendingRefresh = new OAuthTokenRequest(m_endpoints.token(),
                                              {{u"grant_type"_s, u"refresh_token"_s},
@@ -289,7 +289,7 @@ void BrowserGoogleSignInClient::finishRefresh(const QDateTime &sentAt)
 void BrowserGoogleSignInClient::abandonSignIn()
 {
     if (m_pendingSignIn)
-        m_pendingSignIn->fail(Error::ofCode(Error::cancelled));
+        m_pendingSignIn->fail(Error(Error::Case::cancelled));
     m_pendingSignIn = nullptr;
 }
 
@@ -304,6 +304,6 @@ void BrowserGoogleSignInClient::abandonRefresh()
         if (m_session)
             refreshed->resolve(m_session->user());
         else
-            refreshed->reject(Error::ofCode(Error::authorizationLost));
+            refreshed->reject(Error(Error::Case::authorizationLost));
     }
 }

@@ -28,7 +28,7 @@ class BrowserGoogleSignInClient final : public QObject, public GoogleSignInClien
     Q_OBJECT
 
 public:
-    // How long a browser sign-in may take before it fails with Code::timedOut.
+    // How long a browser sign-in may take before it fails with Case::timedOut.
     static constexpr std::chrono::minutes signInTimeout{10};
     // An access token that expires sooner than this is refreshed before use.
     static constexpr std::chrono::minutes refreshMargin{1};

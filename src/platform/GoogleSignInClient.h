@@ -16,14 +16,14 @@ class QWindow;
 //
 // Every failure is thrown as a GoogleSignInClientError. Operations run on the
 // GUI thread; a coroutine whose client is destroyed while it waits ends with
-// GoogleSignInClientError::cancelled.
+// GoogleSignInClientError::Case::cancelled.
 class GoogleSignInClient
 {
 public:
     virtual ~GoogleSignInClient() = default;
 
     // Later sign-ins and refreshes use this OAuth client. Until it is called,
-    // they fail with Code::notConfigured.
+    // they fail with Case::notConfigured.
     virtual void configure(const QString &clientID, const QString &clientSecret) = 0;
 
     // Whether a sign-in from an earlier run is stored.
@@ -34,7 +34,7 @@ public:
     // Signs in through the browser, for `presentingWindow`, asking for
     // `additionalScopes` besides the ones the client needs itself. The user
     // that results becomes current and is stored. A new sign-in abandons one
-    // still under way, which then ends with Code::cancelled.
+    // still under way, which then ends with Case::cancelled.
     virtual QCoro::Task<GoogleSignInUser> signIn(QWindow *presentingWindow,
                                                  QStringList additionalScopes) = 0;
 

@@ -4,47 +4,74 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-GoogleSignInClientError::GoogleSignInClientError(QString domain, int code, QVariantMap userInfo,
-                                                 QString description)
-    : std::runtime_error(description.toStdString()), m_domain(std::move(domain)), m_code(code),
-      m_userInfo(std::move(userInfo)), m_description(std::move(description))
-{}
+namespace {
 
-static QString descriptionOf(GoogleSignInClientError::Code code)
+using Case = GoogleSignInClientErrorCase;
+
+// The codes of the client's own domain, in the order of the cases: -1, -2, ...
+constexpr int firstOwnCode = -1;
+constexpr int ownCodeCount = int(Case::cancelled) + 1;
+
+int codeOf(Case errorCase)
 {
-    using Error = GoogleSignInClientError;
-    switch (code) {
-    case Error::notConfigured:
-        return u"Google OAuth Client IDが設定されていません。"_s;
-    case Error::missingClientSecret:
-        return u"Google OAuth Client Secretが設定されていません。"_s;
-    case Error::browserUnavailable:
-        return u"ログイン画面をブラウザで開けませんでした。"_s;
-    case Error::listenerUnavailable:
-        return u"ブラウザからのログイン結果を受け取る準備ができませんでした。"_s;
-    case Error::authorizationDenied:
-        return u"Googleへのログインが許可されませんでした。"_s;
-    case Error::timedOut:
-        return u"Googleへのログインが時間内に完了しませんでした。"_s;
-    case Error::network:
-        return u"Googleの認証サーバーに接続できませんでした。"_s;
-    case Error::invalidResponse:
-        return u"Googleの認証サーバーから予期しない応答がありました。"_s;
-    case Error::storeUnreadable:
-        return u"保存されたGoogle接続情報を読み取れませんでした。"_s;
-    case Error::serverError:
-        return u"Googleの認証サーバーでエラーが発生しました。"_s;
-    case Error::authorizationLost:
-        return u"Googleアカウントへの接続の許可が失われました。"_s;
-    case Error::cancelled:
-        return u"Googleへのログインが中止されました。"_s;
-    }
-    return u"Googleへのログインに失敗しました。"_s;
+    return firstOwnCode - int(errorCase);
 }
 
-GoogleSignInClientError GoogleSignInClientError::ofCode(Code code)
+Case caseOf(const QString &domain, int code)
 {
-    return GoogleSignInClientError(signInDomain, code, {}, descriptionOf(code));
+    if (domain == GoogleSignInClientError::tokenErrorDomain)
+        return Case::tokenEndpointRefusal;
+    const int index = firstOwnCode - code;
+    if (domain == GoogleSignInClientError::signInDomain && index >= 0 && index < ownCodeCount)
+        return Case(index);
+    return Case::other;
+}
+
+} // namespace
+
+GoogleSignInClientError::GoogleSignInClientError(Case errorCase)
+    : CaseError(errorCase, sentence(errorCase)), m_domain(signInDomain), m_code(codeOf(errorCase))
+{}
+
+GoogleSignInClientError::GoogleSignInClientError(QString domain, int code, QVariantMap userInfo,
+                                                 QString description)
+    : CaseError(caseOf(domain, code), description), m_domain(std::move(domain)), m_code(code),
+      m_userInfo(std::move(userInfo))
+{}
+
+QString GoogleSignInClientError::sentence(Case errorCase)
+{
+    switch (errorCase) {
+    case Case::notConfigured:
+        return u"Google OAuth Client IDが設定されていません。"_s;
+    case Case::missingClientSecret:
+        return u"Google OAuth Client Secretが設定されていません。"_s;
+    case Case::browserUnavailable:
+        return u"ログイン画面をブラウザで開けませんでした。"_s;
+    case Case::listenerUnavailable:
+        return u"ブラウザからのログイン結果を受け取る準備ができませんでした。"_s;
+    case Case::authorizationDenied:
+        return u"Googleへのログインが許可されませんでした。"_s;
+    case Case::timedOut:
+        return u"Googleへのログインが時間内に完了しませんでした。"_s;
+    case Case::network:
+        return u"Googleの認証サーバーに接続できませんでした。"_s;
+    case Case::invalidResponse:
+        return u"Googleの認証サーバーから予期しない応答がありました。"_s;
+    case Case::storeUnreadable:
+        return u"保存されたGoogle接続情報を読み取れませんでした。"_s;
+    case Case::serverError:
+        return u"Googleの認証サーバーでエラーが発生しました。"_s;
+    case Case::authorizationLost:
+        return u"Googleアカウントへの接続の許可が失われました。"_s;
+    case Case::cancelled:
+        return u"Googleへのログインが中止されました。"_s;
+    case Case::tokenEndpointRefusal:
+        return u"Googleの認証サーバーが要求を拒否しました。"_s;
+    case Case::other:
+        break;
+    }
+    return u"Googleへのログインに失敗しました。"_s;
 }
 
 GoogleSignInClientError GoogleSignInClientError::fromTokenEndpoint(int httpStatus,

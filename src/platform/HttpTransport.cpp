@@ -1,45 +1,13 @@
 #include "platform/HttpTransport.h"
 
-#include <QCoroNetworkReply>
+#include "platform/SingleDeliveryNetwork.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QScopedPointer>
-
-#include <algorithm>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A request body that can be read once and never rewound. When the connection
-// drops before the answer, Qt asks the body to rewind before sending it again;
-// this one refuses, so Qt gives up with ContentReSendError instead.
-class OneShotBody final : public QIODevice
-{
-public:
-    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
-
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override
-    {
-        return m_data.size() - m_read + QIODevice::bytesAvailable();
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = std::min(maxSize, m_data.size() - m_read);
-        std::copy_n(m_data.constData() + m_read, count, data);
-        m_read += count;
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const QByteArray m_data;
-    qint64 m_read = 0;
-};
 
 // Errors that mean the exchange broke off. Qt also sets an error for 4xx and
 // 5xx statuses; those answers are complete and are returned as they are.
@@ -73,12 +41,9 @@ std::optional<HttpResponse> completeAnswer(QNetworkReply &reply)
     return HttpResponse{status.toInt(), reply.rawHeaderPairs(), reply.readAll()};
 }
 
-HttpTransportError::Case failureKind(QNetworkReply::NetworkError error, bool isWrite,
-                                     bool cancelledByUs)
+HttpTransportError::Case failureKind(QNetworkReply::NetworkError error, bool isWrite)
 {
     using Kind = HttpTransportError::Case;
-    if (cancelledByUs)
-        return Kind::cancelled;
     // Only the idle timeout aborts a reply that we did not abort ourselves.
     if (error == QNetworkReply::OperationCanceledError)
         return Kind::timedOut;
@@ -117,7 +82,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
 
 HttpTransport::HttpTransport(QObject *parent)
     : QObject(parent), m_reads(new QNetworkAccessManager(this)),
-      m_writes(new QNetworkAccessManager(this)), m_transferTimeout(60s)
+      m_writes(new SingleDeliveryNetwork(this)), m_transferTimeout(60s)
 {
     m_reads->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_writes->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -135,30 +100,44 @@ void HttpTransport::setTransferTimeout(std::chrono::milliseconds timeout)
 
 void HttpTransport::abort()
 {
-    // Each abort resumes its caller at once. Whatever the callers send from
-    // there is not cancelled: it was not in flight when abort() was called.
-    const QList<QNetworkReply *> replies = m_inFlight.keys();
-    for (QNetworkReply *reply : replies) {
-        const auto entry = m_inFlight.find(reply);
-        if (entry == m_inFlight.end())
-            continue;
-        entry.value() = true;
+    // Whatever the callers send once resumed is not cancelled: it was not in
+    // flight when abort() was called.
+    const QHash<QNetworkReply *, Outcome> cancelled = std::exchange(m_inFlight, {});
+    for (QNetworkReply *reply : cancelled.keys()) {
+        disconnect(reply, nullptr, this, nullptr);
         reply->abort();
+        reply->deleteLater();
     }
+    // A caller may destroy this transport as it resumes: only locals from here on.
+    for (const Outcome &outcome : cancelled)
+        outcome->reject(HttpTransportError(HttpTransportError::Case::cancelled));
 }
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request)
 {
     const bool isWrite = !isRead(request);
-    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(
-        isWrite ? startWrite(request) : startRead(request));
-    m_inFlight.insert(reply.get(), false);
-    co_await reply.get();
+    QNetworkReply *reply = isWrite ? startWrite(request) : startRead(request);
+    const auto outcome = std::make_shared<PendingResult<HttpResponse>>(m_resumption);
+    m_inFlight.insert(reply, outcome);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, isWrite] { finish(reply, isWrite); });
 
-    const bool cancelledByUs = m_inFlight.take(reply.get());
+    // The transport and the reply may both be gone by now: read only the outcome.
+    HttpResponse response = co_await *outcome;
+    co_return response;
+}
+
+// Reads the answer while the reply is alive, then hands it to the caller.
+void HttpTransport::finish(QNetworkReply *reply, bool isWrite)
+{
+    const Outcome outcome = m_inFlight.take(reply);
+    reply->deleteLater();
+    if (!outcome)
+        return;
     if (std::optional<HttpResponse> answer = completeAnswer(*reply))
-        co_return std::move(*answer);
-    throw HttpTransportError(failureKind(reply->error(), isWrite, cancelledByUs));
+        outcome->resolve(std::move(*answer));
+    else
+        outcome->reject(HttpTransportError(failureKind(reply->error(), isWrite)));
 }
 
 QNetworkReply *HttpTransport::startRead(const HttpRequest &request)
@@ -168,20 +147,6 @@ QNetworkReply *HttpTransport::startRead(const HttpRequest &request)
 
 QNetworkReply *HttpTransport::startWrite(const HttpRequest &request)
 {
-    QNetworkRequest write = networkRequest(request, m_transferTimeout);
-    // A fresh connection per write: a kept-alive connection that the server
-    // closed meanwhile would end an unsent write as outcomeUnknown.
-    write.setRawHeader("Connection", "close");
-    // Only the HTTP/1.1 path was shown to give up instead of resending.
-    write.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // Qt copies the body into a rewindable buffer unless told not to, and it
-    // only streams a body whose length it knows. Writes without a body still
-    // send an empty one, because a request without a body is resent freely.
-    const QByteArray body = request.body.value_or(QByteArray());
-    write.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    write.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    auto *device = new OneShotBody(body);
-    QNetworkReply *reply = m_writes->sendCustomRequest(write, request.method, device);
-    device->setParent(reply);
-    return reply;
+    return m_writes->sendCustomRequest(networkRequest(request, m_transferTimeout), request.method,
+                                       request.body.value_or(QByteArray()));
 }

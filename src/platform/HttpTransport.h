@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HttpTransportError.h"
+#include "platform/PendingResult.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -51,6 +53,10 @@ struct HttpResponse
 //   treat those as of unknown outcome too.
 //
 // Several requests may be in flight at once; abort() cancels them all.
+//
+// A caller of send() may resume after the transport, and the reply, are gone:
+// what it reads then is the request's own outcome, settled while the reply was
+// still alive. When it resumes is set by setWaiterResumption().
 class HttpTransport : public QObject
 {
     Q_OBJECT
@@ -58,8 +64,12 @@ class HttpTransport : public QObject
 public:
     explicit HttpTransport(QObject *parent = nullptr);
     // Cancels whatever is still in flight. The callers' coroutines resume with
-    // `cancelled` inside this destructor, so they must check their owner.
+    // `cancelled`, inside this destructor or later, so they must check their owner.
     ~HttpTransport() override;
+
+    // Whether callers resume inside the call that ends their request (the
+    // default) or later from the event loop.
+    void setWaiterResumption(WaiterResumption resumption) { m_resumption = resumption; }
 
     // How long a request may go without any byte sent or received; 60 s by default.
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
@@ -71,13 +81,18 @@ public:
     void abort();
 
 private:
+    using Outcome = std::shared_ptr<PendingResult<HttpResponse>>;
+
     QNetworkReply *startRead(const HttpRequest &request);
     QNetworkReply *startWrite(const HttpRequest &request);
+    void finish(QNetworkReply *reply, bool isWrite);
 
     QNetworkAccessManager *m_reads;
     QNetworkAccessManager *m_writes;
     std::chrono::milliseconds m_transferTimeout;
-    // Each reply in flight, with whether we cancelled it ourselves: Qt reports
-    // our abort and its own idle timeout with the same error code.
-    QHash<QNetworkReply *, bool> m_inFlight;
+    WaiterResumption m_resumption = WaiterResumption::immediate;
+    // Each reply in flight, with the outcome its caller waits for. A reply
+    // leaves when it finishes or is cancelled, so Qt's idle timeout is the
+    // only abort that reaches finish().
+    QHash<QNetworkReply *, Outcome> m_inFlight;
 };

@@ -7,14 +7,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-JsonDecodeError::JsonDecodeError(const QString &what) : std::runtime_error(what.toStdString())
-{}
-
-QString JsonDecodeError::message() const
-{
-    return QString::fromStdString(what());
-}
-
 JsonReader::JsonReader(QJsonObject object) : m_object(std::move(object))
 {}
 
@@ -23,9 +15,10 @@ JsonReader JsonReader::parse(const QByteArray &text)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
-        throw JsonDecodeError(u"invalid JSON: "_s + error.errorString());
+        throw JsonDecodeError(JsonDecodeError::Case::invalidJSON,
+                              u"invalid JSON: "_s + error.errorString());
     if (!document.isObject())
-        throw JsonDecodeError(u"JSON text is not an object"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::notAnObject, u"JSON text is not an object"_s);
     return JsonReader(document.object());
 }
 
@@ -56,7 +49,7 @@ std::optional<bool> JsonReader::optionalBool(const QString &key) const
     if (!value)
         return std::nullopt;
     if (!value->isBool())
-        throw JsonDecodeError(key + u" is not a Boolean"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::wrongType, key + u" is not a Boolean"_s);
     return value->toBool();
 }
 
@@ -74,7 +67,7 @@ std::optional<double> JsonReader::optionalNumber(const QString &key) const
     if (!value)
         return std::nullopt;
     if (!value->isDouble())
-        throw JsonDecodeError(key + u" is not a number"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::wrongType, key + u" is not a number"_s);
     return value->toDouble();
 }
 
@@ -92,14 +85,14 @@ std::optional<QJsonArray> JsonReader::optionalArray(const QString &key) const
     if (!value)
         return std::nullopt;
     if (!value->isArray())
-        throw JsonDecodeError(key + u" is not an array"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::wrongType, key + u" is not an array"_s);
     return value->toArray();
 }
 
 template<typename T> static T required(const std::optional<T> &value, const QString &key)
 {
     if (!value)
-        throw JsonDecodeError(key + u" is missing"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::missingMember, key + u" is missing"_s);
     return *value;
 }
 
@@ -131,14 +124,14 @@ QJsonArray JsonReader::array(const QString &key) const
 QString JsonReader::toString(const QJsonValue &value, const QString &what)
 {
     if (!value.isString())
-        throw JsonDecodeError(what + u" is not a text"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::wrongType, what + u" is not a text"_s);
     return value.toString();
 }
 
 qint64 JsonReader::toInteger(const QJsonValue &value, const QString &what)
 {
     if (!value.isDouble())
-        throw JsonDecodeError(what + u" is not a number"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::wrongType, what + u" is not a number"_s);
     // Qt keeps integral JSON numbers as 64-bit integers; anything else arrives as a double.
     const QVariant variant = value.toVariant();
     if (variant.typeId() == QMetaType::LongLong)
@@ -147,14 +140,14 @@ qint64 JsonReader::toInteger(const QJsonValue &value, const QString &what)
     constexpr double limit = 9223372036854775808.0; // 2^63
     if (!std::isfinite(number) || std::trunc(number) != number || number < -limit ||
         number >= limit)
-        throw JsonDecodeError(what + u" is not an integer"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::wrongType, what + u" is not an integer"_s);
     return qint64(number);
 }
 
 QJsonObject JsonReader::toObject(const QJsonValue &value, const QString &what)
 {
     if (!value.isObject())
-        throw JsonDecodeError(what + u" is not an object"_s);
+        throw JsonDecodeError(JsonDecodeError::Case::wrongType, what + u" is not an object"_s);
     return value.toObject();
 }
 

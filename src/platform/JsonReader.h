@@ -1,20 +1,38 @@
 #pragma once
 
+#include "platform/CaseError.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
-// Raised when a JSON text does not have the shape its reader expects.
-class JsonDecodeError : public std::runtime_error
+enum class JsonDecodeErrorCase {
+    // The text is not JSON at all.
+    invalidJSON,
+    // The text is JSON, but not one object.
+    notAnObject,
+    // A required member is absent or null.
+    missingMember,
+    // A member or an element has another type than the one expected.
+    wrongType,
+    // The shape is right, but a value is not one the reader knows.
+    invalidValue,
+};
+
+// Raised when a JSON text does not have the shape its reader expects. Its text
+// names what was wrong (a member's name, the parser's complaint), never a value.
+class JsonDecodeError : public CaseError<JsonDecodeError, JsonDecodeErrorCase>
 {
 public:
-    explicit JsonDecodeError(const QString &what);
-    QString message() const;
+    JsonDecodeError(Case errorCase, const QString &detail) : CaseError(errorCase, detail) {}
+    // A value the reader does not know, described by `detail`.
+    explicit JsonDecodeError(const QString &detail) : JsonDecodeError(Case::invalidValue, detail) {}
+
+    QString message() const { return description(); }
 };
 
 // Strict typed reading of a JSON object.

@@ -18,9 +18,9 @@ SecretStoreError toError(const QKeychain::Job &job)
     case QKeychain::AccessDeniedByUser:
     case QKeychain::AccessDenied:
     case QKeychain::CouldNotDeleteEntry:
-        return SecretStoreError(SecretStoreError::Kind::failed, job.errorString());
+        return SecretStoreError(SecretStoreError::Case::failed, job.errorString());
     default:
-        return SecretStoreError(SecretStoreError::Kind::unavailable, job.errorString());
+        return SecretStoreError(SecretStoreError::Case::unavailable, job.errorString());
     }
 }
 

@@ -4,7 +4,7 @@
 
 // The desktop keyring (Secret Service, or KWallet where that is what runs),
 // through QtKeychain. Values never fall back to a plain file: without a
-// keyring every operation throws SecretStoreError with Kind::unavailable.
+// keyring every operation throws SecretStoreError with Case::unavailable.
 class KeychainSecretStore final : public SecretStore
 {
 public:

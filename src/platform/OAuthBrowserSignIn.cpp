@@ -2,6 +2,7 @@
 
 #include "platform/OAuthLoopbackReplyHandler.h"
 #include "platform/OAuthTokenRequest.h"
+#include "platform/SingleDeliveryNetwork.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -30,7 +31,7 @@ QByteArray randomToken()
 } // namespace
 
 OAuthBrowserSignIn::OAuthBrowserSignIn(Request request, QObject *parent)
-    : QObject(parent), m_request(std::move(request)), m_network(new QNetworkAccessManager(this)),
+    : QObject(parent), m_request(std::move(request)), m_network(new SingleDeliveryNetwork(this)),
       m_replyHandler(new OAuthLoopbackReplyHandler(this)),
       m_flow(new QOAuth2AuthorizationCodeFlow(m_network, this)), m_codeVerifier(randomToken()),
       m_outcome(std::make_shared<PendingResult<OAuthTokenResponse>>())
@@ -80,20 +81,20 @@ void OAuthBrowserSignIn::addParameters(QAbstractOAuth::Stage stage,
 
 OAuthBrowserSignIn::~OAuthBrowserSignIn()
 {
-    m_outcome->reject(GoogleSignInClientError::ofCode(GoogleSignInClientError::cancelled));
+    m_outcome->reject(GoogleSignInClientError(GoogleSignInClientError::Case::cancelled));
 }
 
 void OAuthBrowserSignIn::start(const BrowserOpener &openBrowser)
 {
     using Error = GoogleSignInClientError;
     if (!m_replyHandler->isListening()) {
-        fail(Error::ofCode(Error::listenerUnavailable));
+        fail(Error(Error::Case::listenerUnavailable));
         return;
     }
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this,
             [this, openBrowser](const QUrl &url) {
                 if (!openBrowser(url))
-                    fail(Error::ofCode(Error::browserUnavailable));
+                    fail(Error(Error::Case::browserUnavailable));
             });
     m_flow->grant();
 }
@@ -125,6 +126,6 @@ void OAuthBrowserSignIn::finishTokenExchange(QNetworkReply *reply)
 void OAuthBrowserSignIn::failFromRedirect(const QString &oauthError)
 {
     using Error = GoogleSignInClientError;
-    fail(Error::ofCode(oauthError == "access_denied"_L1 ? Error::authorizationDenied
-                                                        : Error::serverError));
+    fail(Error(oauthError == "access_denied"_L1 ? Error::Case::authorizationDenied
+                                                : Error::Case::serverError));
 }

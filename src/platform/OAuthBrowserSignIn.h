@@ -23,7 +23,7 @@ class QOAuth2AuthorizationCodeFlow;
 //
 // The outcome settles exactly once: with the token answer, or with a
 // GoogleSignInClientError. The sign-in then deletes itself later. Destroying
-// it earlier settles it with Code::cancelled, so that nobody waits forever.
+// it earlier settles it with Case::cancelled, so that nobody waits forever.
 class OAuthBrowserSignIn final : public QObject
 {
     Q_OBJECT
@@ -57,6 +57,7 @@ private:
 
     Request m_request;
     // Created first so that it, and the token request it owns, goes first.
+    // Single delivery: a resent code exchange could only be refused.
     QNetworkAccessManager *m_network;
     OAuthLoopbackReplyHandler *m_replyHandler;
     QOAuth2AuthorizationCodeFlow *m_flow;

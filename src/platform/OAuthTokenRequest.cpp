@@ -1,5 +1,7 @@
 #include "platform/OAuthTokenRequest.h"
 
+#include "platform/SingleDeliveryNetwork.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -19,7 +21,7 @@ static QByteArray encodedForm(const OAuthTokenRequest::Form &form)
 }
 
 OAuthTokenRequest::OAuthTokenRequest(const QUrl &endpoint, const Form &form, QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_network(new SingleDeliveryNetwork(this))
 {
     prepareNetwork(*m_network);
 

@@ -13,8 +13,9 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // One POST of a form to an OAuth token endpoint, such as a refresh. It is sent
-// at once; finished() follows when the answer, or the failure, is in.
-// Destroying the request abandons it.
+// at once, and never twice: a dropped connection ends it as a network failure.
+// finished() follows when the answer, or the failure, is in. Destroying the
+// request abandons it.
 class OAuthTokenRequest final : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,8 @@ Q_SIGNALS:
     void finished();
 
 private:
-    // A manager of its own: the reply dies with the request, never after its manager.
+    // A single-delivery manager of its own: the reply dies with the request,
+    // never after its manager.
     QNetworkAccessManager *m_network;
     QNetworkReply *m_reply;
 };

@@ -20,7 +20,7 @@ OAuthTokenResponse OAuthTokenResponse::fromAnswer(std::optional<int> httpStatus,
 {
     using Error = GoogleSignInClientError;
     if (!httpStatus)
-        throw Error::ofCode(Error::network);
+        throw Error(Error::Case::network);
 
     if (*httpStatus < 200 || *httpStatus > 299) {
         try {
@@ -29,7 +29,7 @@ OAuthTokenResponse OAuthTokenResponse::fromAnswer(std::optional<int> httpStatus,
                 throw Error::fromTokenEndpoint(*httpStatus, answer.object().toVariantMap());
         } catch (const JsonDecodeError &) {
         }
-        throw Error::ofCode(Error::serverError);
+        throw Error(Error::Case::serverError);
     }
 
     try {
@@ -37,14 +37,14 @@ OAuthTokenResponse OAuthTokenResponse::fromAnswer(std::optional<int> httpStatus,
         OAuthTokenResponse response;
         response.accessToken = answer.string(u"access_token"_s);
         if (response.accessToken.isEmpty())
-            throw Error::ofCode(Error::invalidResponse);
+            throw Error(Error::Case::invalidResponse);
         response.expiresInSeconds = answer.optionalInteger(u"expires_in"_s);
         response.refreshToken = answer.optionalString(u"refresh_token"_s).value_or(QString());
         if (const auto idToken = answer.optionalString(u"id_token"_s))
             response.email = emailOfIdToken(*idToken);
         return response;
     } catch (const JsonDecodeError &) {
-        throw Error::ofCode(Error::invalidResponse);
+        throw Error(Error::Case::invalidResponse);
     }
 }
 

@@ -17,11 +17,11 @@ struct OAuthTokenResponse
     std::optional<QString> email;           // the account address from the ID token
 
     // Reads a finished reply of the token endpoint. Throws GoogleSignInClientError:
-    // - no HTTP answer: Code::network;
+    // - no HTTP answer: Case::network;
     // - an HTTP error with an OAuth error object ({"error": text, ...}): the
     //   token-endpoint domain with that object;
-    // - any other HTTP error: Code::serverError;
-    // - a success whose body is not a token answer: Code::invalidResponse.
+    // - any other HTTP error: Case::serverError;
+    // - a success whose body is not a token answer: Case::invalidResponse.
     static OAuthTokenResponse fromReply(QNetworkReply &reply);
     // The same, from the status (none when no HTTP answer arrived) and the body.
     static OAuthTokenResponse fromAnswer(std::optional<int> httpStatus, const QByteArray &body);

@@ -1,10 +1,10 @@
 #include "platform/SecretStore.h"
 
-SecretStoreError::SecretStoreError(Kind kind, const QString &message)
-    : std::runtime_error(message.toStdString()), m_kind(kind)
+SecretStoreError::SecretStoreError(Case errorCase, const QString &message)
+    : CaseError(errorCase, message)
 {}
 
 QString SecretStoreError::message() const
 {
-    return QString::fromStdString(what());
+    return description();
 }

@@ -1,31 +1,28 @@
 #pragma once
 
+#include "platform/CaseError.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
-// Raised by a SecretStore operation that could not be carried out.
-class SecretStoreError : public std::runtime_error
+enum class SecretStoreErrorCase {
+    // There is no keyring to talk to: nothing can be kept, and nothing was kept.
+    unavailable,
+    // The keyring exists but refused or failed the operation.
+    failed,
+};
+
+// Raised by a SecretStore operation that could not be carried out. Its text is
+// the keyring's own account of it, for logs; it never contains the stored value.
+class SecretStoreError : public CaseError<SecretStoreError, SecretStoreErrorCase>
 {
 public:
-    enum class Kind {
-        // There is no keyring to talk to: nothing can be kept, and nothing was kept.
-        unavailable,
-        // The keyring exists but refused or failed the operation.
-        failed,
-    };
+    SecretStoreError(Case errorCase, const QString &message);
 
-    SecretStoreError(Kind kind, const QString &message);
-
-    Kind kind() const { return m_kind; }
-    // A description for logs; it never contains the stored value.
     QString message() const;
-
-private:
-    Kind m_kind;
 };
 
 // Keeps small secrets (the refresh token of the Google sign-in) out of every

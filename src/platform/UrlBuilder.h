@@ -27,7 +27,8 @@ public:
     // The root, then `encodedPath` as it is (it begins with "/", has no query or
     // fragment, and carries its identifiers already encoded), then the query
     // items in their order; no "?" when there are none. No value when any of
-    // that fails or the result is not a valid URL.
+    // that fails, when a path segment is empty, "." or ".." (percent-encoded
+    // or not), or when the result is not a valid URL.
     static std::optional<QUrl> url(const ApiRoot &root, const QString &encodedPath,
                                    const QueryItems &query = {});
 };

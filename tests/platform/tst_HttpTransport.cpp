@@ -214,6 +214,8 @@ private Q_SLOTS:
     void idleTimeoutIsTimedOutNotCancelled();
     void ourCancelIsCancelled_data();
     void ourCancelIsCancelled();
+    void callersResumedFromTheEventLoop_data();
+    void callersResumedFromTheEventLoop();
 };
 
 static void addReadAndWriteRows()
@@ -459,6 +461,49 @@ void tst_HttpTransport::ourCancelIsCancelled()
         // The transport stays usable after abort().
         QVERIFY(outcomeOf(transport->send(request("GET", server.url("/after")))).response);
     }
+}
+
+void tst_HttpTransport::callersResumedFromTheEventLoop_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("ending");
+    for (const QByteArray &method : {"GET"_ba, "POST"_ba}) {
+        for (const QString &ending : {u"answer"_s, u"abort()"_s, u"transport destroyed"_s})
+            QTest::addRow("%s, %s", method.constData(), qPrintable(ending)) << method << ending;
+    }
+}
+
+// Some coroutine libraries resume a waiter from the event loop, after the
+// call that woke it has returned: by then the transport and its replies may
+// be gone, and the caller must still learn how its request ended.
+void tst_HttpTransport::callersResumedFromTheEventLoop()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, ending);
+    ScriptedServer server;
+    server.script(method, "/slow", {.body = "late", .delay = 1h});
+    server.script(method, "/quick", {.body = "soon"});
+    auto transport = std::make_unique<HttpTransport>();
+    transport->setWaiterResumption(WaiterResumption::queued);
+
+    if (ending == "answer"_L1) {
+        const HttpOutcome outcome =
+            outcomeOf(transport->send(request(method, server.url("/quick"), bodyFor(method))));
+        QVERIFY(outcome.response);
+        QCOMPARE(outcome.response->body, "soon"_ba);
+        return;
+    }
+    QCoro::Task<HttpResponse> waiting =
+        transport->send(request(method, server.url("/slow"), bodyFor(method)));
+    QTRY_COMPARE(server.count(method, "/slow"), 1);
+
+    if (ending == "abort()"_L1)
+        transport->abort();
+    else
+        transport.reset();
+    QVERIFY2(!waiting.isReady(), "the caller resumes only from the event loop");
+
+    verifyFailure(outcomeOf(std::move(waiting)), Kind::cancelled);
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

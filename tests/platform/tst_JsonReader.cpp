@@ -16,6 +16,8 @@ private Q_SLOTS:
     void integers_data();
     void integers();
     void textsHaveSortedKeys();
+    void errorsNameTheirCase_data();
+    void errorsNameTheirCase();
 };
 
 static const QByteArray sample = R"({
@@ -112,6 +114,37 @@ void tst_JsonReader::textsHaveSortedKeys()
     QCOMPARE(toJsonText(object), uR"({"alpha":"あ","mid":[true],"zeta":1})"_s);
     QVERIFY_THROWS_EXCEPTION(JsonDecodeError, JsonReader::parse("[1]"));
     QVERIFY_THROWS_EXCEPTION(JsonDecodeError, JsonReader::parse("{"));
+}
+
+void tst_JsonReader::errorsNameTheirCase_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<JsonDecodeError::Case>("errorCase");
+    QTest::addColumn<QString>("text");
+    using Case = JsonDecodeError::Case;
+    QTest::newRow("not JSON") << "{"_ba << Case::invalidJSON << QString();
+    QTest::newRow("an array") << "[1]"_ba << Case::notAnObject << u"JSON text is not an object"_s;
+    QTest::newRow("member missing") << "{}"_ba << Case::missingMember << u"title is missing"_s;
+    QTest::newRow("member null") << R"({"title": null})"_ba << Case::missingMember
+                                 << u"title is missing"_s;
+    QTest::newRow("member of another type")
+        << R"({"title": 3})"_ba << Case::wrongType << u"title is not a text"_s;
+}
+
+void tst_JsonReader::errorsNameTheirCase()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(JsonDecodeError::Case, errorCase);
+    QFETCH(QString, text);
+    try {
+        JsonReader::parse(json).string(u"title"_s);
+        QFAIL("no error");
+    } catch (const JsonDecodeError &error) {
+        QCOMPARE(error.errorCase(), errorCase);
+        if (!text.isEmpty())
+            QCOMPARE(error.message(), text);
+        QCOMPARE(QString::fromUtf8(error.what()), error.message());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_JsonReader)

@@ -15,19 +15,19 @@ namespace {
 
 // Runs the event loop until `task` ends: its value, or the kind of
 // SecretStoreError it threw.
-template<typename T> std::variant<T, SecretStoreError::Kind> settle(QCoro::Task<T> task)
+template<typename T> std::variant<T, SecretStoreError::Case> settle(QCoro::Task<T> task)
 {
-    using Outcome = std::variant<T, SecretStoreError::Kind>;
+    using Outcome = std::variant<T, SecretStoreError::Case>;
     const auto outcome = std::make_shared<std::optional<Outcome>>();
     [](QCoro::Task<T> awaited, std::shared_ptr<std::optional<Outcome>> result) -> QCoro::Task<> {
         try {
             *result = Outcome(co_await awaited);
         } catch (const SecretStoreError &error) {
-            *result = Outcome(error.kind());
+            *result = Outcome(error.errorCase());
         }
     }(std::move(task), outcome);
     if (!QTest::qWaitFor([&] { return outcome->has_value(); }, 20'000))
-        return SecretStoreError::Kind::failed;
+        return SecretStoreError::Case::failed;
     return **outcome;
 }
 
@@ -62,10 +62,10 @@ void tst_KeychainSecretStore::keychainWithoutKeyringKeepsNothingAnywhere()
 
     KeychainSecretStore store(u"DorvikTest"_s);
     const auto written = settle(wrote(store, u"google-sign-in"_s, "refresh-token-value"));
-    QVERIFY(std::holds_alternative<SecretStoreError::Kind>(written));
-    QCOMPARE(std::get<SecretStoreError::Kind>(written), SecretStoreError::Kind::unavailable);
-    QCOMPARE(std::get<SecretStoreError::Kind>(settle(store.read(u"google-sign-in"_s))),
-             SecretStoreError::Kind::unavailable);
+    QVERIFY(std::holds_alternative<SecretStoreError::Case>(written));
+    QCOMPARE(std::get<SecretStoreError::Case>(written), SecretStoreError::Case::unavailable);
+    QCOMPARE(std::get<SecretStoreError::Case>(settle(store.read(u"google-sign-in"_s))),
+             SecretStoreError::Case::unavailable);
 
     QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {

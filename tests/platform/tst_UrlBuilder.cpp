@@ -78,6 +78,23 @@ void tst_UrlBuilder::buildsUrls_data()
     QTest::newRow("raw space in the path") << u"/a b"_s << UrlBuilder::QueryItems() << QByteArray();
     QTest::newRow("broken escape in the path")
         << u"/a%zz"_s << UrlBuilder::QueryItems() << QByteArray();
+    // Qt would resolve these before sending, and the request would reach the
+    // resource above: a DELETE of task ".." would go to its list.
+    for (const QString &segment :
+         {u""_s, u"."_s, u".."_s, u"%2E"_s, u"%2e"_s, u"%2E%2E"_s, u"%2e."_s, u".%2E"_s}) {
+        QTest::addRow("segment \"%s\" at the end", qPrintable(segment))
+            << u"/tasks/v1/lists/L/tasks/"_s + segment << UrlBuilder::QueryItems() << QByteArray();
+        QTest::addRow("segment \"%s\" inside", qPrintable(segment))
+            << u"/tasks/v1/lists/"_s + segment + u"/tasks"_s << UrlBuilder::QueryItems()
+            << QByteArray();
+    }
+    QTest::newRow("root path alone") << u"/"_s << UrlBuilder::QueryItems() << QByteArray();
+    QTest::newRow("three dots are a name")
+        << u"/tasks/v1/lists/L/tasks/..."_s << UrlBuilder::QueryItems()
+        << "https://tasks.googleapis.com/tasks/v1/lists/L/tasks/..."_ba;
+    QTest::newRow("dot inside a name")
+        << u"/tasks/v1/lists/a.b/tasks/.x"_s << UrlBuilder::QueryItems()
+        << "https://tasks.googleapis.com/tasks/v1/lists/a.b/tasks/.x"_ba;
 }
 
 void tst_UrlBuilder::buildsUrls()

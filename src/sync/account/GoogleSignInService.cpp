@@ -48,7 +48,7 @@ GoogleSignInService::GoogleSignInService(GoogleSignInClient &client,
     }
     if (!isClientIDAccepted(configuration.clientID)) {
         using ClientError = GoogleSignInClientError;
-        m_state = State::failed(ClientError::ofCode(ClientError::notConfigured).description());
+        m_state = State::failed(ClientError(ClientError::Case::notConfigured).description());
         return;
     }
     m_client.configure(configuration.clientID.toString(), configuration.clientSecret);
@@ -71,7 +71,7 @@ void GoogleSignInService::signIn()
         setState(State::failed(noWindowText));
         return;
     }
-    const quint64 attempt = ++m_attempt;
+    const quint64 attempt = ++m_signInAttempt;
     setState(State::signingIn());
     runSignIn(window, attempt);
 }
@@ -82,12 +82,13 @@ void GoogleSignInService::restorePreviousSignIn()
         setState(State::signedIn(sampleAddress));
         return;
     }
-    runRestore(++m_attempt);
+    runRestore(++m_restoreAttempt);
 }
 
 void GoogleSignInService::signOut()
 {
-    ++m_attempt;
+    ++m_signInAttempt;
+    ++m_restoreAttempt;
     if (!m_sampleMode)
         m_client.signOut();
     setState(State::signedOut());
@@ -124,7 +125,7 @@ QCoro::Task<QString> GoogleSignInService::validAccessToken()
 bool GoogleSignInService::isAuthorizationRevoked(const GoogleSignInClientError &error)
 {
     if (error.domain() == GoogleSignInClientError::signInDomain)
-        return error.code() == GoogleSignInClientError::authorizationLost;
+        return error.errorCase() == GoogleSignInClientError::Case::authorizationLost;
     if (error.domain() != GoogleSignInClientError::tokenErrorDomain)
         return false;
     const QVariant response = error.userInfo().value(GoogleSignInClientError::errorResponseKey);
@@ -144,7 +145,7 @@ QWindow *GoogleSignInService::presentingWindow()
     return windows.isEmpty() ? nullptr : windows.first();
 }
 
-// Detached; only the latest attempt may set the state, and only while the
+// Detached; only the latest sign-in may set the state, and only while the
 // service exists.
 QCoro::Task<> GoogleSignInService::runSignIn(QWindow *window, quint64 attempt)
 {
@@ -157,34 +158,50 @@ QCoro::Task<> GoogleSignInService::runSignIn(QWindow *window, quint64 attempt)
     } catch (...) {
         // No result, and no error that could be described.
     }
-    if (self && self->m_attempt == attempt)
+    if (self && self->m_signInAttempt == attempt)
         self->setState(outcome);
 }
 
+// Detached, like runSignIn, but it answers to the latest restore instead: a
+// browser sign-in that completes while a restore runs must not be dropped.
 QCoro::Task<> GoogleSignInService::runRestore(quint64 attempt)
 {
     const QPointer<GoogleSignInService> self(this);
     try {
         const bool isStored = co_await m_client.hasPreviousSignIn();
-        if (!self || self->m_attempt != attempt)
+        if (!self || self->m_restoreAttempt != attempt)
             co_return;
         if (!isStored) {
-            setState(State::signedOut());
+            setState(restoredState(std::nullopt));
             co_return;
         }
         setState(State::signingIn());
-        State outcome = State::signedOut();
+        std::optional<State> failure;
+        std::optional<GoogleSignInUser> user;
         try {
-            if (const auto user = co_await m_client.restorePreviousSignIn())
-                outcome = State::signedIn(shownAddress(*user));
+            const std::optional<GoogleSignInUser> restored =
+                co_await m_client.restorePreviousSignIn();
+            user = restored;
         } catch (const GoogleSignInClientError &error) {
-            outcome = State::failed(restoreFailedText + u"\n"_s + error.description());
+            failure = State::failed(restoreFailedText + u"\n"_s + error.description());
         }
-        if (self && self->m_attempt == attempt)
-            self->setState(outcome);
+        if (self && self->m_restoreAttempt == attempt)
+            self->setState(failure ? *failure : self->restoredState(user));
     } catch (...) {
         // The client went away; there is nothing left to tell.
     }
+}
+
+// The state a restore ends in when it gave `user`, or nothing and no error.
+GoogleSignInService::State
+GoogleSignInService::restoredState(const std::optional<GoogleSignInUser> &user) const
+{
+    if (user)
+        return State::signedIn(shownAddress(*user));
+    // A browser sign-in may have completed meanwhile; its account stands.
+    if (const std::optional<GoogleSignInUser> current = m_client.currentUser())
+        return State::signedIn(shownAddress(*current));
+    return State::signedOut();
 }
 
 void GoogleSignInService::setState(const State &state)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/GoogleSignInUser.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class GoogleSignInClient;
 class GoogleSignInClientError;
@@ -76,10 +80,14 @@ public:
 
     // Starts the browser sign-in for the active window (else the first
     // top-level window) and returns at once; the outcome arrives in state().
-    // A later signIn(), restorePreviousSignIn() or signOut() supersedes one
-    // still under way, whose outcome is then dropped.
+    // A later signIn() or signOut() supersedes one still under way, whose
+    // outcome is then dropped.
     void signIn();
-    // Restores the sign-in kept from an earlier run; the outcome arrives in state().
+    // Restores the sign-in kept from an earlier run; the outcome arrives in
+    // state(). A later restore or signOut() supersedes one still under way.
+    // A restore and a sign-in running side by side both report, and the later
+    // outcome stands; a restore that finds nothing never shows signedOut while
+    // the client has a current user.
     void restorePreviousSignIn();
     // The one sign-out of the application: the client forgets the sign-in.
     void signOut();
@@ -100,12 +108,14 @@ private:
     static QWindow *presentingWindow();
     QCoro::Task<> runSignIn(QWindow *window, quint64 attempt);
     QCoro::Task<> runRestore(quint64 attempt);
+    State restoredState(const std::optional<GoogleSignInUser> &user) const;
     void setState(const State &state);
 
     GoogleSignInClient &m_client;
     const bool m_sampleMode;
     State m_state = State::restoring();
-    // Counts the sign-ins, restores and sign-outs started, so that only the
-    // latest one decides the state.
-    quint64 m_attempt = 0;
+    // Count the sign-ins and the restores started; a sign-out raises both. A
+    // completion sets the state only while its count is the latest of its kind.
+    quint64 m_signInAttempt = 0;
+    quint64 m_restoreAttempt = 0;
 };

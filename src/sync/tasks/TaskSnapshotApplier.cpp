@@ -49,7 +49,7 @@ TaskSnapshotApplier::TaskSnapshotApplier(ModelContext &context, const Settings &
 
 TaskSnapshotApplier::~TaskSnapshotApplier() = default;
 
-bool TaskSnapshotApplier::apply(const TaskSyncSnapshot &snapshot)
+TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &snapshot)
 {
     m_fetchedAt = snapshot.fetchedAt;
     m_changed = false;
@@ -76,7 +76,7 @@ bool TaskSnapshotApplier::apply(const TaskSyncSnapshot &snapshot)
     }
     hideMissingLists(cachedLists, remoteListIDs);
     if (!appliesTasks)
-        return m_changed;
+        return {m_changed, m_hasPendingCreate};
 
     purgePlaceholders(cachedTasks);
     m_taskIndex.clear();
@@ -90,7 +90,7 @@ bool TaskSnapshotApplier::apply(const TaskSyncSnapshot &snapshot)
     }
     for (const RemoteTask &remote : snapshot.tasks)
         applyTask(remote);
-    return m_changed;
+    return {m_changed, false};
 }
 
 void TaskSnapshotApplier::readPending()

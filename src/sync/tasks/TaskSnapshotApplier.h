@@ -33,9 +33,17 @@ public:
     TaskSnapshotApplier(ModelContext &context, const Settings &settings);
     ~TaskSnapshotApplier();
 
-    // True when a row was inserted, deleted or written; false when the cache
-    // already matched the snapshot.
-    bool apply(const TaskSyncSnapshot &snapshot);
+    struct Outcome
+    {
+        // A row was inserted, deleted or written; false when the cache already
+        // matched the snapshot.
+        bool changed = false;
+        // A queued create kept every task of the snapshot from being written,
+        // so its pull must not count as done for them.
+        bool tasksHeldBack = false;
+    };
+
+    Outcome apply(const TaskSyncSnapshot &snapshot);
 
 private:
     using ListRow = std::shared_ptr<TaskListRecord>;

@@ -2,8 +2,6 @@
 
 #include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
-#include "model/PendingTaskKind.h"
-#include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
@@ -19,6 +17,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -29,16 +28,10 @@ namespace {
 constexpr qint64 currentTaskMetadataVersion = 4;
 constexpr auto requestWaitStep = 100ms;
 constexpr qint64 recentSuccessSeconds = 2;
-
-bool hasPendingCreate(const ModelContext &context)
-{
-    FetchDescriptor<PendingTaskMutation> creates;
-    creates.predicate = [](const PendingTaskMutation &m) {
-        return m.kind() == PendingTaskKind::create;
-    };
-    creates.limit = 1;
-    return !context.fetch(creates).isEmpty();
-}
+// Stored pull times outside these bounds cannot be real: Google would refuse
+// them on every pass, and far-off values do not even convert to a date.
+const QDateTime earliestPullTime({2000, 1, 1}, {0, 0}, Qt::UTC);
+constexpr qint64 latestPullSecondsAhead = 24 * 60 * 60;
 
 // Lists holding a Google task that an older version cached without the fields
 // a full pull fills; they are pulled in full until those tasks are refreshed.
@@ -77,8 +70,9 @@ std::chrono::milliseconds TaskSyncController::pollingDelay(int consecutiveFailur
     return std::chrono::seconds(std::min(300, 15 << doublings));
 }
 
-bool TaskSyncController::apply(const TaskSyncEngine::Snapshot &snapshot, ModelContext &context,
-                               const Settings &settings)
+TaskSnapshotApplier::Outcome TaskSyncController::apply(const TaskSyncEngine::Snapshot &snapshot,
+                                                       ModelContext &context,
+                                                       const Settings &settings)
 {
     return TaskSnapshotApplier(context, settings).apply(snapshot);
 }
@@ -100,14 +94,19 @@ void TaskSyncController::stop()
     setSynchronizing(false);
 }
 
+bool TaskSyncController::isCurrent(const QPointer<TaskSyncController> &controller, int generation)
+{
+    return controller && controller->m_generation == generation;
+}
+
 QCoro::Task<> TaskSyncController::pollingLoop(QPointer<TaskSyncController> controller,
                                               int generation, QPointer<GoogleSignInService> signIn,
                                               QPointer<ModelContext> context)
 {
     try {
-        while (controller && controller->m_generation == generation) {
+        while (isCurrent(controller, generation)) {
             co_await controller->performSync(signIn, context, generation);
-            if (!controller || controller->m_generation != generation)
+            if (!isCurrent(controller, generation))
                 co_return;
             co_await controller->m_clock.sleep(pollingDelay(controller->m_consecutiveFailureCount));
         }
@@ -121,12 +120,9 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
     const QPointer<TaskSyncController> self(this);
     const int generation = m_generation;
     try {
-        while (m_isSynchronizing) {
+        while (isCurrent(self, generation) && m_isSynchronizing)
             co_await m_clock.sleep(requestWaitStep);
-            if (!self)
-                co_return;
-        }
-        if (m_generation != generation)
+        if (!isCurrent(self, generation))
             co_return;
         if (m_lastSyncedAt && *m_lastSyncedAt > m_clock.now().addSecs(-recentSuccessSeconds))
             co_return;
@@ -139,10 +135,10 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
 QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> signIn,
                                               QPointer<ModelContext> context, int generation)
 {
-    if (m_isSynchronizing || m_generation != generation || !signIn || !context)
+    const QPointer<TaskSyncController> self(this);
+    if (m_isSynchronizing || !isCurrent(self, generation) || !signIn || !context)
         co_return;
     setSynchronizing(true);
-    const QPointer<TaskSyncController> self(this);
     std::exception_ptr failure;
     try {
         co_await pullAndApply(signIn, context, generation);
@@ -154,7 +150,7 @@ QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> sign
     if (failure)
         handleFailure(failure, signIn, generation);
     // Once stopped, a newer pass may own the flag.
-    if (m_generation == generation)
+    if (isCurrent(self, generation))
         setSynchronizing(false);
 }
 
@@ -163,7 +159,7 @@ QCoro::Task<> TaskSyncController::pullAndApply(QPointer<GoogleSignInService> sig
 {
     const QPointer<TaskSyncController> self(this);
     // A stale pass ends without touching the cache, the settings or the properties.
-    const auto isStale = [&] { return !self || m_generation != generation || !context; };
+    const auto isStale = [&] { return !isCurrent(self, generation) || !context; };
 
     const QString accessToken = co_await signIn->validAccessToken();
     if (isStale())
@@ -179,13 +175,15 @@ QCoro::Task<> TaskSyncController::pullAndApply(QPointer<GoogleSignInService> sig
 void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
                                     QHash<QString, QDateTime> sinceMap, ModelContext &context)
 {
-    // Read before the apply; nothing here suspends, so no edit can be queued meanwhile.
-    const bool createIsQueued = hasPendingCreate(context);
-    if (apply(snapshot, context, m_settings))
+    const TaskSnapshotApplier::Outcome outcome = apply(snapshot, context, m_settings);
+    // Changes left by an earlier pass whose save failed are written too: the
+    // cache may already match this snapshot while the file does not.
+    if (context.hasChanges())
         context.save();
-    // While a create is queued its tasks were not applied; the old pull times
-    // make the next pass fetch them again.
-    if (!createIsQueued)
+    // Only now are the pulled changes on disk. While a create is queued the
+    // tasks were held back, and the old pull times make the next pass fetch
+    // them again.
+    if (!outcome.tasksHeldBack)
         recordPullTimes(std::move(sinceMap), snapshot);
     setLastSyncedAt(m_clock.now());
     setConsecutiveFailureCount(0);
@@ -221,7 +219,7 @@ void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInS
                                        int generation)
 {
     const FailureKind kind = failureKind(failure);
-    if (kind == FailureKind::cancelled || m_generation != generation)
+    if (kind == FailureKind::cancelled || !isCurrent(this, generation))
         return;
     if (kind == FailureKind::unauthorized) {
         // A rejected token is the account's problem, not the network's: the
@@ -240,6 +238,9 @@ QHash<QString, QDateTime> TaskSyncController::loadUpdatedSince() const
     const std::optional<QVariantMap> stored = m_settings.map(SettingsKeys::tasksUpdatedSinceByList);
     if (!stored)
         return {};
+    const double earliest = double(earliestPullTime.toSecsSinceEpoch());
+    const double latest =
+        double(m_clock.now().toMSecsSinceEpoch()) / 1000.0 + double(latestPullSecondsAhead);
     QHash<QString, QDateTime> sinceMap;
     for (auto entry = stored->cbegin(); entry != stored->cend(); ++entry) {
         switch (entry->typeId()) {
@@ -250,7 +251,10 @@ QHash<QString, QDateTime> TaskSyncController::loadUpdatedSince() const
         default:
             return {};
         }
-        const qint64 milliseconds = qRound64(entry->toDouble() * 1000.0);
+        const double seconds = entry->toDouble();
+        if (!std::isfinite(seconds) || seconds < earliest || seconds > latest)
+            return {};
+        const qint64 milliseconds = qRound64(seconds * 1000.0);
         sinceMap.insert(entry.key(), QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC));
     }
     return sinceMap;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/tasks/TaskSnapshotApplier.h"
 #include "sync/tasks/TaskSyncEngine.h"
 
 #include <QCoroTask>
@@ -62,15 +63,15 @@ public:
     // Does nothing when already started.
     void start(GoogleSignInService *signIn, ModelContext *context);
     void stop();
-    // Runs one pass once no other pass is running, unless the controller was
-    // stopped meanwhile or a pass succeeded less than 2 s ago. Never throws.
+    // Runs one pass once no other pass is running (it looks again every 0.1 s
+    // on the clock), unless the controller was stopped or destroyed meanwhile
+    // or a pass succeeded less than 2 s ago. Never throws.
     QCoro::Task<> requestSync(GoogleSignInService *signIn, ModelContext *context);
 
-    // Writes a pulled snapshot into the cache without saving; true when
-    // anything changed. Raises StoreError, having written nothing, when the
-    // cache cannot be read.
-    static bool apply(const TaskSyncEngine::Snapshot &snapshot, ModelContext &context,
-                      const Settings &settings);
+    // Writes a pulled snapshot into the cache without saving, and says what it
+    // did. Raises StoreError, having written nothing, when the cache cannot be read.
+    static TaskSnapshotApplier::Outcome apply(const TaskSyncEngine::Snapshot &snapshot,
+                                              ModelContext &context, const Settings &settings);
     // The wait after a pass: min(300, 15 × 2^failures) seconds.
     static std::chrono::milliseconds pollingDelay(int consecutiveFailureCount);
 
@@ -83,6 +84,9 @@ Q_SIGNALS:
     void errorMessageChanged();
 
 private:
+    // Whether a loop, pass or request of `generation` may still act: the
+    // controller exists and has not been stopped since.
+    static bool isCurrent(const QPointer<TaskSyncController> &controller, int generation);
     static QCoro::Task<> pollingLoop(QPointer<TaskSyncController> controller, int generation,
                                      QPointer<GoogleSignInService> signIn,
                                      QPointer<ModelContext> context);

@@ -414,6 +414,21 @@ QCoro::Task<> TaskSyncEngine::deleteTask(QString listID, QString taskID, QString
     }
 }
 
+QCoro::Task<RemoteTaskList> TaskSyncEngine::createTaskList(QString name, QString accessToken)
+{
+    const RemoteTaskList created =
+        co_await saveTaskList("POST", std::nullopt, std::move(name), std::move(accessToken));
+    co_return created;
+}
+
+QCoro::Task<RemoteTaskList> TaskSyncEngine::renameTaskList(QString listID, QString name,
+                                                           QString accessToken)
+{
+    const RemoteTaskList renamed =
+        co_await saveTaskList("PATCH", std::move(listID), std::move(name), std::move(accessToken));
+    co_return renamed;
+}
+
 QCoro::Task<RemoteTaskList> TaskSyncEngine::saveTaskList(QByteArray method,
                                                          std::optional<QString> listID,
                                                          QString name, QString accessToken)

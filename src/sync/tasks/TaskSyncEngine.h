@@ -49,9 +49,9 @@ public:
     TaskSyncEngine(HttpTransport &transport, const Clock &clock,
                    ApiRoot root = ApiRoot::googleTasks());
 
-    // Task lists: create ("POST" without a list ID) or rename ("PATCH" with one).
-    QCoro::Task<RemoteTaskList> saveTaskList(QByteArray method, std::optional<QString> listID,
-                                             QString name, QString accessToken);
+    // The name is trimmed and must hold 1 to 1,024 characters (graphemes).
+    QCoro::Task<RemoteTaskList> createTaskList(QString name, QString accessToken);
+    QCoro::Task<RemoteTaskList> renameTaskList(QString listID, QString name, QString accessToken);
     QCoro::Task<TaskListDeletionPreview> taskListDeletionPreview(QString listID,
                                                                  QString accessToken);
     // Deletes the list only while a fresh preview still equals `confirmed`.
@@ -86,11 +86,6 @@ public:
                                                      QString accessToken);
     QCoro::Task<> deleteTask(QString listID, QString taskID, QString accessToken);
 
-    // One authorised request whose answer body is not needed. `path` begins
-    // with "/" and carries its identifiers already encoded.
-    QCoro::Task<> send(QByteArray method, QString path, std::optional<QJsonObject> body,
-                       QString accessToken);
-
     QCoro::Task<QList<RemoteTaskList>> fetchTaskLists(QString accessToken);
     QCoro::Task<CompletedCleanupPreview> completedCleanupPreview(QString listID,
                                                                  QString accessToken);
@@ -104,6 +99,13 @@ public:
                                               QString accessToken);
 
 private:
+    // One authorised request whose answer body is not needed. `path` begins
+    // with "/" and carries its identifiers already encoded.
+    QCoro::Task<> send(QByteArray method, QString path, std::optional<QJsonObject> body,
+                       QString accessToken);
+    // Create ("POST" without a list ID) or rename ("PATCH" with one).
+    QCoro::Task<RemoteTaskList> saveTaskList(QByteArray method, std::optional<QString> listID,
+                                             QString name, QString accessToken);
     QCoro::Task<HttpResponse> request(QByteArray method, QString path, UrlBuilder::QueryItems query,
                                       std::optional<QJsonObject> body, QString accessToken);
     template<typename Item>

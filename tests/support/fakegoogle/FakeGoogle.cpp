@@ -13,6 +13,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 FakeGoogle::FakeGoogle(QObject *parent) : FakeGoogle(Options(), parent)
@@ -145,6 +147,12 @@ void FakeGoogle::injectFault(const QString &route, const FakeFault &fault, int f
 void FakeGoogle::clearFaults()
 {
     m_faults.clear();
+}
+
+int FakeGoogle::abandonedHeldCount() const
+{
+    return int(std::count_if(m_held.cbegin(), m_held.cend(),
+                             [](const HeldRequest &held) { return !held.connection; }));
 }
 
 void FakeGoogle::releaseHeld()

@@ -115,6 +115,8 @@ public:
     void clearFaults();
 
     int heldCount() const { return int(m_held.size()); }
+    // Held requests whose client has closed the connection meanwhile (it gave up).
+    int abandonedHeldCount() const;
     // Serves the held requests, oldest first, as if they had just arrived (no further faults).
     void releaseHeld();
     // Closes every held request's connection without serving it.

@@ -129,6 +129,8 @@ private Q_SLOTS:
     void refreshFailure_data();
     void refreshFailure();
     void concurrentCallersShareOneRefresh();
+    void lostTokenAnswerIsNotResent_data();
+    void lostTokenAnswerIsNotResent();
     void signOutForgetsTheSignIn();
     void noSecretInAnyTextOrLogLine();
 
@@ -250,7 +252,7 @@ void tst_BrowserGoogleSignIn::signInFailure()
         m_fake->oauth().setConsentDenied(true);
     else if (failure == "code"_L1)
         m_fake->oauth().failTokenRequests(u"invalid_grant"_s, 1);
-    else if (failure == "drop"_L1) // on every hit: Qt sends a POST again after a drop
+    else if (failure == "drop"_L1) // on every hit, however often the client tries
         m_fake->injectFault(u"oauth.token"_s, FakeFault::dropBeforeApply(), 1, 0);
     else if (failure == "browser"_L1)
         m_browser->canOpen = false;
@@ -322,7 +324,7 @@ void tst_BrowserGoogleSignIn::restoreOnTheSameStore()
         m_store->setValue(storeKey, "{\"email\": 7}");
     } else if (stored == "refusal"_L1) {
         m_store->setValue(storeKey, "{}");
-        m_store->setFailure(SecretStoreError(SecretStoreError::Kind::failed, u"denied"_s));
+        m_store->setFailure(SecretStoreError(SecretStoreError::Case::failed, u"denied"_s));
     }
 
     GoogleSignInService &service = launch();
@@ -339,7 +341,7 @@ void tst_BrowserGoogleSignIn::restoreOnTheSameStore()
 
 void tst_BrowserGoogleSignIn::withoutKeyringNothingIsKept()
 {
-    m_store->setFailure(SecretStoreError(SecretStoreError::Kind::unavailable, u"no keyring"_s));
+    m_store->setFailure(SecretStoreError(SecretStoreError::Case::unavailable, u"no keyring"_s));
     GoogleSignInService &first = launch();
     signIn(first);
     QVERIFY(!requestToken(first).error);
@@ -408,7 +410,7 @@ void tst_BrowserGoogleSignIn::refreshFailure()
         m_fake->oauth().revokeGrants(alice);
     else if (failure == "invalid_grant"_L1 || failure == "invalid_client"_L1)
         m_fake->oauth().failTokenRequests(failure, 1);
-    else if (failure == "drop"_L1) // on every hit: Qt sends a POST again after a drop
+    else if (failure == "drop"_L1) // on every hit, however often the client tries
         m_fake->injectFault(u"oauth.token"_s, FakeFault::dropBeforeApply(), 1, 0);
     else if (failure == "500"_L1)
         m_fake->injectFault(u"oauth.token"_s, FakeFault::textBody(500, "oops"));
@@ -455,6 +457,39 @@ void tst_BrowserGoogleSignIn::concurrentCallersShareOneRefresh()
     QTRY_COMPARE(tokens->size(), 2);
     QCOMPARE(tokens->at(0), tokens->at(1));
     QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 2);
+}
+
+void tst_BrowserGoogleSignIn::lostTokenAnswerIsNotResent_data()
+{
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("code exchange") << false;
+    QTest::newRow("refresh") << true;
+}
+
+// Google acts on the request, then the connection drops before the answer.
+// A second copy of a code exchange would only be refused (the code is spent),
+// and would hide why the first one failed.
+void tst_BrowserGoogleSignIn::lostTokenAnswerIsNotResent()
+{
+    QFETCH(bool, refresh);
+    const QString lost = u"Googleの認証サーバーに接続できませんでした。"_s;
+    GoogleSignInService &service = launch();
+    if (refresh) {
+        signIn(service);
+        m_clock->advance(1h);
+    }
+    m_fake->injectFault(u"oauth.token"_s, FakeFault::applyThenDrop());
+
+    if (refresh) {
+        QCOMPARE(requestToken(service).error, TokenError::tokenUnavailable);
+        QCOMPARE(service.state(), State::signedIn(alice));
+    } else {
+        service.signIn();
+        QTRY_COMPARE(service.state(), State::failed(lost));
+        QVERIFY(!m_store->contains(storeKey));
+    }
+    // Qt resends before it reports the request's end, so this count is final.
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), refresh ? 2 : 1);
 }
 
 void tst_BrowserGoogleSignIn::signOutForgetsTheSignIn()

@@ -32,7 +32,9 @@ public:
     ~ScriptedSignInClient() override
     {
         for (const auto &signIn : signIns)
-            signIn->reject(ClientError::ofCode(ClientError::cancelled));
+            signIn->reject(ClientError(ClientError::Case::cancelled));
+        for (const auto &restore : heldRestores)
+            restore->reject(ClientError(ClientError::Case::cancelled));
     }
 
     void configure(const QString &clientID, const QString &) override { configuredID = clientID; }
@@ -40,6 +42,12 @@ public:
     QCoro::Task<std::optional<GoogleSignInUser>> restorePreviousSignIn() override
     {
         ++restoreCount;
+        if (holdsRestores) {
+            const auto pending = std::make_shared<PendingResult<std::optional<GoogleSignInUser>>>();
+            heldRestores.append(pending);
+            const std::optional<GoogleSignInUser> settled = co_await *pending;
+            co_return settled;
+        }
         if (const auto *error = std::get_if<ClientError>(&restoreOutcome))
             throw *error;
         // A copy: QCoro moves from an lvalue handed to co_return, which would
@@ -74,6 +82,9 @@ public:
     bool isStored = false;
     RestoreOutcome restoreOutcome;
     int restoreCount = 0;
+    // Restores then wait until the test settles them, instead of restoreOutcome.
+    bool holdsRestores = false;
+    QList<std::shared_ptr<PendingResult<std::optional<GoogleSignInUser>>>> heldRestores;
     QWindow *presentingWindow = nullptr;
     QStringList requestedScopes;
     QList<std::shared_ptr<PendingResult<GoogleSignInUser>>> signIns;
@@ -115,6 +126,8 @@ private Q_SLOTS:
     void signInNeedsAWindow();
     void signInPresentsTheActiveWindowFirst();
     void latestAttemptDecides();
+    void laterOfSignInAndRestoreWins_data();
+    void laterOfSignInAndRestoreWins();
     void restoreOutcome_data();
     void restoreOutcome();
     void rejectedClientIDThenNothingStoredEndsSignedOut();
@@ -192,8 +205,8 @@ void tst_GoogleSignInService::signInOutcome_data()
     QTest::newRow("user without profile")
         << QVariant::fromValue(UserOutcome(GoogleSignInUser{std::nullopt, u"t"_s}))
         << State::signedIn(u"Googleアカウント"_s);
-    QTest::newRow("error") << QVariant::fromValue(UserOutcome(
-                                  ClientError::ofCode(ClientError::authorizationDenied)))
+    QTest::newRow("error") << QVariant::fromValue(
+                                  UserOutcome(ClientError(ClientError::Case::authorizationDenied)))
                            << State::failed(u"Googleへのログインが許可されませんでした。"_s);
 }
 
@@ -263,8 +276,74 @@ void tst_GoogleSignInService::latestAttemptDecides()
     // A sign-out during a sign-in is not undone by the sign-in's answer.
     service->signIn();
     service->signOut();
-    m_client->signIns[2]->reject(ClientError::ofCode(ClientError::cancelled));
+    m_client->signIns[2]->reject(ClientError(ClientError::Case::cancelled));
     QCOMPARE(service->state(), State::signedOut());
+}
+
+void tst_GoogleSignInService::laterOfSignInAndRestoreWins_data()
+{
+    QTest::addColumn<bool>("isStored");
+    QTest::addColumn<bool>("restoreEndsFirst");
+    QTest::addColumn<QString>("restored"); // the restored account; empty: none
+    QTest::addColumn<State>("expected");
+
+    const State browserAccount = State::signedIn(u"browser@example.com"_s);
+    const State storedAccount = State::signedIn(u"stored@example.com"_s);
+    QTest::newRow("sign-in after a restore with nothing stored")
+        << false << true << QString() << browserAccount;
+    QTest::newRow("sign-in after a restore that found nobody")
+        << true << true << QString() << browserAccount;
+    QTest::newRow("sign-in after a restored account")
+        << true << true << u"stored@example.com"_s << browserAccount;
+    QTest::newRow("restored account after the sign-in")
+        << true << false << u"stored@example.com"_s << storedAccount;
+    // Never signedOut while the client holds a user.
+    QTest::newRow("restore that found nobody after the sign-in")
+        << true << false << QString() << browserAccount;
+}
+
+// The window restores whenever it is shown, also while a browser sign-in runs.
+void tst_GoogleSignInService::laterOfSignInAndRestoreWins()
+{
+    QFETCH(bool, isStored);
+    QFETCH(bool, restoreEndsFirst);
+    QFETCH(QString, restored);
+    QFETCH(State, expected);
+    m_window->show();
+    m_client->isStored = isStored;
+    m_client->holdsRestores = true;
+    const auto service = makeService();
+
+    service->signIn();
+    service->restorePreviousSignIn();
+    const GoogleSignInUser browserUser{u"browser@example.com"_s, u"browser-token"_s};
+    const std::optional<GoogleSignInUser> restoredUser =
+        restored.isEmpty() ? std::nullopt
+                           : std::optional(GoogleSignInUser{restored, u"stored-token"_s});
+    const auto endRestore = [&] {
+        if (!isStored)
+            return; // nothing to wait for: it ended at once
+        if (restoredUser)
+            m_client->current = restoredUser;
+        m_client->heldRestores.first()->resolve(restoredUser);
+    };
+    const auto endSignIn = [&] {
+        m_client->current = browserUser;
+        m_client->signIns.first()->resolve(browserUser);
+    };
+    if (restoreEndsFirst) {
+        endRestore();
+        endSignIn();
+    } else {
+        endSignIn();
+        endRestore();
+    }
+
+    QCOMPARE(service->state(), expected);
+    m_client->refreshOutcome = *m_client->current;
+    const TokenOutcome token = requestToken(*service);
+    QVERIFY(!token.error);
+    QCOMPARE(service->state(), expected);
 }
 
 void tst_GoogleSignInService::restoreOutcome_data()
@@ -286,7 +365,7 @@ void tst_GoogleSignInService::restoreOutcome_data()
         << true << QVariant::fromValue(RestoreOutcome(std::nullopt)) << State::signedOut();
     QTest::newRow("error") << true
                            << QVariant::fromValue(
-                                  RestoreOutcome(ClientError::ofCode(ClientError::storeUnreadable)))
+                                  RestoreOutcome(ClientError(ClientError::Case::storeUnreadable)))
                            << State::failed(u"前回のGoogle接続を復元できませんでした。\n"
                                             u"保存されたGoogle接続情報を読み取れませんでした。"_s);
 }
@@ -351,8 +430,8 @@ void tst_GoogleSignInService::revokedGrant_data()
 
     const QVariantMap invalidGrant{{u"error"_s, u"invalid_grant"_s}};
     QTest::newRow("client's lost authorisation")
-        << ClientError::ofCode(ClientError::authorizationLost) << true;
-    QTest::newRow("client's network failure") << ClientError::ofCode(ClientError::network) << false;
+        << ClientError(ClientError::Case::authorizationLost) << true;
+    QTest::newRow("client's network failure") << ClientError(ClientError::Case::network) << false;
     QTest::newRow("invalid_grant from the token endpoint")
         << tokenEndpointError(invalidGrant) << true;
     QTest::newRow("other OAuth error from the token endpoint")

@@ -73,6 +73,8 @@ private Q_SLOTS:
 
     void unchangedSnapshotWritesNothing();
     void listsAreUpsertedAndHiddenNeverDeleted();
+    void listUpdatedTimeFollowsGoogle_data();
+    void listUpdatedTimeFollowsGoogle();
     void localListChangesWinOverThePull_data();
     void localListChangesWinOverThePull();
     void pendingCreateFreezesEveryTask();
@@ -106,7 +108,7 @@ void tst_TaskSnapshotApply::init()
 bool tst_TaskSnapshotApply::apply(const QList<RemoteTaskList> &lists,
                                   const QList<RemoteTask> &tasks)
 {
-    return TaskSnapshotApplier(*m_context, *m_settings).apply({lists, tasks, fetchedAt});
+    return TaskSnapshotApplier(*m_context, *m_settings).apply({lists, tasks, fetchedAt}).changed;
 }
 
 std::shared_ptr<TaskRecord> tst_TaskSnapshotApply::task(const QString &id) const
@@ -162,6 +164,36 @@ void tst_TaskSnapshotApply::listsAreUpsertedAndHiddenNeverDeleted()
     // A list that comes back stays hidden: visibility is the user's, not Google's.
     QVERIFY(apply({{u"gone"_s, u"List"_s, std::nullopt}}, {}));
     QVERIFY(!list(u"gone"_s)->isVisible());
+}
+
+void tst_TaskSnapshotApply::listUpdatedTimeFollowsGoogle_data()
+{
+    QTest::addColumn<QVariant>("cached"); // invalid: absent
+    QTest::addColumn<QVariant>("remote");
+    QTest::addColumn<bool>("expectedChanged");
+
+    const QVariant earlier(u"2025-03-01T08:00:00.000Z"_s);
+    const QVariant later(u"2025-03-01T08:30:00.000Z"_s);
+    QTest::newRow("newer on Google") << earlier << later << true;
+    QTest::newRow("first time given") << QVariant() << later << true;
+    QTest::newRow("no longer given") << earlier << QVariant() << true;
+    QTest::newRow("the same") << earlier << earlier << false;
+}
+
+void tst_TaskSnapshotApply::listUpdatedTimeFollowsGoogle()
+{
+    QFETCH(QVariant, cached);
+    QFETCH(QVariant, remote);
+    QFETCH(bool, expectedChanged);
+    const auto optionalText = [](const QVariant &value) {
+        return value.isValid() ? std::optional(value.toString()) : std::nullopt;
+    };
+    m_context->insert(std::make_shared<TaskListRecord>(u"L"_s, u"List"_s, true,
+                                                       optionalText(cached), std::nullopt));
+    m_context->save();
+
+    QCOMPARE(apply({{u"L"_s, u"List"_s, optionalText(remote)}}, {}), expectedChanged);
+    QCOMPARE(list(u"L"_s)->updatedAtRaw(), optionalText(remote));
 }
 
 void tst_TaskSnapshotApply::localListChangesWinOverThePull_data()
@@ -271,6 +303,9 @@ void tst_TaskSnapshotApply::taskDecisionTable_data()
     QTest::newRow("2 deleted here: never inserted")
         << QString() << false << none << none << QString() << true << false
         << u"A"_s << none << newer << QString() << QString() << false << u"none"_s;
+    QTest::newRow("2 deleted here: row already deleted is left alone")
+        << u"A"_s << true << none << none << QString() << true << false
+        << u"A"_s << none << newer << u"local"_s << u"A"_s << true << u"none"_s;
     QTest::newRow("2 deleted here: local deletion time kept")
         << u"A"_s << false << QVariant(-60) << none << QString() << true << false
         << u"A"_s << none << newer << u"local"_s << u"A"_s << true << u"kept"_s;
@@ -292,12 +327,19 @@ void tst_TaskSnapshotApply::taskDecisionTable_data()
     QTest::newRow("6 earlier move, Google newer")
         << u"B"_s << false << none << QVariant(-60) << QString() << false << false
         << u"A"_s << none << newer << u"remote"_s << u"A"_s << false << u"none"_s;
+    QTest::newRow("6 earlier move, Google's time equal")
+        << u"B"_s << false << none << QVariant(-60) << QString() << false << false
+        << u"A"_s << none << u"2025-03-01T08:00:00.000Z"_s << u"local"_s << u"B"_s << false
+        << u"none"_s;
     QTest::newRow("7 pending edit protects the row")
         << u"A"_s << false << none << none << PendingTaskKind::patch << false << false
         << u"A"_s << none << newer << u"local"_s << u"A"_s << false << u"none"_s;
     QTest::newRow("7 pending move protects the row")
         << u"B"_s << false << none << none << PendingTaskKind::move << false << false
         << u"A"_s << none << newer << u"local"_s << u"B"_s << false << u"none"_s;
+    QTest::newRow("7 before 8: pending edit of a deleted row")
+        << u"A"_s << true << none << none << PendingTaskKind::patch << false << false
+        << u"A"_s << none << newer << u"local"_s << u"A"_s << true << u"none"_s;
     QTest::newRow("8 deleted here is not revived by Google")
         << u"A"_s << false << QVariant(-60) << none << QString() << false << false
         << u"A"_s << QVariant(false) << newer << u"local"_s << u"A"_s << true << u"kept"_s;

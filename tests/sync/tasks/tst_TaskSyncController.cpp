@@ -9,7 +9,9 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/GoogleClientConfiguration.h"
+#include "platform/GoogleSignInClientError.h"
 #include "platform/ManualClock.h"
+#include "platform/PendingResult.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
@@ -18,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -42,6 +46,56 @@ std::shared_ptr<TaskRecord> cachedTask(const QString &id, const QString &listID,
                                         false, std::nullopt, std::nullopt);
 }
 
+// Signed in with a fixed token, but each refresh waits until the test lets it end.
+class GatedTokenSignInClient final : public GoogleSignInClient
+{
+public:
+    explicit GatedTokenSignInClient(const GoogleSignInUser &user) : m_user(user) {}
+    ~GatedTokenSignInClient() override
+    {
+        for (const auto &refresh : refreshes)
+            refresh->reject(GoogleSignInClientError(GoogleSignInClientError::Case::cancelled));
+    }
+
+    void configure(const QString &, const QString &) override {}
+    QCoro::Task<bool> hasPreviousSignIn() override { co_return true; }
+    QCoro::Task<std::optional<GoogleSignInUser>> restorePreviousSignIn() override
+    {
+        const std::optional<GoogleSignInUser> user = m_user;
+        co_return user;
+    }
+    QCoro::Task<GoogleSignInUser> signIn(QWindow *, QStringList) override
+    {
+        const GoogleSignInUser user = m_user;
+        co_return user;
+    }
+    std::optional<GoogleSignInUser> currentUser() const override { return m_user; }
+    QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override
+    {
+        const auto pending = std::make_shared<PendingResult<GoogleSignInUser>>();
+        refreshes.append(pending);
+        const GoogleSignInUser user = co_await *pending;
+        co_return user;
+    }
+    void signOut() override {}
+
+    // Lets every refresh under way end with the fixed token, or fail.
+    void endRefreshes(bool fail)
+    {
+        for (const auto &refresh : refreshes) {
+            if (fail)
+                refresh->reject(GoogleSignInClientError(GoogleSignInClientError::Case::network));
+            else
+                refresh->resolve(m_user);
+        }
+    }
+
+    QList<std::shared_ptr<PendingResult<GoogleSignInUser>>> refreshes;
+
+private:
+    GoogleSignInUser m_user;
+};
+
 } // namespace
 
 class tst_TaskSyncController : public QObject
@@ -56,13 +110,20 @@ private Q_SLOTS:
     void firstPassPullsEveryListInFull();
     void sinceMapDecidesWhatIsPulledInFull_data();
     void sinceMapDecidesWhatIsPulledInFull();
+    void impossiblePullTimeVoidsTheMap_data();
+    void impossiblePullTimeVoidsTheMap();
     void editOnGoogleArrivesIncrementally();
     void localStateSurvivesThePass();
     void pendingCreateFreezesTasksAndPullTimes();
     void unauthorizedSignsOutWithoutCountingAFailure();
     void failuresBackOffUpToFiveMinutes();
     void stopDuringAPassAppliesNothing();
+    void stopWhileAPassWaitsLeavesEverything_data();
+    void stopWhileAPassWaitsLeavesEverything();
+    void failedSaveIsWrittenByTheNextPass();
     void requestSyncSkipsRightAfterSuccess();
+    void waitingRequestEndsWithItsController_data();
+    void waitingRequestEndsWithItsController();
     void unreadableCacheFailsThePass();
 
 private:
@@ -216,6 +277,52 @@ void tst_TaskSyncController::sinceMapDecidesWhatIsPulledInFull()
         });
     QVERIFY(forL != listings.cend());
     QCOMPARE(forL->request.queryValue(u"updatedMin"_s).value_or(QString()), expectedUpdatedMin);
+}
+
+void tst_TaskSyncController::impossiblePullTimeVoidsTheMap_data()
+{
+    QTest::addColumn<double>("stored");              // seconds since 1970 for list L
+    QTest::addColumn<QString>("expectedUpdatedMin"); // empty: the whole map is dropped
+
+    const double now = double(start.toSecsSinceEpoch());
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QString();
+    QTest::newRow("infinity") << infinity << QString();
+    QTest::newRow("minus infinity") << -infinity << QString();
+    QTest::newRow("1e300") << 1e300 << QString();
+    QTest::newRow("-1e300") << -1e300 << QString();
+    QTest::newRow("1e15, in year 31690708") << 1e15 << QString();
+    QTest::newRow("just before 2000") << 946684799.0 << QString();
+    QTest::newRow("2000 exactly") << 946684800.0 << u"1999-12-31T23:58:00Z"_s;
+    QTest::newRow("an hour ago") << now - 3600 << u"2025-03-01T07:58:00Z"_s;
+    QTest::newRow("a day ahead") << now + 86400 << u"2025-03-02T08:58:00Z"_s;
+    QTest::newRow("a day and a second ahead") << now + 86401 << QString();
+}
+
+void tst_TaskSyncController::impossiblePullTimeVoidsTheMap()
+{
+    QFETCH(double, stored);
+    QFETCH(QString, expectedUpdatedMin);
+    store().insertList(u"仕事"_s, u"L"_s);
+    store().insertList(u"私用"_s, u"K"_s);
+    const double hourAgo = double(start.toSecsSinceEpoch() - 3600);
+    m_settings->setValue(SettingsKeys::tasksUpdatedSinceByList,
+                         QVariantMap{{u"L"_s, stored}, {u"K"_s, hourAgo}});
+    m_settings->setValue(SettingsKeys::taskMetadataVersion, 4);
+
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    const auto updatedMinOf = [&](const QByteArray &listPath) {
+        for (const FakeRecordedRequest &listing : m_fake->requests(u"tasks.tasks.list"_s)) {
+            if (listing.rawPath().contains(listPath))
+                return listing.request.queryValue(u"updatedMin"_s).value_or(QString());
+        }
+        return u"(not pulled)"_s;
+    };
+    QCOMPARE(updatedMinOf("/lists/L/"), expectedUpdatedMin);
+    // The map is used whole or not at all.
+    QCOMPARE(updatedMinOf("/lists/K/"),
+             expectedUpdatedMin.isEmpty() ? QString() : u"2025-03-01T07:58:00Z"_s);
 }
 
 void tst_TaskSyncController::editOnGoogleArrivesIncrementally()
@@ -394,6 +501,100 @@ void tst_TaskSyncController::stopDuringAPassAppliesNothing()
     m_controller->stop();
 }
 
+void tst_TaskSyncController::stopWhileAPassWaitsLeavesEverything_data()
+{
+    QTest::addColumn<bool>("waitsForToken"); // else for a page of tasks
+    QTest::addColumn<bool>("tokenFails");
+    QTest::newRow("for its token") << true << false;
+    QTest::newRow("for its token, which then fails") << true << true;
+    QTest::newRow("for a page") << false << false;
+}
+
+void tst_TaskSyncController::stopWhileAPassWaitsLeavesEverything()
+{
+    QFETCH(bool, waitsForToken);
+    QFETCH(bool, tokenFails);
+    seed(defaultList(), u"牛乳"_s);
+    // An earlier failure leaves a message and a count that a stopped pass must keep.
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(503));
+    sync();
+    const std::optional<QString> message = m_controller->errorMessage();
+    QVERIFY(message);
+    QCOMPARE(m_controller->consecutiveFailureCount(), 1);
+    m_fake->clearRequests();
+
+    GatedTokenSignInClient gatedClient({alice, m_fake->issueAccessToken(alice)});
+    GoogleSignInService gatedSignIn(gatedClient, testConfiguration());
+    if (!waitsForToken)
+        m_fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold());
+    m_controller->start(waitsForToken ? &gatedSignIn : m_signIn.get(), m_context.get());
+    if (waitsForToken)
+        QCOMPARE(gatedClient.refreshes.size(), 1);
+    else
+        QVERIFY(QTest::qWaitFor([&] { return m_fake->heldCount() == 1; }, 20'000));
+    QVERIFY(m_controller->isSynchronizing());
+
+    m_controller->stop();
+    if (waitsForToken) {
+        gatedClient.endRefreshes(tokenFails);
+        // A stale pass would have asked for the lists by now.
+        QVERIFY(!QTest::qWaitFor([&] { return !m_fake->requests().isEmpty(); }, 500));
+    } else {
+        // The page request was given up: its connection closed before any answer.
+        QVERIFY(QTest::qWaitFor([&] { return m_fake->abandonedHeldCount() == 1; }, 20'000));
+        m_fake->releaseHeld();
+    }
+
+    QVERIFY(!m_controller->isSynchronizing());
+    QCOMPARE(m_context->count<TaskListRecord>(), 0);
+    QCOMPARE(m_context->count<TaskRecord>(), 0);
+    QVERIFY(!m_context->hasChanges());
+    QVERIFY(!storedSinceMap());
+    QVERIFY(!m_settings->integer(SettingsKeys::taskMetadataVersion));
+    QVERIFY(!m_controller->lastSyncedAt());
+    QCOMPARE(m_controller->errorMessage(), message);
+    QCOMPARE(m_controller->consecutiveFailureCount(), 1);
+    // The loop ended instead of sleeping until its next pass.
+    QCOMPARE(m_clock->sleeperCount(), 0);
+}
+
+void tst_TaskSyncController::failedSaveIsWrittenByTheNextPass()
+{
+    const QString path = m_folder->filePath(u"cache.sqlite"_s);
+    m_context = ModelContext::openFile(path);
+    const QString milk = seed(defaultList(), u"牛乳"_s);
+
+    // The pull is applied but not saved: it stays pending in memory.
+    m_context->failNextSaveForTesting(u"disk full"_s);
+    sync();
+    QVERIFY(m_controller->errorMessage());
+    QVERIFY(m_context->hasChanges());
+    QVERIFY(!storedSinceMap());
+
+    // The cache now matches the pull, but the file does not: the save is still due.
+    m_clock->advance(60s);
+    m_context->failNextSaveForTesting(u"disk full"_s);
+    sync();
+    QCOMPARE(m_controller->consecutiveFailureCount(), 2);
+    QVERIFY(m_context->hasChanges());
+    QVERIFY(!storedSinceMap());
+    QVERIFY(!m_settings->integer(SettingsKeys::taskMetadataVersion));
+
+    m_clock->advance(60s);
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QVERIFY(!m_context->hasChanges());
+    const double pulledAt = double(m_clock->now().toMSecsSinceEpoch()) / 1000.0;
+    QCOMPARE(*storedSinceMap(), (QVariantMap{{defaultList(), pulledAt}}));
+    QCOMPARE(m_settings->integer(SettingsKeys::taskMetadataVersion), 4);
+
+    m_context.reset();
+    m_context = ModelContext::openFile(path);
+    QCOMPARE(m_context->count<TaskListRecord>(), 1);
+    QVERIFY(task(milk));
+    QCOMPARE(task(milk)->title(), u"牛乳"_s);
+}
+
 void tst_TaskSyncController::requestSyncSkipsRightAfterSuccess()
 {
     // A request made while a pass runs waits for it, then skips its own.
@@ -428,6 +629,38 @@ void tst_TaskSyncController::requestSyncSkipsRightAfterSuccess()
     sync();
     QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 4);
     QVERIFY(!m_controller->errorMessage());
+}
+
+void tst_TaskSyncController::waitingRequestEndsWithItsController_data()
+{
+    QTest::addColumn<bool>("destroyed"); // else stopped
+    QTest::newRow("stopped") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void tst_TaskSyncController::waitingRequestEndsWithItsController()
+{
+    QFETCH(bool, destroyed);
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::hold());
+    m_controller->start(m_signIn.get(), m_context.get());
+    QVERIFY(QTest::qWaitFor([&] { return m_fake->heldCount() == 1; }, 20'000));
+    bool requestDone = false;
+    [](TaskSyncController *c, GoogleSignInService *s, ModelContext *m,
+       bool *done) -> QCoro::Task<> {
+        co_await c->requestSync(s, m);
+        *done = true;
+    }(m_controller.get(), m_signIn.get(), m_context.get(), &requestDone);
+    QVERIFY(!requestDone);
+
+    if (destroyed)
+        m_controller.reset();
+    else
+        m_controller->stop();
+    m_clock->advance(100ms);
+    QVERIFY(QTest::qWaitFor([&] { return requestDone; }, 20'000));
+    m_fake->releaseHeld();
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 1);
+    QCOMPARE(m_context->count<TaskListRecord>(), 0);
 }
 
 void tst_TaskSyncController::unreadableCacheFailsThePass()

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void repeatedWriteAfterLostAnswerSendsNothing();
     void hierarchyRefusalsSendNothing_data();
     void hierarchyRefusalsSendNothing();
+    void dotOrEmptyTaskIDIsNeverDeleted_data();
+    void dotOrEmptyTaskIDIsNeverDeleted();
     void reorderPlacesAmongOpenSiblings();
     void listDeletionFollowsThePreview();
     void listDeletionRefusals_data();
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void cleanupRunsItsGuardLast();
     void listNamesCountGraphemes_data();
     void listNamesCountGraphemes();
+    void renameSendsOneTrimmedTitle();
 
 private:
     FakeTaskStore &store() { return m_fake->tasks(alice); }
@@ -253,10 +256,8 @@ void tst_TaskSyncEngine::sendJudgesTheStatusOnly()
     QFETCH(bool, succeeds);
     const QString taskID = seed(defaultList(), u"t"_s);
     m_fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::textBody(status, body));
-    const QString path = u"/tasks/v1/lists/"_s +
-                         UrlBuilder::percentEncodedPathComponent(defaultList()) + u"/tasks/"_s +
-                         UrlBuilder::percentEncodedPathComponent(taskID);
-    const QString outcome = failureOf(m_engine->send("PATCH", path, QJsonObject{}, m_token));
+    const QString outcome =
+        failureOf(m_engine->patchTask(defaultList(), taskID, QJsonObject{}, m_token));
     QCOMPARE(outcome, succeeds ? u"(no error)"_s : TaskSyncError::http(status).description());
 
     const FakeRecordedRequest sent = m_fake->requests(u"tasks.tasks.patch"_s).first();
@@ -438,6 +439,29 @@ void tst_TaskSyncEngine::hierarchyRefusalsSendNothing()
     QCOMPARE(writeCount(), 0);
 }
 
+void tst_TaskSyncEngine::dotOrEmptyTaskIDIsNeverDeleted_data()
+{
+    QTest::addColumn<QString>("taskID");
+    QTest::newRow("..") << u".."_s;
+    QTest::newRow(".") << u"."_s;
+    QTest::newRow("empty") << QString();
+}
+
+void tst_TaskSyncEngine::dotOrEmptyTaskIDIsNeverDeleted()
+{
+    QFETCH(QString, taskID);
+    const QString list = defaultList();
+    seed(list, u"残る"_s);
+
+    // Sent as it is, the path would name the list, or the list's tasks.
+    QCOMPARE(failureOf(m_engine->deleteTask(list, taskID, m_token)),
+             TaskSyncError(TaskSyncError::Case::invalidURL).description());
+    // Only the read of the list's tasks, which looks for children, went out.
+    QCOMPARE(m_fake->requests().size(), 1);
+    QCOMPARE(m_fake->requests().first().route, u"tasks.tasks.list"_s);
+    QCOMPARE(store().tasks(list).size(), 1);
+}
+
 void tst_TaskSyncEngine::reorderPlacesAmongOpenSiblings()
 {
     const QString list = defaultList();
@@ -580,7 +604,7 @@ void tst_TaskSyncEngine::listNamesCountGraphemes()
 {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
-    const QString outcome = failureOf(m_engine->saveTaskList("POST", std::nullopt, name, m_token));
+    const QString outcome = failureOf(m_engine->createTaskList(name, m_token));
     if (!accepted) {
         QCOMPARE(outcome,
                  TaskListManagementError::sentence(TaskListManagementError::Case::invalidName));
@@ -594,6 +618,18 @@ void tst_TaskSyncEngine::listNamesCountGraphemes()
         QJsonDocument::fromJson(m_fake->requests(u"tasks.tasklists.insert"_s).first().body())
             .object();
     QCOMPARE(body, (QJsonObject{{u"title"_s, name.trimmed()}}));
+}
+
+void tst_TaskSyncEngine::renameSendsOneTrimmedTitle()
+{
+    const QString listID = store().insertList(u"旧名"_s).id;
+    const RemoteTaskList renamed = run(m_engine->renameTaskList(listID, u" 新名\n"_s, m_token));
+    QCOMPARE(renamed.id, listID);
+    QCOMPARE(renamed.title, u"新名"_s);
+    QCOMPARE(writeCount(), 1);
+    const FakeRecordedRequest sent = m_fake->requests(u"tasks.tasklists.patch"_s).first();
+    QCOMPARE(QJsonDocument::fromJson(sent.body()).object(), (QJsonObject{{u"title"_s, u"新名"_s}}));
+    QCOMPARE(store().taskList(listID).title, u"新名"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_TaskSyncEngine)
