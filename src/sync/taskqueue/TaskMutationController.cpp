@@ -255,7 +255,8 @@ TaskMutationController::sendPicked(TaskMutationController *controller, qint64 ge
     std::exception_ptr failure;
     try {
         const QString token = co_await self->accessToken(signIn);
-        if (!self || !context)
+        // A reset while the token was fetched cancels the pass before any request.
+        if (!self || !context || self->m_generation != generation)
             co_return PassStep::end;
         const bool wasCreate = row->kind() == PendingTaskKind::create;
         co_await self->sendMutation(row, token, *context);

@@ -41,6 +41,9 @@ private Q_SLOTS:
     void undoingADeleteKeepsAnotherRowsTimer();
     void listedCopyReplacesACachedRecordWithItsIdentifier();
     void failedAdoptionSaveStillRepointsEverything();
+    void retryNowRearmsStoppedRowsOnlyWhenAsked_data();
+    void retryNowRearmsStoppedRowsOnlyWhenAsked();
+    void sampleModeAppliesRowsLocally();
 
 private:
     std::unique_ptr<TaskQueueFixture> f;
@@ -388,6 +391,67 @@ void tst_TaskMutationQueue::failedAdoptionSaveStillRepointsEverything()
     QCOMPARE(remote.size(), 2);
     QCOMPARE(child->parentTaskID(), googleID);
     QVERIFY(!child->remoteID().startsWith(u"local-"_s));
+}
+
+void tst_TaskMutationQueue::retryNowRearmsStoppedRowsOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("rearm");
+    QTest::newRow("without re-arming: stays stopped") << false;
+    QTest::newRow("re-armed: sent, its count kept") << true;
+}
+
+void tst_TaskMutationQueue::retryNowRearmsStoppedRowsOnlyWhenAsked()
+{
+    QFETCH(bool, rearm);
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"止まった"_s);
+    auto stopped = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, task->remoteID(), list, u"再開"_s, std::nullopt, std::nullopt,
+        false, std::nullopt, std::nullopt, f->clock->now());
+    stopped->setRequiresAttention(true);
+    stopped->setAttemptCount(3);
+    stopped->setLastError(u"前の失敗"_s);
+    f->context->insert(stopped);
+    f->context->save();
+
+    f->controller->retryNow(*f->signIn, *f->context, rearm);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(u"tasks.tasks.patch"_s), rearm ? 1 : 0);
+    QCOMPARE(f->queue().isEmpty(), rearm);
+    if (!rearm) {
+        QVERIFY(stopped->requiresAttention());
+        QCOMPARE(stopped->attemptCount(), 3);
+        QCOMPARE(stopped->lastError(), u"前の失敗"_s);
+    }
+}
+
+// Without Google the processor applies each row itself, as Google would have.
+void tst_TaskMutationQueue::sampleModeAppliesRowsLocally()
+{
+    const QString list = f->defaultList();
+    const QString other = f->store().insertList(u"別"_s).id;
+    QList<std::shared_ptr<TaskRecord>> siblings;
+    for (const QString &title : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+        siblings.append(f->seedCached(list, title));
+    const auto moved = f->seedCached(list, u"E"_s);
+    GoogleSignInService sample(
+        *f->client,
+        GoogleClientConfiguration{QJsonValue(u"x.apps.googleusercontent.com"_s), u"secret"_s},
+        true);
+    QVERIFY(f->controller->reorderTask(siblings.at(3), siblings.at(1)->remoteID(), sample,
+                                       *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->moveTaskToList(moved, other, sample, *f->context));
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requests().size(), 0);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(moved->taskListID(), other);
+    const QStringList expected{u"00000000000000000000"_s, u"00000000000000000001"_s,
+                               u"00000000000000000003"_s, u"00000000000000000002"_s};
+    for (int i = 0; i < siblings.size(); ++i)
+        QCOMPARE(siblings.at(i)->remotePosition(), expected.at(i));
+    QVERIFY(!f->controller->errorMessage());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskMutationQueue)
