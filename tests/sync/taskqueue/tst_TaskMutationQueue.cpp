@@ -6,6 +6,7 @@
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskSyncError.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void retryNowRearmsStoppedRowsOnlyWhenAsked_data();
     void retryNowRearmsStoppedRowsOnlyWhenAsked();
     void sampleModeAppliesRowsLocally();
+    void refusalsSettleOrStopTheRow_data();
+    void refusalsSettleOrStopTheRow();
 
 private:
     std::unique_ptr<TaskQueueFixture> f;
@@ -452,6 +455,76 @@ void tst_TaskMutationQueue::sampleModeAppliesRowsLocally()
     for (int i = 0; i < siblings.size(); ++i)
         QCOMPARE(siblings.at(i)->remotePosition(), expected.at(i));
     QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::refusalsSettleOrStopTheRow_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("rowStopped"); // else the row is gone
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("completion over an open subtask on Google")
+        << u"openSubtask"_s << false
+        << u"先に子タスクを完了してください。まとめて完了する操作は現在準備中です。"_s;
+    QTest::newRow("delete of a task assigned on Google")
+        << u"assigned"_s << false << TaskSyncError(TaskSyncError::Case::assignedTask).description();
+    QTest::newRow("re-parent of a task Google does not have")
+        << u"missing"_s << true
+        << TaskSyncError(TaskSyncError::Case::moveUnavailable).description();
+    QTest::newRow("subtask under a parent completed on Google")
+        << u"completedParent"_s << true
+        << u"サブタスクを作成できませんでした。親タスクの削除・繰り返し・割り当て状態などを確認してください。入力内容は端末に保持しています。"_s;
+}
+
+// The refusals of Google's guards that no retry changes: the row is settled
+// or stopped at once, and the task says why.
+void tst_TaskMutationQueue::refusalsSettleOrStopTheRow()
+{
+    QFETCH(QString, refusal);
+    QFETCH(bool, rowStopped);
+    QFETCH(QString, message);
+    const QString list = f->defaultList();
+    auto &queue = *f->controller;
+    std::shared_ptr<TaskRecord> task;
+    if (refusal == u"openSubtask"_s) {
+        task = f->seedCached(list, u"親"_s);
+        f->store().seedTask(list, {{u"title"_s, u"子"_s}}, task->remoteID());
+        queue.updateTask(task, std::nullopt, std::nullopt, false, std::nullopt,
+                         TaskRecord::statusCompleted, *f->signIn, *f->context);
+    } else if (refusal == u"assigned"_s) {
+        const FakeTask assigned = f->store().seedTask(
+            list, {{u"title"_s, u"割り当て"_s}, {u"assignmentInfo"_s, QJsonObject{}}});
+        task = std::make_shared<TaskRecord>(assigned.id, list, u"割り当て"_s, std::nullopt,
+                                            TaskRecord::statusNeedsAction, std::nullopt,
+                                            std::nullopt, false, std::nullopt, std::nullopt);
+        f->context->insert(task);
+        queue.deleteTask(task, *f->signIn, *f->context);
+        QVERIFY(f->advance(8s));
+    } else if (refusal == u"missing"_s) {
+        task = std::make_shared<TaskRecord>(u"gone"_s, list, u"消えた"_s, std::nullopt,
+                                            TaskRecord::statusNeedsAction, std::nullopt,
+                                            std::nullopt, false, std::nullopt, std::nullopt);
+        f->context->insert(task);
+        const auto parent = f->seedCached(list, u"親"_s);
+        QVERIFY(queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    } else {
+        const auto parent = f->seedCached(list, u"親"_s);
+        f->store().patchTask(list, parent->remoteID(), {{u"status"_s, u"completed"_s}});
+        task = queue.createTask(u"子"_s, list, std::nullopt, std::nullopt, *f->signIn, *f->context,
+                                parent->remoteID());
+    }
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->queue().size(), rowStopped ? 1 : 0);
+    if (rowStopped)
+        QVERIFY(f->queue().at(0)->requiresAttention());
+    QCOMPARE(task->pendingError(), message);
+    QCOMPARE(f->controller->errorMessage(), message);
+    QCOMPARE(task->status(), TaskRecord::statusNeedsAction);
+    QVERIFY(!task->isDeleted());
+    QVERIFY(!task->localDeletedAt());
+    QCOMPARE(task->isAssigned(), refusal == u"assigned"_s);
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskMutationQueue)
