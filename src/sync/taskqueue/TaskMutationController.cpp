@@ -227,11 +227,11 @@ QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationContro
             if (step == PassStep::end)
                 break;
         }
-        if (self)
-            self->endPass(generation, context.data());
     } catch (...) {
-        // Nothing may escape a detached task; every failure was handled above.
+        // Nothing may escape a detached task; the pass ends as any other.
     }
+    if (self)
+        self->endPass(generation, context.data());
 }
 
 QCoro::Task<QString> TaskMutationController::accessToken(QPointer<GoogleSignInService> signIn)

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void editWhileItsPatchIsSentGetsItsOwnRow();
     void editAfterAQueuedMoveGetsItsOwnRow();
     void completionWaitsBehindAQueuedSubtaskCreate();
+    void editorSaveMergesIntoTheCreateItQueued();
+    void sameOccurrenceCreatedTwiceGivesAPlainTask();
     void failedSaveKeepsTheEditAndSaysSo_data();
     void failedSaveKeepsTheEditAndSaysSo();
     void completionUndoRestoresOnlyUnderTheSameSignIn_data();
@@ -143,6 +145,48 @@ void tst_TaskMutationEdits::completionWaitsBehindAQueuedSubtaskCreate()
     for (const FakeTask &remote : f->liveRemoteTasks(list))
         QVERIFY(remote.isCompleted());
     QCOMPARE(f->liveRemoteTasks(list).size(), 2);
+}
+
+// The editor saves a new task as an edit and then a parent change within one
+// turn: the pass starts only afterwards, so both merge into the queued create.
+void tst_TaskMutationEdits::editorSaveMergesIntoTheCreateItQueued()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto task = f->controller->createTask(u"新規"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    f->controller->updateTask(task, u"新規の題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(
+        f->controller->setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::create});
+    QCOMPARE(f->queue().at(0)->parentTaskID(), parent->remoteID());
+    QCOMPARE(task->parentTaskID(), parent->remoteID());
+
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(u"tasks.tasks.move"_s), 0);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 2);
+    QCOMPARE(remote.at(1).parent, parent->remoteID());
+    QCOMPARE(remote.at(1).title, u"新規の題"_s);
+}
+
+// An occurrence's identifier is fixed by its series and day; a second task
+// for the same day cannot take it, and is created as an ordinary task.
+void tst_TaskMutationEdits::sameOccurrenceCreatedTwiceGivesAPlainTask()
+{
+    const TaskRepeatRule rule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s);
+    const auto first =
+        f->controller->createTask(u"体操"_s, f->defaultList(), u"2025-03-02"_s, std::nullopt,
+                                  *f->signIn, *f->context, std::nullopt, rule);
+    const auto second =
+        f->controller->createTask(u"体操"_s, f->defaultList(), u"2025-03-02"_s, std::nullopt,
+                                  *f->signIn, *f->context, std::nullopt, rule);
+    QVERIFY(first->remoteID().startsWith(u"local-repeat-"_s));
+    QVERIFY(!second->remoteID().startsWith(u"local-repeat-"_s));
+    QVERIFY(!second->repeatRuleJSON());
+    QCOMPARE(f->context->count<TaskRecord>(), 2);
+    QVERIFY(!f->context->hasChanges());
 }
 
 // A save that fails must not pass silently: the edit would be lost at quit.
