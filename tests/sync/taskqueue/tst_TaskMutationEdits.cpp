@@ -30,6 +30,8 @@ private Q_SLOTS:
     void completionWaitsBehindAQueuedSubtaskCreate();
     void editorSaveMergesIntoTheCreateItQueued();
     void sameOccurrenceCreatedTwiceGivesAPlainTask();
+    void unsentChangesRefuseEdits_data();
+    void unsentChangesRefuseEdits();
     void failedSaveKeepsTheEditAndSaysSo_data();
     void failedSaveKeepsTheEditAndSaysSo();
     void completionUndoRestoresOnlyUnderTheSameSignIn_data();
@@ -187,6 +189,73 @@ void tst_TaskMutationEdits::sameOccurrenceCreatedTwiceGivesAPlainTask()
     QVERIFY(!second->repeatRuleJSON());
     QCOMPARE(f->context->count<TaskRecord>(), 2);
     QVERIFY(!f->context->hasChanges());
+}
+
+void tst_TaskMutationEdits::unsentChangesRefuseEdits_data()
+{
+    QTest::addColumn<QString>("queued");  // what is queued first
+    QTest::addColumn<QString>("attempt"); // the edit that is then refused
+    QTest::addColumn<QString>("message"); // empty: refused silently
+
+    QTest::newRow("move after a queued re-parent")
+        << u"reparent"_s << u"move"_s
+        << u"親タスクの変更が同期されてから、リストを移動してください。"_s;
+    QTest::newRow("move after a queued delete") << u"delete"_s << u"move"_s << QString();
+    QTest::newRow("re-parent under a parent with a queued move")
+        << u"moveParent"_s << u"reparent"_s
+        << u"対象または親タスクに未送信の移動・削除があります。同期後に操作してください。"_s;
+    QTest::newRow("reorder with an unsent change in the list")
+        << u"patchOther"_s << u"reorder"_s
+        << u"このリストの未送信変更が同期されてから、並べ替えてください。"_s;
+    QTest::newRow("delete of a task with a live subtask")
+        << u"subtask"_s << u"delete"_s
+        << u"子タスクを持つタスクは削除できません。先に子タスクの親を変更するか、個別に削除してください。"_s;
+    QTest::newRow("delete of an assigned task")
+        << u"assigned"_s << u"delete"_s
+        << u"割り当てタスクの削除は元のDocsやChatにも影響します。現在はGoogle純正から内容を確認して操作してください。"_s;
+}
+
+void tst_TaskMutationEdits::unsentChangesRefuseEdits()
+{
+    QFETCH(QString, queued);
+    QFETCH(QString, attempt);
+    QFETCH(QString, message);
+    const QString list = f->defaultList();
+    const QString other = f->store().insertList(u"別"_s).id;
+    const auto task = f->seedCached(list, u"対象"_s);
+    const auto parent = f->seedCached(list, u"親"_s);
+    auto &queue = *f->controller;
+    // Nothing is sent: the pass only starts once the event loop runs.
+    if (queued == u"reparent"_s)
+        QVERIFY(queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    else if (queued == u"delete"_s)
+        queue.deleteTask(task, *f->signIn, *f->context);
+    else if (queued == u"moveParent"_s)
+        QVERIFY(queue.moveTaskToList(parent, other, *f->signIn, *f->context));
+    else if (queued == u"patchOther"_s)
+        queue.updateTask(parent, u"変更"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                         *f->signIn, *f->context);
+    else if (queued == u"subtask"_s)
+        f->seedCached(list, u"子"_s, task->remoteID());
+    else
+        task->setAssigned(true);
+    const QStringList kindsBefore = f->queuedKinds();
+
+    bool accepted = true;
+    if (attempt == u"move"_s)
+        accepted = queue.moveTaskToList(task, other, *f->signIn, *f->context);
+    else if (attempt == u"reparent"_s)
+        accepted = queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context);
+    else if (attempt == u"reorder"_s)
+        accepted = queue.reorderTask(task, std::nullopt, *f->signIn, *f->context);
+    else
+        queue.deleteTask(task, *f->signIn, *f->context);
+    if (attempt == u"delete"_s)
+        accepted = task->localDeletedAt().has_value();
+
+    QVERIFY(!accepted);
+    QCOMPARE(f->queuedKinds(), kindsBefore);
+    QCOMPARE(queue.errorMessage().value_or(QString()), message);
 }
 
 // A save that fails must not pass silently: the edit would be lost at quit.
