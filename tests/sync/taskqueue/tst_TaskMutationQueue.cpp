@@ -2,11 +2,13 @@
 
 #include "fakegoogle/FakeFault.h"
 #include "model/TaskRepeatRule.h"
+
 #include "platform/SettingsKeys.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncError.h"
+#include <QJsonDocument>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void retryNowRearmsStoppedRowsOnlyWhenAsked_data();
     void retryNowRearmsStoppedRowsOnlyWhenAsked();
     void sampleModeAppliesRowsLocally();
+    void patchSendsWhatTheRowHolds_data();
+    void patchSendsWhatTheRowHolds();
     void refusalsSettleOrStopTheRow_data();
     void refusalsSettleOrStopTheRow();
 
@@ -474,6 +478,43 @@ void tst_TaskMutationQueue::refusalsSettleOrStopTheRow_data()
     QTest::newRow("subtask under a parent completed on Google")
         << u"completedParent"_s << true
         << u"サブタスクを作成できませんでした。親タスクの削除・繰り返し・割り当て状態などを確認してください。入力内容は端末に保持しています。"_s;
+}
+
+void tst_TaskMutationQueue::patchSendsWhatTheRowHolds_data()
+{
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<QString>("expectedBody");
+
+    QTest::newRow("a key then a clear: due is null") << false << uR"({"due":null,"title":"題2"})"_s;
+    QTest::newRow("notes of a repeating task end with the current day's marker")
+        << true << uR"({"notes":"新メモ\n\n[Dorvik-repeat:%1:2025-03-05]"})"_s;
+}
+
+void tst_TaskMutationQueue::patchSendsWhatTheRowHolds()
+{
+    QFETCH(bool, repeating);
+    QFETCH(QString, expectedBody);
+    const auto task = f->seedCached(f->defaultList(), u"題"_s);
+    auto &queue = *f->controller;
+    if (repeating) {
+        const TaskRepeatRule rule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s);
+        task->setDueDateKey(u"2025-03-05"_s);
+        queue.setRepeatRule(rule, task, *f->context);
+        queue.updateTask(task, std::nullopt, std::nullopt, false, u"新メモ"_s, std::nullopt,
+                         *f->signIn, *f->context);
+        expectedBody = expectedBody.arg(rule.seriesID().toString(QUuid::WithoutBraces).toUpper());
+    } else {
+        queue.updateTask(task, u"題2"_s, u"2025-03-04"_s, false, std::nullopt, std::nullopt,
+                         *f->signIn, *f->context);
+        queue.updateTask(task, std::nullopt, std::nullopt, true, std::nullopt, std::nullopt,
+                         *f->signIn, *f->context);
+    }
+    QVERIFY(f->waitUntilIdle());
+    const QList<FakeRecordedRequest> patches = f->fake->requests(patchRoute);
+    QCOMPARE(patches.size(), 1);
+    const QJsonObject expected = QJsonDocument::fromJson(expectedBody.toUtf8()).object();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(patches.at(0).body()).object(), expected);
 }
 
 // The refusals of Google's guards that no retry changes: the row is settled
