@@ -4,6 +4,7 @@
 #include "model/TaskRepeatRule.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
 
+#include <QSignalSpy>
 #include <QUndoStack>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void completionFeedbackEndsAfterItsLastTap();
     void repeatingTaskGetsItsNextOccurrenceOnceConfirmed();
     void editDuringRestoreDoesNotSignOut();
+    void resetKeepsHiddenTasksAndNotifiesOnlyChanges();
 
 private:
     std::unique_ptr<TaskQueueFixture> f;
@@ -405,6 +407,30 @@ void tst_TaskMutationEdits::editDuringRestoreDoesNotSignOut()
     QCOMPARE(f->queue().at(0)->attemptCount(), 1);
     QCOMPARE(f->queue().at(0)->lastError(), u"Googleアカウントに接続されていません。"_s);
     QVERIFY(f->controller->hasRetryTimer());
+}
+
+void tst_TaskMutationEdits::resetKeepsHiddenTasksAndNotifiesOnlyChanges()
+{
+    const auto task = f->seedCached(f->defaultList(), u"完了"_s);
+    QVERIFY(f->controller->toggleCompletion(task, *f->signIn, *f->context, nullptr, 1.0));
+    QSignalSpy messages(f->controller.get(), &TaskMutationController::errorMessageChanged);
+    f->controller->setErrorMessage(u"同じ文"_s);
+    f->controller->setErrorMessage(u"同じ文"_s);
+    QCOMPARE(messages.count(), 1);
+    const qint64 generation = f->controller->generation();
+
+    f->controller->reset();
+    QCOMPARE(f->controller->generation(), generation + 1);
+    QVERIFY(!f->controller->errorMessage());
+    QVERIFY(!f->controller->isProcessing());
+    QVERIFY(f->controller->completionFeedbackTasks().isEmpty());
+    QVERIFY(f->controller->completionTapTimes().isEmpty());
+    QCOMPARE(f->controller->hiddenTaskModelIDs(), QSet<qint64>{task->persistentID()});
+    f->controller->setErrorMessage(std::nullopt);
+    QCOMPARE(messages.count(), 2);
+    // The feedback wait of the old generation ends without effect.
+    QVERIFY(f->advance(1s));
+    QVERIFY(f->controller->completionFeedbackTasks().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskMutationEdits)
