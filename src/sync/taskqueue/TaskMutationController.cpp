@@ -14,6 +14,7 @@
 #include "sync/taskqueue/CompletionUndoCommand.h"
 #include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/RepeatingTasks.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncError.h"
@@ -30,14 +31,6 @@ namespace Lookups = TaskQueueLookups;
 
 namespace {
 
-const QString subtaskCreateRefused =
-    u"サブタスクを作成できませんでした。親タスクの削除・繰り返し・割り当て状態などを確認してください。入力内容は端末に保持しています。"_s;
-const QString reorderRefused =
-    u"並べ替えできませんでした。Google側の階層・状態・権限をご確認ください。"_s;
-const QString reparentRefused =
-    u"親タスクを変更できませんでした。繰り返し・割り当て・階層や権限をご確認ください。"_s;
-const QString moveRefused =
-    u"リストを移動できませんでした。繰り返し・割り当て・階層やリストの権限をご確認ください。"_s;
 const QString repeatCreateUnsettled =
     u"作成結果の確認が完了するまで、このタスクの編集をお待ちください。"_s;
 const QString subtasksUnreadableForCompletion =
@@ -59,34 +52,6 @@ const QString repeatRuleSaveFailed = u"繰り返し設定を保存できませ�
 const QString repeatAdvanceFailed =
     u"次回タスクの準備を保存できませんでした。再同期してください。"_s;
 
-bool isHierarchyKind(const QString &kind)
-{
-    return kind == PendingTaskKind::move || kind == PendingTaskKind::reparent ||
-           kind == PendingTaskKind::reorder;
-}
-
-std::optional<TaskSyncError> taskSyncErrorOf(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TaskSyncError &error) {
-        return error;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-bool isSampleModeError(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const GoogleSignInError &error) {
-        return error.errorCase() == GoogleSignInError::Case::sampleMode;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The queue sorted oldest first; no value when the cache cannot be read.
 std::optional<QList<std::shared_ptr<PendingTaskMutation>>> fetchQueue(const ModelContext &context)
 {
@@ -97,14 +62,6 @@ std::optional<QList<std::shared_ptr<PendingTaskMutation>>> fetchQueue(const Mode
     } catch (const StoreError &) {
         return std::nullopt;
     }
-}
-
-bool isReorderSibling(const TaskRecord &candidate, const TaskRecord &task)
-{
-    return candidate.taskListID() == task.taskListID() &&
-           candidate.parentTaskID() == task.parentTaskID() && !candidate.localDeletedAt() &&
-           candidate.status() != TaskRecord::statusCompleted &&
-           candidate.remoteID() != task.remoteID();
 }
 
 } // namespace
@@ -301,10 +258,16 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
                                       std::shared_ptr<PendingTaskMutation> row, qint64 generation,
                                       GoogleSignInService &signIn, ModelContext &context)
 {
-    if (!applyFailureRule(failure, row, context)) {
+    const std::optional<TaskQueueFailureRules::Outcome> outcome =
+        TaskQueueFailureRules(m_settings).apply(failure, row, context);
+    if (!outcome) {
         retryAfterBackoff(*row, failure, generation, signIn, context);
         return PassStep::end;
     }
+    for (const auto &task : outcome->tasksToReconsider)
+        updateHiddenState(*task);
+    if (outcome->errorMessage)
+        setErrorMessage(*outcome->errorMessage);
     try {
         context.save();
     } catch (const StoreError &) {
@@ -312,83 +275,6 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
     }
     setProcessingMutationID(std::nullopt);
     return PassStep::nextRow;
-}
-
-// The failure rules that settle a row without a retry; false when the row
-// is to be retried after its back-off.
-bool TaskMutationController::applyFailureRule(const std::exception_ptr &failure,
-                                              const std::shared_ptr<PendingTaskMutation> &rowPtr,
-                                              ModelContext &context)
-{
-    PendingTaskMutation &row = *rowPtr;
-    if (isSampleModeError(failure)) {
-        applySampleMode(rowPtr, context);
-        return true;
-    }
-    const QString kind = row.kind();
-    const QString description = describeFailure(failure);
-    const std::optional<TaskSyncError> error = taskSyncErrorOf(failure);
-    const auto errorIs = [&](TaskSyncError::Case errorCase) {
-        return error && error->errorCase() == errorCase;
-    };
-    const auto task = recordWithRemoteID<TaskRecord>(context, row.taskID());
-
-    if (kind == PendingTaskKind::patch && errorIs(TaskSyncError::Case::parentHasOpenChildren)) {
-        row.setStatus(std::nullopt);
-        if (!row.title() && !row.notes() && !row.dueDateKey() && !row.clearDueDate())
-            context.remove(rowPtr);
-        if (task) {
-            task->setStatus(TaskRecord::statusNeedsAction);
-            task->setPendingError(description);
-            updateHiddenState(*task);
-        }
-        setErrorMessage(description);
-        return true;
-    }
-    if (kind == PendingTaskKind::remove && (errorIs(TaskSyncError::Case::parentHasChildren) ||
-                                            errorIs(TaskSyncError::Case::assignedTask))) {
-        context.remove(rowPtr);
-        if (task) {
-            task->setLocalDeletedAt(std::nullopt);
-            task->setDeleted(false);
-            task->setPendingError(description);
-            if (errorIs(TaskSyncError::Case::assignedTask)) {
-                task->setAssigned(true);
-                task->setOrganizationMetadataSynced(false);
-            }
-            removeDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
-            updateHiddenState(*task);
-        }
-        setErrorMessage(description);
-        return true;
-    }
-    if (isHierarchyKind(kind) && errorIs(TaskSyncError::Case::moveUnavailable)) {
-        row.setRequiresAttention(true);
-        row.setLastError(description);
-        if (task)
-            task->setPendingError(description);
-        setErrorMessage(description);
-        return true;
-    }
-    const bool permanent = Lookups::isPermanentTaskSyncError(failure);
-    if (kind == PendingTaskKind::create && row.parentTaskID() && permanent) {
-        row.setRequiresAttention(true);
-        row.setLastError(description);
-        if (task)
-            task->setPendingError(subtaskCreateRefused);
-        setErrorMessage(subtaskCreateRefused);
-        return true;
-    }
-    if (isHierarchyKind(kind) && permanent) {
-        context.remove(rowPtr);
-        if (task) {
-            task->setPendingError(kind == PendingTaskKind::reorder    ? reorderRefused
-                                  : kind == PendingTaskKind::reparent ? reparentRefused
-                                                                      : moveRefused);
-        }
-        return true;
-    }
-    return false;
 }
 
 void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
@@ -470,35 +356,6 @@ void TaskMutationController::endPass(qint64 generation, ModelContext *context)
         setProcessing(false);
         setProcessingMutationID(std::nullopt);
     }
-}
-
-// Without Google the processor does itself what Google would have done.
-void TaskMutationController::applySampleMode(const std::shared_ptr<PendingTaskMutation> &rowPtr,
-                                             ModelContext &context)
-{
-    const PendingTaskMutation &row = *rowPtr;
-    const auto task = recordWithRemoteID<TaskRecord>(context, row.taskID());
-    if (task && row.kind() == PendingTaskKind::move && row.destinationTaskListID())
-        task->setTaskListID(*row.destinationTaskListID());
-    if (task && row.kind() == PendingTaskKind::reorder) {
-        QList<std::shared_ptr<TaskRecord>> siblings = fetchOrEmpty<TaskRecord>(context);
-        siblings.removeIf([&](const auto &other) { return !isReorderSibling(*other, *task); });
-        std::stable_sort(siblings.begin(), siblings.end(), [](const auto &a, const auto &b) {
-            return TaskRecord::orderedBefore(*a, *b);
-        });
-        const auto previous =
-            std::find_if(siblings.cbegin(), siblings.cend(), [&](const auto &sibling) {
-                return row.previousSiblingTaskID() == sibling->remoteID();
-            });
-        const qsizetype index = previous == siblings.cend() ? 0 : previous - siblings.cbegin() + 1;
-        siblings.insert(index, task);
-        for (qsizetype i = 0; i < siblings.size(); ++i)
-            siblings[i]->setRemotePosition(u"%1"_s.arg(i, 20, 10, QChar(u'0')));
-    }
-    if (task && row.kind() == PendingTaskKind::reparent)
-        task->setParentTaskID(row.parentTaskID());
-    context.remove(rowPtr);
-    setErrorMessage(std::nullopt);
 }
 
 QCoro::Task<> TaskMutationController::sendMutation(std::shared_ptr<PendingTaskMutation> row,

@@ -178,8 +178,6 @@ private:
     void settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context);
     PassStep handleFailure(std::exception_ptr failure, std::shared_ptr<PendingTaskMutation> row,
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
-    bool applyFailureRule(const std::exception_ptr &failure,
-                          const std::shared_ptr<PendingTaskMutation> &row, ModelContext &context);
     void retryAfterBackoff(PendingTaskMutation &row, const std::exception_ptr &failure,
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
@@ -187,7 +185,6 @@ private:
     void armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
                        GoogleSignInService &signIn, ModelContext &context);
     void endPass(qint64 generation, ModelContext *context);
-    void applySampleMode(const std::shared_ptr<PendingTaskMutation> &row, ModelContext &context);
     void endCompletionFeedback(qint64 taskModelID, double tapTime);
 
     std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,
