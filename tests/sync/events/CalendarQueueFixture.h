@@ -135,6 +135,11 @@ struct CalendarQueueFixture
     QString seedSeries(const QString &summary)
     {
         QJsonObject body = timedBody(summary, QDateTime(QDate(2025, 3, 3), QTime(8, 0), Qt::UTC));
+        for (const QString &key : {QStringLiteral("start"), QStringLiteral("end")}) {
+            QJsonObject time = body.value(key).toObject();
+            time.insert(QStringLiteral("timeZone"), QStringLiteral("UTC"));
+            body.insert(key, time);
+        }
         body.insert(QStringLiteral("recurrence"),
                     QJsonArray{QStringLiteral("RRULE:FREQ=DAILY;COUNT=5")});
         return store().insertEvent(account, body).value(QStringLiteral("id")).toString();

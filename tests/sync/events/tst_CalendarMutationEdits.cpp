@@ -220,7 +220,8 @@ void tst_CalendarMutationEdits::refusals()
     QCOMPARE(f->queuedKinds(), kindsBefore);
     QVERIFY(!f->context->hasChanges());
 
-    if (target != u"occurrence"_s) {
+    // A deletion carries no access text; it meets the same scope and pending checks.
+    if (!access) {
         f->controller->setErrorMessage(std::nullopt);
         f->controller->deleteEvent(record, *f->signIn, *f->context);
         QCOMPARE(f->controller->errorMessage(), message);

@@ -118,6 +118,8 @@ void tst_CalendarMutationQueue::createLandsOnce()
     } else {
         QVERIFY(f->waitUntilIdle());
         QCOMPARE(f->queue().first()->attemptCount(), 1);
+        // A slow server finishes its work after the client gave up.
+        QVERIFY(QTest::qWaitFor([&] { return f->liveEvents().size() == 1; }, 10'000));
         QVERIFY(f->advance(5s));
     }
 
