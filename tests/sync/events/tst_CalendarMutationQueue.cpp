@@ -1,8 +1,15 @@
 #include "CalendarQueueFixture.h"
 
+#include "model/CalendarRecurrenceError.h"
 #include "model/CalendarSeriesCreationError.h"
 #include "model/EventAccessError.h"
+#include "model/EventOptionsError.h"
 #include "platform/HttpTransport.h"
+#include "platform/HttpTransportError.h"
+#include "platform/JsonReader.h"
+#include "sync/calendar/CalendarSyncError.h"
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -57,6 +64,12 @@ private Q_SLOTS:
     void deleteWaitsEightSecondsForUndo();
     void undoLeavesAnotherRowsBackoff();
     void failedCreateSaveSendsNothing();
+    void createFoundCancelledMarksTheRecordDeleted();
+    void unsyncedRecurrenceIsReadBeforeSending();
+    void deleteOfAnEventGoogleNoLongerHasSendsNothing();
+    void discardAccessReviewLeavesOtherOperations();
+    void rowSpecificFailures_data();
+    void rowSpecificFailures();
 
 private:
     std::unique_ptr<CalendarQueueFixture> f;
@@ -533,6 +546,142 @@ void tst_CalendarMutationQueue::failedCreateSaveSendsNothing()
     const QList<QJsonObject> live = f->liveEvents();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live.first().value(u"summary"_s).toString(), u"届く"_s);
+}
+
+// Google keeps a deleted event's ID: a create that finds its own event
+// cancelled there settles with the user's event gone.
+void tst_CalendarMutationQueue::createFoundCancelledMarksTheRecordDeleted()
+{
+    const auto local = create(u"会議"_s);
+    const QString creationID = CalendarSyncEngine::creationID(local->remoteID());
+    QJsonObject ours = CalendarQueueFixture::timedBody(u"会議"_s, eventStart);
+    ours.insert(u"id"_s, creationID);
+    f->store().insertEvent(f->account, ours);
+    f->store().deleteEvent(f->account, creationID);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->count(insertRoute), 0);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->record(creationID).get(), local.get());
+    QVERIFY(local->isDeleted());
+    QCOMPARE(local->localDeletedAt(), f->clock->now());
+}
+
+void tst_CalendarMutationQueue::unsyncedRecurrenceIsReadBeforeSending()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    const QString seriesID = *occurrence->recurringEventID();
+    const QString etag =
+        f->store().event(f->account, occurrence->remoteID()).value(u"etag"_s).toString();
+    occurrence->setRecurringEventID(std::nullopt);
+    occurrence->setOriginalStartJSON(std::nullopt);
+    occurrence->setRecurrenceSynced(false);
+    f->context->save();
+    // Written before the recurrence was known, as an older cache would hold it.
+    auto row = std::make_shared<PendingCalendarMutation>(
+        PendingCalendarKind::update, f->account, occurrence->remoteKey(), occurrence->remoteID(),
+        u"変更"_s, *occurrence->startAt(), *occurrence->endAt(), false, std::nullopt,
+        f->clock->now());
+    f->context->insert(row);
+    f->context->save();
+    f->startProcessing();
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requests(patchRoute).size(), 1);
+    QCOMPARE(f->fake->requests(patchRoute).first().header("If-Match"), etag.toUtf8());
+    QCOMPARE(occurrence->recurringEventID(), seriesID);
+    QVERIFY(occurrence->recurrenceSynced());
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::deleteOfAnEventGoogleNoLongerHasSendsNothing()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    single->setRecurrenceSynced(false);
+    f->context->save();
+    f->fake->injectFault(getRoute, FakeFault::googleError(404));
+    // Refused here: the recurrence of the event is not known yet.
+    f->controller->deleteEvent(single, *f->signIn, *f->context);
+    QCOMPARE(f->controller->errorMessage(),
+             CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope).description());
+    QVERIFY(f->queue().isEmpty());
+
+    auto row = std::make_shared<PendingCalendarMutation>(
+        PendingCalendarKind::remove, f->account, single->remoteKey(), single->remoteID(),
+        single->title(), *single->startAt(), *single->endAt(), false, std::nullopt,
+        f->clock->now());
+    f->context->insert(row);
+    f->context->save();
+    f->controller->setErrorMessage(std::nullopt);
+    f->startProcessing();
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(getRoute), 1);
+    QCOMPARE(f->count(deleteRoute), 0);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::discardAccessReviewLeavesOtherOperations()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    f->addRow(PendingCalendarKind::accessReview, *single);
+    f->addRow(PendingCalendarKind::timeZoneChange, *single);
+    QVERIFY(!f->controller->discardAccessReview(single, *f->context));
+    QCOMPARE(f->queue().size(), 2);
+    QVERIFY(single->accessSettingsJSON());
+
+    const auto other = f->seedSingle(u"他"_s, 12);
+    QVERIFY(!f->controller->discardAccessReview(other, *f->context));
+
+    f->context->remove(f->queue().last());
+    f->context->save();
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    QVERIFY(!f->controller->discardAccessReview(single, *f->context));
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::discardFailedMessage);
+    QCOMPARE(f->queue().size(), 1);
+    QVERIFY(single->accessSettingsJSON());
+}
+
+void tst_CalendarMutationQueue::rowSpecificFailures_data()
+{
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<bool>("rowSpecific");
+    const auto api = [](int status) {
+        return std::make_exception_ptr(CalendarSyncError::api(status, u"x"_s));
+    };
+    QTest::newRow("400") << api(400) << true;
+    QTest::newRow("401") << api(401) << false;
+    QTest::newRow("403") << api(403) << false;
+    QTest::newRow("404") << api(404) << true;
+    QTest::newRow("408") << api(408) << false;
+    QTest::newRow("409") << api(409) << true;
+    QTest::newRow("410") << api(410) << true;
+    QTest::newRow("412") << api(412) << true;
+    QTest::newRow("429") << api(429) << false;
+    QTest::newRow("500") << api(500) << false;
+    QTest::newRow("invalid URL") << std::make_exception_ptr(
+                                        CalendarSyncError(CalendarSyncError::Case::invalidURL))
+                                 << true;
+    QTest::newRow("invalid scope") << std::make_exception_ptr(CalendarRecurrenceError(
+                                          CalendarRecurrenceError::Case::invalidScope))
+                                   << true;
+    QTest::newRow("creation conflict") << std::make_exception_ptr(CalendarSeriesCreationError(
+                                              CalendarSeriesCreationError::Case::conflict))
+                                       << true;
+    QTest::newRow("event options")
+        << std::make_exception_ptr(EventOptionsError(EventOptionsError::Case::invalid)) << true;
+    QTest::newRow("unreadable text") << std::make_exception_ptr(JsonDecodeError(u"x"_s)) << true;
+    QTest::newRow("access refused")
+        << std::make_exception_ptr(EventAccessError(EventAccessError::Case::unsupported)) << false;
+    QTest::newRow("transport") << std::make_exception_ptr(
+                                      HttpTransportError(HttpTransportError::Case::timedOut))
+                               << false;
+}
+
+void tst_CalendarMutationQueue::rowSpecificFailures()
+{
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(bool, rowSpecific);
+    QCOMPARE(CalendarMutationController::isRowSpecificFailure(failure), rowSpecific);
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarMutationQueue)
