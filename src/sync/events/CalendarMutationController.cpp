@@ -622,6 +622,7 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
     // Events whose row failed for a reason of its own: their later rows wait,
     // so that each event's rows keep their order, while other events go on.
     QSet<QString> skipped;
+    std::optional<QString> skippedMessage;
     try {
         while (self && self->m_generation == generation && signIn && context) {
             const auto queue = fetchQueue(*context);
@@ -654,8 +655,13 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
             const PassStep step = co_await sendChosen(self, generation, chosen, signIn, context);
             if (step == PassStep::end)
                 break;
-            if (step == PassStep::skipEvent)
+            if (step == PassStep::skipEvent) {
                 skipped.insert(chosen->eventRemoteKey());
+                skippedMessage = self->m_errorMessage;
+            } else if (skippedMessage) {
+                // Another event's success does not hide that this one waits for its retry.
+                self->setErrorMessage(skippedMessage);
+            }
         }
     } catch (...) {
         // Nothing may escape a detached task; the pass ends as any other.

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void foldedCreateSendsOneReadAndOnePost();
     void editDuringHeldCreateIsPatchedToGooglesID();
     void occurrenceUpdateCarriesItsEtag();
+    void accessChangeOnAPlainEventCarriesItsEtag();
     void restoreSendsConfirmedOnce();
     void concurrentRemoteEditIsSurfacedNotOverwritten();
     void transientFailureRetriesAfterFiveSeconds_data();
@@ -227,6 +228,28 @@ void tst_CalendarMutationQueue::occurrenceUpdateCarriesItsEtag()
     QVERIFY(f->queue().isEmpty());
 }
 
+void tst_CalendarMutationQueue::accessChangeOnAPlainEventCarriesItsEtag()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    const QString etag =
+        f->store().event(f->account, single->remoteID()).value(u"etag"_s).toString();
+    f->controller->updateEvent(single, u"単発"_s, *single->startAt(), *single->endAt(), false,
+                               *f->signIn, *f->context, {}, {}, u""_s, {},
+                               u"{\"transparency\":\"transparent\"}"_s);
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeRecordedRequest> patches = f->fake->requests(patchRoute);
+    QCOMPARE(patches.size(), 1);
+    QCOMPARE(patches.first().header("If-Match"), etag.toUtf8());
+    const QJsonObject body = QJsonDocument::fromJson(patches.first().body()).object();
+    QCOMPARE(body.value(u"transparency"_s).toString(), u"transparent"_s);
+    QVERIFY(body.contains(u"colorId"_s) && body.value(u"colorId"_s).isNull());
+    QVERIFY(!body.contains(u"visibility"_s));
+    QCOMPARE(f->store().event(f->account, single->remoteID()).value(u"transparency"_s).toString(),
+             u"transparent"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
 void tst_CalendarMutationQueue::restoreSendsConfirmedOnce()
 {
     const QString seriesID = f->seedSeries(u"朝会"_s);
@@ -374,6 +397,9 @@ void tst_CalendarMutationQueue::rowSpecificFailureDoesNotStallOtherEvents()
     QCOMPARE(f->queue().first()->eventRemoteKey(), a->remoteKey());
     QCOMPARE(f->queue().first()->attemptCount(), 1);
     QCOMPARE(f->count(deleteRoute), 0);
+    // B's success does not hide that A waits for its retry.
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::transientFailureMessage);
+    QVERIFY(f->controller->hasRetryTask());
 }
 
 void tst_CalendarMutationQueue::heldKindsAreNeverSent_data()
