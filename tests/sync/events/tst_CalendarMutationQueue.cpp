@@ -47,6 +47,7 @@ private Q_SLOTS:
     void createLandsOnce_data();
     void createLandsOnce();
     void foreignEventUnderCreationIDIsLeftAlone();
+    void singleCreateCarriesItsZonesAndMarker();
     void foldedCreateSendsOneReadAndOnePost();
     void editDuringHeldCreateIsPatchedToGooglesID();
     void occurrenceUpdateCarriesItsEtag();
@@ -169,6 +170,32 @@ void tst_CalendarMutationQueue::foreignEventUnderCreationIDIsLeftAlone()
     QCOMPARE(f->store().event(f->account, creationID).value(u"etag"_s).toString(), etag);
     QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::create});
     QCOMPARE(f->queue().first()->attemptCount(), 1);
+}
+
+void tst_CalendarMutationQueue::singleCreateCarriesItsZonesAndMarker()
+{
+    const EventCreationTimeZones zones{u"Europe/Paris"_s, u"America/New_York"_s};
+    const auto local = f->controller->createEvent(
+        u"出張"_s, eventStart, eventStart.addSecs(7200), false, f->account, std::nullopt,
+        *f->signIn, *f->context, {}, {}, {}, {}, {}, u"{\"visibility\":\"private\"}"_s, {}, zones);
+    const QString creationID = CalendarSyncEngine::creationID(local->remoteID());
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeRecordedRequest> posts = f->fake->requests(insertRoute);
+    QCOMPARE(posts.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(posts.first().body()).object();
+    QCOMPARE(body.value(u"id"_s).toString(), creationID);
+    QCOMPARE(body[u"extendedProperties"_s][u"private"_s][u"dorvikSeriesCreateID"_s].toString(),
+             creationID);
+    QCOMPARE(body[u"start"_s][u"timeZone"_s].toString(), u"Europe/Paris"_s);
+    QCOMPARE(body[u"end"_s][u"timeZone"_s].toString(), u"America/New_York"_s);
+    QCOMPARE(body.value(u"visibility"_s).toString(), u"private"_s);
+    QVERIFY(!body.contains(u"recurrence"_s));
+    QCOMPARE(local->remoteID(), creationID);
+    QCOMPARE(local->startTimeZoneID(), u"Europe/Paris"_s);
+    QCOMPARE(local->endTimeZoneID(), u"America/New_York"_s);
+    QCOMPARE(local->accessSettingsJSON(),
+             u"{\"transparency\":\"opaque\",\"visibility\":\"private\"}"_s);
 }
 
 void tst_CalendarMutationQueue::foldedCreateSendsOneReadAndOnePost()
