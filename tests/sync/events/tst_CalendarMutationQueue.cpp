@@ -114,8 +114,8 @@ void tst_CalendarMutationQueue::createLandsOnce()
     if (loss == u"drop"_s)
         f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
     if (loss == u"late"_s) {
-        f->controller->transport().setTransferTimeout(300ms);
-        f->fake->injectFault(insertRoute, FakeFault::delayed(1500ms));
+        f->controller->transport().setTransferTimeout(500ms);
+        f->fake->injectFault(insertRoute, FakeFault::delayed(2000ms));
     }
     if (loss == u"stop"_s)
         f->fake->injectFault(insertRoute, FakeFault::hold());
@@ -335,8 +335,8 @@ void tst_CalendarMutationQueue::transientFailureRetriesAfterFiveSeconds()
 {
     QFETCH(bool, timeout);
     if (timeout) {
-        f->controller->transport().setTransferTimeout(300ms);
-        f->fake->injectFault(patchRoute, FakeFault::delayed(1500ms));
+        f->controller->transport().setTransferTimeout(500ms);
+        f->fake->injectFault(patchRoute, FakeFault::delayed(2000ms));
     } else {
         f->fake->injectFault(patchRoute, FakeFault::googleError(503));
     }
@@ -399,8 +399,8 @@ void tst_CalendarMutationQueue::rowSpecificFailureDoesNotStallOtherEvents()
         a->setRecurringEventID(u"another-series"_s);
         f->context->save();
     } else if (failure == u"timeout"_s) {
-        f->controller->transport().setTransferTimeout(300ms);
-        f->fake->injectFault(patchRoute, FakeFault::delayed(1500ms));
+        f->controller->transport().setTransferTimeout(500ms);
+        f->fake->injectFault(patchRoute, FakeFault::delayed(2000ms));
     } else {
         f->fake->injectFault(patchRoute, FakeFault::googleError(failure.toInt()));
     }
