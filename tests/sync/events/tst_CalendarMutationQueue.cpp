@@ -63,6 +63,7 @@ private Q_SLOTS:
     void heldKindsAreNeverSent();
     void timeZoneChangeHoldsBackOnlyItsEvent();
     void refusedAccessChangeIsHeldForReview();
+    void accessChangeOnAReadOnlyCalendarIsRefusedUnsent();
     void deleteWaitsEightSecondsForUndo();
     void undoLeavesAnotherRowsBackoff();
     void failedCreateSaveSendsNothing();
@@ -530,6 +531,31 @@ void tst_CalendarMutationQueue::refusedAccessChangeIsHeldForReview()
     QCOMPARE(calendar->syncToken(), std::nullopt);
     QCOMPARE(calendar->lastFullSyncAt(), std::nullopt);
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
+}
+
+void tst_CalendarMutationQueue::accessChangeOnAReadOnlyCalendarIsRefusedUnsent()
+{
+    FakeCalendar shared;
+    shared.id = u"team@group.calendar.google.com"_s;
+    shared.summary = u"チーム"_s;
+    shared.accessRole = u"reader"_s;
+    f->store().addCalendar(shared);
+    const QJsonObject remote =
+        f->store().insertEvent(shared.id, CalendarQueueFixture::timedBody(u"共有"_s, eventStart));
+    auto record = std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(shared.id, remote.value(u"id"_s).toString()), shared.id,
+        remote.value(u"id"_s).toString(), u"共有"_s, eventStart, eventStart.addSecs(3600),
+        std::nullopt, std::nullopt, false, false, std::nullopt, std::nullopt, std::nullopt);
+    record->setRecurrenceSynced(true);
+    f->context->insert(record);
+    f->context->save();
+
+    update(record, u"共有"_s, u"{\"transparency\":\"transparent\"}"_s);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(patchRoute), 0);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::accessReview});
+    QCOMPARE(f->store().event(shared.id, record->remoteID()).value(u"transparency"_s).toString(),
+             QString());
 }
 
 void tst_CalendarMutationQueue::deleteWaitsEightSecondsForUndo()
