@@ -24,9 +24,11 @@ public:
     virtual void load(sqlite3 *connection) = 0;
     virtual bool hasChanges() const = 0;
 
-    // A save writes deletes of every table first, then updates, then inserts,
-    // so that a row may give its unique key to a new row in the same save.
+    // A save writes deletes of every table first, then frees the keys that
+    // move, then updates, then inserts, so that a row may give its unique key
+    // to another row in the same save, whatever the order of the rows.
     virtual void writeDeletes(sqlite3 *connection) = 0;
+    virtual void freeMovingKeys(sqlite3 *connection) = 0;
     virtual void writeUpdates(sqlite3 *connection) = 0;
     virtual void writeInserts(sqlite3 *connection) = 0;
 

@@ -31,6 +31,8 @@ CalendarEventRecord::CalendarEventRecord(QString remoteKey, QString calendarID, 
 CalendarEventRecord::CalendarEventRecord(RecordAccess)
 {}
 
+// The stored table. Changing it takes a migration step and a fixture test
+// (see Column in RecordSchema.h).
 const std::vector<Column<CalendarEventRecord>> &CalendarEventRecord::columns()
 {
     using C = ColumnCodec<CalendarEventRecord>;
@@ -74,6 +76,17 @@ bool CalendarEventRecord::lacksDetails() const
 {
     return !m_d.detailsSynced || !m_d.optionsSynced || !m_d.recurrenceSynced ||
            !m_d.collaborationSynced || !m_d.timeZonesSynced || !m_d.accessSettingsJSON;
+}
+
+bool CalendarEventRecord::isSingleOccurrence() const
+{
+    if (!m_d.recurrenceSynced && !LocalIdentifier::isLocal(m_d.remoteID))
+        return false;
+    if (m_d.recurrenceJSON)
+        return false;
+    if (!m_d.recurringEventID)
+        return true;
+    return m_d.originalStartJSON.has_value();
 }
 
 QString CalendarEventRecord::remoteKeyFor(const QString &calendarID, const QString &eventID)

@@ -54,6 +54,8 @@ public:
         bool recurrenceSynced = false;
         std::optional<QString> collaborationJSON;
         bool collaborationSynced = false;
+
+        friend bool operator==(const Data &, const Data &) = default;
     };
 
     using Key = QString;
@@ -160,6 +162,10 @@ public:
     bool hasRecurringEventID() const { return m_d.recurringEventID.has_value(); }
     // Some field group has not been filled from Google yet.
     bool lacksDetails() const;
+    // A plain event, or an occurrence whose first scheduled start is known;
+    // false for a series master and for a Google event whose recurrence data
+    // has not been synced yet.
+    bool isSingleOccurrence() const;
 
     using Predicate = std::function<bool(const CalendarEventRecord &)>;
     using TextProperty = const QString &(CalendarEventRecord::*)() const;

@@ -25,6 +25,8 @@ CalendarRecord::CalendarRecord(QString remoteID, QString title, std::optional<QS
 CalendarRecord::CalendarRecord(RecordAccess)
 {}
 
+// The stored table. Changing it takes a migration step and a fixture test
+// (see Column in RecordSchema.h).
 const std::vector<Column<CalendarRecord>> &CalendarRecord::columns()
 {
     using C = ColumnCodec<CalendarRecord>;

@@ -30,6 +30,8 @@ public:
         bool visibilityInitialized = false;
         std::optional<QString> syncToken;
         std::optional<QDateTime> lastFullSyncAt;
+
+        friend bool operator==(const Data &, const Data &) = default;
     };
 
     using Key = QString;
@@ -72,6 +74,7 @@ public:
 
     // Write access is judged from the access role alone.
     bool canWrite() const;
+    bool matchesRemoteID(const QString &remoteID) const { return m_d.remoteID == remoteID; }
     static const Key &uniqueKey(const Data &data) { return data.remoteID; }
     static const std::vector<Column<CalendarRecord>> &columns();
 

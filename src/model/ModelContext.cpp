@@ -18,32 +18,43 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-using Tables = std::array<std::unique_ptr<AbstractModelTable>, 6>;
+using Tables = std::array<std::unique_ptr<AbstractModelTable>, std::tuple_size_v<StoredModels>>;
 
-// The six models in the order the store registers them.
+static_assert(std::tuple_size_v<StoredModels> == modelKindCount, "one table per model kind");
+
+template<size_t... Index> constexpr bool kindsFollowTableOrder(std::index_sequence<Index...>)
+{
+    return ((unsigned(std::tuple_element_t<Index, StoredModels>::modelKind) == 1u << Index) && ...);
+}
+static_assert(kindsFollowTableOrder(std::make_index_sequence<std::tuple_size_v<StoredModels>>()),
+              "the n-th stored model has the n-th ModelKind bit");
+
+template<typename... R> Tables makeTablesOf(std::tuple<R...> *)
+{
+    return {std::make_unique<ModelTable<R>>()...};
+}
+
+// The tables in the order the store registers them.
 Tables makeTables()
 {
-    return {std::make_unique<ModelTable<TaskListRecord>>(),
-            std::make_unique<ModelTable<TaskRecord>>(),
-            std::make_unique<ModelTable<PendingTaskMutation>>(),
-            std::make_unique<ModelTable<CalendarRecord>>(),
-            std::make_unique<ModelTable<CalendarEventRecord>>(),
-            std::make_unique<ModelTable<PendingCalendarMutation>>()};
+    return makeTablesOf(static_cast<StoredModels *>(nullptr));
 }
 
 StoreError openError(const std::exception &error)
 {
-    return StoreError(u"保存ファイルを開けません: "_s + QString::fromUtf8(error.what()));
+    return StoreError(StoreError::Case::openFailed, QString::fromUtf8(error.what()));
 }
 
 void makePrivateFolder(const QString &folder)
 {
     if (!QDir().mkpath(folder))
-        throw StoreError(u"保存先のフォルダーを作成できません: "_s + folder);
+        throw StoreError(StoreError::Case::folderNotCreated, folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -62,7 +73,7 @@ void createPrivateFile(const QString &path)
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0)
-        throw StoreError(u"保存ファイルを作成できません: "_s + path);
+        throw StoreError(StoreError::Case::fileNotCreated, path);
     ::close(descriptor);
 }
 
@@ -76,8 +87,26 @@ void verifySchema(SQLite::Database &database, const Tables &tables)
         while (columns.executeStep())
             stored.append(QString::fromUtf8(columns.getColumn(1).getText()));
         if (stored != table->columnNames())
-            throw StoreError(u"保存ファイルの形式がこのバージョンのDorvikと一致しません。"_s);
+            throw StoreError(StoreError::Case::schemaMismatch);
     }
+}
+
+// The version of the existing store at `path`, 0 for an empty SQLite file.
+// Only a read-only connection looks, so that nothing is written before the
+// file has proven to be a store this build can use.
+int inspectStoredVersion(const QString &path, const StoreMigrations &migrations)
+{
+    SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY);
+    const int version = reader.execAndGet("PRAGMA user_version").getInt();
+    const int tableCount = reader.execAndGet("SELECT count(*) FROM sqlite_master").getInt();
+    if (version > migrations.latestVersion())
+        throw StoreError(StoreError::Case::newerVersion);
+    if (version < 0 || (version == 0 && tableCount > 0))
+        throw StoreError(StoreError::Case::notDorvikFile);
+    // An older store is checked once its steps have run.
+    if (version == migrations.latestVersion())
+        verifySchema(reader, makeTables());
+    return version;
 }
 
 } // namespace
@@ -95,32 +124,23 @@ QString ModelContext::defaultStorePath()
 
 std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path)
 {
+    return openFile(path, StoreMigrations::builtIn());
+}
+
+std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
+                                                     const StoreMigrations &migrations)
+{
     makePrivateFolder(QFileInfo(path).absolutePath());
-    bool needsSchema = !QFileInfo::exists(path);
-    if (needsSchema) {
-        createPrivateFile(path);
-    } else {
-        // Look before touching: only a read-only connection sees the file until
-        // it has proven to be a store of this schema.
-        try {
-            SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY);
-            const int version = reader.execAndGet("PRAGMA user_version").getInt();
-            const int tableCount = reader.execAndGet("SELECT count(*) FROM sqlite_master").getInt();
-            if (version > schemaVersion)
-                throw StoreError(u"保存ファイルは新しいバージョンのDorvikで作成されています。"_s);
-            if (version == 0 && tableCount > 0)
-                throw StoreError(u"保存ファイルはDorvikのデータではありません。"_s);
-            needsSchema = version == 0;
-            if (!needsSchema)
-                verifySchema(reader, makeTables());
-        } catch (const SQLite::Exception &error) {
-            throw openError(error);
-        }
-    }
     try {
+        int storedVersion = 0;
+        if (QFileInfo::exists(path))
+            storedVersion = inspectStoredVersion(path, migrations);
+        else
+            createPrivateFile(path);
         auto database =
             std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
-        auto context = openConnection(std::move(database), false, needsSchema);
+        std::unique_ptr<ModelContext> context(new ModelContext(std::move(database), false));
+        context->open(storedVersion, migrations);
         makePrivateFiles(path);
         return context;
     } catch (const SQLite::Exception &error) {
@@ -133,34 +153,59 @@ std::unique_ptr<ModelContext> ModelContext::openInMemory()
     try {
         auto database = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE |
                                                                            SQLite::OPEN_CREATE);
-        return openConnection(std::move(database), true, true);
+        std::unique_ptr<ModelContext> context(new ModelContext(std::move(database), true));
+        context->open(0, StoreMigrations::builtIn());
+        return context;
     } catch (const SQLite::Exception &error) {
         throw openError(error);
     }
 }
 
-std::unique_ptr<ModelContext>
-ModelContext::openConnection(std::unique_ptr<SQLite::Database> database, bool inMemory,
-                             bool createSchema)
+void ModelContext::open(int storedVersion, const StoreMigrations &migrations)
 {
-    std::unique_ptr<ModelContext> context(new ModelContext(std::move(database), inMemory));
-    // Rows are read before the journal mode is set, because setting it writes
-    // the file header; a store that cannot be read stays untouched.
-    if (!createSchema)
-        context->loadRows();
-    context->m_database->exec("PRAGMA journal_mode = WAL");
-    context->m_database->exec("PRAGMA synchronous = FULL");
-    if (createSchema)
-        context->createSchema();
-    return context;
+    // A setting of the connection, not of the file: it also makes a
+    // migration's commit durable.
+    m_database->exec("PRAGMA synchronous = FULL");
+    if (storedVersion == 0) {
+        useWriteAheadLog();
+        createSchema(migrations);
+        return;
+    }
+    // The journal mode is set only after the steps and the rows have been
+    // read, because setting it writes the file header: a store that cannot be
+    // migrated or read stays untouched.
+    migrateAndLoad(storedVersion, migrations);
+    useWriteAheadLog();
 }
 
-void ModelContext::createSchema()
+void ModelContext::useWriteAheadLog()
+{
+    m_database->exec("PRAGMA journal_mode = WAL");
+}
+
+// A new store gets the tables of this build's schema, then whatever steps a
+// test ladder adds beyond it.
+void ModelContext::createSchema(const StoreMigrations &migrations)
 {
     SQLite::Transaction transaction(*m_database, SQLite::TransactionBehavior::IMMEDIATE);
     for (const auto &table : m_tables)
         m_database->exec(table->createTableSql());
-    m_database->exec("PRAGMA user_version = " + std::to_string(schemaVersion));
+    migrations.migrate(*m_database, schemaVersion);
+    transaction.commit();
+}
+
+// Every step and the loading of the rows share one transaction, so that the
+// file is committed only once the migrated store has been read in full.
+void ModelContext::migrateAndLoad(int storedVersion, const StoreMigrations &migrations)
+{
+    const bool migrating = storedVersion < migrations.latestVersion();
+    SQLite::Transaction transaction(*m_database, migrating ? SQLite::TransactionBehavior::IMMEDIATE
+                                                           : SQLite::TransactionBehavior::DEFERRED);
+    if (migrating) {
+        migrations.migrate(*m_database, storedVersion);
+        verifySchema(*m_database, m_tables);
+    }
+    loadRows();
     transaction.commit();
 }
 
@@ -194,15 +239,16 @@ void ModelContext::save()
         for (const auto &table : m_tables)
             table->writeDeletes(connection);
         for (const auto &table : m_tables)
+            table->freeMovingKeys(connection);
+        for (const auto &table : m_tables)
             table->writeUpdates(connection);
         for (const auto &table : m_tables)
             table->writeInserts(connection);
         if (m_nextSaveFailure)
-            throw StoreError(*std::exchange(m_nextSaveFailure, std::nullopt));
+            throw StoreError::injectedForTesting(*std::exchange(m_nextSaveFailure, std::nullopt));
         transaction.commit();
     } catch (const SQLite::Exception &error) {
-        throw StoreError(u"ローカルデータを保存できませんでした: "_s +
-                         QString::fromUtf8(error.what()));
+        throw StoreError(StoreError::Case::saveFailed, QString::fromUtf8(error.what()));
     }
     if (!models)
         return;
@@ -234,5 +280,5 @@ void ModelContext::setFetchFailureForTesting(const std::optional<QString> &descr
 void ModelContext::throwIfFetchFails() const
 {
     if (m_fetchFailure)
-        throw StoreError(*m_fetchFailure);
+        throw StoreError::injectedForTesting(*m_fetchFailure);
 }

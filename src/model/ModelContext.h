@@ -4,6 +4,7 @@
 #include "model/ModelKind.h"
 #include "model/ModelTable.h"
 #include "model/StoreError.h"
+#include "model/StoreMigrations.h"
 
 #include <QObject>
 #include <QString>
@@ -14,6 +15,8 @@
 #include <bit>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 
 class TaskListRecord;
 class TaskRecord;
@@ -21,6 +24,11 @@ class PendingTaskMutation;
 class CalendarRecord;
 class CalendarEventRecord;
 class PendingCalendarMutation;
+
+// The stored models in the order of their ModelKind bits, which is also the
+// order of the context's tables and of the tables in the file.
+using StoredModels = std::tuple<TaskListRecord, TaskRecord, PendingTaskMutation, CalendarRecord,
+                                CalendarEventRecord, PendingCalendarMutation>;
 
 // The one unit of work over the local cache, used on the GUI thread.
 //
@@ -38,12 +46,19 @@ class ModelContext : public QObject
     Q_OBJECT
 
 public:
+    // The version of the tables that the records' columns describe. Every
+    // change to a stored table raises it, adds its step to the migration ladder
+    // (StoreMigrations.cpp) and comes with a fixture test of the old version.
     static constexpr int schemaVersion = 1;
 
     // Opens the store file at `path`, creating it (folder 0700, file 0600) when
-    // absent. A file that is not a readable store of this schema is reported
-    // with StoreError and left byte-for-byte as it was.
+    // absent, and brings an older store up to this version. A file that is
+    // not a readable store, is newer than this build, or whose migration fails
+    // is reported with StoreError and left byte-for-byte as it was.
     static std::unique_ptr<ModelContext> openFile(const QString &path);
+    // The same with another ladder: tests register steps this build lacks.
+    static std::unique_ptr<ModelContext> openFile(const QString &path,
+                                                  const StoreMigrations &migrations);
     // A store that lives in memory only, for when the file cannot be used.
     static std::unique_ptr<ModelContext> openInMemory();
     // Where the application keeps its store.
@@ -102,18 +117,22 @@ private:
     template<typename R> ModelTable<R> &table() const
     {
         constexpr int index = std::countr_zero(unsigned(R::modelKind));
+        static_assert(std::is_same_v<std::tuple_element_t<index, StoredModels>, R>,
+                      "a model's ModelKind bit gives the place of its table");
         return static_cast<ModelTable<R> &>(*m_tables[index]);
     }
 
-    static std::unique_ptr<ModelContext> openConnection(std::unique_ptr<SQLite::Database> database,
-                                                        bool inMemory, bool createSchema);
-    void createSchema();
+    // Readies a connection to a store of `storedVersion` (0: a new, empty file).
+    void open(int storedVersion, const StoreMigrations &migrations);
+    void useWriteAheadLog();
+    void createSchema(const StoreMigrations &migrations);
+    void migrateAndLoad(int storedVersion, const StoreMigrations &migrations);
     void loadRows();
     ModelKinds pendingModels() const;
     void throwIfFetchFails() const;
 
     std::unique_ptr<SQLite::Database> m_database;
-    std::array<std::unique_ptr<AbstractModelTable>, 6> m_tables;
+    std::array<std::unique_ptr<AbstractModelTable>, std::tuple_size_v<StoredModels>> m_tables;
     bool m_inMemory;
     std::optional<QString> m_nextSaveFailure;
     std::optional<QString> m_fetchFailure;

@@ -15,3 +15,7 @@ enum class ModelKind {
 Q_DECLARE_FLAGS(ModelKinds, ModelKind)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ModelKinds)
 Q_DECLARE_METATYPE(ModelKinds)
+
+inline constexpr int modelKindCount = 6;
+static_assert(unsigned(ModelKind::pendingCalendar) == 1u << (modelKindCount - 1),
+              "the model kinds are the bits 0 to modelKindCount - 1, in order");

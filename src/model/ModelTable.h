@@ -13,17 +13,37 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 // The rows of one model held in memory: an identity map keyed by persistent
 // identifier, a hash index on the unique key, and the changes not yet saved.
+//
+// Every key that a live row holds is in the index. Between saves two live rows
+// may hold the same key (a row renamed onto another's key); the index then
+// names the earlier holder, and the later one waits in m_shadowed to take the
+// key over when the holder is removed or renamed.
 template<typename R> class ModelTable final : public AbstractModelTable, private RecordTracker
 {
 public:
     using Key = typename R::Key;
     using Data = typename R::Data;
+
+    ModelTable() = default;
+    ModelTable(const ModelTable &) = delete;
+    ModelTable &operator=(const ModelTable &) = delete;
+
+    // Records may outlive their context (an undo step, a view at shutdown);
+    // detached, their setters no longer report to this table.
+    ~ModelTable() override
+    {
+        for (const auto &[id, record] : m_rows)
+            detach(*record);
+        for (const auto &record : m_deleted)
+            detach(*record);
+    }
 
     ModelKind kind() const override { return R::modelKind; }
     const char *tableName() const override { return R::tableName; }
@@ -70,13 +90,13 @@ public:
     void insert(const std::shared_ptr<R> &record)
     {
         if (!record || record->m_tracker)
-            throw StoreError(QStringLiteral("このレコードはすでに保存先に登録されています。"));
+            throw StoreError(StoreError::Case::alreadyInContext);
         if constexpr (requires(const Data &data) { R::canBeStored(data); }) {
             if (!R::canBeStored(RecordAccess::data(*record)))
-                throw StoreError(QStringLiteral("プレビュー用のレコードは保存できません。"));
+                throw StoreError(StoreError::Case::previewNotStorable);
         }
         if (m_index.contains(keyOf(*record)))
-            throw StoreError(QStringLiteral("同じ識別子のレコードがすでに存在します。"));
+            throw StoreError(StoreError::Case::duplicateKey);
         record->m_persistentID = m_nextPersistentID++;
         attach(record);
         m_inserted.insert(record.get());
@@ -88,7 +108,7 @@ public:
         if (!record->m_tracker || row == m_rows.end() || row->second != record)
             return;
         m_rows.erase(row);
-        unindex(*record);
+        releaseKey(*record);
         if (m_inserted.erase(record.get())) {
             detach(*record);
             return;
@@ -130,6 +150,27 @@ public:
         for (const auto &record : m_deleted) {
             sqlite3_bind_int64(statement.handle(), 1, record->m_persistentID);
             statement.execute();
+        }
+    }
+
+    // Parks the stored key of every row whose key changes in this save on a
+    // placeholder, so that rows may trade keys in any order without tripping
+    // the UNIQUE constraint. The placeholder is a blob, and a blob never equals
+    // a text key, so it collides with nothing.
+    void freeMovingKeys(sqlite3 *connection) override
+    {
+        std::optional<SqlStatement> statement;
+        for (const auto &[record, saved] : m_savedValues) {
+            if (R::uniqueKey(saved) == keyOf(*record))
+                continue;
+            if (!statement) {
+                statement.emplace(connection,
+                                  std::string("UPDATE \"") + R::tableName + "\" SET \"" +
+                                      uniqueColumnName() +
+                                      "\" = CAST(\"rowID\" AS BLOB) WHERE \"rowID\" = ?");
+            }
+            sqlite3_bind_int64(statement->handle(), 1, record->m_persistentID);
+            statement->execute();
         }
     }
 
@@ -201,6 +242,15 @@ private:
         return list;
     }
 
+    static const char *uniqueColumnName()
+    {
+        for (const Column<R> &column : R::columns()) {
+            if (column.unique)
+                return column.name;
+        }
+        return "rowID";
+    }
+
     static void bindColumns(SqlStatement &statement, const R &record, int firstIndex = 1)
     {
         const auto &columns = R::columns();
@@ -212,7 +262,7 @@ private:
     {
         record->m_tracker = this;
         m_rows.emplace(record->m_persistentID, record);
-        m_index.insert(keyOf(*record), record);
+        claimKey(record);
     }
 
     void detach(R &record)
@@ -221,18 +271,43 @@ private:
         record.m_persistentID = 0;
     }
 
-    void unindex(const R &record)
+    // Indexes a live row's key, or, when another row holds that key, keeps it
+    // waiting for the key.
+    void claimKey(const std::shared_ptr<R> &record)
     {
-        const auto entry = m_index.constFind(keyOf(record));
-        if (entry != m_index.cend() && entry.value().get() == &record)
-            m_index.erase(entry);
+        const Key &key = keyOf(*record);
+        if (m_index.contains(key))
+            m_shadowed.push_back(record);
+        else
+            m_index.insert(key, record);
+    }
+
+    // Takes the record's key out of the index, handing it to another live row
+    // that holds the same key, so that the key stays findable and refused to
+    // a new row.
+    void releaseKey(const R &record)
+    {
+        const Key &key = keyOf(record);
+        const auto entry = m_index.find(key);
+        if (entry == m_index.end() || entry.value().get() != &record) {
+            std::erase_if(m_shadowed, [&](const auto &row) { return row.get() == &record; });
+            return;
+        }
+        m_index.erase(entry);
+        const auto heir = std::find_if(m_shadowed.begin(), m_shadowed.end(),
+                                       [&](const auto &row) { return keyOf(*row) == key; });
+        if (heir == m_shadowed.end())
+            return;
+        m_index.insert(key, *heir);
+        m_shadowed.erase(heir);
     }
 
     void rebuildIndex()
     {
         m_index.clear();
+        m_shadowed.clear();
         for (const auto &[id, record] : m_rows)
-            m_index.insert(keyOf(*record), record);
+            claimKey(record);
     }
 
     void recordWillChange(Record *base) override
@@ -243,20 +318,31 @@ private:
         m_savedValues.emplace(record, RecordAccess::data(*record));
     }
 
-    void uniqueKeyWillChange(Record *base) override { unindex(*static_cast<R *>(base)); }
+    // A row set back to its saved values is clean again: no update, no signal.
+    void recordDidChange(Record *base) override
+    {
+        const auto saved = m_savedValues.find(static_cast<R *>(base));
+        if (saved != m_savedValues.end() && saved->second == RecordAccess::data(*saved->first))
+            m_savedValues.erase(saved);
+    }
 
-    // A key taken by another row stays with that row; the UNIQUE constraint then
-    // fails the save, so the second row never reaches the file.
+    void uniqueKeyWillChange(Record *base) override { releaseKey(*static_cast<R *>(base)); }
+
+    // A key taken by another row stays with that row until it lets go; if both
+    // keep it, the UNIQUE constraint fails the save, so the second row never
+    // reaches the file.
     void uniqueKeyDidChange(Record *base) override
     {
         R *record = static_cast<R *>(base);
         const auto row = m_rows.find(record->m_persistentID);
-        if (row != m_rows.end() && !m_index.contains(keyOf(*record)))
-            m_index.insert(keyOf(*record), row->second);
+        if (row != m_rows.end() && row->second.get() == record)
+            claimKey(row->second);
     }
 
     std::map<qint64, std::shared_ptr<R>> m_rows;
     QHash<Key, std::shared_ptr<R>> m_index;
+    // Live rows whose key another row holds in m_index.
+    std::vector<std::shared_ptr<R>> m_shadowed;
     std::unordered_set<R *> m_inserted;
     std::vector<std::shared_ptr<R>> m_deleted;
     // The last saved values of each stored row changed since the last save.

@@ -25,6 +25,8 @@ PendingCalendarMutation::PendingCalendarMutation(QString kind, QString calendarI
 PendingCalendarMutation::PendingCalendarMutation(RecordAccess)
 {}
 
+// The stored table. Changing it takes a migration step and a fixture test
+// (see Column in RecordSchema.h).
 const std::vector<Column<PendingCalendarMutation>> &PendingCalendarMutation::columns()
 {
     using C = ColumnCodec<PendingCalendarMutation>;

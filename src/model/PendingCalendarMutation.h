@@ -49,6 +49,8 @@ public:
         std::optional<QString> seriesCreationJSON;
         std::optional<QString> seriesOperationJSON;
         std::optional<QString> seriesOperationState;
+
+        friend bool operator==(const Data &, const Data &) = default;
     };
 
     using Key = QUuid;

@@ -24,6 +24,8 @@ PendingTaskMutation::PendingTaskMutation(
 PendingTaskMutation::PendingTaskMutation(RecordAccess)
 {}
 
+// The stored table. Changing it takes a migration step and a fixture test
+// (see Column in RecordSchema.h).
 const std::vector<Column<PendingTaskMutation>> &PendingTaskMutation::columns()
 {
     using C = ColumnCodec<PendingTaskMutation>;

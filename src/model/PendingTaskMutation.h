@@ -37,6 +37,8 @@ public:
         std::optional<QString> parentTaskID;
         std::optional<QString> previousSiblingTaskID;
         bool repeatCreateAttempted = false;
+
+        friend bool operator==(const Data &, const Data &) = default;
     };
 
     using Key = QUuid;

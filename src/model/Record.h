@@ -11,6 +11,7 @@ class RecordTracker
 {
 public:
     virtual void recordWillChange(Record *record) = 0;
+    virtual void recordDidChange(Record *record) = 0;
     virtual void uniqueKeyWillChange(Record *record) = 0;
     virtual void uniqueKeyDidChange(Record *record) = 0;
 
@@ -43,6 +44,8 @@ protected:
         if (m_tracker)
             m_tracker->recordWillChange(this);
         field = std::forward<Value>(value);
+        if (m_tracker)
+            m_tracker->recordDidChange(this);
     }
 
     template<typename Field, typename Value> void assignUniqueKey(Field &field, Value &&value)
@@ -54,8 +57,10 @@ protected:
             m_tracker->uniqueKeyWillChange(this);
         }
         field = std::forward<Value>(value);
-        if (m_tracker)
+        if (m_tracker) {
             m_tracker->uniqueKeyDidChange(this);
+            m_tracker->recordDidChange(this);
+        }
     }
 
 private:

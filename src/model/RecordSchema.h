@@ -109,7 +109,11 @@ template<typename T> struct SqlValue<std::optional<T>>
     }
 };
 
-// One stored attribute of a model: its name, SQL shape and codec.
+// One stored attribute of a model: its name, SQL shape and codec. Each
+// record's columns() is its stored table. Any change to a stored table (a
+// column added, dropped, renamed or reshaped) raises ModelContext::schemaVersion,
+// adds its step to the migration ladder in StoreMigrations.cpp, and comes with
+// a fixture test that opens a store of the previous version and finds every row.
 template<typename R> struct Column
 {
     const char *name;

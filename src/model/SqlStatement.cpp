@@ -1,6 +1,6 @@
 #include "model/SqlStatement.h"
 
-#include "model/StoreError.h"
+#include <SQLiteCpp/Exception.h>
 
 SqlStatement::SqlStatement(sqlite3 *connection, const std::string &sql) : m_connection(connection)
 {
@@ -35,5 +35,5 @@ void SqlStatement::execute()
 
 void SqlStatement::fail() const
 {
-    throw StoreError(QString::fromUtf8(sqlite3_errmsg(m_connection)));
+    throw SQLite::Exception(m_connection, sqlite3_errcode(m_connection));
 }

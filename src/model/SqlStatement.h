@@ -17,7 +17,7 @@ public:
 
     sqlite3_stmt *handle() const { return m_statement; }
 
-    // Steps once; true while rows come. Raises StoreError on failure.
+    // Steps once; true while rows come.
     bool nextRow();
     // Runs a statement that returns no rows, then resets it and clears its bindings.
     void execute();

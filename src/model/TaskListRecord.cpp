@@ -16,6 +16,8 @@ TaskListRecord::TaskListRecord(QString remoteID, QString title, bool isVisible,
 TaskListRecord::TaskListRecord(RecordAccess)
 {}
 
+// The stored table. Changing it takes a migration step and a fixture test
+// (see Column in RecordSchema.h).
 const std::vector<Column<TaskListRecord>> &TaskListRecord::columns()
 {
     using C = ColumnCodec<TaskListRecord>;

@@ -26,6 +26,8 @@ public:
         std::optional<QDateTime> lastTasksSyncAt;
         std::optional<QDateTime> localDeletedAt;
         std::optional<QDateTime> lastLocalChangeAt;
+
+        friend bool operator==(const Data &, const Data &) = default;
     };
 
     using Key = QString;

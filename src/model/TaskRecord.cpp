@@ -27,6 +27,8 @@ TaskRecord::TaskRecord(QString remoteID, QString taskListID, QString title,
 TaskRecord::TaskRecord(RecordAccess)
 {}
 
+// The stored table. Changing it takes a migration step and a fixture test
+// (see Column in RecordSchema.h).
 const std::vector<Column<TaskRecord>> &TaskRecord::columns()
 {
     using C = ColumnCodec<TaskRecord>;

@@ -46,6 +46,8 @@ public:
         std::optional<QString> repeatRuleJSON;
         std::optional<QString> repeatAdvancedTo;
         std::optional<QString> repeatPreviewSourceID;
+
+        friend bool operator==(const Data &, const Data &) = default;
     };
 
     using Key = QString;

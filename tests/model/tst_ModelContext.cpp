@@ -15,6 +15,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+Q_DECLARE_METATYPE(StoreErrorCase)
+
 namespace {
 
 std::shared_ptr<TaskRecord> makeTask(const QString &remoteID, const QString &title = u"買い物"_s)
@@ -30,6 +32,40 @@ QStringList titles(const QList<std::shared_ptr<TaskRecord>> &tasks)
     for (const auto &task : tasks)
         result.append(task->title());
     return result;
+}
+
+// Tells whether another connection committed anything to the file in between.
+class CommitWatch
+{
+public:
+    explicit CommitWatch(const QString &path)
+        : m_database(path.toStdString(), SQLite::OPEN_READONLY), m_version(dataVersion())
+    {}
+    bool sawCommit() { return dataVersion() != m_version; }
+
+private:
+    int dataVersion() { return m_database.execAndGet("PRAGMA data_version").getInt(); }
+
+    SQLite::Database m_database;
+    int m_version;
+};
+
+// Sets one field of a task made by makeTask to another value, or back.
+void setField(TaskRecord &task, const QString &field, bool changed)
+{
+    if (field == u"title"_s)
+        task.setTitle(changed ? u"別の題名"_s : u"買い物"_s);
+    else if (field == u"notes"_s)
+        task.setNotes(changed ? std::optional<QString>(u"メモ"_s) : std::nullopt);
+    else if (field == u"hidden"_s)
+        task.setHidden(changed);
+    else if (field == u"localDeletedAt"_s)
+        task.setLocalDeletedAt(changed ? std::optional<QDateTime>(QDateTime::currentDateTimeUtc())
+                                       : std::nullopt);
+    else if (field == u"remoteID"_s)
+        task.setRemoteID(changed ? u"renamed"_s : u"a"_s);
+    else
+        qFatal("unknown field");
 }
 
 QByteArray fileDigest(const QString &path)
@@ -57,6 +93,13 @@ private Q_SLOTS:
     void duplicateUniqueKeyNeverReachesTheFile();
     void changedNamesTheModelsOncePerSave();
     void fetchFailureHookRaises();
+    void keysHandedOverInOneUnit_data();
+    void keysHandedOverInOneUnit();
+    void valueSetBackLeavesTheRowClean_data();
+    void valueSetBackLeavesTheRowClean();
+    void rowInsertedAndRemovedInOneUnitLeavesNothing();
+    void recordsOutliveTheirContext();
+    void saveFailuresSayWhatHappened();
 
     void newStoreIsPrivateAndVersioned();
     void unusableFileIsReportedAndLeftUntouched_data();
@@ -285,6 +328,210 @@ void tst_ModelContext::fetchFailureHookRaises()
     QVERIFY(context->fetch<TaskRecord>().isEmpty());
 }
 
+void tst_ModelContext::keysHandedOverInOneUnit_data()
+{
+    // Rows titled a, b and c hold the keys A, B and C. "b:A" gives row b the
+    // key A; "-b" removes row b. `holders` lists the rows by key afterwards.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("holders");
+    QTest::newRow("takes the key of a row removed after")
+        << QStringList{u"a:B"_s, u"-b"_s} << QStringList{u"B:a"_s, u"C:c"_s};
+    QTest::newRow("takes the key of a row removed before")
+        << QStringList{u"-b"_s, u"a:B"_s} << QStringList{u"B:a"_s, u"C:c"_s};
+    QTest::newRow("two rows swap keys")
+        << QStringList{u"a:B"_s, u"b:A"_s} << QStringList{u"A:b"_s, u"B:a"_s, u"C:c"_s};
+    QTest::newRow("three rows rotate keys")
+        << QStringList{u"a:B"_s, u"b:C"_s, u"c:A"_s} << QStringList{u"A:c"_s, u"B:a"_s, u"C:b"_s};
+    QTest::newRow("a key passed on twice")
+        << QStringList{u"a:X"_s, u"b:A"_s, u"c:B"_s} << QStringList{u"A:b"_s, u"B:c"_s, u"X:a"_s};
+}
+
+void tst_ModelContext::keysHandedOverInOneUnit()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, holders);
+    auto context = reopen();
+    QHash<QString, std::shared_ptr<TaskRecord>> rows;
+    for (const QString &title : {u"a"_s, u"b"_s, u"c"_s}) {
+        rows.insert(title, makeTask(title.toUpper(), title));
+        context->insert(rows[title]);
+    }
+    context->save();
+
+    for (const QString &step : steps) {
+        if (step.startsWith(u'-'))
+            context->remove(rows[step.mid(1)]);
+        else
+            rows[step.section(u':', 0, 0)]->setRemoteID(step.section(u':', 1));
+    }
+
+    const auto checkHolders = [&](ModelContext &store) {
+        QCOMPARE(store.count<TaskRecord>(), holders.size());
+        for (const QString &holder : holders) {
+            const auto row = store.fetchByKey<TaskRecord>(holder.section(u':', 0, 0));
+            QVERIFY2(row, qPrintable(holder));
+            QCOMPARE(row->title(), holder.section(u':', 1));
+            QVERIFY_THROWS_EXCEPTION(StoreError,
+                                     store.insert(makeTask(holder.section(u':', 0, 0))));
+        }
+    };
+    checkHolders(*context);
+    if (QTest::currentTestFailed())
+        return;
+    context->save();
+    QVERIFY(!context->hasChanges());
+    checkHolders(*context);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Later saves still work: edits, a new row, and another move.
+    const auto first = context->fetchByKey<TaskRecord>(holders[0].section(u':', 0, 0));
+    first->setTitle(u"later"_s);
+    first->setRemoteID(u"moved"_s);
+    context->insert(makeTask(holders[0].section(u':', 0, 0), u"new"_s));
+    context->save();
+    context.reset();
+    auto onDisk = reopen();
+    QCOMPARE(onDisk->fetchByKey<TaskRecord>(u"moved"_s)->title(), u"later"_s);
+    QCOMPARE(onDisk->fetchByKey<TaskRecord>(holders[0].section(u':', 0, 0))->title(), u"new"_s);
+    for (const QString &holder : holders.mid(1))
+        QCOMPARE(onDisk->fetchByKey<TaskRecord>(holder.section(u':', 0, 0))->title(),
+                 holder.section(u':', 1));
+}
+
+void tst_ModelContext::valueSetBackLeavesTheRowClean_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("text") << QStringList{u"title"_s};
+    QTest::newRow("optional text") << QStringList{u"notes"_s};
+    QTest::newRow("flag") << QStringList{u"hidden"_s};
+    QTest::newRow("optional instant") << QStringList{u"localDeletedAt"_s};
+    QTest::newRow("unique key") << QStringList{u"remoteID"_s};
+    QTest::newRow("several fields") << QStringList{u"title"_s, u"remoteID"_s, u"hidden"_s};
+}
+
+void tst_ModelContext::valueSetBackLeavesTheRowClean()
+{
+    QFETCH(QStringList, fields);
+    auto context = reopen();
+    auto task = makeTask(u"a"_s);
+    context->insert(task);
+    context->save();
+    QSignalSpy spy(context.get(), &ModelContext::changed);
+    CommitWatch commits(m_path);
+
+    for (const QString &field : fields) {
+        setField(*task, field, true);
+        QVERIFY(context->hasChanges());
+    }
+    for (const QString &field : fields)
+        setField(*task, field, false);
+    QVERIFY(!context->hasChanges());
+    context->save();
+    QCOMPARE(spy.size(), 0);
+    QVERIFY(!commits.sawCommit());
+    QCOMPARE(context->fetchByKey<TaskRecord>(u"a"_s), task);
+
+    // A real change afterwards is still saved.
+    setField(*task, fields.first(), true);
+    context->save();
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(commits.sawCommit());
+}
+
+void tst_ModelContext::rowInsertedAndRemovedInOneUnitLeavesNothing()
+{
+    auto context = reopen();
+    context->insert(makeTask(u"kept"_s));
+    context->save();
+    QSignalSpy spy(context.get(), &ModelContext::changed);
+    CommitWatch commits(m_path);
+
+    auto task = makeTask(u"brief"_s);
+    context->insert(task);
+    task->setTitle(u"変更"_s);
+    context->remove(task);
+    auto mutation = std::make_shared<PendingTaskMutation>(u"create"_s, u"brief"_s, u"list-1"_s,
+                                                          u"x"_s, std::nullopt, std::nullopt, false,
+                                                          std::nullopt, std::nullopt);
+    context->insert(mutation);
+    context->remove(mutation);
+
+    QVERIFY(!context->hasChanges());
+    QVERIFY(!task->isInContext() && !mutation->isInContext());
+    QCOMPARE(task->persistentID(), 0);
+    QVERIFY(!context->fetchByKey<TaskRecord>(u"brief"_s));
+    QVERIFY(!context->fetchByKey<PendingTaskMutation>(mutation->id()));
+    QCOMPARE(context->count<TaskRecord>(), 1);
+    QCOMPARE(context->count<PendingTaskMutation>(), 0);
+    context->save();
+    QCOMPARE(spy.size(), 0);
+    QVERIFY(!commits.sawCommit());
+
+    // Untracked, the record's setters reach nothing, and it can come back as a new row.
+    task->setTitle(u"戻す"_s);
+    QVERIFY(!context->hasChanges());
+    context->insert(task);
+    context->save();
+    context.reset();
+    QCOMPARE(reopen()->fetchByKey<TaskRecord>(u"brief"_s)->title(), u"戻す"_s);
+}
+
+void tst_ModelContext::recordsOutliveTheirContext()
+{
+    auto context = reopen();
+    auto stored = makeTask(u"stored"_s);
+    auto removed = makeTask(u"removed"_s);
+    context->insert(stored);
+    context->insert(removed);
+    context->save();
+    auto unsaved = makeTask(u"unsaved"_s);
+    context->insert(unsaved);
+    stored->setTitle(u"編集中"_s);
+    context->remove(removed);
+    context.reset();
+
+    // An undo step or a view may still hold them; their setters touch no freed table.
+    for (const auto &task : {stored, removed, unsaved}) {
+        QVERIFY(!task->isInContext());
+        task->setTitle(u"あとから"_s);
+        task->setRemoteID(task->remoteID() + u"-later"_s);
+        QCOMPARE(task->title(), u"あとから"_s);
+    }
+    // The unsaved edit died with its context.
+    QCOMPARE(reopen()->fetchByKey<TaskRecord>(u"stored"_s)->title(), u"買い物"_s);
+}
+
+void tst_ModelContext::saveFailuresSayWhatHappened()
+{
+    auto context = reopen();
+    context->insert(makeTask(u"a"_s));
+    context->failNextSaveForTesting(u"disk full"_s);
+    try {
+        context->save();
+        QFAIL("the save must fail");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.errorCase(), StoreErrorCase::injectedForTesting);
+        QCOMPARE(error.description(), u"disk full"_s);
+    }
+    context->save();
+
+    auto other = makeTask(u"b"_s);
+    context->insert(other);
+    context->save();
+    other->setRemoteID(u"a"_s);
+    try {
+        context->save();
+        QFAIL("a key held twice must fail the save");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.errorCase(), StoreErrorCase::saveFailed);
+        QVERIFY2(error.description().startsWith(u"ローカルデータを保存できませんでした: "_s),
+                 qPrintable(error.description()));
+        QVERIFY(error.description().contains(u"UNIQUE"_s));
+    }
+    QVERIFY(context->hasChanges());
+}
+
 void tst_ModelContext::newStoreIsPrivateAndVersioned()
 {
     {
@@ -315,15 +562,17 @@ void tst_ModelContext::newStoreIsPrivateAndVersioned()
 void tst_ModelContext::unusableFileIsReportedAndLeftUntouched_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("random bytes") << u"garbage"_s;
-    QTest::newRow("another program's database") << u"foreign"_s;
-    QTest::newRow("store of a newer version") << u"newer"_s;
-    QTest::newRow("store with a changed table") << u"mismatch"_s;
+    QTest::addColumn<StoreErrorCase>("errorCase");
+    QTest::newRow("random bytes") << u"garbage"_s << StoreErrorCase::openFailed;
+    QTest::newRow("another program's database") << u"foreign"_s << StoreErrorCase::notDorvikFile;
+    QTest::newRow("store of a newer version") << u"newer"_s << StoreErrorCase::newerVersion;
+    QTest::newRow("store with a changed table") << u"mismatch"_s << StoreErrorCase::schemaMismatch;
 }
 
 void tst_ModelContext::unusableFileIsReportedAndLeftUntouched()
 {
     QFETCH(QString, kind);
+    QFETCH(StoreErrorCase, errorCase);
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (kind == u"garbage"_s) {
         QFile file(m_path);
@@ -349,6 +598,8 @@ void tst_ModelContext::unusableFileIsReportedAndLeftUntouched()
         QFAIL("opening an unusable file must fail");
     } catch (const StoreError &error) {
         QVERIFY(!error.description().isEmpty());
+        QCOMPARE(error.errorCase(), errorCase);
+        QVERIFY(error.description().startsWith(StoreError::sentence(errorCase)));
     }
     QCOMPARE(fileDigest(m_path), before);
 }

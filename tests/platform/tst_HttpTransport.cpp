@@ -26,7 +26,7 @@ public:
     {
         // Drop: read the whole request, then close the connection without a word.
         // CutShort: send the status, the headers and half the body, then close.
-        enum Action { Answer, Drop, CutShort } action = Answer;
+        enum Action { answer, drop, cutShort } action = answer;
         int status = 200;
         HttpHeaders headers = {};
         QByteArray body = {};
@@ -129,7 +129,7 @@ private:
     bool respond(QTcpSocket *socket, const Arrival &arrival)
     {
         const Script script = m_scripts.value(arrival.method + ' ' + arrival.target);
-        if (script.action == Script::Drop) {
+        if (script.action == Script::drop) {
             socket->disconnectFromHost();
             return false;
         }
@@ -141,7 +141,7 @@ private:
         if (close)
             answer += "Connection: close\r\n";
         answer += "\r\n" + script.body;
-        if (script.action == Script::CutShort) {
+        if (script.action == Script::cutShort) {
             socket->write(answer.left(answer.size() - script.body.size() / 2));
             socket->disconnectFromHost();
             return false;
@@ -216,6 +216,8 @@ private Q_SLOTS:
     void ourCancelIsCancelled();
     void callersResumedFromTheEventLoop_data();
     void callersResumedFromTheEventLoop();
+    void callerMayDestroyTheTransportOnItsAnswer_data();
+    void callerMayDestroyTheTransportOnItsAnswer();
 };
 
 static void addReadAndWriteRows()
@@ -253,7 +255,7 @@ void tst_HttpTransport::everyStatusIsAnAnswer()
     ScriptedServer server;
     // The Location leads to a route that would answer 200; it must never be asked.
     server.script(method, "/resource",
-                  {ScriptedServer::Script::Answer,
+                  {ScriptedServer::Script::answer,
                    status,
                    {{"ETag", R"("e1")"}, {"Location", server.url("/elsewhere").toEncoded()}},
                    body});
@@ -343,7 +345,7 @@ void tst_HttpTransport::droppedWriteArrivesOnceWithUnknownOutcome()
     QFETCH(QByteArray, method);
     QFETCH(std::optional<QByteArray>, body);
     ScriptedServer server;
-    server.script(method, "/write", {.action = ScriptedServer::Script::Drop});
+    server.script(method, "/write", {.action = ScriptedServer::Script::drop});
     HttpTransport transport;
 
     const HttpOutcome outcome =
@@ -357,7 +359,7 @@ void tst_HttpTransport::droppedWriteArrivesOnceWithUnknownOutcome()
 void tst_HttpTransport::droppedReadHasNoAnswer()
 {
     ScriptedServer server;
-    server.script("GET", "/read", {.action = ScriptedServer::Script::Drop});
+    server.script("GET", "/read", {.action = ScriptedServer::Script::drop});
     HttpTransport transport;
 
     verifyFailure(outcomeOf(transport.send(request("GET", server.url("/read")))), Kind::noAnswer);
@@ -379,7 +381,7 @@ void tst_HttpTransport::answerCutShortIsNotAnAnswer()
     ScriptedServer server;
     server.script(
         method, "/t",
-        {.action = ScriptedServer::Script::CutShort, .body = R"({"id":"t1","title":"x"})"});
+        {.action = ScriptedServer::Script::cutShort, .body = R"({"id":"t1","title":"x"})"});
     HttpTransport transport;
 
     verifyFailure(outcomeOf(transport.send(request(method, server.url("/t"), bodyFor(method)))),
@@ -504,6 +506,37 @@ void tst_HttpTransport::callersResumedFromTheEventLoop()
     QVERIFY2(!waiting.isReady(), "the caller resumes only from the event loop");
 
     verifyFailure(outcomeOf(std::move(waiting)), Kind::cancelled);
+}
+
+void tst_HttpTransport::callerMayDestroyTheTransportOnItsAnswer_data()
+{
+    addReadAndWriteRows();
+}
+
+// An owner that ends as its last answer arrives (a controller stopped for
+// good, say) takes the transport and its network manager with it while Qt
+// is still delivering that answer's signal.
+void tst_HttpTransport::callerMayDestroyTheTransportOnItsAnswer()
+{
+    QFETCH(QByteArray, method);
+    ScriptedServer server;
+    server.script(method, "/last", {.body = "done"});
+    auto transport = std::make_unique<HttpTransport>();
+
+    auto sendThenDestroy = [](std::unique_ptr<HttpTransport> &owner,
+                              HttpRequest last) -> QCoro::Task<HttpResponse> {
+        HttpResponse response = co_await owner->send(std::move(last));
+        owner.reset();
+        co_return response;
+    };
+    const HttpOutcome outcome = outcomeOf(
+        sendThenDestroy(transport, request(method, server.url("/last"), bodyFor(method))));
+
+    QVERIFY(!transport);
+    QVERIFY(outcome.response);
+    QCOMPARE(outcome.response->body, "done"_ba);
+    // Whatever Qt still had queued for the gone reply must find nothing freed.
+    QTest::qWait(50);
 }
 
 QTEST_GUILESS_MAIN(tst_HttpTransport)

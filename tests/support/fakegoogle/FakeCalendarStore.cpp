@@ -81,6 +81,15 @@ struct ListedItem
     QDateTime updated;
 };
 
+// The calendar's change count at the last write of the event or of any of its exceptions.
+quint64 latestChange(const FakeEvent &event)
+{
+    quint64 latest = event.changeSeq;
+    for (const FakeEventException &exception : event.exceptions)
+        latest = std::max(latest, exception.changeSeq);
+    return latest;
+}
+
 bool passes(const ListedItem &item, const FakeEventFilter &filter)
 {
     if (item.cancelled && !filter.showDeleted && !filter.changedAfter)
@@ -224,9 +233,17 @@ void FakeCalendarStore::stamp(FakeCalendar &calendar, FakeEventException &except
 
 // --- Occurrences ----------------------------------------------------------------------
 
-QDateTime FakeCalendarStore::horizon() const
+QDateTime FakeCalendarStore::expansionEnd(const FakeCalendar &calendar, const FakeEvent &series,
+                                          const FakeEventFilter &filter) const
 {
-    return m_stamper.now().addDays(horizonDays);
+    if (FakeRecurrence::isBounded(series.recurrence()))
+        return QDateTime(QDate(9999, 12, 31), QTime(0, 0), Qt::UTC);
+    if (filter.timeMax)
+        return *filter.timeMax;
+    QDateTime from = std::max(m_stamper.now(), series.start().sortInstant(calendar.zone()));
+    if (filter.timeMin)
+        from = std::max(from, *filter.timeMin);
+    return from.addDays(horizonDays);
 }
 
 QList<FakeCalendarStore::Occurrence> FakeCalendarStore::occurrences(const FakeCalendar &calendar,
@@ -277,7 +294,8 @@ void FakeCalendarStore::dropLostOccurrences(FakeCalendar &calendar, FakeEvent &s
 {
     QSet<QString> remaining;
     if (series.isRecurring()) {
-        for (const Occurrence &occurrence : occurrences(calendar, series, horizon()))
+        for (const Occurrence &occurrence :
+             occurrences(calendar, series, expansionEnd(calendar, series)))
             remaining.insert(occurrence.id);
     }
     // An occurrence the rule makes again is plain again.
@@ -415,6 +433,9 @@ QList<QJsonObject> FakeCalendarStore::listEvents(const QString &calendarId,
     };
 
     for (const FakeEvent &event : owner.events) {
+        // An incremental listing skips, unrendered, what has not changed since its token.
+        if (filter.changedAfter && latestChange(event) <= *filter.changedAfter)
+            continue;
         if (!event.isRecurring() || !filter.singleEvents) {
             add(render(owner, event), event.iCalUID, event.changeSeq, event.isCancelled());
             if (filter.singleEvents)
@@ -431,7 +452,7 @@ QList<QJsonObject> FakeCalendarStore::listEvents(const QString &calendarId,
             continue;
         }
         for (const Occurrence &occurrence :
-             occurrences(owner, event, filter.timeMax.value_or(horizon()))) {
+             occurrences(owner, event, expansionEnd(owner, event, filter))) {
             const quint64 changeSeq =
                 qMax(event.changeSeq, occurrence.exception ? occurrence.exception->changeSeq : 0);
             const bool cancelled = event.isCancelled() ||
@@ -464,7 +485,7 @@ QList<QJsonObject> FakeCalendarStore::instances(const QString &calendarId, const
     if (!series->isRecurring())
         return {};
     for (const Occurrence &occurrence :
-         occurrences(owner, *series, filter.timeMax.value_or(horizon()))) {
+         occurrences(owner, *series, expansionEnd(owner, *series, filter))) {
         const QJsonObject json = renderOccurrence(owner, *series, occurrence);
         const FakeEventTime start =
             FakeEventTime::read(json.value(u"start"_s).toObject(), u"start"_s);
@@ -526,8 +547,9 @@ QJsonObject FakeCalendarStore::patchEvent(const QString &calendarId, const QStri
     checkIfMatch(event->etag, ifMatch);
     const QJsonObject merged = FakeEventRules::normalize(
         FakeEventRules::merge(event->resource, changesOf(patch)), owner.zone(), false);
-    const QList<Occurrence> before =
-        event->isRecurring() ? occurrences(owner, *event, horizon()) : QList<Occurrence>();
+    const QList<Occurrence> before = event->isRecurring()
+                                         ? occurrences(owner, *event, expansionEnd(owner, *event))
+                                         : QList<Occurrence>();
     const bool timesChanged =
         merged.value(u"start"_s) != event->resource.value(u"start"_s) ||
         merged.value(u"end"_s) != event->resource.value(u"end"_s) ||

@@ -28,7 +28,9 @@ class FakeStamper;
 class FakeCalendarStore
 {
 public:
-    // How far ahead an endless series is expanded when nothing bounds it.
+    // How far an endless series is expanded past the latest of the clock,
+    // the listing's timeMin and the series' start, when no timeMax bounds it.
+    // A series that ends by COUNT or UNTIL is always expanded in full.
     static constexpr int horizonDays = 730;
 
     FakeCalendarStore(FakeStamper &stamper, const QString &email, const QString &timeZone);
@@ -78,7 +80,8 @@ private:
     void stamp(FakeCalendar &calendar, FakeEvent &event);
     void stamp(FakeCalendar &calendar, FakeEventException &exception);
 
-    QDateTime horizon() const;
+    QDateTime expansionEnd(const FakeCalendar &calendar, const FakeEvent &series,
+                           const FakeEventFilter &filter = {}) const;
     QList<Occurrence> occurrences(const FakeCalendar &calendar, const FakeEvent &series,
                                   const QDateTime &until) const;
     std::optional<Occurrence> findOccurrence(const FakeCalendar &calendar, const QString &eventId,

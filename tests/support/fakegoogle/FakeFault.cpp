@@ -18,7 +18,7 @@ FakeFault FakeFault::googleError(int status, const QString &reason, const QStrin
 FakeFault FakeFault::jsonBody(int status, const QJsonObject &body)
 {
     FakeFault fault;
-    fault.kind = Kind::Status;
+    fault.kind = Kind::status;
     fault.status = status;
     fault.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     fault.contentType = "application/json; charset=UTF-8";
@@ -28,7 +28,7 @@ FakeFault FakeFault::jsonBody(int status, const QJsonObject &body)
 FakeFault FakeFault::textBody(int status, const QByteArray &text)
 {
     FakeFault fault;
-    fault.kind = Kind::Status;
+    fault.kind = Kind::status;
     fault.status = status;
     fault.body = text;
     fault.contentType = text.isEmpty() ? QByteArray() : QByteArray("text/plain; charset=UTF-8");
@@ -38,27 +38,27 @@ FakeFault FakeFault::textBody(int status, const QByteArray &text)
 FakeFault FakeFault::delayed(std::chrono::milliseconds delay)
 {
     FakeFault fault;
-    fault.kind = Kind::Delay;
+    fault.kind = Kind::delay;
     fault.delay = delay;
     return fault;
 }
 
 FakeFault FakeFault::dropBeforeApply()
 {
-    return FakeFault{Kind::DropBeforeApply, 0, {}, {}, {}};
+    return FakeFault{Kind::dropBeforeApply, 0, {}, {}, {}};
 }
 
 FakeFault FakeFault::applyThenDrop()
 {
-    return FakeFault{Kind::ApplyThenDrop, 0, {}, {}, {}};
+    return FakeFault{Kind::applyThenDrop, 0, {}, {}, {}};
 }
 
 FakeFault FakeFault::malformedJson()
 {
-    return FakeFault{Kind::MalformedJson, 0, {}, {}, {}};
+    return FakeFault{Kind::malformedJson, 0, {}, {}, {}};
 }
 
 FakeFault FakeFault::hold()
 {
-    return FakeFault{Kind::Hold, 0, {}, {}, {}};
+    return FakeFault{Kind::hold, 0, {}, {}, {}};
 }

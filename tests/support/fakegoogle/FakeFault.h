@@ -12,15 +12,15 @@
 struct FakeFault
 {
     enum class Kind {
-        Status,          // answer `status` with `body` (and `contentType`); state untouched
-        Delay,           // serve normally, but send the answer only after `delay`
-        DropBeforeApply, // close the connection on receipt; state untouched
-        ApplyThenDrop,   // apply the request, then close the connection without answering
-        MalformedJson,   // apply the request, then answer 200 with a truncated JSON body
-        Hold,            // keep the request unanswered and unapplied until the test releases it
+        status,          // answer `status` with `body` (and `contentType`); state untouched
+        delay,           // serve normally, but send the answer only after `delay`
+        dropBeforeApply, // close the connection on receipt; state untouched
+        applyThenDrop,   // apply the request, then close the connection without answering
+        malformedJson,   // apply the request, then answer 200 with a truncated JSON body
+        hold,            // keep the request unanswered and unapplied until the test releases it
     };
 
-    Kind kind = Kind::Status;
+    Kind kind = Kind::status;
     int status = 0;
     QByteArray body;
     QByteArray contentType;

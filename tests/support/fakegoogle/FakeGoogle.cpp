@@ -197,7 +197,7 @@ void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpReques
                             const QString &route, const FakeFault &fault)
 {
     switch (fault.kind) {
-    case FakeFault::Kind::Status: {
+    case FakeFault::Kind::status: {
         FakeHttpResponse response = FakeHttpResponse::empty(fault.status);
         response.body = fault.body;
         if (!fault.contentType.isEmpty())
@@ -205,7 +205,7 @@ void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpReques
         connection->respond(response);
         return;
     }
-    case FakeFault::Kind::Delay:
+    case FakeFault::Kind::delay:
         // Real time, like the client's own transfer timeout. The request is
         // served when the delay ends even if the client has given up, as a
         // slow server would finish its work.
@@ -215,14 +215,14 @@ void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpReques
                 target->respond(response);
         });
         return;
-    case FakeFault::Kind::DropBeforeApply:
+    case FakeFault::Kind::dropBeforeApply:
         connection->drop();
         return;
-    case FakeFault::Kind::ApplyThenDrop:
+    case FakeFault::Kind::applyThenDrop:
         execute(request);
         connection->drop();
         return;
-    case FakeFault::Kind::MalformedJson: {
+    case FakeFault::Kind::malformedJson: {
         FakeHttpResponse response = execute(request);
         response.body = response.body.isEmpty() ? QByteArray("{")
                                                 : response.body.left(response.body.size() / 2);
@@ -230,7 +230,7 @@ void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpReques
         connection->respond(response);
         return;
     }
-    case FakeFault::Kind::Hold:
+    case FakeFault::Kind::hold:
         m_held.append(HeldRequest{QPointer(connection), request});
         Q_EMIT requestHeld(route);
         return;

@@ -199,4 +199,17 @@ QList<FakeEventTime> expand(const FakeEventTime &start, const QJsonArray &lines,
     return starts;
 }
 
+bool isBounded(const QJsonArray &lines)
+{
+    for (const QJsonValue &value : lines) {
+        const QString line = value.toString();
+        if (!line.startsWith(u"RRULE:"_s))
+            continue;
+        const auto rule = parseRule(line.mid(6));
+        if (!rule || (rule->count <= 0 && icaltime_is_null_time(rule->until)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace FakeRecurrence

@@ -22,4 +22,8 @@ QList<FakeEventTime> expand(const FakeEventTime &start, const QJsonArray &lines,
                             const QDateTime &until, const QTimeZone &calendarZone,
                             int limit = 5000);
 
+// Whether every rule of the series ends by COUNT or UNTIL, so that the series
+// has a last occurrence whatever its dates (dates alone always end).
+bool isBounded(const QJsonArray &lines);
+
 } // namespace FakeRecurrence

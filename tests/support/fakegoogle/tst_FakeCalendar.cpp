@@ -72,6 +72,9 @@ private Q_SLOTS:
     void expiredOrForeignSyncTokenGives410();
     void incrementalListingReturnsOnlyTheChange();
     void weeklySeriesAcrossDstExpandsToTheRightInstants();
+    void boundedSeriesFarAheadExpandsInFull_data();
+    void boundedSeriesFarAheadExpandsInFull();
+    void endlessSeriesExpandsPastItsStart();
     void allDaySeriesAndOccurrenceIds();
     void editingAnOccurrenceMakesAnException();
     void trimmingASeriesCancelsTheLostOccurrences();
@@ -399,6 +402,53 @@ void tst_FakeCalendar::weeklySeriesAcrossDstExpandsToTheRightInstants()
     QCOMPARE(field(unexpanded, u"id"_s), QStringList{id});
     QCOMPARE(unexpanded.at(0).toObject().value(u"recurrence"_s).toArray().at(0).toString(),
              u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3"_s);
+}
+
+void tst_FakeCalendar::boundedSeriesFarAheadExpandsInFull_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::newRow("count") << u"RRULE:FREQ=WEEKLY;COUNT=4"_s;
+    QTest::newRow("until") << u"RRULE:FREQ=WEEKLY;UNTIL=20310122T000000Z"_s;
+}
+
+void tst_FakeCalendar::boundedSeriesFarAheadExpandsInFull()
+{
+    QFETCH(QString, rule);
+    // Seven years past the fake's clock, far beyond any default horizon.
+    QJsonObject body = eventBody(u"遠い定例"_s, u"2031-01-01T09:00:00"_s, u"2031-01-01T10:00:00"_s,
+                                 u"Asia/Tokyo"_s);
+    body.insert(u"recurrence"_s, QJsonArray{rule});
+    const QString id = insert(alice, body).value(u"id"_s).toString();
+
+    const auto instances = m_client->get(eventPath(alice, id) + "/instances");
+    QCOMPARE(instances.status, 200);
+    QCOMPARE(instances.json().value(u"items"_s).toArray().size(), 4);
+
+    const QString token =
+        list(alice, "singleEvents=true&showDeleted=true").value(u"nextSyncToken"_s).toString();
+    QVERIFY(!token.isEmpty());
+    // A sync listing made after a change of the series shows every occurrence again.
+    m_fake->calendar(alice).patchEvent(alice, id, {{u"summary"_s, u"改名"_s}});
+    const QJsonArray changed =
+        list(alice, "singleEvents=true&showDeleted=true&syncToken=" + encoded(token))
+            .value(u"items"_s)
+            .toArray();
+    QCOMPARE(changed.size(), 4);
+    QCOMPARE(changed.at(3).toObject().value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+             u"2031-01-22T09:00:00+09:00"_s);
+}
+
+void tst_FakeCalendar::endlessSeriesExpandsPastItsStart()
+{
+    // Without a timeMax an endless series runs 730 days past the latest of the
+    // clock and its start: a yearly series from June 2031 shows 2031 and 2032.
+    QJsonObject body =
+        eventBody(u"記念日"_s, u"2031-06-01T09:00:00"_s, u"2031-06-01T10:00:00"_s, u"Asia/Tokyo"_s);
+    body.insert(u"recurrence"_s, QJsonArray{u"RRULE:FREQ=YEARLY"_s});
+    const QString id = insert(alice, body).value(u"id"_s).toString();
+    const auto instances = m_client->get(eventPath(alice, id) + "/instances");
+    QCOMPARE(instances.status, 200);
+    QCOMPARE(instances.json().value(u"items"_s).toArray().size(), 2);
 }
 
 void tst_FakeCalendar::allDaySeriesAndOccurrenceIds()

@@ -1,4 +1,5 @@
 #include "FixedTokenSignInClient.h"
+#include "GatedTokenSignInClient.h"
 #include "GoogleSignInTesting.h"
 
 #include "fakegoogle/FakeGoogle.h"
@@ -9,9 +10,7 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/GoogleClientConfiguration.h"
-#include "platform/GoogleSignInClientError.h"
 #include "platform/ManualClock.h"
-#include "platform/PendingResult.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
@@ -45,56 +44,6 @@ std::shared_ptr<TaskRecord> cachedTask(const QString &id, const QString &listID,
                                         TaskRecord::statusNeedsAction, std::nullopt, std::nullopt,
                                         false, std::nullopt, std::nullopt);
 }
-
-// Signed in with a fixed token, but each refresh waits until the test lets it end.
-class GatedTokenSignInClient final : public GoogleSignInClient
-{
-public:
-    explicit GatedTokenSignInClient(const GoogleSignInUser &user) : m_user(user) {}
-    ~GatedTokenSignInClient() override
-    {
-        for (const auto &refresh : refreshes)
-            refresh->reject(GoogleSignInClientError(GoogleSignInClientError::Case::cancelled));
-    }
-
-    void configure(const QString &, const QString &) override {}
-    QCoro::Task<bool> hasPreviousSignIn() override { co_return true; }
-    QCoro::Task<std::optional<GoogleSignInUser>> restorePreviousSignIn() override
-    {
-        const std::optional<GoogleSignInUser> user = m_user;
-        co_return user;
-    }
-    QCoro::Task<GoogleSignInUser> signIn(QWindow *, QStringList) override
-    {
-        const GoogleSignInUser user = m_user;
-        co_return user;
-    }
-    std::optional<GoogleSignInUser> currentUser() const override { return m_user; }
-    QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override
-    {
-        const auto pending = std::make_shared<PendingResult<GoogleSignInUser>>();
-        refreshes.append(pending);
-        const GoogleSignInUser user = co_await *pending;
-        co_return user;
-    }
-    void signOut() override {}
-
-    // Lets every refresh under way end with the fixed token, or fail.
-    void endRefreshes(bool fail)
-    {
-        for (const auto &refresh : refreshes) {
-            if (fail)
-                refresh->reject(GoogleSignInClientError(GoogleSignInClientError::Case::network));
-            else
-                refresh->resolve(m_user);
-        }
-    }
-
-    QList<std::shared_ptr<PendingResult<GoogleSignInUser>>> refreshes;
-
-private:
-    GoogleSignInUser m_user;
-};
 
 } // namespace
 

@@ -1,0 +1,46 @@
+#include "model/StoreMigrations.h"
+
+#include "model/ModelContext.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+using BuiltInStep = void (*)(SQLite::Database &);
+
+// Every change to a stored table adds its step here, raises
+// ModelContext::schemaVersion, and comes with a test that opens the fixture
+// store of the previous version (tests/model/fixtures) and finds every row.
+constexpr std::array<BuiltInStep, 0> builtInSteps{};
+
+static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
+              "one migration step per schema version after the first");
+
+} // namespace
+
+StoreMigrations StoreMigrations::builtIn()
+{
+    StoreMigrations migrations;
+    for (const BuiltInStep step : builtInSteps)
+        migrations.append(step);
+    return migrations;
+}
+
+StoreMigrations &StoreMigrations::append(Step step)
+{
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+int StoreMigrations::latestVersion() const
+{
+    return int(m_steps.size()) + 1;
+}
+
+void StoreMigrations::migrate(SQLite::Database &database, int version) const
+{
+    for (int from = version; from < latestVersion(); ++from)
+        m_steps[size_t(from - 1)](database);
+    database.exec("PRAGMA user_version = " + std::to_string(latestVersion()));
+}

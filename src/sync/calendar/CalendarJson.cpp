@@ -1,0 +1,28 @@
+#include "sync/calendar/CalendarJson.h"
+
+namespace CalendarJson {
+
+std::optional<QStringList> readStringList(const JsonReader &reader, const QString &key)
+{
+    const std::optional<QJsonArray> array = reader.optionalArray(key);
+    if (!array)
+        return std::nullopt;
+    QStringList values;
+    values.reserve(array->size());
+    for (const QJsonValue &element : *array)
+        values.append(JsonReader::toString(element, key));
+    return values;
+}
+
+std::optional<QMap<QString, QString>> readStringMap(const JsonReader &reader, const QString &key)
+{
+    const std::optional<QJsonObject> object = reader.optionalObject(key);
+    if (!object)
+        return std::nullopt;
+    QMap<QString, QString> values;
+    for (auto entry = object->begin(); entry != object->end(); ++entry)
+        values.insert(entry.key(), JsonReader::toString(entry.value(), key));
+    return values;
+}
+
+} // namespace CalendarJson

@@ -1,0 +1,286 @@
+#include "sync/calendar/CalendarSyncController.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/ModelContext.h"
+#include "platform/Clock.h"
+#include "platform/FailureDescription.h"
+#include "platform/HttpTransport.h"
+#include "platform/JsonReader.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "sync/account/GoogleSignInService.h"
+#include "sync/calendar/CalendarListApplier.h"
+#include "sync/calendar/CalendarSnapshotApplier.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto syncNowWaitStep = 100ms;
+constexpr qint64 recentSuccessSeconds = 2;
+
+QString paletteText(const CalendarSyncController::EventColors &colors)
+{
+    QJsonObject object;
+    for (auto entry = colors.cbegin(); entry != colors.cend(); ++entry)
+        object.insert(entry.key(), entry.value());
+    return toJsonText(object);
+}
+
+} // namespace
+
+CalendarSyncController::CalendarSyncController(Settings &settings, Clock &clock, ApiRoot root,
+                                               QObject *parent)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
+      m_engine(*m_transport, clock, std::move(root))
+{}
+
+CalendarSyncController::~CalendarSyncController()
+{
+    // Passes still waiting for Google resume inside abort(), see a stale
+    // generation and end without touching anything.
+    ++m_generation;
+    m_transport->abort();
+}
+
+std::chrono::milliseconds CalendarSyncController::pollingDelay(int consecutiveFailureCount)
+{
+    const int doublings = std::clamp(consecutiveFailureCount, 0, maxFailureCount);
+    return std::chrono::seconds(std::min(300, 60 << doublings));
+}
+
+bool CalendarSyncController::applySnapshot(const CalendarSyncEngine::EventSnapshot &snapshot,
+                                           const EventColors &eventColors,
+                                           ModelContext &context) const
+{
+    return CalendarSnapshotApplier(context, m_clock).apply(snapshot, eventColors);
+}
+
+bool CalendarSyncController::isCurrent(const QPointer<CalendarSyncController> &controller,
+                                       int generation)
+{
+    return controller && controller->m_generation == generation;
+}
+
+void CalendarSyncController::start(GoogleSignInService *signIn, ModelContext *context)
+{
+    if (m_isStarted)
+        return;
+    setStarted(true);
+    // Detached: the loop ends by itself once the generation moves on.
+    pollingLoop(this, m_generation, signIn, context);
+}
+
+void CalendarSyncController::stop()
+{
+    setGeneration(m_generation + 1);
+    m_transport->abort();
+    setStarted(false);
+    setSynchronizing(false);
+}
+
+QCoro::Task<> CalendarSyncController::pollingLoop(QPointer<CalendarSyncController> controller,
+                                                  int generation,
+                                                  QPointer<GoogleSignInService> signIn,
+                                                  QPointer<ModelContext> context)
+{
+    try {
+        while (isCurrent(controller, generation)) {
+            co_await controller->synchronize(signIn, context, generation);
+            if (!isCurrent(controller, generation))
+                co_return;
+            co_await controller->m_clock.sleep(pollingDelay(controller->m_consecutiveFailureCount));
+        }
+    } catch (...) {
+        // Nothing may escape a detached task; synchronize reports its own failures.
+    }
+}
+
+QCoro::Task<> CalendarSyncController::syncNow(GoogleSignInService *signIn, ModelContext *context)
+{
+    const QPointer<CalendarSyncController> self(this);
+    const int generation = m_generation;
+    try {
+        while (isCurrent(self, generation) && m_isSynchronizing)
+            co_await m_clock.sleep(syncNowWaitStep);
+        if (!isCurrent(self, generation))
+            co_return;
+        if (m_lastSyncedAt && *m_lastSyncedAt > m_clock.now().addSecs(-recentSuccessSeconds))
+            co_return;
+        co_await synchronize(signIn, context, generation);
+    } catch (...) {
+        // synchronize reports its own failures; a caller never sees one.
+    }
+}
+
+QCoro::Task<> CalendarSyncController::synchronize(QPointer<GoogleSignInService> signIn,
+                                                  QPointer<ModelContext> context, int generation)
+{
+    const QPointer<CalendarSyncController> self(this);
+    if (m_isSynchronizing || !isCurrent(self, generation) || !signIn || !context)
+        co_return;
+    setSynchronizing(true);
+    std::exception_ptr failure;
+    try {
+        co_await runPass(signIn, context, generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        handleFailure(failure, signIn, generation);
+    // Once stopped, a newer pass may own the flag.
+    if (isCurrent(self, generation))
+        setSynchronizing(false);
+}
+
+QCoro::Task<> CalendarSyncController::runPass(QPointer<GoogleSignInService> signIn,
+                                              QPointer<ModelContext> context, int generation)
+{
+    const QPointer<CalendarSyncController> self(this);
+    // A stale pass ends without touching the cache, the settings or the properties.
+    const auto isStale = [&] { return !isCurrent(self, generation) || !context; };
+
+    const QString accessToken = co_await signIn->validAccessToken();
+    if (isStale())
+        co_return;
+    co_await fetchColorsIfUnknown(accessToken, generation);
+    if (isStale())
+        co_return;
+
+    const QList<RemoteCalendar> calendars = co_await m_engine.fetchCalendars(accessToken);
+    if (isStale())
+        co_return;
+    bool changed = CalendarListApplier::apply(calendars, *context);
+
+    QSet<QString> listedIDs;
+    for (const RemoteCalendar &calendar : calendars)
+        listedIDs.insert(calendar.id);
+    const QList<std::shared_ptr<CalendarRecord>> records = context->fetch<CalendarRecord>();
+    for (const auto &record : records) {
+        if (!listedIDs.contains(record->remoteID()) ||
+            !(record->isVisible() || record->isDefaultWriteTarget()))
+            continue;
+        const bool fullReload = needsFullReload(*record, *context);
+        const CalendarSyncEngine::EventSnapshot snapshot = co_await m_engine.syncEvents(
+            record->remoteID(), record->syncToken(), fullReload, accessToken);
+        if (isStale())
+            co_return;
+        if (applySnapshot(snapshot, m_eventColors, *context))
+            changed = true;
+    }
+    // Changes a failed save left pending are written too: the next apply finds
+    // the cache already matching Google and would report nothing to save.
+    if (changed || context->hasChanges())
+        context->save();
+    setLastSyncedAt(m_clock.now());
+    setConsecutiveFailureCount(0);
+    setErrorMessage(std::nullopt);
+}
+
+QCoro::Task<> CalendarSyncController::fetchColorsIfUnknown(QString accessToken, int generation)
+{
+    if (!m_eventColors.isEmpty())
+        co_return;
+    const QPointer<CalendarSyncController> self(this);
+    EventColors colors;
+    try {
+        colors = co_await m_engine.fetchEventColors(std::move(accessToken));
+    } catch (...) {
+        // Colours are a nicety: the pass goes on, and the next one asks again.
+    }
+    if (!isCurrent(self, generation))
+        co_return;
+    setEventColors(colors);
+    if (!colors.isEmpty())
+        m_settings.setValue(SettingsKeys::eventColorPalette, paletteText(colors));
+}
+
+bool CalendarSyncController::needsFullReload(const CalendarRecord &calendar,
+                                             const ModelContext &context) const
+{
+    const QDateTime staleLimit = m_clock.now().addSecs(-fullSyncMaxAgeSeconds);
+    return CalendarEventRecord::hasEventsNeedingDetails(calendar.remoteID(), context) ||
+           !calendar.lastFullSyncAt() || *calendar.lastFullSyncAt() < staleLimit;
+}
+
+void CalendarSyncController::handleFailure(std::exception_ptr failure, GoogleSignInService *signIn,
+                                           int generation)
+{
+    const FailureKind kind = failureKind(failure);
+    if (kind == FailureKind::cancelled || !isCurrent(this, generation))
+        return;
+    if (kind == FailureKind::unauthorized) {
+        // A rejected token is the account's problem, not the network's: the
+        // window shows the sign-in screen instead of a failure count.
+        if (signIn)
+            signIn->signOut();
+        return;
+    }
+    setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));
+    setErrorMessage(u"Google Calendarの同期に失敗しました: "_s + describeFailure(failure));
+}
+
+void CalendarSyncController::setStarted(bool value)
+{
+    if (m_isStarted == value)
+        return;
+    m_isStarted = value;
+    Q_EMIT isStartedChanged();
+}
+
+void CalendarSyncController::setSynchronizing(bool value)
+{
+    if (m_isSynchronizing == value)
+        return;
+    m_isSynchronizing = value;
+    Q_EMIT isSynchronizingChanged();
+}
+
+void CalendarSyncController::setGeneration(int value)
+{
+    if (m_generation == value)
+        return;
+    m_generation = value;
+    Q_EMIT generationChanged();
+}
+
+void CalendarSyncController::setConsecutiveFailureCount(int value)
+{
+    if (m_consecutiveFailureCount == value)
+        return;
+    m_consecutiveFailureCount = value;
+    Q_EMIT consecutiveFailureCountChanged();
+}
+
+void CalendarSyncController::setEventColors(const EventColors &value)
+{
+    if (m_eventColors == value)
+        return;
+    m_eventColors = value;
+    Q_EMIT eventColorsChanged();
+}
+
+void CalendarSyncController::setLastSyncedAt(const std::optional<QDateTime> &value)
+{
+    if (m_lastSyncedAt == value)
+        return;
+    m_lastSyncedAt = value;
+    Q_EMIT lastSyncedAtChanged();
+}
+
+void CalendarSyncController::setErrorMessage(const std::optional<QString> &value)
+{
+    if (m_errorMessage == value)
+        return;
+    m_errorMessage = value;
+    Q_EMIT errorMessageChanged();
+}

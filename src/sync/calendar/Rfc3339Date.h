@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Reads Google's "dateTime" texts: an internet date-time with or without
+// fractional seconds and with "Z" or a "+hh:mm" offset, e.g.
+// "2024-05-01T09:30:00.000+09:00" or "2024-05-01T09:30:00Z". No value for
+// anything else (a blank instead of "T", a missing zone, a bare date).
+std::optional<QDateTime> parseRFC3339Date(const QString &text);

@@ -1,0 +1,359 @@
+#include "fixtures/StoreFixtureRows.h"
+
+#include "model/ModelContext.h"
+#include "model/StoreMigrations.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(StoreErrorCase)
+
+namespace {
+
+const char *const storedTables[] = {"TaskListRecord",      "TaskRecord",
+                                    "PendingTaskMutation", "CalendarRecord",
+                                    "CalendarEventRecord", "PendingCalendarMutation"};
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QString valueText(const SQLite::Column &value)
+{
+    if (value.isNull())
+        return u"NULL"_s;
+    if (value.isInteger())
+        return QString::number(value.getInt64());
+    if (value.isText())
+        return u"'"_s + QString::fromStdString(value.getString()) + u"'"_s;
+    return u"blob:"_s +
+           QString::fromLatin1(
+               QByteArray(static_cast<const char *>(value.getBlob()), value.getBytes()).toHex());
+}
+
+// Every stored row of the six tables, each column by name with its stored value.
+QStringList storedRows(const QString &path)
+{
+    SQLite::Database database(path.toStdString(), SQLite::OPEN_READONLY);
+    QStringList rows;
+    for (const char *table : storedTables) {
+        SQLite::Statement select(database,
+                                 std::string("SELECT * FROM \"") + table + "\" ORDER BY rowID");
+        while (select.executeStep()) {
+            QString row = QString::fromLatin1(table);
+            for (int i = 0; i < select.getColumnCount(); ++i)
+                row += u" "_s + QString::fromLatin1(select.getColumnName(i)) + u"="_s +
+                       valueText(select.getColumn(i));
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+int storedVersion(const QString &path)
+{
+    SQLite::Database database(path.toStdString(), SQLite::OPEN_READONLY);
+    return database.execAndGet("PRAGMA user_version").getInt();
+}
+
+bool hasTable(const QString &path, const char *name)
+{
+    SQLite::Database database(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(database, "SELECT count(*) FROM sqlite_master WHERE name = ?");
+    query.bind(1, name);
+    query.executeStep();
+    return query.getColumn(0).getInt() == 1;
+}
+
+// The built-in ladder plus one more step, which only this test has.
+StoreMigrations ladderWith(StoreMigrations::Step step)
+{
+    StoreMigrations migrations = StoreMigrations::builtIn();
+    migrations.append(std::move(step));
+    return migrations;
+}
+
+// A version-2 step as a real one looks: a new table and an index.
+StoreMigrations ladderWithNoteTable()
+{
+    return ladderWith([](SQLite::Database &database) {
+        database.exec("CREATE TABLE \"StoreNote\" (\"rowID\" INTEGER PRIMARY KEY, "
+                      "\"body\" TEXT NOT NULL)");
+        database.exec("INSERT INTO \"StoreNote\" (\"body\") VALUES ('migrated')");
+        database.exec("CREATE INDEX \"TaskRecordByList\" ON \"TaskRecord\" (\"taskListID\")");
+    });
+}
+
+StoreMigrations::Step failingStep(const QString &kind)
+{
+    return [kind](SQLite::Database &database) {
+        // Each failure comes after the step has already written.
+        database.exec("CREATE TABLE \"StoreNote\" (\"body\" TEXT)");
+        database.exec("UPDATE \"TaskRecord\" SET \"title\" = 'changed'");
+        if (kind == u"sql"_s) {
+            database.exec("ALTER TABLE \"NoSuchTable\" ADD COLUMN \"x\" TEXT");
+        } else if (kind == u"raised"_s) {
+            throw StoreError::injectedForTesting(u"step failed"_s);
+        } else if (kind == u"large"_s) {
+            // More than the page cache holds, so that pages spill before the failure.
+            database.exec("CREATE TABLE \"Filler\" AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                          "SELECT i + 1 FROM n WHERE i < 3000) SELECT randomblob(4000) AS b "
+                          "FROM n");
+            database.exec("SELECT no_such_function()");
+        } else if (kind == u"columns"_s) {
+            database.exec("ALTER TABLE \"TaskRecord\" ADD COLUMN \"surprise\" TEXT");
+        }
+    };
+}
+
+} // namespace
+
+class tst_StoreMigrations : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void fixtureIsAVersionOneStore();
+    void everyRowSurvivesAnAddedStep();
+    void migratedStoreKeepsWorking();
+    void failedStepLeavesTheFileUntouched_data();
+    void failedStepLeavesTheFileUntouched();
+    void storeNewerThanTheBuildIsRefusedUntouched();
+    void newStoreTakesEveryStep();
+
+private:
+    QString copyOfFixture();
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+};
+
+void tst_StoreMigrations::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_path = m_folder->filePath(u"Dorvik.sqlite"_s);
+}
+
+QString tst_StoreMigrations::copyOfFixture()
+{
+    const QString fixture = QFINDTESTDATA("fixtures/store-v1.sqlite");
+    if (fixture.isEmpty() || !QFile::copy(fixture, m_path))
+        qFatal("the version-1 store fixture is missing");
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    return m_path;
+}
+
+void tst_StoreMigrations::fixtureIsAVersionOneStore()
+{
+    copyOfFixture();
+    QCOMPARE(storedVersion(m_path), 1);
+    // Today's build opens it as it is, without a step.
+    const QByteArray before = fileDigest(m_path);
+    QCOMPARE(ModelContext::openFile(m_path)->count<TaskRecord>(), 3);
+    QCOMPARE(fileDigest(m_path), before);
+}
+
+void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
+{
+    copyOfFixture();
+    const QStringList before = storedRows(m_path);
+    QCOMPARE(before.size(), 13);
+    {
+        auto context = ModelContext::openFile(m_path, ladderWithNoteTable());
+        QVERIFY(!context->hasChanges());
+        const QDateTime stamp = StoreFixtureRows::stamp;
+
+        QCOMPARE(context->count<TaskListRecord>(), 2);
+        const auto personal = context->fetchByKey<TaskListRecord>(u"list-1"_s);
+        QCOMPARE(personal->title(), u"個人"_s);
+        QVERIFY(personal->isVisible());
+        QCOMPARE(personal->updatedAtRaw(), u"2026-12-13T10:00:00.000Z"_s);
+        QCOMPARE(personal->lastTasksSyncAt(), stamp);
+        const auto work = context->fetchByKey<TaskListRecord>(u"list-2"_s);
+        QVERIFY(!work->isVisible());
+        QCOMPARE(work->localDeletedAt(), stamp);
+
+        QCOMPARE(context->count<TaskRecord>(), 3);
+        const auto milk = context->fetchByKey<TaskRecord>(u"task-1"_s);
+        QCOMPARE(milk->title(), u"牛乳を買う"_s);
+        QCOMPARE(milk->notes(), u"低脂肪\n二本"_s);
+        QCOMPARE(milk->dueDateKey(), u"2026-12-20"_s);
+        QCOMPARE(milk->status(), TaskRecord::statusNeedsAction);
+        const auto report = context->fetchByKey<TaskRecord>(u"task-2"_s);
+        QCOMPARE(report->notes(), std::optional<QString>(u""_s));
+        QCOMPARE(report->status(), TaskRecord::statusCompleted);
+        QCOMPARE(report->parentTaskID(), u"task-1"_s);
+        QCOMPARE(report->pendingError(), u"失敗"_s);
+        QVERIFY(report->isHidden());
+        const auto local = context->fetchByKey<TaskRecord>(u"local-task-3"_s);
+        QVERIFY(!local->notes());
+        QCOMPARE(local->taskListID(), u"list-2"_s);
+
+        FetchDescriptor<PendingTaskMutation> byKind;
+        byKind.sortBy = [](const PendingTaskMutation &a, const PendingTaskMutation &b) {
+            return a.kind() < b.kind();
+        };
+        const auto taskEdits = context->fetch(byKind);
+        QCOMPARE(taskEdits.size(), 2);
+        QCOMPARE(taskEdits[0]->kind(), PendingTaskKind::create);
+        QCOMPARE(taskEdits[0]->taskID(), u"local-task-3"_s);
+        QCOMPARE(taskEdits[0]->title(), u"新しいタスク"_s);
+        QCOMPARE(taskEdits[0]->createdAt(), stamp);
+        QCOMPARE(taskEdits[1]->kind(), PendingTaskKind::patch);
+        QCOMPARE(taskEdits[1]->taskID(), u"task-1"_s);
+        QCOMPARE(taskEdits[1]->notes(), u"低脂肪\n二本"_s);
+        QVERIFY(taskEdits[1]->clearDueDate());
+        QCOMPARE(taskEdits[1]->attemptCount(), 3);
+        QCOMPARE(taskEdits[1]->lastError(), u"サーバーエラー"_s);
+        QCOMPARE(taskEdits[1]->notBefore(), stamp.addSecs(30));
+        QCOMPARE(context->fetchByKey<PendingTaskMutation>(taskEdits[1]->id()), taskEdits[1]);
+
+        QCOMPARE(context->count<CalendarRecord>(), 2);
+        const auto primary = context->fetchByKey<CalendarRecord>(u"primary@example.com"_s);
+        QCOMPARE(primary->colorHex(), u"#3366ff"_s);
+        QVERIFY(primary->isPrimary() && primary->isDefaultWriteTarget());
+        QCOMPARE(primary->accessRole(), u"owner"_s);
+        QCOMPARE(primary->syncToken(), u"sync-token-1"_s);
+        QCOMPARE(primary->lastFullSyncAt(), stamp);
+        const auto holidays = context->fetchByKey<CalendarRecord>(u"holidays@example.com"_s);
+        QCOMPARE(holidays->accessRole(), u"reader"_s);
+        QVERIFY(!holidays->isVisible() && !holidays->syncToken());
+
+        QCOMPARE(context->count<CalendarEventRecord>(), 2);
+        const auto meeting =
+            context->fetchByKey<CalendarEventRecord>(u"primary@example.com|event-1"_s);
+        QCOMPARE(meeting->startAt(), stamp);
+        QCOMPARE(meeting->endAt(), stamp.addSecs(3600));
+        QCOMPARE(meeting->notes(), u"議題"_s);
+        QVERIFY(meeting->detailsSynced() && !meeting->optionsSynced());
+        const auto holiday =
+            context->fetchByKey<CalendarEventRecord>(u"primary@example.com|event-2"_s);
+        QVERIFY(holiday->isAllDay() && !holiday->startAt());
+        QCOMPARE(holiday->startDateKey(), u"2026-12-24"_s);
+        QCOMPARE(holiday->endDateKey(), u"2026-12-26"_s);
+        QCOMPARE(holiday->colorHex(), u"#ff0000"_s);
+
+        FetchDescriptor<PendingCalendarMutation> eventsByKind;
+        eventsByKind.sortBy = [](const PendingCalendarMutation &a,
+                                 const PendingCalendarMutation &b) { return a.kind() < b.kind(); };
+        const auto eventEdits = context->fetch(eventsByKind);
+        QCOMPARE(eventEdits.size(), 2);
+        QCOMPARE(eventEdits[0]->kind(), PendingCalendarKind::remove);
+        QCOMPARE(eventEdits[0]->eventRemoteKey(), u"primary@example.com|event-2"_s);
+        QCOMPARE(eventEdits[0]->attemptCount(), 1);
+        QVERIFY(eventEdits[0]->isAllDay() && !eventEdits[0]->notBefore());
+        QCOMPARE(eventEdits[0]->end(), stamp.addDays(2));
+        QCOMPARE(eventEdits[1]->kind(), PendingCalendarKind::update);
+        QCOMPARE(eventEdits[1]->eventID(), u"event-1"_s);
+        QCOMPARE(eventEdits[1]->notBefore(), stamp.addSecs(60));
+        QCOMPARE(eventEdits[1]->createdAt(), stamp);
+    }
+    QCOMPARE(storedVersion(m_path), 2);
+    QVERIFY(hasTable(m_path, "StoreNote"));
+    QVERIFY(hasTable(m_path, "TaskRecordByList"));
+    // Every column of every row is stored as it was.
+    QCOMPARE(storedRows(m_path), before);
+}
+
+void tst_StoreMigrations::migratedStoreKeepsWorking()
+{
+    copyOfFixture();
+    const QUuid queuedID = [&] {
+        auto context = ModelContext::openFile(m_path, ladderWithNoteTable());
+        context->fetchByKey<TaskRecord>(u"task-1"_s)->setTitle(u"豆乳を買う"_s);
+        auto queued = std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::remove, u"task-2"_s, u"list-1"_s, std::nullopt, std::nullopt,
+            std::nullopt, false, std::nullopt, std::nullopt);
+        context->insert(queued);
+        context->remove(context->fetchByKey<CalendarRecord>(u"holidays@example.com"_s));
+        context->save();
+        return queued->id();
+    }();
+
+    // The second open finds the latest version and runs no step again.
+    auto context = ModelContext::openFile(m_path, ladderWithNoteTable());
+    QCOMPARE(context->fetchByKey<TaskRecord>(u"task-1"_s)->title(), u"豆乳を買う"_s);
+    QCOMPARE(context->fetchByKey<PendingTaskMutation>(queuedID)->kind(), PendingTaskKind::remove);
+    QCOMPARE(context->count<PendingTaskMutation>(), 3);
+    QCOMPARE(context->count<CalendarRecord>(), 1);
+    QCOMPARE(storedVersion(m_path), 2);
+}
+
+void tst_StoreMigrations::failedStepLeavesTheFileUntouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<StoreErrorCase>("errorCase");
+    QTest::newRow("SQLite fails") << u"sql"_s << StoreErrorCase::openFailed;
+    QTest::newRow("the step raises") << u"raised"_s << StoreErrorCase::injectedForTesting;
+    QTest::newRow("pages spilled before the failure") << u"large"_s << StoreErrorCase::openFailed;
+    QTest::newRow("tables no longer match the records")
+        << u"columns"_s << StoreErrorCase::schemaMismatch;
+}
+
+void tst_StoreMigrations::failedStepLeavesTheFileUntouched()
+{
+    QFETCH(QString, kind);
+    QFETCH(StoreErrorCase, errorCase);
+    copyOfFixture();
+    const QByteArray before = fileDigest(m_path);
+
+    try {
+        ModelContext::openFile(m_path, ladderWith(failingStep(kind)));
+        QFAIL("a failed step must fail the open");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.errorCase(), errorCase);
+        QVERIFY(!error.description().isEmpty());
+    }
+    QCOMPARE(fileDigest(m_path), before);
+    QVERIFY(!QFile::exists(m_path + u"-wal"_s));
+    // Still the store it was, for this build and for a later, mended one.
+    QCOMPARE(ModelContext::openFile(m_path)->count<TaskRecord>(), 3);
+    QCOMPARE(ModelContext::openFile(m_path, ladderWithNoteTable())->count<TaskRecord>(), 3);
+}
+
+void tst_StoreMigrations::storeNewerThanTheBuildIsRefusedUntouched()
+{
+    copyOfFixture();
+    ModelContext::openFile(m_path, ladderWithNoteTable()).reset();
+    QCOMPARE(storedVersion(m_path), 2);
+    const QByteArray before = fileDigest(m_path);
+
+    try {
+        ModelContext::openFile(m_path);
+        QFAIL("a store of a newer version must be refused");
+    } catch (const StoreError &error) {
+        QCOMPARE(error.errorCase(), StoreErrorCase::newerVersion);
+        QCOMPARE(error.description(),
+                 u"保存ファイルは新しいバージョンのDorvikで作成されています。"_s);
+    }
+    QCOMPARE(fileDigest(m_path), before);
+}
+
+void tst_StoreMigrations::newStoreTakesEveryStep()
+{
+    {
+        auto context = ModelContext::openFile(m_path, ladderWithNoteTable());
+        StoreFixtureRows::insertAll(*context);
+        context->save();
+    }
+    QCOMPARE(storedVersion(m_path), 2);
+    QVERIFY(hasTable(m_path, "StoreNote"));
+    QCOMPARE(ModelContext::openFile(m_path, ladderWithNoteTable())->count<CalendarEventRecord>(),
+             2);
+}
+
+QTEST_GUILESS_MAIN(tst_StoreMigrations)
+#include "tst_StoreMigrations.moc"
