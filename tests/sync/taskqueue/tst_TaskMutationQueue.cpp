@@ -39,6 +39,7 @@ private Q_SLOTS:
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
     void crossListMoveWithNewIdentifierIsFollowedEverywhere();
     void resetDuringHeldSendLeavesTheRowAndArmsNothing();
+    void controllerGoneDuringHeldSendLeavesTheRow();
     void transientFailuresBackOffUpToFiveMinutes();
     void moveRefusedWith404IsGivenUp();
     void undoingADeleteKeepsAnotherRowsTimer();
@@ -287,6 +288,21 @@ void tst_TaskMutationQueue::resetDuringHeldSendLeavesTheRowAndArmsNothing()
     QVERIFY(!row->lastError());
     QVERIFY(!row->requiresAttention());
     QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::controllerGoneDuringHeldSendLeavesTheRow()
+{
+    const auto task = f->seedCached(f->defaultList(), u"保留"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+
+    f->controller.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(f->queue().size(), 1);
+    QCOMPARE(f->queue().at(0)->attemptCount(), 0);
+    QVERIFY(!f->context->hasChanges());
 }
 
 void tst_TaskMutationQueue::transientFailuresBackOffUpToFiveMinutes()
