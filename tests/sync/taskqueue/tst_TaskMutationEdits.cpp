@@ -40,6 +40,8 @@ private Q_SLOTS:
     void secondTapTooSoonIsIgnored_data();
     void secondTapTooSoonIsIgnored();
     void completionFeedbackEndsAfterItsLastTap();
+    void onlyTheLastCompletionEndsTheFeedback();
+    void tapTimesArePrunedFrom512Entries();
     void repeatingTaskGetsItsNextOccurrenceOnceConfirmed();
     void editDuringRestoreDoesNotSignOut();
     void resetKeepsHiddenTasksAndNotifiesOnlyChanges();
@@ -359,6 +361,54 @@ void tst_TaskMutationEdits::completionFeedbackEndsAfterItsLastTap()
     QVERIFY(f->advance(1ms));
     QVERIFY(!f->controller->isShowingCompletionFeedback(*task));
     QVERIFY(f->controller->isSettledCompleted(*task));
+}
+
+void tst_TaskMutationEdits::onlyTheLastCompletionEndsTheFeedback()
+{
+    const auto task = f->seedCached(f->defaultList(), u"行き来"_s);
+    auto &queue = *f->controller;
+    QVERIFY(queue.toggleCompletion(task, *f->signIn, *f->context, nullptr, 10.0));
+    f->clock->advance(100ms);
+    QVERIFY(queue.toggleCompletion(task, *f->signIn, *f->context, nullptr, 10.5));
+    QVERIFY(!queue.isShowingCompletionFeedback(*task));
+    f->clock->advance(100ms);
+    QVERIFY(queue.toggleCompletion(task, *f->signIn, *f->context, nullptr, 11.0));
+
+    // The first completion's wait ends now and finds a later tap.
+    f->clock->advance(150ms);
+    QVERIFY(queue.isShowingCompletionFeedback(*task));
+    f->clock->advance(199ms);
+    QVERIFY(queue.isShowingCompletionFeedback(*task));
+    f->clock->advance(1ms);
+    QVERIFY(!queue.isShowingCompletionFeedback(*task));
+}
+
+void tst_TaskMutationEdits::tapTimesArePrunedFrom512Entries()
+{
+    QList<std::shared_ptr<TaskRecord>> tasks;
+    for (int i = 0; i < TaskMutationController::completionTapPruneThreshold + 1; ++i) {
+        auto task = std::make_shared<TaskRecord>(
+            u"t%1"_s.arg(i), u"L"_s, u"題%1"_s.arg(i), std::nullopt, TaskRecord::statusNeedsAction,
+            std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
+        f->context->insert(task);
+        tasks.append(task);
+    }
+    f->context->save();
+    auto &queue = *f->controller;
+    // Up to 511 entries nothing is pruned.
+    for (int i = 0; i < 510; ++i)
+        QVERIFY(queue.toggleCompletion(tasks.at(i), *f->signIn, *f->context, nullptr, 1.0));
+    QVERIFY(queue.toggleCompletion(tasks.at(510), *f->signIn, *f->context, nullptr, 10.5));
+    QVERIFY(queue.toggleCompletion(tasks.at(511), *f->signIn, *f->context, nullptr, 10.0));
+    QCOMPARE(queue.completionTapTimes().size(), 512);
+
+    // At 512 entries every tap one second old or older goes first, the one
+    // exactly a second old too.
+    QVERIFY(queue.toggleCompletion(tasks.at(512), *f->signIn, *f->context, nullptr, 11.0));
+    QCOMPARE(queue.completionTapTimes().size(), 2);
+    QVERIFY(queue.completionTapTimes().contains(tasks.at(510)->persistentID()));
+    QVERIFY(!queue.completionTapTimes().contains(tasks.at(511)->persistentID()));
+    QVERIFY(queue.completionTapTimes().contains(tasks.at(512)->persistentID()));
 }
 
 void tst_TaskMutationEdits::repeatingTaskGetsItsNextOccurrenceOnceConfirmed()

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
     void crossListMoveWithNewIdentifierIsFollowedEverywhere();
     void resetDuringHeldSendLeavesTheRowAndArmsNothing();
+    void controllerGoneDuringHeldSendLeavesTheRow();
     void transientFailuresBackOffUpToFiveMinutes();
     void moveRefusedWith404IsGivenUp();
     void undoingADeleteKeepsAnotherRowsTimer();
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void retryNowRearmsStoppedRowsOnlyWhenAsked_data();
     void retryNowRearmsStoppedRowsOnlyWhenAsked();
     void sampleModeAppliesRowsLocally();
+    void failedSaveAfterASendNeverSendsItAgain();
     void patchSendsWhatTheRowHolds_data();
     void patchSendsWhatTheRowHolds();
     void refusalsSettleOrStopTheRow_data();
@@ -288,6 +290,21 @@ void tst_TaskMutationQueue::resetDuringHeldSendLeavesTheRowAndArmsNothing()
     QVERIFY(!f->controller->errorMessage());
 }
 
+void tst_TaskMutationQueue::controllerGoneDuringHeldSendLeavesTheRow()
+{
+    const auto task = f->seedCached(f->defaultList(), u"保留"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+
+    f->controller.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(f->queue().size(), 1);
+    QCOMPARE(f->queue().at(0)->attemptCount(), 0);
+    QVERIFY(!f->context->hasChanges());
+}
+
 void tst_TaskMutationQueue::transientFailuresBackOffUpToFiveMinutes()
 {
     const auto task = f->seedCached(f->defaultList(), u"混雑"_s);
@@ -478,6 +495,25 @@ void tst_TaskMutationQueue::refusalsSettleOrStopTheRow_data()
     QTest::newRow("subtask under a parent completed on Google")
         << u"completedParent"_s << true
         << u"サブタスクを作成できませんでした。親タスクの削除・繰り返し・割り当て状態などを確認してください。入力内容は端末に保持しています。"_s;
+}
+
+void tst_TaskMutationQueue::failedSaveAfterASendNeverSendsItAgain()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"題"_s);
+    f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    QVERIFY(f->waitUntilIdle());
+    // Google has the change: the row's deletion waits for the next save, and
+    // the failure's back-off finds nothing to send.
+    QVERIFY(f->controller->hasRetryTimer());
+
+    QVERIFY(f->advance(5s));
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QCOMPARE(f->store().task(list, task->remoteID()).title, u"新しい題"_s);
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->context->hasChanges());
 }
 
 void tst_TaskMutationQueue::patchSendsWhatTheRowHolds_data()
