@@ -66,6 +66,7 @@ private Q_SLOTS:
     void accessChangeOnAReadOnlyCalendarIsRefusedUnsent();
     void deleteWaitsEightSecondsForUndo();
     void undoLeavesAnotherRowsBackoff();
+    void undoWhileTheDeleteIsSentChangesNothing();
     void failedCreateSaveSendsNothing();
     void createFoundCancelledMarksTheRecordDeleted();
     void unsyncedRecurrenceIsReadBeforeSending();
@@ -607,6 +608,28 @@ void tst_CalendarMutationQueue::undoLeavesAnotherRowsBackoff()
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->store().event(f->account, b->remoteID()).value(u"summary"_s).toString(), u"B2"_s);
     QCOMPARE(f->count(deleteRoute), 0);
+}
+
+void tst_CalendarMutationQueue::undoWhileTheDeleteIsSentChangesNothing()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    f->fake->injectFault(deleteRoute, FakeFault::hold());
+    f->controller->deleteEvent(single, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    f->clock->advance(8s);
+    QVERIFY(waitForHeld());
+
+    QVERIFY(!f->controller->undoDelete(single, *f->context));
+    QVERIFY(single->isDeleted());
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::remove});
+    // Deleting again adds nothing while the first delete is on the wire.
+    f->controller->deleteEvent(single, *f->signIn, *f->context);
+    QCOMPARE(f->queue().size(), 1);
+
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->count(deleteRoute), 1);
 }
 
 void tst_CalendarMutationQueue::failedCreateSaveSendsNothing()
