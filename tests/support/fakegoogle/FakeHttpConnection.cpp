@@ -16,6 +16,10 @@ FakeHttpConnection::FakeHttpConnection(QTcpSocket *socket, QObject *parent)
     : QObject(parent), m_socket(socket)
 {
     socket->setParent(this);
+    // Answers go out at once, as a real server's do; otherwise Nagle's
+    // algorithm meets the client's delayed ACK and each answer on a kept-alive
+    // connection waits some 40 ms, which only benchmarks would notice.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, &FakeHttpConnection::readAvailable);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         m_closing = true;
