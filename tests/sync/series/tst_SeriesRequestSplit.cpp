@@ -3,6 +3,7 @@
 #include "fakegoogle/FakeEventFilter.h"
 #include "model/CalendarSeriesSplitWriteError.h"
 #include "platform/HttpTransportError.h"
+#include "platform/JsonReader.h"
 #include "sync/calendar/CalendarSyncError.h"
 #include "sync/series/CalendarSeriesSplitError.h"
 
@@ -47,6 +48,9 @@ private Q_SLOTS:
     void cleanup();
 
     void planningCountsAcrossTheClockChange();
+    void allDayPlanningLooksThreeDaysAhead();
+    void eventObjectMustBeAnObject_data();
+    void eventObjectMustBeAnObject();
     void pageLimits_data();
     void pageLimits();
     void injectedPages_data();
@@ -126,6 +130,52 @@ void tst_SeriesRequestSplit::planningCountsAcrossTheClockChange()
     FakeEventFilter filter;
     filter.timeMax = QDateTime({2024, 3, 14}, {14, 0, 1}, Qt::UTC);
     QCOMPARE(m_f->store().instances(SeriesFixture::alice, series, filter).size(), 7);
+}
+
+void tst_SeriesRequestSplit::allDayPlanningLooksThreeDaysAhead()
+{
+    const QJsonObject body{{u"summary"_s, u"毎日"_s},
+                           {u"start"_s, QJsonObject{{u"date"_s, u"2024-02-01"_s}}},
+                           {u"end"_s, QJsonObject{{u"date"_s, u"2024-02-02"_s}}},
+                           {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=DAILY;COUNT=10"_s}}};
+    const QString series =
+        m_f->store().insertEvent(SeriesFixture::alice, body).value(u"id"_s).toString();
+    const auto outcome = settle(
+        m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + u"_20240205"_s,
+                                        std::nullopt, std::nullopt, std::nullopt, m_f->token));
+    QCOMPARE(outcomeText(outcome), u"ok"_s);
+    const CalendarSeriesSplitPlan plan = std::get<CalendarSeriesSplitPlan>(outcome);
+    QCOMPARE(plan.precedingCount, 4);
+    QCOMPARE(plan.futureRecurrence, QStringList{u"RRULE:FREQ=DAILY;COUNT=6"_s});
+    QCOMPARE(plan.sourceTrim.allDayKey, std::optional(u"2024-02-05"_s));
+    const QList<FakeRecordedRequest> listings = m_f->fake->requests(u"calendar.events.instances"_s);
+    QCOMPARE(listings.size(), 1);
+    QCOMPARE(queryValue(listings.first(), u"timeMax"_s), u"2024-02-08T00:00:00Z"_s);
+    const QJsonObject future = QJsonDocument::fromJson(plan.futureEventJSON.toUtf8()).object();
+    QCOMPARE(future.value(u"start"_s).toObject(), (QJsonObject{{u"date"_s, u"2024-02-05"_s}}));
+}
+
+void tst_SeriesRequestSplit::eventObjectMustBeAnObject_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("unsupported");
+
+    QTest::newRow("an array") << QByteArray("[{\"id\": \"s\"}]") << true;
+    QTest::newRow("not JSON") << QByteArray("{\"id\":") << false;
+}
+
+void tst_SeriesRequestSplit::eventObjectMustBeAnObject()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, unsupported);
+    const QString series = seedNewYork();
+    m_f->fake->injectFault(u"calendar.events.get"_s, FakeFault::textBody(200, body));
+    const auto outcome =
+        settle(m_f->engine->fetchEventObject(SeriesFixture::alice, series, m_f->token));
+    if (unsupported)
+        QCOMPARE(errorOf<CalendarSeriesSplitError>(outcome)->errorCase(), SplitCase::unsupported);
+    else
+        QVERIFY2(errorOf<JsonDecodeError>(outcome), qPrintable(outcomeText(outcome)));
 }
 
 void tst_SeriesRequestSplit::pageLimits_data()

@@ -103,8 +103,6 @@ private Q_SLOTS:
     void initTestCase();
     void recurrenceText_data();
     void recurrenceText();
-    void trimDates_data();
-    void trimDates();
     void dayKeys_data();
     void dayKeys();
     void dateTimes_data();
@@ -136,103 +134,78 @@ void tst_SeriesRequestText::recurrenceText_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("normalized"); // empty: none
-    QTest::addColumn<QString>("trimmed");
+    QTest::addColumn<RemoteEventTime>("masterStart");
+    QTest::addColumn<RemoteEventTime>("originalStart");
+    QTest::addColumn<QString>("trimmed"); // the new rule, or the error
 
+    // Fridays at 10:00 in a zone nine hours ahead of UTC; the third is selected.
+    const RemoteEventTime first = timed(u"2024-03-01T10:00:00+09:00"_s);
+    const RemoteEventTime third = timed(u"2024-03-15T10:00:00+09:00"_s);
     const QString until = u";UNTIL=20240315T005959Z"_s;
-    QTest::newRow("weekly with count")
-        << QStringList{u"RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=FR"_s}
-        << QStringList{u"BYDAY=FR"_s, u"COUNT=10"_s, u"FREQ=WEEKLY"_s}
-        << u"RRULE:FREQ=WEEKLY;BYDAY=FR"_s + until;
-    QTest::newRow("parts and BY values in any order")
-        << QStringList{u"RRULE:INTERVAL=2;BYDAY=WE,,MO;FREQ=WEEKLY"_s}
-        << QStringList{u"BYDAY=MO,WE"_s, u"FREQ=WEEKLY"_s, u"INTERVAL=2"_s}
-        << u"RRULE:INTERVAL=2;BYDAY=WE,,MO;FREQ=WEEKLY"_s + until;
-    QTest::newRow("until replaced unread")
-        << QStringList{u"RRULE:FREQ=WEEKLY;UNTIL=garbage;BYDAY=FR"_s}
-        << QStringList{u"BYDAY=FR"_s, u"FREQ=WEEKLY"_s, u"UNTIL=garbage"_s}
-        << u"RRULE:FREQ=WEEKLY;BYDAY=FR"_s + until;
-    QTest::newRow("doubled semicolon")
-        << QStringList{u"RRULE:FREQ=WEEKLY;;BYDAY=FR"_s} << QStringList() << u"unsupported"_s;
-    QTest::newRow("trailing semicolon")
-        << QStringList{u"RRULE:FREQ=DAILY;"_s} << QStringList() << u"unsupported"_s;
-    QTest::newRow("lower-case prefix")
-        << QStringList{u"rrule:FREQ=DAILY"_s} << QStringList() << u"unsupported"_s;
-    QTest::newRow("lower-case key")
-        << QStringList{u"RRULE:freq=daily"_s} << QStringList{u"freq=daily"_s} << u"unsupported"_s;
-    QTest::newRow("repeated key") << QStringList{u"RRULE:FREQ=DAILY;FREQ=WEEKLY"_s} << QStringList()
-                                  << u"unsupported"_s;
-    QTest::newRow("count with until")
-        << QStringList{u"RRULE:FREQ=DAILY;COUNT=5;UNTIL=20240401T000000Z"_s}
-        << QStringList{u"COUNT=5"_s, u"FREQ=DAILY"_s, u"UNTIL=20240401T000000Z"_s}
-        << u"unsupported"_s;
-    QTest::newRow("key outside the table")
-        << QStringList{u"RRULE:FREQ=DAILY;BYHOUR=10"_s}
-        << QStringList{u"BYHOUR=10"_s, u"FREQ=DAILY"_s} << u"unsupported"_s;
-    QTest::newRow("frequency outside the table")
-        << QStringList{u"RRULE:FREQ=HOURLY"_s} << QStringList{u"FREQ=HOURLY"_s} << u"unsupported"_s;
-    QTest::newRow("no frequency") << QStringList{u"RRULE:INTERVAL=2"_s}
-                                  << QStringList{u"INTERVAL=2"_s} << u"unsupported"_s;
-    QTest::newRow("empty value") << QStringList{u"RRULE:FREQ=DAILY;COUNT="_s} << QStringList()
-                                 << u"unsupported"_s;
-    QTest::newRow("prefix only") << QStringList{u"RRULE:"_s} << QStringList() << u"unsupported"_s;
-    QTest::newRow("two lines") << QStringList{u"RRULE:FREQ=DAILY"_s, u"EXDATE:20240320T010000Z"_s}
-                               << QStringList() << u"unsupported"_s;
+    const QStringList weekly{u"RRULE:FREQ=WEEKLY;COUNT=10"_s};
+    const QStringList weeklyParts{u"COUNT=10"_s, u"FREQ=WEEKLY"_s};
+    const auto row = [&](const char *name, const QStringList &lines, const QStringList &normalized,
+                         const QString &trimmed) {
+        QTest::newRow(name) << lines << normalized << first << third << trimmed;
+    };
+
+    row("weekly with count", {u"RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=FR"_s},
+        {u"BYDAY=FR"_s, u"COUNT=10"_s, u"FREQ=WEEKLY"_s}, u"RRULE:FREQ=WEEKLY;BYDAY=FR"_s + until);
+    row("parts and BY values in any order", {u"RRULE:INTERVAL=2;BYDAY=WE,,MO;FREQ=WEEKLY"_s},
+        {u"BYDAY=MO,WE"_s, u"FREQ=WEEKLY"_s, u"INTERVAL=2"_s},
+        u"RRULE:INTERVAL=2;BYDAY=WE,,MO;FREQ=WEEKLY"_s + until);
+    row("until replaced unread", {u"RRULE:FREQ=WEEKLY;UNTIL=garbage;BYDAY=FR"_s},
+        {u"BYDAY=FR"_s, u"FREQ=WEEKLY"_s, u"UNTIL=garbage"_s},
+        u"RRULE:FREQ=WEEKLY;BYDAY=FR"_s + until);
+    row("doubled semicolon", {u"RRULE:FREQ=WEEKLY;;BYDAY=FR"_s}, {}, u"unsupported"_s);
+    row("trailing semicolon", {u"RRULE:FREQ=DAILY;"_s}, {}, u"unsupported"_s);
+    row("lower-case prefix", {u"rrule:FREQ=DAILY"_s}, {}, u"unsupported"_s);
+    row("lower-case key", {u"RRULE:freq=daily"_s}, {u"freq=daily"_s}, u"unsupported"_s);
+    row("repeated key", {u"RRULE:FREQ=DAILY;FREQ=WEEKLY"_s}, {}, u"unsupported"_s);
+    row("count with until", {u"RRULE:FREQ=DAILY;COUNT=5;UNTIL=20240401T000000Z"_s},
+        {u"COUNT=5"_s, u"FREQ=DAILY"_s, u"UNTIL=20240401T000000Z"_s}, u"unsupported"_s);
+    row("key outside the table", {u"RRULE:FREQ=DAILY;BYHOUR=10"_s},
+        {u"BYHOUR=10"_s, u"FREQ=DAILY"_s}, u"unsupported"_s);
+    row("frequency outside the table", {u"RRULE:FREQ=HOURLY"_s}, {u"FREQ=HOURLY"_s},
+        u"unsupported"_s);
+    row("no frequency", {u"RRULE:INTERVAL=2"_s}, {u"INTERVAL=2"_s}, u"unsupported"_s);
+    row("empty value", {u"RRULE:FREQ=DAILY;COUNT="_s}, {}, u"unsupported"_s);
+    row("prefix only", {u"RRULE:"_s}, {}, u"unsupported"_s);
+    row("two lines", {u"RRULE:FREQ=DAILY"_s, u"EXDATE:20240320T010000Z"_s}, {}, u"unsupported"_s);
+
+    const auto dates = [&](const char *name, const RemoteEventTime &masterStart,
+                           const RemoteEventTime &originalStart, const QString &trimmed) {
+        QTest::newRow(name) << weekly << weeklyParts << masterStart << originalStart << trimmed;
+    };
+    dates("+09:00 zone ends in UTC", first, third, u"RRULE:FREQ=WEEKLY"_s + until);
+    dates("fractional seconds", timed(u"2024-03-01T01:00:00Z"_s),
+          timed(u"2024-03-15T01:00:00.250Z"_s), u"RRULE:FREQ=WEEKLY"_s + until);
+    dates("first occurrence", first, timed(u"2024-03-01T01:00:00Z"_s), u"firstOccurrence"_s);
+    dates("all-day ends the day before", allDay(u"2024-03-01"_s), allDay(u"2024-03-15"_s),
+          u"RRULE:FREQ=WEEKLY;UNTIL=20240314"_s);
+    dates("all-day first occurrence", allDay(u"2024-03-01"_s), allDay(u"2024-03-01"_s),
+          u"firstOccurrence"_s);
+    dates("all-day occurrence of a timed master", first, allDay(u"2024-03-15"_s), u"unsupported"_s);
+    dates("timed occurrence of an all-day master", allDay(u"2024-03-01"_s),
+          timed(u"2024-03-15T01:00:00Z"_s), u"unsupported"_s);
+    dates("day key 2024-02-30", allDay(u"2024-02-01"_s), allDay(u"2024-02-30"_s), u"unsupported"_s);
+    dates("day key 2024-2-5", allDay(u"2024-02-01"_s), allDay(u"2024-2-5"_s), u"unsupported"_s);
+    dates("date-time without offset", timed(u"2024-03-01T10:00:00"_s),
+          timed(u"2024-03-15T10:00:00Z"_s), u"unsupported"_s);
 }
 
 void tst_SeriesRequestText::recurrenceText()
 {
     QFETCH(QStringList, lines);
     QFETCH(QStringList, normalized);
+    QFETCH(RemoteEventTime, masterStart);
+    QFETCH(RemoteEventTime, originalStart);
     QFETCH(QString, trimmed);
 
     const std::optional<QStringList> canonical = SeriesRecurrence::normalizedRecurrence(lines);
     QCOMPARE(canonical.value_or(QStringList()), normalized);
     QCOMPARE(canonical.has_value(), !normalized.isEmpty());
-    const RemoteCalendarEvent theMaster = master(lines, timed(u"2024-03-01T10:00:00+09:00"_s));
-    QCOMPARE(trimOutcome(theMaster, occurrence(timed(u"2024-03-15T10:00:00+09:00"_s))), trimmed);
-}
-
-void tst_SeriesRequestText::trimDates_data()
-{
-    QTest::addColumn<QString>("rule");
-    QTest::addColumn<RemoteEventTime>("masterStart");
-    QTest::addColumn<RemoteEventTime>("originalStart");
-    QTest::addColumn<QString>("trimmed");
-
-    const QString weekly = u"RRULE:FREQ=WEEKLY;COUNT=10"_s;
-    QTest::newRow("+09:00 zone ends in UTC")
-        << weekly << timed(u"2024-03-01T10:00:00+09:00"_s) << timed(u"2024-03-15T10:00:00+09:00"_s)
-        << u"RRULE:FREQ=WEEKLY;UNTIL=20240315T005959Z"_s;
-    QTest::newRow("fractional seconds")
-        << weekly << timed(u"2024-03-01T01:00:00Z"_s) << timed(u"2024-03-15T01:00:00.250Z"_s)
-        << u"RRULE:FREQ=WEEKLY;UNTIL=20240315T005959Z"_s;
-    QTest::newRow("first occurrence") << weekly << timed(u"2024-03-01T10:00:00+09:00"_s)
-                                      << timed(u"2024-03-01T01:00:00Z"_s) << u"firstOccurrence"_s;
-    QTest::newRow("all-day ends the day before")
-        << u"RRULE:FREQ=DAILY;UNTIL=20240331"_s << allDay(u"2024-03-01"_s)
-        << allDay(u"2024-03-15"_s) << u"RRULE:FREQ=DAILY;UNTIL=20240314"_s;
-    QTest::newRow("all-day first occurrence") << u"RRULE:FREQ=DAILY"_s << allDay(u"2024-03-01"_s)
-                                              << allDay(u"2024-03-01"_s) << u"firstOccurrence"_s;
-    QTest::newRow("all-day occurrence of a timed master")
-        << weekly << timed(u"2024-03-01T10:00:00+09:00"_s) << allDay(u"2024-03-15"_s)
-        << u"unsupported"_s;
-    QTest::newRow("timed occurrence of an all-day master")
-        << weekly << allDay(u"2024-03-01"_s) << timed(u"2024-03-15T01:00:00Z"_s)
-        << u"unsupported"_s;
-    QTest::newRow("day that does not exist")
-        << weekly << allDay(u"2024-02-01"_s) << allDay(u"2024-02-30"_s) << u"unsupported"_s;
-    QTest::newRow("date-time without offset")
-        << weekly << timed(u"2024-03-01T10:00:00"_s) << timed(u"2024-03-15T10:00:00Z"_s)
-        << u"unsupported"_s;
-}
-
-void tst_SeriesRequestText::trimDates()
-{
-    QFETCH(QString, rule);
-    QFETCH(RemoteEventTime, masterStart);
-    QFETCH(RemoteEventTime, originalStart);
-    QFETCH(QString, trimmed);
-    QCOMPARE(trimOutcome(master({rule}, masterStart), occurrence(originalStart)), trimmed);
+    QCOMPARE(trimOutcome(master(lines, masterStart), occurrence(originalStart)), trimmed);
 }
 
 void tst_SeriesRequestText::dayKeys_data()
