@@ -368,24 +368,27 @@ QCoro::Task<bool> CalendarSeriesEngine::seriesDeleteStatus(QString calendarID, Q
 
 // --- Trim ----------------------------------------------------------------------------------
 
-QCoro::Task<CalendarSeriesTrimPlan>
-CalendarSeriesEngine::rebuildTrim(CalendarSeriesDeletePreview preview, QString accessToken)
+QCoro::Task<CalendarSeriesTrimPlan> CalendarSeriesEngine::freshTrimPlan(QString calendarID,
+                                                                        QString seriesID,
+                                                                        QString selectedID,
+                                                                        QString accessToken)
 {
-    const CalendarSeriesDeletePreview fresh = co_await seriesPreview(
-        preview.calendarID, preview.seriesID, preview.selectedID, accessToken);
+    const CalendarSeriesDeletePreview preview =
+        co_await seriesPreview(calendarID, seriesID, selectedID, accessToken);
     const RemoteCalendarEvent master =
-        co_await m_client.fetchEvent(preview.calendarID, preview.seriesID, accessToken);
+        co_await m_client.fetchEvent(calendarID, seriesID, accessToken);
     const RemoteCalendarEvent selected =
-        co_await m_client.fetchEvent(preview.calendarID, preview.selectedID, accessToken);
-    CalendarSeriesTrimPlan rebuilt =
-        CalendarSeriesTrimRewrite::truncatedRecurrence(fresh, master, selected, newOperationID());
-    co_return rebuilt;
+        co_await m_client.fetchEvent(calendarID, selectedID, accessToken);
+    CalendarSeriesTrimPlan plan =
+        CalendarSeriesTrimRewrite::truncatedRecurrence(preview, master, selected, newOperationID());
+    co_return plan;
 }
 
 QCoro::Task<> CalendarSeriesEngine::trimSeries(CalendarSeriesTrimPlan plan, QString accessToken,
                                                ProceedCheck proceed)
 {
-    const CalendarSeriesTrimPlan rebuilt = co_await rebuildTrim(plan.preview, accessToken);
+    const CalendarSeriesTrimPlan rebuilt = co_await freshTrimPlan(
+        plan.preview.calendarID, plan.preview.seriesID, plan.preview.selectedID, accessToken);
     if (!sameSnapshot(rebuilt, plan) || rebuilt.allDayKey != plan.allDayKey ||
         rebuilt.originalRecurrence != plan.originalRecurrence ||
         rebuilt.recurrence != plan.recurrence || rebuilt.privateValues != plan.privateValues)
@@ -434,12 +437,13 @@ CalendarSeriesEngine::prepareSeriesSplit(QString calendarID, QString seriesID, Q
                                          std::optional<QString> title, std::optional<QString> notes,
                                          std::optional<QString> location, QString accessToken)
 {
-    const CalendarSeriesDeletePreview start{calendarID, seriesID, selectedID, {}, {}, {}};
-    const CalendarSeriesTrimPlan first = co_await rebuildTrim(start, accessToken);
+    const CalendarSeriesTrimPlan first =
+        co_await freshTrimPlan(calendarID, seriesID, selectedID, accessToken);
     const QJsonObject master = co_await fetchEventObject(calendarID, seriesID, accessToken);
     const QJsonObject selected = co_await fetchEventObject(calendarID, selectedID, accessToken);
     const qint64 count = co_await precedingCount(calendarID, first, accessToken);
-    const CalendarSeriesTrimPlan second = co_await rebuildTrim(start, accessToken);
+    const CalendarSeriesTrimPlan second =
+        co_await freshTrimPlan(calendarID, seriesID, selectedID, accessToken);
     if (!sameSnapshot(first, second))
         throw SplitError(SplitError::Case::changed);
     CalendarSeriesSplitPlan plan = CalendarSeriesSplitPlanBuilder::build(
@@ -508,7 +512,8 @@ QCoro::Task<> CalendarSeriesEngine::revalidateSeriesSplit(CalendarSeriesSplitPla
 {
     const CalendarSeriesTrimPlan &source = plan.sourceTrim;
     const CalendarSeriesDeletePreview &preview = source.preview;
-    const CalendarSeriesTrimPlan rebuilt = co_await rebuildTrim(preview, accessToken);
+    const CalendarSeriesTrimPlan rebuilt = co_await freshTrimPlan(
+        preview.calendarID, preview.seriesID, preview.selectedID, accessToken);
     if (!sameSnapshot(rebuilt, source) || rebuilt.recurrence != source.recurrence ||
         rebuilt.privateValues != source.privateValues)
         throw SplitError(SplitError::Case::changed);

@@ -95,8 +95,9 @@ public:
 private:
     QCoro::Task<HttpResponse> get(QString encodedPath, QString accessToken,
                                   QList<std::pair<QString, QString>> query = {});
-    QCoro::Task<CalendarSeriesTrimPlan> rebuildTrim(CalendarSeriesDeletePreview preview,
-                                                    QString accessToken);
+    // A trim plan from a fresh preview and fresh reads of the two events.
+    QCoro::Task<CalendarSeriesTrimPlan> freshTrimPlan(QString calendarID, QString seriesID,
+                                                      QString selectedID, QString accessToken);
     QCoro::Task<qint64> precedingCount(QString calendarID, CalendarSeriesTrimPlan trim,
                                        QString accessToken);
     QCoro::Task<bool> futureAloneCheck(ProceedCheck proceed, CalendarSeriesSplitPlan plan,
