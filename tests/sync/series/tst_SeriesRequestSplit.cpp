@@ -60,6 +60,9 @@ private Q_SLOTS:
     void seriesThatCannotBeCopied();
     void titleChangeFailsRevalidation();
     void droppedAnswerIsNeverARefusal();
+    void trimCheckWantsTheFutureAlone();
+    void trimmedSourceWithoutFutureIsAnError();
+    void futureWithAnExceptionIsInconsistent();
     void refusedCreate_data();
     void refusedCreate();
     void statusOfTheFutureSeries_data();
@@ -351,8 +354,70 @@ void tst_SeriesRequestSplit::droppedAnswerIsNeverARefusal()
     const auto trimmed = settleVoid(m_f->engine->trimSeries(plan.sourceTrim, m_f->token, check));
     QCOMPARE(outcomeText(trimmed), u"ok"_s);
     QCOMPARE(status(plan), CalendarSeriesSplitStatus::bothWritten);
-    // Once both are written, the trim's check no longer lets anything through.
+    // Once both are written, the trim's check no longer lets anything through,
+    // and the future series is not created again.
     QCOMPARE(std::get<bool>(settle(check())), false);
+    const auto again = settleVoid(
+        m_f->engine->createFutureSeries(plan, m_f->token, SeriesFixture::answering(true)));
+    // The trimmed source no longer holds the selected occurrence, so the
+    // revalidation that comes first already stops it.
+    const auto error = errorOf<CalendarSyncError>(again);
+    QVERIFY2(error, qPrintable(outcomeText(again)));
+    QVERIFY(error->isApi(404));
+    QCOMPARE(m_f->fake->requestCount(u"calendar.events.insert"_s), 1);
+}
+
+void tst_SeriesRequestSplit::trimCheckWantsTheFutureAlone()
+{
+    const QString series = seedNewYork();
+    const CalendarSeriesSplitPlan plan = prepare(series, series + afterTheChange);
+    const auto checkAnswer = [&](bool callerAnswer) {
+        return std::get<bool>(settle(m_f->engine->splitTrimCheck(
+            SeriesFixture::answering(callerAnswer), plan, m_f->token)()));
+    };
+    QVERIFY(!checkAnswer(true)); // nothing written yet
+    const auto created = settleVoid(
+        m_f->engine->createFutureSeries(plan, m_f->token, SeriesFixture::answering(true)));
+    QCOMPARE(outcomeText(created), u"ok"_s);
+    QVERIFY(checkAnswer(true));
+    QVERIFY(!checkAnswer(false));
+
+    // The caller's second answer counts too.
+    int calls = 0;
+    const CalendarSeriesEngine::ProceedCheck onceOnly = [&calls]() -> QCoro::Task<bool> {
+        ++calls;
+        co_return calls == 1;
+    };
+    QVERIFY(!std::get<bool>(settle(m_f->engine->splitTrimCheck(onceOnly, plan, m_f->token)())));
+    QCOMPARE(calls, 2);
+
+    // A read that fails answers false.
+    m_f->fake->injectFault(u"calendar.events.get"_s, FakeFault::googleError(503));
+    QVERIFY(!checkAnswer(true));
+}
+
+void tst_SeriesRequestSplit::trimmedSourceWithoutFutureIsAnError()
+{
+    const QString series = seedNewYork();
+    const CalendarSeriesSplitPlan plan = prepare(series, series + afterTheChange);
+    const auto trimmed = settleVoid(
+        m_f->engine->trimSeries(plan.sourceTrim, m_f->token, SeriesFixture::answering(true)));
+    QCOMPARE(outcomeText(trimmed), u"ok"_s);
+    const auto outcome = settle(m_f->engine->seriesSplitStatus(plan, m_f->token));
+    const auto error = errorOf<CalendarSyncError>(outcome);
+    QVERIFY2(error, qPrintable(outcomeText(outcome)));
+    QVERIFY(error->isApi(404));
+}
+
+void tst_SeriesRequestSplit::futureWithAnExceptionIsInconsistent()
+{
+    const QString series = seedNewYork();
+    const CalendarSeriesSplitPlan plan = prepare(series, series + afterTheChange);
+    const auto created = settleVoid(
+        m_f->engine->createFutureSeries(plan, m_f->token, SeriesFixture::answering(true)));
+    QCOMPARE(outcomeText(created), u"ok"_s);
+    m_f->store().deleteEvent(SeriesFixture::alice, plan.futureID + u"_20240321T140000Z"_s);
+    QCOMPARE(status(plan), CalendarSeriesSplitStatus::inconsistent);
 }
 
 void tst_SeriesRequestSplit::refusedCreate_data()
