@@ -11,11 +11,13 @@
 #include "sync/calendar/CalendarSyncError.h"
 #include "sync/calendar/RemoteCalendar.h"
 #include "sync/calendar/RemoteCalendarEvent.h"
+#include "sync/series/CalendarFutureSeriesMatch.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
 #include "sync/series/CalendarSeriesSplitError.h"
 #include "sync/series/CalendarSeriesSplitPlanBuilder.h"
 #include "sync/series/CalendarSeriesTrimError.h"
 #include "sync/series/CalendarSeriesTrimRewrite.h"
+#include "sync/series/EventObjectJson.h"
 #include "sync/series/SeriesChecks.h"
 #include "sync/series/SeriesRecurrence.h"
 
@@ -147,49 +149,6 @@ bool sameRule(const QStringList &actual, const QStringList &planned)
     return a && b && *a == *b;
 }
 
-std::optional<QString> textMember(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-std::optional<QJsonObject> objectMember(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isObject() ? std::optional(value.toObject()) : std::nullopt;
-}
-
-std::optional<QStringList> textList(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList lines;
-    for (const QJsonValue &line : value.toArray()) {
-        if (!line.isString())
-            return std::nullopt;
-        lines.append(line.toString());
-    }
-    return lines;
-}
-
-// The texts of `object`.`extendedProperties`.`scope`; empty when absent or not all texts.
-QMap<QString, QString> propertyMap(const QJsonObject &object, const QString &scope)
-{
-    const std::optional<QJsonObject> properties = objectMember(object, u"extendedProperties"_s);
-    const std::optional<QJsonObject> values =
-        properties ? objectMember(*properties, scope) : std::nullopt;
-    QMap<QString, QString> map;
-    if (!values)
-        return map;
-    for (auto it = values->begin(); it != values->end(); ++it) {
-        if (!it.value().isString())
-            return {};
-        map.insert(it.key(), it.value().toString());
-    }
-    return map;
-}
-
 QJsonObject parseObjectOr(const QString &text, SplitError::Case otherwise)
 {
     QJsonParseError error;
@@ -199,68 +158,6 @@ QJsonObject parseObjectOr(const QString &text, SplitError::Case otherwise)
     if (!document.isObject())
         throw SplitError(otherwise);
     return document.object();
-}
-
-struct FieldDefault
-{
-    QString key;
-    QJsonValue value;
-};
-
-const QList<FieldDefault> comparedTexts{
-    {u"summary"_s, u""_s}, {u"description"_s, u""_s},       {u"location"_s, u""_s},
-    {u"colorId"_s, u""_s}, {u"visibility"_s, u"default"_s}, {u"transparency"_s, u"opaque"_s}};
-const QList<FieldDefault> comparedFlags{{u"guestsCanInviteOthers"_s, true},
-                                        {u"guestsCanModify"_s, false},
-                                        {u"guestsCanSeeOtherGuests"_s, true},
-                                        {u"anyoneCanAddSelf"_s, false}};
-const QStringList forbiddenFutureKeys{u"conferenceData"_s, u"hangoutLink"_s, u"attachments"_s,
-                                      u"eventLabelId"_s};
-
-bool fieldsMatch(const QJsonObject &future, const QJsonObject &planned,
-                 const QList<FieldDefault> &fields, QJsonValue::Type type)
-{
-    for (const FieldDefault &field : fields) {
-        const QJsonValue a = future.value(field.key);
-        const QJsonValue b = planned.value(field.key);
-        if ((a.type() == type ? a : field.value) != (b.type() == type ? b : field.value))
-            return false;
-    }
-    return true;
-}
-
-// The checks of the future series that need no further read.
-bool futureMatchesPlan(const QJsonObject &future, const QJsonObject &planned)
-{
-    for (const QString &key : forbiddenFutureKeys) {
-        if (future.contains(key))
-            return false;
-    }
-    if (!SeriesChecks::dictionaryContainsAll(propertyMap(planned, u"private"_s),
-                                             propertyMap(future, u"private"_s)))
-        return false;
-    const std::optional<QJsonObject> futureProperties =
-        objectMember(future, u"extendedProperties"_s);
-    const QJsonValue shared =
-        futureProperties ? futureProperties->value(u"shared"_s) : QJsonValue();
-    if (!shared.isUndefined() && !shared.isNull() &&
-        !(shared.isObject() && shared.toObject().isEmpty()))
-        return false;
-    if (!fieldsMatch(future, planned, comparedTexts, QJsonValue::String))
-        return false;
-    if (!SeriesChecks::eventTimesMatch(objectMember(future, u"start"_s),
-                                       objectMember(planned, u"start"_s)) ||
-        !SeriesChecks::eventTimesMatch(objectMember(future, u"end"_s),
-                                       objectMember(planned, u"end"_s)))
-        return false;
-    if (!fieldsMatch(future, planned, comparedFlags, QJsonValue::Bool))
-        return false;
-    if (const std::optional<QJsonObject> source = objectMember(planned, u"source"_s)) {
-        if (objectMember(future, u"source"_s) != source)
-            return false;
-    }
-    return SeriesChecks::remindersMatch(objectMember(future, u"reminders"_s),
-                                        objectMember(planned, u"reminders"_s));
 }
 
 // Reads an occurrence's original start the way the series reads it; none when unreadable.
@@ -527,8 +424,9 @@ QCoro::Task<> CalendarSeriesEngine::revalidateSeriesSplit(CalendarSeriesSplitPla
     const QJsonObject selected =
         co_await fetchEventObject(preview.calendarID, preview.selectedID, accessToken);
     const CalendarSeriesSplitPlan candidate = CalendarSeriesSplitPlanBuilder::build(
-        source, master, selected, plan.precedingCount, textMember(body, u"summary"_s),
-        textMember(body, u"description"_s), textMember(body, u"location"_s), *uuid);
+        source, master, selected, plan.precedingCount, EventObjectJson::text(body, u"summary"_s),
+        EventObjectJson::text(body, u"description"_s), EventObjectJson::text(body, u"location"_s),
+        *uuid);
     if (candidate.futureID != plan.futureID || candidate.futureEventJSON != plan.futureEventJSON)
         throw SplitError(SplitError::Case::changed);
 }
@@ -540,16 +438,18 @@ CalendarSeriesEngine::seriesSplitStatus(CalendarSeriesSplitPlan plan, QString ac
     const CalendarSeriesDeletePreview &preview = source.preview;
     const QJsonObject master =
         co_await fetchEventObject(preview.calendarID, preview.seriesID, accessToken);
-    const std::optional<QStringList> rule = textList(master, u"recurrence"_s);
-    if (textMember(master, u"id"_s) != preview.seriesID ||
-        textMember(master, u"status"_s) != u"confirmed"_s || !rule)
+    const std::optional<QStringList> rule =
+        EventObjectJson::textList(master.value(u"recurrence"_s));
+    if (EventObjectJson::text(master, u"id"_s) != preview.seriesID ||
+        EventObjectJson::text(master, u"status"_s) != u"confirmed"_s || !rule)
         co_return CalendarSeriesSplitStatus::inconsistent;
     const bool trimmed =
         sameRule(*rule, source.recurrence) &&
-        propertyMap(master, u"private"_s).value(trimMarker) == source.operationID &&
-        propertyMap(master, u"private"_s).contains(trimMarker);
-    const bool unchanged =
-        sameRule(*rule, source.originalRecurrence) && textMember(master, u"etag"_s) == preview.etag;
+        EventObjectJson::extendedProperties(master, u"private"_s).value(trimMarker) ==
+            source.operationID &&
+        EventObjectJson::extendedProperties(master, u"private"_s).contains(trimMarker);
+    const bool unchanged = sameRule(*rule, source.originalRecurrence) &&
+                           EventObjectJson::text(master, u"etag"_s) == preview.etag;
     if (!trimmed && !unchanged)
         co_return CalendarSeriesSplitStatus::inconsistent;
 
@@ -581,17 +481,19 @@ CalendarSeriesEngine::futureSeriesStatus(CalendarSeriesSplitPlan plan, QJsonObje
     if (!planned.isObject())
         co_return CalendarSeriesSplitStatus::inconsistent;
 
-    const std::optional<QStringList> rule = textList(future, u"recurrence"_s);
-    if (textMember(future, u"id"_s) != plan.futureID ||
-        textMember(future, u"status"_s) != u"confirmed"_s ||
-        propertyMap(future, u"private"_s).value(splitMarker) != plan.operationID ||
-        !propertyMap(future, u"private"_s).contains(splitMarker) || !rule ||
+    const std::optional<QStringList> rule =
+        EventObjectJson::textList(future.value(u"recurrence"_s));
+    if (EventObjectJson::text(future, u"id"_s) != plan.futureID ||
+        EventObjectJson::text(future, u"status"_s) != u"confirmed"_s ||
+        EventObjectJson::extendedProperties(future, u"private"_s).value(splitMarker) !=
+            plan.operationID ||
+        !EventObjectJson::extendedProperties(future, u"private"_s).contains(splitMarker) || !rule ||
         !sameRule(*rule, plan.futureRecurrence))
         co_return CalendarSeriesSplitStatus::inconsistent;
     const RemoteCalendarEvent decoded =
         RemoteCalendarEvent::decode(QJsonDocument(future).toJson(QJsonDocument::Compact));
     SeriesChecks::validateSeriesMaster(decoded, plan.futureID);
-    if (!futureMatchesPlan(future, planned.object()))
+    if (!CalendarFutureSeriesMatch::matchesPlan(future, planned.object()))
         co_return CalendarSeriesSplitStatus::inconsistent;
 
     const QString calendarID = plan.sourceTrim.preview.calendarID;

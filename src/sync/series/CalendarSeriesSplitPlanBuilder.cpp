@@ -3,6 +3,7 @@
 #include "platform/JsonReader.h"
 #include "platform/StrictNumber.h"
 #include "sync/series/CalendarSeriesSplitError.h"
+#include "sync/series/EventObjectJson.h"
 #include "sync/series/SeriesRecurrence.h"
 
 #include <QJsonArray>
@@ -70,35 +71,10 @@ void require(bool condition, Error::Case errorCase)
         throw Error(errorCase);
 }
 
-std::optional<QString> text(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-bool isTrue(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isBool() && value.toBool();
-}
-
 bool hasGuests(const QJsonObject &object)
 {
     const QJsonValue attendees = object.value(u"attendees"_s);
     return attendees.isArray() && !attendees.toArray().isEmpty();
-}
-
-std::optional<QStringList> texts(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList lines;
-    for (const QJsonValue &line : value.toArray()) {
-        if (!line.isString())
-            return std::nullopt;
-        lines.append(line.toString());
-    }
-    return lines;
 }
 
 void checkIdentity(const CalendarSeriesTrimPlan &trim, const QJsonObject &master,
@@ -106,14 +82,15 @@ void checkIdentity(const CalendarSeriesTrimPlan &trim, const QJsonObject &master
 {
     const auto changed = Error::Case::changed;
     require(precedingCount >= 1 && precedingCount <= maximumPrecedingCount, changed);
-    require(!master.isEmpty() && text(master, u"id"_s) == trim.preview.seriesID &&
-                text(master, u"etag"_s) == trim.preview.etag,
+    require(!master.isEmpty() && EventObjectJson::text(master, u"id"_s) == trim.preview.seriesID &&
+                EventObjectJson::text(master, u"etag"_s) == trim.preview.etag,
             changed);
-    require(text(selected, u"id"_s) == trim.preview.selectedID &&
-                text(selected, u"etag"_s) == trim.selectedETag &&
-                text(selected, u"recurringEventId"_s) == trim.preview.seriesID,
+    require(EventObjectJson::text(selected, u"id"_s) == trim.preview.selectedID &&
+                EventObjectJson::text(selected, u"etag"_s) == trim.selectedETag &&
+                EventObjectJson::text(selected, u"recurringEventId"_s) == trim.preview.seriesID,
             changed);
-    const std::optional<QStringList> recurrence = texts(master.value(u"recurrence"_s));
+    const std::optional<QStringList> recurrence =
+        EventObjectJson::textList(master.value(u"recurrence"_s));
     require(recurrence.has_value(), changed);
     const auto actual = SeriesRecurrence::normalizedRecurrence(*recurrence);
     const auto planned = SeriesRecurrence::normalizedRecurrence(trim.originalRecurrence);
@@ -126,17 +103,19 @@ void checkSafety(const CalendarSeriesTrimPlan &trim, const QJsonObject &master,
     const auto unsupported = Error::Case::unsupported;
     for (auto it = master.begin(); it != master.end(); ++it)
         require(knownMasterKeys.contains(it.key()), unsupported);
-    require(text(master, u"status"_s) == u"confirmed"_s &&
-                text(master, u"eventType"_s) == u"default"_s,
+    require(EventObjectJson::text(master, u"status"_s) == u"confirmed"_s &&
+                EventObjectJson::text(master, u"eventType"_s) == u"default"_s,
             unsupported);
     const QJsonValue organizer = master.value(u"organizer"_s);
-    require(organizer.isObject() && isTrue(organizer.toObject(), u"self"_s), unsupported);
+    require(organizer.isObject() && EventObjectJson::isTrue(organizer.toObject(), u"self"_s),
+            unsupported);
     for (const QString &flag :
          {u"locked"_s, u"privateCopy"_s, u"endTimeUnspecified"_s, u"attendeesOmitted"_s})
-        require(!isTrue(master, flag), unsupported);
+        require(!EventObjectJson::isTrue(master, flag), unsupported);
     require(!hasGuests(master), unsupported);
-    require(text(selected, u"status"_s) == u"confirmed"_s && !isTrue(selected, u"locked"_s) &&
-                !isTrue(selected, u"attendeesOmitted"_s) && !hasGuests(selected),
+    require(EventObjectJson::text(selected, u"status"_s) == u"confirmed"_s &&
+                !EventObjectJson::isTrue(selected, u"locked"_s) &&
+                !EventObjectJson::isTrue(selected, u"attendeesOmitted"_s) && !hasGuests(selected),
             unsupported);
     require(trim.preview.exceptionTags.isEmpty() && !selected.isEmpty(), unsupported);
 }
@@ -161,16 +140,16 @@ std::pair<QJsonObject, QJsonObject> futureTimes(const CalendarSeriesTrimPlan &tr
     QJsonObject end = timeObject(selected, u"end"_s);
     if (trim.allDayKey) {
         require(!start.contains(u"dateTime"_s) && !end.contains(u"dateTime"_s), unsupported);
-        require(text(start, u"date"_s) == trim.allDayKey, unsupported);
-        const std::optional<QString> endDay = text(end, u"date"_s);
+        require(EventObjectJson::text(start, u"date"_s) == trim.allDayKey, unsupported);
+        const std::optional<QString> endDay = EventObjectJson::text(end, u"date"_s);
         const auto endInstant =
             endDay ? SeriesRecurrence::parseAllDayDateKey(*endDay) : std::optional<qint64>();
         require(endInstant && *endInstant > trim.cutoff, unsupported);
         return {start, end};
     }
     require(!start.contains(u"date"_s) && !end.contains(u"date"_s), unsupported);
-    const std::optional<QString> startText = text(start, u"dateTime"_s);
-    const std::optional<QString> endText = text(end, u"dateTime"_s);
+    const std::optional<QString> startText = EventObjectJson::text(start, u"dateTime"_s);
+    const std::optional<QString> endText = EventObjectJson::text(end, u"dateTime"_s);
     const auto startInstant =
         startText ? SeriesRecurrence::parseSeriesDateTime(*startText) : std::optional<qint64>();
     const auto endInstant =
@@ -178,7 +157,8 @@ std::pair<QJsonObject, QJsonObject> futureTimes(const CalendarSeriesTrimPlan &tr
     require(startInstant == trim.cutoff && endInstant && *endInstant > trim.cutoff, unsupported);
     const QJsonValue masterStart = master.value(u"start"_s);
     const std::optional<QString> zone =
-        masterStart.isObject() ? text(masterStart.toObject(), u"timeZone"_s) : std::nullopt;
+        masterStart.isObject() ? EventObjectJson::text(masterStart.toObject(), u"timeZone"_s)
+                               : std::nullopt;
     require(zone && QTimeZone::isTimeZoneIdAvailable(zone->toUtf8()), unsupported);
     start.insert(u"timeZone"_s, *zone);
     end.insert(u"timeZone"_s, *zone);

@@ -3,6 +3,7 @@
 #include "model/CalendarSeriesSplitPlan.h"
 #include "sync/calendar/RemoteCalendarEvent.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
+#include "sync/series/EventObjectJson.h"
 #include "sync/series/SeriesRecurrence.h"
 
 #include <QTextBoundaryFinder>
@@ -32,12 +33,6 @@ bool isSeriesMaster(const RemoteCalendarEvent &master, const QString &seriesID)
            (!master.attendees || master.attendees->isEmpty()) &&
            !master.attendeesOmitted.value_or(false) && !master.recurringEventId &&
            master.hasRecurrenceLines() && master.etag && !master.etag->isEmpty();
-}
-
-std::optional<QString> textMember(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
 }
 
 bool defaultFlag(const std::optional<QJsonObject> &reminders)
@@ -81,10 +76,10 @@ bool SeriesChecks::eventTimesMatch(const std::optional<QJsonObject> &actual,
 {
     if (!actual || !planned)
         return false;
-    if (const std::optional<QString> day = textMember(*planned, u"date"_s))
-        return textMember(*actual, u"date"_s) == day && !actual->contains(u"dateTime"_s);
-    const std::optional<QString> plannedText = textMember(*planned, u"dateTime"_s);
-    const std::optional<QString> actualText = textMember(*actual, u"dateTime"_s);
+    if (const std::optional<QString> day = EventObjectJson::text(*planned, u"date"_s))
+        return EventObjectJson::text(*actual, u"date"_s) == day && !actual->contains(u"dateTime"_s);
+    const std::optional<QString> plannedText = EventObjectJson::text(*planned, u"dateTime"_s);
+    const std::optional<QString> actualText = EventObjectJson::text(*actual, u"dateTime"_s);
     if (!plannedText || !actualText)
         return false;
     const std::optional<qint64> plannedInstant =
@@ -92,8 +87,8 @@ bool SeriesChecks::eventTimesMatch(const std::optional<QJsonObject> &actual,
     const std::optional<qint64> actualInstant = SeriesRecurrence::parseSeriesDateTime(*actualText);
     if (!plannedInstant || !actualInstant || *plannedInstant != *actualInstant)
         return false;
-    const std::optional<QString> plannedZone = textMember(*planned, u"timeZone"_s);
-    if (!plannedZone || textMember(*actual, u"timeZone"_s) != plannedZone)
+    const std::optional<QString> plannedZone = EventObjectJson::text(*planned, u"timeZone"_s);
+    if (!plannedZone || EventObjectJson::text(*actual, u"timeZone"_s) != plannedZone)
         return false;
     return !actual->contains(u"date"_s);
 }
