@@ -87,6 +87,14 @@ std::optional<E> errorOf(const std::variant<T, std::exception_ptr> &outcome)
     }
 }
 
+// The case of the error of type E that `outcome` holds, as a number; -1 for
+// a value or another error, so that a comparison fails instead of crashing.
+template<typename E, typename T> int errorCaseOf(const std::variant<T, std::exception_ptr> &outcome)
+{
+    const std::optional<E> error = errorOf<E>(outcome);
+    return error ? int(error->errorCase()) : -1;
+}
+
 // settle() for a task without a value.
 inline std::variant<bool, std::exception_ptr> settleVoid(QCoro::Task<> task)
 {

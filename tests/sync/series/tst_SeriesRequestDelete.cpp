@@ -27,6 +27,8 @@ private Q_SLOTS:
     void cleanup();
 
     void previewHoldsTheCancelledOccurrence();
+    void otherSeriesExceptionsAreIgnored();
+    void exceptionWithGuestsIsUnsafe();
     void movedExceptionStopsTheDelete();
     void deleteIsConditionalOnTheMaster();
     void negativeProceedCheckSendsNothing();
@@ -66,6 +68,29 @@ void tst_SeriesRequestDelete::previewHoldsTheCancelledOccurrence()
     QCOMPARE(preview.exceptionTags, (QMap<QString, QString>{{cancelled, m_f->etagOf(cancelled)}}));
     // The selected event is the master: it is read twice and no occurrence is read.
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.get"_s), 2);
+}
+
+void tst_SeriesRequestDelete::otherSeriesExceptionsAreIgnored()
+{
+    const QString other = m_f->seedSeries(u"RRULE:FREQ=DAILY;COUNT=5"_s, u"2025-03-03T12:00:00Z"_s,
+                                          u"2025-03-03T13:00:00Z"_s, u"UTC"_s);
+    m_f->store().deleteEvent(SeriesFixture::alice, other + u"_20250304T120000Z"_s);
+    const auto outcome =
+        settle(m_f->engine->seriesPreview(SeriesFixture::alice, m_series, m_series, m_f->token));
+    QCOMPARE(outcomeText(outcome), u"ok"_s);
+    QVERIFY(std::get<CalendarSeriesDeletePreview>(outcome).exceptionTags.isEmpty());
+}
+
+void tst_SeriesRequestDelete::exceptionWithGuestsIsUnsafe()
+{
+    m_f->store().patchEvent(
+        SeriesFixture::alice, m_series + thirdMonday,
+        {{u"attendees"_s, QJsonArray{QJsonObject{{u"email"_s, u"bob@example.com"_s}}}}});
+    const auto outcome =
+        settle(m_f->engine->seriesPreview(SeriesFixture::alice, m_series, m_series, m_f->token));
+    const auto error = errorOf<CalendarSeriesDeleteError>(outcome);
+    QVERIFY2(error, qPrintable(outcomeText(outcome)));
+    QCOMPARE(error->errorCase(), CalendarSeriesDeleteError::Case::unsafe);
 }
 
 void tst_SeriesRequestDelete::movedExceptionStopsTheDelete()
@@ -112,8 +137,8 @@ void tst_SeriesRequestDelete::negativeProceedCheckSendsNothing()
     const auto outcome =
         settleVoid(m_f->engine->deleteSeries(std::get<CalendarSeriesDeletePreview>(preview),
                                              m_f->token, SeriesFixture::answering(false)));
-    QCOMPARE(errorOf<CalendarSeriesDeleteError>(outcome)->errorCase(),
-             CalendarSeriesDeleteError::Case::changed);
+    QCOMPARE(errorCaseOf<CalendarSeriesDeleteError>(outcome),
+             int(CalendarSeriesDeleteError::Case::changed));
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.delete"_s), 0);
 }
 

@@ -176,7 +176,7 @@ void tst_SeriesRequestSplit::eventObjectMustBeAnObject()
     const auto outcome =
         settle(m_f->engine->fetchEventObject(SeriesFixture::alice, series, m_f->token));
     if (unsupported)
-        QCOMPARE(errorOf<CalendarSeriesSplitError>(outcome)->errorCase(), SplitCase::unsupported);
+        QCOMPARE(errorCaseOf<CalendarSeriesSplitError>(outcome), int(SplitCase::unsupported));
     else
         QVERIFY2(errorOf<JsonDecodeError>(outcome), qPrintable(outcomeText(outcome)));
 }

@@ -116,8 +116,8 @@ void tst_SeriesRequestTrim::negativeProceedCheckSendsNothing()
 {
     const auto outcome =
         settleVoid(m_f->engine->trimSeries(plan(), m_f->token, SeriesFixture::answering(false)));
-    QCOMPARE(errorOf<CalendarSeriesDeleteError>(outcome)->errorCase(),
-             CalendarSeriesDeleteError::Case::changed);
+    QCOMPARE(errorCaseOf<CalendarSeriesDeleteError>(outcome),
+             int(CalendarSeriesDeleteError::Case::changed));
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.patch"_s), 0);
 }
 
