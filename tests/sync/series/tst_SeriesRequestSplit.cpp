@@ -8,6 +8,7 @@
 #include "sync/series/CalendarSeriesSplitError.h"
 
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void futureBodyIsSentAsRecorded();
     void seriesThatCannotBeCopied_data();
     void seriesThatCannotBeCopied();
+    void titleChangeWhileCountingIsChanged();
     void titleChangeFailsRevalidation();
     void droppedAnswerIsNeverARefusal();
     void trimCheckWantsTheFutureAlone();
@@ -316,6 +318,23 @@ void tst_SeriesRequestSplit::seriesThatCannotBeCopied()
     const auto error = errorOf<CalendarSeriesSplitError>(outcome);
     QVERIFY2(error, qPrintable(outcomeText(outcome)));
     QCOMPARE(error->errorCase(), SplitCase::unsupported);
+}
+
+void tst_SeriesRequestSplit::titleChangeWhileCountingIsChanged()
+{
+    const QString series = seedNewYork();
+    m_f->fake->injectFault(u"calendar.events.instances"_s, FakeFault::hold());
+    // Another client renames the series while the occurrences are being listed.
+    connect(m_f->fake.get(), &FakeGoogle::requestHeld, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            m_f->store().patchEvent(SeriesFixture::alice, series, {{u"summary"_s, u"改名"_s}});
+            m_f->fake->releaseHeld();
+        });
+    });
+    const auto outcome = settle(
+        m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + afterTheChange,
+                                        std::nullopt, std::nullopt, std::nullopt, m_f->token));
+    QCOMPARE(errorCaseOf<CalendarSeriesSplitError>(outcome), int(SplitCase::changed));
 }
 
 void tst_SeriesRequestSplit::titleChangeFailsRevalidation()
