@@ -260,7 +260,8 @@ QCoro::Task<bool> CalendarSeriesEngine::seriesDeleteStatus(QString calendarID, Q
     if (!isSuccess(response.status))
         throw apiError(response);
     const CalendarDeletedSeriesStatus status = CalendarDeletedSeriesStatus::decode(response.body);
-    co_return status.id == seriesID &&status.status == u"cancelled"_s;
+    const bool deleted = status.id == seriesID && status.status == u"cancelled"_s;
+    co_return deleted;
 }
 
 // --- Trim ----------------------------------------------------------------------------------
@@ -311,9 +312,11 @@ QCoro::Task<bool> CalendarSeriesEngine::confirmSeriesTrim(CalendarSeriesTrimPlan
     const RemoteCalendarEvent master =
         co_await m_client.fetchEvent(plan.preview.calendarID, plan.preview.seriesID, accessToken);
     const std::optional<QString> marker = master.privateValue(trimMarker);
-    co_return master.id == plan.preview.seriesID &&master.status == u"confirmed"_s &&
-        master.recurrence &&sameRule(*master.recurrence, plan.recurrence) &&
-        marker == plan.operationID;
+    const bool showsThisTrim = master.id == plan.preview.seriesID &&
+                               master.status == u"confirmed"_s && master.recurrence &&
+                               sameRule(*master.recurrence, plan.recurrence) &&
+                               marker == plan.operationID;
+    co_return showsThisTrim;
 }
 
 // --- Split ---------------------------------------------------------------------------------
@@ -443,11 +446,10 @@ CalendarSeriesEngine::seriesSplitStatus(CalendarSeriesSplitPlan plan, QString ac
     if (EventObjectJson::text(master, u"id"_s) != preview.seriesID ||
         EventObjectJson::text(master, u"status"_s) != u"confirmed"_s || !rule)
         co_return CalendarSeriesSplitStatus::inconsistent;
-    const bool trimmed =
-        sameRule(*rule, source.recurrence) &&
-        EventObjectJson::extendedProperties(master, u"private"_s).value(trimMarker) ==
-            source.operationID &&
-        EventObjectJson::extendedProperties(master, u"private"_s).contains(trimMarker);
+    const QMap<QString, QString> markers =
+        EventObjectJson::extendedProperties(master, u"private"_s);
+    const bool trimmed = sameRule(*rule, source.recurrence) && markers.contains(trimMarker) &&
+                         markers.value(trimMarker) == source.operationID;
     const bool unchanged = sameRule(*rule, source.originalRecurrence) &&
                            EventObjectJson::text(master, u"etag"_s) == preview.etag;
     if (!trimmed && !unchanged)
@@ -483,11 +485,11 @@ CalendarSeriesEngine::futureSeriesStatus(CalendarSeriesSplitPlan plan, QJsonObje
 
     const std::optional<QStringList> rule =
         EventObjectJson::textList(future.value(u"recurrence"_s));
+    const QMap<QString, QString> markers =
+        EventObjectJson::extendedProperties(future, u"private"_s);
     if (EventObjectJson::text(future, u"id"_s) != plan.futureID ||
         EventObjectJson::text(future, u"status"_s) != u"confirmed"_s ||
-        EventObjectJson::extendedProperties(future, u"private"_s).value(splitMarker) !=
-            plan.operationID ||
-        !EventObjectJson::extendedProperties(future, u"private"_s).contains(splitMarker) || !rule ||
+        !markers.contains(splitMarker) || markers.value(splitMarker) != plan.operationID || !rule ||
         !sameRule(*rule, plan.futureRecurrence))
         co_return CalendarSeriesSplitStatus::inconsistent;
     const RemoteCalendarEvent decoded =
@@ -529,6 +531,7 @@ QCoro::Task<> CalendarSeriesEngine::createFutureSeries(CalendarSeriesSplitPlan p
     throw apiError(response);
 }
 
+// The check holds its own copies; only the engine must outlive it.
 CalendarSeriesEngine::ProceedCheck
 CalendarSeriesEngine::splitTrimCheck(ProceedCheck proceed, CalendarSeriesSplitPlan plan,
                                      QString accessToken)
