@@ -54,6 +54,8 @@ private Q_SLOTS:
     void eventObjectMustBeAnObject();
     void pageLimits_data();
     void pageLimits();
+    void occurrenceLimit_data();
+    void occurrenceLimit();
     void injectedPages_data();
     void injectedPages();
     void futureBodyIsSentAsRecorded();
@@ -214,6 +216,50 @@ void tst_SeriesRequestSplit::pageLimits()
         QVERIFY2(error, qPrintable(outcomeText(outcome)));
         QCOMPARE(error->errorCase(), SplitCase::tooManyInstances);
         QCOMPARE(m_f->fake->requestCount(u"calendar.events.instances"_s), 20);
+    }
+}
+
+void tst_SeriesRequestSplit::occurrenceLimit_data()
+{
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<bool>("counted");
+
+    QTest::newRow("50000 occurrences") << 50'000 << true;
+    QTest::newRow("50001 occurrences") << 50'001 << false;
+}
+
+void tst_SeriesRequestSplit::occurrenceLimit()
+{
+    QFETCH(int, distinct);
+    QFETCH(bool, counted);
+    const QString series = m_f->seedSeries(u"RRULE:FREQ=WEEKLY"_s, u"2024-02-01T10:00:00-05:00"_s,
+                                           u"2024-02-01T11:00:00-05:00"_s, u"America/New_York"_s);
+    FakeEventFilter filter;
+    filter.timeMax = QDateTime({2024, 3, 14}, {14, 0, 1}, Qt::UTC);
+    const QList<QJsonObject> listed = m_f->store().instances(SeriesFixture::alice, series, filter);
+    // One page: the selected occurrence after as many earlier ones as it takes.
+    const QJsonObject earlyStart{{u"dateTime"_s, u"2024-02-01T15:00:00Z"_s}};
+    QJsonArray items;
+    for (int i = 1; i < distinct; ++i) {
+        items.append(QJsonObject{{u"id"_s, QString(series + u"_"_s + QString::number(i))},
+                                 {u"recurringEventId"_s, series},
+                                 {u"status"_s, u"confirmed"_s},
+                                 {u"start"_s, earlyStart},
+                                 {u"end"_s, earlyStart},
+                                 {u"originalStartTime"_s, earlyStart}});
+    }
+    items.append(listed.last());
+    m_f->fake->injectFault(u"calendar.events.instances"_s,
+                           FakeFault::jsonBody(200, {{u"items"_s, items}}));
+
+    const auto outcome = settle(
+        m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + afterTheChange,
+                                        std::nullopt, std::nullopt, std::nullopt, m_f->token));
+    if (counted) {
+        QCOMPARE(outcomeText(outcome), u"ok"_s);
+        QCOMPARE(std::get<CalendarSeriesSplitPlan>(outcome).precedingCount, distinct - 1);
+    } else {
+        QCOMPARE(errorCaseOf<CalendarSeriesSplitError>(outcome), int(SplitCase::tooManyInstances));
     }
 }
 
