@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
+#include "model/StoreError.h"
 #include "platform/JsonReader.h"
 #include "sync/series/CalendarSplitIntentRebinding.h"
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void unreadableSplitStopsTheRebind_data();
     void unreadableSplitStopsTheRebind();
     void noSplitsStillSaves();
+    void storeFailuresAreRaised();
 
 private:
     QStringList storedKinds();
@@ -178,6 +180,23 @@ void tst_SeriesRequestIntent::noSplitsStillSaves()
     m_context->insert(row(PendingCalendarKind::seriesTrim, u"s3"_s, std::nullopt));
     CalendarSplitIntentRebinding::rebindSplitIntents(u"bob@example.com"_s, *m_context, true);
     QCOMPARE(storedKinds(), QStringList{PendingCalendarKind::seriesTrim});
+}
+
+void tst_SeriesRequestIntent::storeFailuresAreRaised()
+{
+    m_context->insert(row(PendingCalendarKind::archivedSeriesSplit, u"s1"_s,
+                          intentText(u"bob@example.com"_s, u"s1"_s)));
+    m_context->save();
+
+    m_context->setFetchFailureForTesting(u"読み込めません"_s);
+    QVERIFY_THROWS_EXCEPTION(StoreError, CalendarSplitIntentRebinding::rebindSplitIntents(
+                                             u"bob@example.com"_s, *m_context, true));
+    m_context->setFetchFailureForTesting(std::nullopt);
+
+    m_context->failNextSaveForTesting(u"書き込めません"_s);
+    QVERIFY_THROWS_EXCEPTION(StoreError, CalendarSplitIntentRebinding::rebindSplitIntents(
+                                             u"bob@example.com"_s, *m_context, true));
+    QCOMPARE(storedKinds(), QStringList{PendingCalendarKind::archivedSeriesSplit});
 }
 
 QTEST_GUILESS_MAIN(tst_SeriesRequestIntent)
