@@ -4,6 +4,8 @@
 #include "model/CalendarEventRecord.h"
 #include "model/DayKey.h"
 #include "model/EventAccessSettings.h"
+#include "model/EventReminders.h"
+#include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QTimeZone>
 
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -158,4 +161,114 @@ bool CalendarRecordOperations::hasPendingMutation(const CalendarEventRecord &rec
         // Rows that cannot be read may hold work on this event.
         return true;
     }
+}
+
+void CalendarRecordOperations::adoptRemoteIdentity(
+    const PendingCalendarMutation &row, const QString &eventID,
+    const std::optional<QString> &updated, const std::shared_ptr<CalendarEventRecord> &known,
+    ModelContext &context, const QDateTime &now)
+{
+    const QString oldKey = row.eventRemoteKey();
+    const QString newKey = CalendarEventRecord::remoteKeyFor(row.calendarID(), eventID);
+    std::shared_ptr<CalendarEventRecord> local;
+    try {
+        local = context.fetchByKey<CalendarEventRecord>(oldKey);
+    } catch (const StoreError &) {
+    }
+    if (known && local && known != local) {
+        // Google's key must be free before the local record can take it.
+        context.remove(known);
+        context.save();
+    }
+    if (local) {
+        local->setRemoteKey(newKey);
+        local->setRemoteID(eventID);
+        local->setUpdatedAtRaw(updated);
+        local->setLastLocalChangeAt(now);
+    }
+    QList<std::shared_ptr<PendingCalendarMutation>> rows;
+    try {
+        rows = context.fetch<PendingCalendarMutation>();
+    } catch (const StoreError &) {
+    }
+    for (const auto &other : rows) {
+        if (other->id() == row.id() || other->eventRemoteKey() != oldKey)
+            continue;
+        other->setEventRemoteKey(newKey);
+        other->setEventID(eventID);
+    }
+}
+
+namespace {
+
+QString orEmpty(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+
+bool remindersMatch(const std::optional<QString> &cachedJSON, const QString &pendingJSON)
+{
+    const std::optional<EventReminders> pending = EventReminders::decode(pendingJSON);
+    if (!pending)
+        return false;
+    const EventReminders cached =
+        EventReminders::decode(cachedJSON).value_or(EventReminders{true, {}});
+    if (cached.useDefault != pending->useDefault)
+        return false;
+    if (!cached.overrides || !pending->overrides)
+        return !cached.overrides && !pending->overrides;
+    return *cached.overrides == *pending->overrides;
+}
+
+bool zonesMatch(const CalendarEventRecord &record, const PendingCalendarMutation &row,
+                const std::optional<EventCreationTimeZones> &zones)
+{
+    if (zones) {
+        return record.timeZonesSynced() && record.startTimeZoneID() == zones->start &&
+               record.endTimeZoneID() == zones->end;
+    }
+    if (const auto &zoneID = row.creationTimeZoneID())
+        return record.startTimeZoneID() == zoneID && record.endTimeZoneID() == zoneID;
+    return true;
+}
+
+// Strictly less than one second apart, either way.
+bool withinASecond(const std::optional<QDateTime> &cached, const QDateTime &pending)
+{
+    return cached && std::abs(cached->msecsTo(pending)) < 1000;
+}
+
+bool timesMatch(const CalendarEventRecord &record, const PendingCalendarMutation &row)
+{
+    if (!row.isAllDay())
+        return withinASecond(record.startAt(), row.start()) &&
+               withinASecond(record.endAt(), row.end());
+    return record.startDateKey() == CalendarRecordOperations::dateKey(row.start()) &&
+           record.endDateKey() == CalendarRecordOperations::dateKey(row.end());
+}
+
+} // namespace
+
+bool CalendarRecordOperations::recordMatchesPendingMutation(
+    const CalendarEventRecord &record, const PendingCalendarMutation &row,
+    const std::optional<EventCreationTimeZones> &zones)
+{
+    if (LocalIdentifier::isLocal(record.remoteID()) || record.isDeleted())
+        return false;
+    if (record.calendarID() != row.calendarID() || record.title() != row.title() ||
+        record.isAllDay() != row.isAllDay())
+        return false;
+    if (orEmpty(record.notes()) != orEmpty(row.notes()) ||
+        orEmpty(record.location()) != orEmpty(row.location()))
+        return false;
+    if (row.eventColorID() && orEmpty(record.eventColorID()) != *row.eventColorID())
+        return false;
+    if (row.remindersJSON() && !remindersMatch(record.remindersJSON(), *row.remindersJSON()))
+        return false;
+    if (!EventAccessSettings::matchesPendingEdit(record.accessSettingsJSON(),
+                                                 row.accessSettingsJSON()))
+        return false;
+    if (!row.isAllDay() && !zonesMatch(record, row, zones))
+        return false;
+    return timesMatch(record, row);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/EventCreationTimeZones.h"
 #include "sync/calendar/RemoteCalendarEvent.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class CalendarEventRecord;
 class ModelContext;
@@ -51,4 +53,20 @@ public:
                                      const CalendarEventRecord &record);
     // Whether any pending row concerns the record; true when the rows cannot be read.
     static bool hasPendingMutation(const CalendarEventRecord &record, const ModelContext &context);
+
+    // After Google accepted the create `row`: the record under the row's
+    // local key takes Google's key, ID and `updated` stamp, and every other
+    // row of the event is re-pointed. `known`, a copy that synchronisation
+    // brought in under Google's key while the local record still exists, is
+    // deleted and saved at once; only that save's failure is raised. The rest
+    // is left for the caller's save.
+    static void adoptRemoteIdentity(const PendingCalendarMutation &row, const QString &eventID,
+                                    const std::optional<QString> &updated,
+                                    const std::shared_ptr<CalendarEventRecord> &known,
+                                    ModelContext &context, const QDateTime &now);
+    // Whether a cached Google event shows exactly what the create `row`
+    // carries; anything unreadable on the row's side is a mismatch.
+    static bool recordMatchesPendingMutation(const CalendarEventRecord &record,
+                                             const PendingCalendarMutation &row,
+                                             const std::optional<EventCreationTimeZones> &zones);
 };

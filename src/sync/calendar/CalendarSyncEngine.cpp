@@ -2,6 +2,7 @@
 
 #include "model/CalendarRecurrenceError.h"
 #include "model/CalendarSeriesCreationError.h"
+#include "model/EventAccessError.h"
 #include "model/EventAccessSettings.h"
 #include "model/EventOptions.h"
 #include "model/EventRequestBody.h"
@@ -21,6 +22,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTimeZone>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,6 +109,43 @@ void setTimeZone(QJsonObject &body, const QString &key, const std::optional<QStr
 bool isKnownTimeZone(const QString &zoneID)
 {
     return QTimeZone::isTimeZoneIdAvailable(zoneID.toUtf8());
+}
+
+// The content of a new event without its series fields: times in
+// `creationTimeZoneID` (else the system's zone), or in the separate zones of a
+// timed event; texts and options in their create form. Raises
+// CalendarSeriesCreationError (invalid) for an unknown or invalid zone.
+QJsonObject newEventBody(const QString &title, const QDateTime &start, const QDateTime &end,
+                         bool isAllDay, const std::optional<QString> &notes,
+                         const std::optional<QString> &location,
+                         const std::optional<QString> &eventColorID,
+                         const std::optional<QString> &remindersJSON,
+                         const std::optional<QString> &creationTimeZoneID,
+                         const std::optional<EventCreationTimeZones> &creationTimeZones)
+{
+    if (creationTimeZoneID && !isKnownTimeZone(*creationTimeZoneID))
+        throw invalidCreation();
+    if (creationTimeZones && !creationTimeZones->isValid())
+        throw invalidCreation();
+    QJsonObject body =
+        baseEventBody(title, start, end, isAllDay, creationTimeZoneID.value_or(systemTimeZoneID()));
+    body = addDescriptionAndLocation(notes, location, std::move(body));
+    body = EventOptions::body(eventColorID, remindersJSON, std::move(body), true);
+    if (creationTimeZones && !isAllDay) {
+        setTimeZone(body, u"start"_s, creationTimeZones->start);
+        setTimeZone(body, u"end"_s, creationTimeZones->end);
+    }
+    return body;
+}
+
+// Marks a single event as created under `creationID`, the way a series is.
+QJsonObject withCreationID(QJsonObject body, const QString &creationID)
+{
+    body.insert(u"id"_s, creationID);
+    body.insert(u"extendedProperties"_s,
+                QJsonObject{{u"private"_s, QJsonObject{{CalendarSeriesDraft::creationIDPropertyKey,
+                                                        creationID}}}});
+    return body;
 }
 
 RemoteCalendarEvent decodeEvent(const HttpResponse &response)
@@ -332,19 +372,10 @@ QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::createEvent(
     std::optional<QString> accessSettingsJSON, std::optional<QString> creationTimeZoneID,
     std::optional<EventCreationTimeZones> creationTimeZones)
 {
-    if (creationTimeZoneID && !isKnownTimeZone(*creationTimeZoneID))
+    if (creationTimeZones && seriesDraft)
         throw invalidCreation();
-    if (creationTimeZones && (!creationTimeZones->isValid() || seriesDraft))
-        throw invalidCreation();
-
-    QJsonObject body =
-        baseEventBody(title, start, end, isAllDay, creationTimeZoneID.value_or(systemTimeZoneID()));
-    body = addDescriptionAndLocation(notes, location, std::move(body));
-    body = EventOptions::body(eventColorID, remindersJSON, std::move(body), true);
-    if (creationTimeZones && !isAllDay) {
-        setTimeZone(body, u"start"_s, creationTimeZones->start);
-        setTimeZone(body, u"end"_s, creationTimeZones->end);
-    }
+    QJsonObject body = newEventBody(title, start, end, isAllDay, notes, location, eventColorID,
+                                    remindersJSON, creationTimeZoneID, creationTimeZones);
     if (seriesDraft) {
         if (!seriesCreationID)
             throw invalidCreation();
@@ -360,15 +391,26 @@ QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::createEvent(
 }
 
 QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::createLocalEvent(
-    QString calendarID, QString localEventID, CalendarSeriesDraft seriesDraft, QString title,
-    QDateTime start, QDateTime end, bool isAllDay, QString accessToken,
+    QString calendarID, QString localEventID, std::optional<CalendarSeriesDraft> seriesDraft,
+    QString title, QDateTime start, QDateTime end, bool isAllDay, QString accessToken,
     std::optional<QString> notes, std::optional<QString> location,
     std::optional<QString> eventColorID, std::optional<QString> remindersJSON,
-    std::optional<QString> accessSettingsJSON)
+    std::optional<QString> accessSettingsJSON, std::optional<QString> creationTimeZoneID,
+    std::optional<EventCreationTimeZones> creationTimeZones)
 {
     const QString planned = creationID(localEventID);
-    // Checks the draft and the times before anything reaches Google.
-    seriesDraft.creationBody({}, planned, start, end, isAllDay);
+    // The whole body is built, and so checked, before anything reaches Google.
+    QJsonObject body;
+    if (seriesDraft) {
+        body = newEventBody(title, start, end, isAllDay, notes, location, eventColorID,
+                            remindersJSON, std::nullopt, std::nullopt);
+        body = seriesDraft->creationBody(std::move(body), planned, start, end, isAllDay);
+    } else {
+        body = newEventBody(title, start, end, isAllDay, notes, location, eventColorID,
+                            remindersJSON, creationTimeZoneID, creationTimeZones);
+        body = withCreationID(std::move(body), planned);
+    }
+    body = EventAccessSettings::patchFields(accessSettingsJSON, std::move(body));
 
     try {
         const RemoteCalendarEvent existing = co_await fetchEvent(calendarID, planned, accessToken);
@@ -377,12 +419,6 @@ QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::createLocalEvent(
         if (!error.isApi(404))
             throw;
     }
-
-    QJsonObject body = baseEventBody(title, start, end, isAllDay, systemTimeZoneID());
-    body = addDescriptionAndLocation(notes, location, std::move(body));
-    body = EventOptions::body(eventColorID, remindersJSON, std::move(body), true);
-    body = seriesDraft.creationBody(std::move(body), planned, start, end, isAllDay);
-    body = EventAccessSettings::patchFields(accessSettingsJSON, std::move(body));
 
     try {
         const RemoteCalendarEvent created = co_await postEvent(calendarID, body, accessToken);
@@ -470,6 +506,89 @@ CalendarSyncEngine::checkEventStatus(QString calendarID, QString eventID,
     if (occurrence.status == RemoteCalendarEvent::confirmedStatus)
         throw InstanceRestoreOutcome(InstanceRestoreOutcome::Case::alreadyConfirmed);
     co_return occurrence.etag;
+}
+
+QJsonObject CalendarSyncEngine::eventTimesJSON(const QString &title, const QDateTime &start,
+                                               const QDateTime &end, bool isAllDay)
+{
+    const auto time = [&](const QDateTime &instant) {
+        if (isAllDay)
+            return QJsonObject{{u"date"_s, CalendarRecordOperations::dateKey(instant)},
+                               {u"dateTime"_s, QJsonValue(QJsonValue::Null)}};
+        return QJsonObject{{u"dateTime"_s, utcDateTimeText(instant)},
+                           {u"date"_s, QJsonValue(QJsonValue::Null)}};
+    };
+    return {{u"summary"_s, title}, {u"start"_s, time(start)}, {u"end"_s, time(end)}};
+}
+
+QCoro::Task<std::optional<QString>>
+CalendarSyncEngine::accessChangeEtag(QString calendarID, QString eventID, QString accessToken)
+{
+    const auto unsupported = [] { return EventAccessError(EventAccessError::Case::unsupported); };
+    const QList<RemoteCalendar> calendars = co_await fetchCalendars(accessToken);
+    const bool writable = std::any_of(calendars.cbegin(), calendars.cend(), [&](const auto &c) {
+        return c.id == calendarID && (c.accessRole == u"owner"_s || c.accessRole == u"writer"_s);
+    });
+    if (!writable)
+        throw unsupported();
+    const RemoteCalendarEvent event = co_await fetchEvent(calendarID, eventID, accessToken);
+    const bool plain = event.id == eventID &&
+                       event.status == RemoteCalendarEvent::confirmedStatus &&
+                       event.eventType == u"default"_s && event.organizer &&
+                       event.organizer->isSelf.value_or(false) && !event.locked.value_or(false) &&
+                       (!event.attendees || event.attendees->isEmpty()) &&
+                       !event.attendeesOmitted.value_or(false) && !event.recurringEventId &&
+                       !event.hasRecurrenceLines() && event.etag && !event.etag->isEmpty();
+    if (!plain)
+        throw unsupported();
+    co_return event.etag;
+}
+
+QCoro::Task<>
+CalendarSyncEngine::patchEvent(QString calendarID, QString eventID, QString title, QDateTime start,
+                               QDateTime end, bool isAllDay, std::optional<QString> notes,
+                               std::optional<QString> location, std::optional<QString> eventColorID,
+                               std::optional<QString> remindersJSON,
+                               std::optional<QString> recurringEventID, bool restoring,
+                               std::optional<QString> accessSettingsJSON, QString accessToken)
+{
+    EventAccessSettings::patchFields(accessSettingsJSON, {});
+    const std::optional<EventAccessSettings> access =
+        EventAccessSettings::decode(accessSettingsJSON);
+    const bool changesAccess = access && (access->visibility || access->transparency);
+    // Visibility and free/busy are never changed on an occurrence or by a restore.
+    if (changesAccess && (recurringEventID || restoring))
+        throw EventAccessError(EventAccessError::Case::unsupported);
+
+    std::optional<QString> ifMatch;
+    try {
+        std::optional<QString> occurrenceEtag = co_await checkEventStatus(
+            calendarID, eventID, recurringEventID, restoring, accessToken);
+        ifMatch = std::move(occurrenceEtag);
+    } catch (const InstanceRestoreOutcome &) {
+        co_return; // restored already: nothing to send
+    }
+    if (changesAccess) {
+        std::optional<QString> eventEtag =
+            co_await accessChangeEtag(calendarID, eventID, accessToken);
+        ifMatch = std::move(eventEtag);
+    }
+
+    QJsonObject body = eventTimesJSON(title, start, end, isAllDay);
+    body = addDescriptionAndLocation(notes, location, std::move(body));
+    body = EventOptions::body(eventColorID, remindersJSON, std::move(body), false);
+    if (restoring)
+        body.insert(u"status"_s, RemoteCalendarEvent::confirmedStatus);
+    body = EventAccessSettings::patchFields(accessSettingsJSON, std::move(body));
+
+    HttpHeaders headers;
+    if (ifMatch)
+        headers.append({QByteArrayLiteral("If-Match"), ifMatch->toUtf8()});
+    const HttpResponse response =
+        co_await request("PATCH", eventPath(calendarID, eventID), {}, std::move(body),
+                         std::move(accessToken), std::move(headers));
+    if (!isSuccess(response.status))
+        throw httpErrorMessage(response.status, response.body);
 }
 
 QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::fetchEvent(QString calendarID, QString eventID,

@@ -82,17 +82,33 @@ public:
                 std::optional<QString> accessSettingsJSON = std::nullopt,
                 std::optional<QString> creationTimeZoneID = std::nullopt,
                 std::optional<EventCreationTimeZones> creationTimeZones = std::nullopt);
-    // Creates the series of a local event under an ID derived from its local
-    // ID, so that repeating the call after an unknown outcome finds the first
-    // copy instead of making a second one. At most two reads and one create.
-    QCoro::Task<RemoteCalendarEvent>
-    createLocalEvent(QString calendarID, QString localEventID, CalendarSeriesDraft seriesDraft,
-                     QString title, QDateTime start, QDateTime end, bool isAllDay,
-                     QString accessToken, std::optional<QString> notes = std::nullopt,
-                     std::optional<QString> location = std::nullopt,
-                     std::optional<QString> eventColorID = std::nullopt,
-                     std::optional<QString> remindersJSON = std::nullopt,
-                     std::optional<QString> accessSettingsJSON = std::nullopt);
+    // Creates a local event (a series with a draft, else a single event)
+    // under an ID derived from its local ID and marked as ours, so that
+    // repeating the call after an unknown outcome finds the first copy instead
+    // of making a second one. At most two reads and one create. The zones
+    // apply to a single timed event only; a series takes the draft's zone.
+    QCoro::Task<RemoteCalendarEvent> createLocalEvent(
+        QString calendarID, QString localEventID, std::optional<CalendarSeriesDraft> seriesDraft,
+        QString title, QDateTime start, QDateTime end, bool isAllDay, QString accessToken,
+        std::optional<QString> notes = std::nullopt, std::optional<QString> location = std::nullopt,
+        std::optional<QString> eventColorID = std::nullopt,
+        std::optional<QString> remindersJSON = std::nullopt,
+        std::optional<QString> accessSettingsJSON = std::nullopt,
+        std::optional<QString> creationTimeZoneID = std::nullopt,
+        std::optional<EventCreationTimeZones> creationTimeZones = std::nullopt);
+    // Sends the content of a queued edit or restore as one PATCH. An
+    // occurrence is written only as Google confirms it, with its etag; a
+    // restore only of a cancelled occurrence of an intact series (one already
+    // confirmed returns without a request); visibility and free/busy only on a
+    // plain event the account organizes alone on a calendar it may write.
+    // Raises EventAccessError, CalendarRecurrenceError, EventOptionsError,
+    // CalendarSyncError (`api` for any answer outside 200 to 299).
+    QCoro::Task<> patchEvent(QString calendarID, QString eventID, QString title, QDateTime start,
+                             QDateTime end, bool isAllDay, std::optional<QString> notes,
+                             std::optional<QString> location, std::optional<QString> eventColorID,
+                             std::optional<QString> remindersJSON,
+                             std::optional<QString> recurringEventID, bool restoring,
+                             std::optional<QString> accessSettingsJSON, QString accessToken);
     // Deletes an event; with `seriesID`, only the occurrence of that series
     // that Google still shows as read, by its entity tag. Gone counts as done.
     QCoro::Task<> deleteEvent(QString calendarID, QString eventID, QString accessToken,
@@ -134,6 +150,10 @@ public:
     static void validateMovableEvent(const RemoteCalendarEvent &event,
                                      const QString &sourceCalendarID,
                                      const QString &destinationCalendarID);
+    // "summary", "start" and "end" of an update: all-day as day keys, timed as
+    // UTC texts, the other form set to null so that a PATCH clears it; no zone.
+    static QJsonObject eventTimesJSON(const QString &title, const QDateTime &start,
+                                      const QDateTime &end, bool isAllDay);
     // "ca" and the 32 lower-case hexadecimal digits of the UUID in a local ID;
     // raises CalendarSeriesCreationError (invalid) for any other local ID.
     static QString creationID(const QString &localEventID);
@@ -146,6 +166,8 @@ private:
                                                QString accessToken);
     QCoro::Task<> sendDelete(QString calendarID, QString eventID, std::optional<QString> ifMatch,
                              QString accessToken);
+    QCoro::Task<std::optional<QString>> accessChangeEtag(QString calendarID, QString eventID,
+                                                         QString accessToken);
     QCoro::Task<HttpResponse> sendMove(QString sourceCalendarID, QString destinationCalendarID,
                                        QString eventID, QString etag, QString accessToken);
 

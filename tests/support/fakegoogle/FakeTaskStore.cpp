@@ -357,15 +357,25 @@ FakeTask FakeTaskStore::moveTask(const QString &listId, const QString &taskId,
         return goes;
     });
     const quint64 position = placeAfter(target, parent, previous, taskId);
+    // Google may give a task that changes lists a new identifier.
+    const QString movedId = m_crossListMoveGivesNewId ? newId(u"task"_s) : taskId;
     for (FakeTask &task : travelling) {
         if (task.id == taskId) {
+            task.id = movedId;
             task.parent = parent;
             task.position = position;
+        } else {
+            task.parent = movedId;
         }
         stamp(task);
         target.tasks.append(task);
     }
-    return taskIn(target, taskId);
+    return taskIn(target, movedId);
+}
+
+void FakeTaskStore::setCrossListMoveGivesNewId(bool enabled)
+{
+    m_crossListMoveGivesNewId = enabled;
 }
 
 void FakeTaskStore::deleteTask(const QString &listId, const QString &taskId)

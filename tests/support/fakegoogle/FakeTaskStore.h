@@ -46,6 +46,9 @@ public:
     FakeTask moveTask(const QString &listId, const QString &taskId, const QString &parent,
                       const QString &previous, const QString &destinationList = {});
     void deleteTask(const QString &listId, const QString &taskId);
+    // Makes a move to another list answer with a new task ID, as Google may;
+    // the task is then gone under its old ID. Off by default.
+    void setCrossListMoveGivesNewId(bool enabled);
     // Hides every completed task of the list.
     void clear(const QString &listId);
 
@@ -76,4 +79,5 @@ private:
 
     FakeStamper &m_stamper;
     QList<FakeTaskList> m_lists;
+    bool m_crossListMoveGivesNewId = false;
 };

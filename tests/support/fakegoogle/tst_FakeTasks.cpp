@@ -62,6 +62,7 @@ private Q_SLOTS:
     void moveRefusals_data();
     void moveRefusals();
     void moveToAnotherListKeepsIdAndSubtasks();
+    void moveToAnotherListMayGiveANewId();
     void deleteMarksDeletedAndClearHides();
     void bodiesAreCheckedLikeGoogle_data();
     void bodiesAreCheckedLikeGoogle();
@@ -446,6 +447,29 @@ void tst_FakeTasks::moveToAnotherListKeepsIdAndSubtasks()
     QCOMPARE(titles(listAll(target)), (QStringList{u"staying"_s, u"moving"_s, u"sub"_s}));
     QCOMPARE(listAll(source).size(), 0);
     QCOMPARE(m_client->get(tasksPath(source) + '/' + encoded(moving)).status, 404);
+}
+
+void tst_FakeTasks::moveToAnotherListMayGiveANewId()
+{
+    FakeTaskStore &store = m_fake->tasks(alice);
+    store.setCrossListMoveGivesNewId(true);
+    const QString source = defaultList();
+    const QString target = store.insertList(u"移動先"_s).id;
+    const QString moving = store.seedTask(source, {{u"title"_s, u"moving"_s}}).id;
+    store.seedTask(source, {{u"title"_s, u"sub"_s}}, moving);
+
+    const auto reply = m_client->send("POST", tasksPath(source) + '/' + encoded(moving) +
+                                                  "/move?destinationTasklist=" + encoded(target));
+    QCOMPARE(reply.status, 200);
+    const QString newId = reply.json().value(u"id"_s).toString();
+    QVERIFY(!newId.isEmpty() && newId != moving);
+    const QList<FakeTask> moved = store.tasks(target);
+    QCOMPARE(titles(listAll(target)), (QStringList{u"moving"_s, u"sub"_s}));
+    QCOMPARE(moved.at(1).parent, newId);
+    QCOMPARE(m_client->get(tasksPath(target) + '/' + encoded(moving)).status, 404);
+    // Within one list a move keeps the identifier.
+    const auto within = m_client->send("POST", tasksPath(target) + '/' + encoded(newId) + "/move");
+    QCOMPARE(within.json().value(u"id"_s).toString(), newId);
 }
 
 void tst_FakeTasks::deleteMarksDeletedAndClearHides()

@@ -1,0 +1,867 @@
+#include "sync/events/CalendarMutationController.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/CalendarRecurrenceError.h"
+#include "model/CalendarSeriesCreationError.h"
+#include "model/EarliestDate.h"
+#include "model/EventAccessError.h"
+#include "model/EventAccessSettings.h"
+#include "model/EventOptionsError.h"
+#include "model/EventTimeZone.h"
+#include "model/LocalIdentifier.h"
+#include "model/LocalTimeResolver.h"
+#include "model/ModelContext.h"
+#include "model/PendingCalendarKind.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/RetryBackoff.h"
+#include "platform/Clock.h"
+#include "platform/FailureDescription.h"
+#include "platform/HttpStatusError.h"
+#include "platform/HttpTransport.h"
+#include "platform/HttpTransportError.h"
+#include "platform/JsonReader.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "sync/account/GoogleSignInError.h"
+#include "sync/account/GoogleSignInService.h"
+#include "sync/calendar/CalendarRecordOperations.h"
+#include "sync/calendar/CalendarSyncError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Kind = PendingCalendarKind;
+
+namespace {
+
+const QStringList heldKinds{Kind::move,         Kind::seriesDelete,  Kind::seriesUpdate,
+                            Kind::seriesTrim,   Kind::seriesSplit,   Kind::archivedSeriesSplit,
+                            Kind::accessReview, Kind::timeZoneChange};
+
+// Searched in this order; the text of the last kind present stays.
+const QList<std::pair<QString, QString>> heldKindMessages{
+    {Kind::timeZoneChange,
+     u"保存タイムゾーンの結果確認待ちがあります。予定の編集画面から確認してください。自動再送はしません。"_s},
+    {Kind::accessReview,
+     u"公開範囲・空き時間の変更を停止しました。予定の編集画面で変更を取り消してから再確認してください。自動再送はしません。"_s},
+    {Kind::move, u"移動結果の確認が必要な予定があります。予定の編集画面から確認してください。"_s},
+    {Kind::seriesDelete,
+     u"シリーズ全体の削除結果を確認してください。対象予定の削除メニューから全体操作の画面を開けます。自動再送はしません。"_s},
+    {Kind::seriesUpdate,
+     u"シリーズ全体の編集結果を確認してください。画面上部の結果確認から再取得できます。自動再送はしません。"_s},
+    {Kind::seriesTrim,
+     u"今回以降の削除結果を確認してください。画面上部から結果確認を開けます。自動再送はしません。"_s},
+    {Kind::seriesSplit,
+     u"今回以降の編集が途中の可能性があります。画面上部から結果を確認してください。自動再送はしません。"_s},
+};
+
+QString recurrenceRefusal()
+{
+    return CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope).description();
+}
+
+QList<std::shared_ptr<PendingCalendarMutation>> rowsOrEmpty(const ModelContext &context)
+{
+    try {
+        return context.fetch<PendingCalendarMutation>();
+    } catch (const StoreError &) {
+        return {};
+    }
+}
+
+// The queue oldest first; no value when the cache cannot be read.
+std::optional<QList<std::shared_ptr<PendingCalendarMutation>>>
+fetchQueue(const ModelContext &context)
+{
+    FetchDescriptor<PendingCalendarMutation> ordered;
+    ordered.sortBy = [](const PendingCalendarMutation &a, const PendingCalendarMutation &b) {
+        return a.createdAt() < b.createdAt();
+    };
+    try {
+        return context.fetch(ordered);
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+}
+
+bool isDecimal(const QString &text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The start of the day a "yyyy-MM-dd" key names in the system zone; none
+// unless exactly three of its pieces are decimal numbers.
+std::optional<QDateTime> dateFromDayKey(const std::optional<QString> &key)
+{
+    if (!key)
+        return std::nullopt;
+    QList<int> numbers;
+    for (const QString &piece : key->split(u'-', Qt::SkipEmptyParts)) {
+        if (isDecimal(piece) && piece.size() < 10)
+            numbers.append(piece.toInt());
+    }
+    if (numbers.size() != 3)
+        return std::nullopt;
+    const QDate day(numbers[0], numbers[1], numbers[2]);
+    if (!day.isValid())
+        return std::nullopt;
+    return LocalTimeResolver::startOfDay(day, QTimeZone::systemTimeZone());
+}
+
+bool carriesAccessChange(const std::optional<QString> &accessSettingsJSON)
+{
+    const auto access = EventAccessSettings::decode(accessSettingsJSON);
+    return access && (access->visibility || access->transparency);
+}
+
+} // namespace
+
+CalendarMutationController::CalendarMutationController(Settings &settings, Clock &clock,
+                                                       ApiRoot root, QObject *parent)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
+      m_engine(*m_transport, clock, std::move(root)), m_sender(m_engine, clock)
+{}
+
+CalendarMutationController::~CalendarMutationController()
+{
+    // A pass waiting for Google resumes inside abort(), sees a stale
+    // generation and ends without touching anything.
+    ++m_generation;
+    m_transport->abort();
+}
+
+// --- Entry operations ---------------------------------------------------------------
+
+std::shared_ptr<CalendarEventRecord> CalendarMutationController::createEvent(
+    const QString &title, const QDateTime &start, const QDateTime &end, bool isAllDay,
+    const QString &calendarID, const std::optional<QString> &colorHex, GoogleSignInService &signIn,
+    ModelContext &context, const std::optional<QString> &notes,
+    const std::optional<QString> &location, const std::optional<QString> &eventColorID,
+    const std::optional<QString> &remindersJSON,
+    const std::optional<CalendarSeriesDraft> &seriesDraft,
+    const std::optional<QString> &accessSettingsJSON, const std::optional<QString> &timeZoneID,
+    const std::optional<EventCreationTimeZones> &creationTimeZones)
+{
+    QString zoneID;
+    if (seriesDraft)
+        zoneID = seriesDraft->timeZoneID;
+    else if (timeZoneID)
+        zoneID = *timeZoneID;
+    else
+        zoneID = QString::fromUtf8(defaultEventTimeZone(m_settings).id());
+
+    const QString eventID = LocalIdentifier::make();
+    const QString key = CalendarEventRecord::remoteKeyFor(calendarID, eventID);
+    std::optional<QDateTime> startAt, endAt;
+    std::optional<QString> startKey, endKey;
+    if (isAllDay) {
+        startKey = CalendarRecordOperations::dateKey(start);
+        endKey = CalendarRecordOperations::dateKey(end);
+    } else {
+        startAt = start;
+        endAt = end;
+    }
+    auto record = std::make_shared<CalendarEventRecord>(key, calendarID, eventID, title, startAt,
+                                                        endAt, startKey, endKey, isAllDay, false,
+                                                        std::nullopt, std::nullopt, colorHex);
+    record->setNotes(notes);
+    record->setLocation(location);
+    record->setEventColorID(eventColorID);
+    record->setRemindersJSON(remindersJSON);
+    record->setDetailsSynced(true);
+    record->setOptionsSynced(true);
+    record->setRecurrenceSynced(true);
+    record->setTimeZonesSynced(true);
+    const auto access = EventAccessSettings::decode(accessSettingsJSON);
+    record->setAccessSettingsJSON(EventAccessSettings::jsonString(
+        access && access->visibility ? access->visibility : u"default"_s,
+        access && access->transparency ? access->transparency : u"opaque"_s));
+    record->setLastLocalChangeAt(m_clock.now());
+    if (!isAllDay) {
+        record->setStartTimeZoneID(zoneID);
+        record->setEndTimeZoneID(zoneID);
+        if (creationTimeZones) {
+            record->setStartTimeZoneID(creationTimeZones->start);
+            record->setEndTimeZoneID(creationTimeZones->end);
+        }
+    }
+    if (seriesDraft) {
+        const QString lines = QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromStringList(seriesDraft->rrule(isAllDay)))
+                .toJson(QJsonDocument::Compact));
+        record->setRecurrenceJSON(lines);
+    }
+    context.insert(record);
+
+    auto row = std::make_shared<PendingCalendarMutation>(Kind::create, calendarID, key, eventID,
+                                                         title, start, end, isAllDay, std::nullopt,
+                                                         m_clock.now());
+    row->setNotes(notes);
+    row->setLocation(location);
+    row->setEventColorID(eventColorID);
+    row->setRemindersJSON(remindersJSON);
+    row->setAccessSettingsJSON(accessSettingsJSON);
+    if (seriesDraft)
+        row->setSeriesCreationJSON(seriesDraft->jsonString());
+    row->setCreationTimeZoneID(zoneID);
+    if (creationTimeZones)
+        row->setCreationTimeZonesJSON(creationTimeZones->jsonString());
+    context.insert(row);
+
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // Left in the context, they would go with the next save and reach
+        // Google although the user was told they were not sent.
+        context.remove(row);
+        context.remove(record);
+        setErrorMessage(createSaveFailedMessage);
+        return record;
+    }
+    startProcessing(signIn, context);
+    return record;
+}
+
+bool CalendarMutationController::refusesEdit(const CalendarEventRecord &record,
+                                             const ModelContext &context)
+{
+    if (!record.isSingleOccurrence()) {
+        setErrorMessage(recurrenceRefusal());
+        return true;
+    }
+    if (CalendarRecordOperations::hasPendingMutation(record, context)) {
+        setErrorMessage(pendingOperationMessage);
+        return true;
+    }
+    return false;
+}
+
+void CalendarMutationController::updateEvent(
+    const std::shared_ptr<CalendarEventRecord> &record, const QString &title,
+    const QDateTime &start, const QDateTime &end, bool isAllDay, GoogleSignInService &signIn,
+    ModelContext &context, const std::optional<QString> &notes,
+    const std::optional<QString> &location, const std::optional<QString> &eventColorID,
+    const std::optional<QString> &remindersJSON, const std::optional<QString> &accessSettingsJSON)
+{
+    try {
+        EventAccessSettings::patchFields(accessSettingsJSON, {});
+    } catch (...) {
+        setErrorMessage(describeFailure(std::current_exception()));
+        return;
+    }
+    if (carriesAccessChange(accessSettingsJSON) &&
+        (record->recurringEventID() || record->recurrenceJSON())) {
+        setErrorMessage(EventAccessError(EventAccessError::Case::unsupported).description());
+        return;
+    }
+    if (refusesEdit(*record, context))
+        return;
+
+    const std::optional<QString> previousAccess = record->accessSettingsJSON();
+    applyEdit(*record, title, start, end, isAllDay, notes, location, eventColorID, remindersJSON,
+              accessSettingsJSON, context);
+
+    std::shared_ptr<PendingCalendarMutation> fold;
+    for (const auto &row : rowsOrEmpty(context)) {
+        if (isQueuedWrite(*row, *record))
+            fold = row;
+    }
+    const auto access = EventAccessSettings::decode(accessSettingsJSON);
+    if (fold) {
+        fold->setTitle(title);
+        fold->setStart(start);
+        fold->setEnd(end);
+        fold->setAllDay(isAllDay);
+        if (notes)
+            fold->setNotes(notes);
+        if (location)
+            fold->setLocation(location);
+        if (eventColorID)
+            fold->setEventColorID(eventColorID);
+        if (remindersJSON)
+            fold->setRemindersJSON(remindersJSON);
+        if (access) {
+            if (!fold->accessSettingsJSON())
+                fold->setPreviousAccessSettingsJSON(previousAccess);
+            const auto queued = EventAccessSettings::decode(fold->accessSettingsJSON());
+            fold->setAccessSettingsJSON(EventAccessSettings::jsonString(
+                access->visibility ? access->visibility
+                                   : (queued ? queued->visibility : std::nullopt),
+                access->transparency ? access->transparency
+                                     : (queued ? queued->transparency : std::nullopt)));
+        }
+        fold->setRecurringEventID(record->recurringEventID());
+    } else {
+        auto row = std::make_shared<PendingCalendarMutation>(
+            Kind::update, record->calendarID(), record->remoteKey(), record->remoteID(), title,
+            start, end, isAllDay, std::nullopt, m_clock.now());
+        row->setNotes(notes);
+        row->setLocation(location);
+        row->setEventColorID(eventColorID);
+        row->setRemindersJSON(remindersJSON);
+        row->setAccessSettingsJSON(accessSettingsJSON);
+        if (accessSettingsJSON)
+            row->setPreviousAccessSettingsJSON(previousAccess);
+        row->setRecurringEventID(record->recurringEventID());
+        context.insert(row);
+    }
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // The edit stays in the context and goes with the next save.
+    }
+    startProcessing(signIn, context);
+}
+
+void CalendarMutationController::applyEdit(
+    CalendarEventRecord &record, const QString &title, const QDateTime &start, const QDateTime &end,
+    bool isAllDay, const std::optional<QString> &notes, const std::optional<QString> &location,
+    const std::optional<QString> &eventColorID, const std::optional<QString> &remindersJSON,
+    const std::optional<QString> &accessSettingsJSON, const ModelContext &context)
+{
+    record.setLastLocalChangeAt(m_clock.now());
+    record.setTitle(title);
+    record.setAllDay(isAllDay);
+    if (notes)
+        record.setNotes(notes);
+    if (location)
+        record.setLocation(location);
+    if (eventColorID) {
+        record.setEventColorID(eventColorID->isEmpty() ? std::nullopt : eventColorID);
+        record.setColorHex(colorHexFor(*eventColorID, record.calendarID(), context));
+    }
+    if (remindersJSON)
+        record.setRemindersJSON(remindersJSON);
+    if (const auto access = EventAccessSettings::decode(accessSettingsJSON)) {
+        const auto current = EventAccessSettings::decode(record.accessSettingsJSON())
+                                 .value_or(EventAccessSettings{u"default"_s, u"opaque"_s});
+        record.setAccessSettingsJSON(EventAccessSettings::jsonString(
+            access->visibility ? access->visibility : current.visibility,
+            access->transparency ? access->transparency : current.transparency));
+    }
+    record.setStartAt(isAllDay ? std::nullopt : std::optional<QDateTime>(start));
+    record.setEndAt(isAllDay ? std::nullopt : std::optional<QDateTime>(end));
+    record.setStartDateKey(isAllDay ? std::optional(CalendarRecordOperations::dateKey(start))
+                                    : std::nullopt);
+    record.setEndDateKey(isAllDay ? std::optional(CalendarRecordOperations::dateKey(end))
+                                  : std::nullopt);
+}
+
+std::optional<QString> CalendarMutationController::colorHexFor(const QString &colorID,
+                                                               const QString &calendarID,
+                                                               const ModelContext &context) const
+{
+    const std::optional<QString> paletteText = m_settings.string(SettingsKeys::eventColorPalette);
+    if (paletteText) {
+        const QJsonObject palette = QJsonDocument::fromJson(paletteText->toUtf8()).object();
+        if (palette.value(colorID).isString())
+            return palette.value(colorID).toString();
+    }
+    try {
+        if (const auto calendar = context.fetchByKey<CalendarRecord>(calendarID))
+            return calendar->colorHex();
+    } catch (const StoreError &) {
+    }
+    return std::nullopt;
+}
+
+bool CalendarMutationController::isQueuedWrite(const PendingCalendarMutation &row,
+                                               const CalendarEventRecord &record) const
+{
+    return row.eventRemoteKey() == record.remoteKey() &&
+           (row.kind() == Kind::create || row.kind() == Kind::update) &&
+           row.id() != m_processingMutationID;
+}
+
+bool CalendarMutationController::isQueuedDelete(const PendingCalendarMutation &row,
+                                                const CalendarEventRecord &record) const
+{
+    return row.eventRemoteKey() == record.remoteKey() && row.kind() == Kind::remove &&
+           row.id() != m_processingMutationID;
+}
+
+std::shared_ptr<PendingCalendarMutation>
+CalendarMutationController::removalRow(const QString &kind, const CalendarEventRecord &record) const
+{
+    const QDateTime now = m_clock.now();
+    QDateTime start =
+        record.startAt().value_or(dateFromDayKey(record.startDateKey()).value_or(now));
+    QDateTime end =
+        record.endAt().value_or(dateFromDayKey(record.endDateKey()).value_or(start.addSecs(3600)));
+    std::optional<QDateTime> notBefore;
+    if (kind == Kind::remove)
+        notBefore = now.addSecs(deleteUndoSeconds);
+    auto row = std::make_shared<PendingCalendarMutation>(
+        kind, record.calendarID(), record.remoteKey(), record.remoteID(), record.title(), start,
+        end, record.isAllDay(), notBefore, now);
+    row->setRecurringEventID(record.recurringEventID());
+    if (kind == Kind::restoreInstance) {
+        row->setNotes(record.notes());
+        row->setLocation(record.location());
+        row->setRemindersJSON(record.remindersJSON());
+        row->setEventColorID(record.eventColorID().value_or(QString()));
+    }
+    return row;
+}
+
+void CalendarMutationController::deleteEvent(const std::shared_ptr<CalendarEventRecord> &record,
+                                             GoogleSignInService &signIn, ModelContext &context)
+{
+    if (refusesEdit(*record, context))
+        return;
+    record->setDeleted(true);
+    record->setLocalDeletedAt(m_clock.now());
+    const auto rows = rowsOrEmpty(context);
+    const bool queued = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return row->eventRemoteKey() == record->remoteKey() && row->kind() == Kind::remove;
+    });
+    if (!queued)
+        context.insert(removalRow(Kind::remove, *record));
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        setErrorMessage(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
+        return;
+    }
+    startProcessing(signIn, context);
+}
+
+bool CalendarMutationController::restoreInstance(const std::shared_ptr<CalendarEventRecord> &record,
+                                                 GoogleSignInService &signIn, ModelContext &context)
+{
+    if (!record->recurringEventID() || !record->isSingleOccurrence() ||
+        CalendarRecordOperations::hasPendingMutation(*record, context)) {
+        setErrorMessage(recurrenceRefusal());
+        return false;
+    }
+    const auto rows = rowsOrEmpty(context);
+    if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+            return row->eventRemoteKey() == record->remoteKey() &&
+                   row->kind() == Kind::restoreInstance;
+        }))
+        return true;
+    const auto row = removalRow(Kind::restoreInstance, *record);
+    const std::optional<QDateTime> deletedAt = record->localDeletedAt();
+    const bool wasDeleted = record->isDeleted();
+    const std::optional<QDateTime> changedAt = record->lastLocalChangeAt();
+    record->setLocalDeletedAt(std::nullopt);
+    record->setDeleted(false);
+    record->setLastLocalChangeAt(m_clock.now());
+    context.insert(row);
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // Nothing of the restore stays: the occurrence is shown as it was.
+        context.remove(row);
+        record->setLocalDeletedAt(deletedAt);
+        record->setDeleted(wasDeleted);
+        record->setLastLocalChangeAt(changedAt);
+        setErrorMessage(describeFailure(std::current_exception()));
+        return false;
+    }
+    startProcessing(signIn, context);
+    return true;
+}
+
+bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventRecord> &record,
+                                            ModelContext &context)
+{
+    const auto rows = rowsOrEmpty(context);
+    const auto found = std::find_if(rows.crbegin(), rows.crend(),
+                                    [&](const auto &row) { return isQueuedDelete(*row, *record); });
+    if (found == rows.crend())
+        return false;
+    context.remove(*found);
+    record->setDeleted(false);
+    record->setLocalDeletedAt(std::nullopt);
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // The undo stays in the context and goes with the next save.
+    }
+    // The queue's one wake-up stays: it may be another row's back-off, and
+    // that row was promised an automatic retry.
+    return true;
+}
+
+bool CalendarMutationController::discardAccessReview(
+    const std::shared_ptr<CalendarEventRecord> &record, ModelContext &context)
+{
+    try {
+        QList<std::shared_ptr<PendingCalendarMutation>> rows;
+        for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+            if (row->eventRemoteKey() == record->remoteKey())
+                rows.append(row);
+        }
+        const auto isKind = [&](const QString &kind) {
+            return [kind](const auto &row) { return row->kind() == kind; };
+        };
+        if (std::none_of(rows.cbegin(), rows.cend(), isKind(Kind::accessReview)))
+            return false;
+        if (std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) {
+                return row->kind() != Kind::update && row->kind() != Kind::accessReview;
+            }))
+            return false;
+        for (const auto &row : rows)
+            context.remove(row);
+        record->setAccessSettingsJSON(std::nullopt);
+        record->setLastLocalChangeAt(std::nullopt);
+        for (const auto &calendar : context.fetch<CalendarRecord>()) {
+            if (calendar->remoteID() == record->calendarID()) {
+                calendar->setSyncToken(std::nullopt);
+                calendar->setLastFullSyncAt(std::nullopt);
+            }
+        }
+        context.save();
+    } catch (const StoreError &) {
+        context.rollback();
+        setErrorMessage(discardFailedMessage);
+        return false;
+    }
+    setErrorMessage(std::nullopt);
+    return true;
+}
+
+// --- Queue ------------------------------------------------------------------------
+
+bool CalendarMutationController::isHeldKind(const QString &kind)
+{
+    return heldKinds.contains(kind);
+}
+
+bool CalendarMutationController::isBlockingKind(const QString &kind)
+{
+    return kind == Kind::accessReview || kind == Kind::timeZoneChange;
+}
+
+bool CalendarMutationController::isSendable(const PendingCalendarMutation &row,
+                                            const QSet<QString> &blockedKeys)
+{
+    return !isHeldKind(row.kind()) && !blockedKeys.contains(row.eventRemoteKey());
+}
+
+bool CalendarMutationController::isRowSpecificFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CalendarSyncError &error) {
+        if (error.errorCase() == CalendarSyncError::Case::invalidURL)
+            return true;
+        const int status = error.httpStatus();
+        return status >= 400 && status <= 499 && status != 401 && status != 403 && status != 408 &&
+               status != 429;
+    } catch (const CalendarRecurrenceError &) {
+        return true;
+    } catch (const CalendarSeriesCreationError &) {
+        return true;
+    } catch (const EventOptionsError &) {
+        return true;
+    } catch (const JsonDecodeError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CalendarMutationController::startProcessing(GoogleSignInService &signIn, ModelContext &context)
+{
+    if (m_isProcessing)
+        return;
+    setProcessing(true);
+    const qint64 generation = m_generation;
+    const QPointer<GoogleSignInService> signInGuard(&signIn);
+    const QPointer<ModelContext> contextGuard(&context);
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, signInGuard, contextGuard] {
+            processPendingMutations(this, generation, signInGuard, contextGuard);
+        },
+        Qt::QueuedConnection);
+}
+
+void CalendarMutationController::stop()
+{
+    // Raised before the abort: a pass resumes inside abort() and must see it.
+    ++m_generation;
+    Q_EMIT generationChanged();
+    m_transport->abort();
+    setProcessing(false);
+    cancelRetryTask();
+    setProcessingMutationID(std::nullopt);
+    setErrorMessage(std::nullopt);
+}
+
+QCoro::Task<> CalendarMutationController::sendMutation(std::shared_ptr<PendingCalendarMutation> row,
+                                                       QString accessToken, ModelContext &context)
+{
+    const QPointer<CalendarMutationController> self(this);
+    const qint64 generation = m_generation;
+    // Named first: GCC 12 destroys a callable built inside the call twice.
+    const std::function<bool()> isCurrent = [self, generation] {
+        return self && self->m_generation == generation;
+    };
+    co_await m_sender.send(row, accessToken, &context, isCurrent);
+}
+
+QCoro::Task<> CalendarMutationController::processPendingMutations(
+    CalendarMutationController *controller, qint64 generation, GoogleSignInService *signInService,
+    ModelContext *modelContext)
+{
+    const QPointer<CalendarMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
+    // Events whose row failed for a reason of its own: their later rows wait,
+    // so that each event's rows keep their order, while other events go on.
+    QSet<QString> skipped;
+    std::optional<QString> skippedMessage;
+    try {
+        while (self && self->m_generation == generation && signIn && context) {
+            const auto queue = fetchQueue(*context);
+            if (!queue)
+                break;
+            QSet<QString> blocked = skipped;
+            for (const auto &row : *queue) {
+                if (isBlockingKind(row->kind()))
+                    blocked.insert(row->eventRemoteKey());
+            }
+            QList<std::shared_ptr<PendingCalendarMutation>> sendable;
+            for (const auto &row : *queue) {
+                if (isSendable(*row, blocked))
+                    sendable.append(row);
+            }
+            if (sendable.isEmpty()) {
+                self->setHeldKindMessage(*queue);
+                break;
+            }
+            const QDateTime now = self->m_clock.now();
+            const auto due = std::find_if(sendable.cbegin(), sendable.cend(), [&](const auto &row) {
+                return !row->notBefore() || *row->notBefore() <= now;
+            });
+            if (due == sendable.cend()) {
+                self->armWakeUp(sendable, generation, *signIn, *context);
+                break;
+            }
+            const std::shared_ptr<PendingCalendarMutation> chosen = *due;
+            self->setProcessingMutationID(chosen->id());
+            const PassStep step = co_await sendChosen(self, generation, chosen, signIn, context);
+            if (step == PassStep::end)
+                break;
+            if (step == PassStep::skipEvent) {
+                skipped.insert(chosen->eventRemoteKey());
+                skippedMessage = self->m_errorMessage;
+            } else if (skippedMessage) {
+                // Another event's success does not hide that this one waits for its retry.
+                self->setErrorMessage(skippedMessage);
+            }
+        }
+    } catch (...) {
+        // Nothing may escape a detached task; the pass ends as any other.
+    }
+    if (self)
+        self->endPass(generation, context.data());
+}
+
+QCoro::Task<CalendarMutationController::PassStep>
+CalendarMutationController::sendChosen(CalendarMutationController *controller, qint64 generation,
+                                       std::shared_ptr<PendingCalendarMutation> row,
+                                       GoogleSignInService *signInService,
+                                       ModelContext *modelContext)
+{
+    const QPointer<CalendarMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
+    std::exception_ptr failure;
+    try {
+        // Asking while nobody is signed in would sign the user out: the row
+        // fails and waits for its retry instead.
+        if (!signIn || signIn->state().kind() != GoogleSignInService::State::Case::signedIn)
+            throw GoogleSignInError(GoogleSignInError::Case::notSignedIn);
+        const QString token = co_await signIn->validAccessToken();
+        // A stop while the token was fetched ends the pass before any request.
+        if (!self || !context || self->m_generation != generation)
+            co_return PassStep::end;
+        co_await self->sendMutation(row, token, *context);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !context || !signIn || self->m_generation != generation)
+        co_return PassStep::end;
+    // Our own cancellation leaves the row exactly as it was.
+    if (failure && failureKind(failure) == FailureKind::cancelled)
+        co_return PassStep::end;
+    if (!failure) {
+        try {
+            context->remove(row);
+            context->save();
+            self->setErrorMessage(std::nullopt);
+            self->setProcessingMutationID(std::nullopt);
+            co_return PassStep::nextRow;
+        } catch (const StoreError &) {
+            // Google has the change; the row's deletion stays pending for
+            // the next save, so it is never sent again. The failure shows.
+            failure = std::current_exception();
+        }
+    }
+    co_return self->handleFailure(failure, row, generation, *signIn, *context);
+}
+
+CalendarMutationController::PassStep CalendarMutationController::handleFailure(
+    const std::exception_ptr &failure, const std::shared_ptr<PendingCalendarMutation> &row,
+    qint64 generation, GoogleSignInService &signIn, ModelContext &context)
+{
+    const QString description = describeFailure(failure);
+    const auto saveIgnoringFailure = [&] {
+        try {
+            context.save();
+        } catch (const StoreError &) {
+        }
+    };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GoogleSignInError &error) {
+        if (error.errorCase() == GoogleSignInError::Case::sampleMode) {
+            context.remove(row);
+            saveIgnoringFailure();
+            setErrorMessage(std::nullopt);
+            setProcessingMutationID(std::nullopt);
+            return PassStep::nextRow;
+        }
+    } catch (const EventAccessError &) {
+        if (row->kind() == Kind::update && row->accessSettingsJSON()) {
+            row->setKind(Kind::accessReview);
+            row->setLastError(description);
+            saveIgnoringFailure();
+            setErrorMessage(description);
+            setProcessingMutationID(std::nullopt);
+            return PassStep::nextRow;
+        }
+    } catch (...) {
+    }
+
+    row->setAttemptCount(row->attemptCount() + 1);
+    row->setLastError(description);
+    saveIgnoringFailure();
+    const bool creationRefused = [&] {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CalendarSeriesCreationError &) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }();
+    setErrorMessage(creationRefused ? description : transientFailureMessage);
+    if (!m_retryTask && m_generation == generation)
+        armRetryTask(retryBackoffDelay(row->attemptCount()), generation, signIn, context);
+    setProcessingMutationID(std::nullopt);
+    return isRowSpecificFailure(failure) ? PassStep::skipEvent : PassStep::end;
+}
+
+void CalendarMutationController::setHeldKindMessage(
+    const QList<std::shared_ptr<PendingCalendarMutation>> &queue)
+{
+    for (const auto &[kind, text] : heldKindMessages) {
+        if (std::any_of(queue.cbegin(), queue.cend(),
+                        [&](const auto &row) { return row->kind() == kind; }))
+            setErrorMessage(text);
+    }
+}
+
+void CalendarMutationController::armWakeUp(
+    const QList<std::shared_ptr<PendingCalendarMutation>> &sendable, qint64 generation,
+    GoogleSignInService &signIn, ModelContext &context)
+{
+    QList<QDateTime> wakeTimes;
+    for (const auto &row : sendable) {
+        if (row->notBefore())
+            wakeTimes.append(*row->notBefore());
+    }
+    const std::optional<QDateTime> wakeAt = earliestDate(wakeTimes);
+    if (!wakeAt || m_retryTask || m_generation != generation)
+        return;
+    const qint64 milliseconds = std::max<qint64>(0, m_clock.now().msecsTo(*wakeAt));
+    armRetryTask(std::chrono::milliseconds(milliseconds), generation, signIn, context);
+}
+
+void CalendarMutationController::armRetryTask(std::chrono::milliseconds delay, qint64 generation,
+                                              GoogleSignInService &signIn, ModelContext &context)
+{
+    m_retryTask = ++m_lastRetryTaskID;
+    Q_EMIT hasRetryTaskChanged();
+    delayedRetryTask(this, generation, *m_retryTask, delay.count(), &signIn, &context);
+}
+
+QCoro::Task<> CalendarMutationController::delayedRetryTask(CalendarMutationController *controller,
+                                                           qint64 generation, quint64 taskID,
+                                                           qint64 delayMilliseconds,
+                                                           GoogleSignInService *signInService,
+                                                           ModelContext *modelContext)
+{
+    const QPointer<CalendarMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
+    Clock &clock = controller->m_clock;
+    try {
+        // A clock's sleep cannot be cancelled: a cancelled task wakes and does nothing.
+        co_await clock.sleep(std::chrono::milliseconds(delayMilliseconds));
+        if (!self || self->m_generation != generation || self->m_retryTask != taskID)
+            co_return;
+        self->cancelRetryTask();
+        if (signIn && context)
+            self->startProcessing(*signIn, *context);
+    } catch (...) {
+        // Nothing may escape a detached task.
+    }
+}
+
+void CalendarMutationController::endPass(qint64 generation, ModelContext *context)
+{
+    setProcessingMutationID(std::nullopt);
+    if (!context || rowsOrEmpty(*context).isEmpty())
+        setErrorMessage(std::nullopt);
+    if (m_generation == generation)
+        setProcessing(false);
+}
+
+// --- Observable state ----------------------------------------------------------------
+
+void CalendarMutationController::setErrorMessage(const std::optional<QString> &value)
+{
+    if (m_errorMessage == value)
+        return;
+    m_errorMessage = value;
+    Q_EMIT errorMessageChanged();
+}
+
+void CalendarMutationController::setProcessing(bool value)
+{
+    if (m_isProcessing == value)
+        return;
+    m_isProcessing = value;
+    Q_EMIT isProcessingChanged();
+}
+
+void CalendarMutationController::setProcessingMutationID(const std::optional<QUuid> &value)
+{
+    if (m_processingMutationID == value)
+        return;
+    m_processingMutationID = value;
+    Q_EMIT processingMutationIDChanged();
+}
+
+void CalendarMutationController::cancelRetryTask()
+{
+    if (!m_retryTask)
+        return;
+    m_retryTask.reset();
+    Q_EMIT hasRetryTaskChanged();
+}

@@ -1,0 +1,221 @@
+#include "sync/events/CalendarMutationSender.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/CalendarRecurrenceError.h"
+#include "model/CalendarSeriesCreationError.h"
+#include "model/CalendarSeriesDraft.h"
+#include "model/EventCreationTimeZones.h"
+#include "model/EventReminders.h"
+#include "model/ModelContext.h"
+#include "model/PendingCalendarKind.h"
+#include "model/PendingCalendarMutation.h"
+#include "platform/Clock.h"
+#include "platform/HttpTransportError.h"
+#include "sync/calendar/CalendarRecordOperations.h"
+#include "sync/calendar/CalendarSyncEngine.h"
+#include "sync/calendar/CalendarSyncError.h"
+#include "sync/calendar/Rfc3339Date.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Kind = PendingCalendarKind;
+
+namespace {
+
+CalendarSeriesCreationError invalidCreation()
+{
+    return CalendarSeriesCreationError(CalendarSeriesCreationError::Case::invalid);
+}
+
+std::optional<QDateTime> instantOf(const RemoteEventTime &time)
+{
+    if (!time.dateTime)
+        return std::nullopt;
+    return parseRFC3339Date(*time.dateTime);
+}
+
+// The context, or the cancellation when it went away during a request.
+ModelContext &alive(const QPointer<ModelContext> &context)
+{
+    if (!context)
+        throw HttpTransportError(HttpTransportError::Case::cancelled);
+    return *context;
+}
+
+} // namespace
+
+CalendarMutationSender::CalendarMutationSender(CalendarSyncEngine &engine, const Clock &clock)
+    : m_engine(engine), m_clock(clock)
+{}
+
+QCoro::Task<> CalendarMutationSender::send(std::shared_ptr<PendingCalendarMutation> row,
+                                           QString accessToken, ModelContext *context,
+                                           std::function<bool()> isCurrent)
+{
+    const QString kind = row->kind();
+    if ((kind == Kind::update || kind == Kind::remove) && !row->recurringEventID()) {
+        const bool needsRequest = co_await checkRecurrence(row, accessToken, context);
+        if (!needsRequest)
+            co_return;
+    }
+    if (kind == Kind::create) {
+        co_await create(row, accessToken, context, isCurrent);
+    } else if (kind == Kind::update || kind == Kind::restoreInstance) {
+        co_await patch(row, accessToken, context);
+    } else if (kind == Kind::remove) {
+        co_await m_engine.deleteEvent(row->calendarID(), row->eventID(), accessToken,
+                                      row->recurringEventID());
+    }
+}
+
+QCoro::Task<bool>
+CalendarMutationSender::checkRecurrence(std::shared_ptr<PendingCalendarMutation> row,
+                                        QString accessToken, ModelContext *modelContext)
+{
+    const QPointer<ModelContext> context(modelContext);
+    const std::shared_ptr<CalendarEventRecord> record =
+        context->fetchByKey<CalendarEventRecord>(row->eventRemoteKey());
+    if (!record || record->recurrenceSynced())
+        co_return true;
+    try {
+        const RemoteCalendarEvent event =
+            co_await m_engine.fetchEvent(row->calendarID(), row->eventID(), accessToken);
+        // A series master is never written as if it were one event.
+        if (event.hasRecurrenceLines())
+            throw CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope);
+        row->setRecurringEventID(event.recurringEventId);
+        CalendarRecordOperations::applyRemoteZonesAndRecurrence(*record, event);
+        alive(context).save();
+    } catch (const CalendarSyncError &error) {
+        const bool gone = error.isApi(404) || error.isApi(410);
+        if (gone && row->kind() == Kind::remove)
+            co_return false;
+        throw;
+    }
+    co_return true;
+}
+
+QCoro::Task<> CalendarMutationSender::create(std::shared_ptr<PendingCalendarMutation> row,
+                                             QString accessToken, ModelContext *modelContext,
+                                             std::function<bool()> isCurrent)
+{
+    const QPointer<ModelContext> context(modelContext);
+    std::optional<CalendarSeriesDraft> draft;
+    std::optional<EventCreationTimeZones> zones;
+    std::optional<QString> zoneID;
+    if (row->seriesCreationJSON()) {
+        draft = CalendarSeriesDraft::decode(row->seriesCreationJSON());
+        if (!draft || !draft->validate())
+            throw invalidCreation();
+    } else {
+        zoneID = row->creationTimeZoneID();
+        if (row->creationTimeZonesJSON()) {
+            zones = EventCreationTimeZones::decode(row->creationTimeZonesJSON());
+            if (!zones || !zones->isValid())
+                throw invalidCreation();
+        }
+    }
+    context->save();
+
+    const RemoteCalendarEvent event = co_await m_engine.createLocalEvent(
+        row->calendarID(), row->eventID(), draft, row->title(), row->start(), row->end(),
+        row->isAllDay(), accessToken, row->notes(), row->location(), row->eventColorID(),
+        row->remindersJSON(), row->accessSettingsJSON(), zoneID, zones);
+    // A stopped queue leaves the cache as it was; the next attempt finds the event.
+    if (!isCurrent())
+        throw HttpTransportError(HttpTransportError::Case::cancelled);
+    if (draft)
+        settleSeriesCreate(*row, event, alive(context));
+    else
+        settleSingleCreate(*row, event, alive(context));
+}
+
+std::shared_ptr<CalendarEventRecord>
+CalendarMutationSender::adopt(const PendingCalendarMutation &row, const RemoteCalendarEvent &event,
+                              ModelContext &context, bool lookupMayFail) const
+{
+    const QString key = CalendarEventRecord::remoteKeyFor(row.calendarID(), event.id);
+    std::shared_ptr<CalendarEventRecord> known;
+    try {
+        known = context.fetchByKey<CalendarEventRecord>(key);
+    } catch (const StoreError &) {
+        if (!lookupMayFail)
+            throw;
+    }
+    CalendarRecordOperations::adoptRemoteIdentity(row, event.id, event.updated, known, context,
+                                                  m_clock.now());
+    return context.fetchByKey<CalendarEventRecord>(key);
+}
+
+void CalendarMutationSender::settleSeriesCreate(const PendingCalendarMutation &row,
+                                                const RemoteCalendarEvent &event,
+                                                ModelContext &context) const
+{
+    if (const auto record = adopt(row, event, context, false)) {
+        if (event.isCancelled()) {
+            record->setDeleted(true);
+            record->setLocalDeletedAt(m_clock.now());
+        } else {
+            record->setTitle(event.summary.value_or(row.title()));
+            record->setNotes(event.description);
+            record->setLocation(event.location);
+            record->setStartAt(instantOf(event.start));
+            record->setEndAt(instantOf(event.end));
+            record->setStartDateKey(event.start.date);
+            record->setEndDateKey(event.end.date);
+            record->setAllDay(event.start.date.has_value());
+            record->setEventColorID(event.colorId);
+            record->setRemindersJSON(event.reminders
+                                         ? EventReminders::jsonString(event.reminders->useDefault,
+                                                                      event.reminders->overrides)
+                                         : std::nullopt);
+            record->setOptionsSynced(true);
+            record->setDetailsSynced(true);
+            CalendarRecordOperations::applyAccessSettings(*record, event);
+            CalendarRecordOperations::applyRemoteZonesAndRecurrence(*record, event);
+            CalendarRecordOperations::applyCollaboration(*record, event);
+        }
+    }
+    // The calendar is read in full next time, occurrences included.
+    if (const auto calendar = context.fetchByKey<CalendarRecord>(row.calendarID()))
+        calendar->setLastFullSyncAt(std::nullopt);
+}
+
+void CalendarMutationSender::settleSingleCreate(const PendingCalendarMutation &row,
+                                                const RemoteCalendarEvent &event,
+                                                ModelContext &context) const
+{
+    const auto record = adopt(row, event, context, true);
+    if (!record)
+        return;
+    CalendarRecordOperations::applyAccessSettings(*record, event);
+    CalendarRecordOperations::applyRemoteZonesAndRecurrence(*record, event);
+    // Found cancelled under its ID: the user's event is gone on Google.
+    if (event.isCancelled()) {
+        record->setDeleted(true);
+        record->setLocalDeletedAt(m_clock.now());
+    }
+}
+
+QCoro::Task<> CalendarMutationSender::patch(std::shared_ptr<PendingCalendarMutation> row,
+                                            QString accessToken, ModelContext *modelContext)
+{
+    const QPointer<ModelContext> context(modelContext);
+    const QString key = row->eventRemoteKey();
+    co_await m_engine.patchEvent(row->calendarID(), row->eventID(), row->title(), row->start(),
+                                 row->end(), row->isAllDay(), row->notes(), row->location(),
+                                 row->eventColorID(), row->remindersJSON(), row->recurringEventID(),
+                                 row->kind() == Kind::restoreInstance, row->accessSettingsJSON(),
+                                 accessToken);
+    if (!context)
+        co_return;
+    try {
+        if (const auto record = context->fetchByKey<CalendarEventRecord>(key))
+            record->setLastLocalChangeAt(m_clock.now());
+    } catch (const StoreError &) {
+        // Only a stamp; Google has the change.
+    }
+}

@@ -1,0 +1,879 @@
+#include "sync/taskqueue/TaskMutationController.h"
+
+#include "model/EarliestDate.h"
+#include "model/LocalIdentifier.h"
+#include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/RetryBackoff.h"
+#include "model/TaskRecord.h"
+#include "platform/Clock.h"
+#include "platform/FailureDescription.h"
+#include "platform/HttpTransport.h"
+#include "sync/account/GoogleSignInError.h"
+#include "sync/taskqueue/CompletionUndoCommand.h"
+#include "sync/taskqueue/FetchOrEmpty.h"
+#include "sync/taskqueue/RepeatingTasks.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "sync/taskqueue/TaskQueueLookups.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskSyncError.h"
+
+#include <QJsonObject>
+#include <QUndoStack>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Lookups = TaskQueueLookups;
+
+namespace {
+
+const QString repeatCreateUnsettled =
+    u"作成結果の確認が完了するまで、このタスクの編集をお待ちください。"_s;
+const QString subtasksUnreadableForCompletion =
+    u"子タスクの状態を確認できませんでした。完了にはしていません。"_s;
+const QString subtasksUnreadableForDelete = u"子タスクを確認できないため、削除していません。"_s;
+const QString assignedDeleteRefused =
+    u"割り当てタスクの削除は元のDocsやChatにも影響します。現在はGoogle純正から内容を確認して操作してください。"_s;
+const QString reparentBeforeMove = u"親タスクの変更が同期されてから、リストを移動してください。"_s;
+const QString moveSaveFailed =
+    u"移動要求を端末に保存できませんでした。タスクは移動していません。"_s;
+const QString unsentMoveOrDelete =
+    u"対象または親タスクに未送信の移動・削除があります。同期後に操作してください。"_s;
+const QString reparentSaveFailed = u"親タスクの変更を保存できませんでした。"_s;
+const QString listHasUnsentChanges =
+    u"このリストの未送信変更が同期されてから、並べ替えてください。"_s;
+const QString reorderSaveFailed = u"並べ替えを端末に保存できませんでした。"_s;
+const QString deleteSaveFailedPrefix = u"タスクの削除情報を端末へ保存できませんでした: "_s;
+const QString repeatRuleSaveFailed = u"繰り返し設定を保存できませんでした。"_s;
+const QString repeatAdvanceFailed =
+    u"次回タスクの準備を保存できませんでした。再同期してください。"_s;
+
+// The queue sorted oldest first; no value when the cache cannot be read.
+std::optional<QList<std::shared_ptr<PendingTaskMutation>>> fetchQueue(const ModelContext &context)
+{
+    FetchDescriptor<PendingTaskMutation> ordered;
+    ordered.sortBy = Lookups::queuedBefore;
+    try {
+        return context.fetch(ordered);
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+TaskMutationController::TaskMutationController(Settings &settings, Clock &clock, ApiRoot root,
+                                               QObject *parent)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
+      m_engine(*m_transport, clock, std::move(root)), m_board(settings),
+      m_sender(m_engine, clock, settings, m_board)
+{}
+
+TaskMutationController::~TaskMutationController()
+{
+    // A pass waiting for Google resumes inside abort(), sees a stale
+    // generation and ends without touching anything.
+    ++m_generation;
+    m_transport->abort();
+}
+
+// --- Queue life -------------------------------------------------------------------
+
+void TaskMutationController::scheduleProcessing(GoogleSignInService &signIn, ModelContext &context)
+{
+    if (m_isProcessing)
+        return;
+    setProcessing(true);
+    const qint64 generation = m_generation;
+    const QPointer<GoogleSignInService> signInGuard(&signIn);
+    const QPointer<ModelContext> contextGuard(&context);
+    // Started from the event loop, never inside the edit that asked for it, so
+    // that the rest of an editor's save still merges into the rows it queued.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, signInGuard, contextGuard] {
+            processPendingMutations(this, generation, signInGuard, contextGuard);
+        },
+        Qt::QueuedConnection);
+}
+
+void TaskMutationController::retryNow(GoogleSignInService &signIn, ModelContext &context,
+                                      bool rearmStoppedRows)
+{
+    cancelRetryTimer();
+    if (rearmStoppedRows) {
+        for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context))
+            row->setRequiresAttention(false);
+    }
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // The re-armed flags stay in the context and go with the next save.
+    }
+    advanceRepeatingTasks(context);
+    scheduleProcessing(signIn, context);
+}
+
+void TaskMutationController::reset()
+{
+    m_completionTapTimes.clear();
+    Q_EMIT completionTapTimesChanged();
+    m_completionFeedbackTasks.clear();
+    Q_EMIT completionFeedbackTasksChanged();
+    // Raised before the abort: a pass resumes inside abort() and must see it.
+    raiseGeneration();
+    m_transport->abort();
+    setProcessing(false);
+    cancelRetryTimer();
+    setProcessingMutationID(std::nullopt);
+    setErrorMessage(std::nullopt);
+}
+
+void TaskMutationController::updateHiddenState(const TaskRecord &task)
+{
+    if (task.isDeleted() || task.status() == TaskRecord::statusCompleted)
+        m_hiddenTaskModelIDs.insert(task.persistentID());
+    else
+        m_hiddenTaskModelIDs.remove(task.persistentID());
+    Q_EMIT hiddenTaskModelIDsChanged();
+}
+
+// --- The processor ----------------------------------------------------------------
+
+bool TaskMutationController::isMutationEligible(
+    qsizetype index, const PendingTaskMutation &row, const QDateTime &now,
+    const QList<std::shared_ptr<PendingTaskMutation>> &queue)
+{
+    if (row.requiresAttention() || (row.notBefore() && *row.notBefore() > now))
+        return false;
+    return std::none_of(queue.cbegin(), queue.cbegin() + index,
+                        [&](const auto &earlier) { return earlier->taskID() == row.taskID(); });
+}
+
+QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationController *controller,
+                                                              qint64 generation,
+                                                              GoogleSignInService *signInService,
+                                                              ModelContext *modelContext)
+{
+    // Guards are made here, not taken as parameters: GCC 12 mishandles
+    // coroutine parameters of non-trivial types built from temporaries.
+    const QPointer<TaskMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
+    try {
+        while (self && self->m_generation == generation && signIn && context) {
+            const auto queue = fetchQueue(*context);
+            if (!queue)
+                break;
+            const QDateTime now = self->m_clock.now();
+            std::shared_ptr<PendingTaskMutation> picked;
+            for (qsizetype i = 0; i < queue->size() && !picked; ++i) {
+                if (isMutationEligible(i, *queue->at(i), now, *queue))
+                    picked = queue->at(i);
+            }
+            if (!picked) {
+                self->armWakeUp(*queue, now, generation, *signIn, *context);
+                break;
+            }
+            self->setProcessingMutationID(picked->id());
+            const PassStep step = co_await sendPicked(self, generation, picked, signIn, context);
+            if (step == PassStep::end)
+                break;
+        }
+    } catch (...) {
+        // Nothing may escape a detached task; the pass ends as any other.
+    }
+    if (self)
+        self->endPass(generation, context.data());
+}
+
+QCoro::Task<QString> TaskMutationController::accessToken(QPointer<GoogleSignInService> signIn)
+{
+    // Asking while nobody is signed in would sign the user out, also during
+    // the restore at launch: such a row simply fails and waits for its retry.
+    if (!signIn || signIn->state().kind() != GoogleSignInService::State::Case::signedIn)
+        throw GoogleSignInError(GoogleSignInError::Case::notSignedIn);
+    const QString token = co_await signIn->validAccessToken();
+    co_return token;
+}
+
+QCoro::Task<TaskMutationController::PassStep>
+TaskMutationController::sendPicked(TaskMutationController *controller, qint64 generation,
+                                   const std::shared_ptr<PendingTaskMutation> &row,
+                                   GoogleSignInService *signInService, ModelContext *modelContext)
+{
+    const QPointer<TaskMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
+    std::exception_ptr failure;
+    try {
+        const QString token = co_await self->accessToken(signIn);
+        // A reset while the token was fetched cancels the pass before any request.
+        if (!self || !context || self->m_generation != generation)
+            co_return PassStep::end;
+        const bool wasCreate = row->kind() == PendingTaskKind::create;
+        co_await self->sendMutation(row, token, *context);
+        if (self && wasCreate && row->status() && row->taskID()) {
+            // Google creates every task open; a completion queued meanwhile follows at once.
+            const QJsonObject fields{{u"status"_s, *row->status()}};
+            co_await self->m_engine.patchTask(row->taskListID(), *row->taskID(), fields, token);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !context || !signIn)
+        co_return PassStep::end;
+    // A reset cancels the pass: the row stays exactly as it was.
+    if (self->m_generation != generation ||
+        (failure && failureKind(failure) == FailureKind::cancelled))
+        co_return PassStep::end;
+    if (!failure) {
+        try {
+            self->settle(row, *context);
+            co_return PassStep::nextRow;
+        } catch (const StoreError &) {
+            // Google has the change; the row's deletion stays pending for the
+            // next save, so it is never sent again. The failure still shows.
+            failure = std::current_exception();
+        }
+    }
+    co_return self->handleFailure(failure, row, generation, *signIn, *context);
+}
+
+void TaskMutationController::settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context)
+{
+    context.remove(row);
+    context.save();
+    advanceRepeatingTasks(context);
+    setErrorMessage(std::nullopt);
+    setProcessingMutationID(std::nullopt);
+}
+
+TaskMutationController::PassStep
+TaskMutationController::handleFailure(std::exception_ptr failure,
+                                      std::shared_ptr<PendingTaskMutation> row, qint64 generation,
+                                      GoogleSignInService &signIn, ModelContext &context)
+{
+    const std::optional<TaskQueueFailureRules::Outcome> outcome =
+        TaskQueueFailureRules(m_settings).apply(failure, row, context);
+    if (!outcome) {
+        retryAfterBackoff(*row, failure, generation, signIn, context);
+        return PassStep::end;
+    }
+    for (const auto &task : outcome->tasksToReconsider)
+        updateHiddenState(*task);
+    if (outcome->errorMessage)
+        setErrorMessage(*outcome->errorMessage);
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // The handled row stays changed in the context and goes with the next save.
+    }
+    setProcessingMutationID(std::nullopt);
+    return PassStep::nextRow;
+}
+
+void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
+                                               const std::exception_ptr &failure, qint64 generation,
+                                               GoogleSignInService &signIn, ModelContext &context)
+{
+    row.setAttemptCount(row.attemptCount() + 1);
+    row.setLastError(describeFailure(failure));
+    setErrorMessage(transientFailureMessage);
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // The count stays in the context and goes with the next save.
+    }
+    if (m_retryTimer || m_generation != generation)
+        return;
+    armRetryTimer(retryBackoffDelay(row.attemptCount()), generation, signIn, context);
+}
+
+void TaskMutationController::armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue,
+                                       const QDateTime &now, qint64 generation,
+                                       GoogleSignInService &signIn, ModelContext &context)
+{
+    QList<QDateTime> wakeTimes;
+    for (const auto &row : queue) {
+        if (!row->requiresAttention() && row->notBefore() && *row->notBefore() > now)
+            wakeTimes.append(*row->notBefore());
+    }
+    const std::optional<QDateTime> wakeAt = earliestDate(wakeTimes);
+    if (!wakeAt || m_retryTimer || m_generation != generation)
+        return;
+    const qint64 milliseconds = std::max<qint64>(0, m_clock.now().msecsTo(*wakeAt));
+    armRetryTimer(std::chrono::milliseconds(milliseconds), generation, signIn, context);
+}
+
+void TaskMutationController::armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
+                                           GoogleSignInService &signIn, ModelContext &context)
+{
+    m_retryTimer = ++m_lastTimerID;
+    Q_EMIT hasRetryTimerChanged();
+    restartProcessingAfterDelay(this, generation, *m_retryTimer, delay.count(), &signIn, &context);
+}
+
+QCoro::Task<> TaskMutationController::restartProcessingAfterDelay(
+    TaskMutationController *controller, qint64 generation, quint64 timerID,
+    qint64 delayMilliseconds, GoogleSignInService *signInService, ModelContext *modelContext)
+{
+    const QPointer<TaskMutationController> self(controller);
+    const QPointer<GoogleSignInService> signIn(signInService);
+    const QPointer<ModelContext> context(modelContext);
+    Clock &clock = controller->m_clock;
+    try {
+        // A clock's sleep cannot be cancelled: a cancelled timer wakes and does nothing.
+        co_await clock.sleep(std::chrono::milliseconds(delayMilliseconds));
+        if (!self || self->m_generation != generation || self->m_retryTimer != timerID)
+            co_return;
+        self->m_retryTimer.reset();
+        Q_EMIT self->hasRetryTimerChanged();
+        if (signIn && context)
+            self->scheduleProcessing(*signIn, *context);
+    } catch (...) {
+        // Nothing may escape a detached task.
+    }
+}
+
+void TaskMutationController::endPass(qint64 generation, ModelContext *context)
+{
+    if (context && fetchOrEmpty<PendingTaskMutation>(*context).isEmpty()) {
+        std::optional<QString> firstError;
+        for (const auto &task : fetchOrEmpty<TaskRecord>(*context)) {
+            if (task->pendingError()) {
+                firstError = task->pendingError();
+                break;
+            }
+        }
+        setErrorMessage(firstError);
+    }
+    if (m_generation == generation) {
+        setProcessing(false);
+        setProcessingMutationID(std::nullopt);
+    }
+}
+
+QCoro::Task<> TaskMutationController::sendMutation(std::shared_ptr<PendingTaskMutation> row,
+                                                   QString accessToken, ModelContext &context)
+{
+    const QPointer<TaskMutationController> self(this);
+    const qint64 generation = m_generation;
+    // Named, not temporaries: GCC 12 destroys temporaries of a co_await operand twice.
+    const QPointer<ModelContext> contextGuard(&context);
+    const TaskMutationSender::StaleCheck isStale = [self, generation] {
+        return !self || self->m_generation != generation;
+    };
+    co_await m_sender.sendMutation(row, accessToken, contextGuard, isStale);
+}
+
+// --- Entry operations -------------------------------------------------------------
+
+bool TaskMutationController::saveEdit(ModelContext &context)
+{
+    try {
+        context.save();
+        return true;
+    } catch (const StoreError &) {
+        // The change stays in the context and goes with the next save; the
+        // user learns that it is not on the device yet.
+        setErrorMessage(localSaveFailureMessage);
+        return false;
+    }
+}
+
+std::shared_ptr<TaskRecord> TaskMutationController::createTask(
+    const QString &title, const QString &taskListID, const std::optional<QString> &dueDateKey,
+    const std::optional<QString> &notes, GoogleSignInService &signIn, ModelContext &context,
+    const std::optional<QString> &parentTaskID, const std::optional<TaskRepeatRule> &repeatRule)
+{
+    std::optional<TaskRepeatRule> rule;
+    if (repeatRule && !parentTaskID && dueDateKey)
+        rule = repeatRule;
+    QString id =
+        rule ? Lookups::repeatOccurrenceID(rule->seriesID(), *dueDateKey) : LocalIdentifier::make();
+    // That occurrence of the series exists already: the new task is an ordinary one.
+    if (rule && recordWithRemoteID<TaskRecord>(context, id)) {
+        rule.reset();
+        id = LocalIdentifier::make();
+    }
+    auto task =
+        std::make_shared<TaskRecord>(id, taskListID, title, notes, TaskRecord::statusNeedsAction,
+                                     dueDateKey, std::nullopt, false, std::nullopt, std::nullopt);
+    task->setParentTaskID(parentTaskID);
+    task->setOrganizationMetadataSynced(true);
+    if (rule)
+        task->setRepeatRuleJSON(rule->jsonString());
+    context.insert(task);
+    const std::optional<QString> queuedNotes =
+        rule ? std::optional<QString>(rule->appendMarker(notes, *dueDateKey)) : notes;
+    auto create = std::make_shared<PendingTaskMutation>(PendingTaskKind::create, id, taskListID,
+                                                        title, queuedNotes, dueDateKey, false,
+                                                        std::nullopt, std::nullopt, m_clock.now());
+    create->setParentTaskID(parentTaskID);
+    context.insert(create);
+    saveEdit(context);
+    scheduleProcessing(signIn, context);
+    updateHiddenState(*task);
+    return task;
+}
+
+std::shared_ptr<PendingTaskMutation>
+TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<QString> &status,
+                                    ModelContext &context) const
+{
+    QList<std::shared_ptr<PendingTaskMutation>> rows =
+        fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()));
+    Lookups::sortQueued(rows);
+    if (rows.isEmpty())
+        return nullptr;
+    const auto last = rows.last();
+    const bool mergeable =
+        (last->kind() == PendingTaskKind::create || last->kind() == PendingTaskKind::patch) &&
+        last->id() != m_processingMutationID;
+    if (!mergeable)
+        return nullptr;
+    // A create carrying "completed" completes the task right after creating it,
+    // before a queued subtask create, which Google then refuses under a
+    // completed parent. The completion waits behind the subtask as a patch.
+    if (last->kind() == PendingTaskKind::create && status == TaskRecord::statusCompleted) {
+        const auto queue = fetchOrEmpty<PendingTaskMutation>(context);
+        if (std::any_of(queue.cbegin(), queue.cend(), [&](const auto &row) {
+                return Lookups::isQueuedCreateOfChild(*row, task);
+            }))
+            return nullptr;
+    }
+    return last;
+}
+
+void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
+                                        const std::optional<QString> &title,
+                                        const std::optional<QString> &dueDateKey, bool clearDueDate,
+                                        const std::optional<QString> &notes,
+                                        const std::optional<QString> &status,
+                                        GoogleSignInService &signIn, ModelContext &context)
+{
+    if (task->isRepeatPreview())
+        return;
+    if (task->remoteID().startsWith(Lookups::repeatPrefix)) {
+        const auto rows = fetchOrEmpty<PendingTaskMutation>(context);
+        if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+                return Lookups::isUnsettledRepeatCreate(*row, *task, m_processingMutationID);
+            })) {
+            setErrorMessage(repeatCreateUnsettled);
+            return;
+        }
+    }
+    if (status == TaskRecord::statusCompleted) {
+        try {
+            if (!context.fetch(Lookups::openSubtasksPredicate(task->taskListID(), task->remoteID()))
+                     .isEmpty()) {
+                setErrorMessage(
+                    TaskSyncError(TaskSyncError::Case::parentHasOpenChildren).description());
+                return;
+            }
+        } catch (const StoreError &) {
+            setErrorMessage(subtasksUnreadableForCompletion);
+            return;
+        }
+    }
+    // The notes of a task assigned from Docs or Chat belong to them.
+    const std::optional<QString> effectiveNotes = task->isAssigned() ? std::nullopt : notes;
+    if (title)
+        task->setTitle(*title);
+    if (dueDateKey)
+        task->setDueDateKey(dueDateKey);
+    if (clearDueDate)
+        task->setDueDateKey(std::nullopt);
+    if (effectiveNotes)
+        task->setNotes(effectiveNotes);
+    if (status)
+        task->setStatus(*status);
+
+    if (const auto target = mergeTarget(*task, status, context)) {
+        if (title)
+            target->setTitle(title);
+        if (effectiveNotes)
+            target->setNotes(effectiveNotes);
+        if (dueDateKey) {
+            target->setDueDateKey(dueDateKey);
+            target->setClearDueDate(false);
+        }
+        if (clearDueDate) {
+            target->setDueDateKey(std::nullopt);
+            target->setClearDueDate(true);
+        }
+        if (status)
+            target->setStatus(status);
+    } else {
+        context.insert(std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::patch, task->remoteID(), task->taskListID(), title, effectiveNotes,
+            dueDateKey, clearDueDate, status, std::nullopt, m_clock.now()));
+    }
+    saveEdit(context);
+    scheduleProcessing(signIn, context);
+    updateHiddenState(*task);
+}
+
+bool TaskMutationController::toggleCompletion(const std::shared_ptr<TaskRecord> &task,
+                                              GoogleSignInService &signIn, ModelContext &context,
+                                              QUndoStack *undoStack, double tapTime)
+{
+    if (task->isRepeatPreview() || task->isDeleted() || task->localDeletedAt())
+        return false;
+    const qint64 modelID = task->persistentID();
+    const auto lastTap = m_completionTapTimes.constFind(modelID);
+    // A tap earlier than the last accepted one counts as a quick second tap.
+    if (lastTap != m_completionTapTimes.cend() && tapTime - *lastTap < completionTapInterval)
+        return false;
+    const QString oldStatus = task->status();
+    const QString newStatus = oldStatus == TaskRecord::statusCompleted
+                                  ? TaskRecord::statusNeedsAction
+                                  : TaskRecord::statusCompleted;
+    updateTask(task, std::nullopt, std::nullopt, false, std::nullopt, newStatus, signIn, context);
+    if (task->status() == oldStatus)
+        return false;
+    if (task->status() == TaskRecord::statusCompleted) {
+        m_completionFeedbackTasks.insert(modelID, task);
+        Q_EMIT completionFeedbackTasksChanged();
+        endCompletionFeedbackAfterDelay(this, m_generation, modelID, tapTime);
+    } else if (m_completionFeedbackTasks.remove(modelID)) {
+        Q_EMIT completionFeedbackTasksChanged();
+    }
+    recordCompletionTap(modelID, tapTime);
+    if (undoStack)
+        undoStack->push(new CompletionUndoCommand(*this, task, oldStatus, signIn, context));
+    return true;
+}
+
+void TaskMutationController::recordCompletionTap(qint64 taskModelID, double tapTime)
+{
+    if (m_completionTapTimes.size() >= completionTapPruneThreshold) {
+        m_completionTapTimes.removeIf(
+            [tapTime](const auto &entry) { return tapTime - entry.value() >= 1.0; });
+    }
+    m_completionTapTimes.insert(taskModelID, tapTime);
+    Q_EMIT completionTapTimesChanged();
+}
+
+QCoro::Task<> TaskMutationController::endCompletionFeedbackAfterDelay(
+    TaskMutationController *controller, qint64 generation, qint64 taskModelID, double tapTime)
+{
+    const QPointer<TaskMutationController> self(controller);
+    Clock &clock = controller->m_clock;
+    try {
+        co_await clock.sleep(completionFeedbackDuration);
+        if (self && self->m_generation == generation)
+            self->endCompletionFeedback(taskModelID, tapTime);
+    } catch (...) {
+        // Nothing may escape a detached task.
+    }
+}
+
+void TaskMutationController::endCompletionFeedback(qint64 taskModelID, double tapTime)
+{
+    // Only the wait of the last accepted toggle ends the feedback.
+    const auto lastTap = m_completionTapTimes.constFind(taskModelID);
+    if (lastTap == m_completionTapTimes.cend() || *lastTap != tapTime)
+        return;
+    if (m_completionFeedbackTasks.remove(taskModelID))
+        Q_EMIT completionFeedbackTasksChanged();
+}
+
+void TaskMutationController::undoCompletionToggle(const std::shared_ptr<TaskRecord> &task,
+                                                  const QString &oldStatus,
+                                                  GoogleSignInService &signIn,
+                                                  const GoogleSignInService::State &stateAtToggle,
+                                                  ModelContext &context)
+{
+    if (signIn.state() != stateAtToggle)
+        return;
+    updateTask(task, std::nullopt, std::nullopt, false, std::nullopt, oldStatus, signIn, context);
+}
+
+bool TaskMutationController::isShowingCompletionFeedback(const TaskRecord &task) const
+{
+    return m_completionFeedbackTasks.contains(task.persistentID()) &&
+           task.status() == TaskRecord::statusCompleted && !task.localDeletedAt();
+}
+
+bool TaskMutationController::isSettledCompleted(const TaskRecord &task) const
+{
+    return task.status() == TaskRecord::statusCompleted && !isShowingCompletionFeedback(task);
+}
+
+QList<std::shared_ptr<TaskRecord>> TaskMutationController::tasksIncludingCompletionFeedback(
+    const QList<std::shared_ptr<TaskRecord>> &tasks) const
+{
+    QSet<qint64> listed;
+    for (const auto &task : tasks)
+        listed.insert(task->persistentID());
+    QList<std::shared_ptr<TaskRecord>> result = tasks;
+    for (const auto &task : m_completionFeedbackTasks) {
+        if (!listed.contains(task->persistentID()) && isShowingCompletionFeedback(*task))
+            result.append(task);
+    }
+    return result;
+}
+
+bool TaskMutationController::moveTaskToList(const std::shared_ptr<TaskRecord> &task,
+                                            const QString &destinationListID,
+                                            GoogleSignInService &signIn, ModelContext &context)
+{
+    if (task->isRepeatPreview() || task->isDeleted() || destinationListID.isEmpty())
+        return false;
+    QList<std::shared_ptr<PendingTaskMutation>> rows =
+        fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
+    Lookups::sortQueued(rows);
+    const auto hasKind = [&](const QString &kind) {
+        return std::any_of(rows.cbegin(), rows.cend(),
+                           [&](const auto &row) { return row->kind() == kind; });
+    };
+    if (hasKind(PendingTaskKind::remove))
+        return false;
+    if (hasKind(PendingTaskKind::reparent)) {
+        setErrorMessage(reparentBeforeMove);
+        return false;
+    }
+    // Queued moves chain: each starts from the list the one before it targets.
+    QString sourceListID = task->taskListID();
+    const auto lastMove = std::find_if(rows.crbegin(), rows.crend(), [](const auto &row) {
+        return row->kind() == PendingTaskKind::move;
+    });
+    if (lastMove != rows.crend() && (*lastMove)->destinationTaskListID())
+        sourceListID = *(*lastMove)->destinationTaskListID();
+    if (sourceListID == destinationListID)
+        return true;
+    auto move = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::move, task->remoteID(), sourceListID, std::nullopt, std::nullopt,
+        std::nullopt, false, std::nullopt, std::nullopt, m_clock.now());
+    move->setDestinationTaskListID(destinationListID);
+    context.insert(move);
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        context.remove(move);
+        setErrorMessage(moveSaveFailed);
+        return false;
+    }
+    task->setPendingError(std::nullopt);
+    scheduleProcessing(signIn, context);
+    return true;
+}
+
+bool TaskMutationController::setParent(const std::shared_ptr<TaskRecord> &task,
+                                       const std::optional<QString> &parentID,
+                                       const std::optional<QString> &previousSiblingID,
+                                       GoogleSignInService &signIn, ModelContext &context)
+{
+    if (task->isRepeatPreview() || task->isAssigned() || task->localDeletedAt() ||
+        parentID == task->remoteID())
+        return false;
+    QList<std::shared_ptr<PendingTaskMutation>> rows = fetchOrEmpty<PendingTaskMutation>(context);
+    Lookups::sortQueued(rows);
+    if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+            return Lookups::isMoveOrDeleteOfTaskOrParent(*row, *task, parentID);
+        })) {
+        setErrorMessage(unsentMoveOrDelete);
+        return false;
+    }
+    std::optional<QString> currentParent = task->parentTaskID();
+    const auto lastReparent = std::find_if(rows.crbegin(), rows.crend(), [&](const auto &row) {
+        return Lookups::isQueuedReparent(*row, *task);
+    });
+    if (lastReparent != rows.crend())
+        currentParent = (*lastReparent)->parentTaskID();
+    if (currentParent == parentID)
+        return true;
+
+    std::shared_ptr<PendingTaskMutation> queuedCreate;
+    if (LocalIdentifier::isLocal(task->remoteID())) {
+        const auto create = std::find_if(rows.cbegin(), rows.cend(), [&](const auto &row) {
+            return Lookups::isQueuedCreate(*row, *task, m_processingMutationID);
+        });
+        if (create != rows.cend())
+            queuedCreate = *create;
+    }
+    if (queuedCreate) {
+        queuedCreate->setParentTaskID(parentID);
+        task->setParentTaskID(parentID);
+        // A create stopped under its old parent gets its chance under the new one.
+        queuedCreate->setRequiresAttention(false);
+        queuedCreate->setLastError(std::nullopt);
+    } else {
+        auto reparent = std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::reparent, task->remoteID(), task->taskListID(), std::nullopt,
+            std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, m_clock.now());
+        reparent->setParentTaskID(parentID);
+        reparent->setPreviousSiblingTaskID(previousSiblingID);
+        context.insert(reparent);
+    }
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        setErrorMessage(reparentSaveFailed);
+        return false;
+    }
+    task->setPendingError(std::nullopt);
+    scheduleProcessing(signIn, context);
+    return true;
+}
+
+bool TaskMutationController::reorderTask(const std::shared_ptr<TaskRecord> &task,
+                                         const std::optional<QString> &previousSiblingID,
+                                         GoogleSignInService &signIn, ModelContext &context)
+{
+    if (task->isRepeatPreview() || task->isAssigned() ||
+        task->status() == TaskRecord::statusCompleted || task->localDeletedAt() ||
+        !task->organizationMetadataSynced() || LocalIdentifier::isLocal(task->remoteID()))
+        return false;
+    const auto rows = fetchOrEmpty<PendingTaskMutation>(context);
+    if (std::any_of(rows.cbegin(), rows.cend(),
+                    [&](const auto &row) { return Lookups::blocksReorder(*row, *task); })) {
+        setErrorMessage(listHasUnsentChanges);
+        return false;
+    }
+    auto reorder = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::reorder, task->remoteID(), task->taskListID(), std::nullopt, std::nullopt,
+        std::nullopt, false, std::nullopt, std::nullopt, m_clock.now());
+    reorder->setParentTaskID(task->parentTaskID());
+    reorder->setPreviousSiblingTaskID(previousSiblingID);
+    context.insert(reorder);
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        context.remove(reorder);
+        setErrorMessage(reorderSaveFailed);
+        return false;
+    }
+    scheduleProcessing(signIn, context);
+    return true;
+}
+
+void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
+                                        GoogleSignInService &signIn, ModelContext &context)
+{
+    if (task->isRepeatPreview())
+        return;
+    try {
+        if (!context.fetch(Lookups::liveSubtasksPredicate(task->taskListID(), task->remoteID()))
+                 .isEmpty()) {
+            setErrorMessage(TaskSyncError(TaskSyncError::Case::parentHasChildren).description());
+            return;
+        }
+    } catch (const StoreError &) {
+        setErrorMessage(subtasksUnreadableForDelete);
+        return;
+    }
+    if (task->isAssigned()) {
+        setErrorMessage(assignedDeleteRefused);
+        return;
+    }
+    const QDateTime now = m_clock.now();
+    task->setDeleted(true);
+    task->setLocalDeletedAt(now);
+    addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
+    const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
+    const bool deleteQueued = std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) {
+        return row->kind() == PendingTaskKind::remove;
+    });
+    if (!deleteQueued) {
+        // The wait lets the window's undo take the delete back before Google sees it.
+        context.insert(std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::remove, task->remoteID(), task->taskListID(), std::nullopt,
+            std::nullopt, std::nullopt, false, std::nullopt, now.addSecs(deleteUndoSeconds), now));
+    }
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        setErrorMessage(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
+        return;
+    }
+    updateHiddenState(*task);
+    scheduleProcessing(signIn, context);
+}
+
+bool TaskMutationController::cancelPendingDelete(const std::shared_ptr<TaskRecord> &task,
+                                                 ModelContext &context)
+{
+    const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
+    const auto queuedDelete = std::find_if(rows.crbegin(), rows.crend(), [&](const auto &row) {
+        return Lookups::isQueuedDelete(*row, *task, m_processingMutationID);
+    });
+    if (queuedDelete == rows.crend())
+        return false;
+    context.remove(*queuedDelete);
+    task->setDeleted(false);
+    task->setLocalDeletedAt(std::nullopt);
+    removeDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
+    saveEdit(context);
+    updateHiddenState(*task);
+    // The armed timer stays: it may be another row's back-off or wake-up, and
+    // a timer with nothing left to do only starts a pass that finds nothing.
+    return true;
+}
+
+void TaskMutationController::setRepeatRule(const std::optional<TaskRepeatRule> &rule,
+                                           const std::shared_ptr<TaskRecord> &task,
+                                           ModelContext &context)
+{
+    try {
+        RepeatingTasks::setRule(rule, *task, context);
+    } catch (const StoreError &) {
+        setErrorMessage(repeatRuleSaveFailed);
+    }
+}
+
+bool TaskMutationController::advanceRepeatingTasks(ModelContext &context)
+{
+    try {
+        return RepeatingTasks::advance(context, m_clock.now());
+    } catch (const StoreError &) {
+        setErrorMessage(repeatAdvanceFailed);
+        return false;
+    }
+}
+
+// --- Observable fields ------------------------------------------------------------
+
+void TaskMutationController::setErrorMessage(const std::optional<QString> &value)
+{
+    if (m_errorMessage == value)
+        return;
+    m_errorMessage = value;
+    Q_EMIT errorMessageChanged();
+}
+
+void TaskMutationController::setProcessing(bool value)
+{
+    if (m_isProcessing == value)
+        return;
+    m_isProcessing = value;
+    Q_EMIT isProcessingChanged();
+}
+
+void TaskMutationController::setProcessingMutationID(const std::optional<QUuid> &value)
+{
+    if (m_processingMutationID == value)
+        return;
+    m_processingMutationID = value;
+    Q_EMIT processingMutationIDChanged();
+}
+
+void TaskMutationController::raiseGeneration()
+{
+    ++m_generation;
+    Q_EMIT generationChanged();
+}
+
+void TaskMutationController::cancelRetryTimer()
+{
+    if (!m_retryTimer)
+        return;
+    m_retryTimer.reset();
+    Q_EMIT hasRetryTimerChanged();
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "model/TaskRepeatRule.h"
+#include "platform/ApiRoot.h"
+#include "sync/account/GoogleSignInService.h"
+#include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/taskqueue/TaskMutationSender.h"
+#include "sync/tasks/TaskSyncEngine.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class Clock;
+class HttpTransport;
+class ModelContext;
+class PendingTaskMutation;
+class QUndoStack;
+class Settings;
+class TaskRecord;
+
+// The one way in which the application changes tasks. Each entry operation
+// changes the cached task at once, records the change as a pending task
+// mutation in the same save, and starts the processor, which later sends the
+// queued rows to Google one at a time, oldest first, with back-off, identifier
+// adoption and a guard against creating a task twice.
+//
+// Entry operations never suspend. A refusal the user can act on sets
+// errorMessage to a fixed sentence and changes nothing; other refusals are
+// silent. The processor and its timers run as tasks on the GUI thread that end
+// once the controller is gone or reset() raised the generation.
+//
+// The settings and the clock must outlive the controller; the sign-in service
+// and the context must outlive the passes they are handed to. Maps and sets of
+// tasks are keyed by Record::persistentID().
+class TaskMutationController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
+    Q_PROPERTY(bool hasRetryTimer READ hasRetryTimer NOTIFY hasRetryTimerChanged)
+    Q_PROPERTY(qint64 generation READ generation NOTIFY generationChanged)
+
+public:
+    static constexpr double completionTapInterval = 0.3;
+    static constexpr std::chrono::milliseconds completionFeedbackDuration{350};
+    static constexpr int completionTapPruneThreshold = 512;
+    static constexpr qint64 deleteUndoSeconds = 8;
+
+    TaskMutationController(Settings &settings, Clock &clock, ApiRoot root = ApiRoot::googleTasks(),
+                           QObject *parent = nullptr);
+    ~TaskMutationController() override;
+
+    bool isProcessing() const { return m_isProcessing; }
+    bool hasRetryTimer() const { return m_retryTimer.has_value(); }
+    const std::optional<QUuid> &processingMutationID() const { return m_processingMutationID; }
+    qint64 generation() const { return m_generation; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // The window also shows its own refusals here.
+    void setErrorMessage(const std::optional<QString> &value);
+    const QSet<qint64> &hiddenTaskModelIDs() const { return m_hiddenTaskModelIDs; }
+    const QHash<qint64, double> &completionTapTimes() const { return m_completionTapTimes; }
+    const QHash<qint64, std::shared_ptr<TaskRecord>> &completionFeedbackTasks() const
+    {
+        return m_completionFeedbackTasks;
+    }
+
+    // --- Queue life ---------------------------------------------------------------
+    // Starts a pass from the event loop unless one is running or already due,
+    // so that edits made in the same turn still merge into queued rows.
+    void scheduleProcessing(GoogleSignInService &signIn, ModelContext &context);
+    // Cancels the waiting timer, re-arms stopped rows when asked, prepares due
+    // repeat occurrences and starts processing.
+    void retryNow(GoogleSignInService &signIn, ModelContext &context, bool rearmStoppedRows);
+    // Ends every pass, timer and feedback wait of the current generation;
+    // queued rows and the cache stay as they are.
+    void reset();
+    void updateHiddenState(const TaskRecord &task);
+
+    // --- Entry operations ---------------------------------------------------------
+    std::shared_ptr<TaskRecord> createTask(const QString &title, const QString &taskListID,
+                                           const std::optional<QString> &dueDateKey,
+                                           const std::optional<QString> &notes,
+                                           GoogleSignInService &signIn, ModelContext &context,
+                                           const std::optional<QString> &parentTaskID = {},
+                                           const std::optional<TaskRepeatRule> &repeatRule = {});
+    // Absent values leave a field as it is; `clearDueDate` removes the due day.
+    void updateTask(const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &title,
+                    const std::optional<QString> &dueDateKey, bool clearDueDate,
+                    const std::optional<QString> &notes, const std::optional<QString> &status,
+                    GoogleSignInService &signIn, ModelContext &context);
+    // `tapTime` is the tap's moment in seconds of system uptime. When a stack
+    // is given, the toggle pushes an undo step "タスクの完了状態" that puts the
+    // old status back while the sign-in state is unchanged; it cannot be redone.
+    bool toggleCompletion(const std::shared_ptr<TaskRecord> &task, GoogleSignInService &signIn,
+                          ModelContext &context, QUndoStack *undoStack, double tapTime);
+    bool moveTaskToList(const std::shared_ptr<TaskRecord> &task, const QString &destinationListID,
+                        GoogleSignInService &signIn, ModelContext &context);
+    bool setParent(const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &parentID,
+                   const std::optional<QString> &previousSiblingID, GoogleSignInService &signIn,
+                   ModelContext &context);
+    bool reorderTask(const std::shared_ptr<TaskRecord> &task,
+                     const std::optional<QString> &previousSiblingID, GoogleSignInService &signIn,
+                     ModelContext &context);
+    void deleteTask(const std::shared_ptr<TaskRecord> &task, GoogleSignInService &signIn,
+                    ModelContext &context);
+    // Takes back a local deletion whose delete has not been sent; false when
+    // there is none, or it is being sent.
+    bool cancelPendingDelete(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
+    void setRepeatRule(const std::optional<TaskRepeatRule> &rule,
+                       const std::shared_ptr<TaskRecord> &task, ModelContext &context);
+    bool advanceRepeatingTasks(ModelContext &context);
+
+    // --- Completion feedback --------------------------------------------------------
+    bool isShowingCompletionFeedback(const TaskRecord &task) const;
+    bool isSettledCompleted(const TaskRecord &task) const;
+    QList<std::shared_ptr<TaskRecord>>
+    tasksIncludingCompletionFeedback(const QList<std::shared_ptr<TaskRecord>> &tasks) const;
+    // Puts `oldStatus` back when the sign-in state still equals the one of the toggle.
+    void undoCompletionToggle(const std::shared_ptr<TaskRecord> &task, const QString &oldStatus,
+                              GoogleSignInService &signIn,
+                              const GoogleSignInService::State &stateAtToggle,
+                              ModelContext &context);
+
+    // --- The sender ---------------------------------------------------------------
+    // Sends one row; a normal return means it is settled. Raises what the
+    // request raised, RepeatCreateStopError, or the cancellation of a reset.
+    QCoro::Task<> sendMutation(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
+                               ModelContext &context);
+    // Whether the row at `index` of `queue` (oldest first) may be sent at `now`.
+    static bool isMutationEligible(qsizetype index, const PendingTaskMutation &row,
+                                   const QDateTime &now,
+                                   const QList<std::shared_ptr<PendingTaskMutation>> &queue);
+
+    static inline const QString transientFailureMessage =
+        QStringLiteral("タスクの送信に失敗しました。ローカル保存済みで、自動再試行します。");
+    static inline const QString localSaveFailureMessage =
+        QStringLiteral("タスクの変更を端末に保存できませんでした。");
+
+Q_SIGNALS:
+    void isProcessingChanged();
+    void hasRetryTimerChanged();
+    void processingMutationIDChanged();
+    void generationChanged();
+    void errorMessageChanged();
+    void hiddenTaskModelIDsChanged();
+    void completionTapTimesChanged();
+    void completionFeedbackTasksChanged();
+
+private:
+    enum class PassStep { nextRow, end };
+
+    // Detached tasks take plain pointers and make their own guards.
+    static QCoro::Task<> processPendingMutations(TaskMutationController *controller,
+                                                 qint64 generation, GoogleSignInService *signIn,
+                                                 ModelContext *context);
+    static QCoro::Task<PassStep> sendPicked(TaskMutationController *controller, qint64 generation,
+                                            const std::shared_ptr<PendingTaskMutation> &row,
+                                            GoogleSignInService *signIn, ModelContext *context);
+    static QCoro::Task<> restartProcessingAfterDelay(TaskMutationController *controller,
+                                                     qint64 generation, quint64 timerID,
+                                                     qint64 delayMilliseconds,
+                                                     GoogleSignInService *signIn,
+                                                     ModelContext *context);
+    static QCoro::Task<> endCompletionFeedbackAfterDelay(TaskMutationController *controller,
+                                                         qint64 generation, qint64 taskModelID,
+                                                         double tapTime);
+    QCoro::Task<QString> accessToken(QPointer<GoogleSignInService> signIn);
+    void settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context);
+    PassStep handleFailure(std::exception_ptr failure, std::shared_ptr<PendingTaskMutation> row,
+                           qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    void retryAfterBackoff(PendingTaskMutation &row, const std::exception_ptr &failure,
+                           qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
+                   qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    void armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
+                       GoogleSignInService &signIn, ModelContext &context);
+    void endPass(qint64 generation, ModelContext *context);
+    void endCompletionFeedback(qint64 taskModelID, double tapTime);
+
+    std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,
+                                                     const std::optional<QString> &status,
+                                                     ModelContext &context) const;
+    bool saveEdit(ModelContext &context);
+    void cancelRetryTimer();
+    void setProcessing(bool value);
+    void setProcessingMutationID(const std::optional<QUuid> &value);
+    void raiseGeneration();
+    void recordCompletionTap(qint64 taskModelID, double tapTime);
+
+    Settings &m_settings;
+    Clock &m_clock;
+    HttpTransport *m_transport;
+    TaskSyncEngine m_engine;
+    TaskBoardAssignments m_board;
+    TaskMutationSender m_sender;
+    bool m_isProcessing = false;
+    // The armed timer's number; a timer that wakes under another number was cancelled.
+    std::optional<quint64> m_retryTimer;
+    quint64 m_lastTimerID = 0;
+    std::optional<QUuid> m_processingMutationID;
+    qint64 m_generation = 0;
+    std::optional<QString> m_errorMessage;
+    QSet<qint64> m_hiddenTaskModelIDs;
+    QHash<qint64, double> m_completionTapTimes;
+    QHash<qint64, std::shared_ptr<TaskRecord>> m_completionFeedbackTasks;
+};

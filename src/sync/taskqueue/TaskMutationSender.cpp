@@ -1,0 +1,361 @@
+#include "sync/taskqueue/TaskMutationSender.h"
+
+#include "model/LocalIdentifier.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskRecord.h"
+#include "platform/Clock.h"
+#include "platform/HttpTransportError.h"
+#include "sync/taskqueue/FetchOrEmpty.h"
+#include "sync/taskqueue/RepeatCreateStopError.h"
+#include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/taskqueue/TaskQueueLookups.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskSyncEngine.h"
+#include "sync/tasks/TaskSyncError.h"
+
+#include <QJsonValue>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A create this old may have reached Google on an earlier pass that was cut short.
+constexpr qint64 duplicateCheckAgeSeconds = 3;
+
+void throwIfStale(const QPointer<ModelContext> &context,
+                  const TaskMutationSender::StaleCheck &isStale)
+{
+    if (!context || isStale())
+        throw HttpTransportError(HttpTransportError::Case::cancelled);
+}
+
+std::optional<QString> dueKeyOf(const std::optional<QString> &due)
+{
+    if (!due)
+        return std::nullopt;
+    return due->left(10);
+}
+
+std::optional<QUuid> seriesOf(const std::optional<QString> &repeatRuleJSON)
+{
+    const std::optional<TaskRepeatRule> rule = TaskRepeatRule::decode(repeatRuleJSON);
+    if (!rule)
+        return std::nullopt;
+    return rule->seriesID();
+}
+
+bool isRepeatCreate(const PendingTaskMutation &row)
+{
+    return row.taskID() && row.taskID()->startsWith(TaskQueueLookups::repeatPrefix);
+}
+
+} // namespace
+
+TaskMutationSender::TaskMutationSender(TaskSyncEngine &engine, const Clock &clock,
+                                       Settings &settings, TaskBoardAssignments &board)
+    : m_engine(engine), m_clock(clock), m_settings(settings), m_board(board)
+{}
+
+QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutation> row,
+                                               QString accessToken, QPointer<ModelContext> context,
+                                               StaleCheck isStale)
+{
+    const QString kind = row->kind();
+    if (kind == PendingTaskKind::create)
+        co_await sendCreate(row, accessToken, context, isStale);
+    else if (kind == PendingTaskKind::reorder)
+        co_await sendReorder(row, accessToken, context, isStale);
+    else if (kind == PendingTaskKind::reparent)
+        co_await sendReparent(row, accessToken, context, isStale);
+    else if (kind == PendingTaskKind::patch)
+        co_await sendPatch(row, accessToken, context);
+    else if (kind == PendingTaskKind::move)
+        co_await sendMove(row, accessToken, context, isStale);
+    else if (kind == PendingTaskKind::remove)
+        co_await sendDelete(row, accessToken, context, isStale);
+}
+
+bool TaskMutationSender::needsDuplicateCheck(const PendingTaskMutation &row) const
+{
+    // From 3 s on, not only beyond: the safer side of the boundary.
+    return row.repeatCreateAttempted() || row.attemptCount() > 0 ||
+           row.createdAt() <= m_clock.now().addSecs(-duplicateCheckAgeSeconds);
+}
+
+QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation> row,
+                                             QString accessToken, QPointer<ModelContext> context,
+                                             StaleCheck isStale)
+{
+    // A create without a placeholder cannot be adopted without touching other tasks' rows.
+    if (!row->taskID())
+        co_return;
+    const bool repeat = isRepeatCreate(*row);
+    if (repeat && !row->repeatCreateAttempted())
+        refreshRepeatMarker(*row, *context);
+
+    if (needsDuplicateCheck(*row)) {
+        if (adoptCachedCopy(*row, repeat, *context))
+            co_return;
+        const std::optional<QDateTime> createdAt = row->createdAt();
+        const QList<RemoteTask> listed =
+            co_await m_engine.fetchTasks(row->taskListID(), createdAt, accessToken);
+        throwIfStale(context, isStale);
+        if (const std::optional<RemoteTask> copy = chooseListedCopy(listed, *row)) {
+            // A pull may have cached that copy already under the same identifier.
+            adoptCreatedTaskID(*row->taskID(), copy->id, copy->updated, copy->position,
+                               recordWithRemoteID<TaskRecord>(*context, copy->id), row->id(),
+                               *context);
+            co_return;
+        }
+    }
+    if (repeat)
+        passRepeatCreateGuard(*row, *context);
+
+    // Arguments are named, not temporaries: GCC 12 destroys temporaries of a
+    // co_await operand twice.
+    const QString title = row->title().value_or(QString());
+    const RemoteTask created =
+        co_await m_engine.createTask(row->taskListID(), title, row->notes(), row->dueDateKey(),
+                                     accessToken, row->parentTaskID());
+    throwIfStale(context, isStale);
+    adoptCreatedTaskID(*row->taskID(), created.id, created.updated, created.position,
+                       recordWithRemoteID<TaskRecord>(*context, created.id), row->id(), *context);
+}
+
+void TaskMutationSender::refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context)
+{
+    const auto placeholder = recordWithRemoteID<TaskRecord>(context, row.taskID());
+    if (!placeholder || !row.dueDateKey())
+        return;
+    if (const std::optional<TaskRepeatRule> rule = placeholder->repeatRule())
+        row.setNotes(rule->appendMarker(row.notes(), *row.dueDateKey()));
+}
+
+bool TaskMutationSender::adoptCachedCopy(const PendingTaskMutation &row, bool isRepeatCreate,
+                                         ModelContext &context)
+{
+    const QList<std::shared_ptr<TaskRecord>> cached = fetchOrEmpty<TaskRecord>(context);
+    for (const auto &candidate : cached) {
+        if (!findRemoteMatchForRepeatCreate(*candidate, row, isRepeatCreate, cached, row.taskID()))
+            continue;
+        adoptCreatedTaskID(*row.taskID(), candidate->remoteID(), candidate->updatedAtRaw(),
+                           candidate->remotePosition(), candidate, row.id(), context);
+        return true;
+    }
+    return false;
+}
+
+bool TaskMutationSender::findRemoteMatchForRepeatCreate(
+    const TaskRecord &candidate, const PendingTaskMutation &row, bool isRepeatCreate,
+    const QList<std::shared_ptr<TaskRecord>> &cached, const std::optional<QString> &taskID)
+{
+    if (LocalIdentifier::isLocal(candidate.remoteID()) || candidate.isDeleted() ||
+        candidate.taskListID() != row.taskListID() ||
+        candidate.title() != row.title().value_or(QString()))
+        return false;
+    const std::optional<QString> rowNotes =
+        isRepeatCreate ? TaskRepeatRule::stripMarker(row.notes()) : row.notes();
+    if (candidate.notes() != rowNotes)
+        return false;
+    if (isRepeatCreate) {
+        const auto placeholder =
+            std::find_if(cached.cbegin(), cached.cend(),
+                         [&](const auto &record) { return record->remoteID() == taskID; });
+        const std::optional<QUuid> placeholderSeries =
+            placeholder == cached.cend() ? std::nullopt
+                                         : seriesOf((*placeholder)->repeatRuleJSON());
+        if (seriesOf(candidate.repeatRuleJSON()) != placeholderSeries)
+            return false;
+    }
+    return candidate.dueDateKey() == row.dueDateKey() &&
+           candidate.parentTaskID() == row.parentTaskID();
+}
+
+std::optional<RemoteTask> TaskMutationSender::chooseListedCopy(const QList<RemoteTask> &listed,
+                                                               const PendingTaskMutation &row)
+{
+    std::optional<RemoteTask> chosen;
+    for (const RemoteTask &task : listed) {
+        const bool matches = !task.isDeleted() && task.parent == row.parentTaskID() &&
+                             task.title.value_or(QString()) == row.title().value_or(QString()) &&
+                             task.notes == row.notes() && dueKeyOf(task.due) == row.dueDateKey();
+        // The latest update wins; of equal ones the first listed.
+        if (matches &&
+            (!chosen || task.updated.value_or(QString()) > chosen->updated.value_or(QString())))
+            chosen = task;
+    }
+    return chosen;
+}
+
+void TaskMutationSender::passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context)
+{
+    if (row.repeatCreateAttempted()) {
+        const RepeatCreateStopError stop;
+        row.setRequiresAttention(true);
+        row.setLastError(stop.description());
+        context.save();
+        throw stop;
+    }
+    // Saved before the request, so that a lost answer can never lead to a second copy.
+    row.setRepeatCreateAttempted(true);
+    context.save();
+}
+
+void TaskMutationSender::adoptCreatedTaskID(QString placeholderID, QString googleID,
+                                            const std::optional<QString> &updated,
+                                            const std::optional<QString> &position,
+                                            std::shared_ptr<TaskRecord> duplicate,
+                                            const QUuid &mutationID, ModelContext &context)
+{
+    const QList<std::shared_ptr<TaskRecord>> records = fetchOrEmpty<TaskRecord>(context);
+    const auto placeholder = recordWithRemoteID<TaskRecord>(context, placeholderID);
+    // The duplicate goes first, so that the identifier is free for the placeholder.
+    if (duplicate && duplicate != placeholder)
+        context.remove(duplicate);
+    if (placeholder) {
+        placeholder->setRemoteID(googleID);
+        placeholder->setUpdatedAtRaw(updated);
+        placeholder->setRemotePosition(position);
+    }
+    for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context)) {
+        if (row->id() == mutationID) {
+            row->setTaskID(googleID);
+            if (row->status())
+                row->setKind(PendingTaskKind::patch);
+        } else if (row->taskID() == placeholderID) {
+            row->setTaskID(googleID);
+        }
+        if (row->parentTaskID() == placeholderID)
+            row->setParentTaskID(googleID);
+    }
+    for (const auto &record : records) {
+        if (record->parentTaskID() == placeholderID)
+            record->setParentTaskID(googleID);
+    }
+    // Every reference follows before the one save, so that a failed save
+    // leaves no row or subtask pointing at an identifier no record carries.
+    context.save();
+}
+
+QCoro::Task<> TaskMutationSender::sendReorder(std::shared_ptr<PendingTaskMutation> row,
+                                              QString accessToken, QPointer<ModelContext> context,
+                                              StaleCheck isStale)
+{
+    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    if (!record)
+        co_return;
+    const RemoteTask moved =
+        co_await m_engine.reorderTask(row->taskListID(), *row->taskID(), row->parentTaskID(),
+                                      row->previousSiblingTaskID(), accessToken);
+    throwIfStale(context, isStale);
+    record->setRemotePosition(moved.position);
+    record->setUpdatedAtRaw(moved.updated);
+    record->setLastLocalMoveAt(m_clock.now());
+    record->setPendingError(std::nullopt);
+}
+
+QCoro::Task<> TaskMutationSender::sendReparent(std::shared_ptr<PendingTaskMutation> row,
+                                               QString accessToken, QPointer<ModelContext> context,
+                                               StaleCheck isStale)
+{
+    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    if (!record)
+        co_return;
+    const RemoteTask moved =
+        co_await m_engine.reparentTask(record->taskListID(), *row->taskID(), row->parentTaskID(),
+                                       row->previousSiblingTaskID(), accessToken);
+    throwIfStale(context, isStale);
+    if (moved.id != *row->taskID())
+        throw TaskSyncError(TaskSyncError::Case::moveUnavailable);
+    record->setParentTaskID(moved.parent);
+    record->setRemotePosition(moved.position);
+    record->setUpdatedAtRaw(moved.updated);
+    record->setLastLocalMoveAt(m_clock.now());
+    record->setPendingError(std::nullopt);
+    record->setOrganizationMetadataSynced(true);
+}
+
+QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation> row,
+                                            QString accessToken, QPointer<ModelContext> context)
+{
+    if (!row->taskID())
+        co_return;
+    QJsonObject fields;
+    if (row->title())
+        fields.insert(u"title"_s, *row->title());
+    if (row->notes())
+        fields.insert(u"notes"_s, *row->notes());
+    if (row->dueDateKey())
+        fields.insert(u"due"_s, QString(*row->dueDateKey() + u"T00:00:00.000Z"_s));
+    if (row->clearDueDate())
+        fields.insert(u"due"_s, QJsonValue::Null);
+    if (row->status())
+        fields.insert(u"status"_s, *row->status());
+    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    if (row->notes() && record && record->dueDateKey()) {
+        // The marker always names the task's current due day.
+        if (const std::optional<TaskRepeatRule> rule = record->repeatRule())
+            fields.insert(u"notes"_s, rule->appendMarker(row->notes(), *record->dueDateKey()));
+    }
+    const QString listID = record ? record->taskListID() : row->taskListID();
+    co_await m_engine.patchTask(listID, *row->taskID(), fields, accessToken);
+}
+
+QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> row,
+                                           QString accessToken, QPointer<ModelContext> context,
+                                           StaleCheck isStale)
+{
+    if (!row->taskID() || !row->destinationTaskListID())
+        co_return;
+    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    if (!record || record->taskListID() == *row->destinationTaskListID())
+        co_return;
+    const QString sourceListID = record->taskListID();
+    const RemoteTask moved = co_await m_engine.moveTaskToList(
+        sourceListID, *row->taskID(), *row->destinationTaskListID(), accessToken);
+    throwIfStale(context, isStale);
+    applyMoveAnswer(*row, *record, sourceListID, moved, *context);
+}
+
+void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,
+                                         const QString &sourceListID, const RemoteTask &moved,
+                                         ModelContext &context)
+{
+    const QString oldID = record.remoteID();
+    const QString destination = *row.destinationTaskListID();
+    for (const auto &other : fetchOrEmpty<TaskRecord>(context)) {
+        if (other.get() != &record && other->remoteID() == moved.id)
+            context.remove(other);
+    }
+    record.setRemoteID(moved.id);
+    record.setTaskListID(destination);
+    record.setParentTaskID(moved.parent);
+    record.setRemotePosition(moved.position);
+    record.setWebViewLink(moved.webViewLink);
+    record.setAssigned(moved.isAssigned);
+    record.setOrganizationMetadataSynced(true);
+    record.setLastLocalMoveAt(m_clock.now());
+    record.setUpdatedAtRaw(moved.updated);
+    record.setPendingError(std::nullopt);
+    m_board.moveBoardAssignment(oldID, sourceListID, moved.id, destination);
+    for (const auto &later : fetchOrEmpty<PendingTaskMutation>(context)) {
+        if (later->id() != row.id() && later->taskID() == oldID)
+            later->setTaskID(moved.id);
+    }
+    if (moved.id != oldID)
+        addDeletedGoogleTaskKey(m_settings, oldID, sourceListID);
+}
+
+QCoro::Task<> TaskMutationSender::sendDelete(std::shared_ptr<PendingTaskMutation> row,
+                                             QString accessToken, QPointer<ModelContext> context,
+                                             StaleCheck isStale)
+{
+    if (!row->taskID())
+        co_return;
+    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    const QString listID = record ? record->taskListID() : row->taskListID();
+    co_await m_engine.deleteTask(listID, *row->taskID(), accessToken);
+    throwIfStale(context, isStale);
+    addDeletedGoogleTaskKey(m_settings, *row->taskID(), listID);
+}

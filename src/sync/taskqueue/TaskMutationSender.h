@@ -1,0 +1,94 @@
+#pragma once
+
+#include "sync/tasks/RemoteTask.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class ModelContext;
+class PendingTaskMutation;
+class Settings;
+class TaskBoardAssignments;
+class TaskRecord;
+class TaskSyncEngine;
+
+// Turns one pending task mutation into at most one guarded write to Google
+// Tasks and applies Google's answer to the cache. A normal return means the row
+// is settled; an error means it failed. It never deletes the row or counts
+// attempts: that is the processor's part.
+//
+// A create that may already have reached Google (attempted before, or 3 s old
+// or more) is first looked for in the cache and in Google's listing of its
+// list and adopted when found; a repeat occurrence is sent at most once and
+// otherwise stopped with RepeatCreateStopError.
+//
+// `isStale` tells the sender after each request that its pass no longer
+// counts (a reset, the controller going); it then throws HttpTransportError
+// `cancelled` and applies nothing.
+class TaskMutationSender
+{
+public:
+    using StaleCheck = std::function<bool()>;
+
+    TaskMutationSender(TaskSyncEngine &engine, const Clock &clock, Settings &settings,
+                       TaskBoardAssignments &board);
+
+    QCoro::Task<> sendMutation(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
+                               QPointer<ModelContext> context, StaleCheck isStale);
+
+    // Whether `candidate` is Google's copy of the task that `row` creates.
+    static bool findRemoteMatchForRepeatCreate(const TaskRecord &candidate,
+                                               const PendingTaskMutation &row, bool isRepeatCreate,
+                                               const QList<std::shared_ptr<TaskRecord>> &cached,
+                                               const std::optional<QString> &taskID);
+    // Gives the placeholder's record and every queued reference Google's
+    // identifier, turns the settled create into a "patch" when it carries a
+    // status, deletes `duplicate` (another record already holding that
+    // identifier), then saves once. Raises the save's StoreError; the changes
+    // then stay in the context for the next save.
+    // Both identifiers are taken by value: the caller's may live in the rows
+    // and records that the adoption rewrites.
+    static void adoptCreatedTaskID(QString placeholderID, QString googleID,
+                                   const std::optional<QString> &updated,
+                                   const std::optional<QString> &position,
+                                   std::shared_ptr<TaskRecord> duplicate, const QUuid &mutationID,
+                                   ModelContext &context);
+
+private:
+    QCoro::Task<> sendCreate(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
+                             QPointer<ModelContext> context, StaleCheck isStale);
+    QCoro::Task<> sendReorder(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
+                              QPointer<ModelContext> context, StaleCheck isStale);
+    QCoro::Task<> sendReparent(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
+                               QPointer<ModelContext> context, StaleCheck isStale);
+    QCoro::Task<> sendPatch(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
+                            QPointer<ModelContext> context);
+    QCoro::Task<> sendMove(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
+                           QPointer<ModelContext> context, StaleCheck isStale);
+    QCoro::Task<> sendDelete(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
+                             QPointer<ModelContext> context, StaleCheck isStale);
+
+    bool needsDuplicateCheck(const PendingTaskMutation &row) const;
+    void applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,
+                         const QString &sourceListID, const RemoteTask &moved,
+                         ModelContext &context);
+    static void refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context);
+    static bool adoptCachedCopy(const PendingTaskMutation &row, bool isRepeatCreate,
+                                ModelContext &context);
+    static std::optional<RemoteTask> chooseListedCopy(const QList<RemoteTask> &listed,
+                                                      const PendingTaskMutation &row);
+    static void passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context);
+
+    TaskSyncEngine &m_engine;
+    const Clock &m_clock;
+    Settings &m_settings;
+    TaskBoardAssignments &m_board;
+};

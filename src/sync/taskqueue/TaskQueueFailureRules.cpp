@@ -1,0 +1,171 @@
+#include "sync/taskqueue/TaskQueueFailureRules.h"
+
+#include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskRecord.h"
+#include "platform/FailureDescription.h"
+#include "sync/account/GoogleSignInError.h"
+#include "sync/taskqueue/FetchOrEmpty.h"
+#include "sync/taskqueue/TaskQueueLookups.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskSyncError.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isHierarchyKind(const QString &kind)
+{
+    return kind == PendingTaskKind::move || kind == PendingTaskKind::reparent ||
+           kind == PendingTaskKind::reorder;
+}
+
+std::optional<TaskSyncError::Case> taskSyncCaseOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TaskSyncError &error) {
+        return error.errorCase();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool isSampleModeError(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GoogleSignInError &error) {
+        return error.errorCase() == GoogleSignInError::Case::sampleMode;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isReorderSibling(const TaskRecord &candidate, const TaskRecord &task)
+{
+    return candidate.taskListID() == task.taskListID() &&
+           candidate.parentTaskID() == task.parentTaskID() && !candidate.localDeletedAt() &&
+           candidate.status() != TaskRecord::statusCompleted &&
+           candidate.remoteID() != task.remoteID();
+}
+
+} // namespace
+
+TaskQueueFailureRules::TaskQueueFailureRules(Settings &settings) : m_settings(settings)
+{}
+
+std::optional<TaskQueueFailureRules::Outcome>
+TaskQueueFailureRules::apply(const std::exception_ptr &failure,
+                             const std::shared_ptr<PendingTaskMutation> &rowPointer,
+                             ModelContext &context) const
+{
+    if (isSampleModeError(failure))
+        return applySampleMode(rowPointer, context);
+    PendingTaskMutation &row = *rowPointer;
+    const QString kind = row.kind();
+    const QString description = describeFailure(failure);
+    const std::optional<TaskSyncError::Case> errorCase = taskSyncCaseOf(failure);
+    const auto task = recordWithRemoteID<TaskRecord>(context, row.taskID());
+    Outcome outcome;
+
+    if (kind == PendingTaskKind::patch && errorCase == TaskSyncError::Case::parentHasOpenChildren) {
+        // Only the completion is dropped; the row's other fields still go out.
+        row.setStatus(std::nullopt);
+        if (!row.title() && !row.notes() && !row.dueDateKey() && !row.clearDueDate())
+            context.remove(rowPointer);
+        if (task) {
+            task->setStatus(TaskRecord::statusNeedsAction);
+            task->setPendingError(description);
+            outcome.tasksToReconsider.append(task);
+        }
+        outcome.errorMessage = description;
+        return outcome;
+    }
+    if (kind == PendingTaskKind::remove && (errorCase == TaskSyncError::Case::parentHasChildren ||
+                                            errorCase == TaskSyncError::Case::assignedTask)) {
+        context.remove(rowPointer);
+        if (task) {
+            task->setLocalDeletedAt(std::nullopt);
+            task->setDeleted(false);
+            task->setPendingError(description);
+            if (errorCase == TaskSyncError::Case::assignedTask) {
+                task->setAssigned(true);
+                task->setOrganizationMetadataSynced(false);
+            }
+            removeDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
+            outcome.tasksToReconsider.append(task);
+        }
+        outcome.errorMessage = description;
+        return outcome;
+    }
+    if (isHierarchyKind(kind) && errorCase == TaskSyncError::Case::moveUnavailable) {
+        row.setRequiresAttention(true);
+        row.setLastError(description);
+        if (task)
+            task->setPendingError(description);
+        outcome.errorMessage = description;
+        return outcome;
+    }
+    const bool permanent = TaskQueueLookups::isPermanentTaskSyncError(failure);
+    if (kind == PendingTaskKind::create && row.parentTaskID() && permanent) {
+        // The subtask stays queued with what the user typed, waiting for them.
+        row.setRequiresAttention(true);
+        row.setLastError(description);
+        if (task)
+            task->setPendingError(subtaskCreateRefused);
+        outcome.errorMessage = subtaskCreateRefused;
+        return outcome;
+    }
+    if (isHierarchyKind(kind) && permanent) {
+        context.remove(rowPointer);
+        if (task) {
+            task->setPendingError(kind == PendingTaskKind::reorder    ? reorderRefused
+                                  : kind == PendingTaskKind::reparent ? reparentRefused
+                                                                      : moveRefused);
+        }
+        return outcome;
+    }
+    return std::nullopt;
+}
+
+TaskQueueFailureRules::Outcome
+TaskQueueFailureRules::applySampleMode(const std::shared_ptr<PendingTaskMutation> &rowPointer,
+                                       ModelContext &context)
+{
+    const PendingTaskMutation &row = *rowPointer;
+    const auto task = recordWithRemoteID<TaskRecord>(context, row.taskID());
+    if (task && row.kind() == PendingTaskKind::move && row.destinationTaskListID())
+        task->setTaskListID(*row.destinationTaskListID());
+    if (task && row.kind() == PendingTaskKind::reorder)
+        reorderLocally(*task, row, task, context);
+    if (task && row.kind() == PendingTaskKind::reparent)
+        task->setParentTaskID(row.parentTaskID());
+    // A create, patch or delete is already in the cache.
+    context.remove(rowPointer);
+    return Outcome{std::optional<std::optional<QString>>(std::nullopt), {}};
+}
+
+// Puts the task after its previous sibling and numbers the siblings anew, as
+// Google's positions would.
+void TaskQueueFailureRules::reorderLocally(TaskRecord &task, const PendingTaskMutation &row,
+                                           const std::shared_ptr<TaskRecord> &taskPointer,
+                                           ModelContext &context)
+{
+    QList<std::shared_ptr<TaskRecord>> siblings = fetchOrEmpty<TaskRecord>(context);
+    siblings.removeIf([&](const auto &other) { return !isReorderSibling(*other, task); });
+    std::stable_sort(siblings.begin(), siblings.end(), [](const auto &a, const auto &b) {
+        return TaskRecord::orderedBefore(*a, *b);
+    });
+    const auto previous =
+        std::find_if(siblings.cbegin(), siblings.cend(), [&](const auto &sibling) {
+            return row.previousSiblingTaskID() == sibling->remoteID();
+        });
+    const qsizetype index = previous == siblings.cend() ? 0 : previous - siblings.cbegin() + 1;
+    siblings.insert(index, taskPointer);
+    for (qsizetype i = 0; i < siblings.size(); ++i)
+        siblings[i]->setRemotePosition(u"%1"_s.arg(i, 20, 10, QChar(u'0')));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class ModelContext;
+class PendingTaskMutation;
+class Settings;
+class TaskRecord;
+
+// How a failed send settles its row when no retry will help: Google refused
+// the change for good, so the row is stopped for the user's attention or
+// given up, and the cached task is put back and told why. In the sample mode,
+// which never reaches Google, the row is applied to the cache instead.
+//
+// Everything else (network failures, 5xx, a missing token) is left to the
+// processor's back-off.
+class TaskQueueFailureRules
+{
+public:
+    struct Outcome
+    {
+        // Present: the queue's message becomes this (none clears it).
+        std::optional<std::optional<QString>> errorMessage;
+        // Tasks whose deletion or completion changed.
+        QList<std::shared_ptr<TaskRecord>> tasksToReconsider;
+    };
+
+    explicit TaskQueueFailureRules(Settings &settings);
+
+    // No value when the row is to be retried after its back-off. Changes the
+    // row and the cache in the context without saving.
+    std::optional<Outcome> apply(const std::exception_ptr &failure,
+                                 const std::shared_ptr<PendingTaskMutation> &row,
+                                 ModelContext &context) const;
+
+    static inline const QString subtaskCreateRefused =
+        QStringLiteral("サブタスクを作成できませんでした。親タスクの削除・繰り返し・割り当て状態な"
+                       "どを確認してください。入力内容は端末に保持しています。");
+    static inline const QString reorderRefused =
+        QStringLiteral("並べ替えできませんでした。Google側の階層・状態・権限をご確認ください。");
+    static inline const QString reparentRefused = QStringLiteral(
+        "親タスクを変更できませんでした。繰り返し・割り当て・階層や権限をご確認ください。");
+    static inline const QString moveRefused = QStringLiteral(
+        "リストを移動できませんでした。繰り返し・割り当て・階層やリストの権限をご確認ください。");
+
+private:
+    static Outcome applySampleMode(const std::shared_ptr<PendingTaskMutation> &row,
+                                   ModelContext &context);
+    static void reorderLocally(TaskRecord &task, const PendingTaskMutation &row,
+                               const std::shared_ptr<TaskRecord> &taskPointer,
+                               ModelContext &context);
+
+    Settings &m_settings;
+};

@@ -1,0 +1,790 @@
+#include "CalendarQueueFixture.h"
+
+#include "model/CalendarRecurrenceError.h"
+#include "model/CalendarSeriesCreationError.h"
+#include "model/EventAccessError.h"
+#include "model/EventOptionsError.h"
+#include "platform/HttpTransport.h"
+#include "platform/HttpTransportError.h"
+#include "platform/JsonReader.h"
+#include "sync/calendar/CalendarSyncError.h"
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString insertRoute = u"calendar.events.insert"_s;
+const QString getRoute = u"calendar.events.get"_s;
+const QString patchRoute = u"calendar.events.patch"_s;
+const QString deleteRoute = u"calendar.events.delete"_s;
+const QDateTime eventStart(QDate(2025, 3, 5), QTime(10, 0), Qt::UTC);
+
+CalendarSeriesDraft dailyDraft()
+{
+    CalendarSeriesDraft draft;
+    draft.frequency = CalendarSeriesDraft::Frequency::daily;
+    draft.interval = 1;
+    draft.count = 3;
+    draft.timeZoneID = u"UTC"_s;
+    draft.ending = CalendarSeriesDraft::Ending::count;
+    return draft;
+}
+
+} // namespace
+
+class tst_CalendarMutationQueue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "UTC"); }
+    void init() { f = std::make_unique<CalendarQueueFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void createLandsOnce_data();
+    void createLandsOnce();
+    void foreignEventUnderCreationIDIsLeftAlone();
+    void singleCreateCarriesItsZonesAndMarker();
+    void foldedCreateSendsOneReadAndOnePost();
+    void editDuringHeldCreateIsPatchedToGooglesID();
+    void occurrenceUpdateCarriesItsEtag();
+    void accessChangeOnAPlainEventCarriesItsEtag();
+    void restoreSendsConfirmedOnce();
+    void concurrentRemoteEditIsSurfacedNotOverwritten();
+    void transientFailureRetriesAfterFiveSeconds_data();
+    void transientFailureRetriesAfterFiveSeconds();
+    void stopDuringHeldRequestLeavesTheRow();
+    void rowSpecificFailureDoesNotStallOtherEvents_data();
+    void rowSpecificFailureDoesNotStallOtherEvents();
+    void heldKindsAreNeverSent_data();
+    void heldKindsAreNeverSent();
+    void timeZoneChangeHoldsBackOnlyItsEvent();
+    void refusedAccessChangeIsHeldForReview();
+    void accessChangeOnAReadOnlyCalendarIsRefusedUnsent();
+    void deleteWaitsEightSecondsForUndo();
+    void undoLeavesAnotherRowsBackoff();
+    void undoWhileTheDeleteIsSentChangesNothing();
+    void failedCreateSaveSendsNothing();
+    void createFoundCancelledMarksTheRecordDeleted();
+    void unsyncedRecurrenceIsReadBeforeSending();
+    void deleteOfAnEventGoogleNoLongerHasSendsNothing();
+    void discardAccessReviewLeavesOtherOperations();
+    void rowSpecificFailures_data();
+    void rowSpecificFailures();
+
+private:
+    std::unique_ptr<CalendarQueueFixture> f;
+
+    std::shared_ptr<CalendarEventRecord>
+    create(const QString &title, const std::optional<CalendarSeriesDraft> &draft = {})
+    {
+        return f->controller->createEvent(title, eventStart, eventStart.addSecs(3600), false,
+                                          f->account, std::nullopt, *f->signIn, *f->context, {}, {},
+                                          {}, {}, draft);
+    }
+    void update(const std::shared_ptr<CalendarEventRecord> &record, const QString &title,
+                const std::optional<QString> &access = {})
+    {
+        const QDateTime from = record->startAt().value_or(eventStart);
+        f->controller->updateEvent(record, title, from, from.addSecs(3600), false, *f->signIn,
+                                   *f->context, {}, {}, {}, {}, access);
+    }
+    bool waitForHeld(int count = 1)
+    {
+        return QTest::qWaitFor([&] { return f->fake->heldCount() == count; }, 10'000);
+    }
+};
+
+void tst_CalendarMutationQueue::createLandsOnce_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<bool>("recurring");
+    QTest::newRow("drop after apply") << u"drop"_s << false;
+    QTest::newRow("answer after the timeout") << u"late"_s << false;
+    QTest::newRow("stop while held, restart") << u"stop"_s << false;
+    QTest::newRow("recurring, drop after apply") << u"drop"_s << true;
+}
+
+// Whatever becomes of the answer, the next attempt finds the first copy.
+void tst_CalendarMutationQueue::createLandsOnce()
+{
+    QFETCH(QString, loss);
+    QFETCH(bool, recurring);
+    if (loss == u"drop"_s)
+        f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    if (loss == u"late"_s) {
+        f->controller->transport().setTransferTimeout(500ms);
+        f->fake->injectFault(insertRoute, FakeFault::delayed(2000ms));
+    }
+    if (loss == u"stop"_s)
+        f->fake->injectFault(insertRoute, FakeFault::hold());
+
+    const auto local = create(u"会議"_s, recurring ? std::optional(dailyDraft()) : std::nullopt);
+    const QString creationID = CalendarSyncEngine::creationID(local->remoteID());
+    if (loss == u"stop"_s) {
+        QVERIFY(waitForHeld());
+        f->controller->stop();
+        f->fake->releaseHeld();
+        QVERIFY(f->waitUntilIdle());
+        QCOMPARE(f->queue().first()->attemptCount(), 0);
+        f->startProcessing();
+        QVERIFY(f->waitUntilIdle());
+    } else {
+        QVERIFY(f->waitUntilIdle());
+        QCOMPARE(f->queue().first()->attemptCount(), 1);
+        // A slow server finishes its work after the client gave up.
+        QVERIFY(QTest::qWaitFor([&] { return f->liveEvents().size() == 1; }, 10'000));
+        QVERIFY(f->advance(5s));
+    }
+
+    QCOMPARE(f->count(insertRoute), 1);
+    const QList<QJsonObject> live = f->liveEvents();
+    QCOMPARE(live.size(), 1);
+    QCOMPARE(live.first().value(u"id"_s).toString(), creationID);
+    QCOMPARE(
+        live.first()[u"extendedProperties"_s][u"private"_s][u"dorvikSeriesCreateID"_s].toString(),
+        creationID);
+    QVERIFY(f->record(creationID));
+    QCOMPARE(f->record(creationID).get(), local.get());
+    QCOMPARE(f->context->fetch<CalendarEventRecord>().size(), 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+}
+
+void tst_CalendarMutationQueue::foreignEventUnderCreationIDIsLeftAlone()
+{
+    const auto local = create(u"会議"_s);
+    const QString creationID = CalendarSyncEngine::creationID(local->remoteID());
+    QJsonObject foreign = CalendarQueueFixture::timedBody(u"他人の予定"_s, eventStart);
+    foreign.insert(u"id"_s, creationID);
+    f->store().insertEvent(f->account, foreign);
+    const QString etag = f->store().event(f->account, creationID).value(u"etag"_s).toString();
+
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(
+        f->controller->errorMessage(),
+        CalendarSeriesCreationError(CalendarSeriesCreationError::Case::conflict).description());
+    QCOMPARE(f->writes(), 0);
+    QCOMPARE(f->store().event(f->account, creationID).value(u"etag"_s).toString(), etag);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::create});
+    QCOMPARE(f->queue().first()->attemptCount(), 1);
+}
+
+void tst_CalendarMutationQueue::singleCreateCarriesItsZonesAndMarker()
+{
+    const EventCreationTimeZones zones{u"Europe/Paris"_s, u"America/New_York"_s};
+    const auto local = f->controller->createEvent(
+        u"出張"_s, eventStart, eventStart.addSecs(7200), false, f->account, std::nullopt,
+        *f->signIn, *f->context, {}, {}, {}, {}, {}, u"{\"visibility\":\"private\"}"_s, {}, zones);
+    const QString creationID = CalendarSyncEngine::creationID(local->remoteID());
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeRecordedRequest> posts = f->fake->requests(insertRoute);
+    QCOMPARE(posts.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(posts.first().body()).object();
+    QCOMPARE(body.value(u"id"_s).toString(), creationID);
+    QCOMPARE(body[u"extendedProperties"_s][u"private"_s][u"dorvikSeriesCreateID"_s].toString(),
+             creationID);
+    QCOMPARE(body[u"start"_s][u"timeZone"_s].toString(), u"Europe/Paris"_s);
+    QCOMPARE(body[u"end"_s][u"timeZone"_s].toString(), u"America/New_York"_s);
+    QCOMPARE(body.value(u"visibility"_s).toString(), u"private"_s);
+    QVERIFY(!body.contains(u"recurrence"_s));
+    QCOMPARE(local->remoteID(), creationID);
+    QCOMPARE(local->startTimeZoneID(), u"Europe/Paris"_s);
+    QCOMPARE(local->endTimeZoneID(), u"America/New_York"_s);
+    QCOMPARE(local->accessSettingsJSON(),
+             u"{\"transparency\":\"opaque\",\"visibility\":\"private\"}"_s);
+}
+
+void tst_CalendarMutationQueue::foldedCreateSendsOneReadAndOnePost()
+{
+    const auto local = create(u"一"_s);
+    update(local, u"二"_s);
+    update(local, u"三"_s);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::create});
+    QCOMPARE(f->queue().first()->title(), u"三"_s);
+
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->count(getRoute), 1);
+    QCOMPARE(f->count(insertRoute), 1);
+    QCOMPARE(f->count(patchRoute), 0);
+    QCOMPARE(f->liveEvents().first().value(u"summary"_s).toString(), u"三"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::editDuringHeldCreateIsPatchedToGooglesID()
+{
+    f->fake->injectFault(insertRoute, FakeFault::hold());
+    const auto local = create(u"一"_s);
+    const QString creationID = CalendarSyncEngine::creationID(local->remoteID());
+    QVERIFY(waitForHeld());
+
+    update(local, u"二"_s);
+    QCOMPARE(f->queuedKinds(),
+             (QStringList{PendingCalendarKind::create, PendingCalendarKind::update}));
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeRecordedRequest> patches = f->fake->requests(patchRoute);
+    QCOMPARE(patches.size(), 1);
+    QVERIFY(patches.first().rawPath().endsWith(QByteArray("/events/" + creationID.toUtf8())));
+    QCOMPARE(f->store().event(f->account, creationID).value(u"summary"_s).toString(), u"二"_s);
+    QCOMPARE(f->count(insertRoute), 1);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::occurrenceUpdateCarriesItsEtag()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    const QString etag =
+        f->store().event(f->account, occurrence->remoteID()).value(u"etag"_s).toString();
+    const auto single = f->seedSingle(u"単発"_s);
+    update(occurrence, u"朝会（変更）"_s);
+    update(single, u"単発（変更）"_s);
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeRecordedRequest> patches = f->fake->requests(patchRoute);
+    QCOMPARE(patches.size(), 2);
+    QCOMPARE(patches.at(0).header("If-Match"), etag.toUtf8());
+    QCOMPARE(patches.at(1).header("If-Match"), QByteArray());
+    QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"summary"_s).toString(),
+             u"朝会（変更）"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::accessChangeOnAPlainEventCarriesItsEtag()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    const QString etag =
+        f->store().event(f->account, single->remoteID()).value(u"etag"_s).toString();
+    f->controller->updateEvent(single, u"単発"_s, *single->startAt(), *single->endAt(), false,
+                               *f->signIn, *f->context, {}, {}, u""_s, {},
+                               u"{\"transparency\":\"transparent\"}"_s);
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeRecordedRequest> patches = f->fake->requests(patchRoute);
+    QCOMPARE(patches.size(), 1);
+    QCOMPARE(patches.first().header("If-Match"), etag.toUtf8());
+    const QJsonObject body = QJsonDocument::fromJson(patches.first().body()).object();
+    QCOMPARE(body.value(u"transparency"_s).toString(), u"transparent"_s);
+    QVERIFY(body.contains(u"colorId"_s) && body.value(u"colorId"_s).isNull());
+    QVERIFY(!body.contains(u"visibility"_s));
+    QCOMPARE(f->store().event(f->account, single->remoteID()).value(u"transparency"_s).toString(),
+             u"transparent"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::restoreSendsConfirmedOnce()
+{
+    const QString seriesID = f->seedSeries(u"朝会"_s);
+    const QString cancelledID = CalendarQueueFixture::occurrenceID(seriesID, 4);
+    const QString confirmedID = CalendarQueueFixture::occurrenceID(seriesID, 5);
+    f->store().deleteEvent(f->account, cancelledID);
+    const auto cancelled = f->cache(f->store().event(f->account, cancelledID));
+    const auto confirmed = f->cache(f->store().event(f->account, confirmedID));
+    confirmed->setDeleted(true);
+    f->context->save();
+    QVERIFY(cancelled->isDeleted());
+
+    QVERIFY(f->controller->restoreInstance(cancelled, *f->signIn, *f->context));
+    QVERIFY(!cancelled->isDeleted());
+    QVERIFY(f->controller->restoreInstance(confirmed, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeRecordedRequest> patches = f->fake->requests(patchRoute);
+    QCOMPARE(patches.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(patches.first().body()).object();
+    QCOMPARE(body.value(u"status"_s).toString(), u"confirmed"_s);
+    QCOMPARE(f->store().event(f->account, cancelledID).value(u"status"_s).toString(),
+             u"confirmed"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::concurrentRemoteEditIsSurfacedNotOverwritten()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    update(occurrence, u"ローカル"_s);
+    QVERIFY(waitForHeld());
+    f->store().patchEvent(f->account, occurrence->remoteID(), {{u"summary"_s, u"リモート"_s}});
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->count(patchRoute), 1);
+    const auto rows = f->queue();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->attemptCount(), 1);
+    QVERIFY(rows.first()->lastError()->startsWith(u"Google Calendar API エラー (HTTP 412)"_s));
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::transientFailureMessage);
+    QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"summary"_s).toString(),
+             u"リモート"_s);
+    QCOMPARE(occurrence->title(), u"ローカル"_s);
+}
+
+void tst_CalendarMutationQueue::transientFailureRetriesAfterFiveSeconds_data()
+{
+    QTest::addColumn<bool>("timeout");
+    QTest::newRow("503") << false;
+    QTest::newRow("timeout") << true;
+}
+
+void tst_CalendarMutationQueue::transientFailureRetriesAfterFiveSeconds()
+{
+    QFETCH(bool, timeout);
+    if (timeout) {
+        f->controller->transport().setTransferTimeout(500ms);
+        f->fake->injectFault(patchRoute, FakeFault::delayed(2000ms));
+    } else {
+        f->fake->injectFault(patchRoute, FakeFault::googleError(503));
+    }
+    const auto single = f->seedSingle(u"単発"_s);
+    update(single, u"変更"_s);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queue().first()->attemptCount(), 1);
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::transientFailureMessage);
+    QVERIFY(f->controller->hasRetryTask());
+
+    QVERIFY(f->advance(4999ms));
+    QCOMPARE(f->count(patchRoute), 1);
+    QVERIFY(f->advance(1ms));
+    QCOMPARE(f->count(patchRoute), 2);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    QCOMPARE(f->store().event(f->account, single->remoteID()).value(u"summary"_s).toString(),
+             u"変更"_s);
+}
+
+void tst_CalendarMutationQueue::stopDuringHeldRequestLeavesTheRow()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    update(single, u"変更"_s);
+    QVERIFY(waitForHeld());
+    f->controller->stop();
+    QVERIFY(f->waitUntilIdle());
+    f->fake->dropHeld();
+    QTest::qWait(50);
+
+    const auto rows = f->queue();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->attemptCount(), 0);
+    QCOMPARE(rows.first()->lastError(), std::nullopt);
+    QVERIFY(!f->controller->hasRetryTask());
+    QCOMPARE(f->controller->processingMutationID(), std::nullopt);
+}
+
+void tst_CalendarMutationQueue::rowSpecificFailureDoesNotStallOtherEvents_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("otherEventLands");
+    QTest::newRow("404") << u"404"_s << true;
+    QTest::newRow("412") << u"412"_s << true;
+    QTest::newRow("invalidScope") << u"scope"_s << true;
+    QTest::newRow("503") << u"503"_s << false;
+    QTest::newRow("429") << u"429"_s << false;
+    QTest::newRow("timeout") << u"timeout"_s << false;
+}
+
+void tst_CalendarMutationQueue::rowSpecificFailureDoesNotStallOtherEvents()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, otherEventLands);
+    const auto a = failure == u"scope"_s ? f->seedOccurrence(u"A"_s) : f->seedSingle(u"A"_s, 10);
+    const auto b = f->seedSingle(u"B"_s, 12);
+    if (failure == u"scope"_s) {
+        // Google no longer shows it as an occurrence of this series.
+        a->setRecurringEventID(u"another-series"_s);
+        f->context->save();
+    } else if (failure == u"timeout"_s) {
+        f->controller->transport().setTransferTimeout(500ms);
+        f->fake->injectFault(patchRoute, FakeFault::delayed(2000ms));
+    } else {
+        f->fake->injectFault(patchRoute, FakeFault::googleError(failure.toInt()));
+    }
+
+    update(a, u"A2"_s);
+    update(b, u"B2"_s);
+    f->controller->deleteEvent(a, *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(),
+             (QStringList{PendingCalendarKind::update, PendingCalendarKind::update,
+                          PendingCalendarKind::remove}));
+    QVERIFY(f->waitUntilIdle());
+
+    const QString bSummary =
+        f->store().event(f->account, b->remoteID()).value(u"summary"_s).toString();
+    QCOMPARE(bSummary == u"B2"_s, otherEventLands);
+    QStringList expected{PendingCalendarKind::update};
+    if (!otherEventLands)
+        expected.append(PendingCalendarKind::update);
+    expected.append(PendingCalendarKind::remove);
+    QCOMPARE(f->queuedKinds(), expected);
+    QCOMPARE(f->queue().first()->eventRemoteKey(), a->remoteKey());
+    QCOMPARE(f->queue().first()->attemptCount(), 1);
+    QCOMPARE(f->count(deleteRoute), 0);
+    // B's success does not hide that A waits for its retry.
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::transientFailureMessage);
+    QVERIFY(f->controller->hasRetryTask());
+}
+
+void tst_CalendarMutationQueue::heldKindsAreNeverSent_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<std::optional<QString>>("message");
+    namespace Kind = PendingCalendarKind;
+    QTest::newRow("move")
+        << Kind::move
+        << std::optional(
+               u"移動結果の確認が必要な予定があります。予定の編集画面から確認してください。"_s);
+    QTest::newRow("seriesDelete")
+        << Kind::seriesDelete
+        << std::optional(
+               u"シリーズ全体の削除結果を確認してください。対象予定の削除メニューから全体操作の画面を開けます。自動再送はしません。"_s);
+    QTest::newRow("seriesUpdate")
+        << Kind::seriesUpdate
+        << std::optional(
+               u"シリーズ全体の編集結果を確認してください。画面上部の結果確認から再取得できます。自動再送はしません。"_s);
+    QTest::newRow("seriesTrim")
+        << Kind::seriesTrim
+        << std::optional(
+               u"今回以降の削除結果を確認してください。画面上部から結果確認を開けます。自動再送はしません。"_s);
+    QTest::newRow("seriesSplit")
+        << Kind::seriesSplit
+        << std::optional(
+               u"今回以降の編集が途中の可能性があります。画面上部から結果を確認してください。自動再送はしません。"_s);
+    QTest::newRow("archivedSeriesSplit") << Kind::archivedSeriesSplit << std::optional<QString>();
+    QTest::newRow("accessReview")
+        << Kind::accessReview
+        << std::optional(
+               u"公開範囲・空き時間の変更を停止しました。予定の編集画面で変更を取り消してから再確認してください。自動再送はしません。"_s);
+    QTest::newRow("timeZoneChange")
+        << Kind::timeZoneChange
+        << std::optional(
+               u"保存タイムゾーンの結果確認待ちがあります。予定の編集画面から確認してください。自動再送はしません。"_s);
+}
+
+void tst_CalendarMutationQueue::heldKindsAreNeverSent()
+{
+    QFETCH(QString, kind);
+    QFETCH(std::optional<QString>, message);
+    const auto single = f->seedSingle(u"単発"_s);
+    f->addRow(kind, *single);
+    f->fake->clearRequests();
+    f->startProcessing();
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requests().size(), 0);
+    QCOMPARE(f->controller->errorMessage(), message);
+    QCOMPARE(f->queuedKinds(), QStringList{kind});
+    QVERIFY(!f->controller->hasRetryTask());
+}
+
+void tst_CalendarMutationQueue::timeZoneChangeHoldsBackOnlyItsEvent()
+{
+    const auto a = f->seedSingle(u"A"_s, 10);
+    const auto b = f->seedSingle(u"B"_s, 12);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    update(a, u"A2"_s);
+    QVERIFY(waitForHeld());
+    // Recorded while A's first write was on the wire; A's next edit waits behind it.
+    update(a, u"A3"_s);
+    f->addRow(PendingCalendarKind::timeZoneChange, *a);
+    update(b, u"B2"_s);
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->store().event(f->account, b->remoteID()).value(u"summary"_s).toString(), u"B2"_s);
+    QCOMPARE(f->store().event(f->account, a->remoteID()).value(u"summary"_s).toString(), u"A2"_s);
+    QCOMPARE(f->queuedKinds(),
+             (QStringList{PendingCalendarKind::update, PendingCalendarKind::timeZoneChange}));
+    QVERIFY(f->controller->errorMessage()->startsWith(u"保存タイムゾーンの結果確認待ち"_s));
+}
+
+void tst_CalendarMutationQueue::refusedAccessChangeIsHeldForReview()
+{
+    QJsonObject withGuest = CalendarQueueFixture::timedBody(u"A"_s, eventStart);
+    withGuest.insert(u"attendees"_s, QJsonArray{QJsonObject{{u"email"_s, u"bob@example.com"_s}}});
+    const auto a = f->cache(f->store().insertEvent(f->account, withGuest));
+    const auto b = f->seedSingle(u"B"_s, 12);
+    update(a, u"A"_s, u"{\"visibility\":\"private\"}"_s);
+    update(b, u"B2"_s);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::accessReview});
+    QCOMPARE(f->queue().first()->lastError(),
+             EventAccessError(EventAccessError::Case::unsupported).description());
+    QCOMPARE(f->store().event(f->account, b->remoteID()).value(u"summary"_s).toString(), u"B2"_s);
+    QVERIFY(f->controller->errorMessage()->startsWith(u"公開範囲・空き時間の変更を停止しました"_s));
+    QCOMPARE(f->count(patchRoute), 1);
+
+    // An edit of A waits behind the review; discarding removes both.
+    f->controller->updateEvent(a, u"A2"_s, *a->startAt(), *a->endAt(), false, *f->signIn,
+                               *f->context);
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::pendingOperationMessage);
+    QVERIFY(f->controller->discardAccessReview(a, *f->context));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(a->accessSettingsJSON(), std::nullopt);
+    const auto calendar = f->context->fetchByKey<CalendarRecord>(f->account);
+    QCOMPARE(calendar->syncToken(), std::nullopt);
+    QCOMPARE(calendar->lastFullSyncAt(), std::nullopt);
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+}
+
+void tst_CalendarMutationQueue::accessChangeOnAReadOnlyCalendarIsRefusedUnsent()
+{
+    FakeCalendar shared;
+    shared.id = u"team@group.calendar.google.com"_s;
+    shared.summary = u"チーム"_s;
+    shared.accessRole = u"reader"_s;
+    f->store().addCalendar(shared);
+    const QJsonObject remote =
+        f->store().insertEvent(shared.id, CalendarQueueFixture::timedBody(u"共有"_s, eventStart));
+    auto record = std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(shared.id, remote.value(u"id"_s).toString()), shared.id,
+        remote.value(u"id"_s).toString(), u"共有"_s, eventStart, eventStart.addSecs(3600),
+        std::nullopt, std::nullopt, false, false, std::nullopt, std::nullopt, std::nullopt);
+    record->setRecurrenceSynced(true);
+    f->context->insert(record);
+    f->context->save();
+
+    update(record, u"共有"_s, u"{\"transparency\":\"transparent\"}"_s);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(patchRoute), 0);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::accessReview});
+    QCOMPARE(f->store().event(shared.id, record->remoteID()).value(u"transparency"_s).toString(),
+             QString());
+}
+
+void tst_CalendarMutationQueue::deleteWaitsEightSecondsForUndo()
+{
+    const auto undone = f->seedSingle(u"取り消す"_s, 10);
+    const auto kept = f->seedSingle(u"消す"_s, 12);
+    f->controller->deleteEvent(undone, *f->signIn, *f->context);
+    QVERIFY(undone->isDeleted());
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(7900ms));
+    QVERIFY(f->controller->undoDelete(undone, *f->context));
+    QVERIFY(!undone->isDeleted());
+    QCOMPARE(undone->localDeletedAt(), std::nullopt);
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(f->advance(10s));
+    QCOMPARE(f->count(deleteRoute), 0);
+
+    f->controller->deleteEvent(kept, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(7999ms));
+    QCOMPARE(f->count(deleteRoute), 0);
+    QVERIFY(f->advance(1ms));
+    QCOMPARE(f->count(deleteRoute), 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, kept->remoteID()).value(u"status"_s).toString(),
+             u"cancelled"_s);
+    QVERIFY(!f->controller->undoDelete(kept, *f->context));
+}
+
+void tst_CalendarMutationQueue::undoLeavesAnotherRowsBackoff()
+{
+    const auto a = f->seedSingle(u"A"_s, 10);
+    const auto b = f->seedSingle(u"B"_s, 12);
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503), 1, 2);
+    update(b, u"B2"_s);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->hasRetryTask());
+
+    // A pass for the delete tries B again before its back-off has run out.
+    f->controller->deleteEvent(a, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(patchRoute), 2);
+    QVERIFY(f->advance(1s));
+    QVERIFY(f->controller->undoDelete(a, *f->context));
+    QVERIFY(f->controller->hasRetryTask());
+
+    QVERIFY(f->advance(4s));
+    QCOMPARE(f->count(patchRoute), 3);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, b->remoteID()).value(u"summary"_s).toString(), u"B2"_s);
+    QCOMPARE(f->count(deleteRoute), 0);
+}
+
+void tst_CalendarMutationQueue::undoWhileTheDeleteIsSentChangesNothing()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    f->fake->injectFault(deleteRoute, FakeFault::hold());
+    f->controller->deleteEvent(single, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    f->clock->advance(8s);
+    QVERIFY(waitForHeld());
+
+    QVERIFY(!f->controller->undoDelete(single, *f->context));
+    QVERIFY(single->isDeleted());
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::remove});
+    // Deleting again adds nothing while the first delete is on the wire.
+    f->controller->deleteEvent(single, *f->signIn, *f->context);
+    QCOMPARE(f->queue().size(), 1);
+
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->count(deleteRoute), 1);
+}
+
+void tst_CalendarMutationQueue::failedCreateSaveSendsNothing()
+{
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    const auto lost = create(u"失われる"_s);
+    QVERIFY(lost);
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::createSaveFailedMessage);
+    QVERIFY(!f->controller->isProcessing());
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->context->fetchByKey<CalendarEventRecord>(lost->remoteKey()));
+
+    create(u"届く"_s);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(insertRoute), 1);
+    const QList<QJsonObject> live = f->liveEvents();
+    QCOMPARE(live.size(), 1);
+    QCOMPARE(live.first().value(u"summary"_s).toString(), u"届く"_s);
+}
+
+// Google keeps a deleted event's ID: a create that finds its own event
+// cancelled there settles with the user's event gone.
+void tst_CalendarMutationQueue::createFoundCancelledMarksTheRecordDeleted()
+{
+    const auto local = create(u"会議"_s);
+    const QString creationID = CalendarSyncEngine::creationID(local->remoteID());
+    QJsonObject ours = CalendarQueueFixture::timedBody(u"会議"_s, eventStart);
+    ours.insert(u"id"_s, creationID);
+    f->store().insertEvent(f->account, ours);
+    f->store().deleteEvent(f->account, creationID);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->count(insertRoute), 0);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->record(creationID).get(), local.get());
+    QVERIFY(local->isDeleted());
+    QCOMPARE(local->localDeletedAt(), f->clock->now());
+}
+
+void tst_CalendarMutationQueue::unsyncedRecurrenceIsReadBeforeSending()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    const QString seriesID = *occurrence->recurringEventID();
+    const QString etag =
+        f->store().event(f->account, occurrence->remoteID()).value(u"etag"_s).toString();
+    occurrence->setRecurringEventID(std::nullopt);
+    occurrence->setOriginalStartJSON(std::nullopt);
+    occurrence->setRecurrenceSynced(false);
+    f->context->save();
+    // Written before the recurrence was known, as an older cache would hold it.
+    auto row = std::make_shared<PendingCalendarMutation>(
+        PendingCalendarKind::update, f->account, occurrence->remoteKey(), occurrence->remoteID(),
+        u"変更"_s, *occurrence->startAt(), *occurrence->endAt(), false, std::nullopt,
+        f->clock->now());
+    f->context->insert(row);
+    f->context->save();
+    f->startProcessing();
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requests(patchRoute).size(), 1);
+    QCOMPARE(f->fake->requests(patchRoute).first().header("If-Match"), etag.toUtf8());
+    QCOMPARE(occurrence->recurringEventID(), seriesID);
+    QVERIFY(occurrence->recurrenceSynced());
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::deleteOfAnEventGoogleNoLongerHasSendsNothing()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    single->setRecurrenceSynced(false);
+    f->context->save();
+    f->fake->injectFault(getRoute, FakeFault::googleError(404));
+    // Refused here: the recurrence of the event is not known yet.
+    f->controller->deleteEvent(single, *f->signIn, *f->context);
+    QCOMPARE(f->controller->errorMessage(),
+             CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope).description());
+    QVERIFY(f->queue().isEmpty());
+
+    auto row = std::make_shared<PendingCalendarMutation>(
+        PendingCalendarKind::remove, f->account, single->remoteKey(), single->remoteID(),
+        single->title(), *single->startAt(), *single->endAt(), false, std::nullopt,
+        f->clock->now());
+    f->context->insert(row);
+    f->context->save();
+    f->controller->setErrorMessage(std::nullopt);
+    f->startProcessing();
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(getRoute), 1);
+    QCOMPARE(f->count(deleteRoute), 0);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::discardAccessReviewLeavesOtherOperations()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    f->addRow(PendingCalendarKind::accessReview, *single);
+    f->addRow(PendingCalendarKind::timeZoneChange, *single);
+    QVERIFY(!f->controller->discardAccessReview(single, *f->context));
+    QCOMPARE(f->queue().size(), 2);
+    QVERIFY(single->accessSettingsJSON());
+
+    const auto other = f->seedSingle(u"他"_s, 12);
+    QVERIFY(!f->controller->discardAccessReview(other, *f->context));
+
+    f->context->remove(f->queue().last());
+    f->context->save();
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    QVERIFY(!f->controller->discardAccessReview(single, *f->context));
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::discardFailedMessage);
+    QCOMPARE(f->queue().size(), 1);
+    QVERIFY(single->accessSettingsJSON());
+}
+
+void tst_CalendarMutationQueue::rowSpecificFailures_data()
+{
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<bool>("rowSpecific");
+    const auto api = [](int status) {
+        return std::make_exception_ptr(CalendarSyncError::api(status, u"x"_s));
+    };
+    QTest::newRow("400") << api(400) << true;
+    QTest::newRow("401") << api(401) << false;
+    QTest::newRow("403") << api(403) << false;
+    QTest::newRow("404") << api(404) << true;
+    QTest::newRow("408") << api(408) << false;
+    QTest::newRow("409") << api(409) << true;
+    QTest::newRow("410") << api(410) << true;
+    QTest::newRow("412") << api(412) << true;
+    QTest::newRow("429") << api(429) << false;
+    QTest::newRow("500") << api(500) << false;
+    QTest::newRow("invalid URL") << std::make_exception_ptr(
+                                        CalendarSyncError(CalendarSyncError::Case::invalidURL))
+                                 << true;
+    QTest::newRow("invalid scope") << std::make_exception_ptr(CalendarRecurrenceError(
+                                          CalendarRecurrenceError::Case::invalidScope))
+                                   << true;
+    QTest::newRow("creation conflict") << std::make_exception_ptr(CalendarSeriesCreationError(
+                                              CalendarSeriesCreationError::Case::conflict))
+                                       << true;
+    QTest::newRow("event options")
+        << std::make_exception_ptr(EventOptionsError(EventOptionsError::Case::invalid)) << true;
+    QTest::newRow("unreadable text") << std::make_exception_ptr(JsonDecodeError(u"x"_s)) << true;
+    QTest::newRow("access refused")
+        << std::make_exception_ptr(EventAccessError(EventAccessError::Case::unsupported)) << false;
+    QTest::newRow("transport") << std::make_exception_ptr(
+                                      HttpTransportError(HttpTransportError::Case::timedOut))
+                               << false;
+}
+
+void tst_CalendarMutationQueue::rowSpecificFailures()
+{
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(bool, rowSpecific);
+    QCOMPARE(CalendarMutationController::isRowSpecificFailure(failure), rowSpecific);
+}
+
+QTEST_GUILESS_MAIN(tst_CalendarMutationQueue)
+#include "tst_CalendarMutationQueue.moc"

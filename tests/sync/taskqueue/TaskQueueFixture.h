@@ -1,0 +1,132 @@
+#pragma once
+
+// What every task queue test sets up: FakeGoogle on loopback driven by a
+// manual clock, a restored sign-in, a settings file, a real SQLite store and
+// the controller under test.
+
+#include "FixedTokenSignInClient.h"
+#include "GoogleSignInTesting.h"
+
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskRecord.h"
+#include "platform/GoogleClientConfiguration.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "sync/taskqueue/TaskMutationController.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct TaskQueueFixture
+{
+    static inline const QString account = QStringLiteral("alice@example.com");
+    static inline const QDateTime start{QDate(2025, 3, 1), QTime(9, 0), Qt::UTC};
+
+    std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();
+    std::unique_ptr<ManualClock> clock = std::make_unique<ManualClock>(start);
+    std::unique_ptr<FakeGoogle> fake =
+        std::make_unique<FakeGoogle>(FakeGoogle::Options{0, clock.get()});
+    std::unique_ptr<FixedTokenSignInClient> client;
+    std::unique_ptr<GoogleSignInService> signIn;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ModelContext> context;
+    std::unique_ptr<TaskMutationController> controller;
+
+    TaskQueueFixture()
+    {
+        fake->addAccount(account);
+        client = std::make_unique<FixedTokenSignInClient>(account, fake->issueAccessToken(account));
+        signIn = std::make_unique<GoogleSignInService>(
+            *client,
+            GoogleClientConfiguration{QJsonValue(QStringLiteral("test.apps.googleusercontent.com")),
+                                      QStringLiteral("secret")});
+        signIn->restorePreviousSignIn();
+        settings = std::make_unique<Settings>(folder->filePath(QStringLiteral("settings.ini")));
+        context = ModelContext::openFile(folder->filePath(QStringLiteral("store.sqlite")));
+        controller = std::make_unique<TaskMutationController>(*settings, *clock,
+                                                              *ApiRoot::loopback(fake->baseUrl()));
+    }
+
+    ~TaskQueueFixture()
+    {
+        controller.reset();
+        context.reset();
+        signIn.reset();
+        client.reset();
+        fake.reset();
+        clock.reset();
+    }
+
+    bool isSignedIn() const
+    {
+        return signIn->state().kind() == GoogleSignInService::State::Case::signedIn;
+    }
+
+    FakeTaskStore &store() { return fake->tasks(account); }
+    QString defaultList() { return store().taskList(FakeTaskStore::defaultListAlias).id; }
+
+    // Lets the queue run until its pass has ended.
+    bool waitUntilIdle()
+    {
+        return QTest::qWaitFor([&] { return !controller->isProcessing(); }, 20'000);
+    }
+
+    // Moves the clock on, which fires due timers, and lets the queue run.
+    bool advance(std::chrono::milliseconds duration)
+    {
+        clock->advance(duration);
+        return waitUntilIdle();
+    }
+
+    // A Google task that the cache holds as a pull would have left it.
+    std::shared_ptr<TaskRecord> seedCached(const QString &listID, const QString &title,
+                                           const QString &parent = {})
+    {
+        const FakeTask remote =
+            store().seedTask(listID, {{QStringLiteral("title"), title}}, parent);
+        auto task = std::make_shared<TaskRecord>(remote.id, listID, title, std::nullopt,
+                                                 TaskRecord::statusNeedsAction, std::nullopt,
+                                                 std::nullopt, false, std::nullopt, std::nullopt);
+        if (!parent.isEmpty())
+            task->setParentTaskID(parent);
+        task->setRemotePosition(FakeTask::positionText(remote.position));
+        task->setOrganizationMetadataSynced(true);
+        context->insert(task);
+        context->save();
+        return task;
+    }
+
+    QList<std::shared_ptr<PendingTaskMutation>> queue() const
+    {
+        FetchDescriptor<PendingTaskMutation> ordered;
+        ordered.sortBy = [](const PendingTaskMutation &a, const PendingTaskMutation &b) {
+            return a.createdAt() < b.createdAt();
+        };
+        return context->fetch(ordered);
+    }
+
+    QStringList queuedKinds() const
+    {
+        QStringList kinds;
+        for (const auto &row : queue())
+            kinds.append(row->kind());
+        return kinds;
+    }
+
+    // The tasks Google holds in the list that are not deleted.
+    QList<FakeTask> liveRemoteTasks(const QString &listID)
+    {
+        QList<FakeTask> live;
+        for (const FakeTask &task : store().tasks(listID)) {
+            if (!task.deleted)
+                live.append(task);
+        }
+        return live;
+    }
+};

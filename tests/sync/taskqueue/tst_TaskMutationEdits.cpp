@@ -1,0 +1,487 @@
+#include "TaskQueueFixture.h"
+
+#include "fakegoogle/FakeFault.h"
+#include "model/TaskRepeatRule.h"
+#include "sync/taskqueue/CompletionUndoCommand.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString patchRoute = u"tasks.tasks.patch"_s;
+
+} // namespace
+
+// Entry operations: what each edit changes at once and how it is queued.
+class tst_TaskMutationEdits : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void editsOfAQueuedCreateMergeIntoIt();
+    void editWhileItsPatchIsSentGetsItsOwnRow();
+    void editAfterAQueuedMoveGetsItsOwnRow();
+    void completionWaitsBehindAQueuedSubtaskCreate();
+    void editorSaveMergesIntoTheCreateItQueued();
+    void sameOccurrenceCreatedTwiceGivesAPlainTask();
+    void unsentChangesRefuseEdits_data();
+    void unsentChangesRefuseEdits();
+    void failedSaveKeepsTheEditAndSaysSo_data();
+    void failedSaveKeepsTheEditAndSaysSo();
+    void completionUndoRestoresOnlyUnderTheSameSignIn_data();
+    void completionUndoRestoresOnlyUnderTheSameSignIn();
+    void secondTapTooSoonIsIgnored_data();
+    void secondTapTooSoonIsIgnored();
+    void completionFeedbackEndsAfterItsLastTap();
+    void onlyTheLastCompletionEndsTheFeedback();
+    void tapTimesArePrunedFrom512Entries();
+    void repeatingTaskGetsItsNextOccurrenceOnceConfirmed();
+    void editDuringRestoreDoesNotSignOut();
+    void resetKeepsHiddenTasksAndNotifiesOnlyChanges();
+
+private:
+    std::unique_ptr<TaskQueueFixture> f;
+};
+
+void tst_TaskMutationEdits::init()
+{
+    f = std::make_unique<TaskQueueFixture>();
+    QTRY_VERIFY(f->isSignedIn());
+}
+
+void tst_TaskMutationEdits::cleanup()
+{
+    f.reset();
+}
+
+void tst_TaskMutationEdits::editsOfAQueuedCreateMergeIntoIt()
+{
+    const QString list = f->defaultList();
+    const auto task = f->controller->createTask(u"買い物"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    f->controller->updateTask(task, u"買い物リスト"_s, std::nullopt, false, std::nullopt,
+                              std::nullopt, *f->signIn, *f->context);
+    f->controller->updateTask(task, std::nullopt, u"2025-03-04"_s, false, u"牛乳"_s, std::nullopt,
+                              *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::create});
+    const auto create = f->queue().at(0);
+    QCOMPARE(create->title(), u"買い物リスト"_s);
+    QCOMPARE(create->dueDateKey(), u"2025-03-04"_s);
+    QCOMPARE(create->notes(), u"牛乳"_s);
+
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(u"tasks.tasks.insert"_s), 1);
+    QCOMPARE(f->fake->requestCount(patchRoute), 0);
+    const FakeTask remote = f->liveRemoteTasks(list).at(0);
+    QCOMPARE(remote.title, u"買い物リスト"_s);
+    QCOMPARE(remote.notes, u"牛乳"_s);
+    QCOMPARE(remote.due, QDate(2025, 3, 4));
+}
+
+void tst_TaskMutationEdits::editWhileItsPatchIsSentGetsItsOwnRow()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"元の題"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    f->controller->updateTask(task, u"一つ目"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    f->controller->updateTask(task, u"二つ目"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::patch, PendingTaskKind::patch}));
+    QCOMPARE(f->queue().at(0)->title(), u"一つ目"_s);
+
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(patchRoute), 2);
+    QCOMPARE(f->store().task(list, task->remoteID()).title, u"二つ目"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_TaskMutationEdits::editAfterAQueuedMoveGetsItsOwnRow()
+{
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto task = f->seedCached(f->defaultList(), u"題"_s);
+    f->controller->updateTask(task, u"題1"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    f->controller->updateTask(task, u"題2"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+
+    QCOMPARE(f->queuedKinds(),
+             (QStringList{PendingTaskKind::patch, PendingTaskKind::move, PendingTaskKind::patch}));
+    QCOMPARE(f->queue().at(0)->title(), u"題1"_s);
+    QCOMPARE(f->queue().at(2)->title(), u"題2"_s);
+}
+
+// Merged into the parent's queued create, a completion would go out right
+// after the parent is created, before the subtask, which Google then refuses
+// under a completed parent.
+void tst_TaskMutationEdits::completionWaitsBehindAQueuedSubtaskCreate()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->controller->createTask(u"親"_s, list, std::nullopt, std::nullopt,
+                                                  *f->signIn, *f->context);
+    const auto child = f->controller->createTask(u"子"_s, list, std::nullopt, std::nullopt,
+                                                 *f->signIn, *f->context, parent->remoteID());
+    f->controller->updateTask(child, std::nullopt, std::nullopt, false, std::nullopt,
+                              TaskRecord::statusCompleted, *f->signIn, *f->context);
+    f->controller->updateTask(parent, u"親の題"_s, std::nullopt, false, std::nullopt,
+                              TaskRecord::statusCompleted, *f->signIn, *f->context);
+
+    const auto rows = f->queue();
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::create, PendingTaskKind::create,
+                                            PendingTaskKind::patch}));
+    QVERIFY(!rows.at(0)->status());
+    QCOMPARE(rows.at(1)->status(), TaskRecord::statusCompleted);
+    QCOMPARE(rows.at(2)->taskID(), parent->remoteID());
+    QCOMPARE(rows.at(2)->status(), TaskRecord::statusCompleted);
+    QCOMPARE(rows.at(2)->title(), u"親の題"_s);
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    for (const FakeTask &remote : f->liveRemoteTasks(list))
+        QVERIFY(remote.isCompleted());
+    QCOMPARE(f->liveRemoteTasks(list).size(), 2);
+}
+
+// The editor saves a new task as an edit and then a parent change within one
+// turn: the pass starts only afterwards, so both merge into the queued create.
+void tst_TaskMutationEdits::editorSaveMergesIntoTheCreateItQueued()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto task = f->controller->createTask(u"新規"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    f->controller->updateTask(task, u"新規の題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(
+        f->controller->setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::create});
+    QCOMPARE(f->queue().at(0)->parentTaskID(), parent->remoteID());
+    QCOMPARE(task->parentTaskID(), parent->remoteID());
+
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(u"tasks.tasks.move"_s), 0);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 2);
+    QCOMPARE(remote.at(1).parent, parent->remoteID());
+    QCOMPARE(remote.at(1).title, u"新規の題"_s);
+}
+
+// An occurrence's identifier is fixed by its series and day; a second task
+// for the same day cannot take it, and is created as an ordinary task.
+void tst_TaskMutationEdits::sameOccurrenceCreatedTwiceGivesAPlainTask()
+{
+    const TaskRepeatRule rule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s);
+    const auto first =
+        f->controller->createTask(u"体操"_s, f->defaultList(), u"2025-03-02"_s, std::nullopt,
+                                  *f->signIn, *f->context, std::nullopt, rule);
+    const auto second =
+        f->controller->createTask(u"体操"_s, f->defaultList(), u"2025-03-02"_s, std::nullopt,
+                                  *f->signIn, *f->context, std::nullopt, rule);
+    QVERIFY(first->remoteID().startsWith(u"local-repeat-"_s));
+    QVERIFY(!second->remoteID().startsWith(u"local-repeat-"_s));
+    QVERIFY(!second->repeatRuleJSON());
+    QCOMPARE(f->context->count<TaskRecord>(), 2);
+    QVERIFY(!f->context->hasChanges());
+}
+
+void tst_TaskMutationEdits::unsentChangesRefuseEdits_data()
+{
+    QTest::addColumn<QString>("queued");  // what is queued first
+    QTest::addColumn<QString>("attempt"); // the edit that is then refused
+    QTest::addColumn<QString>("message"); // empty: refused silently
+
+    QTest::newRow("move after a queued re-parent")
+        << u"reparent"_s << u"move"_s
+        << u"親タスクの変更が同期されてから、リストを移動してください。"_s;
+    QTest::newRow("move after a queued delete") << u"delete"_s << u"move"_s << QString();
+    QTest::newRow("re-parent under a parent with a queued move")
+        << u"moveParent"_s << u"reparent"_s
+        << u"対象または親タスクに未送信の移動・削除があります。同期後に操作してください。"_s;
+    QTest::newRow("reorder with an unsent change in the list")
+        << u"patchOther"_s << u"reorder"_s
+        << u"このリストの未送信変更が同期されてから、並べ替えてください。"_s;
+    QTest::newRow("delete of a task with a live subtask")
+        << u"subtask"_s << u"delete"_s
+        << u"子タスクを持つタスクは削除できません。先に子タスクの親を変更するか、個別に削除してください。"_s;
+    QTest::newRow("delete of an assigned task")
+        << u"assigned"_s << u"delete"_s
+        << u"割り当てタスクの削除は元のDocsやChatにも影響します。現在はGoogle純正から内容を確認して操作してください。"_s;
+}
+
+void tst_TaskMutationEdits::unsentChangesRefuseEdits()
+{
+    QFETCH(QString, queued);
+    QFETCH(QString, attempt);
+    QFETCH(QString, message);
+    const QString list = f->defaultList();
+    const QString other = f->store().insertList(u"別"_s).id;
+    const auto task = f->seedCached(list, u"対象"_s);
+    const auto parent = f->seedCached(list, u"親"_s);
+    auto &queue = *f->controller;
+    // Nothing is sent: the pass only starts once the event loop runs.
+    if (queued == u"reparent"_s)
+        QVERIFY(queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    else if (queued == u"delete"_s)
+        queue.deleteTask(task, *f->signIn, *f->context);
+    else if (queued == u"moveParent"_s)
+        QVERIFY(queue.moveTaskToList(parent, other, *f->signIn, *f->context));
+    else if (queued == u"patchOther"_s)
+        queue.updateTask(parent, u"変更"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                         *f->signIn, *f->context);
+    else if (queued == u"subtask"_s)
+        f->seedCached(list, u"子"_s, task->remoteID());
+    else
+        task->setAssigned(true);
+    const QStringList kindsBefore = f->queuedKinds();
+
+    bool accepted = true;
+    if (attempt == u"move"_s)
+        accepted = queue.moveTaskToList(task, other, *f->signIn, *f->context);
+    else if (attempt == u"reparent"_s)
+        accepted = queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context);
+    else if (attempt == u"reorder"_s)
+        accepted = queue.reorderTask(task, std::nullopt, *f->signIn, *f->context);
+    else
+        queue.deleteTask(task, *f->signIn, *f->context);
+    if (attempt == u"delete"_s)
+        accepted = task->localDeletedAt().has_value();
+
+    QVERIFY(!accepted);
+    QCOMPARE(f->queuedKinds(), kindsBefore);
+    QCOMPARE(queue.errorMessage().value_or(QString()), message);
+}
+
+// A save that fails must not pass silently: the edit would be lost at quit.
+void tst_TaskMutationEdits::failedSaveKeepsTheEditAndSaysSo_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("create") << u"create"_s;
+    QTest::newRow("update") << u"update"_s;
+    QTest::newRow("undo of a delete") << u"cancelDelete"_s;
+}
+
+void tst_TaskMutationEdits::failedSaveKeepsTheEditAndSaysSo()
+{
+    QFETCH(QString, operation);
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"題"_s);
+    if (operation == u"cancelDelete"_s)
+        f->controller->deleteTask(task, *f->signIn, *f->context);
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+
+    if (operation == u"create"_s) {
+        f->controller->createTask(u"新しい"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                  *f->context);
+    } else if (operation == u"update"_s) {
+        f->controller->updateTask(task, u"変えた"_s, std::nullopt, false, std::nullopt,
+                                  std::nullopt, *f->signIn, *f->context);
+        QCOMPARE(task->title(), u"変えた"_s);
+    } else {
+        QVERIFY(f->controller->cancelPendingDelete(task, *f->context));
+        QVERIFY(!task->isDeleted());
+    }
+    QCOMPARE(f->controller->errorMessage(), u"タスクの変更を端末に保存できませんでした。"_s);
+    QVERIFY(f->context->hasChanges());
+}
+
+void tst_TaskMutationEdits::completionUndoRestoresOnlyUnderTheSameSignIn_data()
+{
+    QTest::addColumn<bool>("signOutBeforeUndo");
+    QTest::newRow("same sign-in: restored") << false;
+    QTest::newRow("signed out: nothing") << true;
+}
+
+void tst_TaskMutationEdits::completionUndoRestoresOnlyUnderTheSameSignIn()
+{
+    QFETCH(bool, signOutBeforeUndo);
+    const auto task = f->seedCached(f->defaultList(), u"完了する"_s);
+    QUndoStack stack;
+    QVERIFY(f->controller->toggleCompletion(task, *f->signIn, *f->context, &stack, 10.0));
+    // Pushing the step applied nothing again.
+    QCOMPARE(task->status(), TaskRecord::statusCompleted);
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(stack.undoText(), CompletionUndoCommand::actionName);
+    QVERIFY(f->waitUntilIdle());
+
+    if (signOutBeforeUndo)
+        f->signIn->signOut();
+    stack.undo();
+    QCOMPARE(task->status(),
+             signOutBeforeUndo ? TaskRecord::statusCompleted : TaskRecord::statusNeedsAction);
+    QVERIFY(!stack.canRedo());
+    QCOMPARE(stack.count(), 0);
+}
+
+void tst_TaskMutationEdits::secondTapTooSoonIsIgnored_data()
+{
+    QTest::addColumn<double>("secondTap");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("0.2 s later") << 10.2 << false;
+    QTest::newRow("0.3 s later") << 10.3 << true;
+    QTest::newRow("earlier than the first") << 9.0 << false;
+}
+
+void tst_TaskMutationEdits::secondTapTooSoonIsIgnored()
+{
+    QFETCH(double, secondTap);
+    QFETCH(bool, accepted);
+    const auto task = f->seedCached(f->defaultList(), u"押す"_s);
+    QVERIFY(f->controller->toggleCompletion(task, *f->signIn, *f->context, nullptr, 10.0));
+    QCOMPARE(f->controller->toggleCompletion(task, *f->signIn, *f->context, nullptr, secondTap),
+             accepted);
+    QCOMPARE(task->status(),
+             accepted ? TaskRecord::statusNeedsAction : TaskRecord::statusCompleted);
+    QCOMPARE(f->controller->hiddenTaskModelIDs().contains(task->persistentID()), !accepted);
+}
+
+void tst_TaskMutationEdits::completionFeedbackEndsAfterItsLastTap()
+{
+    const auto task = f->seedCached(f->defaultList(), u"見せる"_s);
+    QVERIFY(f->controller->toggleCompletion(task, *f->signIn, *f->context, nullptr, 10.0));
+    QVERIFY(f->controller->isShowingCompletionFeedback(*task));
+    QVERIFY(!f->controller->isSettledCompleted(*task));
+    QCOMPARE(f->controller->tasksIncludingCompletionFeedback({}),
+             QList<std::shared_ptr<TaskRecord>>{task});
+    QCOMPARE(f->controller->tasksIncludingCompletionFeedback({task}),
+             QList<std::shared_ptr<TaskRecord>>{task});
+
+    QVERIFY(f->advance(349ms));
+    QVERIFY(f->controller->isShowingCompletionFeedback(*task));
+    QVERIFY(f->advance(1ms));
+    QVERIFY(!f->controller->isShowingCompletionFeedback(*task));
+    QVERIFY(f->controller->isSettledCompleted(*task));
+}
+
+void tst_TaskMutationEdits::onlyTheLastCompletionEndsTheFeedback()
+{
+    const auto task = f->seedCached(f->defaultList(), u"行き来"_s);
+    auto &queue = *f->controller;
+    QVERIFY(queue.toggleCompletion(task, *f->signIn, *f->context, nullptr, 10.0));
+    f->clock->advance(100ms);
+    QVERIFY(queue.toggleCompletion(task, *f->signIn, *f->context, nullptr, 10.5));
+    QVERIFY(!queue.isShowingCompletionFeedback(*task));
+    f->clock->advance(100ms);
+    QVERIFY(queue.toggleCompletion(task, *f->signIn, *f->context, nullptr, 11.0));
+
+    // The first completion's wait ends now and finds a later tap.
+    f->clock->advance(150ms);
+    QVERIFY(queue.isShowingCompletionFeedback(*task));
+    f->clock->advance(199ms);
+    QVERIFY(queue.isShowingCompletionFeedback(*task));
+    f->clock->advance(1ms);
+    QVERIFY(!queue.isShowingCompletionFeedback(*task));
+}
+
+void tst_TaskMutationEdits::tapTimesArePrunedFrom512Entries()
+{
+    QList<std::shared_ptr<TaskRecord>> tasks;
+    for (int i = 0; i < TaskMutationController::completionTapPruneThreshold + 1; ++i) {
+        auto task = std::make_shared<TaskRecord>(
+            u"t%1"_s.arg(i), u"L"_s, u"題%1"_s.arg(i), std::nullopt, TaskRecord::statusNeedsAction,
+            std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
+        f->context->insert(task);
+        tasks.append(task);
+    }
+    f->context->save();
+    auto &queue = *f->controller;
+    // Up to 511 entries nothing is pruned.
+    for (int i = 0; i < 510; ++i)
+        QVERIFY(queue.toggleCompletion(tasks.at(i), *f->signIn, *f->context, nullptr, 1.0));
+    QVERIFY(queue.toggleCompletion(tasks.at(510), *f->signIn, *f->context, nullptr, 10.5));
+    QVERIFY(queue.toggleCompletion(tasks.at(511), *f->signIn, *f->context, nullptr, 10.0));
+    QCOMPARE(queue.completionTapTimes().size(), 512);
+
+    // At 512 entries every tap one second old or older goes first, the one
+    // exactly a second old too.
+    QVERIFY(queue.toggleCompletion(tasks.at(512), *f->signIn, *f->context, nullptr, 11.0));
+    QCOMPARE(queue.completionTapTimes().size(), 2);
+    QVERIFY(queue.completionTapTimes().contains(tasks.at(510)->persistentID()));
+    QVERIFY(!queue.completionTapTimes().contains(tasks.at(511)->persistentID()));
+    QVERIFY(queue.completionTapTimes().contains(tasks.at(512)->persistentID()));
+}
+
+void tst_TaskMutationEdits::repeatingTaskGetsItsNextOccurrenceOnceConfirmed()
+{
+    const QString list = f->defaultList();
+    const TaskRepeatRule rule(TaskRepeatRule::Frequency::weekly, u"2025-03-01"_s);
+    const auto task = f->controller->createTask(u"ゴミ出し"_s, list, u"2025-03-01"_s, u"燃える"_s,
+                                                *f->signIn, *f->context, std::nullopt, rule);
+    QVERIFY(task->remoteID().startsWith(u"local-repeat-"_s));
+    QCOMPARE(task->notes(), u"燃える"_s);
+    QVERIFY(f->queue().at(0)->notes()->endsWith(u":2025-03-01]"_s));
+    QVERIFY(f->waitUntilIdle());
+
+    QVERIFY(f->controller->toggleCompletion(task, *f->signIn, *f->context, nullptr, 1.0));
+    QVERIFY(f->waitUntilIdle());
+
+    const QString nextID = u"local-repeat-"_s +
+                           rule.seriesID().toString(QUuid::WithoutBraces).toUpper() +
+                           u"-2025-03-08"_s;
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(task->repeatAdvancedTo(), u"2025-03-08"_s);
+    QVERIFY(!f->context->fetchByKey<TaskRecord>(nextID));
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 2);
+    const auto next = std::find_if(remote.cbegin(), remote.cend(),
+                                   [](const FakeTask &t) { return t.due == QDate(2025, 3, 8); });
+    QVERIFY(next != remote.cend());
+    QVERIFY(next->notes->startsWith(u"燃える\n\n[Dorvik-repeat:"_s));
+    QVERIFY(!f->controller->advanceRepeatingTasks(*f->context));
+}
+
+// Asking for a token while the restore is under way would sign the user out.
+void tst_TaskMutationEdits::editDuringRestoreDoesNotSignOut()
+{
+    auto restoring = std::make_unique<GoogleSignInService>(
+        *f->client,
+        GoogleClientConfiguration{QJsonValue(u"test.apps.googleusercontent.com"_s), u"secret"_s});
+    QCOMPARE(restoring->state(), GoogleSignInService::State::restoring());
+    const auto task = f->seedCached(f->defaultList(), u"題"_s);
+    f->controller->updateTask(task, u"復元中の編集"_s, std::nullopt, false, std::nullopt,
+                              std::nullopt, *restoring, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(restoring->state(), GoogleSignInService::State::restoring());
+    QCOMPARE(f->fake->requests().size(), 0);
+    QCOMPARE(f->queue().at(0)->attemptCount(), 1);
+    QCOMPARE(f->queue().at(0)->lastError(), u"Googleアカウントに接続されていません。"_s);
+    QVERIFY(f->controller->hasRetryTimer());
+}
+
+void tst_TaskMutationEdits::resetKeepsHiddenTasksAndNotifiesOnlyChanges()
+{
+    const auto task = f->seedCached(f->defaultList(), u"完了"_s);
+    QVERIFY(f->controller->toggleCompletion(task, *f->signIn, *f->context, nullptr, 1.0));
+    QSignalSpy messages(f->controller.get(), &TaskMutationController::errorMessageChanged);
+    f->controller->setErrorMessage(u"同じ文"_s);
+    f->controller->setErrorMessage(u"同じ文"_s);
+    QCOMPARE(messages.count(), 1);
+    const qint64 generation = f->controller->generation();
+
+    f->controller->reset();
+    QCOMPARE(f->controller->generation(), generation + 1);
+    QVERIFY(!f->controller->errorMessage());
+    QVERIFY(!f->controller->isProcessing());
+    QVERIFY(f->controller->completionFeedbackTasks().isEmpty());
+    QVERIFY(f->controller->completionTapTimes().isEmpty());
+    QCOMPARE(f->controller->hiddenTaskModelIDs(), QSet<qint64>{task->persistentID()});
+    f->controller->setErrorMessage(std::nullopt);
+    QCOMPARE(messages.count(), 2);
+    // The feedback wait of the old generation ends without effect.
+    QVERIFY(f->advance(1s));
+    QVERIFY(f->controller->completionFeedbackTasks().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_TaskMutationEdits)
+#include "tst_TaskMutationEdits.moc"

@@ -1,0 +1,608 @@
+#include "TaskQueueFixture.h"
+
+#include "fakegoogle/FakeFault.h"
+#include "model/TaskRepeatRule.h"
+
+#include "platform/SettingsKeys.h"
+#include "sync/taskqueue/RepeatCreateStopError.h"
+#include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskSyncError.h"
+#include <QJsonDocument>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString insertRoute = u"tasks.tasks.insert"_s;
+const QString patchRoute = u"tasks.tasks.patch"_s;
+const QString moveRoute = u"tasks.tasks.move"_s;
+const QString deleteRoute = u"tasks.tasks.delete"_s;
+
+} // namespace
+
+// The road of queued edits to Google: order, back-off, adoption, the guards.
+class tst_TaskMutationQueue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void offlineCreateReachesGoogleOnce();
+    void createAfterUnknownOutcome_data();
+    void createAfterUnknownOutcome();
+    void rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data();
+    void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
+    void deleteUndoneWithinEightSecondsNeverReachesGoogle();
+    void crossListMoveWithNewIdentifierIsFollowedEverywhere();
+    void resetDuringHeldSendLeavesTheRowAndArmsNothing();
+    void controllerGoneDuringHeldSendLeavesTheRow();
+    void transientFailuresBackOffUpToFiveMinutes();
+    void moveRefusedWith404IsGivenUp();
+    void undoingADeleteKeepsAnotherRowsTimer();
+    void listedCopyReplacesACachedRecordWithItsIdentifier();
+    void failedAdoptionSaveStillRepointsEverything();
+    void retryNowRearmsStoppedRowsOnlyWhenAsked_data();
+    void retryNowRearmsStoppedRowsOnlyWhenAsked();
+    void sampleModeAppliesRowsLocally();
+    void failedSaveAfterASendNeverSendsItAgain();
+    void patchSendsWhatTheRowHolds_data();
+    void patchSendsWhatTheRowHolds();
+    void refusalsSettleOrStopTheRow_data();
+    void refusalsSettleOrStopTheRow();
+
+private:
+    std::unique_ptr<TaskQueueFixture> f;
+};
+
+void tst_TaskMutationQueue::init()
+{
+    f = std::make_unique<TaskQueueFixture>();
+    QTRY_VERIFY(f->isSignedIn());
+}
+
+void tst_TaskMutationQueue::cleanup()
+{
+    f.reset();
+}
+
+void tst_TaskMutationQueue::offlineCreateReachesGoogleOnce()
+{
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    f->fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
+    auto &queue = *f->controller;
+    const auto parent = queue.createTask(u"旅行の準備"_s, list, std::nullopt, std::nullopt,
+                                         *f->signIn, *f->context);
+    const auto child = queue.createTask(u"切符"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                        *f->context, parent->remoteID());
+    QVERIFY(queue.toggleCompletion(child, *f->signIn, *f->context, nullptr, 1.0));
+    QVERIFY(queue.toggleCompletion(parent, *f->signIn, *f->context, nullptr, 1.0));
+    // The parent's completion waits behind the subtask's create.
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::create, PendingTaskKind::create,
+                                            PendingTaskKind::patch}));
+
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(10s));
+    f->fake->clearFaults();
+    QVERIFY(f->advance(20s));
+
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 2);
+    const FakeTask remoteParent = remote.at(0).parent.isEmpty() ? remote.at(0) : remote.at(1);
+    const FakeTask remoteChild = remote.at(0).parent.isEmpty() ? remote.at(1) : remote.at(0);
+    QCOMPARE(remoteChild.parent, remoteParent.id);
+    QVERIFY(remoteParent.isCompleted());
+    QVERIFY(remoteChild.isCompleted());
+    QCOMPARE(parent->remoteID(), remoteParent.id);
+    QCOMPARE(child->remoteID(), remoteChild.id);
+    QCOMPARE(child->parentTaskID(), remoteParent.id);
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
+{
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<int>("copiesOnGoogle");
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("occurrence dropped before apply: stopped") << true << false << 0 << true;
+    QTest::newRow("occurrence applied, answer lost: adopted") << true << true << 1 << false;
+    QTest::newRow("plain create dropped before apply: sent again") << false << false << 1 << false;
+    QTest::newRow("plain create applied, answer lost: adopted") << false << true << 1 << false;
+}
+
+void tst_TaskMutationQueue::createAfterUnknownOutcome()
+{
+    QFETCH(bool, repeating);
+    QFETCH(bool, applied);
+    QFETCH(int, copiesOnGoogle);
+    QFETCH(bool, stopped);
+
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute,
+                         applied ? FakeFault::applyThenDrop() : FakeFault::dropBeforeApply());
+    std::optional<TaskRepeatRule> rule;
+    if (repeating)
+        rule = TaskRepeatRule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s);
+    const auto task = f->controller->createTask(u"水やり"_s, list, u"2025-03-01"_s, std::nullopt,
+                                                *f->signIn, *f->context, std::nullopt, rule);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+
+    QCOMPARE(f->liveRemoteTasks(list).size(), copiesOnGoogle);
+    if (!stopped) {
+        QVERIFY(f->queue().isEmpty());
+        QCOMPARE(task->remoteID(), f->liveRemoteTasks(list).at(0).id);
+        return;
+    }
+    const auto row = f->queue().at(0);
+    QVERIFY(row->requiresAttention());
+    QCOMPARE(row->lastError(), RepeatCreateStopError().description());
+
+    // Sending it by hand stops it again with the repeat domain's code 1.
+    const auto outcome = settle([](TaskMutationController *controller,
+                                   std::shared_ptr<PendingTaskMutation> stoppedRow, QString token,
+                                   ModelContext *context) -> QCoro::Task<bool> {
+        co_await controller->sendMutation(stoppedRow, token, *context);
+        co_return true;
+    }(f->controller.get(), row, f->fake->issueAccessToken(f->account), f->context.get()));
+    QVERIFY(std::holds_alternative<std::exception_ptr>(outcome));
+    bool stoppedWithCodeOne = false;
+    try {
+        std::rethrow_exception(std::get<std::exception_ptr>(outcome));
+    } catch (const RepeatCreateStopError &error) {
+        stoppedWithCodeOne = error.domain() == u"Dorvik.Repeat"_s && error.code() == 1;
+    } catch (...) {
+    }
+    QVERIFY(stoppedWithCodeOne);
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+
+    f->controller->updateTask(task, u"別の題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QCOMPARE(f->controller->errorMessage(),
+             u"作成結果の確認が完了するまで、このタスクの編集をお待ちください。"_s);
+    QCOMPARE(task->title(), u"水やり"_s);
+}
+
+void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("behind a waiting delete") << true;
+    QTest::newRow("behind a stopped row") << false;
+}
+
+void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow()
+{
+    QFETCH(bool, waiting);
+    const QString list = f->defaultList();
+    const auto held = f->seedCached(list, u"A"_s);
+    const auto other = f->seedCached(list, u"B"_s);
+    if (waiting) {
+        f->controller->deleteTask(held, *f->signIn, *f->context);
+    } else {
+        auto stoppedRow = std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::reparent, held->remoteID(), list, std::nullopt, std::nullopt,
+            std::nullopt, false, std::nullopt, std::nullopt, f->clock->now());
+        stoppedRow->setRequiresAttention(true);
+        f->context->insert(stoppedRow);
+        f->context->save();
+    }
+    f->controller->updateTask(held, u"A2"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    f->controller->updateTask(other, u"B2"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QCOMPARE(f->store().task(list, other->remoteID()).title, u"B2"_s);
+    QCOMPARE(f->store().task(list, held->remoteID()).title, u"A"_s);
+    QCOMPARE(f->queue().size(), 2);
+    QCOMPARE(f->controller->hasRetryTimer(), waiting);
+}
+
+void tst_TaskMutationQueue::deleteUndoneWithinEightSecondsNeverReachesGoogle()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"消す予定"_s);
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(task->isDeleted());
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).contains(list + u'|' + task->remoteID()));
+    QVERIFY(f->controller->hiddenTaskModelIDs().contains(task->persistentID()));
+
+    QVERIFY(f->advance(7900ms));
+    QVERIFY(f->controller->cancelPendingDelete(task, *f->context));
+    QVERIFY(f->advance(10s));
+
+    QCOMPARE(f->fake->requests().size(), 0);
+    QVERIFY(!f->store().task(list, task->remoteID()).deleted);
+    QVERIFY(!task->isDeleted());
+    QVERIFY(!task->localDeletedAt());
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).isEmpty());
+    QVERIFY(!f->controller->hiddenTaskModelIDs().contains(task->persistentID()));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->context->hasChanges());
+}
+
+void tst_TaskMutationQueue::crossListMoveWithNewIdentifierIsFollowedEverywhere()
+{
+    const QString source = f->defaultList();
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    f->store().setCrossListMoveGivesNewId(true);
+    f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, f->account);
+    const auto task = f->seedCached(source, u"移す"_s);
+    const QString oldID = task->remoteID();
+    TaskBoardAssignments board(*f->settings);
+    board.setCategory(source, oldID, 2);
+
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    // The cache keeps the task where Google has it until the move is answered.
+    QCOMPARE(task->taskListID(), source);
+    f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 1);
+    QVERIFY(moved.at(0).id != oldID);
+    QCOMPARE(moved.at(0).title, u"移した"_s);
+    QCOMPARE(task->remoteID(), moved.at(0).id);
+    QCOMPARE(task->taskListID(), destination);
+    QCOMPARE(f->context->fetchByKey<TaskRecord>(moved.at(0).id), task);
+    QCOMPARE(board.category(destination, task->remoteID()), 2);
+    QCOMPARE(board.category(source, oldID), 2);
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).contains(source + u'|' + oldID));
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_TaskMutationQueue::resetDuringHeldSendLeavesTheRowAndArmsNothing()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"保留"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    const qint64 generation = f->controller->generation();
+
+    f->controller->reset();
+    QVERIFY(f->waitUntilIdle());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f->controller->generation(), generation + 1);
+    QVERIFY(!f->controller->hasRetryTimer());
+    QVERIFY(!f->controller->processingMutationID());
+    QCOMPARE(f->clock->sleeperCount(), 0);
+    QCOMPARE(f->queue().size(), 1);
+    const auto row = f->queue().at(0);
+    QCOMPARE(row->attemptCount(), 0);
+    QVERIFY(!row->lastError());
+    QVERIFY(!row->requiresAttention());
+    QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::controllerGoneDuringHeldSendLeavesTheRow()
+{
+    const auto task = f->seedCached(f->defaultList(), u"保留"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+
+    f->controller.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(f->queue().size(), 1);
+    QCOMPARE(f->queue().at(0)->attemptCount(), 0);
+    QVERIFY(!f->context->hasChanges());
+}
+
+void tst_TaskMutationQueue::transientFailuresBackOffUpToFiveMinutes()
+{
+    const auto task = f->seedCached(f->defaultList(), u"混雑"_s);
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503), 1, 0);
+    f->controller->updateTask(task, u"混雑中"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    const QList<int> delays{5, 10, 20, 40, 80, 160, 300, 300};
+    for (int i = 0; i < delays.size(); ++i) {
+        QCOMPARE(f->fake->requestCount(patchRoute), i + 1);
+        QCOMPARE(f->clock->nextDeadline(), f->clock->now().addSecs(delays.at(i)));
+        QVERIFY(f->advance(std::chrono::seconds(delays.at(i))));
+    }
+    QCOMPARE(f->queue().at(0)->attemptCount(), delays.size() + 1);
+    QCOMPARE(f->controller->errorMessage(), TaskMutationController::transientFailureMessage);
+}
+
+void tst_TaskMutationQueue::moveRefusedWith404IsGivenUp()
+{
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto task = f->seedCached(f->defaultList(), u"移せない"_s);
+    f->fake->injectFault(moveRoute, FakeFault::googleError(404));
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+
+    const QString refused =
+        u"リストを移動できませんでした。繰り返し・割り当て・階層やリストの権限をご確認ください。"_s;
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(task->pendingError(), refused);
+    QCOMPARE(task->taskListID(), f->defaultList());
+    QVERIFY(!f->controller->hasRetryTimer());
+}
+
+// The waiting timer may serve another row: taking a delete back must not
+// cancel it, or that row waits until some unrelated edit comes along.
+void tst_TaskMutationQueue::undoingADeleteKeepsAnotherRowsTimer()
+{
+    const QString list = f->defaultList();
+    const auto deleted = f->seedCached(list, u"消す"_s);
+    const auto failing = f->seedCached(list, u"送る"_s);
+    f->controller->deleteTask(deleted, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503));
+    f->controller->updateTask(failing, u"送った"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QVERIFY(f->controller->hasRetryTimer());
+
+    QVERIFY(f->controller->cancelPendingDelete(deleted, *f->context));
+    QVERIFY(f->controller->hasRetryTimer());
+    QVERIFY(f->advance(8s));
+
+    QCOMPARE(f->fake->requestCount(patchRoute), 2);
+    QCOMPARE(f->store().task(list, failing->remoteID()).title, u"送った"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// A pull may have cached Google's copy of a create whose answer was lost,
+// in a state the cache check does not accept. Adopting the listed copy must
+// not leave two records with one identifier, which no save could store.
+void tst_TaskMutationQueue::listedCopyReplacesACachedRecordWithItsIdentifier()
+{
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    const auto task = f->controller->createTask(u"会議"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    const FakeTask copy = f->liveRemoteTasks(list).at(0);
+    auto pulled = std::make_shared<TaskRecord>(copy.id, list, u"会議(古い)"_s, std::nullopt,
+                                               TaskRecord::statusNeedsAction, std::nullopt,
+                                               std::nullopt, false, std::nullopt, std::nullopt);
+    f->context->insert(pulled);
+    f->context->save();
+
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->context->fetchByKey<TaskRecord>(copy.id), task);
+    QCOMPARE(f->context->count<TaskRecord>(), 1);
+    QVERIFY(!f->context->hasChanges());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+}
+
+// When the save after an adoption fails, rows and subtasks must already follow
+// Google's identifier: a placeholder that no record carries would make their
+// requests fail for ever.
+void tst_TaskMutationQueue::failedAdoptionSaveStillRepointsEverything()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->controller->createTask(u"親"_s, list, std::nullopt, std::nullopt,
+                                                  *f->signIn, *f->context);
+    const auto child = f->controller->createTask(u"子"_s, list, std::nullopt, std::nullopt,
+                                                 *f->signIn, *f->context, parent->remoteID());
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    QVERIFY(f->waitUntilIdle());
+
+    const QString googleID = f->liveRemoteTasks(list).at(0).id;
+    QCOMPARE(parent->remoteID(), googleID);
+    QCOMPARE(child->parentTaskID(), googleID);
+    QCOMPARE(f->queue().at(1)->parentTaskID(), googleID);
+    QCOMPARE(f->queue().at(0)->attemptCount(), 1);
+
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->fake->requestCount(insertRoute), 2);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 2);
+    QCOMPARE(child->parentTaskID(), googleID);
+    QVERIFY(!child->remoteID().startsWith(u"local-"_s));
+}
+
+void tst_TaskMutationQueue::retryNowRearmsStoppedRowsOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("rearm");
+    QTest::newRow("without re-arming: stays stopped") << false;
+    QTest::newRow("re-armed: sent, its count kept") << true;
+}
+
+void tst_TaskMutationQueue::retryNowRearmsStoppedRowsOnlyWhenAsked()
+{
+    QFETCH(bool, rearm);
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"止まった"_s);
+    auto stopped = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, task->remoteID(), list, u"再開"_s, std::nullopt, std::nullopt,
+        false, std::nullopt, std::nullopt, f->clock->now());
+    stopped->setRequiresAttention(true);
+    stopped->setAttemptCount(3);
+    stopped->setLastError(u"前の失敗"_s);
+    f->context->insert(stopped);
+    f->context->save();
+
+    f->controller->retryNow(*f->signIn, *f->context, rearm);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(u"tasks.tasks.patch"_s), rearm ? 1 : 0);
+    QCOMPARE(f->queue().isEmpty(), rearm);
+    if (!rearm) {
+        QVERIFY(stopped->requiresAttention());
+        QCOMPARE(stopped->attemptCount(), 3);
+        QCOMPARE(stopped->lastError(), u"前の失敗"_s);
+    }
+}
+
+// Without Google the processor applies each row itself, as Google would have.
+void tst_TaskMutationQueue::sampleModeAppliesRowsLocally()
+{
+    const QString list = f->defaultList();
+    const QString other = f->store().insertList(u"別"_s).id;
+    QList<std::shared_ptr<TaskRecord>> siblings;
+    for (const QString &title : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+        siblings.append(f->seedCached(list, title));
+    const auto moved = f->seedCached(list, u"E"_s);
+    GoogleSignInService sample(
+        *f->client,
+        GoogleClientConfiguration{QJsonValue(u"x.apps.googleusercontent.com"_s), u"secret"_s},
+        true);
+    QVERIFY(f->controller->reorderTask(siblings.at(3), siblings.at(1)->remoteID(), sample,
+                                       *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->moveTaskToList(moved, other, sample, *f->context));
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requests().size(), 0);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(moved->taskListID(), other);
+    const QStringList expected{u"00000000000000000000"_s, u"00000000000000000001"_s,
+                               u"00000000000000000003"_s, u"00000000000000000002"_s};
+    for (int i = 0; i < siblings.size(); ++i)
+        QCOMPARE(siblings.at(i)->remotePosition(), expected.at(i));
+    QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::refusalsSettleOrStopTheRow_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("rowStopped"); // else the row is gone
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("completion over an open subtask on Google")
+        << u"openSubtask"_s << false
+        << u"先に子タスクを完了してください。まとめて完了する操作は現在準備中です。"_s;
+    QTest::newRow("delete of a task assigned on Google")
+        << u"assigned"_s << false << TaskSyncError(TaskSyncError::Case::assignedTask).description();
+    QTest::newRow("re-parent of a task Google does not have")
+        << u"missing"_s << true
+        << TaskSyncError(TaskSyncError::Case::moveUnavailable).description();
+    QTest::newRow("subtask under a parent completed on Google")
+        << u"completedParent"_s << true
+        << u"サブタスクを作成できませんでした。親タスクの削除・繰り返し・割り当て状態などを確認してください。入力内容は端末に保持しています。"_s;
+}
+
+void tst_TaskMutationQueue::failedSaveAfterASendNeverSendsItAgain()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"題"_s);
+    f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    QVERIFY(f->waitUntilIdle());
+    // Google has the change: the row's deletion waits for the next save, and
+    // the failure's back-off finds nothing to send.
+    QVERIFY(f->controller->hasRetryTimer());
+
+    QVERIFY(f->advance(5s));
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QCOMPARE(f->store().task(list, task->remoteID()).title, u"新しい題"_s);
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->context->hasChanges());
+}
+
+void tst_TaskMutationQueue::patchSendsWhatTheRowHolds_data()
+{
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<QString>("expectedBody");
+
+    QTest::newRow("a key then a clear: due is null") << false << uR"({"due":null,"title":"題2"})"_s;
+    QTest::newRow("notes of a repeating task end with the current day's marker")
+        << true << uR"({"notes":"新メモ\n\n[Dorvik-repeat:%1:2025-03-05]"})"_s;
+}
+
+void tst_TaskMutationQueue::patchSendsWhatTheRowHolds()
+{
+    QFETCH(bool, repeating);
+    QFETCH(QString, expectedBody);
+    const auto task = f->seedCached(f->defaultList(), u"題"_s);
+    auto &queue = *f->controller;
+    if (repeating) {
+        const TaskRepeatRule rule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s);
+        task->setDueDateKey(u"2025-03-05"_s);
+        queue.setRepeatRule(rule, task, *f->context);
+        queue.updateTask(task, std::nullopt, std::nullopt, false, u"新メモ"_s, std::nullopt,
+                         *f->signIn, *f->context);
+        expectedBody = expectedBody.arg(rule.seriesID().toString(QUuid::WithoutBraces).toUpper());
+    } else {
+        queue.updateTask(task, u"題2"_s, u"2025-03-04"_s, false, std::nullopt, std::nullopt,
+                         *f->signIn, *f->context);
+        queue.updateTask(task, std::nullopt, std::nullopt, true, std::nullopt, std::nullopt,
+                         *f->signIn, *f->context);
+    }
+    QVERIFY(f->waitUntilIdle());
+    const QList<FakeRecordedRequest> patches = f->fake->requests(patchRoute);
+    QCOMPARE(patches.size(), 1);
+    const QJsonObject expected = QJsonDocument::fromJson(expectedBody.toUtf8()).object();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(patches.at(0).body()).object(), expected);
+}
+
+// The refusals of Google's guards that no retry changes: the row is settled
+// or stopped at once, and the task says why.
+void tst_TaskMutationQueue::refusalsSettleOrStopTheRow()
+{
+    QFETCH(QString, refusal);
+    QFETCH(bool, rowStopped);
+    QFETCH(QString, message);
+    const QString list = f->defaultList();
+    auto &queue = *f->controller;
+    std::shared_ptr<TaskRecord> task;
+    if (refusal == u"openSubtask"_s) {
+        task = f->seedCached(list, u"親"_s);
+        f->store().seedTask(list, {{u"title"_s, u"子"_s}}, task->remoteID());
+        queue.updateTask(task, std::nullopt, std::nullopt, false, std::nullopt,
+                         TaskRecord::statusCompleted, *f->signIn, *f->context);
+    } else if (refusal == u"assigned"_s) {
+        const FakeTask assigned = f->store().seedTask(
+            list, {{u"title"_s, u"割り当て"_s}, {u"assignmentInfo"_s, QJsonObject{}}});
+        task = std::make_shared<TaskRecord>(assigned.id, list, u"割り当て"_s, std::nullopt,
+                                            TaskRecord::statusNeedsAction, std::nullopt,
+                                            std::nullopt, false, std::nullopt, std::nullopt);
+        f->context->insert(task);
+        queue.deleteTask(task, *f->signIn, *f->context);
+        QVERIFY(f->advance(8s));
+    } else if (refusal == u"missing"_s) {
+        task = std::make_shared<TaskRecord>(u"gone"_s, list, u"消えた"_s, std::nullopt,
+                                            TaskRecord::statusNeedsAction, std::nullopt,
+                                            std::nullopt, false, std::nullopt, std::nullopt);
+        f->context->insert(task);
+        const auto parent = f->seedCached(list, u"親"_s);
+        QVERIFY(queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    } else {
+        const auto parent = f->seedCached(list, u"親"_s);
+        f->store().patchTask(list, parent->remoteID(), {{u"status"_s, u"completed"_s}});
+        task = queue.createTask(u"子"_s, list, std::nullopt, std::nullopt, *f->signIn, *f->context,
+                                parent->remoteID());
+    }
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->queue().size(), rowStopped ? 1 : 0);
+    if (rowStopped)
+        QVERIFY(f->queue().at(0)->requiresAttention());
+    QCOMPARE(task->pendingError(), message);
+    QCOMPARE(f->controller->errorMessage(), message);
+    QCOMPARE(task->status(), TaskRecord::statusNeedsAction);
+    QVERIFY(!task->isDeleted());
+    QVERIFY(!task->localDeletedAt());
+    QCOMPARE(task->isAssigned(), refusal == u"assigned"_s);
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_TaskMutationQueue)
+#include "tst_TaskMutationQueue.moc"
