@@ -6,6 +6,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+QJsonObject CalendarBoundSplitIntent::toJson() const
+{
+    return {{u"account"_s, account}, {u"plan"_s, plan.toJson()}};
+}
+
+QString CalendarBoundSplitIntent::toJsonText() const
+{
+    return ::toJsonText(toJson());
+}
+
 CalendarBoundSplitIntent
 CalendarBoundSplitIntent::fromPendingMutation(const PendingCalendarMutation &row)
 {
@@ -14,15 +24,13 @@ CalendarBoundSplitIntent::fromPendingMutation(const PendingCalendarMutation &row
         throw Error(Error::Case::uncertain);
 
     const JsonReader intent = JsonReader::parse(row.seriesOperationJSON()->toUtf8());
-    const JsonReader plan(intent.objectMember(u"plan"_s));
-    const JsonReader sourceTrim(plan.objectMember(u"sourceTrim"_s));
-    const JsonReader preview(sourceTrim.objectMember(u"preview"_s));
-    CalendarBoundSplitIntent decoded{intent.string(u"account"_s),
-                                     {plan.string(u"futureID"_s), preview.string(u"calendarID"_s),
-                                      preview.string(u"seriesID"_s)}};
+    CalendarBoundSplitIntent decoded{
+        intent.string(u"account"_s),
+        CalendarSeriesSplitPlan::fromJson(JsonReader(intent.objectMember(u"plan"_s)))};
 
-    if (decoded.account.isEmpty() || decoded.plan.calendarID != row.calendarID() ||
-        decoded.plan.seriesID != row.eventID())
+    const CalendarSeriesDeletePreview &preview = decoded.plan.sourceTrim.preview;
+    if (decoded.account.isEmpty() || preview.calendarID != row.calendarID() ||
+        preview.seriesID != row.eventID())
         throw Error(Error::Case::uncertain);
     return decoded;
 }

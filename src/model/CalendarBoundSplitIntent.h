@@ -1,28 +1,23 @@
 #pragma once
 
+#include "model/CalendarSeriesSplitPlan.h"
+
+#include <QJsonObject>
 #include <QString>
 
 class PendingCalendarMutation;
 
 // The recorded plan of a series split, bound to the Google account under which
 // it was made, as a "seriesSplit" or "archivedSeriesSplit" row keeps it in
-// `seriesOperationJSON`:
-//   {"account": text, "plan": {"futureID": text,
-//     "sourceTrim": {"preview": {"calendarID": text, "seriesID": text}}, ...}}
-// Only these members are read here; the rest of the plan stays in the text.
+// `seriesOperationJSON`: {"account": text, "plan": the split plan}.
 struct CalendarBoundSplitIntent
 {
-    struct Plan
-    {
-        // Google's ID of the future series that the split creates.
-        QString futureID;
-        // The calendar and the series master that the split cuts.
-        QString calendarID;
-        QString seriesID;
-    };
-
+    // The account's address; compared without regard to letter case.
     QString account;
-    Plan plan;
+    CalendarSeriesSplitPlan plan;
+
+    QJsonObject toJson() const;
+    QString toJsonText() const;
 
     // The intent stored in `row`. Raises CalendarSeriesSplitWriteError
     // (uncertain) when the row has no payload, its account is empty, or its

@@ -176,6 +176,17 @@ QCoro::Task<HttpResponse> CalendarSyncEngine::request(QByteArray method, QString
                                                       std::optional<QJsonObject> body,
                                                       QString accessToken, HttpHeaders headers)
 {
+    std::optional<QByteArray> bytes;
+    if (body)
+        bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    co_return co_await send(std::move(method), std::move(encodedPath), std::move(query),
+                            std::move(bytes), std::move(accessToken), std::move(headers));
+}
+
+QCoro::Task<HttpResponse> CalendarSyncEngine::send(QByteArray method, QString encodedPath,
+                                                   QueryItems query, std::optional<QByteArray> body,
+                                                   QString accessToken, HttpHeaders headers)
+{
     const std::optional<QUrl> url = UrlBuilder::url(m_root, encodedPath, query);
     if (!url)
         throw CalendarSyncError(CalendarSyncError::Case::invalidURL);
@@ -184,8 +195,7 @@ QCoro::Task<HttpResponse> CalendarSyncEngine::request(QByteArray method, QString
     request.url = *url;
     request.headers = {{"Authorization", "Bearer " + accessToken.toUtf8()}};
     request.headers.append(headers);
-    if (body)
-        request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    request.body = std::move(body);
     co_return co_await m_transport.send(std::move(request));
 }
 

@@ -127,6 +127,13 @@ public:
                                                QString destinationCalendarID,
                                                RemoteCalendarEvent event, QString accessToken);
 
+    // One request below the API root with the bearer token; `body`, when given,
+    // goes out as these very bytes. Raises CalendarSyncError (invalidURL) and
+    // passes the transport's errors on.
+    QCoro::Task<HttpResponse> send(QByteArray method, QString encodedPath,
+                                   UrlBuilder::QueryItems query, std::optional<QByteArray> body,
+                                   QString accessToken, HttpHeaders headers = {});
+
     // --- Pure checks ----------------------------------------------------------------------
 
     // The `api` error for a failed single-event answer: Google's error message,

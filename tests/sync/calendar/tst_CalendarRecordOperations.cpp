@@ -52,13 +52,12 @@ const CalendarEventRecord &occurrence()
 QString intentText(const QString &account, const QString &calendarID, const QString &seriesID,
                    const QString &futureID = u"cafuture"_s)
 {
-    return toJsonText(QJsonObject{
-        {u"account"_s, account},
-        {u"plan"_s,
-         QJsonObject{{u"futureID"_s, futureID},
-                     {u"sourceTrim"_s,
-                      QJsonObject{{u"preview"_s, QJsonObject{{u"calendarID"_s, calendarID},
-                                                             {u"seriesID"_s, seriesID}}}}}}}});
+    CalendarBoundSplitIntent intent;
+    intent.account = account;
+    intent.plan.sourceTrim.preview.calendarID = calendarID;
+    intent.plan.sourceTrim.preview.seriesID = seriesID;
+    intent.plan.futureID = futureID;
+    return intent.toJsonText();
 }
 
 RemoteCalendarEvent movableEvent()
@@ -222,7 +221,7 @@ void tst_CalendarRecordOperations::splitIntentIsChecked()
         const CalendarBoundSplitIntent intent =
             CalendarBoundSplitIntent::fromPendingMutation(*split);
         QCOMPARE(intent.account, u"a@x"_s);
-        QCOMPARE(intent.plan.seriesID, u"s"_s);
+        QCOMPARE(intent.plan.sourceTrim.preview.seriesID, u"s"_s);
     } catch (const CalendarSeriesSplitWriteError &error) {
         QCOMPARE(error.errorCase(), CalendarSeriesSplitWriteError::Case::uncertain);
         decoded = false;
