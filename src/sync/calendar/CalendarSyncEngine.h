@@ -127,13 +127,6 @@ public:
                                                QString destinationCalendarID,
                                                RemoteCalendarEvent event, QString accessToken);
 
-    // One request below the API root with the bearer token; `body`, when given,
-    // goes out as these very bytes. Raises CalendarSyncError (invalidURL) and
-    // passes the transport's errors on.
-    QCoro::Task<HttpResponse> send(QByteArray method, QString encodedPath,
-                                   UrlBuilder::QueryItems query, std::optional<QByteArray> body,
-                                   QString accessToken, HttpHeaders headers = {});
-
     // --- Pure checks ----------------------------------------------------------------------
 
     // The `api` error for a failed single-event answer: Google's error message,
@@ -159,6 +152,17 @@ public:
     static QString creationID(const QString &localEventID);
 
 private:
+    // The series requests share this client's one request frame; nobody else
+    // sends a raw request.
+    friend class CalendarSeriesEngine;
+
+    // One request below the API root with the bearer token; `body`, when given,
+    // goes out as these very bytes. Raises CalendarSyncError (invalidURL) and
+    // passes the transport's errors on.
+    QCoro::Task<HttpResponse> send(QByteArray method, QString encodedPath,
+                                   UrlBuilder::QueryItems query, std::optional<QByteArray> body,
+                                   QString accessToken, HttpHeaders headers = {});
+
     QCoro::Task<HttpResponse> request(QByteArray method, QString encodedPath,
                                       UrlBuilder::QueryItems query, std::optional<QJsonObject> body,
                                       QString accessToken, HttpHeaders headers = {});
