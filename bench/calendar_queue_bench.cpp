@@ -6,6 +6,7 @@
 // never drained, without and with 1,000 rows pending. Prints "name: value
 // unit" lines.
 
+#include "BenchSupport.h"
 #include "FixedTokenSignInClient.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
@@ -46,21 +47,6 @@ const QString account = u"bench@example.com"_s;
 const QDateTime day0(QDate(2025, 3, 3), QTime(8, 0), Qt::UTC);
 
 using Events = QList<std::shared_ptr<CalendarEventRecord>>;
-
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-}
 
 QJsonObject timedBody(const QString &summary, const QDateTime &from)
 {
@@ -131,11 +117,6 @@ QList<double> timeEnqueues(CalendarMutationController &queue, GoogleSignInServic
         context.save();
     }
     return timings;
-}
-
-void print(const char *name, double value, const char *unit)
-{
-    std::printf("%s: %.3f %s\n", name, value, unit);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // The applies and their save are timed on their own on a second, identical
 // store. Prints "name: value unit" lines.
 
+#include "BenchSupport.h"
 #include "FixedTokenSignInClient.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
@@ -45,40 +46,6 @@ constexpr int teamSingles = 9'000;
 constexpr int holidayDays = 2'000;
 
 // Runs the event loop until `task` has finished.
-template<typename T> T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    bool done = false;
-    [](QCoro::Task<T> inner, std::optional<T> *out, bool *doneFlag) -> QCoro::Task<> {
-        *out = co_await inner;
-        *doneFlag = true;
-    }(std::move(task), &result, &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return std::move(*result);
-}
-
-void finish(QCoro::Task<> task)
-{
-    finish([](QCoro::Task<> inner) -> QCoro::Task<bool> {
-        co_await inner;
-        co_return true;
-    }(std::move(task)));
-}
-
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *name, double value, const char *unit)
-{
-    std::printf("%s: %.1f %s\n", name, value, unit);
-}
-
 QJsonObject timedEvent(const QString &summary, int index)
 {
     const QDateTime begin = QDateTime({2025, 1, 1}, {0, 0}, Qt::UTC).addSecs(qint64(index) * 3600);
@@ -217,13 +184,13 @@ int main(int argc, char **argv)
     }
     const double incrementalApply = timedApply(false);
 
-    print("full_pass_ms", fullPass, "ms");
-    print("full_apply_ms", fullApply, "ms");
-    print("incremental_pass_ms", incrementalPass, "ms");
-    print("incremental_apply_ms", incrementalApply, "ms");
+    print("full_pass_ms", fullPass, "ms", 1);
+    print("full_apply_ms", fullApply, "ms", 1);
+    print("incremental_pass_ms", incrementalPass, "ms", 1);
+    print("incremental_apply_ms", incrementalApply, "ms", 1);
     std::printf("requests_full: %lld requests\n", qlonglong(fullRequests));
     std::printf("requests_incremental: %lld requests\n", qlonglong(incrementalRequests));
     std::printf("cached_events: %lld events\n", qlonglong(context->count<CalendarEventRecord>()));
-    print("rss_mb", peakRssMegabytes(), "MB");
+    print("rss_mb", peakRssMegabytes(), "MB", 1);
     return 0;
 }

@@ -2,6 +2,7 @@
 // 50,000 events, 10,000 tasks and 1,000 pending rows of each pending model.
 // Prints "name: value unit" lines.
 
+#include "BenchSupport.h"
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
@@ -120,11 +121,6 @@ double residentMegabytes()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
-}
-
-void print(const char *name, double value, const char *unit)
-{
-    std::printf("%s: %.3f %s\n", name, value, unit);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // one edit on a store that is never drained, without and with 1,000 rows
 // pending. Prints "name: value unit" lines.
 
+#include "BenchSupport.h"
 #include "FixedTokenSignInClient.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTask.h"
@@ -42,21 +43,6 @@ constexpr int pendingRows = 1000;
 const QString account = u"bench@example.com"_s;
 
 using Tasks = QList<std::shared_ptr<TaskRecord>>;
-
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-}
 
 // Google's tasks as a pull would have cached them.
 Tasks cacheTasks(ModelContext &context, const QList<FakeTask> &remote, const QString &listID)
@@ -104,11 +90,6 @@ QList<double> timeEnqueues(TaskMutationController &queue, GoogleSignInService &s
         }));
     }
     return timings;
-}
-
-void print(const char *name, double value, const char *unit)
-{
-    std::printf("%s: %.3f %s\n", name, value, unit);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the server. The apply and its save are timed on their own on a second,
 // identical store. Prints "name: value unit" lines.
 
+#include "BenchSupport.h"
 #include "FixedTokenSignInClient.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
@@ -32,40 +33,6 @@ constexpr int taskCount = 10'000;
 const QString account = u"bench@example.com"_s;
 
 // Runs the event loop until `task` has finished.
-template<typename T> T finish(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    bool done = false;
-    [](QCoro::Task<T> inner, std::optional<T> *out, bool *doneFlag) -> QCoro::Task<> {
-        *out = co_await inner;
-        *doneFlag = true;
-    }(std::move(task), &result, &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return std::move(*result);
-}
-
-void finish(QCoro::Task<> task)
-{
-    finish([](QCoro::Task<> inner) -> QCoro::Task<bool> {
-        co_await inner;
-        co_return true;
-    }(std::move(task)));
-}
-
-double millisecondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *name, double value, const char *unit)
-{
-    std::printf("%s: %.1f %s\n", name, value, unit);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,10 +111,10 @@ int main(int argc, char **argv)
         since.insert(listID, firstPull);
     const double incrementalApply = timedApply(since);
 
-    print("full_pass_ms", fullPass, "ms");
-    print("full_apply_ms", fullApply, "ms");
-    print("incremental_pass_ms", incrementalPass, "ms");
-    print("incremental_apply_ms", incrementalApply, "ms");
+    print("full_pass_ms", fullPass, "ms", 1);
+    print("full_apply_ms", fullApply, "ms", 1);
+    print("incremental_pass_ms", incrementalPass, "ms", 1);
+    print("incremental_apply_ms", incrementalApply, "ms", 1);
     std::printf("requests_full: %lld requests\n", qlonglong(fullRequests));
     std::printf("requests_incremental: %lld requests\n", qlonglong(incrementalRequests));
     return 0;
