@@ -4,8 +4,8 @@
 // manual clock, a restored sign-in, a settings file, a real SQLite store and
 // the controller under test.
 
-#include "FixedTokenSignInClient.h"
 #include "GoogleSignInTesting.h"
+#include "SignedInFakeGoogle.h"
 
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
@@ -23,44 +23,13 @@
 
 #include <memory>
 
-struct TaskQueueFixture
+struct TaskQueueFixture : SignedInFakeGoogle
 {
-    static inline const QString account = QStringLiteral("alice@example.com");
-    static inline const QDateTime start{QDate(2025, 3, 1), QTime(9, 0), Qt::UTC};
-
-    std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();
-    std::unique_ptr<ManualClock> clock = std::make_unique<ManualClock>(start);
-    std::unique_ptr<FakeGoogle> fake =
-        std::make_unique<FakeGoogle>(FakeGoogle::Options{0, clock.get()});
-    std::unique_ptr<FixedTokenSignInClient> client;
-    std::unique_ptr<GoogleSignInService> signIn;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<ModelContext> context;
     std::unique_ptr<TaskMutationController> controller;
 
     TaskQueueFixture()
     {
-        fake->addAccount(account);
-        client = std::make_unique<FixedTokenSignInClient>(account, fake->issueAccessToken(account));
-        signIn = std::make_unique<GoogleSignInService>(
-            *client,
-            GoogleClientConfiguration{QJsonValue(QStringLiteral("test.apps.googleusercontent.com")),
-                                      QStringLiteral("secret")});
-        signIn->restorePreviousSignIn();
-        settings = std::make_unique<Settings>(folder->filePath(QStringLiteral("settings.ini")));
-        context = ModelContext::openFile(folder->filePath(QStringLiteral("store.sqlite")));
-        controller = std::make_unique<TaskMutationController>(*settings, *clock,
-                                                              *ApiRoot::loopback(fake->baseUrl()));
-    }
-
-    ~TaskQueueFixture()
-    {
-        controller.reset();
-        context.reset();
-        signIn.reset();
-        client.reset();
-        fake.reset();
-        clock.reset();
+        controller = std::make_unique<TaskMutationController>(*settings, *clock, root());
     }
 
     bool isSignedIn() const
