@@ -1,0 +1,47 @@
+#include "fault-campaign/CampaignSignInClient.h"
+
+#include "fakegoogle/FakeGoogle.h"
+#include "platform/GoogleSignInClientError.h"
+
+CampaignSignInClient::CampaignSignInClient(FakeGoogle &fake, QString email)
+    : m_email(std::move(email)), m_token(fake.issueAccessToken(m_email))
+{}
+
+QCoro::Task<bool> CampaignSignInClient::hasPreviousSignIn()
+{
+    const bool stored = m_signedIn;
+    co_return stored;
+}
+
+QCoro::Task<std::optional<GoogleSignInUser>> CampaignSignInClient::restorePreviousSignIn()
+{
+    const std::optional<GoogleSignInUser> user = currentUser();
+    co_return user;
+}
+
+QCoro::Task<GoogleSignInUser> CampaignSignInClient::signIn(QWindow *, QStringList)
+{
+    m_signedIn = true;
+    const GoogleSignInUser user = freshUser();
+    co_return user;
+}
+
+std::optional<GoogleSignInUser> CampaignSignInClient::currentUser() const
+{
+    if (!m_signedIn)
+        return std::nullopt;
+    return freshUser();
+}
+
+QCoro::Task<GoogleSignInUser> CampaignSignInClient::refreshTokensIfNeeded()
+{
+    if (!m_signedIn)
+        throw GoogleSignInClientError(GoogleSignInClientError::Case::authorizationLost);
+    const GoogleSignInUser user = freshUser();
+    co_return user;
+}
+
+GoogleSignInUser CampaignSignInClient::freshUser() const
+{
+    return GoogleSignInUser{m_email, m_token};
+}
