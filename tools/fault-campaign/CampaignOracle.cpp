@@ -6,8 +6,10 @@
 #include "model/CalendarEventRecord.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
+#include "model/TaskRepeatRule.h"
 #include "sync/events/CalendarMutationController.h"
 
 #include <QJsonObject>
@@ -71,6 +73,12 @@ bool isCancelled(const QJsonObject &event)
     return event.value(u"status"_s).toString() == "cancelled"_L1;
 }
 
+// Notes as the user wrote them: a repeating task's marker is the queue's own.
+QString notesOf(const std::optional<QString> &notes)
+{
+    return TaskRepeatRule::stripMarker(notes).value_or(QString());
+}
+
 bool isLive(const TaskRecord &task)
 {
     return !task.localDeletedAt() && !task.isDeleted();
@@ -118,8 +126,24 @@ void CampaignOracle::recordTask(const TaskRecord &task, const ModelContext &cont
     intent.listID = task.taskListID();
     intent.deleted = !isLive(task);
     intent.repeating = task.title().startsWith(u'r');
-    if (task.parentTaskID()) {
-        if (const auto parent = context.fetchByKey<TaskRecord>(*task.parentTaskID()))
+    // Moves and reparents change the cache only once Google took them: until
+    // then the user's choice is in the queued rows, the latest one winning.
+    std::optional<QString> parentID = task.parentTaskID();
+    FetchDescriptor<PendingTaskMutation> rowsOfTask;
+    rowsOfTask.predicate = [&](const PendingTaskMutation &row) {
+        return row.taskID() == task.remoteID();
+    };
+    rowsOfTask.sortBy = [](const PendingTaskMutation &a, const PendingTaskMutation &b) {
+        return a.createdAt() < b.createdAt();
+    };
+    for (const auto &row : context.fetch(rowsOfTask)) {
+        if (row->kind() == PendingTaskKind::reparent)
+            parentID = row->parentTaskID();
+        if (row->kind() == PendingTaskKind::move && row->destinationTaskListID())
+            intent.listID = *row->destinationTaskListID();
+    }
+    if (parentID) {
+        if (const auto parent = context.fetchByKey<TaskRecord>(*parentID))
             intent.parent = taskNumberIn(parent->title());
     }
     m_tasks.insert(*number, intent);
@@ -189,6 +213,20 @@ void CampaignOracle::observeSurfaced(const ModelContext &context)
     }
 }
 
+bool CampaignOracle::isTaskExcused(int number) const
+{
+    // A subtask follows its parent: when the parent's fate is another
+    // client's or was told to the user, so is the subtask's.
+    for (int depth = 0; depth < maximumDepth; ++depth) {
+        if (m_remoteTasks.contains(number) || m_surfacedTasks.contains(number))
+            return true;
+        if (!m_tasks.contains(number) || !m_tasks[number].parent)
+            return false;
+        number = *m_tasks[number].parent;
+    }
+    return false;
+}
+
 bool CampaignOracle::isTaskDeleted(int number) const
 {
     for (int depth = 0; depth < maximumDepth && m_tasks.contains(number); ++depth) {
@@ -254,7 +292,7 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
         const int number = it.key();
         const TaskIntent &intent = it.value();
-        if (m_remoteTasks.contains(number) || m_surfacedTasks.contains(number))
+        if (isTaskExcused(number))
             continue;
         QList<GoogleTask> candidates = live.values(number);
         if (intent.repeating) {
@@ -283,7 +321,7 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
             google.parent.isEmpty() ? std::nullopt : std::optional(numberOfID.value(google.parent));
         if (google.title.value_or(QString()) != intent.title)
             differs(u"title"_s, text(google.title), text(intent.title));
-        else if (google.notes.value_or(QString()) != intent.notes.value_or(QString()))
+        else if (notesOf(google.notes) != notesOf(intent.notes))
             differs(u"notes"_s, text(google.notes), text(intent.notes));
         else if (google.status != intent.status)
             differs(u"status"_s, google.status, intent.status);
@@ -384,6 +422,10 @@ void CampaignOracle::checkTaskCache(FakeGoogle &fake, const QString &account,
 {
     QSet<QString> pending;
     for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        // While a create waits, task syncs write no task at all: the cache
+        // is held back on purpose, and the row is counted as left.
+        if (row->kind() == PendingTaskKind::create)
+            return;
         if (row->taskID())
             pending.insert(*row->taskID());
     }
@@ -405,25 +447,28 @@ void CampaignOracle::checkTaskCache(FakeGoogle &fake, const QString &account,
             continue;
         }
         const FakeTask &remote = found->task;
-        QString field;
+        const auto differs = [&](const QString &field, const QString &onGoogle,
+                                 const QString &cached) {
+            verdict.breakCheck(
+                &CampaignVerdict::cacheMismatches,
+                u"cache: %1 %2 is %3 on Google, %4 cached"_s.arg(name, field, onGoogle, cached));
+        };
         if (remote.title.value_or(QString()) != task->title())
-            field = u"title"_s;
-        else if (remote.notes.value_or(QString()) != task->notes().value_or(QString()))
-            field = u"notes"_s;
+            differs(u"title"_s, text(remote.title), text(task->title()));
+        else if (notesOf(remote.notes) != notesOf(task->notes()))
+            differs(u"notes"_s, text(remote.notes), text(task->notes()));
         else if (remote.status != task->status())
-            field = u"status"_s;
+            differs(u"status"_s, remote.status, task->status());
         else if (dueKey(remote) != task->dueDateKey())
-            field = u"due"_s;
+            differs(u"due"_s, text(dueKey(remote)), text(task->dueDateKey()));
         else if (remote.parent != task->parentTaskID().value_or(QString()))
-            field = u"parent"_s;
+            differs(u"parent"_s, remote.parent, text(task->parentTaskID()));
         else if (found->listID != task->taskListID())
-            field = u"list"_s;
+            differs(u"list"_s, found->listID, task->taskListID());
         else if (FakeTask::positionText(remote.position) !=
                  task->remotePosition().value_or(QString()))
-            field = u"order"_s;
-        if (!field.isEmpty())
-            verdict.breakCheck(&CampaignVerdict::cacheMismatches,
-                               u"cache: %1 differs from Google in its %2"_s.arg(name, field));
+            differs(u"order"_s, FakeTask::positionText(remote.position),
+                    text(task->remotePosition()));
     }
     for (auto it = google.cbegin(); it != google.cend(); ++it) {
         if (seen.contains(it.key()) || pending.contains(it.key()))
@@ -464,7 +509,7 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
         }
         QString field;
         if (found->value(u"summary"_s).toString() != event->title())
-            field = u"title"_s;
+            field = u"title (\"%1\" on Google)"_s.arg(found->value(u"summary"_s).toString());
         else if (event->isAllDay() ? dayOf(*found, u"start"_s) != event->startDateKey() ||
                                          dayOf(*found, u"end"_s) != event->endDateKey()
                                    : instantOf(*found, u"start"_s) != event->startAt() ||
@@ -485,29 +530,43 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
 
 void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const
 {
-    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+    FetchDescriptor<PendingTaskMutation> oldestFirst;
+    oldestFirst.sortBy = [](const PendingTaskMutation &a, const PendingTaskMutation &b) {
+        return a.createdAt() < b.createdAt();
+    };
+    // A row waiting behind a row of its task (or its parent) that shows a
+    // message is explained by that message.
+    QSet<QString> explained;
+    for (const auto &row : context.fetch(oldestFirst)) {
         const QString kind = u"task/"_s + row->kind();
         if (row->requiresAttention())
             ++verdict.leftAttention[kind];
         else
             ++verdict.leftUncertain[kind];
         const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
-        if (!row->lastError() && !(task && task->pendingError())) {
+        verdict.leftRows.append(
+            u"%1 %2: %3 / %4"_s.arg(kind, task ? task->title() : u"?"_s, text(row->lastError()),
+                                    text(task ? task->pendingError() : std::nullopt)));
+        const QString taskID = row->taskID().value_or(QString());
+        const bool hasMessage = row->lastError() || (task && task->pendingError());
+        if (hasMessage)
+            explained.insert(taskID);
+        else if (!explained.contains(taskID) &&
+                 !(row->parentTaskID() && explained.contains(*row->parentTaskID()))) {
             ++verdict.stuck;
-            if (verdict.firstBroken.isEmpty())
-                verdict.firstBroken = u"left: a %1 row waits without a message"_s.arg(kind);
+            verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
         }
     }
     for (const auto &row : context.fetch<PendingCalendarMutation>()) {
         const QString kind = u"event/"_s + row->kind();
+        verdict.leftRows.append(u"%1 %2: %3"_s.arg(kind, row->title(), text(row->lastError())));
         if (CalendarMutationController::isHeldKind(row->kind()))
             ++verdict.leftAttention[kind];
         else
             ++verdict.leftUncertain[kind];
         if (!row->lastError()) {
             ++verdict.stuck;
-            if (verdict.firstBroken.isEmpty())
-                verdict.firstBroken = u"left: a %1 row waits without a message"_s.arg(kind);
+            verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
         }
     }
 }

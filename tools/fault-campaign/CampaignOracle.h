@@ -86,6 +86,7 @@ private:
     void checkEventCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
                          CampaignVerdict &verdict) const;
     void checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const;
+    bool isTaskExcused(int number) const;
     bool isTaskDeleted(int number) const;
     QString taskListOf(int number) const;
 

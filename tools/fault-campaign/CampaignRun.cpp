@@ -7,6 +7,7 @@
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
 #include "sync/events/CalendarMutationController.h"
+#include "sync/taskqueue/TaskMutationController.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,6 +62,10 @@ CampaignRun::Result CampaignRun::run()
         return result;
     }
     result.verdict = check();
+    for (const QString &row : result.verdict.leftRows)
+        log(u"left: "_s + row);
+    for (const QString &finding : result.verdict.findings)
+        log(u"broken: "_s + finding);
     return result;
 }
 
@@ -114,6 +119,9 @@ bool CampaignRun::quiesce()
     if (!m_world.driveUntilIdle() || !m_world.runQueues(true))
         return false;
     for (int round = 0; round < drainRounds && hasSendableRows(); ++round) {
+        log(u"    drain round %1: task queue says %2, calendar queue says %3"_s.arg(round).arg(
+            m_world.tasks().errorMessage().value_or(u"-"_s),
+            m_world.events().errorMessage().value_or(u"-"_s)));
         if (!m_world.advanceClock(pastEveryBackoff) || !m_world.runQueues())
             return false;
         m_oracle.observeSurfaced(m_world.context());

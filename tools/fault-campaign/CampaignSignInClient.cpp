@@ -1,11 +1,17 @@
 #include "fault-campaign/CampaignSignInClient.h"
 
 #include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeOAuth.h"
 #include "platform/GoogleSignInClientError.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 CampaignSignInClient::CampaignSignInClient(FakeGoogle &fake, QString email)
-    : m_email(std::move(email)), m_token(fake.issueAccessToken(m_email))
-{}
+    : m_email(std::move(email)), m_token(u"campaign-token"_s)
+{
+    // A token without expiry: runs span hours of the manual clock.
+    fake.oauth().addAccessToken(m_email, m_token);
+}
 
 QCoro::Task<bool> CampaignSignInClient::hasPreviousSignIn()
 {

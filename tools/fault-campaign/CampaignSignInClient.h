@@ -7,7 +7,7 @@
 class FakeGoogle;
 
 // The account of a run, as the keyring and the browser would give it: one
-// token from FakeGoogle that never expires, a sign-out forgets the
+// token that FakeGoogle honours for ever, a sign-out forgets the
 // account (a 401 makes the controllers sign out), and a sign-in brings it back.
 // It outlives crashes, as a keyring entry outlives the process.
 class CampaignSignInClient final : public GoogleSignInClient

@@ -131,7 +131,9 @@ void CampaignTaskSteps::record(const std::shared_ptr<TaskRecord> &task)
     for (const auto &child : children(*task))
         m_oracle.recordTask(*child, m_world.context());
     if (m_log)
-        m_log(u"    task \"%1\" (%2)"_s.arg(task->title(), task->remoteID()));
+        m_log(u"    task \"%1\" (%2) in %3 under %4, %5"_s.arg(
+            task->title(), task->remoteID(), task->taskListID(),
+            task->parentTaskID().value_or(u"-"_s), task->status()));
 }
 
 bool CampaignTaskSteps::create(const CampaignStep &step, bool subtask, bool repeating)

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // What the oracle found at the end of one run. Each broken check counts one;
 // `firstBroken` tells the first of them in words, for the failing seed's line.
@@ -14,9 +15,13 @@ struct CampaignVerdict
     // Pending rows left after the quiescence, by "side/kind" ("task/create").
     QMap<QString, int> leftAttention;
     QMap<QString, int> leftUncertain;
+    // Each left row with its message, for the step-by-step log.
+    QStringList leftRows;
     // Left rows that show no message: silently stuck.
     int stuck = 0;
     QString firstBroken;
+    // Every broken check in words, in the order found.
+    QStringList findings;
 
     bool passed() const
     {
@@ -26,6 +31,11 @@ struct CampaignVerdict
     void breakCheck(int CampaignVerdict::*counter, const QString &what)
     {
         ++(this->*counter);
+        note(what);
+    }
+    void note(const QString &what)
+    {
+        findings.append(what);
         if (firstBroken.isEmpty())
             firstBroken = what;
     }

@@ -150,8 +150,13 @@ bool TaskMutationController::isMutationEligible(
 {
     if (row.requiresAttention() || (row.notBefore() && *row.notBefore() > now))
         return false;
-    return std::none_of(queue.cbegin(), queue.cbegin() + index,
-                        [&](const auto &earlier) { return earlier->taskID() == row.taskID(); });
+    // A row naming a parent (a subtask's create, a reparent) also waits for
+    // that parent's earlier rows: sent first, it would meet the parent where
+    // Google still has it, e.g. in the list it is being moved out of.
+    return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
+        return earlier->taskID() == row.taskID() ||
+               (row.parentTaskID() && earlier->taskID() == row.parentTaskID());
+    });
 }
 
 QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationController *controller,
