@@ -71,6 +71,8 @@ void CampaignFaultPlan::requestReceived(const QString &route)
     ++m_requests;
     const FakeRecordedRequest &request = m_fake.requests().constLast();
     const std::optional<Kind> kind = draw(tasks ? m_taskDice : m_calendarDice, request);
+    if (m_log && request.method() != "GET")
+        m_log(u"    %1 %2"_s.arg(route, QString::fromUtf8(request.rawPath())));
     if (!kind)
         return;
     ++m_faults;

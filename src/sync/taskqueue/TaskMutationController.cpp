@@ -150,13 +150,8 @@ bool TaskMutationController::isMutationEligible(
 {
     if (row.requiresAttention() || (row.notBefore() && *row.notBefore() > now))
         return false;
-    // A row naming a parent (a subtask's create, a reparent) also waits for
-    // that parent's earlier rows: sent first, it would meet the parent where
-    // Google still has it, e.g. in the list it is being moved out of.
-    return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
-        return earlier->taskID() == row.taskID() ||
-               (row.parentTaskID() && earlier->taskID() == row.parentTaskID());
-    });
+    return std::none_of(queue.cbegin(), queue.cbegin() + index,
+                        [&](const auto &earlier) { return earlier->taskID() == row.taskID(); });
 }
 
 QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationController *controller,
@@ -438,7 +433,8 @@ TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<
         return nullptr;
     const auto last = rows.last();
     const bool mergeable =
-        (last->kind() == PendingTaskKind::create || last->kind() == PendingTaskKind::patch) &&
+        (last->kind() == PendingTaskKind::patch ||
+         (last->kind() == PendingTaskKind::create && createTakesNewValues(*last))) &&
         last->id() != m_processingMutationID;
     if (!mergeable)
         return nullptr;
@@ -453,6 +449,17 @@ TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<
             return nullptr;
     }
     return last;
+}
+
+// A create that may already be on Google is found again by the values it was
+// sent with; new values merged into it would hide that copy and make a second
+// one. Edits then queue behind it. A create stopped because Google refused it
+// is known not to be there and still takes them.
+bool TaskMutationController::createTakesNewValues(const PendingTaskMutation &create) const
+{
+    if (create.requiresAttention() && !create.repeatCreateAttempted())
+        return true;
+    return !m_sender.needsDuplicateCheck(create);
 }
 
 void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
@@ -698,7 +705,8 @@ bool TaskMutationController::setParent(const std::shared_ptr<TaskRecord> &task,
     std::shared_ptr<PendingTaskMutation> queuedCreate;
     if (LocalIdentifier::isLocal(task->remoteID())) {
         const auto create = std::find_if(rows.cbegin(), rows.cend(), [&](const auto &row) {
-            return Lookups::isQueuedCreate(*row, *task, m_processingMutationID);
+            return Lookups::isQueuedCreate(*row, *task, m_processingMutationID) &&
+                   createTakesNewValues(*row);
         });
         if (create != rows.cend())
             queuedCreate = *create;

@@ -342,6 +342,16 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
     for (const auto &later : fetchOrEmpty<PendingTaskMutation>(context)) {
         if (later->id() != row.id() && later->taskID() == oldID)
             later->setTaskID(moved.id);
+        // A subtask queued under the task goes where the task went: Google
+        // keeps a task and its subtasks in one list.
+        if (later->kind() == PendingTaskKind::create && later->parentTaskID() == oldID) {
+            later->setParentTaskID(moved.id);
+            later->setTaskListID(destination);
+            if (const auto child = recordWithRemoteID<TaskRecord>(context, later->taskID())) {
+                child->setParentTaskID(moved.id);
+                child->setTaskListID(destination);
+            }
+        }
     }
     if (moved.id != oldID)
         addDeletedGoogleTaskKey(m_settings, oldID, sourceListID);

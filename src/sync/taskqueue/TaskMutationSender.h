@@ -62,6 +62,11 @@ public:
                                    std::shared_ptr<TaskRecord> duplicate, const QUuid &mutationID,
                                    ModelContext &context);
 
+    // Whether the next send of the create `row` first looks for a copy that an
+    // earlier send may have left on Google (by the values it sent), rather
+    // than creating at once.
+    bool needsDuplicateCheck(const PendingTaskMutation &row) const;
+
 private:
     QCoro::Task<> sendCreate(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                              QPointer<ModelContext> context, StaleCheck isStale);
@@ -76,7 +81,6 @@ private:
     QCoro::Task<> sendDelete(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                              QPointer<ModelContext> context, StaleCheck isStale);
 
-    bool needsDuplicateCheck(const PendingTaskMutation &row) const;
     void applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,
                          const QString &sourceListID, const RemoteTask &moved,
                          ModelContext &context);

@@ -34,6 +34,9 @@ private Q_SLOTS:
     void offlineCreateReachesGoogleOnce();
     void createAfterUnknownOutcome_data();
     void createAfterUnknownOutcome();
+    void editAfterUnknownCreateOutcomeMakesOneCopy_data();
+    void editAfterUnknownCreateOutcomeMakesOneCopy();
+    void subtaskQueuedUnderAMovingTaskFollowsIt();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
@@ -105,6 +108,65 @@ void tst_TaskMutationQueue::offlineCreateReachesGoogleOnce()
     QCOMPARE(child->parentTaskID(), remoteParent.id);
     QVERIFY(f->queue().isEmpty());
     QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::editAfterUnknownCreateOutcomeMakesOneCopy_data()
+{
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("applied, answer lost") << true;
+    QTest::newRow("dropped before apply") << false;
+}
+
+// The retried create looks for the copy its first send may have left by the
+// values that send carried; an edit made meanwhile must not change them.
+void tst_TaskMutationQueue::editAfterUnknownCreateOutcomeMakesOneCopy()
+{
+    QFETCH(bool, applied);
+
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute,
+                         applied ? FakeFault::applyThenDrop() : FakeFault::dropBeforeApply());
+    auto &queue = *f->controller;
+    const auto task =
+        queue.createTask(u"買い物"_s, list, std::nullopt, std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    queue.updateTask(task, u"買い物と郵便"_s, std::nullopt, false, u"切手"_s, std::nullopt,
+                     *f->signIn, *f->context);
+    QVERIFY(f->advance(5s));
+
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QCOMPARE(remote.at(0).title, u"買い物と郵便"_s);
+    QCOMPARE(remote.at(0).notes, u"切手"_s);
+    QCOMPARE(task->remoteID(), remote.at(0).id);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// A subtask queued under a task whose move reaches Google first goes to the
+// list the task went to.
+void tst_TaskMutationQueue::subtaskQueuedUnderAMovingTaskFollowsIt()
+{
+    const QString source = f->defaultList();
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto parent = f->seedCached(source, u"引っ越し"_s);
+    f->fake->injectFault(moveRoute, FakeFault::googleError(503));
+    auto &queue = *f->controller;
+    QVERIFY(queue.moveTaskToList(parent, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    const auto child = queue.createTask(u"荷造り"_s, source, std::nullopt, std::nullopt, *f->signIn,
+                                        *f->context, parent->remoteID());
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(moved.at(1).id, child->remoteID());
+    QCOMPARE(moved.at(1).parent, parent->remoteID());
+    QCOMPARE(child->taskListID(), destination);
+    QVERIFY(!parent->pendingError());
+    QVERIFY(!child->pendingError());
 }
 
 void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
