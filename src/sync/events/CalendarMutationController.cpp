@@ -643,8 +643,16 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
                 break;
             }
             const QDateTime now = self->m_clock.now();
+            // A row not yet due (a delete's undo wait, a back-off) holds back
+            // the later rows of its event, which must not overtake it.
+            QSet<QString> waiting;
             const auto due = std::find_if(sendable.cbegin(), sendable.cend(), [&](const auto &row) {
-                return !row->notBefore() || *row->notBefore() <= now;
+                if (waiting.contains(row->eventRemoteKey()))
+                    return false;
+                if (!row->notBefore() || *row->notBefore() <= now)
+                    return true;
+                waiting.insert(row->eventRemoteKey());
+                return false;
             });
             if (due == sendable.cend()) {
                 self->armWakeUp(sendable, generation, *signIn, *context);

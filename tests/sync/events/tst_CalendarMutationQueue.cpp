@@ -65,6 +65,7 @@ private Q_SLOTS:
     void refusedAccessChangeIsHeldForReview();
     void accessChangeOnAReadOnlyCalendarIsRefusedUnsent();
     void deleteWaitsEightSecondsForUndo();
+    void restoreWaitsForTheDeleteBeforeIt();
     void undoLeavesAnotherRowsBackoff();
     void undoWhileTheDeleteIsSentChangesNothing();
     void failedCreateSaveSendsNothing();
@@ -584,6 +585,25 @@ void tst_CalendarMutationQueue::deleteWaitsEightSecondsForUndo()
     QCOMPARE(f->store().event(f->account, kept->remoteID()).value(u"status"_s).toString(),
              u"cancelled"_s);
     QVERIFY(!f->controller->undoDelete(kept, *f->context));
+}
+
+// An occurrence deleted and then restored before the delete went out ends
+// restored: the restore waits out the delete's undo time behind it.
+void tst_CalendarMutationQueue::restoreWaitsForTheDeleteBeforeIt()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    f->controller->deleteEvent(occurrence, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->restoreInstance(occurrence, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(patchRoute), 0);
+
+    QVERIFY(f->advance(8s));
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"status"_s).toString(),
+             u"confirmed"_s);
+    QVERIFY(!occurrence->isDeleted());
 }
 
 void tst_CalendarMutationQueue::undoLeavesAnotherRowsBackoff()
