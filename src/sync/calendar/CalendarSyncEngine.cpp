@@ -670,7 +670,11 @@ QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::moveEvent(QString sourceCal
         }
         throw MoveError(MoveError::Case::outcomeUnknown);
     }
-    if (response->status == 408 || response->status >= 500)
+    // Only a 4xx refusal proves that nothing moved; a redirect, a timeout
+    // or a server error may have followed the move.
+    const bool refused =
+        response->status >= 400 && response->status <= 499 && response->status != 408;
+    if (!refused)
         throw MoveError(MoveError::Case::outcomeUnknown);
     throw httpErrorMessage(response->status, response->body);
 }
