@@ -192,6 +192,10 @@ void tst_CalendarEventMoveController::lostAnswerIsConfirmedWithoutResending()
     QVERIFY(move());
 
     QCOMPARE(f->count(moveRoute), 1);
+    FakeEventFilter sameUID;
+    sameUID.iCalUID = original.value(u"iCalUID"_s).toString();
+    QCOMPARE(f->store().listEvents(EventOperationFixture::work, sameUID).size(), 1);
+    QCOMPARE(f->store().listEvents(f->account, sameUID).size(), 0);
     QCOMPARE(f->fake->requests(listRoute).last().query(),
              (FakeQueryList{{u"iCalUID"_s, original.value(u"iCalUID"_s).toString()},
                             {u"showDeleted"_s, u"false"_s},

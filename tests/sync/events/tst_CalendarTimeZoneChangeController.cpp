@@ -1,9 +1,12 @@
 #include "EventOperationFixture.h"
 
 #include "platform/JsonReader.h"
+
 #include "sync/calendar/CalendarTimeZoneChange.h"
 #include "sync/calendar/CalendarTimeZoneChangeError.h"
+#include "sync/calendar/Rfc3339Date.h"
 #include "sync/events/CalendarTimeZoneChangeController.h"
+#include <QJsonArray>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -46,10 +49,16 @@ private Q_SLOTS:
     void payloadRoundTrips_data();
     void payloadRoundTrips();
     void payloadMissingARequiredMemberDoesNotDecode();
+    void instantsReadToTheMicrosecond_data();
+    void instantsReadToTheMicrosecond();
     void provenWithinTolerance_data();
     void provenWithinTolerance();
     void requestCarriesExactlyTheNewZones();
     void zonesAlreadyInPlaceSendNoPatch();
+    void calendarListedTwiceQualifiesByItsWriterRole();
+    void absentPreviousZoneMatchesOnlyAnAbsentOne_data();
+    void absentPreviousZoneMatchesOnlyAnAbsentOne();
+    void lookupFindsTheChangeAmongTheEventsRows();
     void lostAnswerIsSettledByTheCheck();
     void checkWithoutTheZonesIsUncertainAndDiscardReloads();
     void checkWithoutARecordedChangeIsPending();
@@ -136,6 +145,29 @@ void tst_CalendarTimeZoneChangeController::payloadMissingARequiredMemberDoesNotD
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError,
                                  CalendarTimeZoneChange::decode(toJsonText(object)));
     }
+}
+
+void tst_CalendarTimeZoneChangeController::instantsReadToTheMicrosecond_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<qint64>>("micros");
+    const qint64 base = googleStart.toMSecsSinceEpoch() * 1000;
+    QTest::newRow("whole seconds") << u"2025-03-03T10:00:00Z"_s << std::optional(base);
+    QTest::newRow("milliseconds") << u"2025-03-03T10:00:00.001Z"_s << std::optional(base + 1000);
+    QTest::newRow("tenths of a millisecond")
+        << u"2025-03-03T10:00:00.0009Z"_s << std::optional(base + 900);
+    QTest::newRow("beyond microseconds, cut not rounded")
+        << u"2025-03-03T10:00:00.0000019Z"_s << std::optional(base + 1);
+    QTest::newRow("offset") << u"2025-03-03T19:00:00.5+09:00"_s << std::optional(base + 500'000);
+    QTest::newRow("no zone") << u"2025-03-03T10:00:00"_s << std::optional<qint64>();
+    QTest::newRow("bare date") << u"2025-03-03"_s << std::optional<qint64>();
+}
+
+void tst_CalendarTimeZoneChangeController::instantsReadToTheMicrosecond()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<qint64>, micros);
+    QCOMPARE(parseRFC3339Microseconds(text), micros);
 }
 
 void tst_CalendarTimeZoneChangeController::provenWithinTolerance_data()
@@ -230,6 +262,57 @@ void tst_CalendarTimeZoneChangeController::zonesAlreadyInPlaceSendNoPatch()
     QCOMPARE(f->count(patchRoute), 0);
     QVERIFY(f->rows().isEmpty());
     QCOMPARE(event->startTimeZoneID(), std::optional(newYork));
+}
+
+void tst_CalendarTimeZoneChangeController::calendarListedTwiceQualifiesByItsWriterRole()
+{
+    const QJsonObject list{
+        {u"items"_s,
+         QJsonArray{QJsonObject{{u"id"_s, f->account}, {u"accessRole"_s, u"reader"_s}},
+                    QJsonObject{{u"id"_s, f->account}, {u"accessRole"_s, u"writer"_s}}}}};
+    f->fake->injectFault(listRoute, FakeFault::jsonBody(200, list));
+
+    QVERIFY(apply());
+    QCOMPARE(f->count(patchRoute), 1);
+}
+
+void tst_CalendarTimeZoneChangeController::absentPreviousZoneMatchesOnlyAnAbsentOne_data()
+{
+    QTest::addColumn<bool>("googleNamesAZone");
+    QTest::newRow("Google names none either") << false;
+    QTest::newRow("Google names one") << true;
+}
+
+void tst_CalendarTimeZoneChangeController::absentPreviousZoneMatchesOnlyAnAbsentOne()
+{
+    QFETCH(bool, googleNamesAZone);
+    event->setStartTimeZoneID(std::nullopt);
+    event->setEndTimeZoneID(std::nullopt);
+    f->context->save();
+    QJsonObject current = googleEvent();
+    for (const QString &key : {u"start"_s, u"end"_s}) {
+        QJsonObject time = current.value(key).toObject();
+        if (!googleNamesAZone)
+            time.remove(u"timeZone"_s);
+        current.insert(key, time);
+    }
+    f->fake->injectFault(getRoute, FakeFault::jsonBody(200, current));
+
+    QCOMPARE(apply(), !googleNamesAZone);
+    QCOMPARE(f->count(patchRoute), googleNamesAZone ? 0 : 1);
+    if (googleNamesAZone)
+        QCOMPARE(controller->errorMessage(),
+                 std::optional(sentence(CalendarTimeZoneChangeError::Case::changed)));
+}
+
+void tst_CalendarTimeZoneChangeController::lookupFindsTheChangeAmongTheEventsRows()
+{
+    f->addRow(PendingCalendarKind::update, f->account, event->remoteKey());
+    QCOMPARE(recordedRow(), nullptr);
+    const auto change =
+        f->addRow(PendingCalendarKind::timeZoneChange, f->account, event->remoteKey());
+    f->addRow(PendingCalendarKind::timeZoneChange, f->account, f->account + u"|other"_s);
+    QCOMPARE(recordedRow(), change);
 }
 
 // The write reached Google but its answer did not: nothing is sent again,
