@@ -420,10 +420,15 @@ void CalendarMutationController::deleteEvent(const std::shared_ptr<CalendarEvent
         return;
     record->setDeleted(true);
     record->setLocalDeletedAt(m_clock.now());
-    const auto rows = rowsOrEmpty(context);
-    const bool queued = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return row->eventRemoteKey() == record->remoteKey() && row->kind() == Kind::remove;
-    });
+    // A delete queued before a restore of the same occurrence does not stand
+    // for this one: the restore would undo it on Google.
+    std::shared_ptr<PendingCalendarMutation> latest;
+    for (const auto &row :
+         fetchQueue(context).value_or(QList<std::shared_ptr<PendingCalendarMutation>>())) {
+        if (row->eventRemoteKey() == record->remoteKey())
+            latest = row;
+    }
+    const bool queued = latest && latest->kind() == Kind::remove;
     if (!queued)
         context.insert(removalRow(Kind::remove, *record));
     try {

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void accessChangeOnAReadOnlyCalendarIsRefusedUnsent();
     void deleteWaitsEightSecondsForUndo();
     void restoreWaitsForTheDeleteBeforeIt();
+    void deleteAfterARestoreGoesOutLast();
     void undoLeavesAnotherRowsBackoff();
     void undoWhileTheDeleteIsSentChangesNothing();
     void failedCreateSaveSendsNothing();
@@ -604,6 +605,27 @@ void tst_CalendarMutationQueue::restoreWaitsForTheDeleteBeforeIt()
     QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"status"_s).toString(),
              u"confirmed"_s);
     QVERIFY(!occurrence->isDeleted());
+}
+
+// Deleted, restored and deleted again before anything went out: the
+// occurrence ends deleted, not restored by the row queued in between.
+void tst_CalendarMutationQueue::deleteAfterARestoreGoesOutLast()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    f->controller->deleteEvent(occurrence, *f->signIn, *f->context);
+    QVERIFY(f->controller->restoreInstance(occurrence, *f->signIn, *f->context));
+    f->controller->deleteEvent(occurrence, *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(),
+             (QStringList{PendingCalendarKind::remove, PendingCalendarKind::restoreInstance,
+                          PendingCalendarKind::remove}));
+    QVERIFY(f->waitUntilIdle());
+
+    QVERIFY(f->advance(8s));
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"status"_s).toString(),
+             u"cancelled"_s);
+    QVERIFY(occurrence->isDeleted());
 }
 
 void tst_CalendarMutationQueue::undoLeavesAnotherRowsBackoff()
