@@ -453,12 +453,10 @@ TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<
 
 // A create that may already be on Google is found again by the values it was
 // sent with; new values merged into it would hide that copy and make a second
-// one. Edits then queue behind it. A create stopped because Google refused it
-// is known not to be there and still takes them.
+// one. Edits then queue behind it. A stopped create is no exception: the
+// refusal that stopped it may have been of the read that looked for the copy.
 bool TaskMutationController::createTakesNewValues(const PendingTaskMutation &create) const
 {
-    if (create.requiresAttention() && !create.repeatCreateAttempted())
-        return true;
     return !m_sender.needsDuplicateCheck(create);
 }
 

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void editAfterUnknownCreateOutcomeMakesOneCopy_data();
     void editAfterUnknownCreateOutcomeMakesOneCopy();
     void subtaskQueuedUnderAMovingTaskFollowsIt();
+    void reparentOfAStoppedUnknownCreateMakesOneCopy();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
@@ -167,6 +168,36 @@ void tst_TaskMutationQueue::subtaskQueuedUnderAMovingTaskFollowsIt()
     QCOMPARE(child->taskListID(), destination);
     QVERIFY(!parent->pendingError());
     QVERIFY(!child->pendingError());
+}
+
+// The subtask's create may be on Google, and the read looking for it was
+// refused, which stops the row. A new parent chosen meanwhile must not send
+// it again under that parent.
+void tst_TaskMutationQueue::reparentOfAStoppedUnknownCreateMakesOneCopy()
+{
+    const QString list = f->defaultList();
+    const auto first = f->seedCached(list, u"親1"_s);
+    const auto second = f->seedCached(list, u"親2"_s);
+    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    auto &queue = *f->controller;
+    const auto child = queue.createTask(u"子"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                        *f->context, first->remoteID());
+    QVERIFY(f->waitUntilIdle());
+    f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::googleError(403, u"forbidden"_s));
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().at(0)->requiresAttention());
+
+    QVERIFY(queue.setParent(child, second->remoteID(), std::nullopt, *f->signIn, *f->context));
+    queue.retryNow(*f->signIn, *f->context, true);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+
+    int copies = 0;
+    for (const FakeTask &task : f->liveRemoteTasks(list))
+        copies += task.title == u"子"_s ? 1 : 0;
+    QCOMPARE(copies, 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(child->parentTaskID(), second->remoteID());
 }
 
 void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
