@@ -416,6 +416,7 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
                                                         std::nullopt, std::nullopt, m_clock.now());
     create->setParentTaskID(parentTaskID);
     context.insert(create);
+    m_sender.noteQueuedHere(create->id());
     saveEdit(context);
     scheduleProcessing(signIn, context);
     updateHiddenState(*task);

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -66,6 +67,8 @@ public:
     // earlier send may have left on Google (by the values it sent), rather
     // than creating at once.
     bool needsDuplicateCheck(const PendingTaskMutation &row) const;
+    // Called for every create the user queues in this run.
+    void noteQueuedHere(const QUuid &rowID) { m_queuedHere.insert(rowID); }
 
 private:
     QCoro::Task<> sendCreate(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
@@ -95,4 +98,6 @@ private:
     const Clock &m_clock;
     Settings &m_settings;
     TaskBoardAssignments &m_board;
+    // Creates queued by this run; any other was left by an earlier one.
+    QSet<QUuid> m_queuedHere;
 };

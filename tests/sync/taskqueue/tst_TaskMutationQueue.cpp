@@ -38,6 +38,7 @@ private Q_SLOTS:
     void editAfterUnknownCreateOutcomeMakesOneCopy();
     void subtaskQueuedUnderAMovingTaskFollowsIt();
     void reparentOfAStoppedUnknownCreateMakesOneCopy();
+    void createLeftByAnEndedRunIsLookedForFirst();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
@@ -198,6 +199,28 @@ void tst_TaskMutationQueue::reparentOfAStoppedUnknownCreateMakesOneCopy()
     QCOMPARE(copies, 1);
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(child->parentTaskID(), second->remoteID());
+}
+
+// The application ends while its create is held; Google applies it later.
+// The next run, within the same second, finds that copy instead of sending.
+void tst_TaskMutationQueue::createLeftByAnEndedRunIsLookedForFirst()
+{
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::hold());
+    const auto task = f->controller->createTask(u"手紙"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    f->controller.reset();
+    f->fake->releaseHeld();
+    f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QCOMPARE(task->remoteID(), remote.at(0).id);
+    QVERIFY(f->queue().isEmpty());
 }
 
 void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
