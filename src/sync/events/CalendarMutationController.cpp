@@ -270,9 +270,12 @@ void CalendarMutationController::updateEvent(
     applyEdit(*record, title, start, end, isAllDay, notes, location, eventColorID, remindersJSON,
               accessSettingsJSON, context);
 
+    // A create that was already tried may have made the event: a retry then
+    // finds it and sends nothing more, so a later edit goes as its own row.
     std::shared_ptr<PendingCalendarMutation> fold;
     for (const auto &row : rowsOrEmpty(context)) {
-        if (isQueuedWrite(*row, *record))
+        if (isQueuedWrite(*row, *record) &&
+            !(row->kind() == Kind::create && row->attemptCount() > 0))
             fold = row;
     }
     const auto access = EventAccessSettings::decode(accessSettingsJSON);

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void deleteWaitsEightSecondsForUndo();
     void restoreWaitsForTheDeleteBeforeIt();
     void deleteAfterARestoreGoesOutLast();
+    void editAfterALostCreateAnswerReachesGoogle();
     void undoLeavesAnotherRowsBackoff();
     void undoWhileTheDeleteIsSentChangesNothing();
     void failedCreateSaveSendsNothing();
@@ -626,6 +627,22 @@ void tst_CalendarMutationQueue::deleteAfterARestoreGoesOutLast()
     QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"status"_s).toString(),
              u"cancelled"_s);
     QVERIFY(occurrence->isDeleted());
+}
+
+// The create's answer was lost, so its retry finds the event and sends no
+// values; an edit made meanwhile still reaches Google.
+void tst_CalendarMutationQueue::editAfterALostCreateAnswerReachesGoogle()
+{
+    f->fake->injectFault(u"calendar.events.insert"_s, FakeFault::applyThenDrop());
+    const auto record = create(u"打ち合わせ"_s);
+    QVERIFY(f->waitUntilIdle());
+    update(record, u"打ち合わせ（変更）"_s);
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(10s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, record->remoteID()).value(u"summary"_s).toString(),
+             u"打ち合わせ（変更）"_s);
 }
 
 void tst_CalendarMutationQueue::undoLeavesAnotherRowsBackoff()
