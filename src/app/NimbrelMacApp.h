@@ -51,11 +51,11 @@ public:
         ApiRoot tasksRoot = ApiRoot::googleTasks();
         ApiRoot calendarRoot = ApiRoot::googleCalendar();
         GoogleOAuthEndpoints oauthEndpoints = GoogleOAuthEndpoints::google();
-        GoogleClientConfiguration clientConfiguration;
+        GoogleClientConfiguration clientConfiguration = {};
         // Opens the sign-in page; none: the user's browser.
-        OAuthBrowserSignIn::BrowserOpener browserOpener;
+        OAuthBrowserSignIn::BrowserOpener browserOpener = {};
         // The update feed of the build; empty: no update check.
-        QUrl updateFeed;
+        QUrl updateFeed = {};
     };
 
     static const QString storeFailureSentence;

@@ -73,7 +73,7 @@ void SingleInstance::accept()
         m_connections.insert(socket, Connection());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { finish(socket); });
-        QTimer::singleShot(messageTimeout, socket,
+        QTimer::singleShot(m_messageTimeout, socket,
                            [this, socket] { drop(socket, "a message that did not end in time"); });
         readFrom(socket);
         if (socket->state() == QLocalSocket::UnconnectedState)

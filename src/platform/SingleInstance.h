@@ -28,7 +28,7 @@ class SingleInstance : public QObject
 public:
     static constexpr qint64 maxMessageBytes = 64 * 1024;
     // A connection that has not finished its message by then is closed.
-    static constexpr std::chrono::milliseconds messageTimeout{5000};
+    static constexpr std::chrono::milliseconds defaultMessageTimeout{5000};
 
     // `name` is the socket's name, an absolute path or a bare name;
     // `acceptedScheme` is compared without case.
@@ -47,6 +47,7 @@ public:
     bool listen();
     bool isListening() const;
     const QString &name() const { return m_name; }
+    void setMessageTimeout(std::chrono::milliseconds timeout) { m_messageTimeout = timeout; }
 
     // Takes a message as if it had come over the socket: this process's own
     // command-line URL goes through the same checks.
@@ -71,5 +72,6 @@ private:
     QString m_name;
     QString m_acceptedScheme;
     QLocalServer *m_server;
+    std::chrono::milliseconds m_messageTimeout = defaultMessageTimeout;
     QHash<QLocalSocket *, Connection> m_connections;
 };
