@@ -41,9 +41,8 @@ ContentUnavailableView::ContentUnavailableView(const QString &iconName, const QS
     m_description->setObjectName(u"unavailableDescription"_s);
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_description->setVisible(!description.isEmpty());
-    QPalette palette = m_description->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    m_description->setPalette(palette);
+    // Secondary text, in whatever palette the theme sets later.
+    m_description->setForegroundRole(QPalette::PlaceholderText);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

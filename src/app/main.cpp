@@ -33,6 +33,14 @@ GoogleClientConfiguration clientConfiguration(const AppProfile &profile,
                                            environment);
 }
 
+// A Dorvik that runs but does not answer keeps its store; a second process
+// on the same store could send its queued changes a second time.
+int refuseSecondWindow()
+{
+    QTextStream(stderr) << "dorvik: another Dorvik is running but does not answer" << Qt::endl;
+    return EXIT_FAILURE;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -53,8 +61,14 @@ int main(int argc, char *argv[])
     // forward), and this start ends there.
     const QStringList arguments = QApplication::arguments().mid(1);
     const QByteArray message = arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
-    if (SingleInstance::handOver(profile->instanceName(), message))
+    switch (SingleInstance::handOver(profile->instanceName(), message)) {
+    case SingleInstance::HandOver::delivered:
         return EXIT_SUCCESS;
+    case SingleInstance::HandOver::failed:
+        return refuseSecondWindow();
+    case SingleInstance::HandOver::noInstance:
+        break;
+    }
 
     ApplicationLook::apply();
     Settings settings(profile->settingsPath());
@@ -83,8 +97,19 @@ int main(int argc, char *argv[])
     }
 
     SingleInstance instance(profile->instanceName(), u"dorvik"_s);
-    if (!instance.listen())
+    switch (instance.listen()) {
+    case SingleInstance::Listen::listening:
+        break;
+    case SingleInstance::Listen::anotherInstance:
+        // Another start won the race; it takes the link instead.
+        if (SingleInstance::handOver(profile->instanceName(), message) ==
+            SingleInstance::HandOver::delivered)
+            return EXIT_SUCCESS;
+        return refuseSecondWindow();
+    case SingleInstance::Listen::failed:
         QTextStream(stderr) << "dorvik: links cannot reach this window" << Qt::endl;
+        break;
+    }
     app->listenForHandOvers(instance);
     app->showMainWindow();
     if (!message.isEmpty())

@@ -12,10 +12,22 @@ using namespace Qt::Literals::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcSingleInstance, "dorvik.singleinstance")
 
+namespace {
+
+QString lockPath(const QString &name)
+{
+    const QString path = QDir::isAbsolutePath(name) ? name : QDir::temp().filePath(name);
+    return path + u".lock"_s;
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(QString name, QString acceptedScheme, QObject *parent)
     : QObject(parent), m_name(std::move(name)), m_acceptedScheme(std::move(acceptedScheme)),
-      m_server(new QLocalServer(this))
+      m_server(new QLocalServer(this)), m_lock(lockPath(m_name))
 {
+    // Only a lock whose process has ended is stale, however old it is.
+    m_lock.setStaleLockTime(0);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
@@ -29,35 +41,44 @@ QString SingleInstance::nameForProfile(const QString &profile)
     return QDir(folder).filePath(u"dorvik-"_s + profile + u".socket"_s);
 }
 
-bool SingleInstance::handOver(const QString &name, const QByteArray &message,
-                              std::chrono::milliseconds timeout)
+SingleInstance::HandOver SingleInstance::handOver(const QString &name, const QByteArray &message,
+                                                  std::chrono::milliseconds timeout)
 {
     QLocalSocket socket;
     socket.connectToServer(name, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(int(timeout.count())))
-        return false;
+    if (!socket.waitForConnected(int(timeout.count()))) {
+        const bool isAbsent = socket.error() == QLocalSocket::ServerNotFoundError ||
+                              socket.error() == QLocalSocket::ConnectionRefusedError;
+        return isAbsent ? HandOver::noInstance : HandOver::failed;
+    }
     if (socket.write(message) != message.size())
-        return false;
+        return HandOver::failed;
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(timeout.count())))
-            return false;
+            return HandOver::failed;
     }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(int(timeout.count()));
-    return true;
+    return HandOver::delivered;
 }
 
-bool SingleInstance::listen()
+SingleInstance::Listen SingleInstance::listen()
 {
+    if (!m_lock.isLocked() && !m_lock.tryLock(0)) {
+        return m_lock.error() == QLockFile::LockFailedError ? Listen::anotherInstance
+                                                            : Listen::failed;
+    }
+    // Qt puts a socket with access options in place by renaming, which would
+    // silently replace a live one; the lock above is what rules that out.
     if (m_server->listen(m_name))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Nobody answered the hand-over, so the file is left from a process that
-    // ended without closing it.
-    QLocalServer::removeServer(m_name);
-    return m_server->listen(m_name);
+        return Listen::listening;
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        QLocalServer::removeServer(m_name);
+        if (m_server->listen(m_name))
+            return Listen::listening;
+    }
+    return Listen::failed;
 }
 
 bool SingleInstance::isListening() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -38,13 +39,25 @@ public:
     // The socket path of `profile` in the user's runtime folder.
     static QString nameForProfile(const QString &profile);
 
-    // Hands `message` to the process listening on `name`: true when one was
-    // listening and took the whole message.
-    static bool handOver(const QString &name, const QByteArray &message,
-                         std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+    enum class HandOver {
+        delivered,  // a running process took the whole message
+        noInstance, // nobody listens on the name
+        failed,     // somebody listens but did not take the message in time
+    };
+    // Hands `message` to the process listening on `name`.
+    static HandOver handOver(const QString &name, const QByteArray &message,
+                             std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
-    // Starts serving, replacing a socket file that no process answers on.
-    bool listen();
+    enum class Listen {
+        listening,
+        anotherInstance, // a live process already serves the name
+        failed,          // the socket could not be made
+    };
+    // Starts serving. The process that serves a name holds a lock file next
+    // to the socket for as long as it runs; while a live process holds it, no
+    // other one serves the name, so that two processes never share one store.
+    // A socket or lock left by a process that has ended is replaced.
+    Listen listen();
     bool isListening() const;
     const QString &name() const { return m_name; }
     void setMessageTimeout(std::chrono::milliseconds timeout) { m_messageTimeout = timeout; }
@@ -72,6 +85,7 @@ private:
     QString m_name;
     QString m_acceptedScheme;
     QLocalServer *m_server;
+    QLockFile m_lock;
     std::chrono::milliseconds m_messageTimeout = defaultMessageTimeout;
     QHash<QLocalSocket *, Connection> m_connections;
 };

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void messages_data();
     void messages();
     void silentConnectionIsClosedAndServingGoesOn();
+    void leftoverSocketFileIsReplaced();
+    void liveInstanceIsNeverTakenOver();
     void secondProgramHandsItsLinkToTheFirst();
     void secondProgramWithoutLinkBringsTheFirstForward();
     void afterStoreFailureNothingIsPosted();
@@ -92,7 +94,7 @@ void tst_ShellSingleInstance::messages()
     QFETCH(QString, outcome);
 
     SingleInstance instance(m_name, u"dorvik"_s);
-    QVERIFY(instance.listen());
+    QCOMPARE(instance.listen(), SingleInstance::Listen::listening);
     QSignalSpy urls(&instance, &SingleInstance::urlReceived);
     QSignalSpy activations(&instance, &SingleInstance::activationRequested);
 
@@ -120,7 +122,7 @@ void tst_ShellSingleInstance::silentConnectionIsClosedAndServingGoesOn()
 {
     SingleInstance instance(m_name, u"dorvik"_s);
     instance.setMessageTimeout(std::chrono::milliseconds(100));
-    QVERIFY(instance.listen());
+    QCOMPARE(instance.listen(), SingleInstance::Listen::listening);
     QSignalSpy urls(&instance, &SingleInstance::urlReceived);
     QSignalSpy activations(&instance, &SingleInstance::activationRequested);
 
@@ -135,13 +137,41 @@ void tst_ShellSingleInstance::silentConnectionIsClosedAndServingGoesOn()
     QCOMPARE(activations.size(), 0);
 }
 
+void tst_ShellSingleInstance::leftoverSocketFileIsReplaced()
+{
+    QCOMPARE(SingleInstance::handOver(m_name, {}), SingleInstance::HandOver::noInstance);
+    QFile leftover(m_name);
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    QCOMPARE(SingleInstance::handOver(m_name, {}), SingleInstance::HandOver::noInstance);
+
+    SingleInstance instance(m_name, u"dorvik"_s);
+    QCOMPARE(instance.listen(), SingleInstance::Listen::listening);
+    QSignalSpy urls(&instance, &SingleInstance::urlReceived);
+    send(m_name, "dorvik://add-task");
+    QTRY_COMPARE(urls.size(), 1);
+}
+
+void tst_ShellSingleInstance::liveInstanceIsNeverTakenOver()
+{
+    SingleInstance first(m_name, u"dorvik"_s);
+    QCOMPARE(first.listen(), SingleInstance::Listen::listening);
+    SingleInstance second(m_name, u"dorvik"_s);
+    QCOMPARE(second.listen(), SingleInstance::Listen::anotherInstance);
+    QVERIFY(!second.isListening());
+
+    QSignalSpy urls(&first, &SingleInstance::urlReceived);
+    send(m_name, "dorvik://add-task");
+    QTRY_COMPARE(urls.size(), 1);
+}
+
 void tst_ShellSingleInstance::secondProgramHandsItsLinkToTheFirst()
 {
     ShellFixture fixture;
     NimbrelMacApp app(fixture.environment());
     qputenv("XDG_RUNTIME_DIR", m_folder->path().toUtf8());
     SingleInstance sameProfile(SingleInstance::nameForProfile(u"default"_s), u"dorvik"_s);
-    QVERIFY(sameProfile.listen());
+    QCOMPARE(sameProfile.listen(), SingleInstance::Listen::listening);
     app.listenForHandOvers(sameProfile);
     app.showMainWindow();
 
@@ -167,7 +197,7 @@ void tst_ShellSingleInstance::secondProgramWithoutLinkBringsTheFirstForward()
 {
     qputenv("XDG_RUNTIME_DIR", m_folder->path().toUtf8());
     SingleInstance instance(SingleInstance::nameForProfile(u"default"_s), u"dorvik"_s);
-    QVERIFY(instance.listen());
+    QCOMPARE(instance.listen(), SingleInstance::Listen::listening);
     QSignalSpy activations(&instance, &SingleInstance::activationRequested);
 
     QProcess second;
@@ -186,7 +216,7 @@ void tst_ShellSingleInstance::afterStoreFailureNothingIsPosted()
     NimbrelMacApp app(fixture.environment());
     QVERIFY(app.startupError());
     SingleInstance instance(m_name, u"dorvik"_s);
-    QVERIFY(instance.listen());
+    QCOMPARE(instance.listen(), SingleInstance::Listen::listening);
     app.listenForHandOvers(instance);
     app.showMainWindow();
 

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/AppCommands.h"
+#include "app/ApplicationLook.h"
 #include "app/ContentUnavailableView.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
@@ -9,8 +10,10 @@
 #include "sync/account/GoogleSignInService.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,11 +34,18 @@ class tst_ShellStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void goodStoreShowsTheRootContentAndRestoresOnce();
     void unreadableStoreShowsTheFailureInBothWindows_data();
     void unreadableStoreShowsTheFailureInBothWindows();
     void realProgramPrintsScreenshotModeOnce();
+    void failureViewFollowsThePalette();
 };
+
+void tst_ShellStartup::initTestCase()
+{
+    ApplicationLook::apply();
+}
 
 void tst_ShellStartup::goodStoreShowsTheRootContentAndRestoresOnce()
 {
@@ -111,6 +121,9 @@ void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows()
         QVERIFY(settingsFailure);
         QCOMPARE(settingsFailure->title(), u"設定を開けません"_s);
         QCOMPARE(settingsFailure->description(), *app.startupError());
+        // For a person to look at: the build folder keeps the last row's.
+        window.grab().save(u"shell-store-failure-main.png"_s);
+        settings.grab().save(u"shell-store-failure-settings.png"_s);
 
         // The failure screen restores nothing.
         QCoreApplication::processEvents();
@@ -133,11 +146,35 @@ void tst_ShellStartup::realProgramPrintsScreenshotModeOnce()
     // A hand-over that the program takes shows that its start-up is over.
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     const QString name = SingleInstance::nameForProfile(u"default"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(SingleInstance::handOver(name, {}, std::chrono::milliseconds(200)),
+    QTRY_VERIFY_WITH_TIMEOUT(SingleInstance::handOver(name, {}, std::chrono::milliseconds(200)) ==
+                                 SingleInstance::HandOver::delivered,
                              60'000);
     program.terminate();
     QVERIFY(program.waitForFinished());
     QCOMPARE(program.readAllStandardOutput(), QByteArray("ScreenshotMode: false\n"));
+}
+
+void tst_ShellStartup::failureViewFollowsThePalette()
+{
+    ContentUnavailableView view(u"drive-harddisk"_s, u"タイトル"_s, u"説明"_s);
+    view.show();
+    const auto *description = view.findChild<QLabel *>(u"unavailableDescription"_s);
+    const auto textColour = [description] {
+        return description->palette().color(description->foregroundRole());
+    };
+    QCOMPARE(textColour(), view.palette().color(QPalette::PlaceholderText));
+
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    QCOMPARE(textColour(), QColor(0x99, 0x99, 0x99));
+    view.resize(520, 260);
+    view.grab().save(u"shell-unavailable-dark.png"_s);
+    QApplication::setPalette(original);
 }
 
 QTEST_MAIN(tst_ShellStartup)
