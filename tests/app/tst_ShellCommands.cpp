@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/AppCommands.h"
+#include "app/ApplicationLook.h"
 #include "app/DorvikShortcuts.h"
 #include "app/DorvikURL.h"
 #include "app/MainWindow.h"
@@ -64,6 +65,7 @@ class tst_ShellCommands : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { ApplicationLook::apply(); }
     void dorvikLinks_data();
     void dorvikLinks();
     void modifierNames_data();
@@ -221,6 +223,9 @@ void tst_ShellCommands::menusFollowTheShortcutSettings()
     QCOMPARE(addItems.at(1)->text(), u"タスクを追加"_s);
     QCOMPARE(addItems.at(0)->shortcut(), QKeySequence(u"Ctrl+N"_s));
     QCOMPARE(addItems.at(1)->shortcut(), QKeySequence(u"Ctrl+Shift+N"_s));
+    // For a person to look at, in the build folder.
+    menus.at(0)->menu()->grab().save(u"shell-menu-app.png"_s);
+    menus.at(1)->menu()->grab().save(u"shell-menu-add.png"_s);
 
     fixture.settings.setValue(SettingsKeys::shortcutEventKey, u"E"_s);
     fixture.settings.setValue(SettingsKeys::shortcutEventModifiers, u"commandControl"_s);
