@@ -66,7 +66,8 @@ void MainWindow::setContentWidget(QWidget *content)
     }
     delete m_content;
     m_content = content;
-    m_contentLayout->addWidget(content);
+    if (content)
+        m_contentLayout->addWidget(content);
 }
 
 void MainWindow::bringForward()

@@ -28,8 +28,9 @@ public:
     ~MainWindow() override;
 
     bool showsStoreFailure() const { return m_failure != nullptr; }
-    // Takes `content` into the window in place of the previous one. Ignored,
-    // and `content` deleted, while the store failure is shown.
+    // Takes `content` into the window in place of the previous one (none:
+    // an empty place). Ignored, and `content` deleted, while the store
+    // failure is shown.
     void setContentWidget(QWidget *content);
     QWidget *contentWidget() const { return m_content; }
 

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -62,6 +63,14 @@ void tst_ShellStartup::goodStoreShowsTheRootContentAndRestoresOnce()
     QVERIFY(!window.findChild<ContentUnavailableView *>());
     QCOMPARE(fixture.secretStore.reads, 0);
 
+    // The root content goes in through one seam and replaces the empty place.
+    const QPointer<QWidget> emptyPlace = window.contentWidget();
+    auto *content = new QLabel(u"content"_s);
+    window.setContentWidget(content);
+    QCOMPARE(window.contentWidget(), content);
+    QVERIFY(!emptyPlace);
+    QVERIFY(window.isAncestorOf(content));
+
     app.showMainWindow();
     QTRY_COMPARE(app.googleSignIn().state(), GoogleSignInService::State::signedOut());
     window.hide();
@@ -105,6 +114,9 @@ void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows()
         MainWindow &window = app.mainWindow();
         QVERIFY(window.showsStoreFailure());
         QVERIFY(!window.contentWidget());
+        const QPointer<QWidget> refused = new QWidget;
+        window.setContentWidget(refused);
+        QVERIFY(!refused);
         const auto *failure = window.findChild<ContentUnavailableView *>(u"storeFailure"_s);
         QVERIFY(failure);
         QCOMPARE(failure->title(), u"ローカルデータを読み込めません"_s);
