@@ -238,19 +238,21 @@ void tst_ShellEmulator::restoreReachesSignedInWithoutRequests()
 
     NimbrelMacApp second(emulatorEnvironment());
     QList<State> states{second.googleSignIn().state()};
+    QList<bool> connectEnabled{second.commands().connectGoogleAccount()->isEnabled()};
     qsizetype requestsAtSignedIn = -1;
     connect(&second.googleSignIn(), &GoogleSignInService::stateChanged, this, [&] {
         states.append(second.googleSignIn().state());
+        connectEnabled.append(second.commands().connectGoogleAccount()->isEnabled());
         if (second.googleSignIn().state().kind() == State::Case::signedIn)
             requestsAtSignedIn = m_fake->requests().size();
     });
-    QVERIFY(second.commands().connectGoogleAccount()->isEnabled());
     second.showMainWindow();
     QTRY_COMPARE(second.googleSignIn().state(), State::signedIn(alice));
     QCOMPARE(states,
              (QList<State>{State::restoring(), State::signingIn(), State::signedIn(alice)}));
     QCOMPARE(requestsAtSignedIn, requestsBefore);
-    QVERIFY(second.commands().connectGoogleAccount()->isEnabled());
+    // "Googleアカウントを接続…" waits while the restore runs.
+    QCOMPARE(connectEnabled, (QList<bool>{true, false, true}));
 }
 
 QTEST_MAIN(tst_ShellEmulator)
