@@ -11,16 +11,23 @@ WindowTitleHider::WindowTitleHider(QWidget &window) : QObject(&window), m_window
 
 bool WindowTitleHider::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Show && !m_didClearInitialFocus) {
-        // After the show has run its course: Qt gives the first focus itself then.
-        QTimer::singleShot(0, this, [this] { clearInitialFocus(); });
-    }
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    // Qt hands out the first focus when the window is shown and again when it
+    // is first activated, which may come later: both are undone, once.
+    const bool firstShow = event->type() == QEvent::Show && !m_didClearInitialFocus;
+    const bool firstActivation = event->type() == QEvent::WindowActivate && !m_wasActivated;
+    if (event->type() == QEvent::WindowActivate)
+        m_wasActivated = true;
+    if (firstShow || firstActivation)
+        QTimer::singleShot(0, this,
+                           [this, firstActivation] { clearInitialFocus(firstActivation); });
     return QObject::eventFilter(watched, event);
 }
 
-void WindowTitleHider::clearInitialFocus()
+void WindowTitleHider::clearInitialFocus(bool afterActivation)
 {
-    if (m_didClearInitialFocus || !m_window)
+    if ((m_didClearInitialFocus && !afterActivation) || !m_window)
         return;
     m_didClearInitialFocus = true;
     if (QWidget *focused = m_window->focusWidget())

@@ -21,8 +21,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void clearInitialFocus();
+    void clearInitialFocus(bool afterActivation);
 
     QPointer<QWidget> m_window;
     bool m_didClearInitialFocus = false;
+    bool m_wasActivated = false;
 };
