@@ -21,6 +21,15 @@ QLabel *centredText(const QString &text, QWidget *parent)
     return label;
 }
 
+constexpr int descriptionWidth = 460;
+
+// A wrapped label inside a centred column gets only its one-line height from
+// the layout; it claims the height its lines take at the column's width.
+void fitWrappedHeight(QLabel &label)
+{
+    label.setMinimumHeight(std::max(0, label.heightForWidth(descriptionWidth)));
+}
+
 } // namespace
 
 ConnectionView::ConnectionView(std::function<void()> connect, QWidget *parent)
@@ -72,6 +81,7 @@ QWidget *ConnectionView::buildInvitation()
                                    "成・編集・移動ができるようになります。"),
                     description);
     DorvikTheme::makeSecondary(*note);
+    fitWrappedHeight(*note);
     lines->addWidget(note);
     m_failureMessage = centredText(QString(), description);
     m_failureMessage->setObjectName(QStringLiteral("connectionFailureMessage"));
@@ -81,7 +91,7 @@ QWidget *ConnectionView::buildInvitation()
     red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
     m_failureMessage->setPalette(red);
     lines->addWidget(m_failureMessage);
-    description->setMaximumWidth(460);
+    description->setFixedWidth(descriptionWidth);
     view->setDescription(description);
 
     auto *button = new QPushButton(QStringLiteral("Googleアカウントを接続"), view);
@@ -101,6 +111,7 @@ void ConnectionView::setState(const GoogleSignInService::State &state)
     const bool checking = state.kind() == Case::restoring || state.kind() == Case::signingIn;
     m_stack->setCurrentWidget(checking ? m_checking : m_invitation);
     m_failureMessage->setText(state.message());
+    fitWrappedHeight(*m_failureMessage);
     m_failureMessage->setVisible(state.kind() == Case::failed);
 }
 

@@ -216,7 +216,7 @@ void ContentView::connectSignals()
 void ContentView::applyColorScheme()
 {
     const auto appearance = m_settings.string(SettingsKeys::appearance).value_or(QString());
-    QApplication::setPalette(DorvikTheme::palette(DorvikTheme::preferredColorScheme(appearance)));
+    DorvikTheme::applyColorScheme(DorvikTheme::preferredColorScheme(appearance));
 }
 
 // --- Queries and derived values --------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +25,8 @@ namespace {
 using Style = DorvikTheme::TextStyle;
 
 constexpr int padding = 16;
+// What the rows may take: the panel less its padding and the scroller.
+constexpr int contentWidth = SidePanel::fixedWidth - 2 * padding - DorvikTaskScroller::fixedWidth;
 
 QLabel *styledLabel(const QString &text, Style style, QWidget *parent, bool secondary)
 {
@@ -245,8 +248,13 @@ void SidePanel::addTaskListSection(const Contents &contents, QWidget *content)
     column->setSpacing(10);
     column->addWidget(sectionLabel(QStringLiteral("checklist"), QStringLiteral("タスク"), section));
     for (const auto &list : contents.taskLists) {
-        auto *box = new QCheckBox(plainButtonText(list->title()), section);
+        auto *box = new QCheckBox(section);
         box->setObjectName(QStringLiteral("taskListToggle"));
+        const int indicator =
+            box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        box->setText(plainButtonText(box->fontMetrics().elidedText(list->title(), Qt::ElideRight,
+                                                                   contentWidth - indicator - 4)));
         box->setProperty("remoteID", list->remoteID());
         box->setChecked(list->isVisible());
         box->setToolTip(list->title().toHtmlEscaped());
@@ -290,7 +298,7 @@ void SidePanel::addCalendarSection(const Contents &contents, QWidget *content)
         layout->addWidget(dot);
         auto *title = new QLabel(row);
         title->setObjectName(QStringLiteral("calendarTitle"));
-        DorvikTheme::setOneLineText(*title, calendar->title(), fixedWidth - 2 * padding - 60);
+        DorvikTheme::setOneLineText(*title, calendar->title(), contentWidth - 40);
         layout->addWidget(title, 1);
         column->addWidget(row);
     }

@@ -124,6 +124,14 @@ QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme)
     return palette;
 }
 
+void DorvikTheme::applyColorScheme(std::optional<ColorScheme> scheme)
+{
+    const QPalette chosen = palette(scheme);
+    QApplication::setPalette(chosen);
+    QIcon::setThemeName(DorvikPalette::isDark(chosen) ? QStringLiteral("breeze-dark")
+                                                      : QStringLiteral("breeze"));
+}
+
 void DorvikTheme::makeSecondary(QWidget &widget)
 {
     // A role, not a colour, so that the text follows a later palette change.

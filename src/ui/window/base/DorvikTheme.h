@@ -45,6 +45,9 @@ public:
     // The palette to give the application for a scheme; none means the
     // style's own palette, which follows the system.
     static QPalette palette(std::optional<ColorScheme> scheme);
+    // Gives the application the palette of `scheme`, with the icon variant
+    // that stays visible on it.
+    static void applyColorScheme(std::optional<ColorScheme> scheme);
 
     // Secondary style: the placeholder text colour of the widget's palette.
     static void makeSecondary(QWidget &widget);

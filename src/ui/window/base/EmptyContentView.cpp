@@ -34,7 +34,7 @@ EmptyContentView::EmptyContentView(const QString &symbol, const QString &title, 
 
 void EmptyContentView::setDescription(QWidget *description)
 {
-    m_descriptionSlot->addWidget(description);
+    m_descriptionSlot->addWidget(description, 0, Qt::AlignHCenter);
 }
 
 void EmptyContentView::addAction(QWidget *action)
