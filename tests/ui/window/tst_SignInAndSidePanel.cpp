@@ -15,7 +15,9 @@
 #include "ui/window/SidePanel.h"
 #include "ui/window/SidebarIcon.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEnterEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void failedPassOffersOneRetryOfEach();
     void untickedCalendarSurvivesReopening();
     void sidebarWorksWhileSignedOut();
+    void selectedIconIgnoresHover();
+    void tickingACalendarSyncsCalendars();
     void compactBelow900_data();
     void compactBelow900();
 
@@ -229,6 +233,49 @@ void tst_SignInAndSidePanel::sidebarWorksWhileSignedOut()
     QCOMPARE(settings.count(), 1);
     QCOMPARE(m_f->find<SidebarIcon>(u"sidebarSettings"_s)->toolTip(), u"設定"_s);
     QVERIFY(view.findChild<QWidget *>(u"connectionView"_s)->isVisible());
+}
+
+void tst_SignInAndSidePanel::selectedIconIgnoresHover()
+{
+    m_f->show();
+    auto *calendar = m_f->find<SidebarIcon>(u"sidebarCalendar"_s);
+    auto *tasks = m_f->find<SidebarIcon>(u"sidebarTasks"_s);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(calendar, &enter);
+    QApplication::sendEvent(tasks, &enter);
+    QVERIFY(calendar->isSelected());
+    QVERIFY(!calendar->showsHoverBackground());
+    QVERIFY(tasks->showsHoverBackground());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tasks, &leave);
+    QVERIFY(!tasks->showsHoverBackground());
+}
+
+void tst_SignInAndSidePanel::tickingACalendarSyncsCalendars()
+{
+    seedAccountA();
+    const QString work = u"work@group.calendar.google.com"_s;
+    m_f->restore(WindowFixture::accountA);
+    ContentView &view = m_f->show();
+    view.setShowingVisibilityPanel(true);
+    QTRY_VERIFY(calendarToggle(work) && !calendarToggle(work)->isChecked());
+    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+
+    // Within two seconds of the last pass a tick starts none.
+    const int pulls = m_f->calendarPulls();
+    calendarToggle(work)->click();
+    QTest::qWait(100);
+    QCOMPARE(m_f->calendarPulls(), pulls);
+    QTRY_VERIFY(calendarToggle(work) && calendarToggle(work)->isChecked());
+
+    m_f->clock->advance(std::chrono::seconds(3));
+    calendarToggle(work)->click(); // off: nothing
+    QTest::qWait(100);
+    QCOMPARE(m_f->calendarPulls(), pulls);
+    QTRY_VERIFY(calendarToggle(work) && !calendarToggle(work)->isChecked());
+    calendarToggle(work)->click(); // on again: one pass
+    QTRY_COMPARE(m_f->calendarPulls(), pulls + 1);
+    QVERIFY(view.visibleCalendarIDs().contains(work));
 }
 
 void tst_SignInAndSidePanel::compactBelow900_data()

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void inactiveStopsPollingAndActiveResumes();
     void dismissalOfAnOlderIdentityChangesNothing();
     void noSyncBeforeSignedIn();
+    void sampleModeNeverSyncs();
+    void signOutClosesEverything();
 
 private:
     // Signed in as A, bound, shown, and the first pass of each kind over.
@@ -217,6 +219,40 @@ void tst_SyncLifecycle::noSyncBeforeSignedIn()
     m_f->restore(WindowFixture::accountA);
     QVERIFY(m_f->waitForState(Case::signedIn));
     QTRY_VERIFY(isPolling());
+}
+
+void tst_SyncLifecycle::sampleModeNeverSyncs()
+{
+    GoogleSignInService sample(*m_f->client, GoogleClientConfiguration{}, true);
+    sample.restorePreviousSignIn();
+    QCOMPARE(sample.state().kind(), Case::signedIn);
+    ContentView view({*m_f->context, sample, *m_f->taskMutations, *m_f->calendarMutations,
+                      *m_f->settings, *m_f->clock, *m_f->session},
+                     ContentViewRoots{m_f->tasksRoot(), m_f->calendarRoot()}, true);
+    view.show();
+    m_f->session->reportWake();
+    view.present(PresentationSlot::seriesSplitSheet, u"k"_s, new QDialog);
+    view.dismiss(PresentationSlot::seriesSplitSheet, u"k"_s);
+    QTest::qWait(50);
+    QVERIFY(m_f->fake->requests().isEmpty());
+    QVERIFY(!view.taskSync().isStarted());
+    QVERIFY(!m_f->settings->contains(SettingsKeys::cachedGoogleAccountEmail));
+    view.signOut();
+    QCOMPARE(sample.state().kind(), Case::signedOut);
+}
+
+void tst_SyncLifecycle::signOutClosesEverything()
+{
+    ContentView &view = signedInWindow();
+    QPointer<QDialog> sheet = new QDialog;
+    view.present(PresentationSlot::eventDeleteConfirmation, u"cal|ev1"_s, sheet);
+    view.setShowingVisibilityPanel(true);
+    view.signOut();
+    QVERIFY(!view.presentedIdentity(PresentationSlot::eventDeleteConfirmation));
+    QVERIFY(!view.showingVisibilityPanel());
+    QVERIFY(!isPolling());
+    QTRY_VERIFY(!sheet);
+    QVERIFY(view.findChild<QWidget *>(u"connectionView"_s)->isVisible());
 }
 
 QTEST_MAIN(tst_SyncLifecycle)
