@@ -1,25 +1,26 @@
 #pragma once
 
+#include "ui/window/base/EmptyContentView.h"
+
 #include <QString>
-#include <QWidget>
 
 class QLabel;
 
-// An icon, a title and an optional description, centred: what a window shows
-// in place of content it cannot offer. The description is plain text, shown
-// verbatim, and can be selected and copied.
-class ContentUnavailableView : public QWidget
+// What a window shows in place of content it cannot offer: the shared empty
+// view with a description that is plain text, shown verbatim, and can be
+// selected and copied (a start-up error is something to paste into a report).
+class ContentUnavailableView : public EmptyContentView
 {
     Q_OBJECT
 
 public:
-    ContentUnavailableView(const QString &iconName, const QString &title,
+    ContentUnavailableView(const QString &symbol, const QString &title,
                            const QString &description = {}, QWidget *parent = nullptr);
 
-    QString title() const;
+    QString title() const { return m_title; }
     QString description() const;
 
 private:
-    QLabel *m_title;
+    QString m_title;
     QLabel *m_description;
 };

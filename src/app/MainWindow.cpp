@@ -12,7 +12,7 @@ const QString MainWindow::storeFailureTitle = u"ローカルデータを読み�
 
 namespace {
 
-const QString storeFailureIcon = u"drive-harddisk"_s;
+const QString storeFailureSymbol = u"externaldrive.badge.exclamationmark"_s;
 constexpr QSize initialSize(1200, 780);
 
 } // namespace
@@ -27,7 +27,8 @@ MainWindow::MainWindow(AppCommands &commands, const std::optional<QString> &star
     buildMenus(commands);
 
     if (startupError) {
-        m_failure = new ContentUnavailableView(storeFailureIcon, storeFailureTitle, *startupError);
+        m_failure =
+            new ContentUnavailableView(storeFailureSymbol, storeFailureTitle, *startupError);
         m_failure->setObjectName(u"storeFailure"_s);
         setCentralWidget(m_failure);
         return;

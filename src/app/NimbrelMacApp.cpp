@@ -8,11 +8,13 @@
 #include "model/ModelContext.h"
 #include "model/StoreError.h"
 #include "platform/BrowserGoogleSignInClient.h"
+#include "platform/SessionMonitor.h"
 #include "platform/SingleInstance.h"
 #include "platform/Updater.h"
 #include "sync/account/GoogleSignInService.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/window/base/WindowTitleHider.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -28,10 +30,12 @@ const QString NimbrelMacApp::fallbackFailureSentence =
     u"安全な一時データ領域も初期化できませんでした: "_s;
 
 NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
-    : QObject(parent), m_settings(environment.settings), m_clock(environment.clock),
+    : QObject(parent), m_settings(environment.settings),
+      m_clock(environment.clock), m_roots{environment.tasksRoot, environment.calendarRoot},
       m_updater(new Updater(environment.updateFeed,
                             QVersionNumber::fromString(QCoreApplication::applicationVersion()),
-                            this))
+                            this)),
+      m_session(new SessionMonitor(this))
 {
     m_updater->start();
 
@@ -88,12 +92,31 @@ MainWindow &NimbrelMacApp::mainWindow()
 {
     if (!m_mainWindow) {
         m_mainWindow = std::make_unique<MainWindow>(*m_commands, m_startupError);
+        new WindowTitleHider(*m_mainWindow);
+        m_session->watchWindow(*m_mainWindow, m_mainWindow->isVisible());
+        if (!m_startupError)
+            installRootContent();
         connect(m_mainWindow.get(), &MainWindow::rootContentAppeared, this, [this] {
             if (!screenshotMode)
                 m_googleSignIn->restorePreviousSignIn();
         });
     }
     return *m_mainWindow;
+}
+
+void NimbrelMacApp::installRootContent()
+{
+    auto *content = new ContentView({*m_modelContainer, *m_googleSignIn, *m_taskMutations,
+                                     *m_calendarMutations, m_settings, m_clock, *m_session},
+                                    m_roots, screenshotMode);
+    QuickCaptureNotifications &notifications = QuickCaptureNotifications::shared();
+    connect(&notifications, &QuickCaptureNotifications::quickTaskRequested, content,
+            &ContentView::handleQuickTaskNotification);
+    connect(&notifications, &QuickCaptureNotifications::quickEventRequested, content,
+            &ContentView::handleQuickEventNotification);
+    connect(content, &ContentView::settingsRequested, this, &NimbrelMacApp::openSettings);
+    m_mainWindow->setContentWidget(content);
+    m_contentView = content;
 }
 
 SettingsWindow &NimbrelMacApp::settingsWindow()

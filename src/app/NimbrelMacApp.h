@@ -4,6 +4,7 @@
 #include "platform/GoogleClientConfiguration.h"
 #include "platform/GoogleOAuthEndpoints.h"
 #include "platform/OAuthBrowserSignIn.h"
+#include "ui/window/ContentView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,10 +18,12 @@ class AppCommands;
 class BrowserGoogleSignInClient;
 class CalendarMutationController;
 class Clock;
+class ContentView;
 class GoogleSignInService;
 class MainWindow;
 class ModelContext;
 class SecretStore;
+class SessionMonitor;
 class Settings;
 class SettingsWindow;
 class SingleInstance;
@@ -34,7 +37,8 @@ class Updater;
 // with startupError set. The file is then left exactly as it was.
 //
 // It makes the one task and calendar mutation controller, the main window
-// (one per process) and the settings window. "dorvik" links reach the main
+// (one per process) with its root content, ContentView, and the settings
+// window. "dorvik" links reach the main
 // window as QuickCaptureNotifications; links of other schemes are dropped.
 class NimbrelMacApp : public QObject
 {
@@ -78,6 +82,11 @@ public:
     AppCommands &commands() { return *m_commands; }
     Settings &settings() { return m_settings; }
     Clock &clock() { return m_clock; }
+    // Whether the application is active and the main window shown, and wake;
+    // main() attaches it to the system, tests drive it.
+    SessionMonitor &sessionMonitor() { return *m_session; }
+    // The root content of the main window; null on the store-failure screen.
+    ContentView *contentView() const { return m_contentView; }
 
     // The one main window, made on first use.
     MainWindow &mainWindow();
@@ -93,12 +102,15 @@ public:
 
 private:
     void openStore(const QString &path);
+    void installRootContent();
     void bringForward();
     void showUpdateResult(bool isNewer, const QString &latest, const QUrl &releasePage);
 
     Settings &m_settings;
     Clock &m_clock;
+    ContentViewRoots m_roots;
     Updater *m_updater;
+    SessionMonitor *m_session;
     std::unique_ptr<BrowserGoogleSignInClient> m_signInClient;
     std::unique_ptr<GoogleSignInService> m_googleSignIn;
     std::unique_ptr<ModelContext> m_modelContainer;
@@ -108,4 +120,5 @@ private:
     AppCommands *m_commands;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<MainWindow> m_mainWindow;
+    QPointer<ContentView> m_contentView;
 };

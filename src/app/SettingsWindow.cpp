@@ -16,8 +16,8 @@ SettingsWindow::SettingsWindow(const std::optional<QString> &startupError, QWidg
     m_layout->setContentsMargins(0, 0, 0, 0);
     if (!startupError)
         return;
-    m_failure =
-        new ContentUnavailableView(u"drive-harddisk"_s, storeFailureTitle, *startupError, this);
+    m_failure = new ContentUnavailableView(u"externaldrive.badge.exclamationmark"_s,
+                                           storeFailureTitle, *startupError, this);
     m_failure->setObjectName(u"settingsStoreFailure"_s);
     m_layout->addWidget(m_failure);
     setFixedSize(storeFailureSize);

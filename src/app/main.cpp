@@ -1,12 +1,13 @@
 #include "app/AppProfile.h"
-#include "app/ApplicationLook.h"
 #include "app/NimbrelMacApp.h"
 #include "model/StoreError.h"
 #include "platform/EmulatorBrowser.h"
 #include "platform/KeychainSecretStore.h"
+#include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemClock.h"
+#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -70,7 +71,7 @@ int main(int argc, char *argv[])
         break;
     }
 
-    ApplicationLook::apply();
+    DorvikTheme::installApplicationLook();
     Settings settings(profile->settingsPath());
     SystemClock clock;
     KeychainSecretStore secretStore(profile->keyringService());
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
         break;
     }
     app->listenForHandOvers(instance);
+    app->sessionMonitor().attachToSystem();
     app->showMainWindow();
     if (!message.isEmpty())
         instance.receive(message);

@@ -1,13 +1,13 @@
 #include "ShellFixture.h"
 
 #include "app/AppCommands.h"
-#include "app/ApplicationLook.h"
 #include "app/DorvikShortcuts.h"
 #include "app/DorvikURL.h"
 #include "app/MainWindow.h"
 #include "app/QuickCaptureNotifications.h"
 #include "platform/SettingsKeys.h"
 #include "platform/Updater.h"
+#include "ui/window/base/DorvikTheme.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -65,7 +65,7 @@ class tst_ShellCommands : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { ApplicationLook::apply(); }
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
     void dorvikLinks_data();
     void dorvikLinks();
     void modifierNames_data();

@@ -1,13 +1,15 @@
 #include "ShellFixture.h"
 
 #include "app/AppCommands.h"
-#include "app/ApplicationLook.h"
 #include "app/ContentUnavailableView.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "model/ModelContext.h"
+#include "platform/SessionMonitor.h"
 #include "platform/SingleInstance.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/base/DorvikTheme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +47,7 @@ private Q_SLOTS:
 
 void tst_ShellStartup::initTestCase()
 {
-    ApplicationLook::apply();
+    DorvikTheme::installApplicationLook();
 }
 
 void tst_ShellStartup::goodStoreShowsTheRootContentAndRestoresOnce()
@@ -59,21 +61,16 @@ void tst_ShellStartup::goodStoreShowsTheRootContentAndRestoresOnce()
     MainWindow &window = app.mainWindow();
     QCOMPARE(window.windowTitle(), u"Dorvik"_s);
     QVERIFY(!window.showsStoreFailure());
-    QVERIFY(window.contentWidget());
+    QVERIFY(app.contentView());
+    QCOMPARE(window.contentWidget(), app.contentView());
     QVERIFY(!window.findChild<ContentUnavailableView *>());
     QCOMPARE(fixture.secretStore.reads, 0);
 
-    // The root content goes in through one seam and replaces the empty place.
-    const QPointer<QWidget> emptyPlace = window.contentWidget();
-    auto *content = new QLabel(u"content"_s);
-    window.setContentWidget(content);
-    QCOMPARE(window.contentWidget(), content);
-    QVERIFY(!emptyPlace);
-    QVERIFY(window.isAncestorOf(content));
-
     app.showMainWindow();
     QTRY_COMPARE(app.googleSignIn().state(), GoogleSignInService::State::signedOut());
+    QVERIFY(app.sessionMonitor().isWindowShown());
     window.hide();
+    QVERIFY(!app.sessionMonitor().isWindowShown());
     app.showMainWindow();
     QCoreApplication::processEvents();
     QCOMPARE(fixture.secretStore.reads, 1);
@@ -82,7 +79,16 @@ void tst_ShellStartup::goodStoreShowsTheRootContentAndRestoresOnce()
     // The settings view comes later; until then its openers do nothing.
     QVERIFY(!app.commands().openSettings()->isEnabled());
     app.openSettings();
+    Q_EMIT app.contentView()->settingsRequested();
     QVERIFY(!app.settingsWindow().isVisible());
+
+    // The root content goes in through one seam and replaces what was there.
+    const QPointer<QWidget> previous = window.contentWidget();
+    auto *content = new QLabel(u"content"_s);
+    window.setContentWidget(content);
+    QCOMPARE(window.contentWidget(), content);
+    QVERIFY(!previous);
+    QVERIFY(window.isAncestorOf(content));
 }
 
 void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows_data()
@@ -121,7 +127,7 @@ void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows()
         QVERIFY(failure);
         QCOMPARE(failure->title(), u"ローカルデータを読み込めません"_s);
         QCOMPARE(failure->description(), *app.startupError());
-        QVERIFY(failure->findChild<QWidget *>(u"unavailableIcon"_s));
+        QVERIFY(failure->findChild<QWidget *>(u"emptyContentIcon"_s));
 
         QVERIFY(app.commands().openSettings()->isEnabled());
         app.commands().openSettings()->trigger();
@@ -168,7 +174,7 @@ void tst_ShellStartup::realProgramPrintsScreenshotModeOnce()
 
 void tst_ShellStartup::failureViewFollowsThePalette()
 {
-    ContentUnavailableView view(u"drive-harddisk"_s, u"タイトル"_s, u"説明"_s);
+    ContentUnavailableView view(u"externaldrive.badge.exclamationmark"_s, u"タイトル"_s, u"説明"_s);
     view.show();
     const auto *description = view.findChild<QLabel *>(u"unavailableDescription"_s);
     const auto textColour = [description] {

@@ -76,6 +76,7 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("calendar"), QStringLiteral("view-calendar")},
         {QStringLiteral("line.3.horizontal"), QStringLiteral("application-menu")},
         {QStringLiteral("gearshape"), QStringLiteral("configure")},
+        {QStringLiteral("externaldrive.badge.exclamationmark"), QStringLiteral("drive-harddisk")},
     };
     return names;
 }
