@@ -17,10 +17,59 @@
 #include "sync/series/CalendarSeriesController.h"
 #include "sync/series/CalendarSeriesEngine.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+#include <stdexcept>
+
+// Runs an event loop until `task` ends: its value, or the error it threw.
+// Unlike settle(), which polls with pauses, it resumes as soon as an answer
+// arrives, which keeps tests with many requests fast.
+template<typename T> std::variant<T, std::exception_ptr> await(QCoro::Task<T> task)
+{
+    using Outcome = std::variant<T, std::exception_ptr>;
+    const auto outcome = std::make_shared<std::optional<Outcome>>();
+    QEventLoop loop;
+    [](QCoro::Task<T> awaited, std::shared_ptr<std::optional<Outcome>> result,
+       QPointer<QEventLoop> waiting) -> QCoro::Task<> {
+        try {
+            *result = Outcome(co_await awaited);
+        } catch (...) {
+            *result = Outcome(std::current_exception());
+        }
+        if (waiting)
+            waiting->quit();
+    }(std::move(task), outcome, &loop);
+    if (!outcome->has_value()) {
+        QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!outcome->has_value())
+        return std::make_exception_ptr(std::runtime_error("no answer"));
+    return **outcome;
+}
+
+// The value of `task`; a warning and a default value when it failed.
+template<typename T> T finish(QCoro::Task<T> task)
+{
+    const auto outcome = await(std::move(task));
+    if (const auto *value = std::get_if<T>(&outcome))
+        return *value;
+    qWarning("the action did not end");
+    return T{};
+}
+
+inline void finish(QCoro::Task<> task)
+{
+    finish([](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await inner;
+        co_return true;
+    }(std::move(task)));
+}
 
 struct SeriesControllerFixture : SignedInFakeGoogle
 {
@@ -73,7 +122,7 @@ struct SeriesControllerFixture : SignedInFakeGoogle
     // One full reload of the primary calendar, as the sync pass does it.
     void syncCache()
     {
-        const auto snapshot = settle(client->syncEvents(account, std::nullopt, true, token));
+        const auto snapshot = await(client->syncEvents(account, std::nullopt, true, token));
         const auto *value = std::get_if<CalendarEventSnapshot>(&snapshot);
         QVERIFY(value);
         CalendarSnapshotApplier(*context, *clock).apply(*value, {});
@@ -144,22 +193,4 @@ inline QString apiErrorText(int status, const QString &message)
 {
     return QStringLiteral("Google Calendar API エラー (HTTP ") + QString::number(status) +
            QStringLiteral(")\n") + message;
-}
-
-// Runs the event loop until the task ends; the test fails when it never does.
-template<typename T> T finish(QCoro::Task<T> task)
-{
-    const auto outcome = settle(std::move(task));
-    if (const auto *value = std::get_if<T>(&outcome))
-        return *value;
-    qWarning("the action did not end");
-    return T{};
-}
-
-inline void finish(QCoro::Task<> task)
-{
-    finish([](QCoro::Task<> inner) -> QCoro::Task<bool> {
-        co_await inner;
-        co_return true;
-    }(std::move(task)));
 }
