@@ -114,6 +114,12 @@ struct SeriesControllerFixture : SignedInFakeGoogle
             QJsonObject{{QStringLiteral("dateTime"), QStringLiteral("2025-03-03T11:00:00+09:00")},
                         {QStringLiteral("timeZone"), QStringLiteral("Asia/Tokyo")}});
         body.insert(QStringLiteral("recurrence"), QJsonArray{weeklyRule});
+        return seed(body);
+    }
+
+    // Any series; synced into the store.
+    QString seed(const QJsonObject &body)
+    {
         series = store().insertEvent(account, body).value(QStringLiteral("id")).toString();
         syncCache();
         return series;
