@@ -36,6 +36,8 @@ private Q_SLOTS:
     void confirmResultAppliesAfterADroppedAnswer();
     void refusals_data();
     void refusals();
+    void secondActionWhileBusyIsIgnored();
+    void actionOutlivesItsSheet();
     void failedFirstSaveLeavesNoRow();
     void failedApplySaveStoresNothing();
     void discardOnlyWhatGoogleProvesUnwritten_data();
@@ -166,6 +168,51 @@ void tst_SeriesControllerDelete::refusals()
         QVERIFY(m_f->onlyRow()->lastError());
     }
     QVERIFY(!m_f->selected()->isDeleted());
+}
+
+void tst_SeriesControllerDelete::secondActionWhileBusyIsIgnored()
+{
+    finish(
+        m_controller->load(m_f->selected(), *m_f->context, m_f->tokenProvider(), m_f->isCurrent()));
+    const CalendarSeriesDeletePreview preview = *m_controller->preview();
+    m_f->fake->injectFault(deleteRoute, FakeFault::hold());
+    auto running = m_controller->deleteSeries(m_f->selected(), preview, *m_f->context,
+                                              m_f->tokenProvider(), m_f->isCurrent());
+    QTRY_COMPARE(m_f->fake->heldCount(), 1);
+    QVERIFY(m_controller->isBusy());
+    const int requests = int(m_f->fake->requests().size());
+
+    QVERIFY(!finish(m_controller->confirmResult(m_f->selected(), *m_f->context,
+                                                m_f->tokenProvider(), m_f->isCurrent())));
+    QVERIFY(!finish(m_controller->deleteSeries(m_f->selected(), preview, *m_f->context,
+                                               m_f->tokenProvider(), m_f->isCurrent())));
+    finish(
+        m_controller->load(m_f->selected(), *m_f->context, m_f->tokenProvider(), m_f->isCurrent()));
+    QCOMPARE(int(m_f->fake->requests().size()), requests);
+    QVERIFY(!m_controller->errorMessage());
+
+    m_f->fake->releaseHeld();
+    QVERIFY(finish(std::move(running)));
+    QVERIFY(m_f->rows().isEmpty());
+}
+
+void tst_SeriesControllerDelete::actionOutlivesItsSheet()
+{
+    finish(
+        m_controller->load(m_f->selected(), *m_f->context, m_f->tokenProvider(), m_f->isCurrent()));
+    m_f->fake->injectFault(deleteRoute, FakeFault::hold());
+    auto running =
+        m_controller->deleteSeries(m_f->selected(), *m_controller->preview(), *m_f->context,
+                                   m_f->tokenProvider(), m_f->isCurrent());
+    QTRY_COMPARE(m_f->fake->heldCount(), 1);
+    QPointer<CalendarSeriesDeleteController> watched = m_controller.get();
+    m_controller.reset(); // the sheet closes
+    QVERIFY(watched);
+
+    m_f->fake->releaseHeld();
+    QVERIFY(finish(std::move(running)));
+    QVERIFY(m_f->rows().isEmpty());
+    QVERIFY(m_f->selected()->isDeleted());
 }
 
 void tst_SeriesControllerDelete::failedFirstSaveLeavesNoRow()

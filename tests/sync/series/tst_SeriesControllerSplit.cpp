@@ -41,6 +41,7 @@ private Q_SLOTS:
     void refusals();
     void failedFirstSaveLeavesNoRow();
     void failedApplySaveStoresNothing();
+    void failedStateSaveSendsNothingAndKeepsPrepared();
     void discardOnlyWhatGoogleProvesUnwritten_data();
     void discardOnlyWhatGoogleProvesUnwritten();
 
@@ -252,6 +253,31 @@ void tst_SeriesControllerSplit::failedApplySaveStoresNothing()
     QVERIFY(m_f->selected()->isDeleted());
     QCOMPARE(m_f->reopened()->count<PendingCalendarMutation>(), 0);
     QCOMPARE(m_f->fake->requestCount(insertRoute), 1);
+}
+
+void tst_SeriesControllerSplit::failedStateSaveSendsNothingAndKeepsPrepared()
+{
+    load();
+    // The save that records the split succeeds; the one announcing the create fails.
+    auto armed = std::make_shared<QMetaObject::Connection>();
+    *armed = connect(m_f->context.get(), &ModelContext::changed, this, [this, armed] {
+        disconnect(*armed);
+        m_f->context->failNextSaveForTesting(u"書き込み失敗"_s);
+    });
+    QVERIFY(!save());
+    QCOMPARE(m_controller->errorMessageText(), uncertainText());
+    QCOMPARE(m_f->fake->requestCount(insertRoute), 0);
+    const auto stored = m_f->reopened()->fetch<PendingCalendarMutation>();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first()->seriesOperationState(), u"prepared"_s);
+
+    // Nothing was written, so the split may start over from its first write.
+    QVERIFY(!confirmResult());
+    QVERIFY(m_controller->canContinue());
+    QVERIFY(continueSplit());
+    QCOMPARE(m_f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(futureInstances(), 7);
+    QCOMPARE(m_f->reopened()->count<PendingCalendarMutation>(), 0);
 }
 
 void tst_SeriesControllerSplit::discardOnlyWhatGoogleProvesUnwritten_data()
