@@ -142,6 +142,12 @@ EventRow sampleFutureRecord(const QString &calendarID, const RemoteCalendarEvent
 
 } // namespace
 
+void CalendarSeriesCacheApply::storeEarlierChanges(ModelContext &context)
+{
+    if (context.hasChanges())
+        context.save();
+}
+
 void CalendarSeriesCacheApply::removeAndSave(const std::shared_ptr<PendingCalendarMutation> &row,
                                              ModelContext &context)
 {
@@ -161,6 +167,7 @@ void CalendarSeriesCacheApply::applyConfirmedTrim(
     const TrimTargets targets =
         trimTargets(*row, plan.cutoff, context.fetch<CalendarEventRecord>());
     const auto calendars = calendarsOf(*row, context);
+    storeEarlierChanges(context);
 
     row->setSeriesOperationState(SeriesOperationState::confirmed);
     writeTrim(targets, plan.recurrence, now);
@@ -179,6 +186,7 @@ void CalendarSeriesCacheApply::applyConfirmedSeriesDelete(
             series.append(event);
     }
     const auto calendars = calendarsOf(*row, context);
+    storeEarlierChanges(context);
 
     row->setSeriesOperationState(SeriesOperationState::confirmed);
     for (const EventRow &event : series)
@@ -200,6 +208,7 @@ void CalendarSeriesCacheApply::applyConfirmedEdit(
             targets.append(event);
     }
     const auto calendars = calendarsOf(*row, context);
+    storeEarlierChanges(context);
 
     row->setSeriesOperationState(SeriesOperationState::confirmed);
     for (const EventRow &event : targets) {
@@ -233,6 +242,7 @@ void CalendarSeriesCacheApply::applyCompletedSplit(
         }
     }
     const auto calendars = calendarsOf(*row, context);
+    storeEarlierChanges(context);
 
     row->setSeriesOperationState(SeriesOperationState::complete);
     writeTrim(targets, trim.recurrence, now);

@@ -10,6 +10,7 @@
 #include "platform/FailureDescription.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/calendar/CalendarSyncError.h"
+#include "sync/series/CalendarSeriesCacheApply.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
 #include "sync/series/CalendarSeriesMetadataWriteError.h"
 #include "sync/series/CalendarSeriesTrimError.h"
@@ -131,19 +132,14 @@ bool CalendarSeriesController::settleRecordedFailure(
 void CalendarSeriesController::discardRow(const std::shared_ptr<PendingCalendarMutation> &row,
                                           ModelContext &context)
 {
+    CalendarSeriesCacheApply::storeEarlierChanges(context);
     for (const auto &calendar : context.fetch<CalendarRecord>()) {
         if (calendar->remoteID() != row->calendarID())
             continue;
         calendar->setLastFullSyncAt(std::nullopt);
         calendar->setSyncToken(std::nullopt);
     }
-    context.remove(row);
-    try {
-        context.save();
-    } catch (...) {
-        context.rollback();
-        throw;
-    }
+    CalendarSeriesCacheApply::removeAndSave(row, context);
 }
 
 bool CalendarSeriesController::finishDiscard(const std::shared_ptr<PendingCalendarMutation> &row,

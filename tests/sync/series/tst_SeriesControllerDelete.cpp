@@ -40,6 +40,7 @@ private Q_SLOTS:
     void actionOutlivesItsSheet();
     void failedFirstSaveLeavesNoRow();
     void failedApplySaveStoresNothing();
+    void failedApplyKeepsEarlierPendingChanges();
     void discardOnlyWhatGoogleProvesUnwritten_data();
     void discardOnlyWhatGoogleProvesUnwritten();
 
@@ -248,6 +249,23 @@ void tst_SeriesControllerDelete::failedApplySaveStoresNothing()
     for (const auto &event : stored->fetch<CalendarEventRecord>())
         QVERIFY(!event->isDeleted());
     QVERIFY(stored->fetchByKey<CalendarRecord>(SeriesControllerFixture::account)->lastFullSyncAt());
+}
+
+void tst_SeriesControllerDelete::failedApplyKeepsEarlierPendingChanges()
+{
+    // A change that an earlier failed save left in the context for the next one.
+    m_f->onRequest(deleteRoute, [this] {
+        m_f->calendar()->setTitle(u"仕事"_s);
+        m_f->context->failNextSaveForTesting(u"書き込み失敗"_s);
+    });
+    loadAndDelete(false);
+    const auto stored = m_f->reopened();
+    QCOMPARE(stored->fetchByKey<CalendarRecord>(SeriesControllerFixture::account)->title(),
+             u"仕事"_s);
+    QCOMPARE(stored->fetch<PendingCalendarMutation>().first()->seriesOperationState(),
+             u"unknown"_s);
+    for (const auto &event : stored->fetch<CalendarEventRecord>())
+        QVERIFY(!event->isDeleted());
 }
 
 void tst_SeriesControllerDelete::discardOnlyWhatGoogleProvesUnwritten_data()
