@@ -1,4 +1,5 @@
 #include "SeriesControllerTesting.h"
+
 #include "sync/series/CalendarSeriesDeleteController.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
 #include "sync/series/CalendarSeriesMetadataController.h"
