@@ -272,13 +272,15 @@ void ModelContext::failNextSaveForTesting(const QString &description)
     m_nextSaveFailure = description;
 }
 
-void ModelContext::setFetchFailureForTesting(const std::optional<QString> &description)
+void ModelContext::setFetchFailureForTesting(const std::optional<QString> &description,
+                                             ModelKinds models)
 {
     m_fetchFailure = description;
+    m_fetchFailureModels = models;
 }
 
-void ModelContext::throwIfFetchFails() const
+void ModelContext::throwIfFetchFails(ModelKind model) const
 {
-    if (m_fetchFailure)
+    if (m_fetchFailure && m_fetchFailureModels.testFlag(model))
         throw StoreError::injectedForTesting(*m_fetchFailure);
 }

@@ -82,20 +82,20 @@ public:
     template<typename R>
     QList<std::shared_ptr<R>> fetch(const FetchDescriptor<R> &descriptor = {}) const
     {
-        throwIfFetchFails();
+        throwIfFetchFails(R::modelKind);
         return table<R>().fetch(descriptor);
     }
 
     // The record whose unique key (remoteID, remoteKey or id) is `key`, or null.
     template<typename R> std::shared_ptr<R> fetchByKey(const typename R::Key &key) const
     {
-        throwIfFetchFails();
+        throwIfFetchFails(R::modelKind);
         return table<R>().byKey(key);
     }
 
     template<typename R> qsizetype count() const
     {
-        throwIfFetchFails();
+        throwIfFetchFails(R::modelKind);
         return table<R>().count();
     }
 
@@ -104,9 +104,11 @@ public:
     void rollback();
 
     // Test hooks: the next save fails with `description` after writing its
-    // statements; while a fetch failure is set, every fetch raises it.
+    // statements; while a fetch failure is set, every fetch of `models`
+    // raises it.
     void failNextSaveForTesting(const QString &description);
-    void setFetchFailureForTesting(const std::optional<QString> &description);
+    void setFetchFailureForTesting(const std::optional<QString> &description,
+                                   ModelKinds models = allModelKinds);
 
 Q_SIGNALS:
     void changed(ModelKinds models);
@@ -129,11 +131,12 @@ private:
     void migrateAndLoad(int storedVersion, const StoreMigrations &migrations);
     void loadRows();
     ModelKinds pendingModels() const;
-    void throwIfFetchFails() const;
+    void throwIfFetchFails(ModelKind model) const;
 
     std::unique_ptr<SQLite::Database> m_database;
     std::array<std::unique_ptr<AbstractModelTable>, std::tuple_size_v<StoredModels>> m_tables;
     bool m_inMemory;
     std::optional<QString> m_nextSaveFailure;
     std::optional<QString> m_fetchFailure;
+    ModelKinds m_fetchFailureModels;
 };

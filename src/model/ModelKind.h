@@ -19,3 +19,4 @@ Q_DECLARE_METATYPE(ModelKinds)
 inline constexpr int modelKindCount = 6;
 static_assert(unsigned(ModelKind::pendingCalendar) == 1u << (modelKindCount - 1),
               "the model kinds are the bits 0 to modelKindCount - 1, in order");
+inline constexpr ModelKinds allModelKinds = ModelKinds::fromInt((1 << modelKindCount) - 1);

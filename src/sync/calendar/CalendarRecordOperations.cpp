@@ -2,7 +2,9 @@
 
 #include "model/CalendarBoundSplitIntent.h"
 #include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
 #include "model/DayKey.h"
+#include "model/DistantPast.h"
 #include "model/EventAccessSettings.h"
 #include "model/EventReminders.h"
 #include "model/LocalIdentifier.h"
@@ -10,8 +12,13 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "platform/JsonReader.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "sync/calendar/CalendarEventMoveError.h"
+#include "sync/calendar/Rfc3339Date.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -271,4 +278,158 @@ bool CalendarRecordOperations::recordMatchesPendingMutation(
     if (!row.isAllDay() && !zonesMatch(record, row, zones))
         return false;
     return timesMatch(record, row);
+}
+
+std::shared_ptr<PendingCalendarMutation>
+CalendarRecordOperations::pendingTimeZoneChange(const CalendarEventRecord &record,
+                                                const ModelContext &context)
+{
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        if (row->eventRemoteKey() == record.remoteKey() &&
+            row->kind() == PendingCalendarKind::timeZoneChange)
+            return row;
+    }
+    return nullptr;
+}
+
+bool CalendarRecordOperations::pendingMutationTouchesCalendars(const PendingCalendarMutation &row,
+                                                               const CalendarEventRecord &record,
+                                                               const QString &destinationID)
+{
+    if (row.kind() == PendingCalendarKind::archivedSeriesSplit)
+        return false;
+    const auto touches = [&](const QString &calendarID) {
+        return calendarID == record.calendarID() || calendarID == destinationID;
+    };
+    return touches(row.calendarID()) ||
+           (row.moveDestinationID() && touches(*row.moveDestinationID()));
+}
+
+namespace {
+
+std::optional<QDateTime> instantOf(const RemoteEventTime &time)
+{
+    return time.dateTime ? parseRFC3339Date(*time.dateTime) : std::nullopt;
+}
+
+std::optional<QString> remindersText(const RemoteCalendarEvent &event)
+{
+    if (!event.reminders)
+        return std::nullopt;
+    return EventReminders::jsonString(event.reminders->useDefault, event.reminders->overrides);
+}
+
+std::optional<QString> paletteColor(const std::optional<QString> &colorID, const Settings &settings)
+{
+    const std::optional<QString> text = settings.string(SettingsKeys::eventColorPalette);
+    if (!colorID || !text)
+        return std::nullopt;
+    const QJsonValue color = QJsonDocument::fromJson(text->toUtf8()).object().value(*colorID);
+    return color.isString() ? std::optional(color.toString()) : std::nullopt;
+}
+
+void rewriteMovedRecord(CalendarEventRecord &record, const RemoteCalendarEvent &event,
+                        const QString &destinationID, const QDateTime &now)
+{
+    record.setCalendarID(destinationID);
+    record.setRemoteID(event.id);
+    record.setRemoteKey(CalendarEventRecord::remoteKeyFor(destinationID, event.id));
+    record.setTitle(event.summary.value_or(u"（予定なし）"_s));
+    record.setUpdatedAtRaw(event.updated);
+    record.setStartAt(instantOf(event.start));
+    record.setEndAt(instantOf(event.end));
+    record.setStartDateKey(event.start.date);
+    record.setEndDateKey(event.end.date);
+    record.setAllDay(event.start.date.has_value());
+    record.setNotes(event.description);
+    record.setLocation(event.location);
+    record.setDetailsSynced(true);
+    record.setEventColorID(event.colorId);
+    record.setRemindersJSON(remindersText(event));
+    record.setOptionsSynced(true);
+    CalendarRecordOperations::applyAccessSettings(record, event);
+    record.setDeleted(false);
+    record.setLocalDeletedAt(std::nullopt);
+    record.setLastLocalChangeAt(now);
+    CalendarRecordOperations::applyRemoteZonesAndRecurrence(record, event);
+    CalendarRecordOperations::applyCollaboration(record, event);
+}
+
+// Colour from the palette, else the destination's; a hidden destination is
+// shown, so that the moved event stays on screen.
+void takeDestinationColor(CalendarEventRecord &record, const RemoteCalendarEvent &event,
+                          const ModelContext &context, const Settings &settings)
+{
+    std::shared_ptr<CalendarRecord> destination;
+    for (const auto &calendar : context.fetch<CalendarRecord>()) {
+        if (calendar->remoteID() == record.calendarID()) {
+            destination = calendar;
+            break;
+        }
+    }
+    std::optional<QString> color = paletteColor(event.colorId, settings);
+    if (!color && destination)
+        color = destination->colorHex();
+    record.setColorHex(color);
+    if (destination)
+        destination->setVisible(true);
+}
+
+// Marks the old key as gone, so that a sync of the source does not bring the
+// event back there while Google still lists a stale copy.
+void holdOldKey(const PendingCalendarMutation &row, const CalendarEventRecord &moved,
+                const QList<std::shared_ptr<CalendarEventRecord>> &records, ModelContext &context,
+                const QDateTime &now)
+{
+    const QString oldKey = CalendarEventRecord::remoteKeyFor(row.calendarID(), row.eventID());
+    for (const auto &other : records) {
+        if (other.get() != &moved && other->remoteKey() == oldKey) {
+            other->setDeleted(true);
+            other->setLocalDeletedAt(distantPast());
+            other->setLastLocalChangeAt(now);
+            return;
+        }
+    }
+    auto placeholder = std::make_shared<CalendarEventRecord>(
+        oldKey, row.calendarID(), row.eventID(), row.title(), std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt, row.isAllDay(), true, distantPast(), std::nullopt,
+        std::nullopt);
+    placeholder->setLastLocalChangeAt(now);
+    placeholder->setDetailsSynced(true);
+    placeholder->setOptionsSynced(true);
+    context.insert(placeholder);
+}
+
+} // namespace
+
+void CalendarRecordOperations::applyConfirmedMove(
+    const std::shared_ptr<PendingCalendarMutation> &row,
+    const std::shared_ptr<CalendarEventRecord> &record, const RemoteCalendarEvent &event,
+    ModelContext &context, const Settings &settings, const QDateTime &now)
+{
+    const std::optional<QString> &destinationID = row->moveDestinationID();
+    if (!destinationID || destinationID->isEmpty() || event.id.isEmpty() ||
+        event.iCalUID != row->moveUID() || event.status != RemoteCalendarEvent::confirmedStatus)
+        throw CalendarEventMoveError(CalendarEventMoveError::Case::outcomeUnknown);
+
+    // One save: a failure half way must not leave a re-keyed record whose row
+    // still names the old key for some later, unrelated save to commit.
+    try {
+        const QString newKey = CalendarEventRecord::remoteKeyFor(*destinationID, event.id);
+        const QList<std::shared_ptr<CalendarEventRecord>> records =
+            context.fetch<CalendarEventRecord>();
+        for (const auto &other : records) {
+            if (other != record && other->remoteKey() == newKey)
+                context.remove(other);
+        }
+        rewriteMovedRecord(*record, event, *destinationID, now);
+        takeDestinationColor(*record, event, context, settings);
+        row->setEventRemoteKey(newKey);
+        holdOldKey(*row, *record, records, context, now);
+        context.remove(row);
+        context.save();
+    } catch (...) {
+        context.rollback();
+        throw;
+    }
 }

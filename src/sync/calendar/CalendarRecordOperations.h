@@ -13,6 +13,7 @@
 class CalendarEventRecord;
 class ModelContext;
 class PendingCalendarMutation;
+class Settings;
 
 // Small operations over cached events and pending calendar rows, shared by the
 // snapshot apply, the event operations and the views. They run on the GUI
@@ -53,6 +54,29 @@ public:
                                      const CalendarEventRecord &record);
     // Whether any pending row concerns the record; true when the rows cannot be read.
     static bool hasPendingMutation(const CalendarEventRecord &record, const ModelContext &context);
+
+    // The event's recorded "timeZoneChange" row, the first in fetch order, or
+    // null. Raises the store's error when the rows cannot be read.
+    static std::shared_ptr<PendingCalendarMutation>
+    pendingTimeZoneChange(const CalendarEventRecord &record, const ModelContext &context);
+    // Whether a pending row is unsent work on either calendar of a move of
+    // `record` to `destinationID`: by its calendar or by the destination of
+    // a recorded move. An archived split never counts.
+    static bool pendingMutationTouchesCalendars(const PendingCalendarMutation &row,
+                                                const CalendarEventRecord &record,
+                                                const QString &destinationID);
+    // Carries Google's confirmed copy of a moved event into the cache: the
+    // same record takes the destination key and Google's fields, a copy that
+    // sync brought in under that key is deleted, the old key is held by a
+    // deleted placeholder and the move `row` is deleted, all in one save. On
+    // any failure the context is rolled back, so the store keeps the row
+    // with its stored answer and the next check can apply it again. Raises
+    // CalendarEventMoveError (outcomeUnknown) when `event` is not the moved
+    // event the row describes, and the store's errors.
+    static void applyConfirmedMove(const std::shared_ptr<PendingCalendarMutation> &row,
+                                   const std::shared_ptr<CalendarEventRecord> &record,
+                                   const RemoteCalendarEvent &event, ModelContext &context,
+                                   const Settings &settings, const QDateTime &now);
 
     // After Google accepted the create `row`: the record under the row's
     // local key takes Google's key, ID and `updated` stamp, and every other

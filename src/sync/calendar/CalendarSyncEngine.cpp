@@ -15,6 +15,8 @@
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/CalendarSeriesException.h"
 #include "sync/calendar/CalendarSyncError.h"
+#include "sync/calendar/CalendarTimeZoneChange.h"
+#include "sync/calendar/CalendarTimeZoneChangeError.h"
 #include "sync/calendar/GoogleAPIErrorEnvelope.h"
 #include "sync/calendar/InstanceRestoreOutcome.h"
 
@@ -76,6 +78,27 @@ CalendarRecurrenceError invalidScope()
 QString utcDateTimeText(const QDateTime &instant)
 {
     return instant.toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s);
+}
+
+// The same with the milliseconds, where a recorded instant must come back exact.
+QString utcMillisecondText(const QDateTime &instant)
+{
+    return instant.toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"_s);
+}
+
+// Two absent zones are equal; an absent one never equals a present one.
+bool zonesAsRecorded(const RemoteCalendarEvent &event, const CalendarTimeZoneChange &change)
+{
+    return event.start.timeZone == change.previousStartZone &&
+           event.end.timeZone == change.previousEndZone;
+}
+
+QJsonObject timeZoneChangeBody(const CalendarTimeZoneChange &change)
+{
+    return {{u"start"_s, QJsonObject{{u"dateTime"_s, utcMillisecondText(change.start)},
+                                     {u"timeZone"_s, change.startZone}}},
+            {u"end"_s, QJsonObject{{u"dateTime"_s, utcMillisecondText(change.end)},
+                                   {u"timeZone"_s, change.endZone}}}};
 }
 
 QString systemTimeZoneID()
@@ -526,10 +549,7 @@ CalendarSyncEngine::accessChangeEtag(QString calendarID, QString eventID, QStrin
 {
     const auto unsupported = [] { return EventAccessError(EventAccessError::Case::unsupported); };
     const QList<RemoteCalendar> calendars = co_await fetchCalendars(accessToken);
-    const bool writable = std::any_of(calendars.cbegin(), calendars.cend(), [&](const auto &c) {
-        return c.id == calendarID && (c.accessRole == u"owner"_s || c.accessRole == u"writer"_s);
-    });
-    if (!writable)
+    if (!RemoteCalendar::isWritableIn(calendars, calendarID))
         throw unsupported();
     const RemoteCalendarEvent event = co_await fetchEvent(calendarID, eventID, accessToken);
     const bool plain = event.id == eventID &&
@@ -650,7 +670,46 @@ QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::moveEvent(QString sourceCal
         }
         throw MoveError(MoveError::Case::outcomeUnknown);
     }
-    if (response->status == 408 || response->status >= 500)
+    // Only a 4xx refusal proves that nothing moved; a redirect, a timeout
+    // or a server error may have followed the move.
+    const bool refused =
+        response->status >= 400 && response->status <= 499 && response->status != 408;
+    if (!refused)
         throw MoveError(MoveError::Case::outcomeUnknown);
     throw httpErrorMessage(response->status, response->body);
+}
+
+QCoro::Task<RemoteCalendarEvent>
+CalendarSyncEngine::changeEventTimeZones(QString calendarID, CalendarTimeZoneChange change,
+                                         QString accessToken, std::function<bool()> isSameAccount)
+{
+    using Error = CalendarTimeZoneChangeError;
+    if (!change.isValid())
+        throw Error(Error::Case::changed);
+    const QList<RemoteCalendar> calendars = co_await fetchCalendars(accessToken);
+    if (!RemoteCalendar::isWritableIn(calendars, calendarID))
+        throw Error(Error::Case::changed);
+    const RemoteCalendarEvent current =
+        co_await fetchEvent(calendarID, change.eventID, accessToken);
+    if (!isSameAccount())
+        throw Error(Error::Case::changed);
+    change.validateRemoteEvent(current);
+    if (change.isAppliedTo(current))
+        co_return current;
+    if (current.updated != change.updated || !zonesAsRecorded(current, change))
+        throw Error(Error::Case::changed);
+
+    HttpHeaders headers{{QByteArrayLiteral("If-Match"), current.etag->toUtf8()}};
+    const QueryItems query{{u"sendUpdates"_s, u"none"_s}};
+    std::optional<QJsonObject> body = timeZoneChangeBody(change);
+    const HttpResponse response =
+        co_await request("PATCH", eventPath(calendarID, change.eventID), query, std::move(body),
+                         std::move(accessToken), std::move(headers));
+    if (!isSuccess(response.status))
+        throw httpErrorMessage(response.status, response.body);
+    RemoteCalendarEvent answer = RemoteCalendarEvent::decode(response.body);
+    change.validateRemoteEvent(answer);
+    if (!change.isAppliedTo(answer))
+        throw Error(Error::Case::uncertain);
+    co_return answer;
 }

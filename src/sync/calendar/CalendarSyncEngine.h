@@ -17,9 +17,11 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class CalendarSyncError;
+struct CalendarTimeZoneChange;
 class Clock;
 
 // The only client of the Google Calendar API v3. It keeps no cache, no account
@@ -122,6 +124,18 @@ public:
                                                 QString accessToken);
     QCoro::Task<QList<RemoteCalendarEvent>> findEventsByICalUID(QString calendarID, QString iCalUID,
                                                                 QString accessToken);
+    // Rewrites the zones Google keeps for a plain timed event without moving
+    // it: conditional on the recorded `updated` and zones and on the etag
+    // just read, and proven by Google's answer. `isSameAccount` is asked once,
+    // between the read and the write. Returns Google's proof: the answer, or
+    // the copy read when it already shows the zones (then nothing is
+    // written). Raises CalendarTimeZoneChangeError (`changed` for anything
+    // no longer as recorded, `uncertain` for an answer without the zones),
+    // CalendarSyncError (`api` for a refused write) and passes the rest on.
+    QCoro::Task<RemoteCalendarEvent> changeEventTimeZones(QString calendarID,
+                                                          CalendarTimeZoneChange change,
+                                                          QString accessToken,
+                                                          std::function<bool()> isSameAccount);
     // Moves a plain event that the account organizes, conditional on its etag.
     QCoro::Task<RemoteCalendarEvent> moveEvent(QString sourceCalendarID,
                                                QString destinationCalendarID,

@@ -17,3 +17,21 @@ std::optional<QDateTime> parseRFC3339Date(const QString &text)
         return std::nullopt;
     return parsed.toUTC();
 }
+
+std::optional<qint64> parseRFC3339Microseconds(const QString &text)
+{
+    static const QRegularExpression parts(
+        uR"(^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:\d{2})$)"_s);
+    const QRegularExpressionMatch match = parts.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDateTime whole =
+        QDateTime::fromString(match.captured(1) + match.captured(3), Qt::ISODate);
+    if (!whole.isValid())
+        return std::nullopt;
+    qint64 micros = 0;
+    const QString fraction = match.captured(2).left(6).leftJustified(6, u'0');
+    for (const QChar digit : fraction)
+        micros = micros * 10 + (digit.unicode() - u'0');
+    return whole.toMSecsSinceEpoch() * 1000 + micros;
+}

@@ -10,3 +10,8 @@
 // "2024-05-01T09:30:00.000+09:00" or "2024-05-01T09:30:00Z". No value for
 // anything else (a blank instead of "T", a missing zone, a bare date).
 std::optional<QDateTime> parseRFC3339Date(const QString &text);
+
+// The same texts read to the microsecond since the Unix epoch, the fraction
+// cut after six digits and never rounded, so that a tolerance below one
+// millisecond can be compared exactly.
+std::optional<qint64> parseRFC3339Microseconds(const QString &text);

@@ -335,6 +335,7 @@ void tst_CalendarSyncEngine::moveOfUnknownOutcome_data()
     QTest::addColumn<FakeFault>("fault");
     QTest::newRow("503") << FakeFault::googleError(503, u"backendError"_s);
     QTest::newRow("408") << FakeFault::textBody(408, "timeout");
+    QTest::newRow("redirect") << FakeFault::textBody(302, "");
     QTest::newRow("dropped before apply") << FakeFault::dropBeforeApply();
     QTest::newRow("applied, then dropped") << FakeFault::applyThenDrop();
 }

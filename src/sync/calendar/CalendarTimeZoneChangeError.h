@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/CaseError.h"
+
+enum class CalendarTimeZoneChangeErrorCase {
+    // The event changed on either side, or is not one whose zones may change.
+    changed,
+    // The write may have happened; it is never sent again automatically.
+    uncertain,
+    // Other work of the event is still waiting to be sent or checked.
+    pending,
+};
+
+// Why a change of an event's stored time zones stopped.
+class CalendarTimeZoneChangeError
+    : public CaseError<CalendarTimeZoneChangeError, CalendarTimeZoneChangeErrorCase>
+{
+public:
+    using CaseError::CaseError;
+    static QString sentence(Case errorCase);
+};
