@@ -1,36 +1,120 @@
-#include "app/StoreStatusWindow.h"
-#include "model/ModelContext.h"
+#include "app/AppProfile.h"
+#include "app/NimbrelMacApp.h"
+#include "model/StoreError.h"
+#include "platform/EmulatorBrowser.h"
+#include "platform/KeychainSecretStore.h"
+#include "platform/SessionMonitor.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemClock.h"
+#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
+#include <QTextStream>
 
-#include <cstdio>
 #include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// An unusable emulator value stops the start before anything is sent
+// anywhere: a mistyped one must not fall back to Google or to another host.
+std::optional<AppProfile> profileFrom(const QProcessEnvironment &environment)
+{
+    if (!environment.contains(AppProfile::emulatorVariable))
+        return AppProfile::standard();
+    return AppProfile::emulatorAt(environment.value(AppProfile::emulatorVariable));
+}
+
+GoogleClientConfiguration clientConfiguration(const AppProfile &profile,
+                                              const QProcessEnvironment &environment)
+{
+    return GoogleClientConfiguration::load(profile.clientFilePath().value_or(QString()),
+                                           environment);
+}
+
+// A Dorvik that runs but does not answer keeps its store; a second process
+// on the same store could send its queued changes a second time.
+int refuseSecondWindow()
+{
+    QTextStream(stderr) << "dorvik: another Dorvik is running but does not answer" << Qt::endl;
+    return EXIT_FAILURE;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"Dorvik"_s);
+    QApplication::setApplicationVersion(QStringLiteral(DORVIK_VERSION));
 
-    std::unique_ptr<ModelContext> context;
-    QString openError;
-    try {
-        context = ModelContext::openFile(ModelContext::defaultStorePath());
-    } catch (const StoreError &error) {
-        openError = u"ローカルデータを読み込めませんでした。データは削除されていません。\n"_s +
-                    error.description();
-        try {
-            context = ModelContext::openInMemory();
-        } catch (const StoreError &fallbackError) {
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(u"安全な一時データ領域も初期化できませんでした: "_s +
-                                    fallbackError.description()));
-            return EXIT_FAILURE;
-        }
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const std::optional<AppProfile> profile = profileFrom(environment);
+    if (!profile) {
+        QTextStream(stderr) << "dorvik: " << AppProfile::emulatorVariable
+                            << " must be http://127.0.0.1:PORT" << Qt::endl;
+        return 2;
     }
 
-    StoreStatusWindow window(*context, openError);
-    window.show();
+    // A running Dorvik of the same profile takes the link (or just comes
+    // forward), and this start ends there.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const QByteArray message = arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
+    switch (SingleInstance::handOver(profile->instanceName(), message)) {
+    case SingleInstance::HandOver::delivered:
+        return EXIT_SUCCESS;
+    case SingleInstance::HandOver::failed:
+        return refuseSecondWindow();
+    case SingleInstance::HandOver::noInstance:
+        break;
+    }
+
+    DorvikTheme::installApplicationLook();
+    Settings settings(profile->settingsPath());
+    SystemClock clock;
+    KeychainSecretStore secretStore(profile->keyringService());
+    std::unique_ptr<EmulatorBrowser> emulatorBrowser;
+    OAuthBrowserSignIn::BrowserOpener browserOpener;
+    if (profile->isEmulator()) {
+        emulatorBrowser = std::make_unique<EmulatorBrowser>(profile->oauthEndpoints());
+        browserOpener = [browser = emulatorBrowser.get()](const QUrl &url) {
+            return browser->open(url);
+        };
+    }
+
+    std::unique_ptr<NimbrelMacApp> app;
+    try {
+        app = std::make_unique<NimbrelMacApp>(NimbrelMacApp::Environment{
+            settings, clock, secretStore, profile->storePath(), profile->tasksRoot(),
+            profile->calendarRoot(), profile->oauthEndpoints(),
+            clientConfiguration(*profile, environment), browserOpener,
+            QUrl(QStringLiteral(DORVIK_UPDATE_FEED), QUrl::StrictMode)});
+    } catch (const StoreError &error) {
+        QTextStream(stderr) << NimbrelMacApp::fallbackFailureSentence << error.description()
+                            << Qt::endl;
+        return EXIT_FAILURE;
+    }
+
+    SingleInstance instance(profile->instanceName(), u"dorvik"_s);
+    switch (instance.listen()) {
+    case SingleInstance::Listen::listening:
+        break;
+    case SingleInstance::Listen::anotherInstance:
+        // Another start won the race; it takes the link instead.
+        if (SingleInstance::handOver(profile->instanceName(), message) ==
+            SingleInstance::HandOver::delivered)
+            return EXIT_SUCCESS;
+        return refuseSecondWindow();
+    case SingleInstance::Listen::failed:
+        QTextStream(stderr) << "dorvik: links cannot reach this window" << Qt::endl;
+        break;
+    }
+    app->listenForHandOvers(instance);
+    app->sessionMonitor().attachToSystem();
+    app->showMainWindow();
+    if (!message.isEmpty())
+        instance.receive(message);
     return application.exec();
 }

@@ -15,6 +15,7 @@ class tst_FakeGoogleEmulator : public QObject
 
 private Q_SLOTS:
     void servesTheSampleWithTheGivenToken();
+    void signsInTheGivenClient();
     void refusesBadArguments_data();
     void refusesBadArguments();
 };
@@ -64,6 +65,33 @@ void tst_FakeGoogleEmulator::servesTheSampleWithTheGivenToken()
     QVERIFY(emulator.waitForFinished());
 }
 
+// Started with a client instead of a token, as scripts/run --emulator does:
+// the authorization page sends the browser back to the app's listener.
+void tst_FakeGoogleEmulator::signsInTheGivenClient()
+{
+    QProcess emulator;
+    emulator.start(QStringLiteral(FAKE_GOOGLE_PROGRAM),
+                   {u"--port"_s, u"0"_s, u"--seed"_s, u"sample"_s, u"--client-id"_s,
+                    u"c.apps.googleusercontent.com"_s, u"--client-secret"_s, u"s"_s});
+    QVERIFY(emulator.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(emulator.canReadLine(), 60000);
+    const QRegularExpressionMatch ready =
+        QRegularExpression(u"^listening on http://127\\.0\\.0\\.1:(\\d+)\\n$"_s)
+            .match(QString::fromUtf8(emulator.readLine()));
+    QVERIFY(ready.hasMatch());
+
+    FakeWireClient client(quint16(ready.captured(1).toUInt()));
+    const QByteArray page = "/o/oauth2/v2/auth?response_type=code&scope=openid"
+                            "&redirect_uri=http%3A%2F%2F127.0.0.1%3A4711%2F&state=st&client_id=";
+    const FakeWireExchange::Reply known = client.get(page + "c.apps.googleusercontent.com");
+    QCOMPARE(known.status, 302);
+    QVERIFY(known.header("Location").startsWith("http://127.0.0.1:4711/?state=st&code="));
+    QCOMPARE(client.get(page + "other.apps.googleusercontent.com").status, 401);
+
+    emulator.terminate();
+    QVERIFY(emulator.waitForFinished());
+}
+
 void tst_FakeGoogleEmulator::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -73,6 +101,10 @@ void tst_FakeGoogleEmulator::refusesBadArguments_data()
         << QStringList{u"--port"_s, u"70000"_s, u"--token"_s, u"t"_s};
     QTest::newRow("unknown seed") << QStringList{u"--port"_s, u"0"_s,      u"--token"_s,
                                                  u"t"_s,      u"--seed"_s, u"big"_s};
+    QTest::newRow("client ID of another kind") << QStringList{
+        u"--port"_s, u"0"_s, u"--client-id"_s, u"abc"_s, u"--client-secret"_s, u"s"_s};
+    QTest::newRow("client ID without secret")
+        << QStringList{u"--port"_s, u"0"_s, u"--client-id"_s, u"a.apps.googleusercontent.com"_s};
     QTest::newRow("count not a number")
         << QStringList{u"--port"_s, u"0"_s, u"--token"_s, u"t"_s, u"--tasks"_s, u"-1"_s};
 }

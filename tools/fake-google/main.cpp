@@ -1,6 +1,7 @@
 // fake-google: FakeGoogle as a local emulator, for trying the app without a
 // Google account. It serves Tasks v1, Calendar v3 and OAuth on 127.0.0.1
-// until it is terminated, and accepts the given token as a bearer token.
+// until it is terminated. It accepts the given token as a bearer token, and
+// signs the app in through its OAuth endpoints when given a client.
 
 #include "FakeSampleData.h"
 
@@ -47,6 +48,9 @@ int main(int argc, char *argv[])
     parser.addOptions({
         {u"port"_s, u"Port on 127.0.0.1 to listen on; 0 takes any free one."_s, u"PORT"_s},
         {u"token"_s, u"Bearer token to accept for the sample account."_s, u"TOKEN"_s},
+        {u"client-id"_s, u"OAuth client ID that may sign in (….apps.googleusercontent.com)."_s,
+         u"ID"_s},
+        {u"client-secret"_s, u"Secret of that OAuth client."_s, u"SECRET"_s},
         {u"seed"_s, u"Initial data: sample (default) or empty."_s, u"sample|empty"_s, u"sample"_s},
         {u"tasks"_s, u"Generate N more tasks."_s, u"N"_s},
         {u"events"_s, u"Generate N more events."_s, u"N"_s},
@@ -59,8 +63,15 @@ int main(int argc, char *argv[])
     const QString seed = parser.value(u"seed"_s);
     if (!parser.isSet(u"port"_s) || !port)
         return fail(u"--port needs a port number from 0 to 65535"_s);
-    if (parser.value(u"token"_s).isEmpty())
-        return fail(u"--token needs a token"_s);
+    const QString token = parser.value(u"token"_s);
+    const QString clientID = parser.value(u"client-id"_s);
+    const QString clientSecret = parser.value(u"client-secret"_s);
+    if (token.isEmpty() && clientID.isEmpty())
+        return fail(u"--token needs a token, unless --client-id is given"_s);
+    if (!clientID.isEmpty() && !clientID.endsWith(u".apps.googleusercontent.com"_s))
+        return fail(u"--client-id must end in .apps.googleusercontent.com"_s);
+    if (clientID.isEmpty() != clientSecret.isEmpty())
+        return fail(u"--client-id and --client-secret go together"_s);
     if (seed != "sample"_L1 && seed != "empty"_L1)
         return fail(u"--seed is sample or empty"_s);
     if (!tasks || !events)
@@ -70,7 +81,10 @@ int main(int argc, char *argv[])
     if (!fake.isListening())
         return fail(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(*port).arg(fake.errorString()));
     fake.addAccount(sampleAccount);
-    fake.oauth().addAccessToken(sampleAccount, parser.value(u"token"_s));
+    if (!token.isEmpty())
+        fake.oauth().addAccessToken(sampleAccount, token);
+    if (!clientID.isEmpty())
+        fake.oauth().registerClient(clientID, clientSecret);
 
     FakeSampleData data(fake, sampleAccount, QDate::currentDate());
     if (seed == "sample"_L1)

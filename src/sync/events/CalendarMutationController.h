@@ -112,6 +112,9 @@ public:
     void startProcessing(GoogleSignInService &signIn, ModelContext &context);
     // Ends every pass and timer; rows and records stay as they are.
     void stop();
+    // Forgets the delayed retry, so that a restart sends at once; its wait
+    // then ends without effect.
+    void cancelRetryTask();
 
     // Sends one row; a normal return means Google holds the change.
     QCoro::Task<> sendMutation(std::shared_ptr<PendingCalendarMutation> row, QString accessToken,
@@ -177,7 +180,6 @@ private:
                                        const ModelContext &context) const;
     std::shared_ptr<PendingCalendarMutation> removalRow(const QString &kind,
                                                         const CalendarEventRecord &record) const;
-    void cancelRetryTask();
     void setProcessing(bool value);
     void setProcessingMutationID(const std::optional<QUuid> &value);
 

@@ -13,6 +13,7 @@
 #include "sync/calendar/RemoteCalendarEvent.h"
 #include "sync/series/CalendarFutureSeriesMatch.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
+#include "sync/series/CalendarSeriesMetadataWriteError.h"
 #include "sync/series/CalendarSeriesSplitError.h"
 #include "sync/series/CalendarSeriesSplitPlanBuilder.h"
 #include "sync/series/CalendarSeriesTrimError.h"
@@ -38,6 +39,8 @@ using SplitError = CalendarSeriesSplitError;
 
 const QString trimMarker = u"dorvikSeriesTrimOperation"_s;
 const QString splitMarker = u"dorvikSeriesSplitOperation"_s;
+const QString metadataMarker = u"dorvikSeriesMetadataOperation"_s;
+const QStringList metadataFields{u"summary"_s, u"description"_s, u"location"_s};
 constexpr int maximumOccurrences = 50'000;
 constexpr int maximumPages = 20;
 constexpr qint64 allDayListingReach = 259'200'000; // 3 days
@@ -177,6 +180,38 @@ bool isCountableOccurrence(const RemoteCalendarEvent &occurrence, const QString 
            !occurrence.attendeesOmitted.value_or(false) && occurrence.originalStartTime;
 }
 
+// The master's current text of an edited field; absent reads as empty.
+QString metadataValue(const RemoteCalendarEvent &master, const QString &field)
+{
+    if (field == u"summary"_s)
+        return master.summary.value_or(QString());
+    if (field == u"description"_s)
+        return master.description.value_or(QString());
+    return master.location.value_or(QString());
+}
+
+bool isWellFormedMetadataPlan(const CalendarSeriesMetadataPlan &plan)
+{
+    if (plan.changes.isEmpty() || plan.operationID.isEmpty())
+        return false;
+    for (auto it = plan.changes.cbegin(); it != plan.changes.cend(); ++it) {
+        if (!metadataFields.contains(it.key()))
+            return false;
+    }
+    return true;
+}
+
+QByteArray metadataBody(const CalendarSeriesMetadataPlan &plan)
+{
+    QJsonObject body;
+    for (auto it = plan.changes.cbegin(); it != plan.changes.cend(); ++it)
+        body.insert(it.key(), it.value());
+    QJsonObject privateValues = TextMapJson::toJson(plan.privateValues);
+    privateValues.insert(metadataMarker, plan.operationID);
+    body.insert(u"extendedProperties"_s, QJsonObject{{u"private"_s, privateValues}});
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 CalendarSeriesEngine::CalendarSeriesEngine(CalendarSyncEngine &client) : m_client(client)
@@ -262,6 +297,75 @@ QCoro::Task<bool> CalendarSeriesEngine::seriesDeleteStatus(QString calendarID, Q
     const CalendarDeletedSeriesStatus status = CalendarDeletedSeriesStatus::decode(response.body);
     const bool deleted = status.id == seriesID && status.status == u"cancelled"_s;
     co_return deleted;
+}
+
+// --- Whole-series edit ----------------------------------------------------------------
+
+QCoro::Task<CalendarSeriesMetadataPlan> CalendarSeriesEngine::seriesMetadataPreview(
+    CalendarSeriesDeletePreview expected, std::optional<QString> title,
+    std::optional<QString> notes, std::optional<QString> location, QString accessToken)
+{
+    const CalendarSeriesDeletePreview fresh = co_await seriesPreview(
+        expected.calendarID, expected.seriesID, expected.selectedID, accessToken);
+    if (fresh != expected)
+        throw DeleteError(DeleteError::Case::changed);
+    const RemoteCalendarEvent master =
+        co_await m_client.fetchEvent(expected.calendarID, expected.seriesID, accessToken);
+    SeriesChecks::validateSeriesMaster(master, expected.seriesID);
+    if (master.etag != expected.etag)
+        throw DeleteError(DeleteError::Case::changed);
+
+    QMap<QString, QString> changes;
+    const std::optional<QString> requested[] = {title, notes, location};
+    for (int index = 0; index < metadataFields.size(); ++index) {
+        const QString &field = metadataFields.at(index);
+        if (requested[index] && *requested[index] != metadataValue(master, field))
+            changes.insert(field, *requested[index]);
+    }
+    QMap<QString, QString> privateValues;
+    if (master.extendedProperties && master.extendedProperties->privateValues)
+        privateValues = *master.extendedProperties->privateValues;
+    CalendarSeriesMetadataPlan plan{std::move(expected), newOperationID(), std::move(changes),
+                                    std::move(privateValues)};
+    co_return plan;
+}
+
+QCoro::Task<> CalendarSeriesEngine::updateSeriesMetadata(CalendarSeriesMetadataPlan plan,
+                                                         QString accessToken, ProceedCheck proceed)
+{
+    if (!isWellFormedMetadataPlan(plan))
+        throw DeleteError(DeleteError::Case::unsafe);
+    const CalendarSeriesDeletePreview &preview = plan.preview;
+    const CalendarSeriesDeletePreview fresh = co_await seriesPreview(
+        preview.calendarID, preview.seriesID, preview.selectedID, accessToken);
+    if (fresh != preview)
+        throw DeleteError(DeleteError::Case::changed);
+    const bool mayProceed = co_await proceed();
+    if (!mayProceed)
+        throw DeleteError(DeleteError::Case::changed);
+
+    const HttpResponse response = co_await m_client.send(
+        QByteArrayLiteral("PATCH"), eventPath(preview.calendarID, preview.seriesID),
+        withoutNotifications(), metadataBody(plan), accessToken, ifMatch(preview.etag));
+    const int status = response.status;
+    if (isSuccess(status))
+        co_return;
+    if (status >= 400 && status <= 499 && status != 408 && status != 429)
+        throw CalendarSeriesMetadataWriteError::rejected(apiError(response).description());
+    throw apiError(response);
+}
+
+QCoro::Task<bool> CalendarSeriesEngine::confirmSeriesMetadata(CalendarSeriesMetadataPlan plan,
+                                                              QString accessToken)
+{
+    const RemoteCalendarEvent master =
+        co_await m_client.fetchEvent(plan.preview.calendarID, plan.preview.seriesID, accessToken);
+    bool showsThisEdit = master.id == plan.preview.seriesID && master.status == u"confirmed"_s &&
+                         master.privateValue(metadataMarker) == plan.operationID;
+    for (auto it = plan.changes.cbegin(); showsThisEdit && it != plan.changes.cend(); ++it)
+        showsThisEdit =
+            metadataFields.contains(it.key()) && metadataValue(master, it.key()) == it.value();
+    co_return showsThisEdit;
 }
 
 // --- Trim ----------------------------------------------------------------------------------

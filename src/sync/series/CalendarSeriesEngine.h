@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CalendarSeriesDeletePreview.h"
+#include "model/CalendarSeriesMetadataPlan.h"
 #include "model/CalendarSeriesSplitPlan.h"
 #include "model/CalendarSeriesTrimPlan.h"
 #include "sync/series/CalendarSeriesSplitStatus.h"
@@ -33,6 +34,8 @@ public:
 
     explicit CalendarSeriesEngine(CalendarSyncEngine &client);
 
+    CalendarSyncEngine &client() { return m_client; }
+
     // --- Whole series ------------------------------------------------------------------
 
     // The snapshot of a series the user may touch as a whole. Raises
@@ -48,6 +51,27 @@ public:
     // it still exists. Raises CalendarSeriesDeleteError `uncertain` without an
     // HTTP answer and CalendarSyncError `api` for any other status, 404 included.
     QCoro::Task<bool> seriesDeleteStatus(QString calendarID, QString seriesID, QString accessToken);
+
+    // --- Whole-series edit -----------------------------------------------------------
+
+    // A plan to give the whole series these texts (an absent one stays), from a
+    // fresh preview equal to `expected` and a fresh, eligible master with its
+    // etag; only texts that differ from the master's enter `changes`, which may
+    // end up empty. Raises CalendarSeriesDeleteError `changed` or `unsafe`.
+    QCoro::Task<CalendarSeriesMetadataPlan>
+    seriesMetadataPreview(CalendarSeriesDeletePreview expected, std::optional<QString> title,
+                          std::optional<QString> notes, std::optional<QString> location,
+                          QString accessToken);
+    // One PATCH of the master with the changed texts and the operation's
+    // marker, conditional on the preview's etag, once a fresh preview equals
+    // the plan's and `proceed` agrees (else `changed`). A plan without changes,
+    // with a foreign field or without an operation ID is `unsafe`. A client
+    // error other than 408 and 429 is CalendarSeriesMetadataWriteError
+    // `rejected`; any other failure leaves the outcome unknown.
+    QCoro::Task<> updateSeriesMetadata(CalendarSeriesMetadataPlan plan, QString accessToken,
+                                       ProceedCheck proceed);
+    // Whether Google's master shows this very edit (texts and marker).
+    QCoro::Task<bool> confirmSeriesMetadata(CalendarSeriesMetadataPlan plan, QString accessToken);
 
     // --- Trim ------------------------------------------------------------------------------
 

@@ -1,3 +1,4 @@
+#include "model/CalendarSeriesMetadataPlan.h"
 #include "model/CalendarSeriesSplitPlan.h"
 #include "platform/JsonReader.h"
 #include "sync/calendar/RemoteCalendarEvent.h"
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void dictionaries();
     void plansReadBackUnchanged();
     void plansNeedEveryMember();
+    void metadataPlanReadsBackAndNeedsEveryMember();
     void splitPlan_data();
     void splitPlan();
     void splitPlanIsDeterministic();
@@ -506,6 +508,31 @@ void tst_SeriesRequestText::plansNeedEveryMember()
     QJsonObject extra = previewJSON;
     extra.insert(u"unknown"_s, 1);
     QCOMPARE(CalendarSeriesDeletePreview::decode(toJsonText(extra)), preview());
+}
+
+void tst_SeriesRequestText::metadataPlanReadsBackAndNeedsEveryMember()
+{
+    const CalendarSeriesMetadataPlan plan{preview(),
+                                          u"op"_s,
+                                          {{u"summary"_s, u"定例"_s}, {u"location"_s, u""_s}},
+                                          {{u"k"_s, u"v"_s}}};
+    QCOMPARE(CalendarSeriesMetadataPlan::decode(plan.toJsonText()), plan);
+    const QJsonObject json = plan.toJson();
+    QCOMPARE(json.keys(),
+             (QStringList{u"changes"_s, u"operationID"_s, u"preview"_s, u"privateValues"_s}));
+    for (const QString &key : json.keys()) {
+        QJsonObject partial = json;
+        partial.remove(key);
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError,
+                                 CalendarSeriesMetadataPlan::decode(toJsonText(partial)));
+    }
+    QJsonObject extra = json;
+    extra.insert(u"unknown"_s, true);
+    QCOMPARE(CalendarSeriesMetadataPlan::decode(toJsonText(extra)), plan);
+    QJsonObject wrongType = json;
+    wrongType.insert(u"changes"_s, QJsonObject{{u"summary"_s, 1}});
+    QVERIFY_THROWS_EXCEPTION(JsonDecodeError,
+                             CalendarSeriesMetadataPlan::decode(toJsonText(wrongType)));
 }
 
 namespace {

@@ -1,0 +1,68 @@
+#include "app/AppCommands.h"
+
+#include "app/DorvikShortcuts.h"
+#include "app/QuickCaptureNotifications.h"
+#include "platform/Settings.h"
+#include "platform/Updater.h"
+#include "sync/account/GoogleSignInService.h"
+
+#include <QAction>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QAction *newAction(const QString &text, const QString &objectName, QObject *parent)
+{
+    auto *action = new QAction(text, parent);
+    action->setObjectName(objectName);
+    return action;
+}
+
+} // namespace
+
+AppCommands::AppCommands(Settings &settings, GoogleSignInService &signIn, Updater &updater,
+                         QObject *parent)
+    : QObject(parent), m_settings(settings), m_signIn(signIn),
+      m_checkForUpdates(newAction(u"アップデートを確認…"_s, u"checkForUpdates"_s, this)),
+      m_connectGoogleAccount(
+          newAction(u"Googleアカウントを接続…"_s, u"connectGoogleAccount"_s, this)),
+      m_openSettings(newAction(u"設定…"_s, u"openSettings"_s, this)),
+      m_addEvent(newAction(u"予定を追加"_s, u"addEvent"_s, this)),
+      m_addTask(newAction(u"タスクを追加"_s, u"addTask"_s, this))
+{
+    m_checkForUpdates->setEnabled(updater.isConfigured());
+    connect(m_checkForUpdates, &QAction::triggered, &updater, &Updater::checkForUpdates);
+
+    connect(m_connectGoogleAccount, &QAction::triggered, &signIn, &GoogleSignInService::signIn);
+    connect(&signIn, &GoogleSignInService::stateChanged, this,
+            &AppCommands::updateConnectionAction);
+    updateConnectionAction();
+
+    m_openSettings->setEnabled(false);
+    connect(m_openSettings, &QAction::triggered, this, &AppCommands::settingsRequested);
+
+    connect(m_addEvent, &QAction::triggered, this,
+            [] { postQuickCaptureNotification(QuickCaptureNotifications::quickEvent); });
+    connect(m_addTask, &QAction::triggered, this,
+            [] { postQuickCaptureNotification(QuickCaptureNotifications::quickTask); });
+    connect(&settings, &Settings::changed, this, &AppCommands::updateShortcuts);
+    updateShortcuts();
+}
+
+void AppCommands::setSettingsAvailable(bool available)
+{
+    m_openSettings->setEnabled(available);
+}
+
+void AppCommands::updateConnectionAction()
+{
+    using Case = GoogleSignInService::State::Case;
+    m_connectGoogleAccount->setEnabled(m_signIn.state().kind() != Case::signingIn);
+}
+
+void AppCommands::updateShortcuts()
+{
+    m_addEvent->setShortcut(DorvikShortcuts::keySequence(m_settings, DorvikShortcuts::addEvent()));
+    m_addTask->setShortcut(DorvikShortcuts::keySequence(m_settings, DorvikShortcuts::addTask()));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+
+class GoogleSignInService;
+class QAction;
+class Settings;
+class Updater;
+
+// The actions of the menu bar: the application menu's update check, Google
+// connection and settings, and the "追加" menu's two quick captures with
+// their shortcuts from the settings. The actions act at once; their state
+// follows the sign-in and the settings as they change.
+class AppCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Every argument must outlive the commands.
+    AppCommands(Settings &settings, GoogleSignInService &signIn, Updater &updater,
+                QObject *parent = nullptr);
+
+    QAction *checkForUpdates() const { return m_checkForUpdates; }
+    QAction *connectGoogleAccount() const { return m_connectGoogleAccount; }
+    QAction *openSettings() const { return m_openSettings; }
+    QAction *addEvent() const { return m_addEvent; }
+    QAction *addTask() const { return m_addTask; }
+
+    // "設定…" works only while the settings window has something to show.
+    void setSettingsAvailable(bool available);
+
+Q_SIGNALS:
+    void settingsRequested();
+
+private:
+    void updateConnectionAction();
+    void updateShortcuts();
+
+    Settings &m_settings;
+    GoogleSignInService &m_signIn;
+    QAction *m_checkForUpdates;
+    QAction *m_connectGoogleAccount;
+    QAction *m_openSettings;
+    QAction *m_addEvent;
+    QAction *m_addTask;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+class Settings;
+
+// The keyboard shortcuts of the "追加" menu, from the four shortcut settings
+// that the settings window writes. A modifier name is one of "command",
+// "commandShift", "commandOption" and "commandControl"; command is Ctrl,
+// option is Alt and control is Meta here. Any other name counts as "command".
+namespace DorvikShortcuts {
+
+struct Binding
+{
+    QString keySetting;
+    QString modifiersSetting;
+    QString defaultKey;
+    QString defaultModifiers;
+};
+
+const Binding &addEvent(); // Nimbrel.shortcut.event*: "n", "command"
+const Binding &addTask();  // Nimbrel.shortcut.task*: "n", "commandShift"
+
+// The binding's stored or default values, as a key sequence.
+QKeySequence keySequence(const Settings &settings, const Binding &binding);
+// The shortcut of a key text and a modifier name: the key's first character,
+// lower-cased ("n" when empty), with the modifiers.
+QKeySequence keySequence(const QString &key, const QString &modifierName);
+
+} // namespace DorvikShortcuts
+
+// The modifiers of a modifier name; the comparison is exact.
+Qt::KeyboardModifiers shortcutModifiers(const QString &modifierName);
+// The symbols of a modifier name followed by the key's first character in
+// upper case; the symbols alone for an empty key.
+QString shortcutDisplayLabel(const QString &key, const QString &modifierName);

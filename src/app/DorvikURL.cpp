@@ -1,0 +1,37 @@
+#include "app/DorvikURL.h"
+
+#include "app/QuickCaptureNotifications.h"
+
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+QVariantMap dorvikRequestItems(const QUrl &url)
+{
+    QVariantMap items;
+    if (!url.isValid() || !url.hasQuery())
+        return items;
+    const QList<std::pair<QString, QString>> pairs = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[name, value] : pairs)
+        items.insert(name, value);
+    return items;
+}
+
+bool handleDorvikURL(const QUrl &url)
+{
+    if (url.scheme().isEmpty() || url.scheme().toLower() != "dorvik"_L1)
+        return false;
+    const QVariantMap items = dorvikRequestItems(url);
+    const QString host = url.host().toLower();
+    auto &notifications = QuickCaptureNotifications::shared();
+    if (host == "add-task"_L1) {
+        notifications.post(QuickCaptureNotifications::quickTask, items);
+        return true;
+    }
+    if (host == "add-event"_L1) {
+        notifications.post(QuickCaptureNotifications::quickEvent, items);
+        return true;
+    }
+    notifications.requestActivation();
+    return true;
+}

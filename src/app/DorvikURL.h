@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QUrl>
+#include <QVariantMap>
+
+// Acts on a link of the "dorvik" scheme (compared without case): "add-task"
+// and "add-event" hosts post a quick-capture request with the link's query
+// items; any other host, or none, only brings the application forward.
+// Returns false, doing nothing, for every other scheme.
+//
+// The query's values are untrusted: they only prefill a form.
+bool handleDorvikURL(const QUrl &url);
+
+// The query items of `url` in order, percent escapes decoded and "+" kept;
+// a later item replaces an earlier one of the same name, and an item without
+// "=" has the empty text.
+QVariantMap dorvikRequestItems(const QUrl &url);

@@ -1,0 +1,91 @@
+#include "app/MainWindow.h"
+
+#include "app/AppCommands.h"
+#include "app/ContentUnavailableView.h"
+
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString MainWindow::storeFailureTitle = u"ローカルデータを読み込めません"_s;
+
+namespace {
+
+const QString storeFailureSymbol = u"externaldrive.badge.exclamationmark"_s;
+constexpr QSize initialSize(1200, 780);
+
+} // namespace
+
+MainWindow::MainWindow(AppCommands &commands, const std::optional<QString> &startupError,
+                       QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(u"mainWindow"_s);
+    setWindowTitle(u"Dorvik"_s);
+    resize(initialSize);
+    buildMenus(commands);
+
+    if (startupError) {
+        m_failure =
+            new ContentUnavailableView(storeFailureSymbol, storeFailureTitle, *startupError);
+        m_failure->setObjectName(u"storeFailure"_s);
+        setCentralWidget(m_failure);
+        return;
+    }
+    auto *root = new QWidget;
+    root->setObjectName(u"rootContent"_s);
+    m_contentLayout = new QVBoxLayout(root);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(0);
+    setCentralWidget(root);
+    setContentWidget(new QWidget);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus(AppCommands &commands)
+{
+    QMenu *appMenu = menuBar()->addMenu(u"Dorvik"_s);
+    appMenu->setObjectName(u"appMenu"_s);
+    appMenu->addAction(commands.checkForUpdates());
+    appMenu->addSeparator();
+    appMenu->addAction(commands.connectGoogleAccount());
+    appMenu->addAction(commands.openSettings());
+
+    QMenu *addMenu = menuBar()->addMenu(u"追加"_s);
+    addMenu->setObjectName(u"addMenu"_s);
+    addMenu->addAction(commands.addEvent());
+    addMenu->addAction(commands.addTask());
+}
+
+void MainWindow::setContentWidget(QWidget *content)
+{
+    if (!m_contentLayout) {
+        delete content;
+        return;
+    }
+    delete m_content;
+    m_content = content;
+    if (content)
+        m_contentLayout->addWidget(content);
+}
+
+void MainWindow::bringForward()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_hasAppeared || showsStoreFailure())
+        return;
+    m_hasAppeared = true;
+    Q_EMIT rootContentAppeared();
+}

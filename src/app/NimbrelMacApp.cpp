@@ -1,0 +1,174 @@
+#include "app/NimbrelMacApp.h"
+
+#include "app/AppCommands.h"
+#include "app/DorvikURL.h"
+#include "app/MainWindow.h"
+#include "app/QuickCaptureNotifications.h"
+#include "app/SettingsWindow.h"
+#include "model/ModelContext.h"
+#include "model/StoreError.h"
+#include "platform/BrowserGoogleSignInClient.h"
+#include "platform/SessionMonitor.h"
+#include "platform/SingleInstance.h"
+#include "platform/Updater.h"
+#include "sync/account/GoogleSignInService.h"
+#include "sync/events/CalendarMutationController.h"
+#include "sync/taskqueue/TaskMutationController.h"
+#include "ui/window/base/WindowTitleHider.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QVersionNumber>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString NimbrelMacApp::storeFailureSentence =
+    u"ローカルデータを読み込めませんでした。データは削除されていません。"_s;
+const QString NimbrelMacApp::fallbackFailureSentence =
+    u"安全な一時データ領域も初期化できませんでした: "_s;
+
+NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
+    : QObject(parent), m_settings(environment.settings),
+      m_clock(environment.clock), m_roots{environment.tasksRoot, environment.calendarRoot},
+      m_updater(new Updater(environment.updateFeed,
+                            QVersionNumber::fromString(QCoreApplication::applicationVersion()),
+                            this)),
+      m_session(new SessionMonitor(this))
+{
+    m_updater->start();
+
+    std::printf("ScreenshotMode: %s\n", screenshotMode ? "true" : "false");
+    std::fflush(stdout);
+
+    m_signInClient = std::make_unique<BrowserGoogleSignInClient>(environment.secretStore, m_clock,
+                                                                 environment.oauthEndpoints);
+    if (environment.browserOpener)
+        m_signInClient->setBrowserOpener(environment.browserOpener);
+    m_googleSignIn = std::make_unique<GoogleSignInService>(
+        *m_signInClient, environment.clientConfiguration, screenshotMode);
+    m_commands = new AppCommands(m_settings, *m_googleSignIn, *m_updater, this);
+
+    openStore(environment.storePath);
+
+    m_taskMutations =
+        std::make_unique<TaskMutationController>(m_settings, m_clock, environment.tasksRoot);
+    m_calendarMutations =
+        std::make_unique<CalendarMutationController>(m_settings, m_clock, environment.calendarRoot);
+
+    connect(m_commands, &AppCommands::settingsRequested, this, &NimbrelMacApp::openSettings);
+    connect(&QuickCaptureNotifications::shared(), &QuickCaptureNotifications::activationRequested,
+            this, &NimbrelMacApp::bringForward);
+    connect(m_updater, &Updater::checked, this, [this](const Updater::Result &result) {
+        showUpdateResult(result.isNewer, result.latest.toString(), result.releasePage);
+    });
+    connect(m_updater, &Updater::checkFailed, this,
+            [this] { showUpdateResult(false, {}, QUrl()); });
+    m_commands->setSettingsAvailable(settingsWindow().hasContent());
+}
+
+NimbrelMacApp::~NimbrelMacApp()
+{
+    // The windows go before the controllers and the store they show.
+    m_mainWindow.reset();
+    m_settingsWindow.reset();
+}
+
+// The file is never repaired, replaced or removed here: a store that cannot be
+// opened stays as it is, and this run works on memory only.
+void NimbrelMacApp::openStore(const QString &path)
+{
+    try {
+        m_modelContainer = ModelContext::openFile(path);
+        return;
+    } catch (const StoreError &error) {
+        m_startupError = storeFailureSentence + u"\n\n"_s + error.description();
+    }
+    m_modelContainer = ModelContext::openInMemory();
+}
+
+MainWindow &NimbrelMacApp::mainWindow()
+{
+    if (!m_mainWindow) {
+        m_mainWindow = std::make_unique<MainWindow>(*m_commands, m_startupError);
+        new WindowTitleHider(*m_mainWindow);
+        m_session->watchWindow(*m_mainWindow, m_mainWindow->isVisible());
+        if (!m_startupError)
+            installRootContent();
+        connect(m_mainWindow.get(), &MainWindow::rootContentAppeared, this, [this] {
+            if (!screenshotMode)
+                m_googleSignIn->restorePreviousSignIn();
+        });
+    }
+    return *m_mainWindow;
+}
+
+void NimbrelMacApp::installRootContent()
+{
+    auto *content = new ContentView({*m_modelContainer, *m_googleSignIn, *m_taskMutations,
+                                     *m_calendarMutations, m_settings, m_clock, *m_session},
+                                    m_roots, screenshotMode);
+    QuickCaptureNotifications &notifications = QuickCaptureNotifications::shared();
+    connect(&notifications, &QuickCaptureNotifications::quickTaskRequested, content,
+            &ContentView::handleQuickTaskNotification);
+    connect(&notifications, &QuickCaptureNotifications::quickEventRequested, content,
+            &ContentView::handleQuickEventNotification);
+    connect(content, &ContentView::settingsRequested, this, &NimbrelMacApp::openSettings);
+    m_mainWindow->setContentWidget(content);
+    m_contentView = content;
+}
+
+SettingsWindow &NimbrelMacApp::settingsWindow()
+{
+    if (!m_settingsWindow) {
+        m_settingsWindow = std::make_unique<SettingsWindow>(m_startupError);
+        connect(m_settingsWindow.get(), &SettingsWindow::contentChanged, this,
+                [this] { m_commands->setSettingsAvailable(m_settingsWindow->hasContent()); });
+    }
+    return *m_settingsWindow;
+}
+
+void NimbrelMacApp::showMainWindow()
+{
+    mainWindow().show();
+}
+
+void NimbrelMacApp::openSettings()
+{
+    settingsWindow().open();
+}
+
+void NimbrelMacApp::handleOpenURL(const QUrl &url)
+{
+    // Only the root content takes links; the store-failure screen has no
+    // handler. The sign-in's redirect goes straight to its own listener.
+    if (m_startupError)
+        return;
+    handleDorvikURL(url);
+}
+
+void NimbrelMacApp::listenForHandOvers(SingleInstance &instance)
+{
+    connect(&instance, &SingleInstance::urlReceived, this, &NimbrelMacApp::handleOpenURL);
+    connect(&instance, &SingleInstance::activationRequested, this, &NimbrelMacApp::bringForward);
+}
+
+void NimbrelMacApp::bringForward()
+{
+    mainWindow().bringForward();
+}
+
+void NimbrelMacApp::showUpdateResult(bool isNewer, const QString &latest, const QUrl &releasePage)
+{
+    auto *box = new QMessageBox(&mainWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    if (latest.isEmpty())
+        box->setText(u"アップデートを確認できませんでした。"_s);
+    else if (!isNewer)
+        box->setText(u"Dorvikは最新です。"_s);
+    else
+        box->setText(u"Dorvik %1 が公開されています。\n%2"_s.arg(latest, releasePage.toString()));
+    box->open();
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/ApiRoot.h"
+#include "platform/GoogleClientConfiguration.h"
+#include "platform/GoogleOAuthEndpoints.h"
+#include "platform/OAuthBrowserSignIn.h"
+#include "ui/window/ContentView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class AppCommands;
+class BrowserGoogleSignInClient;
+class CalendarMutationController;
+class Clock;
+class ContentView;
+class GoogleSignInService;
+class MainWindow;
+class ModelContext;
+class SecretStore;
+class SessionMonitor;
+class Settings;
+class SettingsWindow;
+class SingleInstance;
+class TaskMutationController;
+class Updater;
+
+// The application: everything the windows share, made once at launch in this
+// order: the updater, the shortcut commands, the "ScreenshotMode: false" line
+// on standard output, the one Google sign-in service, and the store, which is
+// the file at storePath or, when that cannot be opened, a store in memory
+// with startupError set. The file is then left exactly as it was.
+//
+// It makes the one task and calendar mutation controller, the main window
+// (one per process) with its root content, ContentView, and the settings
+// window. "dorvik" links reach the main
+// window as QuickCaptureNotifications; links of other schemes are dropped.
+class NimbrelMacApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the application runs on; tests give their own.
+    struct Environment
+    {
+        Settings &settings;       // must outlive the application
+        Clock &clock;             // must outlive the application
+        SecretStore &secretStore; // must outlive the application
+        QString storePath;
+        ApiRoot tasksRoot = ApiRoot::googleTasks();
+        ApiRoot calendarRoot = ApiRoot::googleCalendar();
+        GoogleOAuthEndpoints oauthEndpoints = GoogleOAuthEndpoints::google();
+        GoogleClientConfiguration clientConfiguration = {};
+        // Opens the sign-in page; none: the user's browser.
+        OAuthBrowserSignIn::BrowserOpener browserOpener = {};
+        // The update feed of the build; empty: no update check.
+        QUrl updateFeed = {};
+    };
+
+    static const QString storeFailureSentence;
+    static const QString fallbackFailureSentence;
+
+    // Throws StoreError when not even the in-memory store can be made; the
+    // caller stops the process with fallbackFailureSentence and its description.
+    explicit NimbrelMacApp(const Environment &environment, QObject *parent = nullptr);
+    ~NimbrelMacApp() override;
+
+    // A constant of the build: false.
+    static constexpr bool screenshotMode = false;
+
+    GoogleSignInService &googleSignIn() { return *m_googleSignIn; }
+    ModelContext &modelContainer() { return *m_modelContainer; }
+    const std::optional<QString> &startupError() const { return m_startupError; }
+    TaskMutationController &taskMutations() { return *m_taskMutations; }
+    CalendarMutationController &calendarMutations() { return *m_calendarMutations; }
+    Updater &updater() { return *m_updater; }
+    AppCommands &commands() { return *m_commands; }
+    Settings &settings() { return m_settings; }
+    Clock &clock() { return m_clock; }
+    // Whether the application is active and the main window shown, and wake;
+    // main() attaches it to the system, tests drive it.
+    SessionMonitor &sessionMonitor() { return *m_session; }
+    // The root content of the main window; null on the store-failure screen.
+    ContentView *contentView() const { return m_contentView; }
+
+    // The one main window, made on first use.
+    MainWindow &mainWindow();
+    SettingsWindow &settingsWindow();
+    void showMainWindow();
+    void openSettings();
+
+    // A link handed to the application: "dorvik" links are acted on while the
+    // root content is shown; every other link is dropped.
+    void handleOpenURL(const QUrl &url);
+    // Takes the links and activations that later starts hand over.
+    void listenForHandOvers(SingleInstance &instance);
+
+private:
+    void openStore(const QString &path);
+    void installRootContent();
+    void bringForward();
+    void showUpdateResult(bool isNewer, const QString &latest, const QUrl &releasePage);
+
+    Settings &m_settings;
+    Clock &m_clock;
+    ContentViewRoots m_roots;
+    Updater *m_updater;
+    SessionMonitor *m_session;
+    std::unique_ptr<BrowserGoogleSignInClient> m_signInClient;
+    std::unique_ptr<GoogleSignInService> m_googleSignIn;
+    std::unique_ptr<ModelContext> m_modelContainer;
+    std::optional<QString> m_startupError;
+    std::unique_ptr<TaskMutationController> m_taskMutations;
+    std::unique_ptr<CalendarMutationController> m_calendarMutations;
+    AppCommands *m_commands;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    QPointer<ContentView> m_contentView;
+};

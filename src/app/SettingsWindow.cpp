@@ -1,0 +1,48 @@
+#include "app/SettingsWindow.h"
+
+#include "app/ContentUnavailableView.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString SettingsWindow::storeFailureTitle = u"設定を開けません"_s;
+
+SettingsWindow::SettingsWindow(const std::optional<QString> &startupError, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_layout(new QVBoxLayout(this))
+{
+    setObjectName(u"settingsWindow"_s);
+    setWindowTitle(u"設定"_s);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    if (!startupError)
+        return;
+    m_failure = new ContentUnavailableView(u"externaldrive.badge.exclamationmark"_s,
+                                           storeFailureTitle, *startupError, this);
+    m_failure->setObjectName(u"settingsStoreFailure"_s);
+    m_layout->addWidget(m_failure);
+    setFixedSize(storeFailureSize);
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::setContentWidget(QWidget *content)
+{
+    if (showsStoreFailure()) {
+        delete content;
+        return;
+    }
+    delete m_content;
+    m_content = content;
+    if (content)
+        m_layout->addWidget(content);
+    Q_EMIT contentChanged();
+}
+
+void SettingsWindow::open()
+{
+    if (!hasContent())
+        return;
+    show();
+    raise();
+    activateWindow();
+}

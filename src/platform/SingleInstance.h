@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QHash>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Keeps one running process per profile and lets a later start hand its URL
+// to it.
+//
+// The running process listens on a local socket that only its user may open.
+// A later start connects, writes its message (the URL as UTF-8, or nothing)
+// and closes; it then exits instead of opening a second window.
+//
+// A message is untrusted: anything the user's other programs write reaches
+// it. Only a URL of the accepted scheme, parsed strictly from valid UTF-8 of
+// at most maxMessageBytes, is passed on; an empty message asks for the window
+// to come forward. Everything else is dropped, and the server keeps serving.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 maxMessageBytes = 64 * 1024;
+    // A connection that has not finished its message by then is closed.
+    static constexpr std::chrono::milliseconds defaultMessageTimeout{5000};
+
+    // `name` is the socket's name, an absolute path or a bare name;
+    // `acceptedScheme` is compared without case.
+    SingleInstance(QString name, QString acceptedScheme, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The socket path of `profile` in the user's runtime folder.
+    static QString nameForProfile(const QString &profile);
+
+    enum class HandOver {
+        delivered,  // a running process took the whole message
+        noInstance, // nobody listens on the name
+        failed,     // somebody listens but did not take the message in time
+    };
+    // Hands `message` to the process listening on `name`.
+    static HandOver handOver(const QString &name, const QByteArray &message,
+                             std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+    enum class Listen {
+        listening,
+        anotherInstance, // a live process already serves the name
+        failed,          // the socket could not be made
+    };
+    // Starts serving. The process that serves a name holds a lock file next
+    // to the socket for as long as it runs; while a live process holds it, no
+    // other one serves the name, so that two processes never share one store.
+    // A socket or lock left by a process that has ended is replaced.
+    Listen listen();
+    bool isListening() const;
+    const QString &name() const { return m_name; }
+    void setMessageTimeout(std::chrono::milliseconds timeout) { m_messageTimeout = timeout; }
+
+    // Takes a message as if it had come over the socket: this process's own
+    // command-line URL goes through the same checks.
+    void receive(const QByteArray &message);
+
+Q_SIGNALS:
+    void urlReceived(const QUrl &url);
+    void activationRequested();
+
+private:
+    struct Connection
+    {
+        QByteArray message;
+        bool isDropped = false;
+    };
+
+    void accept();
+    void readFrom(QLocalSocket *socket);
+    void drop(QLocalSocket *socket, const char *reason);
+    void finish(QLocalSocket *socket);
+
+    QString m_name;
+    QString m_acceptedScheme;
+    QLocalServer *m_server;
+    QLockFile m_lock;
+    std::chrono::milliseconds m_messageTimeout = defaultMessageTimeout;
+    QHash<QLocalSocket *, Connection> m_connections;
+};

@@ -1,0 +1,168 @@
+#include "sync/series/CalendarSeriesController.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/ModelContext.h"
+#include "model/PendingCalendarKind.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/TextTrimming.h"
+#include "platform/Clock.h"
+#include "platform/FailureDescription.h"
+#include "sync/calendar/CalendarSyncEngine.h"
+#include "sync/calendar/CalendarSyncError.h"
+#include "sync/series/CalendarSeriesCacheApply.h"
+#include "sync/series/CalendarSeriesDeleteError.h"
+#include "sync/series/CalendarSeriesMetadataWriteError.h"
+#include "sync/series/CalendarSeriesTrimError.h"
+
+CalendarSeriesController::CalendarSeriesController(CalendarSeriesEngine &engine, bool sampleMode,
+                                                   const Clock &clock, QObject *parent)
+    : QObject(parent), m_engine(engine), m_sampleMode(sampleMode), m_clock(clock)
+{}
+
+void CalendarSeriesController::setBusy(bool value)
+{
+    if (m_isBusy == value)
+        return;
+    m_isBusy = value;
+    Q_EMIT isBusyChanged();
+}
+
+void CalendarSeriesController::setErrorMessage(const std::optional<QString> &value)
+{
+    if (m_errorMessage == value)
+        return;
+    m_errorMessage = value;
+    Q_EMIT errorMessageChanged();
+}
+
+bool CalendarSeriesController::beginAction()
+{
+    if (m_isBusy)
+        return false;
+    setBusy(true);
+    setErrorMessage(std::nullopt);
+    return true;
+}
+
+QDateTime CalendarSeriesController::now() const
+{
+    return m_clock.now();
+}
+
+bool CalendarSeriesController::isBlank(const QString &text)
+{
+    return trimmedWhere(
+               text, [](QChar character) { return character.isSpace() || isLineBreak(character); })
+        .isEmpty();
+}
+
+CalendarSeriesEngine::ProceedCheck CalendarSeriesController::proceedCheck(IsCurrent isCurrent)
+{
+    return [isCurrent]() -> QCoro::Task<bool> {
+        const bool current = isCurrent();
+        co_return current;
+    };
+}
+
+std::shared_ptr<CalendarEventRecord>
+CalendarSeriesController::findEvent(const ModelContext &context, const QString &remoteKey)
+{
+    return context.fetchByKey<CalendarEventRecord>(remoteKey);
+}
+
+std::shared_ptr<PendingCalendarMutation>
+CalendarSeriesController::findRow(const ModelContext &context, const QUuid &id)
+{
+    return context.fetchByKey<PendingCalendarMutation>(id);
+}
+
+void CalendarSeriesController::recordRow(const std::shared_ptr<PendingCalendarMutation> &row,
+                                         ModelContext &context)
+{
+    context.insert(row);
+    try {
+        context.save();
+    } catch (...) {
+        context.remove(row);
+        throw;
+    }
+}
+
+bool CalendarSeriesController::isDefiniteRefusal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CalendarSeriesDeleteError &error) {
+        return error.errorCase() != CalendarSeriesDeleteError::Case::uncertain;
+    } catch (const CalendarSeriesTrimError &error) {
+        return error.errorCase() != CalendarSeriesTrimError::Case::uncertain;
+    } catch (const CalendarSeriesMetadataWriteError &) {
+        return true;
+    } catch (const CalendarSyncError &error) {
+        if (error.errorCase() == CalendarSyncError::Case::http)
+            return true;
+        const int status = error.status();
+        return error.errorCase() == CalendarSyncError::Case::api && status >= 400 &&
+               status <= 499 && status != 408 && status != 429;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CalendarSeriesController::settleRecordedFailure(
+    const std::shared_ptr<PendingCalendarMutation> &row, ModelContext &context,
+    const std::exception_ptr &failure)
+{
+    const bool refused = isDefiniteRefusal(failure);
+    if (refused) {
+        context.remove(row);
+    } else {
+        row->setSeriesOperationState(SeriesOperationState::unknown);
+        row->setLastError(describeFailure(failure));
+    }
+    try {
+        context.save();
+    } catch (const std::exception &) {
+        // The row keeps its change for the next save; it never allows a resend.
+    }
+    return refused;
+}
+
+void CalendarSeriesController::discardRow(const std::shared_ptr<PendingCalendarMutation> &row,
+                                          ModelContext &context)
+{
+    CalendarSeriesCacheApply::storeEarlierChanges(context);
+    for (const auto &calendar : context.fetch<CalendarRecord>()) {
+        if (calendar->remoteID() != row->calendarID())
+            continue;
+        calendar->setLastFullSyncAt(std::nullopt);
+        calendar->setSyncToken(std::nullopt);
+    }
+    CalendarSeriesCacheApply::removeAndSave(row, context);
+}
+
+bool CalendarSeriesController::finishDiscard(const std::shared_ptr<PendingCalendarMutation> &row,
+                                             ModelContext &context, const IsCurrent &isCurrent,
+                                             const QString &uncertainText)
+{
+    if (!isCurrent()) {
+        setErrorMessage(uncertainText);
+        return false;
+    }
+    discardRow(row, context);
+    return true;
+}
+
+QCoro::Task<bool> CalendarSeriesController::masterStillAt(QString calendarID, QString seriesID,
+                                                          QString etag, QString accessToken)
+{
+    try {
+        const RemoteCalendarEvent master =
+            co_await m_engine.client().fetchEvent(calendarID, seriesID, accessToken);
+        const bool untouched = master.id == seriesID && master.etag == etag;
+        co_return untouched;
+    } catch (...) {
+        co_return false;
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "sync/series/CalendarSeriesEngine.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CalendarEventRecord;
+class Clock;
+class ModelContext;
+class PendingCalendarMutation;
+
+// What the four series controllers share: the engine, the sample-mode flag,
+// the clock, the observed `isBusy` and `errorMessage`, and the handling of the
+// recorded row that each operation writes before its first request.
+//
+// Controllers are owned through std::shared_ptr: a running action holds its
+// controller, so the sheet may let go of it at any time. After every
+// `co_await` an action finds its records again by key, since the context may
+// have changed meanwhile. The engine, the clock and the context must outlive
+// the actions.
+class CalendarSeriesController : public QObject,
+                                 public std::enable_shared_from_this<CalendarSeriesController>
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+
+public:
+    // A fresh access token of the account the sheet acts for.
+    using TokenProvider = std::function<QCoro::Task<QString>()>;
+    // True while the account the sheet captured is still the signed-in one.
+    using IsCurrent = std::function<bool()>;
+
+    CalendarSeriesController(CalendarSeriesEngine &engine, bool sampleMode, const Clock &clock,
+                             QObject *parent = nullptr);
+
+    CalendarSeriesEngine &engine() const { return m_engine; }
+    bool sampleMode() const { return m_sampleMode; }
+    bool isBusy() const { return m_isBusy; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+
+Q_SIGNALS:
+    void isBusyChanged();
+    void errorMessageChanged();
+
+protected:
+    void setBusy(bool value);
+    void setErrorMessage(const std::optional<QString> &value);
+    // Starts an action: false (and nothing changes) while another one runs.
+    bool beginAction();
+
+    QDateTime now() const;
+    // Whether nothing but white space and line breaks is left of `text`.
+    static bool isBlank(const QString &text);
+    // The pre-write check the engine awaits right before a write.
+    static CalendarSeriesEngine::ProceedCheck proceedCheck(IsCurrent isCurrent);
+    // The cached record under `remoteKey`, or null.
+    static std::shared_ptr<CalendarEventRecord> findEvent(const ModelContext &context,
+                                                          const QString &remoteKey);
+    static std::shared_ptr<PendingCalendarMutation> findRow(const ModelContext &context,
+                                                            const QUuid &id);
+
+    // Inserts the new row and saves it. When the save fails the row is taken
+    // out of the context again, so that no later save stores a row for a
+    // request never sent, and the save's error is raised.
+    static void recordRow(const std::shared_ptr<PendingCalendarMutation> &row,
+                          ModelContext &context);
+    // Whether a failure after recording proves that Google did not and will
+    // not apply the write: the series errors `unsafe`, `changed` and
+    // `pending`, a failed listing, and a client error other than 408 and 429.
+    static bool isDefiniteRefusal(const std::exception_ptr &failure);
+    // After a failure of a recorded trim, edit or delete: a refusal removes
+    // the row, anything else marks it "unknown" with the failure's text. A
+    // failing save is ignored. Returns whether the row was removed.
+    static bool settleRecordedFailure(const std::shared_ptr<PendingCalendarMutation> &row,
+                                      ModelContext &context, const std::exception_ptr &failure);
+
+    // Removes a recorded row whose operation Google was shown not to hold,
+    // and resets its calendar's sync state, in one save; rolls back and
+    // raises when the save fails.
+    static void discardRow(const std::shared_ptr<PendingCalendarMutation> &row,
+                           ModelContext &context);
+    // Ends a discard whose proof came back: removes the row while the account
+    // is still current, else leaves it and shows `uncertainText`.
+    bool finishDiscard(const std::shared_ptr<PendingCalendarMutation> &row, ModelContext &context,
+                       const IsCurrent &isCurrent, const QString &uncertainText);
+    // Whether Google's master still carries `etag`: then the recorded write
+    // never took effect. Any read failure proves nothing.
+    QCoro::Task<bool> masterStillAt(QString calendarID, QString seriesID, QString etag,
+                                    QString accessToken);
+
+private:
+    CalendarSeriesEngine &m_engine;
+    bool m_sampleMode;
+    const Clock &m_clock;
+    bool m_isBusy = false;
+    std::optional<QString> m_errorMessage;
+};

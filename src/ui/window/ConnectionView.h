@@ -1,0 +1,35 @@
+#pragma once
+
+#include "sync/account/GoogleSignInService.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+// What the window shows while no account is signed in: a waiting indicator
+// while the sign-in is being settled, else the invitation to connect, with
+// the last failure's message. It holds no state beyond what it is given.
+class ConnectionView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ConnectionView(std::function<void()> connect, QWidget *parent = nullptr);
+
+    void setState(const GoogleSignInService::State &state);
+    bool isChecking() const;
+
+private:
+    QWidget *buildCheckingView();
+    QWidget *buildInvitation();
+
+    std::function<void()> m_connect;
+    QStackedLayout *m_stack;
+    QWidget *m_checking;
+    QWidget *m_invitation;
+    QLabel *m_failureMessage = nullptr;
+};

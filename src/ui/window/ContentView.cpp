@@ -1,0 +1,769 @@
+#include "ContentView.h"
+
+#include "CompactSidebar.h"
+#include "ConnectionView.h"
+#include "SidePanel.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/ModelContext.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+#include "platform/SessionMonitor.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "platform/TextOrder.h"
+#include "sync/calendar/CalendarSyncController.h"
+#include "sync/events/CalendarMutationController.h"
+#include "sync/series/CalendarSplitIntentRebinding.h"
+#include "sync/taskqueue/TaskMutationController.h"
+#include "sync/tasks/TaskSyncController.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace {
+
+constexpr int panelAnimationMilliseconds = 180;
+
+const QString seriesSplitKind = QStringLiteral("seriesSplit");
+const QString archivedSeriesSplitKind = QStringLiteral("archivedSeriesSplit");
+
+bool isSplitRecoveryKind(const QString &kind)
+{
+    return kind == seriesSplitKind || kind == archivedSeriesSplitKind;
+}
+
+// Title order, ties broken on the stable row identity so that the sort is strict.
+template<typename R> bool titleOrder(const R &a, const R &b)
+{
+    const int order = localizedStandardCompare(a.title(), b.title());
+    return order != 0 ? order < 0 : a.persistentID() < b.persistentID();
+}
+
+template<typename R>
+QList<std::shared_ptr<R>> fetchOrEmpty(const ModelContext &context,
+                                       const FetchDescriptor<R> &descriptor)
+{
+    try {
+        return context.fetch<R>(descriptor);
+    } catch (...) {
+        // A cache that cannot be read shows nothing; the next change reads again.
+        return {};
+    }
+}
+
+template<typename R> void deleteAll(ModelContext &context)
+{
+    const QList<std::shared_ptr<R>> rows = context.fetch<R>();
+    for (const auto &row : rows)
+        context.remove(row);
+}
+
+} // namespace
+
+ContentView::ContentView(const Services &services, const Roots &roots, bool sampleMode,
+                         QWidget *parent)
+    : QWidget(parent), m_context(services.context), m_signIn(services.signIn),
+      m_taskMutations(services.taskMutations), m_calendarMutations(services.calendarMutations),
+      m_settings(services.settings), m_clock(services.clock), m_session(services.session),
+      m_sampleMode(sampleMode),
+      m_taskSync(std::make_unique<TaskSyncController>(m_settings, m_clock, roots.tasks)),
+      m_calendarSync(std::make_unique<CalendarSyncController>(m_settings, m_clock, roots.calendar))
+{
+    setObjectName(QStringLiteral("contentView"));
+    setMinimumSize(minimumWidth, minimumHeight);
+    buildLayout();
+    reloadQueries();
+    connectSignals();
+    applyColorScheme();
+    refresh();
+}
+
+ContentView::~ContentView()
+{
+    // The controllers' loops may sleep on the clock: end them before they go.
+    m_taskSync->stop();
+    m_calendarSync->stop();
+}
+
+// --- Layout ---------------------------------------------------------------------------
+
+void ContentView::buildLayout()
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar = new CompactSidebar(this);
+    row->addWidget(m_sidebar);
+
+    m_screens = new QStackedWidget(this);
+    m_screens->setObjectName(QStringLiteral("screenStack"));
+    m_connectionView = new ConnectionView([this] { connectAccount(); }, m_screens);
+    // Filled by the calendar screen and the task board; empty until then.
+    m_weekCalendarSlot = new QWidget(m_screens);
+    m_weekCalendarSlot->setObjectName(QStringLiteral("weekCalendarSlot"));
+    m_taskBoardSlot = new QWidget(m_screens);
+    m_taskBoardSlot->setObjectName(QStringLiteral("taskBoardSlot"));
+    m_screens->addWidget(m_connectionView);
+    m_screens->addWidget(m_weekCalendarSlot);
+    m_screens->addWidget(m_taskBoardSlot);
+    row->addWidget(m_screens, 1);
+
+    // Banners draw over the top and the bottom of the screen; empty until
+    // the series result banner and the undo banner fill them.
+    m_seriesBannerSlot = new QWidget(this);
+    m_seriesBannerSlot->setObjectName(QStringLiteral("seriesResultBannerSlot"));
+    m_seriesBannerSlot->hide();
+    m_undoBannerSlot = new QWidget(this);
+    m_undoBannerSlot->setObjectName(QStringLiteral("undoBannerSlot"));
+    m_undoBannerSlot->hide();
+
+    SidePanel::Actions actions;
+    actions.setTaskListVisible = [this](const auto &list, bool visible) {
+        setTaskListVisible(list, visible);
+    };
+    actions.setCalendarVisible = [this](const auto &calendar, bool visible) {
+        setCalendarVisible(calendar, visible);
+    };
+    actions.close = [this] { setShowingVisibilityPanel(false); };
+    actions.retry = [this] { catchUpAfterActivation(); };
+    m_sidePanel = new SidePanel(std::move(actions), this);
+    auto *shadow = new QGraphicsDropShadowEffect(m_sidePanel);
+    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.1f));
+    shadow->setBlurRadius(16);
+    shadow->setOffset(5, 0);
+    m_sidePanel->setGraphicsEffect(shadow);
+    m_sidePanel->hide();
+}
+
+void ContentView::placeOverlays()
+{
+    m_sidePanel->setGeometry(CompactSidebar::fixedWidth, 0, SidePanel::fixedWidth, height());
+    const int screenLeft = CompactSidebar::fixedWidth;
+    m_seriesBannerSlot->setGeometry(screenLeft, 0, width() - screenLeft, 0);
+    m_undoBannerSlot->setGeometry(screenLeft, height(), width() - screenLeft, 0);
+    m_sidePanel->raise();
+}
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+    const bool compact = width() < compactWidthLimit;
+    if (compact != m_isCompactWindow) {
+        m_isCompactWindow = compact;
+        Q_EMIT compactWindowChanged(compact);
+    }
+}
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_hasAppeared)
+        return;
+    m_hasAppeared = true;
+    handleAccountState(m_signIn.state());
+}
+
+void ContentView::connectSignals()
+{
+    connect(&m_context, &ModelContext::changed, this, [this] {
+        reloadQueries();
+        refresh();
+    });
+    connect(&m_signIn, &GoogleSignInService::stateChanged, this, [this] {
+        refresh();
+        // Before the first appearance the appear step reads the state itself.
+        if (m_hasAppeared)
+            handleAccountState(m_signIn.state());
+    });
+    connect(&m_session, &SessionMonitor::isActiveChanged, this, [this] { updateAutomaticSync(); });
+    connect(&m_session, &SessionMonitor::becameActive, this, [this] { catchUpAfterActivation(); });
+    connect(&m_session, &SessionMonitor::woke, this, [this] { catchUpAfterActivation(); });
+    connect(m_taskSync.get(), &TaskSyncController::lastSyncedAtChanged, this, [this] {
+        advanceRepeatingTasksAfterSync();
+        refresh();
+    });
+    connect(m_taskSync.get(), &TaskSyncController::errorMessageChanged, this,
+            &ContentView::refresh);
+    connect(m_calendarSync.get(), &CalendarSyncController::lastSyncedAtChanged, this,
+            &ContentView::refresh);
+    connect(m_calendarSync.get(), &CalendarSyncController::errorMessageChanged, this,
+            &ContentView::refresh);
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (key == SettingsKeys::appearance)
+            applyColorScheme();
+        refresh();
+    });
+    connect(m_sidebar, &CompactSidebar::panelToggleRequested, this,
+            [this] { setShowingVisibilityPanel(!m_showingVisibilityPanel); });
+    connect(m_sidebar, &CompactSidebar::sectionRequested, this, &ContentView::setSelectedSection);
+    connect(m_sidebar, &CompactSidebar::settingsRequested, this, &ContentView::settingsRequested);
+}
+
+void ContentView::applyColorScheme()
+{
+    const auto appearance = m_settings.string(SettingsKeys::appearance).value_or(QString());
+    DorvikTheme::applyColorScheme(DorvikTheme::preferredColorScheme(appearance));
+}
+
+// --- Queries and derived values --------------------------------------------------------
+
+void ContentView::reloadQueries()
+{
+    FetchDescriptor<TaskListRecord> lists;
+    lists.predicate = [](const TaskListRecord &list) { return !list.localDeletedAt().has_value(); };
+    lists.sortBy = titleOrder<TaskListRecord>;
+    m_taskLists = fetchOrEmpty(m_context, lists);
+
+    FetchDescriptor<CalendarRecord> calendars;
+    calendars.sortBy = titleOrder<CalendarRecord>;
+    m_calendars = fetchOrEmpty(m_context, calendars);
+
+    FetchDescriptor<PendingCalendarMutation> seriesOperations;
+    seriesOperations.predicate = [](const PendingCalendarMutation &row) {
+        const QString &kind = row.kind();
+        return kind == u"seriesDelete" || kind == u"seriesUpdate" || kind == u"seriesTrim" ||
+               kind == seriesSplitKind;
+    };
+    m_pendingSeriesOperations = fetchOrEmpty(m_context, seriesOperations);
+
+    FetchDescriptor<TaskRecord> openTasks;
+    openTasks.predicate = [](const TaskRecord &task) {
+        return !task.isDeleted() && !task.localDeletedAt() && task.status() != u"completed";
+    };
+    m_openTasks = fetchOrEmpty(m_context, openTasks);
+}
+
+QSet<QString> ContentView::visibleTaskListIDs() const
+{
+    QSet<QString> ids;
+    for (const auto &list : m_taskLists) {
+        if (list->isVisible())
+            ids.insert(list->remoteID());
+    }
+    return ids;
+}
+
+QSet<QString> ContentView::visibleCalendarIDs() const
+{
+    QSet<QString> ids;
+    for (const auto &calendar : m_calendars) {
+        if (calendar->isVisible())
+            ids.insert(calendar->remoteID());
+    }
+    return ids;
+}
+
+QList<std::shared_ptr<TaskRecord>> ContentView::liveTasks() const
+{
+    QList<std::shared_ptr<TaskRecord>> live;
+    for (const auto &task : m_taskMutations.tasksIncludingCompletionFeedback(m_openTasks)) {
+        if (!task->localDeletedAt())
+            live.append(task);
+    }
+    return live;
+}
+
+QSet<QString> ContentView::hiddenTaskIDsInForce() const
+{
+    QSet<QString> hidden = m_locallyHiddenTaskIDs;
+    for (const auto &task : liveTasks())
+        hidden.remove(task->remoteID());
+    return hidden;
+}
+
+bool ContentView::canCreateTask() const
+{
+    return isSignedIn() && !m_taskLists.isEmpty();
+}
+
+bool ContentView::canCreateEvent() const
+{
+    return isSignedIn() && std::any_of(m_calendars.begin(), m_calendars.end(),
+                                       [](const auto &calendar) { return calendar->canWrite(); });
+}
+
+DorvikThemeAccent ContentView::themeAccent() const
+{
+    return DorvikThemeAccent::fromSettings(m_settings);
+}
+
+CalendarColorOverrides::Map ContentView::calendarColorOverrides() const
+{
+    return CalendarColorOverrides::decode(
+        m_settings.string(SettingsKeys::calendarColorOverrides).value_or(QStringLiteral("{}")));
+}
+
+CalendarEventDisplayStyle ContentView::calendarEventDisplayStyle() const
+{
+    return calendarEventDisplayStyleFromText(
+        m_settings.string(SettingsKeys::calendarEventDisplayStyle).value_or(QString()));
+}
+
+const GoogleSignInService::State &ContentView::signInState() const
+{
+    return m_signIn.state();
+}
+
+bool ContentView::isSignedIn() const
+{
+    return m_signIn.state().kind() == GoogleSignInService::State::Case::signedIn;
+}
+
+// --- What the window shows ---------------------------------------------------------------
+
+void ContentView::refresh()
+{
+    const bool signedIn = isSignedIn();
+    m_sidebar->setConnected(signedIn);
+    m_sidebar->setSelectedSection(m_selectedSection);
+    m_sidebar->setThemeAccent(themeAccent());
+    m_connectionView->setState(m_signIn.state());
+    if (!signedIn)
+        m_screens->setCurrentWidget(m_connectionView);
+    else if (m_selectedSection == AppSection::calendar)
+        m_screens->setCurrentWidget(m_weekCalendarSlot);
+    else
+        m_screens->setCurrentWidget(m_taskBoardSlot);
+
+    const bool panelShown = signedIn && m_showingVisibilityPanel;
+    if (panelShown) {
+        SidePanel::Contents contents;
+        contents.email = m_signIn.state().email();
+        contents.taskLists = m_taskLists;
+        contents.calendars = m_calendars;
+        const CalendarColorOverrides::Map overrides = calendarColorOverrides();
+        contents.dotColor = [overrides](const CalendarRecord &calendar) {
+            const auto it = overrides.constFind(calendar.remoteID());
+            return it != overrides.constEnd() ? std::optional<QString>(*it) : calendar.colorHex();
+        };
+        contents.syncError = m_taskSync->errorMessage() ? m_taskSync->errorMessage()
+                                                        : m_calendarSync->errorMessage();
+        contents.hasFinishedSync =
+            m_taskSync->lastSyncedAt().has_value() || m_calendarSync->lastSyncedAt().has_value();
+        m_sidePanel->setContents(contents);
+    }
+    if (panelShown && m_sidePanel->isHidden()) {
+        placeOverlays();
+        m_sidePanel->show();
+        m_sidePanel->raise();
+        auto *slide = new QPropertyAnimation(m_sidePanel, "pos", m_sidePanel);
+        slide->setDuration(panelAnimationMilliseconds);
+        slide->setEasingCurve(QEasingCurve::InOutQuad);
+        slide->setStartValue(QPoint(CompactSidebar::fixedWidth - SidePanel::fixedWidth / 4, 0));
+        slide->setEndValue(QPoint(CompactSidebar::fixedWidth, 0));
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (!panelShown && !m_sidePanel->isHidden()) {
+        m_sidePanel->hide();
+    }
+    Q_EMIT contentChanged();
+}
+
+void ContentView::setSelectedSection(AppSection section)
+{
+    if (m_selectedSection == section)
+        return;
+    m_selectedSection = section;
+    refresh();
+}
+
+void ContentView::setShowingVisibilityPanel(bool showing)
+{
+    if (m_showingVisibilityPanel == showing)
+        return;
+    m_showingVisibilityPanel = showing;
+    refresh();
+}
+
+void ContentView::setCalendarWriteError(const std::optional<QString> &message)
+{
+    m_calendarWriteError = message;
+    if (!message) {
+        if (m_writeErrorAlert)
+            m_writeErrorAlert->done(QMessageBox::Ok);
+        return;
+    }
+    if (!m_writeErrorAlert) {
+        m_writeErrorAlert = new QMessageBox(QMessageBox::Warning, writeErrorTitle, QString(),
+                                            QMessageBox::NoButton, this);
+        m_writeErrorAlert->setObjectName(QStringLiteral("calendarWriteErrorAlert"));
+        m_writeErrorAlert->setWindowModality(Qt::WindowModal);
+        m_writeErrorAlert->setTextFormat(Qt::PlainText);
+        m_writeErrorAlert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        m_writeErrorAlert->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_writeErrorAlert, &QMessageBox::finished, this,
+                [this] { m_calendarWriteError.reset(); });
+    }
+    m_writeErrorAlert->setText(*message);
+    m_writeErrorAlert->open();
+}
+
+// --- Side panel -----------------------------------------------------------------------------
+
+void ContentView::setTaskListVisible(const std::shared_ptr<TaskListRecord> &list, bool visible)
+{
+    list->setVisible(visible);
+    try {
+        m_context.save();
+    } catch (...) {
+        // The record keeps the choice; the next save carries it.
+    }
+}
+
+void ContentView::setCalendarVisible(const std::shared_ptr<CalendarRecord> &calendar, bool visible)
+{
+    calendar->setVisible(visible);
+    try {
+        m_context.save();
+    } catch (...) {
+        // The record keeps the choice; the next save carries it.
+    }
+    if (visible && isSignedIn())
+        requestCalendarSync();
+}
+
+// --- Presentations ----------------------------------------------------------------------------
+
+void ContentView::present(PresentationSlot slot, const QString &identity, QDialog *dialog)
+{
+    Presentation &presentation = m_presentations[std::size_t(slot)];
+    QPointer<QDialog> previous = presentation.dialog;
+    const bool identityChanged = presentation.identity != identity || !previous;
+    presentation.identity = identity;
+    presentation.dialog = dialog;
+    if (previous && previous != dialog) {
+        previous->reject();
+        previous->deleteLater();
+    }
+    if (dialog) {
+        dialog->setParent(this, dialog->windowFlags() | Qt::Dialog);
+        dialog->setWindowModality(Qt::WindowModal);
+        connect(dialog, &QDialog::finished, this, [this, slot, identity, dialog] {
+            dismiss(slot, identity);
+            dialog->deleteLater();
+        });
+        dialog->open();
+    }
+    if (identityChanged)
+        scheduleAutomaticSyncCheck();
+}
+
+void ContentView::dismiss(PresentationSlot slot, const QString &identity)
+{
+    Presentation &presentation = m_presentations[std::size_t(slot)];
+    if (presentation.identity != identity || presentation.identity.isNull())
+        return;
+    const QPointer<QDialog> dialog = presentation.dialog;
+    presentation = {};
+    if (dialog && dialog->isVisible())
+        dialog->reject();
+    scheduleAutomaticSyncCheck();
+}
+
+std::optional<QString> ContentView::presentedIdentity(PresentationSlot slot) const
+{
+    const Presentation &presentation = m_presentations[std::size_t(slot)];
+    if (presentation.identity.isNull())
+        return std::nullopt;
+    return presentation.identity;
+}
+
+bool ContentView::isPresentationOpen() const
+{
+    return std::any_of(allPresentationSlots.begin(), allPresentationSlots.end(), [this](auto slot) {
+        return holdsPollingBack(slot) && presentedIdentity(slot).has_value();
+    });
+}
+
+bool ContentView::isEditorOpen() const
+{
+    return std::any_of(allPresentationSlots.begin(), allPresentationSlots.end(), [this](auto slot) {
+        return isEditor(slot) && presentedIdentity(slot).has_value();
+    });
+}
+
+void ContentView::closeAllPresentations()
+{
+    for (const PresentationSlot slot : allPresentationSlots) {
+        if (const auto identity = presentedIdentity(slot))
+            dismiss(slot, *identity);
+    }
+    setShowingVisibilityPanel(false);
+}
+
+// --- Quick capture ------------------------------------------------------------------------------
+
+void ContentView::handleQuickTaskNotification(const QVariantMap &)
+{
+    if (!isSignedIn())
+        return;
+    // The new-task capture panel will open here.
+}
+
+void ContentView::handleQuickEventNotification(const QVariantMap &)
+{
+    if (!isSignedIn())
+        return;
+    // The new-event capture panel will open here.
+}
+
+// --- Account guard ------------------------------------------------------------------------------
+
+void ContentView::connectAccount()
+{
+    m_signIn.signIn();
+}
+
+void ContentView::signOut()
+{
+    stopControllers();
+    // The service skips the client itself in sample mode.
+    m_signIn.signOut();
+}
+
+void ContentView::handleAccountState(const GoogleSignInService::State &state)
+{
+    if (m_sampleMode)
+        return;
+    // A question about an earlier sign-in is answered by this state now.
+    closeAccountSwitchQuestion();
+    if (state.kind() != GoogleSignInService::State::Case::signedIn) {
+        stopControllers();
+        closeAllPresentations();
+        updateAutomaticSync();
+        return;
+    }
+    const QString email = state.email();
+    const auto stored = m_settings.string(SettingsKeys::cachedGoogleAccountEmail);
+    if (stored && *stored != email)
+        closeAllPresentations();
+    guardAccountConnection(email);
+    updateAutomaticSync();
+}
+
+void ContentView::guardAccountConnection(const QString &email)
+{
+    const auto stored = m_settings.string(SettingsKeys::cachedGoogleAccountEmail);
+    if (!stored) {
+        bindFirstAccount(email);
+        return;
+    }
+    if (*stored == email)
+        return;
+    stopControllers();
+    qsizetype unsent = 0;
+    try {
+        unsent = unsentChangeCount();
+    } catch (...) {
+        failGuard();
+        return;
+    }
+    // Emptying the cache would silently drop edits that never reached the
+    // previous account: the user decides first.
+    if (unsent > 0)
+        askBeforeSwitching(email, *stored, unsent);
+    else
+        switchAccount(email);
+}
+
+void ContentView::bindFirstAccount(const QString &email)
+{
+    try {
+        CalendarSplitIntentRebinding::rebindSplitIntents(email, m_context, true);
+    } catch (...) {
+        failGuard();
+        return;
+    }
+    m_settings.setValue(SettingsKeys::cachedGoogleAccountEmail, email);
+}
+
+qsizetype ContentView::unsentChangeCount() const
+{
+    qsizetype count = m_context.count<PendingTaskMutation>();
+    for (const auto &row : m_context.fetch<PendingCalendarMutation>()) {
+        if (!isSplitRecoveryKind(row->kind()))
+            ++count;
+    }
+    return count;
+}
+
+void ContentView::askBeforeSwitching(const QString &email, const QString &previous,
+                                     qsizetype unsentCount)
+{
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("未送信の変更があります"),
+        QStringLiteral(
+            "前のアカウント（%1）の未送信の変更が%2件あります。切り替えると削除され、Google"
+            "には送信されません。")
+            .arg(previous)
+            .arg(unsentCount),
+        QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("accountSwitchQuestion"));
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *switchButton =
+        box->addButton(QStringLiteral("削除して切り替える"), QMessageBox::DestructiveRole);
+    switchButton->setObjectName(QStringLiteral("accountSwitchConfirm"));
+    QPushButton *cancel = box->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("accountSwitchCancel"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    m_accountSwitchBox = box;
+    connect(box, &QMessageBox::finished, this, [this, box, switchButton, email] {
+        if (m_accountSwitchBox != box)
+            return; // closed because the sign-in state moved on
+        m_accountSwitchBox = nullptr;
+        const GoogleSignInService::State current = m_signIn.state();
+        if (current != GoogleSignInService::State::signedIn(email))
+            return;
+        if (box->clickedButton() == switchButton) {
+            switchAccount(email);
+            updateAutomaticSync();
+        } else {
+            // Nothing deleted and the previous address kept: the question
+            // comes again at the next sign-in with this account.
+            signOut();
+        }
+    });
+    box->open();
+}
+
+void ContentView::closeAccountSwitchQuestion()
+{
+    if (!m_accountSwitchBox)
+        return;
+    QMessageBox *box = m_accountSwitchBox;
+    m_accountSwitchBox = nullptr;
+    box->done(QMessageBox::Cancel);
+}
+
+void ContentView::switchAccount(const QString &email)
+{
+    stopControllers();
+    try {
+        CalendarSplitIntentRebinding::rebindSplitIntents(email, m_context, false);
+        deleteAllRows();
+        m_context.save();
+    } catch (...) {
+        failGuard();
+        return;
+    }
+    m_settings.remove(SettingsKeys::tasksUpdatedSinceByList);
+    m_settings.setValue(SettingsKeys::cachedGoogleAccountEmail, email);
+}
+
+void ContentView::deleteAllRows()
+{
+    deleteAll<TaskListRecord>(m_context);
+    deleteAll<TaskRecord>(m_context);
+    deleteAll<PendingTaskMutation>(m_context);
+    deleteAll<CalendarRecord>(m_context);
+    deleteAll<CalendarEventRecord>(m_context);
+    for (const auto &row : m_context.fetch<PendingCalendarMutation>()) {
+        if (!isSplitRecoveryKind(row->kind()))
+            m_context.remove(row);
+    }
+}
+
+void ContentView::failGuard()
+{
+    m_context.rollback();
+    setCalendarWriteError(guardFailureText);
+    signOut();
+}
+
+// --- Automatic sync ------------------------------------------------------------------------------
+
+void ContentView::updateAutomaticSync()
+{
+    if (m_sampleMode) {
+        m_taskSync->stop();
+        m_calendarSync->stop();
+        return;
+    }
+    // While the user decides about unsent changes nothing may start.
+    const bool mayRun =
+        isSignedIn() && m_session.isActive() && !isPresentationOpen() && !m_accountSwitchBox;
+    if (!mayRun) {
+        m_taskSync->stop();
+        m_calendarSync->stop();
+        return;
+    }
+    m_taskSync->start(&m_signIn, &m_context);
+    m_calendarSync->start(&m_signIn, &m_context);
+    m_taskMutations.retryNow(m_signIn, m_context, false);
+    resumeCalendarQueue();
+}
+
+void ContentView::scheduleAutomaticSyncCheck()
+{
+    // Queued, and once per turn: a presentation closed by the sign-in state
+    // handling must not start anything before the guard has run.
+    if (m_syncCheckQueued)
+        return;
+    m_syncCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_syncCheckQueued = false;
+            updateAutomaticSync();
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentView::catchUpAfterActivation()
+{
+    if (m_sampleMode)
+        return;
+    if (!isSignedIn() || !m_session.isActive() || isEditorOpen() || m_accountSwitchBox)
+        return;
+    m_taskMutations.retryNow(m_signIn, m_context, false);
+    resumeCalendarQueue();
+    requestTaskSync();
+    requestCalendarSync();
+}
+
+void ContentView::advanceRepeatingTasksAfterSync()
+{
+    if (m_taskMutations.advanceRepeatingTasks(m_context))
+        m_taskMutations.scheduleProcessing(m_signIn, m_context);
+}
+
+void ContentView::stopControllers()
+{
+    m_taskSync->stop();
+    m_calendarSync->stop();
+    m_taskMutations.reset();
+    m_calendarMutations.stop();
+}
+
+void ContentView::resumeCalendarQueue()
+{
+    m_calendarMutations.cancelRetryTask();
+    m_calendarMutations.startProcessing(m_signIn, m_context);
+}
+
+void ContentView::requestTaskSync()
+{
+    // Not awaited: the pass runs on, and the controller absorbs repeated requests.
+    m_taskSync->requestSync(&m_signIn, &m_context);
+}
+
+void ContentView::requestCalendarSync()
+{
+    m_calendarSync->syncNow(&m_signIn, &m_context);
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "AppSection.h"
+#include "PresentationSlot.h"
+
+#include "platform/ApiRoot.h"
+#include "sync/account/GoogleSignInService.h"
+#include "ui/window/base/CalendarColorOverrides.h"
+#include "ui/window/base/CalendarEventDisplayStyle.h"
+#include "ui/window/base/DorvikThemeAccent.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class CalendarMutationController;
+class CalendarRecord;
+class CalendarSyncController;
+class Clock;
+class CompactSidebar;
+class ConnectionView;
+class ModelContext;
+class PendingCalendarMutation;
+class QDialog;
+class QStackedWidget;
+class SessionMonitor;
+class Settings;
+class SidePanel;
+class TaskListRecord;
+class TaskMutationController;
+class TaskRecord;
+class TaskSyncController;
+
+// Where the window's own sync controllers reach Google (or the emulator).
+struct ContentViewRoots
+{
+    ApiRoot tasks = ApiRoot::googleTasks();
+    ApiRoot calendar = ApiRoot::googleCalendar();
+};
+
+// The root of the main window. It binds the local cache to one Google account,
+// owns the window's task and calendar sync controllers and decides when they
+// run, holds the two shared mutation controllers, reads the cache through
+// queries that it re-reads on every change, and presents the window's
+// screens, side panel and dialogs. Screens get values and actions from it;
+// it alone talks to the controllers.
+//
+// Everything it is given must outlive it.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        ModelContext &context;
+        GoogleSignInService &signIn;
+        TaskMutationController &taskMutations;
+        CalendarMutationController &calendarMutations;
+        Settings &settings;
+        Clock &clock;
+        SessionMonitor &session;
+    };
+    using Roots = ContentViewRoots;
+
+    static constexpr int minimumWidth = 760;
+    static constexpr int minimumHeight = 600;
+    // Narrower content than this uses the screens' compact layout.
+    static constexpr int compactWidthLimit = 900;
+
+    static inline const QString guardFailureText =
+        QStringLiteral("分割の復旧情報を保護できないため接続を停止しました。");
+    static inline const QString writeErrorTitle = QStringLiteral("予定を保存できませんでした");
+
+    // `sampleMode`: the build shows sample data; no account handling and no
+    // automatic sync then.
+    ContentView(const Services &services, const Roots &roots = Roots(), bool sampleMode = false,
+                QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    // --- What the application shell drives --------------------------------------
+    // Starts the interactive sign-in (the connect button and the menu item).
+    void connectAccount();
+    // Stops everything and signs out; the cache and its account stay.
+    void signOut();
+    // Resumes both queues and runs one sync of each kind, when signed in,
+    // active and no editor is open. Activation, wake and "再試行" call it.
+    void catchUpAfterActivation();
+
+    // --- State, for the screens and for tests ------------------------------------
+    TaskSyncController &taskSync() { return *m_taskSync; }
+    CalendarSyncController &calendarSync() { return *m_calendarSync; }
+    const GoogleSignInService::State &signInState() const;
+    AppSection selectedSection() const { return m_selectedSection; }
+    void setSelectedSection(AppSection section);
+    bool showingVisibilityPanel() const { return m_showingVisibilityPanel; }
+    void setShowingVisibilityPanel(bool showing);
+    bool isCompactWindow() const { return m_isCompactWindow; }
+    const std::optional<QString> &calendarWriteError() const { return m_calendarWriteError; }
+    // Shows the save-error alert with `message`; dismissing it clears it.
+    void setCalendarWriteError(const std::optional<QString> &message);
+    // Whether a guard waits for the user to confirm deleting unsent changes.
+    bool isAwaitingAccountSwitchAnswer() const { return m_accountSwitchBox != nullptr; }
+
+    // The live queries, as of the last change of the cache.
+    const QList<std::shared_ptr<TaskListRecord>> &taskLists() const { return m_taskLists; }
+    const QList<std::shared_ptr<CalendarRecord>> &calendars() const { return m_calendars; }
+    const QList<std::shared_ptr<PendingCalendarMutation>> &pendingSeriesOperations() const
+    {
+        return m_pendingSeriesOperations;
+    }
+    const QList<std::shared_ptr<TaskRecord>> &queriedOpenTasks() const { return m_openTasks; }
+
+    // Derived values, computed afresh on every call.
+    QSet<QString> visibleTaskListIDs() const;
+    QSet<QString> visibleCalendarIDs() const;
+    QList<std::shared_ptr<TaskRecord>> liveTasks() const;
+    QSet<QString> hiddenTaskIDsInForce() const;
+    bool canCreateTask() const;
+    bool canCreateEvent() const;
+    const QSet<QString> &locallyHiddenTaskIDs() const { return m_locallyHiddenTaskIDs; }
+    void setLocallyHiddenTaskIDs(const QSet<QString> &ids) { m_locallyHiddenTaskIDs = ids; }
+
+    DorvikThemeAccent themeAccent() const;
+    CalendarColorOverrides::Map calendarColorOverrides() const;
+    CalendarEventDisplayStyle calendarEventDisplayStyle() const;
+
+    // --- Presentations --------------------------------------------------------------
+    // Shows `dialog` window-modal in `slot` for `identity`, replacing what the
+    // slot showed. The window takes the dialog; closing it dismisses the slot.
+    void present(PresentationSlot slot, const QString &identity, QDialog *dialog);
+    // A dismissal by the user: clears the slot only while it still shows `identity`.
+    void dismiss(PresentationSlot slot, const QString &identity);
+    std::optional<QString> presentedIdentity(PresentationSlot slot) const;
+    bool isPresentationOpen() const;
+    bool isEditorOpen() const;
+
+public Q_SLOTS:
+    // The quick-capture requests of the menu and the URL scheme; heeded only
+    // while signed in. The capture panels are not there yet.
+    void handleQuickTaskNotification(const QVariantMap &userInfo);
+    void handleQuickEventNotification(const QVariantMap &userInfo);
+
+Q_SIGNALS:
+    // The settings link of the sidebar.
+    void settingsRequested();
+    void compactWindowChanged(bool compact);
+    // Something the screens show changed: the cache, a controller or a setting.
+    void contentChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Presentation
+    {
+        QString identity;
+        QPointer<QDialog> dialog;
+    };
+
+    void buildLayout();
+    void connectSignals();
+    void reloadQueries();
+    void refresh();
+    void placeOverlays();
+    void applyColorScheme();
+
+    // Account guard and sync lifecycle.
+    void handleAccountState(const GoogleSignInService::State &state);
+    void guardAccountConnection(const QString &email);
+    void bindFirstAccount(const QString &email);
+    void askBeforeSwitching(const QString &email, const QString &previous, qsizetype unsentCount);
+    void switchAccount(const QString &email);
+    qsizetype unsentChangeCount() const;
+    void failGuard();
+    void deleteAllRows();
+    void updateAutomaticSync();
+    void scheduleAutomaticSyncCheck();
+    void advanceRepeatingTasksAfterSync();
+    void stopControllers();
+    void resumeCalendarQueue();
+    void closeAllPresentations();
+    void closeAccountSwitchQuestion();
+    bool isSignedIn() const;
+    void requestTaskSync();
+    void requestCalendarSync();
+
+    // Side panel.
+    void setTaskListVisible(const std::shared_ptr<TaskListRecord> &list, bool visible);
+    void setCalendarVisible(const std::shared_ptr<CalendarRecord> &calendar, bool visible);
+
+    ModelContext &m_context;
+    GoogleSignInService &m_signIn;
+    TaskMutationController &m_taskMutations;
+    CalendarMutationController &m_calendarMutations;
+    Settings &m_settings;
+    Clock &m_clock;
+    SessionMonitor &m_session;
+    const bool m_sampleMode;
+    std::unique_ptr<TaskSyncController> m_taskSync;
+    std::unique_ptr<CalendarSyncController> m_calendarSync;
+
+    QList<std::shared_ptr<TaskListRecord>> m_taskLists;
+    QList<std::shared_ptr<CalendarRecord>> m_calendars;
+    QList<std::shared_ptr<PendingCalendarMutation>> m_pendingSeriesOperations;
+    QList<std::shared_ptr<TaskRecord>> m_openTasks;
+
+    std::array<Presentation, allPresentationSlots.size()> m_presentations;
+    QSet<QString> m_locallyHiddenTaskIDs;
+    std::optional<QString> m_calendarWriteError;
+    QPointer<QMessageBox> m_writeErrorAlert;
+    QPointer<QMessageBox> m_accountSwitchBox;
+    AppSection m_selectedSection = AppSection::calendar;
+    bool m_showingVisibilityPanel = false;
+    bool m_isCompactWindow = false;
+    bool m_hasAppeared = false;
+    bool m_syncCheckQueued = false;
+
+    CompactSidebar *m_sidebar = nullptr;
+    QStackedWidget *m_screens = nullptr;
+    ConnectionView *m_connectionView = nullptr;
+    QWidget *m_weekCalendarSlot = nullptr;
+    QWidget *m_taskBoardSlot = nullptr;
+    QWidget *m_seriesBannerSlot = nullptr;
+    QWidget *m_undoBannerSlot = nullptr;
+    SidePanel *m_sidePanel = nullptr;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+// The fixed named colours of the window and the screens. Those that differ
+// between light and dark take the palette they are drawn under; a palette
+// counts as dark when its window colour is darker than mid-grey.
+class DorvikPalette
+{
+public:
+    static bool isDark(const QPalette &palette);
+
+    static QColor eventSectionTint();
+    // canvas, panelBackground, surface and windowBackground are one colour.
+    static QColor canvas(const QPalette &palette);
+    static QColor panelBackground(const QPalette &palette) { return canvas(palette); }
+    static QColor surface(const QPalette &palette) { return canvas(palette); }
+    static QColor windowBackground(const QPalette &palette) { return canvas(palette); }
+    static QColor headerShade(const QPalette &palette);
+    static QColor calendarTask(const QPalette &palette);
+    static QColor hairline(const QPalette &palette);
+    static QColor softHairline(const QPalette &palette);
+    static QColor strongHairline(const QPalette &palette);
+    static QColor softShadow(const QPalette &palette);
+    static QColor segmentFill(const QPalette &palette);
+    static QColor segmentShadow(const QPalette &palette);
+    static QColor scrollThumb(const QPalette &palette);
+    // The secondary text style, and the tertiary one at 60% of it.
+    static QColor secondaryText(const QPalette &palette);
+    static QColor tertiaryText(const QPalette &palette);
+    // The fixed blue of accent shadows, whatever the accent.
+    static QColor systemBlue();
+    static QColor warningOrange();
+    static QColor errorRed();
+
+private:
+    static QColor withAlpha(QColor color, float alpha);
+};

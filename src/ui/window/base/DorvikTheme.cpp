@@ -1,0 +1,147 @@
+#include "DorvikTheme.h"
+
+#include "DorvikPalette.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QStyle>
+
+void DorvikTheme::installApplicationLook()
+{
+    QFont font = QApplication::font();
+    font.setFamilies({fontFamily});
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+    // Without a desktop platform theme Qt searches only ":/icons".
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString &folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = QDir(folder).filePath(QStringLiteral("icons"));
+        if (!paths.contains(icons))
+            paths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QStringLiteral("breeze"));
+}
+
+QFont DorvikTheme::font(TextStyle style)
+{
+    struct Metrics
+    {
+        int pixelSize;
+        QFont::Weight weight;
+    };
+    const auto metrics = [style]() -> Metrics {
+        switch (style) {
+        case TextStyle::largeTitle:
+            return {26, QFont::Normal};
+        case TextStyle::title:
+            return {22, QFont::Normal};
+        case TextStyle::title2:
+            return {17, QFont::Normal};
+        case TextStyle::title3:
+            return {15, QFont::Normal};
+        case TextStyle::headline:
+            return {13, QFont::DemiBold};
+        case TextStyle::body:
+            return {13, QFont::Normal};
+        case TextStyle::callout:
+            return {12, QFont::Normal};
+        case TextStyle::subheadline:
+            return {11, QFont::Normal};
+        case TextStyle::footnote:
+        case TextStyle::caption:
+        case TextStyle::caption2:
+            return {10, QFont::Normal};
+        }
+        return {13, QFont::Normal};
+    }();
+    QFont font = QApplication::font();
+    font.setPixelSize(metrics.pixelSize);
+    font.setWeight(metrics.weight);
+    return font;
+}
+
+const QHash<QString, QString> &DorvikTheme::symbolIconNames()
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("person.crop.circle.badge.plus"), QStringLiteral("list-add-user")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("tray"), QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("dialog-close")},
+        {QStringLiteral("checklist"), QStringLiteral("view-task")},
+        {QStringLiteral("calendar"), QStringLiteral("view-calendar")},
+        {QStringLiteral("line.3.horizontal"), QStringLiteral("application-menu")},
+        {QStringLiteral("gearshape"), QStringLiteral("configure")},
+        {QStringLiteral("externaldrive.badge.exclamationmark"), QStringLiteral("drive-harddisk")},
+    };
+    return names;
+}
+
+QIcon DorvikTheme::icon(const QString &symbol)
+{
+    return QIcon::fromTheme(symbolIconNames().value(symbol));
+}
+
+std::optional<DorvikTheme::ColorScheme> DorvikTheme::preferredColorScheme(const QString &appearance)
+{
+    if (appearance == u"light")
+        return ColorScheme::light;
+    if (appearance == u"dark")
+        return ColorScheme::dark;
+    return std::nullopt;
+}
+
+QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme)
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    if (!scheme)
+        return palette;
+    const bool dark = *scheme == ColorScheme::dark;
+    const QColor window =
+        dark ? QColor::fromRgb(0x1F, 0x20, 0x24) : QColor::fromRgb(0xF6, 0xF7, 0xF9);
+    const QColor base = dark ? QColor::fromRgb(0x2A, 0x2B, 0x30) : QColor(Qt::white);
+    const QColor text =
+        dark ? QColor::fromRgb(0xEC, 0xEC, 0xEE) : QColor::fromRgb(0x1C, 0x1C, 0x1E);
+    const QColor button =
+        dark ? QColor::fromRgb(0x32, 0x33, 0x39) : QColor::fromRgb(0xEE, 0xEF, 0xF2);
+    QColor secondary = text;
+    secondary.setAlphaF(0.55f);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, secondary);
+    palette.setColor(QPalette::Highlight, DorvikPalette::systemBlue());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+void DorvikTheme::applyColorScheme(std::optional<ColorScheme> scheme)
+{
+    const QPalette chosen = palette(scheme);
+    QApplication::setPalette(chosen);
+    QIcon::setThemeName(DorvikPalette::isDark(chosen) ? QStringLiteral("breeze-dark")
+                                                      : QStringLiteral("breeze"));
+}
+
+void DorvikTheme::makeSecondary(QWidget &widget)
+{
+    // A role, not a colour, so that the text follows a later palette change.
+    widget.setForegroundRole(QPalette::PlaceholderText);
+}
+
+void DorvikTheme::setOneLineText(QLabel &label, const QString &text, int width)
+{
+    label.setTextFormat(Qt::PlainText);
+    label.setText(QFontMetrics(label.font()).elidedText(text, Qt::ElideRight, width));
+    label.setToolTip(text.toHtmlEscaped());
+}

@@ -1,0 +1,199 @@
+#include "ShellFixture.h"
+
+#include "app/AppCommands.h"
+#include "app/ContentUnavailableView.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "model/ModelContext.h"
+#include "platform/SessionMonitor.h"
+#include "platform/SingleInstance.h"
+#include "sync/account/GoogleSignInService.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class tst_ShellStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void goodStoreShowsTheRootContentAndRestoresOnce();
+    void unreadableStoreShowsTheFailureInBothWindows_data();
+    void unreadableStoreShowsTheFailureInBothWindows();
+    void realProgramPrintsScreenshotModeOnce();
+    void failureViewFollowsThePalette();
+};
+
+void tst_ShellStartup::initTestCase()
+{
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_ShellStartup::goodStoreShowsTheRootContentAndRestoresOnce()
+{
+    ShellFixture fixture;
+    NimbrelMacApp app(fixture.environment());
+    QVERIFY(!app.startupError());
+    QVERIFY(!app.modelContainer().isInMemory());
+    QVERIFY(QFileInfo::exists(fixture.storePath()));
+
+    MainWindow &window = app.mainWindow();
+    QCOMPARE(window.windowTitle(), u"Dorvik"_s);
+    QVERIFY(!window.showsStoreFailure());
+    QVERIFY(app.contentView());
+    QCOMPARE(window.contentWidget(), app.contentView());
+    QVERIFY(!window.findChild<ContentUnavailableView *>());
+    QCOMPARE(fixture.secretStore.reads, 0);
+
+    app.showMainWindow();
+    QTRY_COMPARE(app.googleSignIn().state(), GoogleSignInService::State::signedOut());
+    QVERIFY(app.sessionMonitor().isWindowShown());
+    window.hide();
+    QVERIFY(!app.sessionMonitor().isWindowShown());
+    app.showMainWindow();
+    QCoreApplication::processEvents();
+    QCOMPARE(fixture.secretStore.reads, 1);
+    QCOMPARE(&app.mainWindow(), &window);
+
+    // The settings view comes later; until then its openers do nothing.
+    QVERIFY(!app.commands().openSettings()->isEnabled());
+    app.openSettings();
+    Q_EMIT app.contentView()->settingsRequested();
+    QVERIFY(!app.settingsWindow().isVisible());
+
+    // The root content goes in through one seam and replaces what was there.
+    const QPointer<QWidget> previous = window.contentWidget();
+    auto *content = new QLabel(u"content"_s);
+    window.setContentWidget(content);
+    QCOMPARE(window.contentWidget(), content);
+    QVERIFY(!previous);
+    QVERIFY(window.isAncestorOf(content));
+}
+
+void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("text") << QByteArray("これはデータベースではありません\n");
+    QTest::newRow("truncated SQLite header") << QByteArray("SQLite format 3\0\x10\0", 19);
+    QTest::newRow("empty-looking page") << QByteArray(4096, '\0');
+}
+
+void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows()
+{
+    QFETCH(QByteArray, bytes);
+    ShellFixture fixture;
+    fixture.writeGarbageStore(bytes);
+    const QByteArray digest = fileDigest(fixture.storePath());
+    const QDateTime modified = QFileInfo(fixture.storePath()).lastModified();
+
+    {
+        NimbrelMacApp app(fixture.environment());
+        QVERIFY(app.startupError());
+        QVERIFY(app.modelContainer().isInMemory());
+        const QString prefix = NimbrelMacApp::storeFailureSentence + u"\n\n"_s;
+        QVERIFY2(app.startupError()->startsWith(prefix), qPrintable(*app.startupError()));
+        const QString detail = app.startupError()->mid(prefix.size());
+        QVERIFY(!detail.isEmpty() && !detail.startsWith(u'\n'));
+
+        app.showMainWindow();
+        MainWindow &window = app.mainWindow();
+        QVERIFY(window.showsStoreFailure());
+        QVERIFY(!window.contentWidget());
+        const QPointer<QWidget> refused = new QWidget;
+        window.setContentWidget(refused);
+        QVERIFY(!refused);
+        const auto *failure = window.findChild<ContentUnavailableView *>(u"storeFailure"_s);
+        QVERIFY(failure);
+        QCOMPARE(failure->title(), u"ローカルデータを読み込めません"_s);
+        QCOMPARE(failure->description(), *app.startupError());
+        QVERIFY(failure->findChild<QWidget *>(u"emptyContentIcon"_s));
+
+        QVERIFY(app.commands().openSettings()->isEnabled());
+        app.commands().openSettings()->trigger();
+        SettingsWindow &settings = app.settingsWindow();
+        QVERIFY(settings.isVisible());
+        QCOMPARE(settings.size(), QSize(520, 260));
+        const auto *settingsFailure =
+            settings.findChild<ContentUnavailableView *>(u"settingsStoreFailure"_s);
+        QVERIFY(settingsFailure);
+        QCOMPARE(settingsFailure->title(), u"設定を開けません"_s);
+        QCOMPARE(settingsFailure->description(), *app.startupError());
+        // For a person to look at: the build folder keeps the last row's.
+        window.grab().save(u"shell-store-failure-main.png"_s);
+        settings.grab().save(u"shell-store-failure-settings.png"_s);
+
+        // The failure screen restores nothing.
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.secretStore.reads, 0);
+    }
+    QCOMPARE(fileDigest(fixture.storePath()), digest);
+    QCOMPARE(QFileInfo(fixture.storePath()).lastModified(), modified);
+    QCOMPARE(QDir(fixture.folder.filePath(u"store"_s)).entryList(QDir::Files),
+             QStringList{u"Dorvik.sqlite"_s});
+}
+
+void tst_ShellStartup::realProgramPrintsScreenshotModeOnce()
+{
+    QTemporaryDir home;
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(home.path()));
+    program.start(QStringLiteral(DORVIK_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+
+    // A hand-over that the program takes shows that its start-up is over.
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    const QString name = SingleInstance::nameForProfile(u"default"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(SingleInstance::handOver(name, {}, std::chrono::milliseconds(200)) ==
+                                 SingleInstance::HandOver::delivered,
+                             60'000);
+    program.terminate();
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("ScreenshotMode: false\n"));
+}
+
+void tst_ShellStartup::failureViewFollowsThePalette()
+{
+    ContentUnavailableView view(u"externaldrive.badge.exclamationmark"_s, u"タイトル"_s, u"説明"_s);
+    view.show();
+    const auto *description = view.findChild<QLabel *>(u"unavailableDescription"_s);
+    const auto textColour = [description] {
+        return description->palette().color(description->foregroundRole());
+    };
+    QCOMPARE(textColour(), view.palette().color(QPalette::PlaceholderText));
+
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    QCOMPARE(textColour(), QColor(0x99, 0x99, 0x99));
+    view.resize(520, 260);
+    view.grab().save(u"shell-unavailable-dark.png"_s);
+    QApplication::setPalette(original);
+}
+
+QTEST_MAIN(tst_ShellStartup)
+#include "tst_ShellStartup.moc"

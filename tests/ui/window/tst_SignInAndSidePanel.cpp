@@ -1,0 +1,302 @@
+// The sign-in screen, the sidebar and the side panel of the main window,
+// driven through their widgets against FakeGoogle.
+
+#include "WindowFixture.h"
+
+#include "fakegoogle/FakeCalendar.h"
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/CalendarRecord.h"
+#include "model/TaskListRecord.h"
+#include "platform/SettingsKeys.h"
+#include "sync/calendar/CalendarSyncController.h"
+#include "sync/tasks/TaskSyncController.h"
+#include "ui/window/ConnectionView.h"
+#include "ui/window/SidePanel.h"
+#include "ui/window/SidebarIcon.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+using Case = GoogleSignInService::State::Case;
+
+class tst_SignInAndSidePanel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void checksThenInvites();
+    void failureMessageShowsUnderTheInvitation();
+    void connectSyncsAndListsTheAccount();
+    void failedPassOffersOneRetryOfEach();
+    void untickedCalendarSurvivesReopening();
+    void sidebarWorksWhileSignedOut();
+    void selectedIconIgnoresHover();
+    void tickingACalendarSyncsCalendars();
+    void compactBelow900_data();
+    void compactBelow900();
+
+private:
+    void seedAccountA();
+    QList<QCheckBox *> toggles(const QString &name) const;
+    QCheckBox *calendarToggle(const QString &remoteID) const;
+    void signInThroughTheButton();
+
+    std::unique_ptr<WindowFixture> m_f;
+};
+
+void tst_SignInAndSidePanel::initTestCase()
+{
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_SignInAndSidePanel::init()
+{
+    m_f = std::make_unique<WindowFixture>();
+}
+
+void tst_SignInAndSidePanel::cleanup()
+{
+    m_f.reset();
+}
+
+void tst_SignInAndSidePanel::seedAccountA()
+{
+    m_f->fake->tasks(WindowFixture::accountA).insertList(u"買い物"_s);
+    FakeCalendar work;
+    work.id = u"work@group.calendar.google.com"_s;
+    work.summary = u"仕事"_s;
+    work.backgroundColor = u"#4986e7"_s;
+    m_f->fake->calendar(WindowFixture::accountA).addCalendar(work);
+}
+
+QList<QCheckBox *> tst_SignInAndSidePanel::toggles(const QString &name) const
+{
+    QList<QCheckBox *> visible;
+    for (QCheckBox *box : m_f->view->findChildren<QCheckBox *>(name)) {
+        if (box->isVisibleTo(m_f->view.get()))
+            visible.append(box);
+    }
+    return visible;
+}
+
+QCheckBox *tst_SignInAndSidePanel::calendarToggle(const QString &remoteID) const
+{
+    for (QCheckBox *box : toggles(u"calendarToggle"_s)) {
+        if (box->property("remoteID").toString() == remoteID)
+            return box;
+    }
+    return nullptr;
+}
+
+void tst_SignInAndSidePanel::signInThroughTheButton()
+{
+    m_f->client->next = m_f->user(WindowFixture::accountA);
+    auto *button = m_f->find<QPushButton>(u"connectButton"_s);
+    QVERIFY(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(m_f->waitForState(Case::signedIn));
+}
+
+void tst_SignInAndSidePanel::checksThenInvites()
+{
+    ContentView &view = m_f->show();
+    QCOMPARE(m_f->labelText(u"connectionCheckingText"_s), u"Googleアカウントを確認しています…"_s);
+    QVERIFY(!m_f->find<QPushButton>(u"connectButton"_s)->isVisible());
+
+    m_f->signIn->restorePreviousSignIn(); // nothing kept from an earlier run
+    QVERIFY(m_f->waitForState(Case::signedOut));
+    QVERIFY(!view.findChild<ConnectionView *>()->isChecking());
+    QVERIFY(m_f->find<QPushButton>(u"connectButton"_s)->isVisible());
+    QCOMPARE(m_f->find<QPushButton>(u"connectButton"_s)->text(), u"Googleアカウントを接続"_s);
+    QCOMPARE(m_f->labelText(u"connectionFailureMessage"_s), QString());
+    QVERIFY(m_f->fake->requests().isEmpty());
+    QVERIFY(!view.taskSync().isStarted());
+}
+
+void tst_SignInAndSidePanel::failureMessageShowsUnderTheInvitation()
+{
+    m_f->show();
+    ConnectionView &screen = *m_f->view->findChild<ConnectionView *>();
+    screen.setState(GoogleSignInService::State::failed(u"ブラウザでの認証が中断されました。"_s));
+    QCOMPARE(m_f->labelText(u"connectionFailureMessage"_s),
+             u"ブラウザでの認証が中断されました。"_s);
+    const auto *message = m_f->find<QLabel>(u"connectionFailureMessage"_s);
+    QVERIFY(message->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QCOMPARE(message->textFormat(), Qt::PlainText);
+}
+
+void tst_SignInAndSidePanel::connectSyncsAndListsTheAccount()
+{
+    seedAccountA();
+    m_f->signIn->restorePreviousSignIn();
+    QVERIFY(m_f->waitForState(Case::signedOut));
+    ContentView &view = m_f->show();
+    // The first passes wait, so that the panel is seen before they end.
+    m_f->fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::hold());
+    m_f->fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::hold());
+
+    signInThroughTheButton();
+    QCOMPARE(m_f->settings->string(SettingsKeys::cachedGoogleAccountEmail),
+             WindowFixture::accountA);
+    QTest::mouseClick(m_f->find<SidebarIcon>(u"sidebarPanelToggle"_s), Qt::LeftButton);
+    QVERIFY(view.showingVisibilityPanel());
+    QTRY_COMPARE(m_f->labelText(u"sidePanelSyncingText"_s), u"Googleのデータを同期しています…"_s);
+    QCOMPARE(m_f->labelText(u"sidePanelEmail"_s), WindowFixture::accountA);
+
+    QTRY_COMPARE(m_f->fake->heldCount(), 2);
+    m_f->fake->releaseHeld();
+    QTRY_VERIFY(!toggles(u"taskListToggle"_s).isEmpty() &&
+                toggles(u"calendarToggle"_s).size() == 2);
+    QStringList lists;
+    for (QCheckBox *box : toggles(u"taskListToggle"_s))
+        lists.append(box->text());
+    QVERIFY(lists.contains(u"買い物"_s));
+    QVERIFY(calendarToggle(u"work@group.calendar.google.com"_s));
+    QCOMPARE(m_f->labelText(u"sidePanelSyncingText"_s), QString());
+}
+
+void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
+{
+    seedAccountA();
+    m_f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
+    m_f->fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(500));
+    m_f->fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(500));
+    m_f->restore(WindowFixture::accountA);
+    ContentView &view = m_f->show();
+    QVERIFY(m_f->waitForState(Case::signedIn));
+    view.setShowingVisibilityPanel(true);
+
+    QTRY_VERIFY(view.taskSync().errorMessage() && view.calendarSync().errorMessage());
+    QTRY_COMPARE(m_f->labelText(u"sidePanelSyncErrorTitle"_s), u"同期できませんでした"_s);
+    QCOMPARE(m_f->labelText(u"sidePanelSyncErrorMessage"_s), *view.taskSync().errorMessage());
+
+    const int lists = m_f->listPulls();
+    const int calendars = m_f->calendarPulls();
+    auto *retry = m_f->find<QPushButton>(u"sidePanelRetryButton"_s);
+    QVERIFY(retry && retry->isVisible());
+    QCOMPARE(retry->text(), u"再試行"_s);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+    QTRY_VERIFY(!toggles(u"calendarToggle"_s).isEmpty());
+    QCOMPARE(m_f->listPulls(), lists + 1);
+    QCOMPARE(m_f->calendarPulls(), calendars + 1);
+}
+
+void tst_SignInAndSidePanel::untickedCalendarSurvivesReopening()
+{
+    seedAccountA();
+    // The primary calendar is the one shown at first.
+    const QString work = WindowFixture::accountA;
+    m_f->restore(WindowFixture::accountA);
+    ContentView &view = m_f->show();
+    view.setShowingVisibilityPanel(true);
+    QTRY_VERIFY(calendarToggle(work) && calendarToggle(work)->isChecked());
+
+    calendarToggle(work)->click();
+    QTRY_VERIFY(calendarToggle(work) && !calendarToggle(work)->isChecked());
+    m_f->view.reset();
+    m_f->openStore();
+
+    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(work);
+    QVERIFY(calendar);
+    QVERIFY(!calendar->isVisible());
+    ContentView &reopened = m_f->show();
+    reopened.setShowingVisibilityPanel(true);
+    m_f->clock->advance(std::chrono::seconds(5));
+    QTRY_VERIFY(reopened.calendarSync().lastSyncedAt());
+    QVERIFY(calendarToggle(work));
+    QVERIFY(!calendarToggle(work)->isChecked());
+    QVERIFY(!reopened.visibleCalendarIDs().contains(work));
+}
+
+void tst_SignInAndSidePanel::sidebarWorksWhileSignedOut()
+{
+    m_f->signIn->restorePreviousSignIn();
+    QVERIFY(m_f->waitForState(Case::signedOut));
+    ContentView &view = m_f->show();
+    QVERIFY(!m_f->find<SidebarIcon>(u"sidebarPanelToggle"_s)->isEnabled());
+    QCOMPARE(view.selectedSection(), AppSection::calendar);
+    QTest::mouseClick(m_f->find<SidebarIcon>(u"sidebarTasks"_s), Qt::LeftButton);
+    QCOMPARE(view.selectedSection(), AppSection::tasks);
+    QVERIFY(m_f->find<SidebarIcon>(u"sidebarTasks"_s)->isSelected());
+    QSignalSpy settings(&view, &ContentView::settingsRequested);
+    QTest::mouseClick(m_f->find<SidebarIcon>(u"sidebarSettings"_s), Qt::LeftButton);
+    QCOMPARE(settings.count(), 1);
+    QCOMPARE(m_f->find<SidebarIcon>(u"sidebarSettings"_s)->toolTip(), u"設定"_s);
+    QVERIFY(view.findChild<QWidget *>(u"connectionView"_s)->isVisible());
+}
+
+void tst_SignInAndSidePanel::selectedIconIgnoresHover()
+{
+    m_f->show();
+    auto *calendar = m_f->find<SidebarIcon>(u"sidebarCalendar"_s);
+    auto *tasks = m_f->find<SidebarIcon>(u"sidebarTasks"_s);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(calendar, &enter);
+    QApplication::sendEvent(tasks, &enter);
+    QVERIFY(calendar->isSelected());
+    QVERIFY(!calendar->showsHoverBackground());
+    QVERIFY(tasks->showsHoverBackground());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tasks, &leave);
+    QVERIFY(!tasks->showsHoverBackground());
+}
+
+void tst_SignInAndSidePanel::tickingACalendarSyncsCalendars()
+{
+    seedAccountA();
+    const QString work = u"work@group.calendar.google.com"_s;
+    m_f->restore(WindowFixture::accountA);
+    ContentView &view = m_f->show();
+    view.setShowingVisibilityPanel(true);
+    QTRY_VERIFY(calendarToggle(work) && !calendarToggle(work)->isChecked());
+    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+
+    // Within two seconds of the last pass a tick starts none.
+    const int pulls = m_f->calendarPulls();
+    calendarToggle(work)->click();
+    QTest::qWait(100);
+    QCOMPARE(m_f->calendarPulls(), pulls);
+    QTRY_VERIFY(calendarToggle(work) && calendarToggle(work)->isChecked());
+
+    m_f->clock->advance(std::chrono::seconds(3));
+    calendarToggle(work)->click(); // off: nothing
+    QTest::qWait(100);
+    QCOMPARE(m_f->calendarPulls(), pulls);
+    QTRY_VERIFY(calendarToggle(work) && !calendarToggle(work)->isChecked());
+    calendarToggle(work)->click(); // on again: one pass
+    QTRY_COMPARE(m_f->calendarPulls(), pulls + 1);
+    QVERIFY(view.visibleCalendarIDs().contains(work));
+}
+
+void tst_SignInAndSidePanel::compactBelow900_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("899 is compact") << 899 << true;
+    QTest::newRow("900 is regular") << 900 << false;
+    QTest::newRow("1200 is regular") << 1200 << false;
+}
+
+void tst_SignInAndSidePanel::compactBelow900()
+{
+    QFETCH(int, width);
+    QFETCH(bool, compact);
+    ContentView &view = m_f->show();
+    view.resize(width, 700);
+    QCOMPARE(view.isCompactWindow(), compact);
+    view.resize(500, 400);
+    QCOMPARE(view.size(), QSize(ContentView::minimumWidth, ContentView::minimumHeight));
+}
+
+QTEST_MAIN(tst_SignInAndSidePanel)
+#include "tst_SignInAndSidePanel.moc"

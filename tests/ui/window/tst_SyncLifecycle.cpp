@@ -1,0 +1,259 @@
+// When the main window synchronises: polling only while signed in, active and
+// with no dialog open; one catch-up pass of each kind on activation or wake.
+
+#include "WindowFixture.h"
+
+#include "platform/SettingsKeys.h"
+#include "sync/calendar/CalendarSyncController.h"
+#include "sync/tasks/TaskSyncController.h"
+
+#include <QDialog>
+
+using namespace Qt::StringLiterals;
+using Case = GoogleSignInService::State::Case;
+
+Q_DECLARE_METATYPE(PresentationSlot)
+
+class tst_SyncLifecycle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pollsWhileSignedInAndActive();
+    void dialogHoldsPollingBack_data();
+    void dialogHoldsPollingBack();
+    void catchUp_data();
+    void catchUp();
+    void inactiveStopsPollingAndActiveResumes();
+    void dismissalOfAnOlderIdentityChangesNothing();
+    void noSyncBeforeSignedIn();
+    void sampleModeNeverSyncs();
+    void signOutClosesEverything();
+
+private:
+    // Signed in as A, bound, shown, and the first pass of each kind over.
+    ContentView &signedInWindow();
+    bool isPolling() const;
+    // Lets any pass of the current turn begin and end.
+    void settle();
+
+    std::unique_ptr<WindowFixture> m_f;
+};
+
+void tst_SyncLifecycle::initTestCase()
+{
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_SyncLifecycle::init()
+{
+    m_f = std::make_unique<WindowFixture>();
+}
+
+void tst_SyncLifecycle::cleanup()
+{
+    m_f.reset();
+}
+
+ContentView &tst_SyncLifecycle::signedInWindow()
+{
+    m_f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
+    ContentView &view = m_f->show();
+    m_f->restore(WindowFixture::accountA);
+    [&] { QVERIFY(m_f->waitForState(Case::signedIn)); }();
+    [&] { QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt()); }();
+    return view;
+}
+
+bool tst_SyncLifecycle::isPolling() const
+{
+    return m_f->view->taskSync().isStarted() && m_f->view->calendarSync().isStarted();
+}
+
+void tst_SyncLifecycle::settle()
+{
+    QTest::qWait(20);
+    QTRY_VERIFY(!m_f->view->taskSync().isSynchronizing() &&
+                !m_f->view->calendarSync().isSynchronizing());
+}
+
+void tst_SyncLifecycle::pollsWhileSignedInAndActive()
+{
+    ContentView &view = signedInWindow();
+    QVERIFY(isPolling());
+    QCOMPARE(m_f->listPulls(), 1);
+    QCOMPARE(m_f->calendarPulls(), 1);
+    m_f->clock->advance(CalendarSyncController::pollingDelay(0));
+    QTRY_VERIFY(m_f->listPulls() >= 2 && m_f->calendarPulls() == 2);
+    Q_UNUSED(view);
+}
+
+void tst_SyncLifecycle::dialogHoldsPollingBack_data()
+{
+    QTest::addColumn<PresentationSlot>("slot");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("series split sheet") << PresentationSlot::seriesSplitSheet << true;
+    QTest::newRow("series delete sheet") << PresentationSlot::seriesDeleteSheet << true;
+    QTest::newRow("event editor") << PresentationSlot::eventEditorSheet << true;
+    QTest::newRow("new task capture") << PresentationSlot::newTaskCapturePanel << true;
+    QTest::newRow("delete confirmation") << PresentationSlot::eventDeleteConfirmation << false;
+}
+
+void tst_SyncLifecycle::dialogHoldsPollingBack()
+{
+    QFETCH(PresentationSlot, slot);
+    QFETCH(bool, holds);
+    ContentView &view = signedInWindow();
+    QPointer<QDialog> dialog = new QDialog;
+    view.present(slot, u"cal|ev1"_s, dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QTRY_COMPARE(isPolling(), !holds);
+
+    const int lists = m_f->listPulls();
+    m_f->clock->advance(TaskSyncController::pollingDelay(0) * 2);
+    settle();
+    QCOMPARE(m_f->listPulls() > lists, !holds);
+
+    dialog->reject(); // the user closes it
+    QVERIFY(!view.presentedIdentity(slot));
+    QTRY_VERIFY(isPolling());
+    QTRY_VERIFY(!dialog);
+}
+
+void tst_SyncLifecycle::catchUp_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<std::optional<PresentationSlot>>("slot");
+    QTest::addColumn<int>("passes");
+    using Slot = std::optional<PresentationSlot>;
+    QTest::newRow("wake, series sheet")
+        << u"wake"_s << Slot(PresentationSlot::seriesTrimSheet) << 1;
+    QTest::newRow("activation, series sheet")
+        << u"activation"_s << Slot(PresentationSlot::seriesMetadataSheet) << 1;
+    QTest::newRow("wake, event editor")
+        << u"wake"_s << Slot(PresentationSlot::eventEditorSheet) << 0;
+    QTest::newRow("activation, task list sheet")
+        << u"activation"_s << Slot(PresentationSlot::taskListManagerSheet) << 0;
+    QTest::newRow("wake, nothing open") << u"wake"_s << Slot() << 1;
+    QTest::newRow("activation, nothing open") << u"activation"_s << Slot() << 1;
+}
+
+void tst_SyncLifecycle::catchUp()
+{
+    QFETCH(QString, trigger);
+    QFETCH(std::optional<PresentationSlot>, slot);
+    QFETCH(int, passes);
+    ContentView &view = signedInWindow();
+    if (slot) {
+        view.present(*slot, u"cal|ev1"_s, new QDialog);
+        QTRY_VERIFY(!isPolling());
+    }
+    if (trigger == u"activation") {
+        m_f->session->setApplicationActive(false);
+        settle();
+    }
+    // Past the controllers' two seconds between passes, short of a polling wait.
+    m_f->clock->advance(std::chrono::seconds(3));
+    settle();
+    const int lists = m_f->listPulls();
+    const int calendars = m_f->calendarPulls();
+
+    if (trigger == u"wake")
+        m_f->session->reportWake();
+    else
+        m_f->session->setApplicationActive(true);
+    settle();
+    QTest::qWait(50);
+    settle();
+    QCOMPARE(m_f->listPulls() - lists, passes);
+    QCOMPARE(m_f->calendarPulls() - calendars, passes);
+}
+
+void tst_SyncLifecycle::inactiveStopsPollingAndActiveResumes()
+{
+    ContentView &view = signedInWindow();
+    m_f->session->setWindowShown(false);
+    QVERIFY(!isPolling());
+    const int lists = m_f->listPulls();
+    m_f->clock->advance(TaskSyncController::pollingDelay(0) * 3);
+    settle();
+    QCOMPARE(m_f->listPulls(), lists);
+    // Focus moving elsewhere does not count: only the shown window and the
+    // application state do.
+    m_f->session->setWindowShown(true);
+    QVERIFY(isPolling());
+    Q_UNUSED(view);
+}
+
+void tst_SyncLifecycle::dismissalOfAnOlderIdentityChangesNothing()
+{
+    ContentView &view = signedInWindow();
+    QPointer<QDialog> first = new QDialog;
+    view.present(PresentationSlot::seriesSplitSheet, u"cal|ev1"_s, first);
+    view.present(PresentationSlot::seriesSplitSheet, u"cal|ev2"_s, new QDialog);
+    QTRY_VERIFY(!first);
+    view.dismiss(PresentationSlot::seriesSplitSheet, u"cal|ev1"_s);
+    QCOMPARE(view.presentedIdentity(PresentationSlot::seriesSplitSheet), u"cal|ev2"_s);
+    view.dismiss(PresentationSlot::seriesSplitSheet, u"cal|ev2"_s);
+    QCOMPARE(view.presentedIdentity(PresentationSlot::seriesSplitSheet), std::nullopt);
+}
+
+void tst_SyncLifecycle::noSyncBeforeSignedIn()
+{
+    // The restore waits for its refresh: no token may be asked before it ends.
+    m_f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
+    ContentView &view = m_f->show();
+    QCOMPARE(m_f->signIn->state().kind(), Case::restoring);
+    m_f->session->reportWake();
+    m_f->session->setApplicationActive(false);
+    m_f->session->setApplicationActive(true);
+    view.catchUpAfterActivation();
+    settle();
+    QVERIFY(m_f->fake->requests().isEmpty());
+    QVERIFY(!isPolling());
+    m_f->restore(WindowFixture::accountA);
+    QVERIFY(m_f->waitForState(Case::signedIn));
+    QTRY_VERIFY(isPolling());
+}
+
+void tst_SyncLifecycle::sampleModeNeverSyncs()
+{
+    GoogleSignInService sample(*m_f->client, GoogleClientConfiguration{}, true);
+    sample.restorePreviousSignIn();
+    QCOMPARE(sample.state().kind(), Case::signedIn);
+    ContentView view({*m_f->context, sample, *m_f->taskMutations, *m_f->calendarMutations,
+                      *m_f->settings, *m_f->clock, *m_f->session},
+                     ContentViewRoots{m_f->tasksRoot(), m_f->calendarRoot()}, true);
+    view.show();
+    m_f->session->reportWake();
+    view.present(PresentationSlot::seriesSplitSheet, u"k"_s, new QDialog);
+    view.dismiss(PresentationSlot::seriesSplitSheet, u"k"_s);
+    QTest::qWait(50);
+    QVERIFY(m_f->fake->requests().isEmpty());
+    QVERIFY(!view.taskSync().isStarted());
+    QVERIFY(!m_f->settings->contains(SettingsKeys::cachedGoogleAccountEmail));
+    view.signOut();
+    QCOMPARE(sample.state().kind(), Case::signedOut);
+}
+
+void tst_SyncLifecycle::signOutClosesEverything()
+{
+    ContentView &view = signedInWindow();
+    QPointer<QDialog> sheet = new QDialog;
+    view.present(PresentationSlot::eventDeleteConfirmation, u"cal|ev1"_s, sheet);
+    view.setShowingVisibilityPanel(true);
+    view.signOut();
+    QVERIFY(!view.presentedIdentity(PresentationSlot::eventDeleteConfirmation));
+    QVERIFY(!view.showingVisibilityPanel());
+    QVERIFY(!isPolling());
+    QTRY_VERIFY(!sheet);
+    QVERIFY(view.findChild<QWidget *>(u"connectionView"_s)->isVisible());
+}
+
+QTEST_MAIN(tst_SyncLifecycle)
+#include "tst_SyncLifecycle.moc"

@@ -1,0 +1,293 @@
+// The theme: colour text, the accent, colour overrides, event colours,
+// fonts, icons and the light or dark palette.
+
+#include "model/CalendarEventRecord.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "ui/window/base/CalendarColorOverrides.h"
+#include "ui/window/base/CalendarEventDisplayStyle.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikPrimaryButton.h"
+#include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/DorvikThemeAccent.h"
+#include "ui/window/base/HexColor.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_Theme : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void colorFromText_data();
+    void colorFromText();
+    void textFromColor_data();
+    void textFromColor();
+    void accent_data();
+    void accent();
+    void overridesDecode_data();
+    void overridesDecode();
+    void overridesRoundTrip();
+    void eventDisplayColor_data();
+    void eventDisplayColor();
+    void displayStyle_data();
+    void displayStyle();
+    void everySymbolHasAnIcon();
+    void textStyles();
+    void colorScheme_data();
+    void colorScheme();
+    void primaryButtonOpacity();
+
+private:
+    QTemporaryDir m_folder;
+};
+
+void tst_Theme::initTestCase()
+{
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_Theme::colorFromText_data()
+{
+    QTest::addColumn<std::optional<QString>>("text");
+    QTest::addColumn<QColor>("color");
+    const QColor purple = HexColor::systemPurple();
+    QTest::newRow("upper case") << std::optional(u"#1685FF"_s) << QColor(0x16, 0x85, 0xFF);
+    QTest::newRow("lower case") << std::optional(u"#9fe1e7"_s) << QColor(0x9F, 0xE1, 0xE7);
+    QTest::newRow("no hash") << std::optional(u"FF0000"_s) << QColor(Qt::red);
+    QTest::newRow("hashes at both ends") << std::optional(u"##00FF00#"_s) << QColor(Qt::green);
+    QTest::newRow("hash inside") << std::optional(u"#00#FF00"_s) << purple;
+    QTest::newRow("five digits") << std::optional(u"#12345"_s) << purple;
+    QTest::newRow("seven digits") << std::optional(u"#1234567"_s) << purple;
+    QTest::newRow("sign") << std::optional(u"+12345"_s) << purple;
+    QTest::newRow("not hex") << std::optional(u"#GGGGGG"_s) << purple;
+    QTest::newRow("0x prefix") << std::optional(u"0x1234"_s) << purple;
+    QTest::newRow("empty") << std::optional(QString()) << purple;
+    QTest::newRow("absent") << std::optional<QString>() << purple;
+}
+
+void tst_Theme::colorFromText()
+{
+    QFETCH(std::optional<QString>, text);
+    QFETCH(QColor, color);
+    QCOMPARE(HexColor::color(text), color);
+}
+
+void tst_Theme::textFromColor_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<std::optional<QString>>("text");
+    QTest::newRow("upper-case digits") << QColor(0x16, 0x85, 0xFF) << std::optional(u"#1685FF"_s);
+    QTest::newRow("0.999 truncates to FE")
+        << QColor::fromRgbF(0.999f, 0, 0) << std::optional(u"#FE0000"_s);
+    QTest::newRow("invalid") << QColor() << std::optional<QString>();
+}
+
+void tst_Theme::textFromColor()
+{
+    QFETCH(QColor, color);
+    QFETCH(std::optional<QString>, text);
+    QCOMPARE(HexColor::text(color), text);
+}
+
+void tst_Theme::accent_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QColor>("second");
+
+    const DorvikThemeAccent &standard = DorvikThemeAccent::standard();
+    const QColor red(Qt::red);
+    QColor fadedRed = red;
+    fadedRed.setAlphaF(0.82f);
+    const QString mode = SettingsKeys::themeAccentMode;
+    const QString switchKey = SettingsKeys::usesStandardThemeAccent;
+    QTest::newRow("nothing stored") << QVariantMap() << standard.color << standard.gradient[1];
+    QTest::newRow("standard wins over the switch")
+        << QVariantMap{{mode, u"standard"_s}, {switchKey, false}} << standard.color
+        << standard.gradient[1];
+    QTest::newRow("empty mode, switch off: single")
+        << QVariantMap{{switchKey, false}, {SettingsKeys::themeAccentHex, u"#FF0000"_s}} << red
+        << fadedRed;
+    QTest::newRow("mode in other case is no mode")
+        << QVariantMap{{mode, u"Single"_s}, {SettingsKeys::themeAccentHex, u"#FF0000"_s}}
+        << standard.color << standard.gradient[1];
+    QTest::newRow("single red") << QVariantMap{{mode, u"single"_s},
+                                               {SettingsKeys::themeAccentHex, u"#FF0000"_s}}
+                                << red << fadedRed;
+    QTest::newRow("gradient, unusable start")
+        << QVariantMap{{mode, u"gradient"_s},
+                       {SettingsKeys::themeGradientStartHex, u"blue"_s},
+                       {SettingsKeys::themeGradientEndHex, u"#00FF00"_s}}
+        << HexColor::systemPurple() << QColor(Qt::green);
+    QTest::newRow("gradient defaults") << QVariantMap{{mode, u"gradient"_s}}
+                                       << QColor(0x16, 0x85, 0xFF) << QColor(0x58, 0x56, 0xD6);
+}
+
+void tst_Theme::accent()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QColor, color);
+    QFETCH(QColor, second);
+    Settings settings(m_folder.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".ini"_s));
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    const DorvikThemeAccent accent = DorvikThemeAccent::fromSettings(settings);
+    QCOMPARE(accent.color, color);
+    QCOMPARE(accent.gradient.size(), 2);
+    QCOMPARE(accent.gradient[0], color);
+    QCOMPARE(accent.gradient[1], second);
+}
+
+void tst_Theme::overridesDecode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("default") << u"{}"_s << 0;
+    QTest::newRow("two") << u"{\"a\":\"#FF0000\",\"b\":\"#00FF00\"}"_s << 2;
+    QTest::newRow("empty text") << QString() << 0;
+    QTest::newRow("array") << u"[\"#FF0000\"]"_s << 0;
+    QTest::newRow("number value") << u"{\"a\":\"#FF0000\",\"b\":1}"_s << 0;
+    QTest::newRow("not JSON") << u"{a"_s << 0;
+}
+
+void tst_Theme::overridesDecode()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QCOMPARE(CalendarColorOverrides::decode(text).size(), count);
+}
+
+void tst_Theme::overridesRoundTrip()
+{
+    const CalendarColorOverrides::Map overrides{{u"b"_s, u"#00FF00"_s}, {u"a"_s, u"#FF0000"_s}};
+    const QString text = CalendarColorOverrides::encode(overrides);
+    QCOMPARE(text, u"{\"a\":\"#FF0000\",\"b\":\"#00FF00\"}"_s);
+    QCOMPARE(CalendarColorOverrides::decode(text), overrides);
+}
+
+void tst_Theme::eventDisplayColor_data()
+{
+    QTest::addColumn<QString>("calendarID");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<std::optional<QString>>("notes");
+    QTest::addColumn<std::optional<QString>>("stored");
+    QTest::addColumn<QString>("overrides");
+    QTest::addColumn<std::optional<QString>>("shown");
+
+    const QString holidays = u"ja.japanese#holiday@group.v.calendar.google.com"_s;
+    const auto text = [](const char16_t *value) {
+        return std::optional<QString>(QString::fromUtf16(value));
+    };
+    QTest::newRow("observance, no entry, own override ignored")
+        << holidays << true << text(u"祭日\n説明") << text(u"#123456")
+        << QString(u"{\"" + holidays + u"\":\"#000000\"}") << text(u"#7B8492");
+    QTest::newRow("observance with entry")
+        << holidays << true << text(u"祭日") << std::optional<QString>()
+        << u"{\"Dorvik.japaneseObservanceColor\":\"#ABCDEF\"}"_s << text(u"#ABCDEF");
+    QTest::newRow("override unchecked")
+        << u"cal"_s << false << std::optional<QString>() << text(u"#123456")
+        << u"{\"cal\":\"nonsense\"}"_s << text(u"nonsense");
+    QTest::newRow("replacement ignores case") << u"cal"_s << false << std::optional<QString>()
+                                              << text(u"#FBE983") << u"{}"_s << text(u"#e5c757");
+    QTest::newRow("other colour kept as stored") << u"cal"_s << false << std::optional<QString>()
+                                                 << text(u"#AbCdEf") << u"{}"_s << text(u"#AbCdEf");
+    QTest::newRow("no colour") << u"cal"_s << false << std::optional<QString>()
+                               << std::optional<QString>() << u"{}"_s << std::optional<QString>();
+}
+
+void tst_Theme::eventDisplayColor()
+{
+    QFETCH(QString, calendarID);
+    QFETCH(bool, allDay);
+    QFETCH(std::optional<QString>, notes);
+    QFETCH(std::optional<QString>, stored);
+    QFETCH(QString, overrides);
+    QFETCH(std::optional<QString>, shown);
+    CalendarEventRecord event(CalendarEventRecord::remoteKeyFor(calendarID, u"e"_s), calendarID,
+                              u"e"_s, u"予定"_s, std::nullopt, std::nullopt, u"2025-03-01"_s,
+                              u"2025-03-02"_s, allDay, false, std::nullopt, std::nullopt, stored);
+    event.setNotes(notes);
+    QCOMPARE(
+        CalendarColorOverrides::displayColorHex(event, CalendarColorOverrides::decode(overrides)),
+        shown);
+}
+
+void tst_Theme::displayStyle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<CalendarEventDisplayStyle>("style");
+    QTest::newRow("soft") << u"soft"_s << CalendarEventDisplayStyle::soft;
+    QTest::newRow("dot") << u"dot"_s << CalendarEventDisplayStyle::dot;
+    QTest::newRow("color") << u"color"_s << CalendarEventDisplayStyle::color;
+    QTest::newRow("empty") << QString() << CalendarEventDisplayStyle::minimal;
+    QTest::newRow("other case") << u"Soft"_s << CalendarEventDisplayStyle::minimal;
+}
+
+void tst_Theme::displayStyle()
+{
+    QFETCH(QString, text);
+    QFETCH(CalendarEventDisplayStyle, style);
+    QCOMPARE(calendarEventDisplayStyleFromText(text), style);
+}
+
+void tst_Theme::everySymbolHasAnIcon()
+{
+    const auto &names = DorvikTheme::symbolIconNames();
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        QVERIFY2(QIcon::hasThemeIcon(it.value()), qPrintable(it.key() + u" → "_s + it.value()));
+        QVERIFY(!DorvikTheme::icon(it.key()).isNull());
+    }
+}
+
+void tst_Theme::textStyles()
+{
+    QCOMPARE(DorvikTheme::font(DorvikTheme::TextStyle::largeTitle).pixelSize(), 26);
+    QCOMPARE(DorvikTheme::font(DorvikTheme::TextStyle::headline).pixelSize(), 13);
+    QCOMPARE(DorvikTheme::font(DorvikTheme::TextStyle::headline).weight(), QFont::DemiBold);
+    QCOMPARE(DorvikTheme::font(DorvikTheme::TextStyle::caption2).pixelSize(), 10);
+    QCOMPARE(QFontInfo(DorvikTheme::font(DorvikTheme::TextStyle::body)).family(),
+             DorvikTheme::fontFamily);
+}
+
+void tst_Theme::colorScheme_data()
+{
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<std::optional<DorvikTheme::ColorScheme>>("scheme");
+    using Scheme = std::optional<DorvikTheme::ColorScheme>;
+    QTest::newRow("light") << u"light"_s << Scheme(DorvikTheme::ColorScheme::light);
+    QTest::newRow("dark") << u"dark"_s << Scheme(DorvikTheme::ColorScheme::dark);
+    QTest::newRow("system") << u"system"_s << Scheme();
+    QTest::newRow("Dark is not dark") << u"Dark"_s << Scheme();
+    QTest::newRow("empty") << QString() << Scheme();
+}
+
+void tst_Theme::colorScheme()
+{
+    QFETCH(QString, appearance);
+    QFETCH(std::optional<DorvikTheme::ColorScheme>, scheme);
+    QCOMPARE(DorvikTheme::preferredColorScheme(appearance), scheme);
+    if (scheme) {
+        const QPalette palette = DorvikTheme::palette(scheme);
+        QCOMPARE(DorvikPalette::isDark(palette), *scheme == DorvikTheme::ColorScheme::dark);
+    }
+}
+
+void tst_Theme::primaryButtonOpacity()
+{
+    DorvikPrimaryButton button(u"保存"_s);
+    QCOMPARE(button.contentOpacity(), 1.0);
+    button.setDown(true);
+    QCOMPARE(button.contentOpacity(), 0.72);
+    button.setEnabled(false);
+    QCOMPARE(button.contentOpacity(), 0.4);
+    QVERIFY(button.sizeHint().height() >= 34);
+}
+
+QTEST_MAIN(tst_Theme)
+#include "tst_Theme.moc"
