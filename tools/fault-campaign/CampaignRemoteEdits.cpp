@@ -7,6 +7,8 @@
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeGoogleError.h"
 #include "fakegoogle/FakeTaskStore.h"
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,7 +51,11 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
         for (const FakeTask &task : store.tasks(list.id)) {
             const QString title = task.title.value_or(QString());
             const auto number = CampaignOracle::numberIn(title, u't');
-            if (number && !task.deleted)
+            // A copy the application has not recognised yet (its create's
+            // answer was lost) can only be found again by its values: an
+            // edit of it by someone else leaves nothing to recognise.
+            const bool known = m_world.context().fetchByKey<TaskRecord>(task.id) != nullptr;
+            if (number && !task.deleted && known)
                 candidates.append(Candidate{list.id, task, *number});
         }
     }
