@@ -127,6 +127,12 @@ void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows()
         QVERIFY(failure);
         QCOMPARE(failure->title(), u"ローカルデータを読み込めません"_s);
         QCOMPARE(failure->description(), *app.startupError());
+        const auto showsEveryLine = [](const ContentUnavailableView &view) {
+            const auto *label = view.findChild<QLabel *>(u"unavailableDescription"_s);
+            return label->height() >= label->heightForWidth(label->width()) &&
+                   view.rect().contains(QRect(label->mapTo(&view, QPoint()), label->size()));
+        };
+        QVERIFY(showsEveryLine(*failure));
         QVERIFY(failure->findChild<QWidget *>(u"emptyContentIcon"_s));
 
         QVERIFY(app.commands().openSettings()->isEnabled());
@@ -139,6 +145,7 @@ void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows()
         QVERIFY(settingsFailure);
         QCOMPARE(settingsFailure->title(), u"設定を開けません"_s);
         QCOMPARE(settingsFailure->description(), *app.startupError());
+        QVERIFY(showsEveryLine(*settingsFailure));
         // For a person to look at: the build folder keeps the last row's.
         window.grab().save(u"shell-store-failure-main.png"_s);
         settings.grab().save(u"shell-store-failure-settings.png"_s);
