@@ -270,9 +270,12 @@ void CalendarMutationController::updateEvent(
     applyEdit(*record, title, start, end, isAllDay, notes, location, eventColorID, remindersJSON,
               accessSettingsJSON, context);
 
+    // A create that was already tried may have made the event: a retry then
+    // finds it and sends nothing more, so a later edit goes as its own row.
     std::shared_ptr<PendingCalendarMutation> fold;
     for (const auto &row : rowsOrEmpty(context)) {
-        if (isQueuedWrite(*row, *record))
+        if (isQueuedWrite(*row, *record) &&
+            !(row->kind() == Kind::create && row->attemptCount() > 0))
             fold = row;
     }
     const auto access = EventAccessSettings::decode(accessSettingsJSON);
@@ -420,10 +423,15 @@ void CalendarMutationController::deleteEvent(const std::shared_ptr<CalendarEvent
         return;
     record->setDeleted(true);
     record->setLocalDeletedAt(m_clock.now());
-    const auto rows = rowsOrEmpty(context);
-    const bool queued = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return row->eventRemoteKey() == record->remoteKey() && row->kind() == Kind::remove;
-    });
+    // A delete queued before a restore of the same occurrence does not stand
+    // for this one: the restore would undo it on Google.
+    std::shared_ptr<PendingCalendarMutation> latest;
+    for (const auto &row :
+         fetchQueue(context).value_or(QList<std::shared_ptr<PendingCalendarMutation>>())) {
+        if (row->eventRemoteKey() == record->remoteKey())
+            latest = row;
+    }
+    const bool queued = latest && latest->kind() == Kind::remove;
     if (!queued)
         context.insert(removalRow(Kind::remove, *record));
     try {
@@ -643,8 +651,16 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
                 break;
             }
             const QDateTime now = self->m_clock.now();
+            // A row not yet due (a delete's undo wait, a back-off) holds back
+            // the later rows of its event, which must not overtake it.
+            QSet<QString> waiting;
             const auto due = std::find_if(sendable.cbegin(), sendable.cend(), [&](const auto &row) {
-                return !row->notBefore() || *row->notBefore() <= now;
+                if (waiting.contains(row->eventRemoteKey()))
+                    return false;
+                if (!row->notBefore() || *row->notBefore() <= now)
+                    return true;
+                waiting.insert(row->eventRemoteKey());
+                return false;
             });
             if (due == sendable.cend()) {
                 self->armWakeUp(sendable, generation, *signIn, *context);

@@ -416,6 +416,7 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
                                                         std::nullopt, std::nullopt, m_clock.now());
     create->setParentTaskID(parentTaskID);
     context.insert(create);
+    m_sender.noteQueuedHere(create->id());
     saveEdit(context);
     scheduleProcessing(signIn, context);
     updateHiddenState(*task);
@@ -433,7 +434,8 @@ TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<
         return nullptr;
     const auto last = rows.last();
     const bool mergeable =
-        (last->kind() == PendingTaskKind::create || last->kind() == PendingTaskKind::patch) &&
+        (last->kind() == PendingTaskKind::patch ||
+         (last->kind() == PendingTaskKind::create && createTakesNewValues(*last))) &&
         last->id() != m_processingMutationID;
     if (!mergeable)
         return nullptr;
@@ -448,6 +450,15 @@ TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<
             return nullptr;
     }
     return last;
+}
+
+// A create that may already be on Google is found again by the values it was
+// sent with; new values merged into it would hide that copy and make a second
+// one. Edits then queue behind it. A stopped create is no exception: the
+// refusal that stopped it may have been of the read that looked for the copy.
+bool TaskMutationController::createTakesNewValues(const PendingTaskMutation &create) const
+{
+    return !m_sender.needsDuplicateCheck(create);
 }
 
 void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
@@ -693,7 +704,8 @@ bool TaskMutationController::setParent(const std::shared_ptr<TaskRecord> &task,
     std::shared_ptr<PendingTaskMutation> queuedCreate;
     if (LocalIdentifier::isLocal(task->remoteID())) {
         const auto create = std::find_if(rows.cbegin(), rows.cend(), [&](const auto &row) {
-            return Lookups::isQueuedCreate(*row, *task, m_processingMutationID);
+            return Lookups::isQueuedCreate(*row, *task, m_processingMutationID) &&
+                   createTakesNewValues(*row);
         });
         if (create != rows.cend())
             queuedCreate = *create;

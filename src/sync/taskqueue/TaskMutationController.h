@@ -190,6 +190,7 @@ private:
     std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,
                                                      const std::optional<QString> &status,
                                                      ModelContext &context) const;
+    bool createTakesNewValues(const PendingTaskMutation &create) const;
     bool saveEdit(ModelContext &context);
     void cancelRetryTimer();
     void setProcessing(bool value);

@@ -78,9 +78,12 @@ QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutati
 
 bool TaskMutationSender::needsDuplicateCheck(const PendingTaskMutation &row) const
 {
-    // From 3 s on, not only beyond: the safer side of the boundary.
+    // From 3 s on, not only beyond: the safer side of the boundary. A create
+    // queued before this run may have gone out just before the last one
+    // ended, however young it is; a repeat occurrence has its own guard.
     return row.repeatCreateAttempted() || row.attemptCount() > 0 ||
-           row.createdAt() <= m_clock.now().addSecs(-duplicateCheckAgeSeconds);
+           row.createdAt() <= m_clock.now().addSecs(-duplicateCheckAgeSeconds) ||
+           (!m_queuedHere.contains(row.id()) && !isRepeatCreate(row));
 }
 
 QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation> row,
@@ -342,6 +345,16 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
     for (const auto &later : fetchOrEmpty<PendingTaskMutation>(context)) {
         if (later->id() != row.id() && later->taskID() == oldID)
             later->setTaskID(moved.id);
+        // A subtask queued under the task goes where the task went: Google
+        // keeps a task and its subtasks in one list.
+        if (later->kind() == PendingTaskKind::create && later->parentTaskID() == oldID) {
+            later->setParentTaskID(moved.id);
+            later->setTaskListID(destination);
+            if (const auto child = recordWithRemoteID<TaskRecord>(context, later->taskID())) {
+                child->setParentTaskID(moved.id);
+                child->setTaskListID(destination);
+            }
+        }
     }
     if (moved.id != oldID)
         addDeletedGoogleTaskKey(m_settings, oldID, sourceListID);

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -62,6 +63,13 @@ public:
                                    std::shared_ptr<TaskRecord> duplicate, const QUuid &mutationID,
                                    ModelContext &context);
 
+    // Whether the next send of the create `row` first looks for a copy that an
+    // earlier send may have left on Google (by the values it sent), rather
+    // than creating at once.
+    bool needsDuplicateCheck(const PendingTaskMutation &row) const;
+    // Called for every create the user queues in this run.
+    void noteQueuedHere(const QUuid &rowID) { m_queuedHere.insert(rowID); }
+
 private:
     QCoro::Task<> sendCreate(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                              QPointer<ModelContext> context, StaleCheck isStale);
@@ -76,7 +84,6 @@ private:
     QCoro::Task<> sendDelete(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                              QPointer<ModelContext> context, StaleCheck isStale);
 
-    bool needsDuplicateCheck(const PendingTaskMutation &row) const;
     void applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,
                          const QString &sourceListID, const RemoteTask &moved,
                          ModelContext &context);
@@ -91,4 +98,6 @@ private:
     const Clock &m_clock;
     Settings &m_settings;
     TaskBoardAssignments &m_board;
+    // Creates queued by this run; any other was left by an earlier one.
+    QSet<QUuid> m_queuedHere;
 };

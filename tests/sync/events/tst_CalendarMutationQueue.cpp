@@ -65,6 +65,9 @@ private Q_SLOTS:
     void refusedAccessChangeIsHeldForReview();
     void accessChangeOnAReadOnlyCalendarIsRefusedUnsent();
     void deleteWaitsEightSecondsForUndo();
+    void restoreWaitsForTheDeleteBeforeIt();
+    void deleteAfterARestoreGoesOutLast();
+    void editAfterALostCreateAnswerReachesGoogle();
     void undoLeavesAnotherRowsBackoff();
     void undoWhileTheDeleteIsSentChangesNothing();
     void failedCreateSaveSendsNothing();
@@ -584,6 +587,62 @@ void tst_CalendarMutationQueue::deleteWaitsEightSecondsForUndo()
     QCOMPARE(f->store().event(f->account, kept->remoteID()).value(u"status"_s).toString(),
              u"cancelled"_s);
     QVERIFY(!f->controller->undoDelete(kept, *f->context));
+}
+
+// An occurrence deleted and then restored before the delete went out ends
+// restored: the restore waits out the delete's undo time behind it.
+void tst_CalendarMutationQueue::restoreWaitsForTheDeleteBeforeIt()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    f->controller->deleteEvent(occurrence, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->restoreInstance(occurrence, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(patchRoute), 0);
+
+    QVERIFY(f->advance(8s));
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"status"_s).toString(),
+             u"confirmed"_s);
+    QVERIFY(!occurrence->isDeleted());
+}
+
+// Deleted, restored and deleted again before anything went out: the
+// occurrence ends deleted, not restored by the row queued in between.
+void tst_CalendarMutationQueue::deleteAfterARestoreGoesOutLast()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    f->controller->deleteEvent(occurrence, *f->signIn, *f->context);
+    QVERIFY(f->controller->restoreInstance(occurrence, *f->signIn, *f->context));
+    f->controller->deleteEvent(occurrence, *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(),
+             (QStringList{PendingCalendarKind::remove, PendingCalendarKind::restoreInstance,
+                          PendingCalendarKind::remove}));
+    QVERIFY(f->waitUntilIdle());
+
+    QVERIFY(f->advance(8s));
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"status"_s).toString(),
+             u"cancelled"_s);
+    QVERIFY(occurrence->isDeleted());
+}
+
+// The create's answer was lost, so its retry finds the event and sends no
+// values; an edit made meanwhile still reaches Google.
+void tst_CalendarMutationQueue::editAfterALostCreateAnswerReachesGoogle()
+{
+    f->fake->injectFault(u"calendar.events.insert"_s, FakeFault::applyThenDrop());
+    const auto record = create(u"打ち合わせ"_s);
+    QVERIFY(f->waitUntilIdle());
+    update(record, u"打ち合わせ（変更）"_s);
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(10s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, record->remoteID()).value(u"summary"_s).toString(),
+             u"打ち合わせ（変更）"_s);
 }
 
 void tst_CalendarMutationQueue::undoLeavesAnotherRowsBackoff()

@@ -34,6 +34,11 @@ private Q_SLOTS:
     void offlineCreateReachesGoogleOnce();
     void createAfterUnknownOutcome_data();
     void createAfterUnknownOutcome();
+    void editAfterUnknownCreateOutcomeMakesOneCopy_data();
+    void editAfterUnknownCreateOutcomeMakesOneCopy();
+    void subtaskQueuedUnderAMovingTaskFollowsIt();
+    void reparentOfAStoppedUnknownCreateMakesOneCopy();
+    void createLeftByAnEndedRunIsLookedForFirst();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
@@ -105,6 +110,117 @@ void tst_TaskMutationQueue::offlineCreateReachesGoogleOnce()
     QCOMPARE(child->parentTaskID(), remoteParent.id);
     QVERIFY(f->queue().isEmpty());
     QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskMutationQueue::editAfterUnknownCreateOutcomeMakesOneCopy_data()
+{
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("applied, answer lost") << true;
+    QTest::newRow("dropped before apply") << false;
+}
+
+// The retried create looks for the copy its first send may have left by the
+// values that send carried; an edit made meanwhile must not change them.
+void tst_TaskMutationQueue::editAfterUnknownCreateOutcomeMakesOneCopy()
+{
+    QFETCH(bool, applied);
+
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute,
+                         applied ? FakeFault::applyThenDrop() : FakeFault::dropBeforeApply());
+    auto &queue = *f->controller;
+    const auto task =
+        queue.createTask(u"買い物"_s, list, std::nullopt, std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    queue.updateTask(task, u"買い物と郵便"_s, std::nullopt, false, u"切手"_s, std::nullopt,
+                     *f->signIn, *f->context);
+    QVERIFY(f->advance(5s));
+
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QCOMPARE(remote.at(0).title, u"買い物と郵便"_s);
+    QCOMPARE(remote.at(0).notes, u"切手"_s);
+    QCOMPARE(task->remoteID(), remote.at(0).id);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// A subtask queued under a task whose move reaches Google first goes to the
+// list the task went to.
+void tst_TaskMutationQueue::subtaskQueuedUnderAMovingTaskFollowsIt()
+{
+    const QString source = f->defaultList();
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto parent = f->seedCached(source, u"引っ越し"_s);
+    f->fake->injectFault(moveRoute, FakeFault::googleError(503));
+    auto &queue = *f->controller;
+    QVERIFY(queue.moveTaskToList(parent, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    const auto child = queue.createTask(u"荷造り"_s, source, std::nullopt, std::nullopt, *f->signIn,
+                                        *f->context, parent->remoteID());
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(moved.at(1).id, child->remoteID());
+    QCOMPARE(moved.at(1).parent, parent->remoteID());
+    QCOMPARE(child->taskListID(), destination);
+    QVERIFY(!parent->pendingError());
+    QVERIFY(!child->pendingError());
+}
+
+// The subtask's create may be on Google, and the read looking for it was
+// refused, which stops the row. A new parent chosen meanwhile must not send
+// it again under that parent.
+void tst_TaskMutationQueue::reparentOfAStoppedUnknownCreateMakesOneCopy()
+{
+    const QString list = f->defaultList();
+    const auto first = f->seedCached(list, u"親1"_s);
+    const auto second = f->seedCached(list, u"親2"_s);
+    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    auto &queue = *f->controller;
+    const auto child = queue.createTask(u"子"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                        *f->context, first->remoteID());
+    QVERIFY(f->waitUntilIdle());
+    f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::googleError(403, u"forbidden"_s));
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().at(0)->requiresAttention());
+
+    QVERIFY(queue.setParent(child, second->remoteID(), std::nullopt, *f->signIn, *f->context));
+    queue.retryNow(*f->signIn, *f->context, true);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+
+    int copies = 0;
+    for (const FakeTask &task : f->liveRemoteTasks(list))
+        copies += task.title == u"子"_s ? 1 : 0;
+    QCOMPARE(copies, 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(child->parentTaskID(), second->remoteID());
+}
+
+// The application ends while its create is held; Google applies it later.
+// The next run, within the same second, finds that copy instead of sending.
+void tst_TaskMutationQueue::createLeftByAnEndedRunIsLookedForFirst()
+{
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::hold());
+    const auto task = f->controller->createTask(u"手紙"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    f->controller.reset();
+    f->fake->releaseHeld();
+    f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QCOMPARE(task->remoteID(), remote.at(0).id);
+    QVERIFY(f->queue().isEmpty());
 }
 
 void tst_TaskMutationQueue::createAfterUnknownOutcome_data()

@@ -1,0 +1,115 @@
+// The campaign's oracle must be able to fail: each planted fault is reported
+// by the check that watches for it, and a clean run by none.
+
+#include "fault-campaign/CampaignRun.h"
+
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum class Plant { nothing, duplicateTask, lostEdit, cacheChanged };
+
+CampaignStep step(CampaignStep::Kind kind, quint64 pick = 0, int amount = 1)
+{
+    CampaignStep made;
+    made.kind = kind;
+    made.pick = pick;
+    made.otherPick = 1;
+    made.amount = amount;
+    return made;
+}
+
+} // namespace
+
+class tst_FaultCampaignOracle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "UTC"); }
+    void plantedFaultIsReported_data();
+    void plantedFaultIsReported();
+};
+
+void tst_FaultCampaignOracle::plantedFaultIsReported_data()
+{
+    QTest::addColumn<Plant>("plant");
+    QTest::addColumn<int>("duplicates");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<int>("cacheMismatches");
+    QTest::addColumn<QString>("firstBroken");
+
+    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << QString();
+    // The planted copy is also a Google task the cache lacks.
+    QTest::newRow("duplicate task on the server")
+        << Plant::duplicateTask << 1 << 0 << 1 << u"duplicates: task 1 exists twice on Google"_s;
+    QTest::newRow("server keeps an old title")
+        << Plant::lostEdit << 0 << 1 << 1
+        << u"lost: task 1 title is \"t1:v0\" on Google, \"t1:e2\" intended"_s;
+    QTest::newRow("cache row changed behind the back")
+        << Plant::cacheChanged << 0 << 0 << 1
+        << u"cache: task \"t2:altered\" title is \"t2:v0\" on Google, \"t2:altered\" cached"_s;
+}
+
+void tst_FaultCampaignOracle::plantedFaultIsReported()
+{
+    QFETCH(Plant, plant);
+    QFETCH(int, duplicates);
+    QFETCH(int, lost);
+    QFETCH(int, cacheMismatches);
+    QFETCH(QString, firstBroken);
+
+    using Kind = CampaignStep::Kind;
+    CampaignRun run(1, 0.0);
+    QVERIFY(run.start());
+    const QList<CampaignStep> steps = {step(Kind::createTask), step(Kind::createTask),
+                                       step(Kind::editTask, 0, 0), step(Kind::createEvent),
+                                       step(Kind::runQueues)};
+    for (qsizetype index = 0; index < steps.size(); ++index)
+        QVERIFY(run.execute(steps.at(index), int(index)));
+    QVERIFY(run.quiesce());
+
+    FakeTaskStore &google = run.world().fake().tasks(CampaignWorld::account);
+    const QString list = run.world().firstListID();
+    const auto taskTitled = [&](const QString &prefix) {
+        for (const FakeTask &task : google.tasks(list)) {
+            if (task.title.value_or(QString()).startsWith(prefix))
+                return task;
+        }
+        return FakeTask();
+    };
+    switch (plant) {
+    case Plant::nothing:
+        break;
+    case Plant::duplicateTask:
+        google.insertTask(list, {{u"title"_s, *taskTitled(u"t1:"_s).title}});
+        break;
+    case Plant::lostEdit:
+        google.patchTask(list, taskTitled(u"t1:"_s).id, {{u"title"_s, u"t1:v0"_s}});
+        break;
+    case Plant::cacheChanged: {
+        const auto cached = run.world().context().fetchByKey<TaskRecord>(taskTitled(u"t2:"_s).id);
+        QVERIFY(cached);
+        cached->setTitle(u"t2:altered"_s);
+        run.world().context().save();
+        break;
+    }
+    }
+
+    const CampaignVerdict verdict = run.check();
+    QCOMPARE(verdict.duplicates, duplicates);
+    QCOMPARE(verdict.lost, lost);
+    QCOMPARE(verdict.cacheMismatches, cacheMismatches);
+    QCOMPARE(verdict.firstBroken, firstBroken);
+    QCOMPARE(verdict.stuck, 0);
+}
+
+QTEST_GUILESS_MAIN(tst_FaultCampaignOracle)
+#include "tst_FaultCampaignOracle.moc"

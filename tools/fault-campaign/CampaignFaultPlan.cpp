@@ -1,0 +1,168 @@
+#include "fault-campaign/CampaignFaultPlan.h"
+
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeFault.h"
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeGoogleError.h"
+#include "fakegoogle/FakeRecordedRequest.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isCalendarEventWrite(const FakeRecordedRequest &request)
+{
+    return (request.route == "calendar.events.patch"_L1 ||
+            request.route == "calendar.events.delete"_L1) &&
+           !request.header("If-Match").isEmpty() && request.request.pathSegments.size() == 6;
+}
+
+bool isIncrementalListing(const FakeRecordedRequest &request)
+{
+    return request.route == "calendar.events.list"_L1 &&
+           request.request.queryValue(u"syncToken"_s).has_value() &&
+           request.request.pathSegments.size() == 5;
+}
+
+} // namespace
+
+QString CampaignFaultPlan::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::applyThenDrop:
+        return u"applyThenDrop"_s;
+    case Kind::dropBeforeApply:
+        return u"dropBeforeApply"_s;
+    case Kind::serverError:
+        return u"500"_s;
+    case Kind::unavailable:
+        return u"503"_s;
+    case Kind::tooManyRequests:
+        return u"429"_s;
+    case Kind::rateLimitExceeded:
+        return u"403 rateLimitExceeded"_s;
+    case Kind::timeout:
+        return u"timeout"_s;
+    case Kind::unauthorizedOnce:
+        return u"401"_s;
+    case Kind::preconditionFailed:
+        return u"412"_s;
+    case Kind::syncTokenGone:
+        return u"410"_s;
+    }
+    return u"?"_s;
+}
+
+CampaignFaultPlan::CampaignFaultPlan(FakeGoogle &fake, const QString &account, quint64 seed,
+                                     double rate)
+    : m_fake(fake), m_account(account), m_taskDice(seed ^ 0x7461736bULL),
+      m_calendarDice(seed ^ 0x63616c65ULL), m_heldDice(seed ^ 0x686f6c64ULL), m_rate(rate)
+{
+    // Direct: the fault must be in place before FakeGoogle looks for one.
+    connect(&fake, &FakeGoogle::requestReceived, this, &CampaignFaultPlan::requestReceived,
+            Qt::DirectConnection);
+}
+
+void CampaignFaultPlan::requestReceived(const QString &route)
+{
+    const bool tasks = route.startsWith("tasks."_L1);
+    if (!tasks && !route.startsWith("calendar."_L1))
+        return;
+    ++m_requests;
+    const FakeRecordedRequest &request = m_fake.requests().constLast();
+    const std::optional<Kind> kind = draw(tasks ? m_taskDice : m_calendarDice, request);
+    if (m_log && request.method() != "GET")
+        m_log(u"    %1 %2"_s.arg(route, QString::fromUtf8(request.rawPath())));
+    if (!kind)
+        return;
+    ++m_faults;
+    if (m_log)
+        m_log(u"    fault %1 on %2 %3"_s.arg(kindName(*kind), route,
+                                             QString::fromUtf8(request.rawPath())));
+    stage(*kind, request);
+}
+
+std::optional<CampaignFaultPlan::Kind> CampaignFaultPlan::draw(CampaignDice &dice,
+                                                               const FakeRecordedRequest &request)
+{
+    // Both draws are made on every request, so that one request's answer
+    // never shifts the draws of the next.
+    const bool faulted = dice.chance(m_rate);
+    const int choice = dice.below(1000);
+    if (!faulted)
+        return std::nullopt;
+    QList<Kind> kinds = {Kind::applyThenDrop, Kind::dropBeforeApply, Kind::serverError,
+                         Kind::unavailable,   Kind::tooManyRequests, Kind::rateLimitExceeded,
+                         Kind::timeout,       Kind::unauthorizedOnce};
+    if (isCalendarEventWrite(request))
+        kinds.append(Kind::preconditionFailed);
+    if (isIncrementalListing(request))
+        kinds.append(Kind::syncTokenGone);
+    return kinds.at(choice % kinds.size());
+}
+
+void CampaignFaultPlan::stage(Kind kind, const FakeRecordedRequest &request)
+{
+    m_fake.clearFaults();
+    const QString route = request.route;
+    switch (kind) {
+    case Kind::applyThenDrop:
+        m_fake.injectFault(route, FakeFault::applyThenDrop());
+        return;
+    case Kind::dropBeforeApply:
+        m_fake.injectFault(route, FakeFault::dropBeforeApply());
+        return;
+    case Kind::serverError:
+        m_fake.injectFault(route, FakeFault::googleError(500));
+        return;
+    case Kind::unavailable:
+        m_fake.injectFault(route, FakeFault::googleError(503));
+        return;
+    case Kind::tooManyRequests:
+        m_fake.injectFault(route, FakeFault::googleError(429, u"rateLimitExceeded"_s));
+        return;
+    case Kind::rateLimitExceeded:
+        m_fake.injectFault(route, FakeFault::googleError(403, u"rateLimitExceeded"_s));
+        return;
+    case Kind::timeout:
+        m_fake.injectFault(route, FakeFault::hold());
+        return;
+    case Kind::unauthorizedOnce:
+        m_fake.injectFault(route, FakeFault::googleError(401, u"authError"_s));
+        return;
+    case Kind::preconditionFailed: {
+        // Another client edits the same event first, so the conditional
+        // write meets a newer etag and Google's own 412.
+        const QStringList &segments = request.request.pathSegments;
+        const QString calendarID = segments.at(3);
+        const QString eventID = segments.at(5);
+        try {
+            m_fake.calendar(m_account).patchEvent(calendarID, eventID,
+                                                  {{u"location"_s, u"別のクライアント"_s}});
+            if (m_remoteEventEdit)
+                m_remoteEventEdit(calendarID, eventID);
+        } catch (const FakeGoogleError &) {
+            // Nothing to edit (gone already): the request meets what it meets.
+        }
+        return;
+    }
+    case Kind::syncTokenGone:
+        m_fake.calendar(m_account).expireSyncTokens(request.request.pathSegments.at(3));
+        return;
+    }
+}
+
+void CampaignFaultPlan::resolveHeld()
+{
+    if (m_fake.heldCount() == 0)
+        return;
+    if (m_heldDice.chance(0.5)) {
+        if (m_log)
+            m_log(u"    held requests answered late"_s);
+        m_fake.releaseHeld();
+    } else {
+        if (m_log)
+            m_log(u"    held requests dropped unserved"_s);
+        m_fake.dropHeld();
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "fault-campaign/CampaignDice.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class FakeGoogle;
+struct FakeRecordedRequest;
+
+// Draws a fault for each API request FakeGoogle receives, before it is
+// served. Tasks and Calendar requests draw from dice of their own, so that
+// the two sides' requests interleaving differently cannot change either
+// side's draws. Sign-in routes are never faulted.
+class CampaignFaultPlan : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind {
+        applyThenDrop,
+        dropBeforeApply,
+        serverError,
+        unavailable,
+        tooManyRequests,
+        rateLimitExceeded,
+        timeout,
+        unauthorizedOnce,
+        preconditionFailed,
+        syncTokenGone,
+    };
+    static QString kindName(Kind kind);
+
+    // Called with an event's calendar and ID when a 412 is staged by another
+    // client's edit of that event.
+    using RemoteEventEdit = std::function<void(const QString &calendarID, const QString &eventID)>;
+    using Log = std::function<void(const QString &line)>;
+
+    CampaignFaultPlan(FakeGoogle &fake, const QString &account, quint64 seed, double rate);
+
+    void setRate(double rate) { m_rate = rate; }
+    void onRemoteEventEdit(RemoteEventEdit callback) { m_remoteEventEdit = std::move(callback); }
+    void onLog(Log log) { m_log = std::move(log); }
+
+    int requestCount() const { return m_requests; }
+    int faultCount() const { return m_faults; }
+
+    // Ends the held requests (timeouts): served late, or never.
+    void resolveHeld();
+
+private:
+    void requestReceived(const QString &route);
+    std::optional<Kind> draw(CampaignDice &dice, const FakeRecordedRequest &request);
+    void stage(Kind kind, const FakeRecordedRequest &request);
+
+    FakeGoogle &m_fake;
+    QString m_account;
+    CampaignDice m_taskDice;
+    CampaignDice m_calendarDice;
+    CampaignDice m_heldDice;
+    double m_rate;
+    int m_requests = 0;
+    int m_faults = 0;
+    RemoteEventEdit m_remoteEventEdit;
+    Log m_log;
+};

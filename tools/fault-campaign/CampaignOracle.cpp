@@ -1,0 +1,572 @@
+#include "fault-campaign/CampaignOracle.h"
+
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/CalendarEventRecord.h"
+#include "model/ModelContext.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskRecord.h"
+#include "model/TaskRepeatRule.h"
+#include "sync/events/CalendarMutationController.h"
+
+#include <QJsonObject>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int maximumDepth = 16;
+
+std::optional<int> taskNumberIn(const QString &title)
+{
+    if (const auto number = CampaignOracle::numberIn(title, u't'))
+        return number;
+    return CampaignOracle::numberIn(title, u'r');
+}
+
+struct GoogleTask
+{
+    FakeTask task;
+    QString listID;
+};
+
+QList<GoogleTask> googleTasks(FakeGoogle &fake, const QString &account)
+{
+    QList<GoogleTask> all;
+    FakeTaskStore &store = fake.tasks(account);
+    for (const FakeTaskList &list : store.taskLists()) {
+        for (const FakeTask &task : store.tasks(list.id))
+            all.append(GoogleTask{task, list.id});
+    }
+    return all;
+}
+
+std::optional<QString> dueKey(const FakeTask &task)
+{
+    if (!task.due)
+        return std::nullopt;
+    return task.due->toString(u"yyyy-MM-dd"_s);
+}
+
+QString text(const std::optional<QString> &value)
+{
+    return value ? u"\""_s + *value + u"\""_s : u"(none)"_s;
+}
+
+QDateTime instantOf(const QJsonObject &event, const QString &key)
+{
+    const QString dateTime = event.value(key).toObject().value(u"dateTime"_s).toString();
+    return QDateTime::fromString(dateTime, Qt::ISODate);
+}
+
+std::optional<QString> dayOf(const QJsonObject &event, const QString &key)
+{
+    const QJsonValue date = event.value(key).toObject().value(u"date"_s);
+    return date.isString() ? std::optional(date.toString()) : std::nullopt;
+}
+
+bool isCancelled(const QJsonObject &event)
+{
+    return event.value(u"status"_s).toString() == "cancelled"_L1;
+}
+
+// Notes as the user wrote them: a repeating task's marker is the queue's own.
+QString notesOf(const std::optional<QString> &notes)
+{
+    return TaskRepeatRule::stripMarker(notes).value_or(QString());
+}
+
+bool isLive(const TaskRecord &task)
+{
+    return !task.localDeletedAt() && !task.isDeleted();
+}
+
+bool isLive(const CalendarEventRecord &event)
+{
+    return !event.localDeletedAt() && !event.isDeleted();
+}
+
+} // namespace
+
+std::optional<int> CampaignOracle::numberIn(const QString &title, QChar prefix)
+{
+    if (!title.startsWith(prefix))
+        return std::nullopt;
+    const qsizetype colon = title.indexOf(u':');
+    if (colon < 2)
+        return std::nullopt;
+    int number = 0;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar digit = title.at(i);
+        if (digit < u'0' || digit > u'9' || number > 100'000'000)
+            return std::nullopt;
+        number = number * 10 + (digit.unicode() - u'0');
+    }
+    return number;
+}
+
+QString CampaignOracle::taggedTitle(QChar prefix, int number, const QString &text)
+{
+    return QString(prefix) + QString::number(number) + u':' + text;
+}
+
+void CampaignOracle::recordTask(const TaskRecord &task, const ModelContext &context)
+{
+    const std::optional<int> number = taskNumberIn(task.title());
+    if (!number)
+        return;
+    TaskIntent intent;
+    intent.title = task.title();
+    intent.notes = task.notes();
+    intent.status = task.status();
+    intent.dueDateKey = task.dueDateKey();
+    intent.listID = task.taskListID();
+    intent.deleted = !isLive(task);
+    intent.repeating = task.title().startsWith(u'r');
+    // Moves and reparents change the cache only once Google took them: until
+    // then the user's choice is in the queued rows, the latest one winning.
+    std::optional<QString> parentID = task.parentTaskID();
+    FetchDescriptor<PendingTaskMutation> rowsOfTask;
+    rowsOfTask.predicate = [&](const PendingTaskMutation &row) {
+        return row.taskID() == task.remoteID();
+    };
+    rowsOfTask.sortBy = [](const PendingTaskMutation &a, const PendingTaskMutation &b) {
+        return a.createdAt() < b.createdAt();
+    };
+    for (const auto &row : context.fetch(rowsOfTask)) {
+        if (row->kind() == PendingTaskKind::reparent)
+            parentID = row->parentTaskID();
+        if (row->kind() == PendingTaskKind::move && row->destinationTaskListID())
+            intent.listID = *row->destinationTaskListID();
+    }
+    if (parentID) {
+        if (const auto parent = context.fetchByKey<TaskRecord>(*parentID))
+            intent.parent = taskNumberIn(parent->title());
+    }
+    m_tasks.insert(*number, intent);
+}
+
+void CampaignOracle::recordEvent(const CalendarEventRecord &event, bool series)
+{
+    const std::optional<int> number = numberIn(event.title(), u'e');
+    if (!number)
+        return;
+    EventIntent intent;
+    intent.title = event.title();
+    intent.start = event.startAt().value_or(QDateTime());
+    intent.end = event.endAt().value_or(QDateTime());
+    intent.deleted = !isLive(event);
+    intent.series = series || (m_events.contains(*number) && m_events.value(*number).series);
+    m_events.insert(*number, intent);
+}
+
+void CampaignOracle::recordOccurrence(const CalendarEventRecord &occurrence)
+{
+    const std::optional<int> number = numberIn(occurrence.title(), u'e');
+    const qsizetype separator = occurrence.remoteID().lastIndexOf(u'_');
+    if (!number || separator < 0)
+        return;
+    EventIntent intent;
+    intent.title = occurrence.title();
+    intent.start = occurrence.startAt().value_or(QDateTime());
+    intent.end = occurrence.endAt().value_or(QDateTime());
+    intent.deleted = !isLive(occurrence);
+    m_occurrences.insert({*number, occurrence.remoteID().mid(separator + 1)}, intent);
+}
+
+void CampaignOracle::markEventRemoteByID(const QString &eventID, const ModelContext &context)
+{
+    FetchDescriptor<CalendarEventRecord> byID;
+    byID.predicate = [&](const CalendarEventRecord &event) { return event.remoteID() == eventID; };
+    for (const auto &event : context.fetch(byID)) {
+        if (const auto number = numberIn(event->title(), u'e'))
+            m_remoteEvents.insert(*number);
+    }
+}
+
+void CampaignOracle::observeSurfaced(const ModelContext &context)
+{
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        if (!task->pendingError())
+            continue;
+        if (const auto number = taskNumberIn(task->title()))
+            m_surfacedTasks.insert(*number);
+    }
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        if (!row->requiresAttention() || !row->taskID())
+            continue;
+        if (const auto task = context.fetchByKey<TaskRecord>(*row->taskID())) {
+            if (const auto number = taskNumberIn(task->title()))
+                m_surfacedTasks.insert(*number);
+        }
+    }
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        if (!CalendarMutationController::isHeldKind(row->kind()))
+            continue;
+        if (const auto event = context.fetchByKey<CalendarEventRecord>(row->eventRemoteKey())) {
+            if (const auto number = numberIn(event->title(), u'e'))
+                m_surfacedEvents.insert(*number);
+        }
+    }
+}
+
+bool CampaignOracle::isTaskExcused(int number) const
+{
+    // A subtask follows its parent: when the parent's fate is another
+    // client's or was told to the user, so is the subtask's.
+    for (int depth = 0; depth < maximumDepth; ++depth) {
+        if (m_remoteTasks.contains(number) || m_surfacedTasks.contains(number))
+            return true;
+        if (!m_tasks.contains(number) || !m_tasks[number].parent)
+            return false;
+        number = *m_tasks[number].parent;
+    }
+    return false;
+}
+
+bool CampaignOracle::isTaskDeleted(int number) const
+{
+    for (int depth = 0; depth < maximumDepth && m_tasks.contains(number); ++depth) {
+        const TaskIntent &intent = m_tasks[number];
+        if (intent.deleted)
+            return true;
+        if (!intent.parent)
+            return false;
+        number = *intent.parent;
+    }
+    return false;
+}
+
+QString CampaignOracle::taskListOf(int number) const
+{
+    QString list;
+    for (int depth = 0; depth < maximumDepth && m_tasks.contains(number); ++depth) {
+        const TaskIntent &intent = m_tasks[number];
+        list = intent.listID;
+        if (!intent.parent)
+            break;
+        number = *intent.parent;
+    }
+    return list;
+}
+
+CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
+                                      const ModelContext &context) const
+{
+    CampaignVerdict verdict;
+    checkTasks(fake, account, verdict);
+    checkEvents(fake, account, verdict);
+    checkTaskCache(fake, account, context, verdict);
+    checkEventCache(fake, account, context, verdict);
+    checkLeftRows(context, verdict);
+    return verdict;
+}
+
+void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
+                                CampaignVerdict &verdict) const
+{
+    const QList<GoogleTask> all = googleTasks(fake, account);
+    QHash<QString, int> numberOfID;
+    QMultiMap<int, GoogleTask> live;
+    for (const GoogleTask &entry : all) {
+        const auto number = taskNumberIn(entry.task.title.value_or(QString()));
+        if (!number)
+            continue;
+        numberOfID.insert(entry.task.id, *number);
+        if (!entry.task.deleted)
+            live.insert(*number, entry);
+    }
+    // Repeating tasks come back once per occurrence, each on its own day.
+    QMap<std::pair<int, QString>, int> copies;
+    for (auto it = live.cbegin(); it != live.cend(); ++it) {
+        const bool repeating = it->task.title.value_or(QString()).startsWith(u'r');
+        const QString day = repeating ? dueKey(it->task).value_or(QString()) : QString();
+        if (++copies[{it.key(), day}] == 2) {
+            verdict.breakCheck(&CampaignVerdict::duplicates,
+                               u"duplicates: task %1 exists twice on Google"_s.arg(it.key()));
+        }
+    }
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+        const int number = it.key();
+        const TaskIntent &intent = it.value();
+        if (isTaskExcused(number))
+            continue;
+        QList<GoogleTask> candidates = live.values(number);
+        if (intent.repeating) {
+            candidates.removeIf(
+                [&](const GoogleTask &entry) { return dueKey(entry.task) != intent.dueDateKey; });
+        }
+        const QString name = u"task %1"_s.arg(number);
+        if (isTaskDeleted(number)) {
+            if (!candidates.isEmpty())
+                verdict.breakCheck(&CampaignVerdict::lost,
+                                   u"lost: deleted %1 is live on Google"_s.arg(name));
+            continue;
+        }
+        if (candidates.isEmpty()) {
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 is missing on Google"_s.arg(name));
+            continue;
+        }
+        const FakeTask &google = candidates.first().task;
+        const auto differs = [&](const QString &field, const QString &have, const QString &want) {
+            verdict.breakCheck(
+                &CampaignVerdict::lost,
+                u"lost: %1 %2 is %3 on Google, %4 intended"_s.arg(name, field, have, want));
+        };
+        const std::optional<int> parent =
+            google.parent.isEmpty() ? std::nullopt : std::optional(numberOfID.value(google.parent));
+        if (google.title.value_or(QString()) != intent.title)
+            differs(u"title"_s, text(google.title), text(intent.title));
+        else if (notesOf(google.notes) != notesOf(intent.notes))
+            differs(u"notes"_s, text(google.notes), text(intent.notes));
+        else if (google.status != intent.status)
+            differs(u"status"_s, google.status, intent.status);
+        else if (dueKey(google) != intent.dueDateKey)
+            differs(u"due"_s, text(dueKey(google)), text(intent.dueDateKey));
+        else if (candidates.first().listID != taskListOf(number))
+            differs(u"list"_s, candidates.first().listID, taskListOf(number));
+        else if (parent != intent.parent)
+            differs(u"parent"_s, parent ? QString::number(*parent) : u"(none)"_s,
+                    intent.parent ? QString::number(*intent.parent) : u"(none)"_s);
+    }
+}
+
+void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
+                                 CampaignVerdict &verdict) const
+{
+    FakeCalendarStore &store = fake.calendar(account);
+    FakeEventFilter filter;
+    QMultiMap<int, QJsonObject> live;
+    for (const QJsonObject &event : store.listEvents(account, filter)) {
+        if (event.contains(u"recurringEventId"_s))
+            continue;
+        if (const auto number = numberIn(event.value(u"summary"_s).toString(), u'e'))
+            live.insert(*number, event);
+    }
+    for (const int number : live.uniqueKeys()) {
+        if (live.count(number) > 1)
+            verdict.breakCheck(&CampaignVerdict::duplicates,
+                               u"duplicates: event %1 exists %2 times on Google"_s.arg(number).arg(
+                                   live.count(number)));
+    }
+    for (auto it = m_events.cbegin(); it != m_events.cend(); ++it) {
+        const int number = it.key();
+        const EventIntent &intent = it.value();
+        if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number))
+            continue;
+        const QString name = u"event %1"_s.arg(number);
+        const QList<QJsonObject> copies = live.values(number);
+        if (intent.deleted) {
+            if (!copies.isEmpty())
+                verdict.breakCheck(&CampaignVerdict::lost,
+                                   u"lost: deleted %1 is live on Google"_s.arg(name));
+            continue;
+        }
+        if (copies.isEmpty()) {
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 is missing on Google"_s.arg(name));
+            continue;
+        }
+        const QJsonObject &google = copies.first();
+        const QString title = google.value(u"summary"_s).toString();
+        if (title != intent.title)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 title is \"%2\" on Google, \"%3\" intended"_s.arg(
+                                   name, title, intent.title));
+        else if (instantOf(google, u"start"_s) != intent.start ||
+                 instantOf(google, u"end"_s) != intent.end)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 times are %2–%3 on Google, %4–%5 intended"_s.arg(
+                                   name, instantOf(google, u"start"_s).toString(Qt::ISODate),
+                                   instantOf(google, u"end"_s).toString(Qt::ISODate),
+                                   intent.start.toString(Qt::ISODate),
+                                   intent.end.toString(Qt::ISODate)));
+    }
+    for (auto it = m_occurrences.cbegin(); it != m_occurrences.cend(); ++it) {
+        const int number = it.key().first;
+        const EventIntent &intent = it.value();
+        if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number) ||
+            live.count(number) != 1)
+            continue;
+        const QString seriesID = live.value(number).value(u"id"_s).toString();
+        const QString name = u"occurrence %1 of event %2"_s.arg(it.key().second).arg(number);
+        QJsonObject google;
+        try {
+            google = store.event(account, seriesID + u'_' + it.key().second);
+        } catch (...) {
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 is missing on Google"_s.arg(name));
+            continue;
+        }
+        if (isCancelled(google) != intent.deleted)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 is %2 on Google"_s.arg(
+                                   name, isCancelled(google) ? u"cancelled"_s : u"live"_s));
+        else if (!intent.deleted && google.value(u"summary"_s).toString() != intent.title)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 title is \"%2\" on Google, \"%3\" intended"_s.arg(
+                                   name, google.value(u"summary"_s).toString(), intent.title));
+        else if (!intent.deleted && (instantOf(google, u"start"_s) != intent.start ||
+                                     instantOf(google, u"end"_s) != intent.end))
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 times differ on Google"_s.arg(name));
+    }
+}
+
+void CampaignOracle::checkTaskCache(FakeGoogle &fake, const QString &account,
+                                    const ModelContext &context, CampaignVerdict &verdict) const
+{
+    QSet<QString> pending;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        // While a create waits, task syncs write no task at all: the cache
+        // is held back on purpose, and the row is counted as left.
+        if (row->kind() == PendingTaskKind::create)
+            return;
+        if (row->taskID())
+            pending.insert(*row->taskID());
+    }
+    QHash<QString, GoogleTask> google;
+    for (const GoogleTask &entry : googleTasks(fake, account)) {
+        if (!entry.task.deleted)
+            google.insert(entry.task.id, entry);
+    }
+    QSet<QString> seen;
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        if (!isLive(*task) || pending.contains(task->remoteID()))
+            continue;
+        seen.insert(task->remoteID());
+        const auto found = google.constFind(task->remoteID());
+        const QString name = u"task \"%1\""_s.arg(task->title());
+        if (found == google.cend()) {
+            verdict.breakCheck(&CampaignVerdict::cacheMismatches,
+                               u"cache: %1 is cached but not on Google"_s.arg(name));
+            continue;
+        }
+        const FakeTask &remote = found->task;
+        const auto differs = [&](const QString &field, const QString &onGoogle,
+                                 const QString &cached) {
+            verdict.breakCheck(
+                &CampaignVerdict::cacheMismatches,
+                u"cache: %1 %2 is %3 on Google, %4 cached"_s.arg(name, field, onGoogle, cached));
+        };
+        if (remote.title.value_or(QString()) != task->title())
+            differs(u"title"_s, text(remote.title), text(task->title()));
+        else if (notesOf(remote.notes) != notesOf(task->notes()))
+            differs(u"notes"_s, text(remote.notes), text(task->notes()));
+        else if (remote.status != task->status())
+            differs(u"status"_s, remote.status, task->status());
+        else if (dueKey(remote) != task->dueDateKey())
+            differs(u"due"_s, text(dueKey(remote)), text(task->dueDateKey()));
+        else if (remote.parent != task->parentTaskID().value_or(QString()))
+            differs(u"parent"_s, remote.parent, text(task->parentTaskID()));
+        else if (found->listID != task->taskListID())
+            differs(u"list"_s, found->listID, task->taskListID());
+        else if (FakeTask::positionText(remote.position) !=
+                 task->remotePosition().value_or(QString()))
+            differs(u"order"_s, FakeTask::positionText(remote.position),
+                    text(task->remotePosition()));
+    }
+    for (auto it = google.cbegin(); it != google.cend(); ++it) {
+        if (seen.contains(it.key()) || pending.contains(it.key()))
+            continue;
+        const auto cached = context.fetchByKey<TaskRecord>(it.key());
+        if (cached && pending.contains(cached->remoteID()))
+            continue;
+        verdict.breakCheck(&CampaignVerdict::cacheMismatches,
+                           u"cache: task \"%1\" is on Google but not cached"_s.arg(
+                               it->task.title.value_or(QString())));
+    }
+}
+
+void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
+                                     const ModelContext &context, CampaignVerdict &verdict) const
+{
+    QSet<QString> pending;
+    for (const auto &row : context.fetch<PendingCalendarMutation>())
+        pending.insert(row->eventRemoteKey());
+    FakeEventFilter filter;
+    filter.singleEvents = true;
+    QHash<QString, QJsonObject> google;
+    for (const QJsonObject &event : fake.calendar(account).listEvents(account, filter))
+        google.insert(CalendarEventRecord::remoteKeyFor(account, event.value(u"id"_s).toString()),
+                      event);
+    QSet<QString> seen;
+    for (const auto &event : context.fetch<CalendarEventRecord>()) {
+        if (!isLive(*event) || event->calendarID() != account ||
+            pending.contains(event->remoteKey()))
+            continue;
+        seen.insert(event->remoteKey());
+        const auto found = google.constFind(event->remoteKey());
+        const QString name = u"event \"%1\""_s.arg(event->title());
+        if (found == google.cend()) {
+            verdict.breakCheck(&CampaignVerdict::cacheMismatches,
+                               u"cache: %1 is cached but not on Google"_s.arg(name));
+            continue;
+        }
+        QString field;
+        if (found->value(u"summary"_s).toString() != event->title())
+            field = u"title (\"%1\" on Google)"_s.arg(found->value(u"summary"_s).toString());
+        else if (event->isAllDay() ? dayOf(*found, u"start"_s) != event->startDateKey() ||
+                                         dayOf(*found, u"end"_s) != event->endDateKey()
+                                   : instantOf(*found, u"start"_s) != event->startAt() ||
+                                         instantOf(*found, u"end"_s) != event->endAt())
+            field = u"times"_s;
+        if (!field.isEmpty())
+            verdict.breakCheck(&CampaignVerdict::cacheMismatches,
+                               u"cache: %1 differs from Google in its %2"_s.arg(name, field));
+    }
+    for (auto it = google.cbegin(); it != google.cend(); ++it) {
+        if (seen.contains(it.key()) || pending.contains(it.key()))
+            continue;
+        verdict.breakCheck(&CampaignVerdict::cacheMismatches,
+                           u"cache: event \"%1\" is on Google but not cached"_s.arg(
+                               it->value(u"summary"_s).toString()));
+    }
+}
+
+void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const
+{
+    FetchDescriptor<PendingTaskMutation> oldestFirst;
+    oldestFirst.sortBy = [](const PendingTaskMutation &a, const PendingTaskMutation &b) {
+        return a.createdAt() < b.createdAt();
+    };
+    // A row waiting behind a row of its task (or its parent) that shows a
+    // message is explained by that message.
+    QSet<QString> explained;
+    for (const auto &row : context.fetch(oldestFirst)) {
+        const QString kind = u"task/"_s + row->kind();
+        if (row->requiresAttention())
+            ++verdict.leftAttention[kind];
+        else
+            ++verdict.leftUncertain[kind];
+        const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        verdict.leftRows.append(
+            u"%1 %2: %3 / %4"_s.arg(kind, task ? task->title() : u"?"_s, text(row->lastError()),
+                                    text(task ? task->pendingError() : std::nullopt)));
+        const QString taskID = row->taskID().value_or(QString());
+        const bool hasMessage = row->lastError() || (task && task->pendingError());
+        if (hasMessage)
+            explained.insert(taskID);
+        else if (!explained.contains(taskID) &&
+                 !(row->parentTaskID() && explained.contains(*row->parentTaskID()))) {
+            ++verdict.stuck;
+            verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
+        }
+    }
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        const QString kind = u"event/"_s + row->kind();
+        verdict.leftRows.append(u"%1 %2: %3"_s.arg(kind, row->title(), text(row->lastError())));
+        if (CalendarMutationController::isHeldKind(row->kind()))
+            ++verdict.leftAttention[kind];
+        else
+            ++verdict.leftUncertain[kind];
+        if (!row->lastError()) {
+            ++verdict.stuck;
+            verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
+        }
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "fault-campaign/CampaignVerdict.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class CalendarEventRecord;
+class FakeGoogle;
+class ModelContext;
+class TaskRecord;
+
+// The campaign's own model of what should be: for every item created here,
+// the values of the last user operation that the controller accepted and
+// saved, read from the cache right after it; besides, which items another
+// client edited (theirs from then on) and which had a failure shown to the
+// user. Items are known by a number in their titles ("t12:", "r3:", "e7:"),
+// which every edit keeps, so that the oracle needs no identifier that a
+// create, a move or a crash may change.
+//
+// At the end it compares that model, Google (FakeGoogle's stores) and the
+// cache.
+class CampaignOracle
+{
+public:
+    struct TaskIntent
+    {
+        QString title;
+        std::optional<QString> notes;
+        QString status;
+        std::optional<QString> dueDateKey;
+        QString listID;
+        std::optional<int> parent;
+        bool deleted = false;
+        bool repeating = false;
+    };
+    struct EventIntent
+    {
+        QString title;
+        QDateTime start;
+        QDateTime end;
+        bool deleted = false;
+        bool series = false;
+    };
+    // An occurrence of a series created here: the series' number and the
+    // occurrence's original start as it ends its ID ("20250301T090000Z").
+    using OccurrenceKey = std::pair<int, QString>;
+
+    // Titles carry the item's number after a prefix: "t" tasks, "r"
+    // repeating tasks, "e" events.
+    static std::optional<int> numberIn(const QString &title, QChar prefix);
+    static QString taggedTitle(QChar prefix, int number, const QString &text);
+
+    int newTaskNumber() { return ++m_lastTaskNumber; }
+    int newEventNumber() { return ++m_lastEventNumber; }
+
+    // Takes the cached task as what the user meant (after an accepted operation).
+    void recordTask(const TaskRecord &task, const ModelContext &context);
+    void recordEvent(const CalendarEventRecord &event, bool series);
+    void recordOccurrence(const CalendarEventRecord &occurrence);
+
+    void markTaskRemote(int number) { m_remoteTasks.insert(number); }
+    void markEventRemote(int number) { m_remoteEvents.insert(number); }
+    // Another client's edit of the event with this Google ID (a staged 412).
+    void markEventRemoteByID(const QString &eventID, const ModelContext &context);
+    // Notes every failure the controllers show on an item (a task's pending
+    // error, a row stopped for the user): the user has been told.
+    void observeSurfaced(const ModelContext &context);
+
+    const QMap<int, TaskIntent> &tasks() const { return m_tasks; }
+    const QMap<int, EventIntent> &events() const { return m_events; }
+
+    CampaignVerdict check(FakeGoogle &fake, const QString &account,
+                          const ModelContext &context) const;
+
+private:
+    void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
+    void checkEvents(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
+    void checkTaskCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
+                        CampaignVerdict &verdict) const;
+    void checkEventCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
+                         CampaignVerdict &verdict) const;
+    void checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const;
+    bool isTaskExcused(int number) const;
+    bool isTaskDeleted(int number) const;
+    QString taskListOf(int number) const;
+
+    int m_lastTaskNumber = 0;
+    int m_lastEventNumber = 0;
+    QMap<int, TaskIntent> m_tasks;
+    QMap<int, EventIntent> m_events;
+    QMap<OccurrenceKey, EventIntent> m_occurrences;
+    QSet<int> m_remoteTasks;
+    QSet<int> m_remoteEvents;
+    QSet<int> m_surfacedTasks;
+    QSet<int> m_surfacedEvents;
+};

@@ -1,0 +1,103 @@
+#include "fault-campaign/CampaignRemoteEdits.h"
+
+#include "fault-campaign/CampaignOracle.h"
+#include "fault-campaign/CampaignWorld.h"
+
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeGoogleError.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString retitled(const QString &title, const QString &text)
+{
+    return title.left(title.indexOf(u':') + 1) + text;
+}
+
+} // namespace
+
+CampaignRemoteEdits::CampaignRemoteEdits(CampaignWorld &world, CampaignOracle &oracle, Log log)
+    : m_world(world), m_oracle(oracle), m_log(std::move(log))
+{}
+
+bool CampaignRemoteEdits::handles(CampaignStep::Kind kind)
+{
+    return kind == CampaignStep::Kind::remoteTaskEdit ||
+           kind == CampaignStep::Kind::remoteEventEdit;
+}
+
+bool CampaignRemoteEdits::run(const CampaignStep &step, int stepIndex)
+{
+    return step.kind == CampaignStep::Kind::remoteTaskEdit ? editTask(step, stepIndex)
+                                                           : editEvent(step, stepIndex);
+}
+
+bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
+{
+    FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
+    struct Candidate
+    {
+        QString listID;
+        FakeTask task;
+        int number;
+    };
+    QList<Candidate> candidates;
+    for (const FakeTaskList &list : store.taskLists()) {
+        for (const FakeTask &task : store.tasks(list.id)) {
+            const QString title = task.title.value_or(QString());
+            const auto number = CampaignOracle::numberIn(title, u't');
+            // A copy the application has not recognised yet (its create's
+            // answer was lost) can only be found again by its values: an
+            // edit of it by someone else leaves nothing to recognise.
+            const bool known = m_world.context().fetchByKey<TaskRecord>(task.id) != nullptr;
+            if (number && !task.deleted && known)
+                candidates.append(Candidate{list.id, task, *number});
+        }
+    }
+    if (candidates.isEmpty())
+        return false;
+    const Candidate &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
+    QJsonObject fields{{u"title"_s, retitled(*chosen.task.title, u"remote%1"_s.arg(stepIndex))}};
+    if (step.amount % 3 == 0)
+        fields.insert(u"notes"_s, u"別のクライアント%1"_s.arg(stepIndex));
+    try {
+        store.patchTask(chosen.listID, chosen.task.id, fields);
+    } catch (const FakeGoogleError &) {
+        return false;
+    }
+    m_oracle.markTaskRemote(chosen.number);
+    if (m_log)
+        m_log(u"    remote edit of task %1 (%2)"_s.arg(chosen.number).arg(chosen.task.id));
+    return true;
+}
+
+bool CampaignRemoteEdits::editEvent(const CampaignStep &step, int stepIndex)
+{
+    FakeCalendarStore &store = m_world.fake().calendar(CampaignWorld::account);
+    QList<QJsonObject> candidates;
+    for (const QJsonObject &event : store.listEvents(m_world.calendarID(), FakeEventFilter())) {
+        if (!event.contains(u"recurringEventId"_s) &&
+            CampaignOracle::numberIn(event.value(u"summary"_s).toString(), u'e'))
+            candidates.append(event);
+    }
+    if (candidates.isEmpty())
+        return false;
+    const QJsonObject &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
+    const QString title = chosen.value(u"summary"_s).toString();
+    const QString eventID = chosen.value(u"id"_s).toString();
+    try {
+        store.patchEvent(m_world.calendarID(), eventID,
+                         {{u"summary"_s, retitled(title, u"remote%1"_s.arg(stepIndex))}});
+    } catch (const FakeGoogleError &) {
+        return false;
+    }
+    m_oracle.markEventRemote(*CampaignOracle::numberIn(title, u'e'));
+    if (m_log)
+        m_log(u"    remote edit of event %1 (%2)"_s.arg(title, eventID));
+    return true;
+}

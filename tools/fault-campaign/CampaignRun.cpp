@@ -1,0 +1,158 @@
+#include "fault-campaign/CampaignRun.h"
+
+#include "fault-campaign/CampaignDice.h"
+#include "fault-campaign/CampaignStepGenerator.h"
+
+#include "model/ModelContext.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskMutation.h"
+#include "sync/events/CalendarMutationController.h"
+#include "sync/taskqueue/TaskMutationController.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Rounds of "wait past every back-off, run the queues" before giving up on a
+// row that keeps failing without faults.
+constexpr int drainRounds = 8;
+constexpr std::chrono::seconds pastEveryBackoff{301};
+
+} // namespace
+
+CampaignRun::CampaignRun(quint64 seed, double faultRate, Log log)
+    : m_seed(seed), m_log(std::move(log)),
+      m_plan(std::make_unique<CampaignFaultPlan>(m_world.fake(), CampaignWorld::account, seed,
+                                                 faultRate)),
+      m_taskSteps(m_world, m_oracle, m_log), m_eventSteps(m_world, m_oracle, m_log),
+      m_remoteEdits(m_world, m_oracle, m_log)
+{
+    m_world.setFaultPlan(m_plan.get());
+    m_plan->onLog(m_log);
+    m_plan->onRemoteEventEdit([this](const QString &, const QString &eventID) {
+        m_oracle.markEventRemoteByID(eventID, m_world.context());
+        this->log(u"    another client edited %1 first"_s.arg(eventID));
+    });
+}
+
+CampaignRun::~CampaignRun()
+{
+    m_world.crash();
+}
+
+CampaignRun::Result CampaignRun::run()
+{
+    Result result;
+    result.seed = m_seed;
+    CampaignDice dice(m_seed);
+    const QList<CampaignStep> steps = CampaignStepGenerator().steps(dice);
+    bool settled = start();
+    for (int index = 0; settled && index < steps.size(); ++index) {
+        settled = execute(steps.at(index), index);
+        ++result.steps;
+    }
+    if (settled)
+        settled = quiesce();
+    result.requests = m_plan->requestCount();
+    result.faults = m_plan->faultCount();
+    result.crashes = m_crashes;
+    if (!settled) {
+        result.verdict.firstBroken =
+            u"stuck: the controllers never settled after step %1"_s.arg(result.steps);
+        return result;
+    }
+    result.verdict = check();
+    for (const QString &row : result.verdict.leftRows)
+        log(u"left: "_s + row);
+    for (const QString &finding : result.verdict.findings)
+        log(u"broken: "_s + finding);
+    return result;
+}
+
+bool CampaignRun::start()
+{
+    m_world.launch();
+    return m_world.driveUntilIdle();
+}
+
+bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
+{
+    using Kind = CampaignStep::Kind;
+    log(u"step %1: %2"_s.arg(stepIndex).arg(CampaignStep::kindName(step.kind)));
+    bool settled = true;
+    if (CampaignTaskSteps::handles(step.kind)) {
+        m_taskSteps.run(step, stepIndex);
+        settled = m_world.driveUntilQuiet();
+    } else if (CampaignEventSteps::handles(step.kind)) {
+        m_eventSteps.run(step, stepIndex);
+        settled = m_world.driveUntilQuiet();
+    } else if (CampaignRemoteEdits::handles(step.kind)) {
+        m_remoteEdits.run(step, stepIndex);
+    } else if (step.kind == Kind::advanceClock) {
+        log(u"    %1 s"_s.arg(step.amount));
+        settled = m_world.advanceClock(std::chrono::seconds(step.amount));
+    } else if (step.kind == Kind::runQueues) {
+        settled = m_world.runQueues();
+    } else if (step.kind == Kind::syncPasses) {
+        settled = m_world.syncBoth();
+    } else if (step.kind == Kind::crash) {
+        settled = crash();
+    }
+    m_oracle.observeSurfaced(m_world.context());
+    return settled;
+}
+
+bool CampaignRun::crash()
+{
+    ++m_crashes;
+    m_world.crash();
+    // Whatever was held when the process died is answered to nobody, or never.
+    m_plan->resolveHeld();
+    m_world.launch();
+    return m_world.driveUntilIdle();
+}
+
+bool CampaignRun::quiesce()
+{
+    log(u"quiescence"_s);
+    m_plan->setRate(0);
+    if (!m_world.driveUntilIdle() || !m_world.runQueues(true))
+        return false;
+    for (int round = 0; round < drainRounds && hasSendableRows(); ++round) {
+        log(u"    drain round %1: task queue says %2, calendar queue says %3"_s.arg(round).arg(
+            m_world.tasks().errorMessage().value_or(u"-"_s),
+            m_world.events().errorMessage().value_or(u"-"_s)));
+        if (!m_world.advanceClock(pastEveryBackoff) || !m_world.runQueues())
+            return false;
+        m_oracle.observeSurfaced(m_world.context());
+    }
+    m_world.forgetSyncPositions();
+    const bool synced = m_world.syncBoth();
+    m_oracle.observeSurfaced(m_world.context());
+    return synced;
+}
+
+bool CampaignRun::hasSendableRows()
+{
+    const ModelContext &context = m_world.context();
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        if (!row->requiresAttention())
+            return true;
+    }
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        if (!CalendarMutationController::isHeldKind(row->kind()))
+            return true;
+    }
+    return false;
+}
+
+CampaignVerdict CampaignRun::check()
+{
+    return m_oracle.check(m_world.fake(), CampaignWorld::account, m_world.context());
+}
+
+void CampaignRun::log(const QString &line) const
+{
+    if (m_log)
+        m_log(line);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/GoogleSignInClient.h"
+
+#include <optional>
+
+class FakeGoogle;
+
+// The account of a run, as the keyring and the browser would give it: one
+// token that FakeGoogle honours for ever, a sign-out forgets the
+// account (a 401 makes the controllers sign out), and a sign-in brings it back.
+// It outlives crashes, as a keyring entry outlives the process.
+class CampaignSignInClient final : public GoogleSignInClient
+{
+public:
+    CampaignSignInClient(FakeGoogle &fake, QString email);
+
+    void configure(const QString &, const QString &) override {}
+    QCoro::Task<bool> hasPreviousSignIn() override;
+    QCoro::Task<std::optional<GoogleSignInUser>> restorePreviousSignIn() override;
+    QCoro::Task<GoogleSignInUser> signIn(QWindow *, QStringList) override;
+    std::optional<GoogleSignInUser> currentUser() const override;
+    QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override;
+    void signOut() override { m_signedIn = false; }
+    // The user signs in again after a sign-out: the next restore finds the account.
+    void signInAgain() { m_signedIn = true; }
+
+private:
+    GoogleSignInUser freshUser() const;
+
+    QString m_email;
+    QString m_token;
+    bool m_signedIn = true;
+};

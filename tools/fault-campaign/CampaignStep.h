@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// One step of a run. Items are chosen when the step runs, from the items that
+// then exist, by `pick` (an index taken modulo their number), so that a step
+// list never names an item that a crash or a failure made disappear.
+struct CampaignStep
+{
+    enum class Kind {
+        // User operations on tasks, through the task mutation controller.
+        createTask,
+        createSubtask,
+        createRepeatingTask,
+        editTask,
+        toggleTask,
+        moveTask,
+        reparentTask,
+        reorderTask,
+        deleteTask,
+        deleteTaskThenUndo,
+        // User operations on events, through the calendar mutation controller.
+        createEvent,
+        createRecurringEvent,
+        editEvent,
+        deleteEvent,
+        deleteEventThenUndo,
+        editOccurrence,
+        deleteOccurrence,
+        restoreOccurrence,
+        // Another client's edits, made in FakeGoogle directly.
+        remoteTaskEdit,
+        remoteEventEdit,
+        // Time, the queues and the syncs, and a crash.
+        advanceClock,
+        runQueues,
+        syncPasses,
+        crash,
+    };
+
+    Kind kind = Kind::runQueues;
+    quint64 pick = 0;
+    quint64 otherPick = 0;
+    // Seconds for advanceClock; a variant number for the operations.
+    int amount = 0;
+
+    static QString kindName(Kind kind);
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "fault-campaign/CampaignRun.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The sums over a campaign's runs and their printed figures, one line each.
+class CampaignTally
+{
+public:
+    void add(const CampaignRun::Result &result);
+    void setSeconds(double seconds) { m_seconds = seconds; }
+
+    int failingRuns() const { return int(m_failures.size()); }
+    // True when no run broke a check.
+    bool passed() const { return m_failures.isEmpty(); }
+    QStringList lines() const;
+
+private:
+    static QString breakdown(const QMap<QString, int> &byKind);
+
+    int m_runs = 0;
+    qint64 m_steps = 0;
+    qint64 m_requests = 0;
+    qint64 m_faults = 0;
+    qint64 m_crashes = 0;
+    qint64 m_duplicates = 0;
+    qint64 m_lost = 0;
+    qint64 m_cacheMismatches = 0;
+    qint64 m_seriesBroken = 0;
+    QMap<QString, int> m_leftAttention;
+    QMap<QString, int> m_leftUncertain;
+    double m_seconds = 0;
+    QList<std::pair<quint64, QString>> m_failures;
+};

@@ -1,0 +1,284 @@
+#include "fault-campaign/CampaignTaskSteps.h"
+
+#include "fault-campaign/CampaignOracle.h"
+#include "fault-campaign/CampaignWorld.h"
+
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+#include "model/TaskRepeatRule.h"
+#include "platform/ManualClock.h"
+#include "sync/taskqueue/TaskMutationController.h"
+
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isTagged(const TaskRecord &task)
+{
+    return CampaignOracle::numberIn(task.title(), u't') ||
+           CampaignOracle::numberIn(task.title(), u'r');
+}
+
+bool isRepeating(const TaskRecord &task)
+{
+    return task.title().startsWith(u'r');
+}
+
+QString retitled(const TaskRecord &task, const QString &text)
+{
+    return task.title().left(task.title().indexOf(u':') + 1) + text;
+}
+
+// A series ID from the step, so that the seed decides it too.
+QUuid seriesIDFrom(quint64 bits)
+{
+    return QUuid(uint(bits >> 32), ushort(bits >> 16), ushort(bits), 0x40, 0x80, 0, 0, 0, 0, 0,
+                 uchar(bits % 251));
+}
+
+} // namespace
+
+CampaignTaskSteps::CampaignTaskSteps(CampaignWorld &world, CampaignOracle &oracle, Log log)
+    : m_world(world), m_oracle(oracle), m_log(std::move(log))
+{}
+
+bool CampaignTaskSteps::handles(CampaignStep::Kind kind)
+{
+    using Kind = CampaignStep::Kind;
+    switch (kind) {
+    case Kind::createTask:
+    case Kind::createSubtask:
+    case Kind::createRepeatingTask:
+    case Kind::editTask:
+    case Kind::toggleTask:
+    case Kind::moveTask:
+    case Kind::reparentTask:
+    case Kind::reorderTask:
+    case Kind::deleteTask:
+    case Kind::deleteTaskThenUndo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CampaignTaskSteps::run(const CampaignStep &step, int stepIndex)
+{
+    using Kind = CampaignStep::Kind;
+    switch (step.kind) {
+    case Kind::createTask:
+        return create(step, false, false);
+    case Kind::createSubtask:
+        return create(step, true, false);
+    case Kind::createRepeatingTask:
+        return create(step, false, true);
+    case Kind::editTask:
+        return edit(step, stepIndex);
+    case Kind::toggleTask:
+        return toggle(step);
+    case Kind::moveTask:
+        return move(step);
+    case Kind::reparentTask:
+        return reparent(step);
+    case Kind::reorderTask:
+        return reorder(step);
+    case Kind::deleteTask:
+        return remove(step, false);
+    case Kind::deleteTaskThenUndo:
+        return remove(step, true);
+    default:
+        return false;
+    }
+}
+
+QList<std::shared_ptr<TaskRecord>> CampaignTaskSteps::liveTasks() const
+{
+    FetchDescriptor<TaskRecord> live;
+    live.predicate = [](const TaskRecord &task) {
+        return isTagged(task) && !task.localDeletedAt() && !task.isDeleted();
+    };
+    live.sortBy = [](const TaskRecord &a, const TaskRecord &b) {
+        return a.persistentID() < b.persistentID();
+    };
+    return m_world.context().fetch(live);
+}
+
+QList<std::shared_ptr<TaskRecord>> CampaignTaskSteps::children(const TaskRecord &task) const
+{
+    QList<std::shared_ptr<TaskRecord>> found = liveTasks();
+    found.removeIf([&](const auto &child) { return child->parentTaskID() != task.remoteID(); });
+    return found;
+}
+
+std::shared_ptr<TaskRecord>
+CampaignTaskSteps::pick(quint64 pick, const std::function<bool(const TaskRecord &)> &fits) const
+{
+    QList<std::shared_ptr<TaskRecord>> candidates = liveTasks();
+    candidates.removeIf([&](const auto &task) { return !fits(*task); });
+    if (candidates.isEmpty())
+        return nullptr;
+    return candidates.at(qsizetype(pick % quint64(candidates.size())));
+}
+
+void CampaignTaskSteps::record(const std::shared_ptr<TaskRecord> &task)
+{
+    // A refused create leaves nothing in the context.
+    if (!task || !m_world.context().fetchByKey<TaskRecord>(task->remoteID()))
+        return;
+    m_oracle.recordTask(*task, m_world.context());
+    for (const auto &child : children(*task))
+        m_oracle.recordTask(*child, m_world.context());
+    if (m_log)
+        m_log(u"    task \"%1\" (%2) in %3 under %4, %5"_s.arg(
+            task->title(), task->remoteID(), task->taskListID(),
+            task->parentTaskID().value_or(u"-"_s), task->status()));
+}
+
+bool CampaignTaskSteps::create(const CampaignStep &step, bool subtask, bool repeating)
+{
+    std::shared_ptr<TaskRecord> parent;
+    if (subtask) {
+        parent = pick(step.pick, [](const TaskRecord &task) {
+            return !task.parentTaskID() && !isRepeating(task);
+        });
+        if (!parent)
+            return false;
+    }
+    const int number = m_oracle.newTaskNumber();
+    const QString title = CampaignOracle::taggedTitle(repeating ? u'r' : u't', number, u"v0"_s);
+    const QString list = parent                    ? parent->taskListID()
+                         : step.otherPick % 3 == 0 ? m_world.secondListID()
+                                                   : m_world.firstListID();
+    const QDate today = m_world.clock().now().date();
+    std::optional<QString> due;
+    if (repeating || step.amount % 3 == 0)
+        due = today.addDays(step.amount % 5).toString(u"yyyy-MM-dd"_s);
+    const std::optional<QString> notes =
+        step.amount % 2 == 0 ? std::optional(u"メモ"_s) : std::nullopt;
+    std::optional<TaskRepeatRule> rule;
+    if (repeating) {
+        const auto frequency = step.amount % 2 == 0 ? TaskRepeatRule::Frequency::daily
+                                                    : TaskRepeatRule::Frequency::weekly;
+        rule = TaskRepeatRule(frequency, *due, seriesIDFrom(step.otherPick));
+    }
+    const auto task =
+        m_world.tasks().createTask(title, list, due, notes, m_world.signIn(), m_world.context(),
+                                   parent ? std::optional(parent->remoteID()) : std::nullopt, rule);
+    record(task);
+    return true;
+}
+
+bool CampaignTaskSteps::edit(const CampaignStep &step, int stepIndex)
+{
+    const auto task = pick(step.pick, [](const TaskRecord &) { return true; });
+    if (!task)
+        return false;
+    const int variant = step.amount % 4;
+    const std::optional<QString> title =
+        variant != 1 ? std::optional(retitled(*task, u"e%1"_s.arg(stepIndex))) : std::nullopt;
+    const std::optional<QString> notes =
+        variant != 0 ? std::optional(u"メモ%1"_s.arg(stepIndex)) : std::nullopt;
+    std::optional<QString> due;
+    bool clearDue = false;
+    if (!isRepeating(*task) && variant == 3) {
+        if (step.otherPick % 2 == 0)
+            due = m_world.clock()
+                      .now()
+                      .date()
+                      .addDays(int(step.otherPick % 9))
+                      .toString(u"yyyy-MM-dd"_s);
+        else
+            clearDue = true;
+    }
+    m_world.tasks().updateTask(task, title, due, clearDue, notes, std::nullopt, m_world.signIn(),
+                               m_world.context());
+    record(task);
+    return true;
+}
+
+bool CampaignTaskSteps::toggle(const CampaignStep &step)
+{
+    const auto task = pick(step.pick, [](const TaskRecord &) { return true; });
+    if (!task)
+        return false;
+    // Taps far enough apart that the double-tap guard never swallows one.
+    m_tapTime += 10;
+    m_world.tasks().toggleCompletion(task, m_world.signIn(), m_world.context(), nullptr, m_tapTime);
+    record(task);
+    return true;
+}
+
+bool CampaignTaskSteps::move(const CampaignStep &step)
+{
+    const auto task =
+        pick(step.pick, [](const TaskRecord &candidate) { return !candidate.parentTaskID(); });
+    if (!task)
+        return false;
+    const QString destination = task->taskListID() == m_world.firstListID() ? m_world.secondListID()
+                                                                            : m_world.firstListID();
+    m_world.tasks().moveTaskToList(task, destination, m_world.signIn(), m_world.context());
+    record(task);
+    return true;
+}
+
+bool CampaignTaskSteps::reparent(const CampaignStep &step)
+{
+    // Tasks nest one level deep: only a task without subtasks moves under another.
+    const auto task = pick(step.pick, [&](const TaskRecord &candidate) {
+        return !isRepeating(candidate) && children(candidate).isEmpty();
+    });
+    if (!task)
+        return false;
+    std::shared_ptr<TaskRecord> parent;
+    if (step.amount % 3 != 0) {
+        parent = pick(step.otherPick, [&](const TaskRecord &candidate) {
+            return !candidate.parentTaskID() && candidate.taskListID() == task->taskListID() &&
+                   candidate.remoteID() != task->remoteID() &&
+                   candidate.remoteID() != task->parentTaskID().value_or(QString()) &&
+                   !isRepeating(candidate);
+        });
+    }
+    m_world.tasks().setParent(task, parent ? std::optional(parent->remoteID()) : std::nullopt,
+                              std::nullopt, m_world.signIn(), m_world.context());
+    record(task);
+    return true;
+}
+
+bool CampaignTaskSteps::reorder(const CampaignStep &step)
+{
+    const auto task = pick(step.pick, [](const TaskRecord &) { return true; });
+    if (!task)
+        return false;
+    std::shared_ptr<TaskRecord> previous;
+    if (step.amount % 3 != 0) {
+        previous = pick(step.otherPick, [&](const TaskRecord &candidate) {
+            return candidate.taskListID() == task->taskListID() &&
+                   candidate.parentTaskID() == task->parentTaskID() &&
+                   candidate.remoteID() != task->remoteID();
+        });
+    }
+    m_world.tasks().reorderTask(task, previous ? std::optional(previous->remoteID()) : std::nullopt,
+                                m_world.signIn(), m_world.context());
+    record(task);
+    return true;
+}
+
+bool CampaignTaskSteps::remove(const CampaignStep &step, bool undo)
+{
+    const auto task = pick(step.pick, [](const TaskRecord &) { return true; });
+    if (!task)
+        return false;
+    const QList<std::shared_ptr<TaskRecord>> subtasks = children(*task);
+    m_world.tasks().deleteTask(task, m_world.signIn(), m_world.context());
+    if (undo)
+        m_world.tasks().cancelPendingDelete(task, m_world.context());
+    m_oracle.recordTask(*task, m_world.context());
+    for (const auto &child : subtasks)
+        m_oracle.recordTask(*child, m_world.context());
+    if (m_log)
+        m_log(u"    task \"%1\" (%2)%3"_s.arg(task->title(), task->remoteID(),
+                                              task->localDeletedAt() ? u" deleted"_s : QString()));
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "fault-campaign/CampaignStep.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CampaignOracle;
+class CampaignWorld;
+class TaskRecord;
+
+// The user's task operations, each through the task mutation controller call
+// the window makes, on an item chosen among the cached tasks. After each
+// accepted call the oracle takes the cached task (and its subtasks) as meant.
+class CampaignTaskSteps
+{
+public:
+    using Log = std::function<void(const QString &line)>;
+
+    CampaignTaskSteps(CampaignWorld &world, CampaignOracle &oracle, Log log);
+
+    static bool handles(CampaignStep::Kind kind);
+    // Runs the operation; false when there was nothing to run it on.
+    bool run(const CampaignStep &step, int stepIndex);
+
+private:
+    QList<std::shared_ptr<TaskRecord>> liveTasks() const;
+    QList<std::shared_ptr<TaskRecord>> children(const TaskRecord &task) const;
+    std::shared_ptr<TaskRecord> pick(quint64 pick,
+                                     const std::function<bool(const TaskRecord &)> &fits) const;
+    void record(const std::shared_ptr<TaskRecord> &task);
+
+    bool create(const CampaignStep &step, bool subtask, bool repeating);
+    bool edit(const CampaignStep &step, int stepIndex);
+    bool toggle(const CampaignStep &step);
+    bool move(const CampaignStep &step);
+    bool reparent(const CampaignStep &step);
+    bool reorder(const CampaignStep &step);
+    bool remove(const CampaignStep &step, bool undo);
+
+    CampaignWorld &m_world;
+    CampaignOracle &m_oracle;
+    Log m_log;
+    double m_tapTime = 1000;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// What the oracle found at the end of one run. Each broken check counts one;
+// `firstBroken` tells the first of them in words, for the failing seed's line.
+struct CampaignVerdict
+{
+    int duplicates = 0;
+    int lost = 0;
+    int cacheMismatches = 0;
+    int seriesBroken = 0;
+    // Pending rows left after the quiescence, by "side/kind" ("task/create").
+    QMap<QString, int> leftAttention;
+    QMap<QString, int> leftUncertain;
+    // Each left row with its message, for the step-by-step log.
+    QStringList leftRows;
+    // Left rows that show no message: silently stuck.
+    int stuck = 0;
+    QString firstBroken;
+    // Every broken check in words, in the order found.
+    QStringList findings;
+
+    bool passed() const
+    {
+        return duplicates == 0 && lost == 0 && cacheMismatches == 0 && seriesBroken == 0 &&
+               stuck == 0 && firstBroken.isEmpty();
+    }
+    void breakCheck(int CampaignVerdict::*counter, const QString &what)
+    {
+        ++(this->*counter);
+        note(what);
+    }
+    void note(const QString &what)
+    {
+        findings.append(what);
+        if (firstBroken.isEmpty())
+            firstBroken = what;
+    }
+};

@@ -1,0 +1,229 @@
+#include "fault-campaign/CampaignWorld.h"
+
+#include "fault-campaign/CampaignFaultPlan.h"
+
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/ModelContext.h"
+#include "platform/ApiRoot.h"
+#include "platform/GoogleClientConfiguration.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "sync/account/GoogleSignInService.h"
+#include "sync/calendar/CalendarSyncController.h"
+#include "sync/events/CalendarMutationController.h"
+#include "sync/taskqueue/TaskMutationController.h"
+#include "sync/tasks/TaskSyncController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonValue>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Real time only bounds a wait for a controller that never ends; no outcome
+// depends on it.
+constexpr qint64 stuckAfterMilliseconds = 120'000;
+constexpr int maximumClockWakes = 20'000;
+
+bool isSignedIn(const GoogleSignInService &signIn)
+{
+    return signIn.state().kind() == GoogleSignInService::State::Case::signedIn;
+}
+
+} // namespace
+
+CampaignWorld::CampaignWorld()
+    : m_folder(std::make_unique<QTemporaryDir>()), m_clock(std::make_unique<ManualClock>(start)),
+      m_fake(std::make_unique<FakeGoogle>(FakeGoogle::Options{0, m_clock.get()}))
+{
+    m_fake->addAccount(account);
+    m_client = std::make_unique<CampaignSignInClient>(*m_fake, account);
+    FakeTaskStore &store = m_fake->tasks(account);
+    m_firstListID = store.taskList(FakeTaskStore::defaultListAlias).id;
+    m_secondListID = store.insertList(u"仕事"_s).id;
+}
+
+CampaignWorld::~CampaignWorld()
+{
+    crash();
+}
+
+void CampaignWorld::launch()
+{
+    m_settings = std::make_unique<Settings>(m_folder->filePath(u"settings.ini"_s));
+    m_context = ModelContext::openFile(m_folder->filePath(u"store.sqlite"_s));
+    m_signIn = std::make_unique<GoogleSignInService>(
+        *m_client, GoogleClientConfiguration{QJsonValue(u"campaign.apps.googleusercontent.com"_s),
+                                             u"secret"_s});
+    m_signIn->restorePreviousSignIn();
+    waitFor([&] { return isSignedIn(*m_signIn); });
+    const ApiRoot root = *ApiRoot::loopback(m_fake->baseUrl());
+    m_taskSync = std::make_unique<TaskSyncController>(*m_settings, *m_clock, root);
+    m_calendarSync = std::make_unique<CalendarSyncController>(*m_settings, *m_clock, root);
+    m_tasks = std::make_unique<TaskMutationController>(*m_settings, *m_clock, root);
+    m_events = std::make_unique<CalendarMutationController>(*m_settings, *m_clock, root);
+    runQueues();
+    syncBoth();
+}
+
+void CampaignWorld::crash()
+{
+    m_events.reset();
+    m_tasks.reset();
+    m_calendarSync.reset();
+    m_taskSync.reset();
+    m_signIn.reset();
+    m_context.reset();
+    m_settings.reset();
+}
+
+bool CampaignWorld::isBusy() const
+{
+    return busyCount() > 0;
+}
+
+int CampaignWorld::busyCount() const
+{
+    if (!m_tasks)
+        return 0;
+    return int(m_tasks->isProcessing()) + int(m_events->isProcessing()) +
+           int(m_taskSync->isSynchronizing()) + int(m_calendarSync->isSynchronizing());
+}
+
+bool CampaignWorld::waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // A condition counts once it held across two turns of the loop, so that
+    // work posted for the next turn (a queue's start) is seen first.
+    int turnsHeld = 0;
+    while (turnsHeld < 2) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        turnsHeld = done() ? turnsHeld + 1 : 0;
+        if (elapsed.elapsed() > stuckAfterMilliseconds)
+            return false;
+    }
+    return true;
+}
+
+bool CampaignWorld::driveUntilQuiet()
+{
+    // Each busy controller waits on one request at most.
+    return waitFor([&] { return !isBusy() || m_fake->heldCount() >= busyCount(); });
+}
+
+bool CampaignWorld::driveUntilIdle()
+{
+    for (int round = 0; round < 1000; ++round) {
+        if (!driveUntilQuiet())
+            return false;
+        if (m_fake->heldCount() > 0 && m_plan) {
+            m_plan->resolveHeld();
+            continue;
+        }
+        if (m_fake->heldCount() > 0) {
+            m_fake->releaseHeld();
+            continue;
+        }
+        if (!ensureSignedIn())
+            return false;
+        if (!isBusy())
+            return true;
+    }
+    return false;
+}
+
+bool CampaignWorld::ensureSignedIn()
+{
+    if (isSignedIn(*m_signIn))
+        return true;
+    m_client->signInAgain();
+    m_signIn->restorePreviousSignIn();
+    return waitFor([&] { return isSignedIn(*m_signIn); });
+}
+
+bool CampaignWorld::runQueues(bool rearmStoppedRows)
+{
+    if (!driveUntilIdle())
+        return false;
+    m_tasks->retryNow(*m_signIn, *m_context, rearmStoppedRows);
+    if (!driveUntilQuiet())
+        return false;
+    m_events->startProcessing(*m_signIn, *m_context);
+    return driveUntilIdle();
+}
+
+bool CampaignWorld::advanceClock(std::chrono::seconds duration)
+{
+    const QDateTime target = m_clock->now().addSecs(duration.count());
+    for (int wake = 0; wake < maximumClockWakes; ++wake) {
+        const std::optional<QDateTime> next = m_clock->nextDeadline();
+        if (!next || *next > target)
+            break;
+        m_clock->advance(
+            std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(*next))));
+        if (!driveUntilQuiet())
+            return false;
+    }
+    m_clock->advance(
+        std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(target))));
+    return driveUntilQuiet();
+}
+
+bool CampaignWorld::runSync(const std::function<void(std::shared_ptr<bool>)> &begin)
+{
+    if (!driveUntilIdle())
+        return false;
+    const auto done = std::make_shared<bool>(false);
+    begin(done);
+    for (int round = 0; round < 1000; ++round) {
+        if (!waitFor([&] { return *done || m_fake->heldCount() > 0; }))
+            return false;
+        if (*done)
+            return driveUntilIdle();
+        if (m_plan)
+            m_plan->resolveHeld();
+        else
+            m_fake->releaseHeld();
+    }
+    return false;
+}
+
+bool CampaignWorld::syncBoth()
+{
+    // A pass is skipped within 2 s of a successful one.
+    if (!advanceClock(std::chrono::seconds(3)))
+        return false;
+    const bool tasksSynced = runSync([this](std::shared_ptr<bool> done) {
+        [](TaskSyncController *sync, GoogleSignInService *signIn, ModelContext *context,
+           std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await sync->requestSync(signIn, context);
+            *flag = true;
+        }(m_taskSync.get(), m_signIn.get(), m_context.get(), std::move(done));
+    });
+    if (!tasksSynced)
+        return false;
+    // The window asks for due repeat occurrences after each task sync.
+    if (m_tasks->advanceRepeatingTasks(*m_context))
+        m_tasks->scheduleProcessing(*m_signIn, *m_context);
+    if (!driveUntilQuiet())
+        return false;
+    return runSync([this](std::shared_ptr<bool> done) {
+        [](CalendarSyncController *sync, GoogleSignInService *signIn, ModelContext *context,
+           std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await sync->syncNow(signIn, context);
+            *flag = true;
+        }(m_calendarSync.get(), m_signIn.get(), m_context.get(), std::move(done));
+    });
+}
+
+void CampaignWorld::forgetSyncPositions()
+{
+    m_settings->remove(SettingsKeys::tasksUpdatedSinceByList);
+    m_fake->calendar(account).expireSyncTokens();
+}

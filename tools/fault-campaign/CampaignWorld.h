@@ -1,0 +1,105 @@
+#pragma once
+
+#include "fault-campaign/CampaignSignInClient.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class CalendarMutationController;
+class CalendarSyncController;
+class CampaignFaultPlan;
+class FakeGoogle;
+class GoogleSignInService;
+class ManualClock;
+class ModelContext;
+class Settings;
+class TaskMutationController;
+class TaskSyncController;
+
+// Everything one run stands on: a manual clock, FakeGoogle in process with
+// one account (two task lists, the primary calendar), a real SQLite file and
+// settings file in a temporary folder, and the application's side as the
+// window builds it: the sign-in service, both sync controllers and both
+// mutation controllers, all on the one context.
+//
+// A crash destroys the application's side without stopping anything; a
+// launch reopens the store from its file and starts as the window does.
+//
+// Only one side works at a time between steps: every call lets the event
+// loop run until the controllers are quiet (idle, or waiting only on held
+// requests), so that a seed replays the same way.
+class CampaignWorld
+{
+public:
+    static inline const QString account = QStringLiteral("campaign@example.com");
+    static inline const QDateTime start{QDate(2025, 3, 1), QTime(9, 0), Qt::UTC};
+
+    CampaignWorld();
+    ~CampaignWorld();
+
+    ManualClock &clock() { return *m_clock; }
+    FakeGoogle &fake() { return *m_fake; }
+    ModelContext &context() { return *m_context; }
+    Settings &settings() { return *m_settings; }
+    GoogleSignInService &signIn() { return *m_signIn; }
+    TaskMutationController &tasks() { return *m_tasks; }
+    CalendarMutationController &events() { return *m_events; }
+    TaskSyncController &taskSync() { return *m_taskSync; }
+    CalendarSyncController &calendarSync() { return *m_calendarSync; }
+
+    const QString &firstListID() const { return m_firstListID; }
+    const QString &secondListID() const { return m_secondListID; }
+    QString calendarID() const { return account; }
+
+    // Held requests are ended by the plan's dice when a step resolves them.
+    void setFaultPlan(CampaignFaultPlan *plan) { m_plan = plan; }
+
+    // Opens the store and starts the application's side as the window does
+    // at launch: restored sign-in, queues resumed, one sync of each kind.
+    void launch();
+    // Destroys the application's side as a kill would end it.
+    void crash();
+
+    // Lets the event loop run until every controller is idle or waits on a
+    // held request. False when they never got there (a stuck controller).
+    bool driveUntilQuiet();
+    // Ends held requests, signs in again after a sign-out, and runs until
+    // every controller is idle.
+    bool driveUntilIdle();
+    // Wakes the queues as the window does when it becomes active.
+    bool runQueues(bool rearmStoppedRows = false);
+    // Moves the clock on, letting each woken sleeper run before the next.
+    bool advanceClock(std::chrono::seconds duration);
+    // One task sync (then the repeat occurrences it makes due) and one calendar sync.
+    bool syncBoth();
+    // Forgets the sync positions, so that the next syncs pull everything.
+    void forgetSyncPositions();
+
+private:
+    bool isBusy() const;
+    int busyCount() const;
+    bool waitFor(const std::function<bool()> &done);
+    bool ensureSignedIn();
+    bool runSync(const std::function<void(std::shared_ptr<bool>)> &begin);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<FakeGoogle> m_fake;
+    std::unique_ptr<CampaignSignInClient> m_client;
+    QString m_firstListID;
+    QString m_secondListID;
+    CampaignFaultPlan *m_plan = nullptr;
+
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ModelContext> m_context;
+    std::unique_ptr<GoogleSignInService> m_signIn;
+    std::unique_ptr<TaskSyncController> m_taskSync;
+    std::unique_ptr<CalendarSyncController> m_calendarSync;
+    std::unique_ptr<TaskMutationController> m_tasks;
+    std::unique_ptr<CalendarMutationController> m_events;
+};
