@@ -216,6 +216,7 @@ std::shared_ptr<CalendarEventRecord> CalendarMutationController::createEvent(
     if (creationTimeZones)
         row->setCreationTimeZonesJSON(creationTimeZones->jsonString());
     context.insert(row);
+    m_unsentCreates.insert(row->id());
 
     try {
         context.save();
@@ -270,12 +271,12 @@ void CalendarMutationController::updateEvent(
     applyEdit(*record, title, start, end, isAllDay, notes, location, eventColorID, remindersJSON,
               accessSettingsJSON, context);
 
-    // A create that was already tried may have made the event: a retry then
+    // A create that may have gone out may have made the event: a retry then
     // finds it and sends nothing more, so a later edit goes as its own row.
     std::shared_ptr<PendingCalendarMutation> fold;
     for (const auto &row : rowsOrEmpty(context)) {
         if (isQueuedWrite(*row, *record) &&
-            !(row->kind() == Kind::create && row->attemptCount() > 0))
+            (row->kind() != Kind::create || m_unsentCreates.contains(row->id())))
             fold = row;
     }
     const auto access = EventAccessSettings::decode(accessSettingsJSON);
@@ -617,6 +618,7 @@ QCoro::Task<> CalendarMutationController::sendMutation(std::shared_ptr<PendingCa
     const std::function<bool()> isCurrent = [self, generation] {
         return self && self->m_generation == generation;
     };
+    m_unsentCreates.remove(row->id());
     co_await m_sender.send(row, accessToken, &context, isCurrent);
 }
 

@@ -195,4 +195,8 @@ private:
     std::optional<QUuid> m_processingMutationID;
     qint64 m_generation = 0;
     std::optional<QString> m_errorMessage;
+    // Creates queued by this run and not yet handed to the sender: only these
+    // may take a later edit. Any other may already be on Google, stopped or
+    // cut off by an ended run before its answer, and counted no attempt.
+    QSet<QUuid> m_unsentCreates;
 };

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void restoreWaitsForTheDeleteBeforeIt();
     void deleteAfterARestoreGoesOutLast();
     void editAfterALostCreateAnswerReachesGoogle();
+    void editAfterACreateCutOffUnansweredReachesGoogle_data();
+    void editAfterACreateCutOffUnansweredReachesGoogle();
     void undoLeavesAnotherRowsBackoff();
     void undoWhileTheDeleteIsSentChangesNothing();
     void failedCreateSaveSendsNothing();
@@ -643,6 +645,38 @@ void tst_CalendarMutationQueue::editAfterALostCreateAnswerReachesGoogle()
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->store().event(f->account, record->remoteID()).value(u"summary"_s).toString(),
              u"打ち合わせ（変更）"_s);
+}
+
+void tst_CalendarMutationQueue::editAfterACreateCutOffUnansweredReachesGoogle_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("stopped while held") << false;
+    QTest::newRow("run ended while held") << true;
+}
+
+// A create whose request was cut off counts no attempt, yet Google may have
+// made the event; the edit after it must still go out on its own.
+void tst_CalendarMutationQueue::editAfterACreateCutOffUnansweredReachesGoogle()
+{
+    QFETCH(bool, restart);
+    f->fake->injectFault(u"calendar.events.insert"_s, FakeFault::hold());
+    const auto record = create(u"打ち合わせ"_s);
+    QVERIFY(waitForHeld());
+    f->controller->stop();
+    f->fake->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return f->liveEvents().size() == 1; }, 10'000));
+    QCOMPARE(f->queue().first()->attemptCount(), 0);
+    if (restart)
+        f->controller =
+            std::make_unique<CalendarMutationController>(*f->settings, *f->clock, f->root());
+
+    update(record, u"打ち合わせ（変更）"_s);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(10s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->liveEvents().size(), 1);
+    QCOMPARE(f->liveEvents().first().value(u"summary"_s).toString(), u"打ち合わせ（変更）"_s);
 }
 
 void tst_CalendarMutationQueue::undoLeavesAnotherRowsBackoff()
