@@ -261,6 +261,7 @@ CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
     checkEvents(fake, account, verdict);
     checkTaskCache(fake, account, context, verdict);
     checkEventCache(fake, account, context, verdict);
+    checkSeries(fake, account, verdict);
     checkLeftRows(context, verdict);
     return verdict;
 }
@@ -356,7 +357,8 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
     for (auto it = m_events.cbegin(); it != m_events.cend(); ++it) {
         const int number = it.key();
         const EventIntent &intent = it.value();
-        if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number))
+        if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number) ||
+            m_seriesNumbers.contains(number))
             continue;
         const QString name = u"event %1"_s.arg(number);
         const QList<QJsonObject> copies = live.values(number);
@@ -390,7 +392,7 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
         const int number = it.key().first;
         const EventIntent &intent = it.value();
         if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number) ||
-            live.count(number) != 1)
+            m_seriesNumbers.contains(number) || live.count(number) != 1)
             continue;
         const QString seriesID = live.value(number).value(u"id"_s).toString();
         const QString name = u"occurrence %1 of event %2"_s.arg(it.key().second).arg(number);
@@ -528,6 +530,69 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
     }
 }
 
+QList<CampaignOracle::Instance>
+CampaignOracle::seriesInstances(FakeGoogle &fake, const QString &account, const QSet<int> &numbers)
+{
+    FakeCalendarStore &store = fake.calendar(account);
+    QList<Instance> all;
+    for (const QJsonObject &master : store.listEvents(account, FakeEventFilter())) {
+        const auto number = numberIn(master.value(u"summary"_s).toString(), u'e');
+        if (!number || !numbers.contains(*number) || master.contains(u"recurringEventId"_s) ||
+            !master.contains(u"recurrence"_s) || isCancelled(master))
+            continue;
+        for (const QJsonObject &instance :
+             store.instances(account, master.value(u"id"_s).toString(), FakeEventFilter())) {
+            if (isCancelled(instance))
+                continue;
+            const QString id = instance.value(u"id"_s).toString();
+            const QDateTime original =
+                QDateTime::fromString(id.mid(id.lastIndexOf(u'_') + 1), u"yyyyMMdd'T'HHmmss'Z'"_s);
+            all.append({QDateTime(original.date(), original.time(), Qt::UTC),
+                        instantOf(instance, u"start"_s).toUTC().toString(Qt::ISODate) + u'|' +
+                            instance.value(u"summary"_s).toString()});
+        }
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Instance &a, const Instance &b) { return a.shown < b.shown; });
+    return all;
+}
+
+void CampaignOracle::recordSeriesOperation(const SeriesIntent &intent)
+{
+    m_seriesOperations.append(intent);
+    m_seriesNumbers.insert(intent.number);
+    if (intent.futureNumber)
+        m_seriesNumbers.insert(*intent.futureNumber);
+}
+
+void CampaignOracle::checkSeries(FakeGoogle &fake, const QString &account,
+                                 CampaignVerdict &verdict) const
+{
+    const auto shown = [](const QList<Instance> &instances) -> QString {
+        QStringList lines;
+        for (const Instance &instance : instances)
+            lines.append(instance.shown);
+        return u"["_s + lines.join(u", "_s) + u"]"_s;
+    };
+    for (const SeriesIntent &intent : m_seriesOperations) {
+        QSet<int> numbers{intent.number};
+        if (intent.futureNumber)
+            numbers.insert(*intent.futureNumber);
+        // Another client's edit makes the series theirs.
+        if (std::any_of(numbers.cbegin(), numbers.cend(),
+                        [&](int number) { return m_remoteEvents.contains(number); }))
+            continue;
+        const QList<Instance> now = seriesInstances(fake, account, numbers);
+        if (now == intent.original || now == intent.intended)
+            continue;
+        verdict.breakCheck(
+            &CampaignVerdict::seriesBroken,
+            u"series: event %1 after its %2 is %3 on Google, %4 before, %5 intended"_s
+                .arg(intent.number)
+                .arg(intent.kind, shown(now), shown(intent.original), shown(intent.intended)));
+    }
+}
+
 void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const
 {
     FetchDescriptor<PendingTaskMutation> oldestFirst;
@@ -558,7 +623,11 @@ void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict 
         }
     }
     for (const auto &row : context.fetch<PendingCalendarMutation>()) {
-        const QString kind = u"event/"_s + row->kind();
+        // Held operations are told apart by how far they got.
+        QString kind = u"event/"_s + row->kind();
+        if (const auto state =
+                row->seriesOperationState() ? row->seriesOperationState() : row->moveState())
+            kind += u'/' + *state;
         verdict.leftRows.append(u"%1 %2: %3"_s.arg(kind, row->title(), text(row->lastError())));
         if (CalendarMutationController::isHeldKind(row->kind()))
             ++verdict.leftAttention[kind];

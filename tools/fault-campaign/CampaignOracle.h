@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -51,6 +52,31 @@ public:
     // occurrence's original start as it ends its ID ("20250301T090000Z").
     using OccurrenceKey = std::pair<int, QString>;
 
+    // One live instance of a series on Google: its original start (from its
+    // ID) and "start|title" as it shows.
+    struct Instance
+    {
+        QDateTime originalStart;
+        QString shown;
+
+        friend bool operator==(const Instance &a, const Instance &b) { return a.shown == b.shown; }
+    };
+    // A series operation once started (its sheet's plan loaded): the series'
+    // number, a split's future series' number, and Google's instances before
+    // it and as the operation means them to be.
+    struct SeriesIntent
+    {
+        QString kind;
+        int number = 0;
+        std::optional<int> futureNumber;
+        QList<Instance> original;
+        QList<Instance> intended;
+    };
+
+    // The live instances of the series tagged with these numbers, by start.
+    static QList<Instance> seriesInstances(FakeGoogle &fake, const QString &account,
+                                           const QSet<int> &numbers);
+
     // Titles carry the item's number after a prefix: "t" tasks, "r"
     // repeating tasks, "e" events.
     static std::optional<int> numberIn(const QString &title, QChar prefix);
@@ -63,6 +89,10 @@ public:
     void recordTask(const TaskRecord &task, const ModelContext &context);
     void recordEvent(const CalendarEventRecord &event, bool series);
     void recordOccurrence(const CalendarEventRecord &occurrence);
+
+    // From now on the series is the series check's alone.
+    void recordSeriesOperation(const SeriesIntent &intent);
+    bool isSeriesOperated(int number) const { return m_seriesNumbers.contains(number); }
 
     void markTaskRemote(int number) { m_remoteTasks.insert(number); }
     void markEventRemote(int number) { m_remoteEvents.insert(number); }
@@ -85,6 +115,7 @@ private:
                         CampaignVerdict &verdict) const;
     void checkEventCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
                          CampaignVerdict &verdict) const;
+    void checkSeries(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
     void checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const;
     bool isTaskExcused(int number) const;
     bool isTaskDeleted(int number) const;
@@ -95,6 +126,8 @@ private:
     QMap<int, TaskIntent> m_tasks;
     QMap<int, EventIntent> m_events;
     QMap<OccurrenceKey, EventIntent> m_occurrences;
+    QList<SeriesIntent> m_seriesOperations;
+    QSet<int> m_seriesNumbers;
     QSet<int> m_remoteTasks;
     QSet<int> m_remoteEvents;
     QSet<int> m_surfacedTasks;

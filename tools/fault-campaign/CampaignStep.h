@@ -29,6 +29,11 @@ struct CampaignStep
         editOccurrence,
         deleteOccurrence,
         restoreOccurrence,
+        // Whole-series operations, through the series sheets' controllers.
+        splitSeries,
+        trimSeries,
+        editSeries,
+        deleteSeries,
         // Another client's edits, made in FakeGoogle directly.
         remoteTaskEdit,
         remoteEventEdit,

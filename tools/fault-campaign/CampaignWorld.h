@@ -2,6 +2,7 @@
 
 #include "fault-campaign/CampaignSignInClient.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
@@ -11,10 +12,13 @@
 #include <memory>
 
 class CalendarMutationController;
+class CalendarSeriesEngine;
+class CalendarSyncEngine;
 class CalendarSyncController;
 class CampaignFaultPlan;
 class FakeGoogle;
 class GoogleSignInService;
+class HttpTransport;
 class ManualClock;
 class ModelContext;
 class Settings;
@@ -51,6 +55,10 @@ public:
     CalendarMutationController &events() { return *m_events; }
     TaskSyncController &taskSync() { return *m_taskSync; }
     CalendarSyncController &calendarSync() { return *m_calendarSync; }
+    // What the series sheets stand on, made anew at each launch.
+    CalendarSeriesEngine &seriesEngine() { return *m_seriesEngine; }
+    // A sheet's token source: the signed-in account's token, fresh.
+    std::function<QCoro::Task<QString>()> tokenProvider();
 
     const QString &firstListID() const { return m_firstListID; }
     const QString &secondListID() const { return m_secondListID; }
@@ -77,6 +85,9 @@ public:
     bool advanceClock(std::chrono::seconds duration);
     // One task sync (then the repeat occurrences it makes due) and one calendar sync.
     bool syncBoth();
+    // Runs a sheet's action to its end, ending held requests as the plan
+    // says. False when it never ended.
+    bool runAction(const std::function<QCoro::Task<>()> &action);
     // Forgets the sync positions, so that the next syncs pull everything.
     void forgetSyncPositions();
 
@@ -102,4 +113,7 @@ private:
     std::unique_ptr<CalendarSyncController> m_calendarSync;
     std::unique_ptr<TaskMutationController> m_tasks;
     std::unique_ptr<CalendarMutationController> m_events;
+    std::unique_ptr<HttpTransport> m_seriesTransport;
+    std::unique_ptr<CalendarSyncEngine> m_seriesClient;
+    std::unique_ptr<CalendarSeriesEngine> m_seriesEngine;
 };
