@@ -1,10 +1,12 @@
 #include "fault-campaign/CampaignOracle.h"
 
+#include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
 #include "model/ModelContext.h"
+#include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
@@ -66,6 +68,28 @@ std::optional<QString> dayOf(const QJsonObject &event, const QString &key)
 {
     const QJsonValue date = event.value(key).toObject().value(u"date"_s);
     return date.isString() ? std::optional(date.toString()) : std::nullopt;
+}
+
+CampaignOracle::Zones zonesOf(const QJsonObject &event)
+{
+    return {event.value(u"start"_s).toObject().value(u"timeZone"_s).toString(),
+            event.value(u"end"_s).toObject().value(u"timeZone"_s).toString()};
+}
+
+QString zonesText(const CampaignOracle::Zones &zones)
+{
+    return zones.first + u'/' + zones.second;
+}
+
+// The account's primary calendar and the one events are moved to.
+QStringList calendarsOf(FakeGoogle &fake, const QString &account)
+{
+    QStringList all{account};
+    for (const FakeCalendar *calendar : fake.calendar(account).calendars()) {
+        if (calendar->id != account)
+            all.append(calendar->id);
+    }
+    return all;
 }
 
 bool isCancelled(const QJsonObject &event)
@@ -160,7 +184,20 @@ void CampaignOracle::recordEvent(const CalendarEventRecord &event, bool series)
     intent.end = event.endAt().value_or(QDateTime());
     intent.deleted = !isLive(event);
     intent.series = series || (m_events.contains(*number) && m_events.value(*number).series);
+    intent.calendarID = event.calendarID();
+    // No edit means to change the stored zones: a change proven once stays meant.
+    if (m_events.contains(*number))
+        intent.zones = m_events.value(*number).zones;
     m_events.insert(*number, intent);
+}
+
+void CampaignOracle::recordEventOperation(const CalendarEventRecord &event)
+{
+    recordEvent(event, false);
+    const std::optional<int> number = numberIn(event.title(), u'e');
+    if (number && event.timeZonesSynced() && event.startTimeZoneID())
+        m_events[*number].zones =
+            Zones{*event.startTimeZoneID(), event.endTimeZoneID().value_or(QString())};
 }
 
 void CampaignOracle::recordOccurrence(const CalendarEventRecord &occurrence)
@@ -341,12 +378,18 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
 {
     FakeCalendarStore &store = fake.calendar(account);
     FakeEventFilter filter;
+    // A moved event counts wherever it is: once in both calendars is twice.
     QMultiMap<int, QJsonObject> live;
-    for (const QJsonObject &event : store.listEvents(account, filter)) {
-        if (event.contains(u"recurringEventId"_s))
-            continue;
-        if (const auto number = numberIn(event.value(u"summary"_s).toString(), u'e'))
-            live.insert(*number, event);
+    QHash<QString, QString> calendarOfID;
+    for (const QString &calendarID : calendarsOf(fake, account)) {
+        for (const QJsonObject &event : store.listEvents(calendarID, filter)) {
+            if (event.contains(u"recurringEventId"_s))
+                continue;
+            if (const auto number = numberIn(event.value(u"summary"_s).toString(), u'e')) {
+                live.insert(*number, event);
+                calendarOfID.insert(event.value(u"id"_s).toString(), calendarID);
+            }
+        }
     }
     for (const int number : live.uniqueKeys()) {
         if (live.count(number) > 1)
@@ -375,7 +418,16 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
         }
         const QJsonObject &google = copies.first();
         const QString title = google.value(u"summary"_s).toString();
-        if (title != intent.title)
+        const QString calendarID = calendarOfID.value(google.value(u"id"_s).toString());
+        if (!intent.calendarID.isEmpty() && calendarID != intent.calendarID)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 is in %2 on Google, %3 intended"_s.arg(
+                                   name, calendarID, intent.calendarID));
+        else if (intent.zones && zonesOf(google) != *intent.zones)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 zones are %2 on Google, %3 intended"_s.arg(
+                                   name, zonesText(zonesOf(google)), zonesText(*intent.zones)));
+        else if (title != intent.title)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 title is \"%2\" on Google, \"%3\" intended"_s.arg(
                                    name, title, intent.title));
@@ -488,17 +540,26 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
                                      const ModelContext &context, CampaignVerdict &verdict) const
 {
     QSet<QString> pending;
-    for (const auto &row : context.fetch<PendingCalendarMutation>())
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
         pending.insert(row->eventRemoteKey());
+        // A recorded move leaves both places to its result check.
+        if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
+            pending.insert(
+                CalendarEventRecord::remoteKeyFor(*row->moveDestinationID(), row->eventID()));
+    }
     FakeEventFilter filter;
     filter.singleEvents = true;
+    const QStringList calendars = calendarsOf(fake, account);
     QHash<QString, QJsonObject> google;
-    for (const QJsonObject &event : fake.calendar(account).listEvents(account, filter))
-        google.insert(CalendarEventRecord::remoteKeyFor(account, event.value(u"id"_s).toString()),
-                      event);
+    for (const QString &calendarID : calendars) {
+        for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter))
+            google.insert(
+                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString()),
+                event);
+    }
     QSet<QString> seen;
     for (const auto &event : context.fetch<CalendarEventRecord>()) {
-        if (!isLive(*event) || event->calendarID() != account ||
+        if (!isLive(*event) || !calendars.contains(event->calendarID()) ||
             pending.contains(event->remoteKey()))
             continue;
         seen.insert(event->remoteKey());
@@ -517,6 +578,10 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
                                    : instantOf(*found, u"start"_s) != event->startAt() ||
                                          instantOf(*found, u"end"_s) != event->endAt())
             field = u"times"_s;
+        else if (event->timeZonesSynced() && !event->isAllDay() &&
+                 zonesOf(*found) != std::pair(event->startTimeZoneID().value_or(QString()),
+                                              event->endTimeZoneID().value_or(QString())))
+            field = u"time zones (%1 on Google)"_s.arg(zonesText(zonesOf(*found)));
         if (!field.isEmpty())
             verdict.breakCheck(&CampaignVerdict::cacheMismatches,
                                u"cache: %1 differs from Google in its %2"_s.arg(name, field));
@@ -633,7 +698,9 @@ void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict 
             ++verdict.leftAttention[kind];
         else
             ++verdict.leftUncertain[kind];
-        if (!row->lastError()) {
+        // A held row is shown by the queue's fixed text for its kind, which
+        // tells the user where to check it; any other row needs its own error.
+        if (!row->lastError() && !CalendarMutationController::isHeldKind(row->kind())) {
             ++verdict.stuck;
             verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
         }

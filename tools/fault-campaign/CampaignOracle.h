@@ -40,9 +40,14 @@ public:
         bool deleted = false;
         bool repeating = false;
     };
+    // An event's stored start and end zones.
+    using Zones = std::pair<QString, QString>;
     struct EventIntent
     {
         QString title;
+        QString calendarID;
+        // Compared only once a change of them was proven.
+        std::optional<Zones> zones;
         QDateTime start;
         QDateTime end;
         bool deleted = false;
@@ -89,6 +94,9 @@ public:
     void recordTask(const TaskRecord &task, const ModelContext &context);
     void recordEvent(const CalendarEventRecord &event, bool series);
     void recordOccurrence(const CalendarEventRecord &occurrence);
+    // After a move or a time-zone change: the cached calendar and, once
+    // proven, the zones are meant.
+    void recordEventOperation(const CalendarEventRecord &event);
 
     // From now on the series is the series check's alone.
     void recordSeriesOperation(const SeriesIntent &intent);

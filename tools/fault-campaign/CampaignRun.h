@@ -2,6 +2,7 @@
 
 #include "fault-campaign/CampaignEventSteps.h"
 #include "fault-campaign/CampaignFaultPlan.h"
+#include "fault-campaign/CampaignOperationSteps.h"
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignRemoteEdits.h"
 #include "fault-campaign/CampaignSeriesSteps.h"
@@ -22,8 +23,8 @@
 // The quiescence is what a patient user would end with: the faults stop,
 // held requests end, the queues drain over several clock steps past every
 // back-off, rows stopped for a result check are re-armed as the user's
-// "結果を確認" would, recorded series operations get their result check (and
-// a split its continuation where offered), and a full sync of both sides
+// "結果を確認" would, recorded moves, time-zone changes and series operations get
+// their result check (and a split its continuation where offered), and a full sync of both sides
 // runs last.
 class CampaignRun
 {
@@ -71,6 +72,7 @@ private:
     CampaignTaskSteps m_taskSteps;
     CampaignEventSteps m_eventSteps;
     CampaignSeriesSteps m_seriesSteps;
+    CampaignOperationSteps m_operationSteps;
     CampaignRemoteEdits m_remoteEdits;
     int m_crashes = 0;
 };

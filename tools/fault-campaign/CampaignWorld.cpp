@@ -2,6 +2,7 @@
 
 #include "fault-campaign/CampaignFaultPlan.h"
 
+#include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
@@ -15,7 +16,9 @@
 #include "sync/account/GoogleSignInService.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/calendar/CalendarSyncEngine.h"
+#include "sync/events/CalendarEventMoveController.h"
 #include "sync/events/CalendarMutationController.h"
+#include "sync/events/CalendarTimeZoneChangeController.h"
 #include "sync/series/CalendarSeriesEngine.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -49,6 +52,10 @@ CampaignWorld::CampaignWorld()
     FakeTaskStore &store = m_fake->tasks(account);
     m_firstListID = store.taskList(FakeTaskStore::defaultListAlias).id;
     m_secondListID = store.insertList(u"仕事"_s).id;
+    FakeCalendar work;
+    work.id = workCalendarID;
+    work.summary = u"仕事"_s;
+    m_fake->calendar(account).addCalendar(work);
 }
 
 CampaignWorld::~CampaignWorld()
@@ -70,6 +77,8 @@ void CampaignWorld::launch()
     m_calendarSync = std::make_unique<CalendarSyncController>(*m_settings, *m_clock, root);
     m_tasks = std::make_unique<TaskMutationController>(*m_settings, *m_clock, root);
     m_events = std::make_unique<CalendarMutationController>(*m_settings, *m_clock, root);
+    m_mover = std::make_unique<CalendarEventMoveController>(*m_settings, *m_clock, false, root);
+    m_zoneChanger = std::make_unique<CalendarTimeZoneChangeController>(*m_clock, false, root);
     m_seriesTransport = std::make_unique<HttpTransport>();
     m_seriesClient = std::make_unique<CalendarSyncEngine>(*m_seriesTransport, *m_clock, root);
     m_seriesEngine = std::make_unique<CalendarSeriesEngine>(*m_seriesClient);
@@ -82,6 +91,8 @@ void CampaignWorld::crash()
     m_seriesEngine.reset();
     m_seriesClient.reset();
     m_seriesTransport.reset();
+    m_zoneChanger.reset();
+    m_mover.reset();
     m_events.reset();
     m_tasks.reset();
     m_calendarSync.reset();

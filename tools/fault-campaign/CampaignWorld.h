@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 
+class CalendarEventMoveController;
 class CalendarMutationController;
 class CalendarSeriesEngine;
 class CalendarSyncEngine;
 class CalendarSyncController;
+class CalendarTimeZoneChangeController;
 class CampaignFaultPlan;
 class FakeGoogle;
 class GoogleSignInService;
@@ -55,6 +57,8 @@ public:
     CalendarMutationController &events() { return *m_events; }
     TaskSyncController &taskSync() { return *m_taskSync; }
     CalendarSyncController &calendarSync() { return *m_calendarSync; }
+    CalendarEventMoveController &mover() { return *m_mover; }
+    CalendarTimeZoneChangeController &zoneChanger() { return *m_zoneChanger; }
     // What the series sheets stand on, made anew at each launch.
     CalendarSeriesEngine &seriesEngine() { return *m_seriesEngine; }
     // A sheet's token source: the signed-in account's token, fresh.
@@ -63,6 +67,8 @@ public:
     const QString &firstListID() const { return m_firstListID; }
     const QString &secondListID() const { return m_secondListID; }
     QString calendarID() const { return account; }
+    // A second calendar of the account, where events are moved to.
+    static inline const QString workCalendarID = QStringLiteral("work@group.calendar.google.com");
 
     // Held requests are ended by the plan's dice when a step resolves them.
     void setFaultPlan(CampaignFaultPlan *plan) { m_plan = plan; }
@@ -113,6 +119,8 @@ private:
     std::unique_ptr<CalendarSyncController> m_calendarSync;
     std::unique_ptr<TaskMutationController> m_tasks;
     std::unique_ptr<CalendarMutationController> m_events;
+    std::unique_ptr<CalendarEventMoveController> m_mover;
+    std::unique_ptr<CalendarTimeZoneChangeController> m_zoneChanger;
     std::unique_ptr<HttpTransport> m_seriesTransport;
     std::unique_ptr<CalendarSyncEngine> m_seriesClient;
     std::unique_ptr<CalendarSeriesEngine> m_seriesEngine;
