@@ -599,6 +599,11 @@ QList<CampaignOracle::Instance>
 CampaignOracle::seriesInstances(FakeGoogle &fake, const QString &account, const QSet<int> &numbers)
 {
     FakeCalendarStore &store = fake.calendar(account);
+    QSet<QString> exceptions;
+    for (const QJsonObject &event : store.listEvents(account, FakeEventFilter())) {
+        if (event.contains(u"recurringEventId"_s))
+            exceptions.insert(event.value(u"id"_s).toString());
+    }
     QList<Instance> all;
     for (const QJsonObject &master : store.listEvents(account, FakeEventFilter())) {
         const auto number = numberIn(master.value(u"summary"_s).toString(), u'e');
@@ -614,7 +619,8 @@ CampaignOracle::seriesInstances(FakeGoogle &fake, const QString &account, const 
                 QDateTime::fromString(id.mid(id.lastIndexOf(u'_') + 1), u"yyyyMMdd'T'HHmmss'Z'"_s);
             all.append({QDateTime(original.date(), original.time(), Qt::UTC),
                         instantOf(instance, u"start"_s).toUTC().toString(Qt::ISODate) + u'|' +
-                            instance.value(u"summary"_s).toString()});
+                            instance.value(u"summary"_s).toString(),
+                        exceptions.contains(id)});
         }
     }
     std::sort(all.begin(), all.end(),

@@ -63,6 +63,8 @@ public:
     {
         QDateTime originalStart;
         QString shown;
+        // An occurrence changed on its own keeps its fields when the series changes.
+        bool exception = false;
 
         friend bool operator==(const Instance &a, const Instance &b) { return a.shown == b.shown; }
     };

@@ -45,12 +45,12 @@ QString startOf(const QString &shown)
     return shown.left(shown.indexOf(u'|'));
 }
 
-// The instances with a new title where they showed the master's.
+// The instances with a new title where they showed the master's own.
 QList<Instance> retitled(QList<Instance> instances, const QString &masterTitle,
                          const QString &title)
 {
     for (Instance &instance : instances) {
-        if (titleOf(instance.shown) == masterTitle)
+        if (!instance.exception && titleOf(instance.shown) == masterTitle)
             instance.shown = startOf(instance.shown) + u'|' + title;
     }
     return instances;
