@@ -540,8 +540,17 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
                                      const ModelContext &context, CampaignVerdict &verdict) const
 {
     QSet<QString> pending;
+    // Syncs write nothing of a calendar while a create, a split or a move of
+    // it waits: its cache is held back on purpose, and the row counted as left.
+    QSet<QString> heldCalendars;
     for (const auto &row : context.fetch<PendingCalendarMutation>()) {
         pending.insert(row->eventRemoteKey());
+        if (row->kind() == PendingCalendarKind::create ||
+            row->kind() == PendingCalendarKind::seriesSplit ||
+            row->kind() == PendingCalendarKind::move)
+            heldCalendars.insert(row->calendarID());
+        if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
+            heldCalendars.insert(*row->moveDestinationID());
         // A recorded move leaves both places to its result check.
         if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
             pending.insert(
@@ -552,6 +561,8 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
     const QStringList calendars = calendarsOf(fake, account);
     QHash<QString, QJsonObject> google;
     for (const QString &calendarID : calendars) {
+        if (heldCalendars.contains(calendarID))
+            continue;
         for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter))
             google.insert(
                 CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString()),
@@ -560,7 +571,7 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
     QSet<QString> seen;
     for (const auto &event : context.fetch<CalendarEventRecord>()) {
         if (!isLive(*event) || !calendars.contains(event->calendarID()) ||
-            pending.contains(event->remoteKey()))
+            heldCalendars.contains(event->calendarID()) || pending.contains(event->remoteKey()))
             continue;
         seen.insert(event->remoteKey());
         const auto found = google.constFind(event->remoteKey());
