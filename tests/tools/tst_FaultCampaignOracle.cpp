@@ -3,6 +3,7 @@
 
 #include "fault-campaign/CampaignRun.h"
 
+#include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
@@ -14,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Plant { nothing, duplicateTask, lostEdit, cacheChanged };
+enum class Plant { nothing, duplicateTask, lostEdit, cacheChanged, trimmedInstanceMissing };
 
 CampaignStep step(CampaignStep::Kind kind, quint64 pick = 0, int amount = 1)
 {
@@ -24,6 +25,15 @@ CampaignStep step(CampaignStep::Kind kind, quint64 pick = 0, int amount = 1)
     made.otherPick = 1;
     made.amount = amount;
     return made;
+}
+
+QString seriesTitled(FakeCalendarStore &calendar, const QString &prefix)
+{
+    for (const QJsonObject &event : calendar.listEvents(CampaignWorld::account, {})) {
+        if (event.value(u"summary"_s).toString().startsWith(prefix))
+            return event.value(u"id"_s).toString();
+    }
+    return {};
 }
 
 } // namespace
@@ -44,18 +54,24 @@ void tst_FaultCampaignOracle::plantedFaultIsReported_data()
     QTest::addColumn<int>("duplicates");
     QTest::addColumn<int>("lost");
     QTest::addColumn<int>("cacheMismatches");
+    QTest::addColumn<int>("seriesBroken");
     QTest::addColumn<QString>("firstBroken");
 
-    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << QString();
+    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << 0 << QString();
     // The planted copy is also a Google task the cache lacks.
-    QTest::newRow("duplicate task on the server")
-        << Plant::duplicateTask << 1 << 0 << 1 << u"duplicates: task 1 exists twice on Google"_s;
+    QTest::newRow("duplicate task on the server") << Plant::duplicateTask << 1 << 0 << 1 << 0
+                                                  << u"duplicates: task 1 exists twice on Google"_s;
     QTest::newRow("server keeps an old title")
-        << Plant::lostEdit << 0 << 1 << 1
+        << Plant::lostEdit << 0 << 1 << 1 << 0
         << u"lost: task 1 title is \"t1:v0\" on Google, \"t1:e2\" intended"_s;
     QTest::newRow("cache row changed behind the back")
-        << Plant::cacheChanged << 0 << 0 << 1
+        << Plant::cacheChanged << 0 << 0 << 1 << 0
         << u"cache: task \"t2:altered\" title is \"t2:v0\" on Google, \"t2:altered\" cached"_s;
+    // The daily series of four, trimmed before its third day, loses its
+    // second day too; the cache, not told, still shows it.
+    QTest::newRow("trimmed series missing one instance")
+        << Plant::trimmedInstanceMissing << 0 << 0 << 1 << 1
+        << u"cache: event \"e2:v0\" is cached but not on Google"_s;
 }
 
 void tst_FaultCampaignOracle::plantedFaultIsReported()
@@ -64,14 +80,20 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QFETCH(int, duplicates);
     QFETCH(int, lost);
     QFETCH(int, cacheMismatches);
+    QFETCH(int, seriesBroken);
     QFETCH(QString, firstBroken);
 
     using Kind = CampaignStep::Kind;
     CampaignRun run(1, 0.0);
     QVERIFY(run.start());
-    const QList<CampaignStep> steps = {step(Kind::createTask), step(Kind::createTask),
-                                       step(Kind::editTask, 0, 0), step(Kind::createEvent),
-                                       step(Kind::runQueues)};
+    const QList<CampaignStep> steps = {step(Kind::createTask),
+                                       step(Kind::createTask),
+                                       step(Kind::editTask, 0, 0),
+                                       step(Kind::createEvent),
+                                       step(Kind::createRecurringEvent, 0, 2),
+                                       step(Kind::runQueues),
+                                       step(Kind::syncPasses),
+                                       step(Kind::trimSeries, 2)};
     for (qsizetype index = 0; index < steps.size(); ++index)
         QVERIFY(run.execute(steps.at(index), int(index)));
     QVERIFY(run.quiesce());
@@ -101,12 +123,21 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
         run.world().context().save();
         break;
     }
+    case Plant::trimmedInstanceMissing: {
+        FakeCalendarStore &calendar = run.world().fake().calendar(CampaignWorld::account);
+        const QString seriesID = seriesTitled(calendar, u"e2:"_s);
+        const auto instances = calendar.instances(CampaignWorld::account, seriesID, {});
+        QCOMPARE(instances.size(), 2);
+        calendar.deleteEvent(CampaignWorld::account, instances.at(1).value(u"id"_s).toString());
+        break;
+    }
     }
 
     const CampaignVerdict verdict = run.check();
     QCOMPARE(verdict.duplicates, duplicates);
     QCOMPARE(verdict.lost, lost);
     QCOMPARE(verdict.cacheMismatches, cacheMismatches);
+    QCOMPARE(verdict.seriesBroken, seriesBroken);
     QCOMPARE(verdict.firstBroken, firstBroken);
     QCOMPARE(verdict.stuck, 0);
 }

@@ -94,7 +94,10 @@ CampaignEventSteps::pick(quint64 pick,
 {
     FetchDescriptor<CalendarEventRecord> matching;
     matching.predicate = [&](const CalendarEventRecord &event) {
-        return isTagged(event) && event.calendarID() == m_world.calendarID() && fits(event);
+        // A series under a series operation is the series check's alone.
+        return isTagged(event) && event.calendarID() == m_world.calendarID() &&
+               !m_oracle.isSeriesOperated(*CampaignOracle::numberIn(event.title(), u'e')) &&
+               fits(event);
     };
     matching.sortBy = [](const CalendarEventRecord &a, const CalendarEventRecord &b) {
         return a.persistentID() < b.persistentID();

@@ -1,10 +1,12 @@
 #include "fault-campaign/CampaignOracle.h"
 
+#include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
 #include "model/ModelContext.h"
+#include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
@@ -66,6 +68,28 @@ std::optional<QString> dayOf(const QJsonObject &event, const QString &key)
 {
     const QJsonValue date = event.value(key).toObject().value(u"date"_s);
     return date.isString() ? std::optional(date.toString()) : std::nullopt;
+}
+
+CampaignOracle::Zones zonesOf(const QJsonObject &event)
+{
+    return {event.value(u"start"_s).toObject().value(u"timeZone"_s).toString(),
+            event.value(u"end"_s).toObject().value(u"timeZone"_s).toString()};
+}
+
+QString zonesText(const CampaignOracle::Zones &zones)
+{
+    return zones.first + u'/' + zones.second;
+}
+
+// The account's primary calendar and the one events are moved to.
+QStringList calendarsOf(FakeGoogle &fake, const QString &account)
+{
+    QStringList all{account};
+    for (const FakeCalendar *calendar : fake.calendar(account).calendars()) {
+        if (calendar->id != account)
+            all.append(calendar->id);
+    }
+    return all;
 }
 
 bool isCancelled(const QJsonObject &event)
@@ -160,7 +184,20 @@ void CampaignOracle::recordEvent(const CalendarEventRecord &event, bool series)
     intent.end = event.endAt().value_or(QDateTime());
     intent.deleted = !isLive(event);
     intent.series = series || (m_events.contains(*number) && m_events.value(*number).series);
+    intent.calendarID = event.calendarID();
+    // No edit means to change the stored zones: a change proven once stays meant.
+    if (m_events.contains(*number))
+        intent.zones = m_events.value(*number).zones;
     m_events.insert(*number, intent);
+}
+
+void CampaignOracle::recordEventOperation(const CalendarEventRecord &event)
+{
+    recordEvent(event, false);
+    const std::optional<int> number = numberIn(event.title(), u'e');
+    if (number && event.timeZonesSynced() && event.startTimeZoneID())
+        m_events[*number].zones =
+            Zones{*event.startTimeZoneID(), event.endTimeZoneID().value_or(QString())};
 }
 
 void CampaignOracle::recordOccurrence(const CalendarEventRecord &occurrence)
@@ -261,6 +298,7 @@ CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
     checkEvents(fake, account, verdict);
     checkTaskCache(fake, account, context, verdict);
     checkEventCache(fake, account, context, verdict);
+    checkSeries(fake, account, verdict);
     checkLeftRows(context, verdict);
     return verdict;
 }
@@ -340,12 +378,18 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
 {
     FakeCalendarStore &store = fake.calendar(account);
     FakeEventFilter filter;
+    // A moved event counts wherever it is: once in both calendars is twice.
     QMultiMap<int, QJsonObject> live;
-    for (const QJsonObject &event : store.listEvents(account, filter)) {
-        if (event.contains(u"recurringEventId"_s))
-            continue;
-        if (const auto number = numberIn(event.value(u"summary"_s).toString(), u'e'))
-            live.insert(*number, event);
+    QHash<QString, QString> calendarOfID;
+    for (const QString &calendarID : calendarsOf(fake, account)) {
+        for (const QJsonObject &event : store.listEvents(calendarID, filter)) {
+            if (event.contains(u"recurringEventId"_s))
+                continue;
+            if (const auto number = numberIn(event.value(u"summary"_s).toString(), u'e')) {
+                live.insert(*number, event);
+                calendarOfID.insert(event.value(u"id"_s).toString(), calendarID);
+            }
+        }
     }
     for (const int number : live.uniqueKeys()) {
         if (live.count(number) > 1)
@@ -356,7 +400,8 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
     for (auto it = m_events.cbegin(); it != m_events.cend(); ++it) {
         const int number = it.key();
         const EventIntent &intent = it.value();
-        if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number))
+        if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number) ||
+            m_seriesNumbers.contains(number))
             continue;
         const QString name = u"event %1"_s.arg(number);
         const QList<QJsonObject> copies = live.values(number);
@@ -373,7 +418,16 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
         }
         const QJsonObject &google = copies.first();
         const QString title = google.value(u"summary"_s).toString();
-        if (title != intent.title)
+        const QString calendarID = calendarOfID.value(google.value(u"id"_s).toString());
+        if (!intent.calendarID.isEmpty() && calendarID != intent.calendarID)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 is in %2 on Google, %3 intended"_s.arg(
+                                   name, calendarID, intent.calendarID));
+        else if (intent.zones && zonesOf(google) != *intent.zones)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 zones are %2 on Google, %3 intended"_s.arg(
+                                   name, zonesText(zonesOf(google)), zonesText(*intent.zones)));
+        else if (title != intent.title)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 title is \"%2\" on Google, \"%3\" intended"_s.arg(
                                    name, title, intent.title));
@@ -390,7 +444,7 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
         const int number = it.key().first;
         const EventIntent &intent = it.value();
         if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number) ||
-            live.count(number) != 1)
+            m_seriesNumbers.contains(number) || live.count(number) != 1)
             continue;
         const QString seriesID = live.value(number).value(u"id"_s).toString();
         const QString name = u"occurrence %1 of event %2"_s.arg(it.key().second).arg(number);
@@ -486,18 +540,38 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
                                      const ModelContext &context, CampaignVerdict &verdict) const
 {
     QSet<QString> pending;
-    for (const auto &row : context.fetch<PendingCalendarMutation>())
+    // Syncs write nothing of a calendar while a create, a split or a move of
+    // it waits: its cache is held back on purpose, and the row counted as left.
+    QSet<QString> heldCalendars;
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
         pending.insert(row->eventRemoteKey());
+        if (row->kind() == PendingCalendarKind::create ||
+            row->kind() == PendingCalendarKind::seriesSplit ||
+            row->kind() == PendingCalendarKind::move)
+            heldCalendars.insert(row->calendarID());
+        if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
+            heldCalendars.insert(*row->moveDestinationID());
+        // A recorded move leaves both places to its result check.
+        if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
+            pending.insert(
+                CalendarEventRecord::remoteKeyFor(*row->moveDestinationID(), row->eventID()));
+    }
     FakeEventFilter filter;
     filter.singleEvents = true;
+    const QStringList calendars = calendarsOf(fake, account);
     QHash<QString, QJsonObject> google;
-    for (const QJsonObject &event : fake.calendar(account).listEvents(account, filter))
-        google.insert(CalendarEventRecord::remoteKeyFor(account, event.value(u"id"_s).toString()),
-                      event);
+    for (const QString &calendarID : calendars) {
+        if (heldCalendars.contains(calendarID))
+            continue;
+        for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter))
+            google.insert(
+                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString()),
+                event);
+    }
     QSet<QString> seen;
     for (const auto &event : context.fetch<CalendarEventRecord>()) {
-        if (!isLive(*event) || event->calendarID() != account ||
-            pending.contains(event->remoteKey()))
+        if (!isLive(*event) || !calendars.contains(event->calendarID()) ||
+            heldCalendars.contains(event->calendarID()) || pending.contains(event->remoteKey()))
             continue;
         seen.insert(event->remoteKey());
         const auto found = google.constFind(event->remoteKey());
@@ -515,6 +589,10 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
                                    : instantOf(*found, u"start"_s) != event->startAt() ||
                                          instantOf(*found, u"end"_s) != event->endAt())
             field = u"times"_s;
+        else if (event->timeZonesSynced() && !event->isAllDay() &&
+                 zonesOf(*found) != std::pair(event->startTimeZoneID().value_or(QString()),
+                                              event->endTimeZoneID().value_or(QString())))
+            field = u"time zones (%1 on Google)"_s.arg(zonesText(zonesOf(*found)));
         if (!field.isEmpty())
             verdict.breakCheck(&CampaignVerdict::cacheMismatches,
                                u"cache: %1 differs from Google in its %2"_s.arg(name, field));
@@ -525,6 +603,75 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
         verdict.breakCheck(&CampaignVerdict::cacheMismatches,
                            u"cache: event \"%1\" is on Google but not cached"_s.arg(
                                it->value(u"summary"_s).toString()));
+    }
+}
+
+QList<CampaignOracle::Instance>
+CampaignOracle::seriesInstances(FakeGoogle &fake, const QString &account, const QSet<int> &numbers)
+{
+    FakeCalendarStore &store = fake.calendar(account);
+    QSet<QString> exceptions;
+    for (const QJsonObject &event : store.listEvents(account, FakeEventFilter())) {
+        if (event.contains(u"recurringEventId"_s))
+            exceptions.insert(event.value(u"id"_s).toString());
+    }
+    QList<Instance> all;
+    for (const QJsonObject &master : store.listEvents(account, FakeEventFilter())) {
+        const auto number = numberIn(master.value(u"summary"_s).toString(), u'e');
+        if (!number || !numbers.contains(*number) || master.contains(u"recurringEventId"_s) ||
+            !master.contains(u"recurrence"_s) || isCancelled(master))
+            continue;
+        for (const QJsonObject &instance :
+             store.instances(account, master.value(u"id"_s).toString(), FakeEventFilter())) {
+            if (isCancelled(instance))
+                continue;
+            const QString id = instance.value(u"id"_s).toString();
+            const QDateTime original =
+                QDateTime::fromString(id.mid(id.lastIndexOf(u'_') + 1), u"yyyyMMdd'T'HHmmss'Z'"_s);
+            all.append({QDateTime(original.date(), original.time(), Qt::UTC),
+                        instantOf(instance, u"start"_s).toUTC().toString(Qt::ISODate) + u'|' +
+                            instance.value(u"summary"_s).toString(),
+                        exceptions.contains(id)});
+        }
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Instance &a, const Instance &b) { return a.shown < b.shown; });
+    return all;
+}
+
+void CampaignOracle::recordSeriesOperation(const SeriesIntent &intent)
+{
+    m_seriesOperations.append(intent);
+    m_seriesNumbers.insert(intent.number);
+    if (intent.futureNumber)
+        m_seriesNumbers.insert(*intent.futureNumber);
+}
+
+void CampaignOracle::checkSeries(FakeGoogle &fake, const QString &account,
+                                 CampaignVerdict &verdict) const
+{
+    const auto shown = [](const QList<Instance> &instances) -> QString {
+        QStringList lines;
+        for (const Instance &instance : instances)
+            lines.append(instance.shown);
+        return u"["_s + lines.join(u", "_s) + u"]"_s;
+    };
+    for (const SeriesIntent &intent : m_seriesOperations) {
+        QSet<int> numbers{intent.number};
+        if (intent.futureNumber)
+            numbers.insert(*intent.futureNumber);
+        // Another client's edit makes the series theirs.
+        if (std::any_of(numbers.cbegin(), numbers.cend(),
+                        [&](int number) { return m_remoteEvents.contains(number); }))
+            continue;
+        const QList<Instance> now = seriesInstances(fake, account, numbers);
+        if (now == intent.original || now == intent.intended)
+            continue;
+        verdict.breakCheck(
+            &CampaignVerdict::seriesBroken,
+            u"series: event %1 after its %2 is %3 on Google, %4 before, %5 intended"_s
+                .arg(intent.number)
+                .arg(intent.kind, shown(now), shown(intent.original), shown(intent.intended)));
     }
 }
 
@@ -558,13 +705,19 @@ void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict 
         }
     }
     for (const auto &row : context.fetch<PendingCalendarMutation>()) {
-        const QString kind = u"event/"_s + row->kind();
+        // Held operations are told apart by how far they got.
+        QString kind = u"event/"_s + row->kind();
+        if (const auto state =
+                row->seriesOperationState() ? row->seriesOperationState() : row->moveState())
+            kind += u'/' + *state;
         verdict.leftRows.append(u"%1 %2: %3"_s.arg(kind, row->title(), text(row->lastError())));
         if (CalendarMutationController::isHeldKind(row->kind()))
             ++verdict.leftAttention[kind];
         else
             ++verdict.leftUncertain[kind];
-        if (!row->lastError()) {
+        // A held row is shown by the queue's fixed text for its kind, which
+        // tells the user where to check it; any other row needs its own error.
+        if (!row->lastError() && !CalendarMutationController::isHeldKind(row->kind())) {
             ++verdict.stuck;
             verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
         }

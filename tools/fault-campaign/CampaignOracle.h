@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -39,9 +40,14 @@ public:
         bool deleted = false;
         bool repeating = false;
     };
+    // An event's stored start and end zones.
+    using Zones = std::pair<QString, QString>;
     struct EventIntent
     {
         QString title;
+        QString calendarID;
+        // Compared only once a change of them was proven.
+        std::optional<Zones> zones;
         QDateTime start;
         QDateTime end;
         bool deleted = false;
@@ -50,6 +56,33 @@ public:
     // An occurrence of a series created here: the series' number and the
     // occurrence's original start as it ends its ID ("20250301T090000Z").
     using OccurrenceKey = std::pair<int, QString>;
+
+    // One live instance of a series on Google: its original start (from its
+    // ID) and "start|title" as it shows.
+    struct Instance
+    {
+        QDateTime originalStart;
+        QString shown;
+        // An occurrence changed on its own keeps its fields when the series changes.
+        bool exception = false;
+
+        friend bool operator==(const Instance &a, const Instance &b) { return a.shown == b.shown; }
+    };
+    // A series operation once started (its sheet's plan loaded): the series'
+    // number, a split's future series' number, and Google's instances before
+    // it and as the operation means them to be.
+    struct SeriesIntent
+    {
+        QString kind;
+        int number = 0;
+        std::optional<int> futureNumber;
+        QList<Instance> original;
+        QList<Instance> intended;
+    };
+
+    // The live instances of the series tagged with these numbers, by start.
+    static QList<Instance> seriesInstances(FakeGoogle &fake, const QString &account,
+                                           const QSet<int> &numbers);
 
     // Titles carry the item's number after a prefix: "t" tasks, "r"
     // repeating tasks, "e" events.
@@ -63,6 +96,13 @@ public:
     void recordTask(const TaskRecord &task, const ModelContext &context);
     void recordEvent(const CalendarEventRecord &event, bool series);
     void recordOccurrence(const CalendarEventRecord &occurrence);
+    // After a move or a time-zone change: the cached calendar and, once
+    // proven, the zones are meant.
+    void recordEventOperation(const CalendarEventRecord &event);
+
+    // From now on the series is the series check's alone.
+    void recordSeriesOperation(const SeriesIntent &intent);
+    bool isSeriesOperated(int number) const { return m_seriesNumbers.contains(number); }
 
     void markTaskRemote(int number) { m_remoteTasks.insert(number); }
     void markEventRemote(int number) { m_remoteEvents.insert(number); }
@@ -85,6 +125,7 @@ private:
                         CampaignVerdict &verdict) const;
     void checkEventCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
                          CampaignVerdict &verdict) const;
+    void checkSeries(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
     void checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const;
     bool isTaskExcused(int number) const;
     bool isTaskDeleted(int number) const;
@@ -95,6 +136,8 @@ private:
     QMap<int, TaskIntent> m_tasks;
     QMap<int, EventIntent> m_events;
     QMap<OccurrenceKey, EventIntent> m_occurrences;
+    QList<SeriesIntent> m_seriesOperations;
+    QSet<int> m_seriesNumbers;
     QSet<int> m_remoteTasks;
     QSet<int> m_remoteEvents;
     QSet<int> m_surfacedTasks;

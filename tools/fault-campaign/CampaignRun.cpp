@@ -25,6 +25,7 @@ CampaignRun::CampaignRun(quint64 seed, double faultRate, Log log)
       m_plan(std::make_unique<CampaignFaultPlan>(m_world.fake(), CampaignWorld::account, seed,
                                                  faultRate)),
       m_taskSteps(m_world, m_oracle, m_log), m_eventSteps(m_world, m_oracle, m_log),
+      m_seriesSteps(m_world, m_oracle, m_log), m_operationSteps(m_world, m_oracle, m_log),
       m_remoteEdits(m_world, m_oracle, m_log)
 {
     m_world.setFaultPlan(m_plan.get());
@@ -86,6 +87,10 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
     } else if (CampaignEventSteps::handles(step.kind)) {
         m_eventSteps.run(step, stepIndex);
         settled = m_world.driveUntilQuiet();
+    } else if (CampaignOperationSteps::handles(step.kind)) {
+        settled = m_operationSteps.run(step) && m_world.driveUntilQuiet();
+    } else if (CampaignSeriesSteps::handles(step.kind)) {
+        settled = m_seriesSteps.run(step, stepIndex) && m_world.driveUntilQuiet();
     } else if (CampaignRemoteEdits::handles(step.kind)) {
         m_remoteEdits.run(step, stepIndex);
     } else if (step.kind == Kind::advanceClock) {
@@ -126,6 +131,11 @@ bool CampaignRun::quiesce()
             return false;
         m_oracle.observeSurfaced(m_world.context());
     }
+    // Held rows hold the calendar's queue until their result checks.
+    if (!m_operationSteps.confirmRecordedRows() || !m_seriesSteps.confirmRecordedRows() ||
+        !m_world.runQueues())
+        return false;
+    m_oracle.observeSurfaced(m_world.context());
     m_world.forgetSyncPositions();
     const bool synced = m_world.syncBoth();
     m_oracle.observeSurfaced(m_world.context());

@@ -2,8 +2,10 @@
 
 #include "fault-campaign/CampaignEventSteps.h"
 #include "fault-campaign/CampaignFaultPlan.h"
+#include "fault-campaign/CampaignOperationSteps.h"
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignRemoteEdits.h"
+#include "fault-campaign/CampaignSeriesSteps.h"
 #include "fault-campaign/CampaignStep.h"
 #include "fault-campaign/CampaignTaskSteps.h"
 #include "fault-campaign/CampaignVerdict.h"
@@ -21,7 +23,9 @@
 // The quiescence is what a patient user would end with: the faults stop,
 // held requests end, the queues drain over several clock steps past every
 // back-off, rows stopped for a result check are re-armed as the user's
-// "結果を確認" would, and a full sync of both sides runs last.
+// "結果を確認" would, recorded moves, time-zone changes and series operations get
+// their result check (and a split its continuation where offered), and a full sync of both sides
+// runs last.
 class CampaignRun
 {
 public:
@@ -67,6 +71,8 @@ private:
     std::unique_ptr<CampaignFaultPlan> m_plan;
     CampaignTaskSteps m_taskSteps;
     CampaignEventSteps m_eventSteps;
+    CampaignSeriesSteps m_seriesSteps;
+    CampaignOperationSteps m_operationSteps;
     CampaignRemoteEdits m_remoteEdits;
     int m_crashes = 0;
 };

@@ -41,6 +41,18 @@ QString CampaignStep::kindName(Kind kind)
         return u"deleteOccurrence"_s;
     case Kind::restoreOccurrence:
         return u"restoreOccurrence"_s;
+    case Kind::moveEvent:
+        return u"moveEvent"_s;
+    case Kind::changeTimeZone:
+        return u"changeTimeZone"_s;
+    case Kind::splitSeries:
+        return u"splitSeries"_s;
+    case Kind::trimSeries:
+        return u"trimSeries"_s;
+    case Kind::editSeries:
+        return u"editSeries"_s;
+    case Kind::deleteSeries:
+        return u"deleteSeries"_s;
     case Kind::remoteTaskEdit:
         return u"remoteTaskEdit"_s;
     case Kind::remoteEventEdit:

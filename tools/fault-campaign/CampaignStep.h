@@ -29,6 +29,14 @@ struct CampaignStep
         editOccurrence,
         deleteOccurrence,
         restoreOccurrence,
+        // The move and time-zone sheets, through their controllers.
+        moveEvent,
+        changeTimeZone,
+        // Whole-series operations, through the series sheets' controllers.
+        splitSeries,
+        trimSeries,
+        editSeries,
+        deleteSeries,
         // Another client's edits, made in FakeGoogle directly.
         remoteTaskEdit,
         remoteEventEdit,

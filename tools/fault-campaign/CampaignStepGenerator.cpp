@@ -12,6 +12,8 @@ const QList<CampaignStepGenerator::Weight> &CampaignStepGenerator::defaultWeight
         {Kind::deleteTaskThenUndo, 2}, {Kind::createEvent, 7},      {Kind::createRecurringEvent, 2},
         {Kind::editEvent, 7},          {Kind::deleteEvent, 3},      {Kind::deleteEventThenUndo, 2},
         {Kind::editOccurrence, 3},     {Kind::deleteOccurrence, 2}, {Kind::restoreOccurrence, 2},
+        {Kind::moveEvent, 2},          {Kind::changeTimeZone, 2},   {Kind::splitSeries, 2},
+        {Kind::trimSeries, 2},         {Kind::editSeries, 2},       {Kind::deleteSeries, 1},
         {Kind::remoteTaskEdit, 3},     {Kind::remoteEventEdit, 3},  {Kind::advanceClock, 8},
         {Kind::runQueues, 6},          {Kind::syncPasses, 6},       {Kind::crash, 2},
     };

@@ -2,18 +2,24 @@
 
 #include "fault-campaign/CampaignFaultPlan.h"
 
+#include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
 #include "platform/ApiRoot.h"
 #include "platform/GoogleClientConfiguration.h"
+#include "platform/HttpTransport.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/account/GoogleSignInService.h"
 #include "sync/calendar/CalendarSyncController.h"
+#include "sync/calendar/CalendarSyncEngine.h"
+#include "sync/events/CalendarEventMoveController.h"
 #include "sync/events/CalendarMutationController.h"
+#include "sync/events/CalendarTimeZoneChangeController.h"
+#include "sync/series/CalendarSeriesEngine.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
 
@@ -46,6 +52,10 @@ CampaignWorld::CampaignWorld()
     FakeTaskStore &store = m_fake->tasks(account);
     m_firstListID = store.taskList(FakeTaskStore::defaultListAlias).id;
     m_secondListID = store.insertList(u"仕事"_s).id;
+    FakeCalendar work;
+    work.id = workCalendarID;
+    work.summary = u"仕事"_s;
+    m_fake->calendar(account).addCalendar(work);
 }
 
 CampaignWorld::~CampaignWorld()
@@ -67,12 +77,22 @@ void CampaignWorld::launch()
     m_calendarSync = std::make_unique<CalendarSyncController>(*m_settings, *m_clock, root);
     m_tasks = std::make_unique<TaskMutationController>(*m_settings, *m_clock, root);
     m_events = std::make_unique<CalendarMutationController>(*m_settings, *m_clock, root);
+    m_mover = std::make_unique<CalendarEventMoveController>(*m_settings, *m_clock, false, root);
+    m_zoneChanger = std::make_unique<CalendarTimeZoneChangeController>(*m_clock, false, root);
+    m_seriesTransport = std::make_unique<HttpTransport>();
+    m_seriesClient = std::make_unique<CalendarSyncEngine>(*m_seriesTransport, *m_clock, root);
+    m_seriesEngine = std::make_unique<CalendarSeriesEngine>(*m_seriesClient);
     runQueues();
     syncBoth();
 }
 
 void CampaignWorld::crash()
 {
+    m_seriesEngine.reset();
+    m_seriesClient.reset();
+    m_seriesTransport.reset();
+    m_zoneChanger.reset();
+    m_mover.reset();
     m_events.reset();
     m_tasks.reset();
     m_calendarSync.reset();
@@ -226,4 +246,26 @@ void CampaignWorld::forgetSyncPositions()
 {
     m_settings->remove(SettingsKeys::tasksUpdatedSinceByList);
     m_fake->calendar(account).expireSyncTokens();
+}
+
+std::function<QCoro::Task<QString>()> CampaignWorld::tokenProvider()
+{
+    return [signIn = m_signIn.get()]() -> QCoro::Task<QString> {
+        const QString token = co_await signIn->validAccessToken();
+        co_return token;
+    };
+}
+
+bool CampaignWorld::runAction(const std::function<QCoro::Task<>()> &action)
+{
+    return runSync([&action](std::shared_ptr<bool> done) {
+        [](QCoro::Task<> running, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            try {
+                co_await running;
+            } catch (...) {
+                // The sheet shows its own message; the outcome is read from the store.
+            }
+            *flag = true;
+        }(action(), std::move(done));
+    });
 }

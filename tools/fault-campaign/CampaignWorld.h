@@ -2,6 +2,7 @@
 
 #include "fault-campaign/CampaignSignInClient.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
@@ -10,11 +11,16 @@
 #include <functional>
 #include <memory>
 
+class CalendarEventMoveController;
 class CalendarMutationController;
+class CalendarSeriesEngine;
+class CalendarSyncEngine;
 class CalendarSyncController;
+class CalendarTimeZoneChangeController;
 class CampaignFaultPlan;
 class FakeGoogle;
 class GoogleSignInService;
+class HttpTransport;
 class ManualClock;
 class ModelContext;
 class Settings;
@@ -51,10 +57,18 @@ public:
     CalendarMutationController &events() { return *m_events; }
     TaskSyncController &taskSync() { return *m_taskSync; }
     CalendarSyncController &calendarSync() { return *m_calendarSync; }
+    CalendarEventMoveController &mover() { return *m_mover; }
+    CalendarTimeZoneChangeController &zoneChanger() { return *m_zoneChanger; }
+    // What the series sheets stand on, made anew at each launch.
+    CalendarSeriesEngine &seriesEngine() { return *m_seriesEngine; }
+    // A sheet's token source: the signed-in account's token, fresh.
+    std::function<QCoro::Task<QString>()> tokenProvider();
 
     const QString &firstListID() const { return m_firstListID; }
     const QString &secondListID() const { return m_secondListID; }
     QString calendarID() const { return account; }
+    // A second calendar of the account, where events are moved to.
+    static inline const QString workCalendarID = QStringLiteral("work@group.calendar.google.com");
 
     // Held requests are ended by the plan's dice when a step resolves them.
     void setFaultPlan(CampaignFaultPlan *plan) { m_plan = plan; }
@@ -77,6 +91,9 @@ public:
     bool advanceClock(std::chrono::seconds duration);
     // One task sync (then the repeat occurrences it makes due) and one calendar sync.
     bool syncBoth();
+    // Runs a sheet's action to its end, ending held requests as the plan
+    // says. False when it never ended.
+    bool runAction(const std::function<QCoro::Task<>()> &action);
     // Forgets the sync positions, so that the next syncs pull everything.
     void forgetSyncPositions();
 
@@ -102,4 +119,9 @@ private:
     std::unique_ptr<CalendarSyncController> m_calendarSync;
     std::unique_ptr<TaskMutationController> m_tasks;
     std::unique_ptr<CalendarMutationController> m_events;
+    std::unique_ptr<CalendarEventMoveController> m_mover;
+    std::unique_ptr<CalendarTimeZoneChangeController> m_zoneChanger;
+    std::unique_ptr<HttpTransport> m_seriesTransport;
+    std::unique_ptr<CalendarSyncEngine> m_seriesClient;
+    std::unique_ptr<CalendarSeriesEngine> m_seriesEngine;
 };
