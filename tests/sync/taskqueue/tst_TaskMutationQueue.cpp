@@ -47,6 +47,8 @@ private Q_SLOTS:
     void controllerGoneDuringHeldSendLeavesTheRow();
     void transientFailuresBackOffUpToFiveMinutes();
     void moveRefusedWith404IsGivenUp();
+    void moveMeetingARateLimitIsRetried_data();
+    void moveMeetingARateLimitIsRetried();
     void undoingADeleteKeepsAnotherRowsTimer();
     void listedCopyReplacesACachedRecordWithItsIdentifier();
     void failedAdoptionSaveStillRepointsEverything();
@@ -453,6 +455,33 @@ void tst_TaskMutationQueue::moveRefusedWith404IsGivenUp()
     QCOMPARE(task->pendingError(), refused);
     QCOMPARE(task->taskListID(), f->defaultList());
     QVERIFY(!f->controller->hasRetryTimer());
+}
+
+// Google answers a rate limit with 403 too; unlike a refusal it passes, so
+// the move waits its back-off instead of being dropped.
+void tst_TaskMutationQueue::moveMeetingARateLimitIsRetried_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("rateLimitExceeded") << u"rateLimitExceeded"_s;
+    QTest::newRow("userRateLimitExceeded") << u"userRateLimitExceeded"_s;
+}
+
+void tst_TaskMutationQueue::moveMeetingARateLimitIsRetried()
+{
+    QFETCH(QString, reason);
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto task = f->seedCached(f->defaultList(), u"混雑中に移す"_s);
+    f->fake->injectFault(moveRoute, FakeFault::googleError(403, reason));
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->queue().size(), 1);
+    QCOMPARE(f->controller->errorMessage(), TaskMutationController::transientFailureMessage);
+    QVERIFY(f->advance(std::chrono::seconds(5)));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->fake->requestCount(moveRoute), 2);
+    QCOMPARE(f->store().tasks(destination).size(), 1);
+    QVERIFY(!task->pendingError());
 }
 
 // The waiting timer may serve another row: taking a delete back must not
