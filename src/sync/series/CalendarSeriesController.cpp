@@ -129,6 +129,20 @@ bool CalendarSeriesController::settleRecordedFailure(
     return refused;
 }
 
+CalendarSeriesController::WriteOutcome
+CalendarSeriesController::settleWrite(const PendingRow &row, ModelContext &context,
+                                      const std::exception_ptr &failure,
+                                      const QString &uncertainText)
+{
+    if (!failure)
+        return {true, std::nullopt};
+    if (!row)
+        return {false, describeFailure(failure)};
+    if (settleRecordedFailure(row, context, failure))
+        return {true, describeFailure(failure)};
+    return {false, uncertainText};
+}
+
 void CalendarSeriesController::discardRow(const std::shared_ptr<PendingCalendarMutation> &row,
                                           ModelContext &context)
 {
@@ -165,4 +179,100 @@ QCoro::Task<bool> CalendarSeriesController::masterStillAt(QString calendarID, QS
     } catch (...) {
         co_return false;
     }
+}
+
+QCoro::Task<bool> CalendarSeriesController::discardRecorded(EventRow event, ModelContext &context,
+                                                            TokenProvider tokenProvider,
+                                                            IsCurrent isCurrent, DiscardSteps steps)
+{
+    if (isBusy())
+        co_return false;
+    const auto self = shared_from_this();
+    beginAction();
+    bool discarded = false;
+    try {
+        PendingRow row = steps.pendingRow(*event, context);
+        if (!row)
+            std::rethrow_exception(steps.missingRow);
+        const QUuid rowID = row->id();
+        const GoogleCheck untouchedCheck = steps.untouchedCheck(row);
+        bool untouched = sampleMode() || !untouchedCheck;
+        if (!untouched) {
+            const QString token = co_await tokenProvider();
+            const bool still = co_await untouchedCheck(token);
+            untouched = still;
+        }
+        row = findRow(context, rowID);
+        if (!row)
+            std::rethrow_exception(steps.missingRow);
+        if (untouched) {
+            discarded = finishDiscard(row, context, isCurrent, steps.uncertainText);
+            if (discarded && steps.afterDiscard)
+                steps.afterDiscard();
+        } else {
+            setErrorMessage(steps.uncertainText);
+        }
+    } catch (...) {
+        setErrorMessage(describeFailure(std::current_exception()));
+    }
+    setBusy(false);
+    co_return discarded;
+}
+
+CalendarSeriesController::DiscardSteps CalendarSeriesController::masterWriteDiscard(
+    PendingRowLookup pendingRow,
+    std::function<std::optional<QString>(const PendingCalendarMutation &)> storedETag,
+    QString uncertainText)
+{
+    const auto untouchedCheck = [this, storedETag](const PendingRow &row) -> GoogleCheck {
+        const std::optional<QString> etag = storedETag(*row);
+        if (!etag)
+            return {};
+        // The row's calendar and series are read when the check runs.
+        return [this, row, etag = *etag](QString accessToken) {
+            return masterStillAt(row->calendarID(), row->eventID(), etag, accessToken);
+        };
+    };
+    return {std::move(pendingRow),
+            std::make_exception_ptr(
+                CalendarSeriesDeleteError(CalendarSeriesDeleteError::Case::pending)),
+            untouchedCheck,
+            std::move(uncertainText),
+            {}};
+}
+
+QCoro::Task<bool> CalendarSeriesController::confirmRecordedWrite(
+    EventRow event, ModelContext &context, TokenProvider tokenProvider, IsCurrent isCurrent,
+    PendingRowLookup pendingRow,
+    std::function<std::optional<RecordedWrite>(const PendingRow &)> recorded, QString uncertainText)
+{
+    if (isBusy())
+        co_return false;
+    const auto self = shared_from_this();
+    beginAction();
+    bool applied = false;
+    try {
+        PendingRow row = pendingRow(*event, context);
+        const std::optional<RecordedWrite> write = row ? recorded(row) : std::nullopt;
+        if (write) {
+            const QUuid rowID = row->id();
+            bool shown = true;
+            if (!sampleMode()) {
+                const QString token = co_await tokenProvider();
+                const bool found = co_await write->shown(token);
+                shown = found;
+            }
+            row = findRow(context, rowID);
+            if (shown && row && isCurrent()) {
+                write->apply(row, context);
+                applied = true;
+            }
+        }
+    } catch (...) {
+        applied = false;
+    }
+    if (!applied)
+        setErrorMessage(uncertainText);
+    setBusy(false);
+    co_return applied;
 }

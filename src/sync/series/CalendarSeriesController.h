@@ -34,6 +34,8 @@ class CalendarSeriesController : public QObject,
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
 
 public:
+    using EventRow = std::shared_ptr<CalendarEventRecord>;
+    using PendingRow = std::shared_ptr<PendingCalendarMutation>;
     // A fresh access token of the account the sheet acts for.
     using TokenProvider = std::function<QCoro::Task<QString>()>;
     // True while the account the sheet captured is still the signed-in one.
@@ -84,6 +86,20 @@ protected:
     static bool settleRecordedFailure(const std::shared_ptr<PendingCalendarMutation> &row,
                                       ModelContext &context, const std::exception_ptr &failure);
 
+    // How a write action ended: whether the plan it carried out is spent
+    // (the write went through, or Google refused it) and the message to show.
+    struct WriteOutcome
+    {
+        bool planSpent;
+        std::optional<QString> message;
+    };
+    // The outcome of a trim, edit or delete that ended with `failure` (null
+    // when it went through). A failure after `row` was recorded settles the
+    // row first; one of unknown outcome shows `uncertainText`.
+    static WriteOutcome settleWrite(const PendingRow &row, ModelContext &context,
+                                    const std::exception_ptr &failure,
+                                    const QString &uncertainText);
+
     // Removes a recorded row whose operation Google was shown not to hold,
     // and resets its calendar's sync state, in one save; rolls back and
     // raises when the save fails.
@@ -97,6 +113,56 @@ protected:
     // never took effect. Any read failure proves nothing.
     QCoro::Task<bool> masterStillAt(QString calendarID, QString seriesID, QString etag,
                                     QString accessToken);
+
+    // A read of Google with a fresh access token; true when Google shows what
+    // the read looks for.
+    using GoogleCheck = std::function<QCoro::Task<bool>(QString accessToken)>;
+    // The event's recorded row of one kind, or null.
+    using PendingRowLookup =
+        std::function<PendingRow(const CalendarEventRecord &, const ModelContext &)>;
+    // What a discard needs to know of one kind of recorded operation.
+    struct DiscardSteps
+    {
+        PendingRowLookup pendingRow;
+        // This kind's error for a recorded row that is not there.
+        std::exception_ptr missingRow;
+        // The read proving that Google never applied the row's operation;
+        // none when the row's payload does not read back, and then the
+        // user's confirmation suffices.
+        std::function<GoogleCheck(const PendingRow &)> untouchedCheck;
+        QString uncertainText;
+        // Runs once the row is gone; may be empty.
+        std::function<void()> afterDiscard;
+    };
+    // Drops the event's recorded row once Google is shown untouched (at once
+    // in sample mode), leaving it and showing `uncertainText` otherwise.
+    // Nothing is written to Google. True when the row was removed.
+    QCoro::Task<bool> discardRecorded(EventRow event, ModelContext &context,
+                                      TokenProvider tokenProvider, IsCurrent isCurrent,
+                                      DiscardSteps steps);
+    // The discard of a write that is one conditional request on the series
+    // master: Google is untouched while the master still carries the entity
+    // tag that `storedETag` reads from the row's payload (none when the
+    // payload does not read back). A missing row raises `pending`.
+    DiscardSteps masterWriteDiscard(
+        PendingRowLookup pendingRow,
+        std::function<std::optional<QString>(const PendingCalendarMutation &)> storedETag,
+        QString uncertainText);
+
+    // A recorded write as its result check sees it: the read-back that shows
+    // it on Google, and how the cache takes it once shown.
+    struct RecordedWrite
+    {
+        GoogleCheck shown;
+        std::function<void(const PendingRow &, ModelContext &)> apply;
+    };
+    // Read-only check of the event's recorded write; applies it once Google
+    // shows it. Any other outcome, a failure included, shows `uncertainText`.
+    QCoro::Task<bool>
+    confirmRecordedWrite(EventRow event, ModelContext &context, TokenProvider tokenProvider,
+                         IsCurrent isCurrent, PendingRowLookup pendingRow,
+                         std::function<std::optional<RecordedWrite>(const PendingRow &)> recorded,
+                         QString uncertainText);
 
 private:
     CalendarSeriesEngine &m_engine;

@@ -133,14 +133,7 @@ CalendarSeriesDeleteController::deleteSeries(EventRow event, CalendarSeriesDelet
         failure = std::current_exception();
     }
     setPreview(std::nullopt);
-    if (failure) {
-        if (!row)
-            setErrorMessage(describeFailure(failure));
-        else if (settleRecordedFailure(row, context, failure))
-            setErrorMessage(describeFailure(failure));
-        else
-            setErrorMessage(uncertainText());
-    }
+    setErrorMessage(settleWrite(row, context, failure, uncertainText()).message);
     setBusy(false);
     co_return !failure;
 }
@@ -184,35 +177,12 @@ QCoro::Task<bool> CalendarSeriesDeleteController::confirmResult(EventRow event,
 QCoro::Task<bool> CalendarSeriesDeleteController::discardRecordedOperation(
     EventRow event, ModelContext &context, TokenProvider tokenProvider, IsCurrent isCurrent)
 {
-    if (isBusy())
-        co_return false;
-    const auto self = shared_from_this();
-    beginAction();
-    bool discarded = false;
-    try {
-        auto row = CalendarSeriesGuard::pendingSeriesDelete(*event, context);
-        if (!row)
-            fail(DeleteError::Case::pending);
-        const QUuid rowID = row->id();
+    const auto storedETag = [](const PendingCalendarMutation &row) -> std::optional<QString> {
         const auto preview =
-            decodeStoredObject(row->seriesOperationJSON(), CalendarSeriesDeletePreview::fromJson);
-        bool untouched = sampleMode() || !preview;
-        if (!untouched) {
-            const QString token = co_await tokenProvider();
-            const bool still =
-                co_await masterStillAt(row->calendarID(), row->eventID(), preview->etag, token);
-            untouched = still;
-        }
-        row = findRow(context, rowID);
-        if (!row)
-            fail(DeleteError::Case::pending);
-        if (untouched)
-            discarded = finishDiscard(row, context, isCurrent, uncertainText());
-        else
-            setErrorMessage(uncertainText());
-    } catch (...) {
-        setErrorMessage(describeFailure(std::current_exception()));
-    }
-    setBusy(false);
-    co_return discarded;
+            decodeStoredObject(row.seriesOperationJSON(), CalendarSeriesDeletePreview::fromJson);
+        return preview ? std::optional(preview->etag) : std::nullopt;
+    };
+    return discardRecorded(
+        std::move(event), context, std::move(tokenProvider), std::move(isCurrent),
+        masterWriteDiscard(CalendarSeriesGuard::pendingSeriesDelete, storedETag, uncertainText()));
 }

@@ -16,8 +16,6 @@ class CalendarSeriesDeleteController : public CalendarSeriesController
     Q_OBJECT
 
 public:
-    using EventRow = std::shared_ptr<CalendarEventRecord>;
-
     using CalendarSeriesController::CalendarSeriesController;
 
     // The series snapshot the user confirms; absent until a load succeeds.

@@ -208,16 +208,10 @@ QCoro::Task<bool> CalendarSeriesMetadataController::save(EventRow event, QString
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
+    const WriteOutcome outcome = settleWrite(row, context, failure, uncertainText());
+    if (outcome.planSpent)
         setPreview(std::nullopt);
-    } else if (!row) {
-        setErrorMessage(describeFailure(failure));
-    } else if (settleRecordedFailure(row, context, failure)) {
-        setPreview(std::nullopt);
-        setErrorMessage(describeFailure(failure));
-    } else {
-        setErrorMessage(uncertainText());
-    }
+    setErrorMessage(outcome.message);
     setBusy(false);
     co_return !failure;
 }
@@ -234,69 +228,31 @@ QCoro::Task<bool> CalendarSeriesMetadataController::confirmResult(EventRow event
                                                                   TokenProvider tokenProvider,
                                                                   IsCurrent isCurrent)
 {
-    if (isBusy())
-        co_return false;
-    const auto self = shared_from_this();
-    beginAction();
-    bool applied = false;
-    try {
-        auto row = CalendarSeriesGuard::pendingSeriesUpdate(*event, context);
-        const std::optional<CalendarSeriesMetadataPlan> plan =
-            row ? storedPlan(*row) : std::nullopt;
-        if (plan) {
-            const QUuid rowID = row->id();
-            bool shown = true;
-            if (!sampleMode()) {
-                const QString token = co_await tokenProvider();
-                const bool found = co_await engine().confirmSeriesMetadata(*plan, token);
-                shown = found;
-            }
-            row = findRow(context, rowID);
-            if (shown && row && isCurrent()) {
-                applyConfirmedEdit(row, *plan, context);
-                applied = true;
-            }
-        }
-    } catch (...) {
-        applied = false;
-    }
-    if (!applied)
-        setErrorMessage(uncertainText());
-    setBusy(false);
-    co_return applied;
+    const auto recorded = [this](const PendingRow &row) -> std::optional<RecordedWrite> {
+        const std::optional<CalendarSeriesMetadataPlan> plan = storedPlan(*row);
+        if (!plan)
+            return std::nullopt;
+        return RecordedWrite{
+            [this, plan = *plan](QString token) {
+                return engine().confirmSeriesMetadata(plan, token);
+            },
+            [this, plan = *plan](const PendingRow &confirmed, ModelContext &cache) {
+                applyConfirmedEdit(confirmed, plan, cache);
+            }};
+    };
+    return confirmRecordedWrite(std::move(event), context, std::move(tokenProvider),
+                                std::move(isCurrent), CalendarSeriesGuard::pendingSeriesUpdate,
+                                recorded, uncertainText());
 }
 
 QCoro::Task<bool> CalendarSeriesMetadataController::discardRecordedOperation(
     EventRow event, ModelContext &context, TokenProvider tokenProvider, IsCurrent isCurrent)
 {
-    if (isBusy())
-        co_return false;
-    const auto self = shared_from_this();
-    beginAction();
-    bool discarded = false;
-    try {
-        auto row = CalendarSeriesGuard::pendingSeriesUpdate(*event, context);
-        if (!row)
-            fail(DeleteError::Case::pending);
-        const QUuid rowID = row->id();
-        const std::optional<CalendarSeriesMetadataPlan> plan = storedPlan(*row);
-        bool untouched = sampleMode() || !plan;
-        if (!untouched) {
-            const QString token = co_await tokenProvider();
-            const bool still = co_await masterStillAt(row->calendarID(), row->eventID(),
-                                                      plan->preview.etag, token);
-            untouched = still;
-        }
-        row = findRow(context, rowID);
-        if (!row)
-            fail(DeleteError::Case::pending);
-        if (untouched)
-            discarded = finishDiscard(row, context, isCurrent, uncertainText());
-        else
-            setErrorMessage(uncertainText());
-    } catch (...) {
-        setErrorMessage(describeFailure(std::current_exception()));
-    }
-    setBusy(false);
-    co_return discarded;
+    const auto storedETag = [](const PendingCalendarMutation &row) -> std::optional<QString> {
+        const std::optional<CalendarSeriesMetadataPlan> plan = storedPlan(row);
+        return plan ? std::optional(plan->preview.etag) : std::nullopt;
+    };
+    return discardRecorded(
+        std::move(event), context, std::move(tokenProvider), std::move(isCurrent),
+        masterWriteDiscard(CalendarSeriesGuard::pendingSeriesUpdate, storedETag, uncertainText()));
 }

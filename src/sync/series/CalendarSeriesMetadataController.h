@@ -19,8 +19,6 @@ class CalendarSeriesMetadataController : public CalendarSeriesController
     Q_PROPERTY(QString originalLocation READ originalLocation NOTIFY originalLocationChanged)
 
 public:
-    using EventRow = std::shared_ptr<CalendarEventRecord>;
-
     // What every failed result check shows, whatever the failure was.
     static QString uncertainText();
 

@@ -618,44 +618,26 @@ CalendarSeriesSplitController::nothingOfSplitOnGoogle(CalendarSeriesSplitPlan pl
 QCoro::Task<bool> CalendarSeriesSplitController::discardRecordedOperation(
     EventRow event, ModelContext &context, TokenProvider tokenProvider, IsCurrent isCurrent)
 {
-    if (isBusy())
-        co_return false;
-    const auto self = shared_from_this();
-    beginAction();
-    bool discarded = false;
-    try {
-        PendingRow row = CalendarSeriesGuard::pendingSplitIntent(*event, context);
-        if (!row)
-            uncertain();
-        const QUuid rowID = row->id();
-        std::optional<CalendarBoundSplitIntent> intent;
-        try {
-            intent = CalendarBoundSplitIntent::fromPendingMutation(*row);
-        } catch (const std::exception &) {
-            // Neither checked nor continued: the user's confirmation suffices.
-        }
-        bool nothingWritten = sampleMode() || !intent;
-        if (!nothingWritten) {
-            const QString token = co_await tokenProvider();
-            const bool nothing = co_await nothingOfSplitOnGoogle(intent->plan, token);
-            nothingWritten = nothing;
-        }
-        row = findRow(context, rowID);
-        if (!row)
-            uncertain();
-        if (nothingWritten) {
-            discarded = finishDiscard(row, context, isCurrent, uncertainText());
-            if (discarded) {
-                setHasPending(false);
-                setCanContinue(false);
-                setPlan(std::nullopt);
-            }
-        } else {
-            setErrorMessage(uncertainText());
-        }
-    } catch (...) {
-        setErrorMessage(describeFailure(std::current_exception()));
-    }
-    setBusy(false);
-    co_return discarded;
+    DiscardSteps steps{CalendarSeriesGuard::pendingSplitIntent,
+                       std::make_exception_ptr(WriteError(WriteError::Case::uncertain)),
+                       [this](const PendingRow &row) -> GoogleCheck {
+                           std::optional<CalendarBoundSplitIntent> intent;
+                           try {
+                               intent = CalendarBoundSplitIntent::fromPendingMutation(*row);
+                           } catch (const std::exception &) {
+                               // Neither checked nor continued: the user's confirmation suffices.
+                               return {};
+                           }
+                           return [this, plan = intent->plan](QString token) {
+                               return nothingOfSplitOnGoogle(plan, token);
+                           };
+                       },
+                       uncertainText(),
+                       [this] {
+                           setHasPending(false);
+                           setCanContinue(false);
+                           setPlan(std::nullopt);
+                       }};
+    return discardRecorded(std::move(event), context, std::move(tokenProvider),
+                           std::move(isCurrent), std::move(steps));
 }

@@ -30,9 +30,6 @@ class CalendarSeriesSplitController : public CalendarSeriesController
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY canContinueChanged)
 
 public:
-    using EventRow = std::shared_ptr<CalendarEventRecord>;
-    using PendingRow = std::shared_ptr<PendingCalendarMutation>;
-
     // What a result check shows when the split can be resumed.
     static QString continuationText();
 

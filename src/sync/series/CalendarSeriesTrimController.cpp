@@ -187,16 +187,10 @@ QCoro::Task<bool> CalendarSeriesTrimController::commit(EventRow event,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
+    const WriteOutcome outcome = settleWrite(row, context, failure, uncertainText());
+    if (outcome.planSpent)
         setPlan(std::nullopt);
-    } else if (!row) {
-        setErrorMessage(describeFailure(failure));
-    } else if (settleRecordedFailure(row, context, failure)) {
-        setPlan(std::nullopt);
-        setErrorMessage(describeFailure(failure));
-    } else {
-        setErrorMessage(uncertainText());
-    }
+    setErrorMessage(outcome.message);
     setBusy(false);
     co_return !failure;
 }
@@ -205,68 +199,29 @@ QCoro::Task<bool> CalendarSeriesTrimController::confirmResult(EventRow event, Mo
                                                               TokenProvider tokenProvider,
                                                               IsCurrent isCurrent)
 {
-    if (isBusy())
-        co_return false;
-    const auto self = shared_from_this();
-    beginAction();
-    bool applied = false;
-    try {
-        auto row = CalendarSeriesGuard::pendingSeriesTrim(*event, context);
-        const std::optional<CalendarSeriesTrimPlan> plan = row ? storedPlan(*row) : std::nullopt;
-        if (plan) {
-            const QUuid rowID = row->id();
-            bool shown = true;
-            if (!sampleMode()) {
-                const QString token = co_await tokenProvider();
-                const bool found = co_await engine().confirmSeriesTrim(*plan, token);
-                shown = found;
-            }
-            row = findRow(context, rowID);
-            if (shown && row && isCurrent()) {
-                CalendarSeriesCacheApply::applyConfirmedTrim(row, *plan, context, now());
-                applied = true;
-            }
-        }
-    } catch (...) {
-        applied = false;
-    }
-    if (!applied)
-        setErrorMessage(uncertainText());
-    setBusy(false);
-    co_return applied;
+    const auto recorded = [this](const PendingRow &row) -> std::optional<RecordedWrite> {
+        const std::optional<CalendarSeriesTrimPlan> plan = storedPlan(*row);
+        if (!plan)
+            return std::nullopt;
+        return RecordedWrite{
+            [this, plan = *plan](QString token) { return engine().confirmSeriesTrim(plan, token); },
+            [this, plan = *plan](const PendingRow &confirmed, ModelContext &cache) {
+                CalendarSeriesCacheApply::applyConfirmedTrim(confirmed, plan, cache, now());
+            }};
+    };
+    return confirmRecordedWrite(std::move(event), context, std::move(tokenProvider),
+                                std::move(isCurrent), CalendarSeriesGuard::pendingSeriesTrim,
+                                recorded, uncertainText());
 }
 
 QCoro::Task<bool> CalendarSeriesTrimController::discardRecordedOperation(
     EventRow event, ModelContext &context, TokenProvider tokenProvider, IsCurrent isCurrent)
 {
-    if (isBusy())
-        co_return false;
-    const auto self = shared_from_this();
-    beginAction();
-    bool discarded = false;
-    try {
-        auto row = CalendarSeriesGuard::pendingSeriesTrim(*event, context);
-        if (!row)
-            throw DeleteError(DeleteError::Case::pending);
-        const QUuid rowID = row->id();
-        const std::optional<CalendarSeriesTrimPlan> plan = storedPlan(*row);
-        bool untouched = sampleMode() || !plan;
-        if (!untouched) {
-            const QString token = co_await tokenProvider();
-            const bool still = co_await masterStillAt(row->calendarID(), row->eventID(),
-                                                      plan->preview.etag, token);
-            untouched = still;
-        }
-        row = findRow(context, rowID);
-        if (!row)
-            throw DeleteError(DeleteError::Case::pending);
-        if (untouched)
-            discarded = finishDiscard(row, context, isCurrent, uncertainText());
-        else
-            setErrorMessage(uncertainText());
-    } catch (...) {
-        setErrorMessage(describeFailure(std::current_exception()));
-    }
-    setBusy(false);
-    co_return discarded;
+    const auto storedETag = [](const PendingCalendarMutation &row) -> std::optional<QString> {
+        const std::optional<CalendarSeriesTrimPlan> plan = storedPlan(row);
+        return plan ? std::optional(plan->preview.etag) : std::nullopt;
+    };
+    return discardRecorded(
+        std::move(event), context, std::move(tokenProvider), std::move(isCurrent),
+        masterWriteDiscard(CalendarSeriesGuard::pendingSeriesTrim, storedETag, uncertainText()));
 }

@@ -15,8 +15,6 @@ class CalendarSeriesTrimController : public CalendarSeriesController
     Q_OBJECT
 
 public:
-    using EventRow = std::shared_ptr<CalendarEventRecord>;
-
     using CalendarSeriesController::CalendarSeriesController;
 
     // The trim the sheet shows; absent until a load succeeds.
