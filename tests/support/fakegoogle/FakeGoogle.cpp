@@ -239,6 +239,13 @@ void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpReques
 
 FakeHttpResponse FakeGoogle::execute(const FakeHttpRequest &request)
 {
+    FakeHttpResponse response = serve(request);
+    Q_EMIT requestApplied(routeName(request));
+    return response;
+}
+
+FakeHttpResponse FakeGoogle::serve(const FakeHttpRequest &request)
+{
     QStringList params;
     const FakeRoute *route = m_router->match(request, params);
     try {

@@ -125,6 +125,9 @@ public:
 Q_SIGNALS:
     void requestReceived(const QString &route);
     void requestHeld(const QString &route);
+    // The request has been served (its change, if any, made) and its answer
+    // is not sent yet: the moment between a server's work and the client's.
+    void requestApplied(const QString &route);
 
 private:
     struct HeldRequest
@@ -138,6 +141,7 @@ private:
                     const QString &route, const FakeFault &fault);
     QString routeName(const FakeHttpRequest &request) const;
     FakeHttpResponse execute(const FakeHttpRequest &request);
+    FakeHttpResponse serve(const FakeHttpRequest &request);
     void addOAuthRoutes();
     FakeAccount &account(const QString &email);
 
