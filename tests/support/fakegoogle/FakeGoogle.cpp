@@ -239,15 +239,16 @@ void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpReques
 
 FakeHttpResponse FakeGoogle::execute(const FakeHttpRequest &request)
 {
-    FakeHttpResponse response = serve(request);
-    Q_EMIT requestApplied(routeName(request));
+    QStringList params;
+    const FakeRoute *route = m_router->match(request, params);
+    FakeHttpResponse response = serve(route, params, request);
+    Q_EMIT requestApplied(route ? route->name : u"unknown"_s);
     return response;
 }
 
-FakeHttpResponse FakeGoogle::serve(const FakeHttpRequest &request)
+FakeHttpResponse FakeGoogle::serve(const FakeRoute *route, const QStringList &params,
+                                   const FakeHttpRequest &request)
 {
-    QStringList params;
-    const FakeRoute *route = m_router->match(request, params);
     try {
         if (!route)
             throw FakeGoogleError::notFound();

@@ -20,6 +20,7 @@ class FakeHttpConnection;
 class FakeHttpServer;
 class FakeOAuth;
 class FakeRouter;
+struct FakeRoute;
 class FakeStamper;
 class FakeCalendarStore;
 class FakeTaskStore;
@@ -141,7 +142,8 @@ private:
                     const QString &route, const FakeFault &fault);
     QString routeName(const FakeHttpRequest &request) const;
     FakeHttpResponse execute(const FakeHttpRequest &request);
-    FakeHttpResponse serve(const FakeHttpRequest &request);
+    FakeHttpResponse serve(const FakeRoute *route, const QStringList &params,
+                           const FakeHttpRequest &request);
     void addOAuthRoutes();
     FakeAccount &account(const QString &email);
 
