@@ -47,8 +47,8 @@ class TaskSyncController;
 class CampaignWorld
 {
 public:
-    static inline const QString account = CampaignServer::account;
-    static inline const QDateTime start = CampaignServer::start;
+    static inline const QString &account = CampaignServer::account;
+    static inline const QDateTime &start = CampaignServer::start;
 
     // Where Google's side of another process is, and the folder it keeps.
     struct Endpoint
@@ -70,7 +70,6 @@ public:
     ManualClock &clock() { return *m_clock; }
     // Only while Google's side is in this process.
     FakeGoogle &fake() { return m_server->fake(); }
-    bool hasServer() const { return m_server != nullptr; }
     const QString &folder() const { return m_endpoint.folder; }
     ModelContext &context() { return *m_context; }
     Settings &settings() { return *m_settings; }
@@ -89,7 +88,7 @@ public:
     const QString &firstListID() const { return m_endpoint.firstListID; }
     const QString &secondListID() const { return m_endpoint.secondListID; }
     QString calendarID() const { return account; }
-    static inline const QString workCalendarID = CampaignServer::workCalendarID;
+    static inline const QString &workCalendarID = CampaignServer::workCalendarID;
 
     // Held requests are ended by the plan's dice when a step resolves them.
     void setFaultPlan(CampaignFaultPlan *plan) { m_plan = plan; }
