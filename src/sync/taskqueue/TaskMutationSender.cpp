@@ -50,6 +50,15 @@ bool isRepeatCreate(const PendingTaskMutation &row)
     return row.taskID() && row.taskID()->startsWith(TaskQueueLookups::repeatPrefix);
 }
 
+// Google answered and refused the request, so it created nothing. A timeout
+// (408) and a server error are no such proof.
+bool isRefusal(const TaskSyncError &error)
+{
+    const int status = error.httpStatus();
+    return error.errorCase() == TaskSyncError::Case::http && status >= 400 && status <= 499 &&
+           status != 408;
+}
+
 } // namespace
 
 TaskMutationSender::TaskMutationSender(TaskSyncEngine &engine, const Clock &clock,
@@ -118,9 +127,18 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     // Arguments are named, not temporaries: GCC 12 destroys temporaries of a
     // co_await operand twice.
     const QString title = row->title().value_or(QString());
-    const RemoteTask created =
-        co_await m_engine.createTask(row->taskListID(), title, row->notes(), row->dueDateKey(),
-                                     accessToken, row->parentTaskID());
+    RemoteTask created;
+    try {
+        created = co_await m_engine.createTask(row->taskListID(), title, row->notes(),
+                                               row->dueDateKey(), accessToken, row->parentTaskID());
+    } catch (const TaskSyncError &error) {
+        // The guard would otherwise stop the occurrence for good on its next
+        // pass, though Google holds no copy that could be doubled. The
+        // processor saves the flag with the failure.
+        if (repeat && isRefusal(error))
+            row->setRepeatCreateAttempted(false);
+        throw;
+    }
     throwIfStale(context, isStale);
     adoptCreatedTaskID(*row->taskID(), created.id, created.updated, created.position,
                        recordWithRemoteID<TaskRecord>(*context, created.id), row->id(), *context);

@@ -141,6 +141,9 @@ bool isPermanentTaskSyncError(const std::exception_ptr &failure)
     } catch (const TaskSyncError &error) {
         switch (error.errorCase()) {
         case TaskSyncError::Case::http: {
+            // A rate limit passes with time, whatever status carries it.
+            if (error.isRateLimited())
+                return false;
             static constexpr int permanent[] = {400, 403, 404, 409, 410, 422};
             return std::find(std::begin(permanent), std::end(permanent), error.httpStatus()) !=
                    std::end(permanent);

@@ -58,7 +58,8 @@ void sortQueued(QList<std::shared_ptr<PendingTaskMutation>> &rows);
 QString repeatOccurrenceID(const QUuid &seriesID, const QString &dayKey);
 
 // A refusal or status of Google Tasks that no retry will change: HTTP 400,
-// 403, 404, 409, 410 or 422, moveUnavailable and moveHierarchy.
+// 403, 404, 409, 410 or 422, moveUnavailable and moveHierarchy. A 403 whose
+// reason is a rate limit is not one: it passes with time.
 bool isPermanentTaskSyncError(const std::exception_ptr &failure);
 
 } // namespace TaskQueueLookups

@@ -7,7 +7,9 @@
 #include "sync/tasks/TaskPage.h"
 #include "sync/tasks/TaskSyncError.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -42,10 +44,25 @@ bool isSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
+// Google's error body: {"error": {"errors": [{"reason": ...}, ...], ...}}.
+bool namesRateLimit(const QByteArray &body)
+{
+    const QJsonArray details = QJsonDocument::fromJson(body)
+                                   .object()
+                                   .value(u"error"_s)
+                                   .toObject()
+                                   .value(u"errors"_s)
+                                   .toArray();
+    return std::any_of(details.cbegin(), details.cend(), [](const QJsonValue &detail) {
+        const QString reason = detail.toObject().value(u"reason"_s).toString();
+        return reason == "rateLimitExceeded"_L1 || reason == "userRateLimitExceeded"_L1;
+    });
+}
+
 void requireSuccess(const HttpResponse &response)
 {
     if (!isSuccess(response.status))
-        throw TaskSyncError::http(response.status);
+        throw TaskSyncError::http(response.status, namesRateLimit(response.body));
 }
 
 RemoteTask decodeTask(const HttpResponse &response, const QString &listID)

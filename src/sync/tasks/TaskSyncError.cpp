@@ -9,9 +9,11 @@ TaskSyncError::TaskSyncError(Case errorCase, int status)
     : CaseError(errorCase, sentence(errorCase, status)), m_status(status)
 {}
 
-TaskSyncError TaskSyncError::http(int status)
+TaskSyncError TaskSyncError::http(int status, bool rateLimited)
 {
-    return TaskSyncError(Case::http, status);
+    TaskSyncError error(Case::http, status);
+    error.m_rateLimited = rateLimited;
+    return error;
 }
 
 QString TaskSyncError::sentence(Case errorCase, int status)

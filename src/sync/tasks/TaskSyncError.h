@@ -19,18 +19,22 @@ enum class TaskSyncErrorCase {
 // A failure that the Google Tasks client itself raises: a response outside
 // 200 to 299 (`http`, with its status), or a guarded write that refused to send.
 //
-// It carries only the case and the status, never Google's error body.
-// Callers tell errors apart by case and, for `http`, by the status.
+// It carries only the case, the status and whether Google named a rate limit
+// as the reason, never Google's error body. Callers tell errors apart by case
+// and, for `http`, by the status.
 class TaskSyncError : public CaseError<TaskSyncError, TaskSyncErrorCase>, public HttpStatusError
 {
 public:
     // Every case but `http`, which needs its status.
     explicit TaskSyncError(Case errorCase);
-    static TaskSyncError http(int status);
+    // `rateLimited`: Google's reason was a rate limit, which Google answers
+    // with 403 as well as 429 and which passes with time.
+    static TaskSyncError http(int status, bool rateLimited = false);
 
     // The HTTP status of an `http` error; 0 for every other case.
     int httpStatus() const override { return m_status; }
     bool isHttp(int status) const { return errorCase() == Case::http && m_status == status; }
+    bool isRateLimited() const { return m_rateLimited; }
 
     static QString sentence(Case errorCase, int status = 0);
 
@@ -38,4 +42,5 @@ private:
     TaskSyncError(Case errorCase, int status);
 
     int m_status;
+    bool m_rateLimited = false;
 };

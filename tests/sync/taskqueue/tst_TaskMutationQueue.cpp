@@ -47,6 +47,8 @@ private Q_SLOTS:
     void controllerGoneDuringHeldSendLeavesTheRow();
     void transientFailuresBackOffUpToFiveMinutes();
     void moveRefusedWith404IsGivenUp();
+    void moveMeetingARateLimitIsRetried_data();
+    void moveMeetingARateLimitIsRetried();
     void undoingADeleteKeepsAnotherRowsTimer();
     void listedCopyReplacesACachedRecordWithItsIdentifier();
     void failedAdoptionSaveStillRepointsEverything();
@@ -226,26 +228,43 @@ void tst_TaskMutationQueue::createLeftByAnEndedRunIsLookedForFirst()
 void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
 {
     QTest::addColumn<bool>("repeating");
-    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("copiesOnGoogle");
     QTest::addColumn<bool>("stopped");
 
-    QTest::newRow("occurrence dropped before apply: stopped") << true << false << 0 << true;
-    QTest::newRow("occurrence applied, answer lost: adopted") << true << true << 1 << false;
-    QTest::newRow("plain create dropped before apply: sent again") << false << false << 1 << false;
-    QTest::newRow("plain create applied, answer lost: adopted") << false << true << 1 << false;
+    QTest::newRow("occurrence dropped before apply: stopped")
+        << true << u"dropBeforeApply"_s << 0 << true;
+    QTest::newRow("occurrence applied, answer lost: adopted")
+        << true << u"applyThenDrop"_s << 1 << false;
+    QTest::newRow("occurrence meets 503: stopped") << true << u"503"_s << 0 << true;
+    // An answer that refuses the request proves that nothing was created.
+    QTest::newRow("occurrence refused with 429: sent again") << true << u"429"_s << 1 << false;
+    QTest::newRow("occurrence meets a 403 rate limit: sent again")
+        << true << u"403 rateLimitExceeded"_s << 1 << false;
+    QTest::newRow("occurrence refused with 400: sent again") << true << u"400"_s << 1 << false;
+    QTest::newRow("plain create dropped before apply: sent again")
+        << false << u"dropBeforeApply"_s << 1 << false;
+    QTest::newRow("plain create applied, answer lost: adopted")
+        << false << u"applyThenDrop"_s << 1 << false;
 }
 
 void tst_TaskMutationQueue::createAfterUnknownOutcome()
 {
     QFETCH(bool, repeating);
-    QFETCH(bool, applied);
+    QFETCH(QString, fault);
     QFETCH(int, copiesOnGoogle);
     QFETCH(bool, stopped);
 
     const QString list = f->defaultList();
-    f->fake->injectFault(insertRoute,
-                         applied ? FakeFault::applyThenDrop() : FakeFault::dropBeforeApply());
+    const QHash<QString, FakeFault> faults{
+        {u"dropBeforeApply"_s, FakeFault::dropBeforeApply()},
+        {u"applyThenDrop"_s, FakeFault::applyThenDrop()},
+        {u"503"_s, FakeFault::googleError(503)},
+        {u"429"_s, FakeFault::googleError(429)},
+        {u"403 rateLimitExceeded"_s, FakeFault::googleError(403, u"rateLimitExceeded"_s)},
+        {u"400"_s, FakeFault::googleError(400)},
+    };
+    f->fake->injectFault(insertRoute, faults.value(fault));
     std::optional<TaskRepeatRule> rule;
     if (repeating)
         rule = TaskRepeatRule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s);
@@ -453,6 +472,33 @@ void tst_TaskMutationQueue::moveRefusedWith404IsGivenUp()
     QCOMPARE(task->pendingError(), refused);
     QCOMPARE(task->taskListID(), f->defaultList());
     QVERIFY(!f->controller->hasRetryTimer());
+}
+
+// Google answers a rate limit with 403 too; unlike a refusal it passes, so
+// the move waits its back-off instead of being dropped.
+void tst_TaskMutationQueue::moveMeetingARateLimitIsRetried_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("rateLimitExceeded") << u"rateLimitExceeded"_s;
+    QTest::newRow("userRateLimitExceeded") << u"userRateLimitExceeded"_s;
+}
+
+void tst_TaskMutationQueue::moveMeetingARateLimitIsRetried()
+{
+    QFETCH(QString, reason);
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto task = f->seedCached(f->defaultList(), u"混雑中に移す"_s);
+    f->fake->injectFault(moveRoute, FakeFault::googleError(403, reason));
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->queue().size(), 1);
+    QCOMPARE(f->controller->errorMessage(), TaskMutationController::transientFailureMessage);
+    QVERIFY(f->advance(std::chrono::seconds(5)));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->fake->requestCount(moveRoute), 2);
+    QCOMPARE(f->store().tasks(destination).size(), 1);
+    QVERIFY(!task->pendingError());
 }
 
 // The waiting timer may serve another row: taking a delete back must not

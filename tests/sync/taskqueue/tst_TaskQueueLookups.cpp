@@ -131,26 +131,33 @@ void tst_TaskQueueLookups::permanentErrors_data()
 {
     QTest::addColumn<int>("status"); // 0: the named case
     QTest::addColumn<int>("errorCase");
+    QTest::addColumn<bool>("rateLimited");
     QTest::addColumn<bool>("permanent");
 
     const int http = int(TaskSyncError::Case::http);
     for (int status : {400, 403, 404, 409, 410, 422})
-        QTest::addRow("HTTP %d", status) << status << http << true;
+        QTest::addRow("HTTP %d", status) << status << http << false << true;
     for (int status : {401, 429, 500, 503, -1})
-        QTest::addRow("HTTP %d", status) << status << http << false;
-    QTest::newRow("moveUnavailable") << 0 << int(TaskSyncError::Case::moveUnavailable) << true;
-    QTest::newRow("moveHierarchy") << 0 << int(TaskSyncError::Case::moveHierarchy) << true;
-    QTest::newRow("parentHasChildren") << 0 << int(TaskSyncError::Case::parentHasChildren) << false;
-    QTest::newRow("invalidURL") << 0 << int(TaskSyncError::Case::invalidURL) << false;
+        QTest::addRow("HTTP %d", status) << status << http << false << false;
+    QTest::newRow("HTTP 403 rate limit") << 403 << http << true << false;
+    QTest::newRow("HTTP 429 rate limit") << 429 << http << true << false;
+    const auto named = [](const char *name, TaskSyncError::Case errorCase, bool permanent) {
+        QTest::newRow(name) << 0 << int(errorCase) << false << permanent;
+    };
+    named("moveUnavailable", TaskSyncError::Case::moveUnavailable, true);
+    named("moveHierarchy", TaskSyncError::Case::moveHierarchy, true);
+    named("parentHasChildren", TaskSyncError::Case::parentHasChildren, false);
+    named("invalidURL", TaskSyncError::Case::invalidURL, false);
 }
 
 void tst_TaskQueueLookups::permanentErrors()
 {
     QFETCH(int, status);
     QFETCH(int, errorCase);
+    QFETCH(bool, rateLimited);
     QFETCH(bool, permanent);
     const auto error = errorCase == int(TaskSyncError::Case::http)
-                           ? TaskSyncError::http(status)
+                           ? TaskSyncError::http(status, rateLimited)
                            : TaskSyncError(TaskSyncError::Case(errorCase));
     QCOMPARE(Lookups::isPermanentTaskSyncError(std::make_exception_ptr(error)), permanent);
     QVERIFY(!Lookups::isPermanentTaskSyncError(

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void singleTaskReadTurnsGoneIntoNoTask();
     void sendJudgesTheStatusOnly_data();
     void sendJudgesTheStatusOnly();
+    void rateLimitIsReadFromGooglesReason_data();
+    void rateLimitIsReadFromGooglesReason();
     void createSendsOnlyWhatItIsGiven();
     void repeatedWriteAfterLostAnswerSendsNothing_data();
     void repeatedWriteAfterLostAnswerSendsNothing();
@@ -264,6 +266,40 @@ void tst_TaskSyncEngine::sendJudgesTheStatusOnly()
     QCOMPARE(sent.body(), "{}");
     QCOMPARE(sent.header("Content-Type"), "application/json");
     QCOMPARE(sent.header("Authorization"), "Bearer " + m_token.toUtf8());
+}
+
+void tst_TaskSyncEngine::rateLimitIsReadFromGooglesReason_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("rateLimited");
+    const auto google = [](const char *reason) -> QByteArray {
+        return QByteArray(R"({"error":{"code":403,"errors":[{"domain":"usageLimits","reason":")") +
+               reason + R"("}]}})";
+    };
+    QTest::newRow("403 rateLimitExceeded") << 403 << google("rateLimitExceeded") << true;
+    QTest::newRow("403 userRateLimitExceeded") << 403 << google("userRateLimitExceeded") << true;
+    QTest::newRow("429 rateLimitExceeded") << 429 << google("rateLimitExceeded") << true;
+    QTest::newRow("403 forbidden") << 403 << google("forbidden") << false;
+    QTest::newRow("403 no body") << 403 << QByteArray() << false;
+    QTest::newRow("403 not JSON") << 403 << QByteArray("rateLimitExceeded") << false;
+}
+
+void tst_TaskSyncEngine::rateLimitIsReadFromGooglesReason()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, rateLimited);
+    const QString taskID = seed(defaultList(), u"t"_s);
+    m_fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::textBody(status, body));
+    try {
+        run(m_engine->patchTask(defaultList(), taskID, QJsonObject{}, m_token));
+        QFAIL("the patch succeeded");
+    } catch (const TaskSyncError &error) {
+        QVERIFY(error.isHttp(status));
+        QCOMPARE(error.isRateLimited(), rateLimited);
+        QCOMPARE(error.description(), TaskSyncError::http(status).description());
+    }
 }
 
 void tst_TaskSyncEngine::createSendsOnlyWhatItIsGiven()
