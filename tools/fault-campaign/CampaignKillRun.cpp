@@ -117,7 +117,7 @@ CampaignKillRun::Result CampaignKillRun::run()
     log(u"kill %1 at %2"_s.arg(momentName(m_moment)).arg(m_killAt));
 
     Result result;
-    const bool childEnded = runChild();
+    const std::optional<QString> childFailure = runChild();
     for (const QMetaObject::Connection &hook : std::as_const(m_hooks))
         QObject::disconnect(hook);
     m_hooks.clear();
@@ -126,11 +126,10 @@ CampaignKillRun::Result CampaignKillRun::run()
     const std::optional<CampaignOracleFile::State> state =
         CampaignOracleFile::read(m_server.folder());
     const int stepsDone = state ? state->steps : 0;
-    if (!childEnded) {
+    if (childFailure) {
         result.run.seed = m_seed;
         result.run.steps = stepsDone;
-        result.run.verdict.note(
-            u"stuck: the application side never settled after step %1"_s.arg(stepsDone));
+        result.run.verdict.note(*childFailure + u" after step %1"_s.arg(stepsDone));
         return result;
     }
     log(m_killed ? u"killed after step %1"_s.arg(stepsDone) : u"not killed"_s);
@@ -145,7 +144,7 @@ CampaignKillRun::Result CampaignKillRun::run()
     return result;
 }
 
-bool CampaignKillRun::runChild()
+std::optional<QString> CampaignKillRun::runChild()
 {
     m_child.setProgram(m_program);
     m_child.setArguments(childArguments(m_seed, m_server, bool(m_log)));
@@ -153,10 +152,6 @@ bool CampaignKillRun::runChild()
                                         : QProcess::ForwardedErrorChannel);
     QEventLoop loop;
     QObject::connect(&m_child, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&m_child, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            loop.quit();
-    });
     QTimer givenUp;
     givenUp.setSingleShot(true);
     QObject::connect(&givenUp, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -165,6 +160,8 @@ bool CampaignKillRun::runChild()
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, [this] { kill(); });
     m_child.start();
+    if (!m_child.waitForStarted(-1))
+        return u"the application side did not start: "_s + m_child.errorString();
     if (m_moment == Moment::timer)
         timer.start(m_killAt);
     if (m_child.state() != QProcess::NotRunning)
@@ -172,15 +169,17 @@ bool CampaignKillRun::runChild()
     if (m_child.state() != QProcess::NotRunning) {
         m_child.kill();
         m_child.waitForFinished(-1);
-        return false;
+        return u"stuck: the application side never ended"_s;
     }
     if (m_killed)
-        return true;
-    if (m_child.exitStatus() != QProcess::NormalExit || m_child.exitCode() != 0) {
-        log(u"the application side ended with code %1"_s.arg(m_child.exitCode()));
-        return false;
-    }
-    return true;
+        return std::nullopt;
+    if (m_child.exitStatus() != QProcess::NormalExit)
+        return u"crash: the application side died on its own"_s;
+    if (m_child.exitCode() == stuckExitCode)
+        return u"stuck: the controllers never settled"_s;
+    if (m_child.exitCode() != 0)
+        return u"the application side ended with code %1"_s.arg(m_child.exitCode());
+    return std::nullopt;
 }
 
 void CampaignKillRun::requestReceived(const QString &route)

@@ -40,13 +40,17 @@ public:
 
     Result run();
 
+    // The child's exit code when its controllers never settled.
+    static constexpr int stuckExitCode = 3;
+
     // The child's options, hidden from the help: the seed, the folder, the
     // server's port and the two task lists.
     static QStringList childArguments(quint64 seed, const CampaignServer &server, bool logging);
 
 private:
     void drawMoment(int stepCount);
-    bool runChild();
+    // What went wrong with the child, other than the kill.
+    std::optional<QString> runChild();
     void requestReceived(const QString &route);
     void requestApplied(const QString &route);
     void followChildClock();

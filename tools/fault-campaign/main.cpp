@@ -63,7 +63,7 @@ int runKillChild(const QCommandLineParser &parser, quint64 seed)
     if (parser.isSet(u"child-log"_s))
         log = [&out](const QString &line) { out << u"  child: "_s << line << Qt::endl; };
     CampaignRun run(seed, endpoint, log);
-    return run.runStepsAlone() ? 0 : 3;
+    return run.runStepsAlone() ? 0 : CampaignKillRun::stuckExitCode;
 }
 
 QCommandLineOption hidden(const QString &name, const QString &valueName = {})
