@@ -9,6 +9,7 @@
 #include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeGoogleError.h"
+#include "platform/FailureDescription.h"
 #include "platform/ManualClock.h"
 
 #include <QEventLoop>
@@ -138,8 +139,16 @@ CampaignKillRun::Result CampaignKillRun::run()
     for (const int number : std::as_const(m_remoteEvents))
         oracle.markEventRemote(number);
     followChildClock();
-    CampaignRun takeOver(m_seed, m_server, m_plan, std::move(oracle), m_log);
-    result.run = takeOver.resume(stepsDone);
+    try {
+        CampaignRun takeOver(m_seed, m_server, m_plan, std::move(oracle), m_log);
+        result.run = takeOver.resume(stepsDone);
+    } catch (...) {
+        // What the window would show instead of the store: a broken run.
+        result.run = CampaignRun::Result();
+        result.run.seed = m_seed;
+        result.run.steps = stepsDone;
+        result.run.verdict.note(u"reopen: %1"_s.arg(describeFailure(std::current_exception())));
+    }
     result.run.crashes = m_killed ? 1 : 0;
     return result;
 }

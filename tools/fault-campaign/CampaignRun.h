@@ -84,7 +84,6 @@ private:
     Result finish(Result result, bool settled);
     bool hasSendableRows();
     void log(const QString &line) const;
-
     void followFaultPlan();
 
     quint64 m_seed;

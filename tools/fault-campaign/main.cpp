@@ -92,7 +92,8 @@ int main(int argc, char *argv[])
         {u"seed"_s, u"Run this one seed, logging every step."_s, u"N"_s},
         {u"first-seed"_s, u"Seed of the first run (default 1)."_s, u"N"_s},
         {u"fault-rate"_s, u"Share of requests that meet a fault (default 0.15)."_s, u"P"_s},
-        {u"kill"_s, u"Run the application's side in a child process and kill it (SIGKILL)."_s},
+        {u"kill"_s, u"Run the edits in a child process, killed (SIGKILL) at a moment drawn "
+                    u"from the seed, then check as usual."_s},
     });
     parser.addOptions({hidden(u"kill-child"_s, u"SEED"_s), hidden(u"folder"_s, u"PATH"_s),
                        hidden(u"port"_s, u"N"_s), hidden(u"first-list"_s, u"ID"_s),
