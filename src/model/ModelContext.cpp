@@ -96,7 +96,11 @@ void verifySchema(SQLite::Database &database, const Tables &tables)
 // file has proven to be a store this build can use.
 int inspectStoredVersion(const QString &path, const StoreMigrations &migrations)
 {
-    SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY);
+    // Read-write, though it only reads: a process killed while writing can
+    // leave a journal that SQLite must roll back before anyone may read, and
+    // a read-only connection could never open the store again. Rolling back
+    // restores the last committed state; nothing else is written here.
+    SQLite::Database reader(path.toStdString(), SQLite::OPEN_READWRITE);
     const int version = reader.execAndGet("PRAGMA user_version").getInt();
     const int tableCount = reader.execAndGet("SELECT count(*) FROM sqlite_master").getInt();
     if (version > migrations.latestVersion())

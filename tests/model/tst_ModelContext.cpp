@@ -13,6 +13,10 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(StoreErrorCase)
@@ -105,6 +109,7 @@ private Q_SLOTS:
     void unusableFileIsReportedAndLeftUntouched_data();
     void unusableFileIsReportedAndLeftUntouched();
     void inMemoryStoreWorks();
+    void storeLeftMidWriteByAKilledProcessOpens();
 
 private:
     std::unique_ptr<ModelContext> reopen();
@@ -611,6 +616,37 @@ void tst_ModelContext::inMemoryStoreWorks()
     context->insert(makeTask(u"a"_s));
     context->save();
     QCOMPARE(context->count<TaskRecord>(), 1);
+}
+
+void tst_ModelContext::storeLeftMidWriteByAKilledProcessOpens()
+{
+    // Another process dies in the middle of the store's first write, with
+    // pages already in the file: its journal is left behind, to be rolled back.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const pid_t writer = fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        SQLite::Database database(m_path.toStdString(),
+                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        database.exec("PRAGMA cache_size = 1");
+        database.exec("BEGIN IMMEDIATE");
+        database.exec("CREATE TABLE half (body BLOB)");
+        for (int row = 0; row < 50; ++row)
+            database.exec("INSERT INTO half VALUES (randomblob(10000))");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(writer, &status, 0), writer);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(QFileInfo::exists(m_path + u"-journal"_s));
+
+    {
+        auto context = reopen();
+        context->insert(makeTask(u"a"_s));
+        context->save();
+    }
+    QCOMPARE(reopen()->count<TaskRecord>(), 1);
+    QVERIFY(!QFileInfo::exists(m_path + u"-journal"_s));
 }
 
 QTEST_GUILESS_MAIN(tst_ModelContext)

@@ -140,6 +140,13 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QCOMPARE(verdict.seriesBroken, seriesBroken);
     QCOMPARE(verdict.firstBroken, firstBroken);
     QCOMPARE(verdict.stuck, 0);
+
+    // The model a killed process leaves behind judges the same.
+    const CampaignOracle carried = CampaignOracle::fromJson(run.oracle().toJson());
+    const CampaignVerdict carriedVerdict =
+        carried.check(run.world().fake(), CampaignWorld::account, run.world().context());
+    QCOMPARE(carriedVerdict.findings, verdict.findings);
+    QCOMPARE(carried.toJson(), run.oracle().toJson());
 }
 
 QTEST_GUILESS_MAIN(tst_FaultCampaignOracle)

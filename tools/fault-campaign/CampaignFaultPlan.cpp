@@ -94,6 +94,8 @@ std::optional<CampaignFaultPlan::Kind> CampaignFaultPlan::draw(CampaignDice &dic
     QList<Kind> kinds = {Kind::applyThenDrop, Kind::dropBeforeApply, Kind::serverError,
                          Kind::unavailable,   Kind::tooManyRequests, Kind::rateLimitExceeded,
                          Kind::timeout,       Kind::unauthorizedOnce};
+    if (!m_heldAllowed)
+        kinds.removeOne(Kind::timeout);
     if (isCalendarEventWrite(request))
         kinds.append(Kind::preconditionFailed);
     if (isIncrementalListing(request))

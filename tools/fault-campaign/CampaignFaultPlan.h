@@ -41,6 +41,9 @@ public:
     CampaignFaultPlan(FakeGoogle &fake, const QString &account, quint64 seed, double rate);
 
     void setRate(double rate) { m_rate = rate; }
+    // Without held requests (timeouts): for an application side whose clock
+    // is not ours to move, nothing would ever end them.
+    void leaveOutHeld() { m_heldAllowed = false; }
     void onRemoteEventEdit(RemoteEventEdit callback) { m_remoteEventEdit = std::move(callback); }
     void onLog(Log log) { m_log = std::move(log); }
 
@@ -61,6 +64,7 @@ private:
     CampaignDice m_calendarDice;
     CampaignDice m_heldDice;
     double m_rate;
+    bool m_heldAllowed = true;
     int m_requests = 0;
     int m_faults = 0;
     RemoteEventEdit m_remoteEventEdit;

@@ -14,6 +14,7 @@
 #include "model/TaskRepeatRule.h"
 #include "sync/events/CalendarMutationController.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 using namespace Qt::Literals::StringLiterals;
@@ -720,6 +721,213 @@ void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict 
         if (!row->lastError() && !CalendarMutationController::isHeldKind(row->kind())) {
             ++verdict.stuck;
             verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
+        }
+    }
+}
+
+namespace {
+
+QJsonValue optionalText(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+std::optional<QString> optionalText(const QJsonValue &value)
+{
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+QJsonValue optionalNumber(const std::optional<int> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+std::optional<int> optionalNumber(const QJsonValue &value)
+{
+    return value.isDouble() ? std::optional(value.toInt()) : std::nullopt;
+}
+
+QString instantText(const QDateTime &instant)
+{
+    return instant.isValid() ? instant.toUTC().toString(Qt::ISODateWithMs) : QString();
+}
+
+QDateTime instantFrom(const QJsonValue &value)
+{
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+QJsonArray numbersJson(const QSet<int> &numbers)
+{
+    QList<int> sorted(numbers.cbegin(), numbers.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QJsonArray array;
+    for (const int number : sorted)
+        array.append(number);
+    return array;
+}
+
+QSet<int> numbersFrom(const QJsonValue &value)
+{
+    QSet<int> numbers;
+    for (const QJsonValue &number : value.toArray())
+        numbers.insert(number.toInt());
+    return numbers;
+}
+
+QJsonObject taskJson(const CampaignOracle::TaskIntent &intent)
+{
+    return {{u"title"_s, intent.title},     {u"notes"_s, optionalText(intent.notes)},
+            {u"status"_s, intent.status},   {u"due"_s, optionalText(intent.dueDateKey)},
+            {u"list"_s, intent.listID},     {u"parent"_s, optionalNumber(intent.parent)},
+            {u"deleted"_s, intent.deleted}, {u"repeating"_s, intent.repeating}};
+}
+
+CampaignOracle::TaskIntent taskFrom(const QJsonObject &json)
+{
+    CampaignOracle::TaskIntent intent;
+    intent.title = json.value(u"title"_s).toString();
+    intent.notes = optionalText(json.value(u"notes"_s));
+    intent.status = json.value(u"status"_s).toString();
+    intent.dueDateKey = optionalText(json.value(u"due"_s));
+    intent.listID = json.value(u"list"_s).toString();
+    intent.parent = optionalNumber(json.value(u"parent"_s));
+    intent.deleted = json.value(u"deleted"_s).toBool();
+    intent.repeating = json.value(u"repeating"_s).toBool();
+    return intent;
+}
+
+QJsonObject eventJson(const CampaignOracle::EventIntent &intent)
+{
+    QJsonObject json{{u"title"_s, intent.title},
+                     {u"calendar"_s, intent.calendarID},
+                     {u"start"_s, instantText(intent.start)},
+                     {u"end"_s, instantText(intent.end)},
+                     {u"deleted"_s, intent.deleted},
+                     {u"series"_s, intent.series}};
+    if (intent.zones)
+        json.insert(u"zones"_s, QJsonArray{intent.zones->first, intent.zones->second});
+    return json;
+}
+
+CampaignOracle::EventIntent eventFrom(const QJsonObject &json)
+{
+    CampaignOracle::EventIntent intent;
+    intent.title = json.value(u"title"_s).toString();
+    intent.calendarID = json.value(u"calendar"_s).toString();
+    intent.start = instantFrom(json.value(u"start"_s));
+    intent.end = instantFrom(json.value(u"end"_s));
+    intent.deleted = json.value(u"deleted"_s).toBool();
+    intent.series = json.value(u"series"_s).toBool();
+    if (json.value(u"zones"_s).isArray()) {
+        const QJsonArray zones = json.value(u"zones"_s).toArray();
+        intent.zones = CampaignOracle::Zones{zones.at(0).toString(), zones.at(1).toString()};
+    }
+    return intent;
+}
+
+QJsonArray instancesJson(const QList<CampaignOracle::Instance> &instances)
+{
+    QJsonArray array;
+    for (const CampaignOracle::Instance &instance : instances)
+        array.append(QJsonObject{{u"originalStart"_s, instantText(instance.originalStart)},
+                                 {u"shown"_s, instance.shown},
+                                 {u"exception"_s, instance.exception}});
+    return array;
+}
+
+QList<CampaignOracle::Instance> instancesFrom(const QJsonValue &value)
+{
+    QList<CampaignOracle::Instance> instances;
+    for (const QJsonValue &entry : value.toArray()) {
+        const QJsonObject json = entry.toObject();
+        instances.append({instantFrom(json.value(u"originalStart"_s)),
+                          json.value(u"shown"_s).toString(), json.value(u"exception"_s).toBool()});
+    }
+    return instances;
+}
+
+} // namespace
+
+QJsonObject CampaignOracle::toJson() const
+{
+    QJsonObject tasks;
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
+        tasks.insert(QString::number(it.key()), taskJson(it.value()));
+    QJsonObject events;
+    for (auto it = m_events.cbegin(); it != m_events.cend(); ++it)
+        events.insert(QString::number(it.key()), eventJson(it.value()));
+    QJsonArray occurrences;
+    for (auto it = m_occurrences.cbegin(); it != m_occurrences.cend(); ++it)
+        occurrences.append(QJsonObject{{u"number"_s, it.key().first},
+                                       {u"original"_s, it.key().second},
+                                       {u"intent"_s, eventJson(it.value())}});
+    QJsonArray series;
+    for (const SeriesIntent &intent : m_seriesOperations)
+        series.append(QJsonObject{{u"kind"_s, intent.kind},
+                                  {u"number"_s, intent.number},
+                                  {u"future"_s, optionalNumber(intent.futureNumber)},
+                                  {u"original"_s, instancesJson(intent.original)},
+                                  {u"intended"_s, instancesJson(intent.intended)}});
+    return {{u"lastTask"_s, m_lastTaskNumber},
+            {u"lastEvent"_s, m_lastEventNumber},
+            {u"tasks"_s, tasks},
+            {u"events"_s, events},
+            {u"occurrences"_s, occurrences},
+            {u"series"_s, series},
+            {u"remoteTasks"_s, numbersJson(m_remoteTasks)},
+            {u"remoteEvents"_s, numbersJson(m_remoteEvents)},
+            {u"surfacedTasks"_s, numbersJson(m_surfacedTasks)},
+            {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)}};
+}
+
+CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
+{
+    CampaignOracle oracle;
+    oracle.m_lastTaskNumber = json.value(u"lastTask"_s).toInt();
+    oracle.m_lastEventNumber = json.value(u"lastEvent"_s).toInt();
+    const QJsonObject tasks = json.value(u"tasks"_s).toObject();
+    for (auto it = tasks.constBegin(); it != tasks.constEnd(); ++it)
+        oracle.m_tasks.insert(it.key().toInt(), taskFrom(it.value().toObject()));
+    const QJsonObject events = json.value(u"events"_s).toObject();
+    for (auto it = events.constBegin(); it != events.constEnd(); ++it)
+        oracle.m_events.insert(it.key().toInt(), eventFrom(it.value().toObject()));
+    for (const QJsonValue &entry : json.value(u"occurrences"_s).toArray()) {
+        const QJsonObject occurrence = entry.toObject();
+        oracle.m_occurrences.insert(
+            {occurrence.value(u"number"_s).toInt(), occurrence.value(u"original"_s).toString()},
+            eventFrom(occurrence.value(u"intent"_s).toObject()));
+    }
+    for (const QJsonValue &entry : json.value(u"series"_s).toArray()) {
+        const QJsonObject series = entry.toObject();
+        oracle.recordSeriesOperation(
+            {series.value(u"kind"_s).toString(), series.value(u"number"_s).toInt(),
+             optionalNumber(series.value(u"future"_s)), instancesFrom(series.value(u"original"_s)),
+             instancesFrom(series.value(u"intended"_s))});
+    }
+    oracle.m_remoteTasks = numbersFrom(json.value(u"remoteTasks"_s));
+    oracle.m_remoteEvents = numbersFrom(json.value(u"remoteEvents"_s));
+    oracle.m_surfacedTasks = numbersFrom(json.value(u"surfacedTasks"_s));
+    oracle.m_surfacedEvents = numbersFrom(json.value(u"surfacedEvents"_s));
+    return oracle;
+}
+
+void CampaignOracle::recordCache(const ModelContext &context)
+{
+    // A moved item may leave its old place's record behind, gone; the live
+    // record of a number is the one meant, so it is taken last.
+    for (const bool live : {false, true}) {
+        for (const auto &task : context.fetch<TaskRecord>()) {
+            if (isLive(*task) == live)
+                recordTask(*task, context);
+        }
+        for (const auto &event : context.fetch<CalendarEventRecord>()) {
+            if (isLive(*event) != live)
+                continue;
+            if (event->recurringEventID())
+                recordOccurrence(*event);
+            else
+                recordEvent(*event, event->recurrenceJSON().has_value());
         }
     }
 }

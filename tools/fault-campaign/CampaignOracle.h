@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -117,6 +118,14 @@ public:
 
     CampaignVerdict check(FakeGoogle &fake, const QString &account,
                           const ModelContext &context) const;
+
+    // The whole model, for a process that takes over from one that may die.
+    QJsonObject toJson() const;
+    static CampaignOracle fromJson(const QJsonObject &json);
+    // Takes every numbered item of the cache as meant, as after an accepted
+    // operation: the store holds what the user last saw saved, an operation
+    // that a kill interrupted after its save included.
+    void recordCache(const ModelContext &context);
 
 private:
     void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;

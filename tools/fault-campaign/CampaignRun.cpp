@@ -1,6 +1,7 @@
 #include "fault-campaign/CampaignRun.h"
 
 #include "fault-campaign/CampaignDice.h"
+#include "fault-campaign/CampaignOracleFile.h"
 #include "fault-campaign/CampaignStepGenerator.h"
 
 #include "model/ModelContext.h"
@@ -8,6 +9,8 @@
 #include "model/PendingTaskMutation.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+
+#include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,24 +24,93 @@ constexpr std::chrono::seconds pastEveryBackoff{301};
 } // namespace
 
 CampaignRun::CampaignRun(quint64 seed, double faultRate, Log log)
-    : m_seed(seed), m_log(std::move(log)),
-      m_plan(std::make_unique<CampaignFaultPlan>(m_world.fake(), CampaignWorld::account, seed,
-                                                 faultRate)),
-      m_taskSteps(m_world, m_oracle, m_log), m_eventSteps(m_world, m_oracle, m_log),
-      m_seriesSteps(m_world, m_oracle, m_log), m_operationSteps(m_world, m_oracle, m_log),
-      m_remoteEdits(m_world, m_oracle, m_log)
+    : m_seed(seed), m_log(std::move(log)), m_world(std::make_unique<CampaignWorld>()),
+      m_ownPlan(std::make_unique<CampaignFaultPlan>(m_world->fake(), CampaignWorld::account, seed,
+                                                    faultRate)),
+      m_plan(m_ownPlan.get()), m_taskSteps(*m_world, m_oracle, m_log),
+      m_eventSteps(*m_world, m_oracle, m_log), m_seriesSteps(*m_world, m_oracle, m_log),
+      m_operationSteps(*m_world, m_oracle, m_log), m_remoteEdits(*m_world, m_oracle, m_log)
 {
-    m_world.setFaultPlan(m_plan.get());
+    followFaultPlan();
+}
+
+CampaignRun::CampaignRun(quint64 seed, const CampaignWorld::Endpoint &endpoint, Log log)
+    : m_seed(seed), m_log(std::move(log)), m_world(std::make_unique<CampaignWorld>(endpoint)),
+      m_taskSteps(*m_world, m_oracle, m_log), m_eventSteps(*m_world, m_oracle, m_log),
+      m_seriesSteps(*m_world, m_oracle, m_log), m_operationSteps(*m_world, m_oracle, m_log),
+      m_remoteEdits(*m_world, m_oracle, m_log)
+{}
+
+CampaignRun::CampaignRun(quint64 seed, CampaignServer &server, CampaignFaultPlan &plan,
+                         CampaignOracle oracle, Log log)
+    : m_seed(seed), m_log(std::move(log)), m_world(std::make_unique<CampaignWorld>(server)),
+      m_oracle(std::move(oracle)), m_plan(&plan), m_taskSteps(*m_world, m_oracle, m_log),
+      m_eventSteps(*m_world, m_oracle, m_log), m_seriesSteps(*m_world, m_oracle, m_log),
+      m_operationSteps(*m_world, m_oracle, m_log), m_remoteEdits(*m_world, m_oracle, m_log)
+{
+    followFaultPlan();
+}
+
+void CampaignRun::followFaultPlan()
+{
+    m_world->setFaultPlan(m_plan);
     m_plan->onLog(m_log);
     m_plan->onRemoteEventEdit([this](const QString &, const QString &eventID) {
-        m_oracle.markEventRemoteByID(eventID, m_world.context());
+        m_oracle.markEventRemoteByID(eventID, m_world->context());
         this->log(u"    another client edited %1 first"_s.arg(eventID));
     });
 }
 
 CampaignRun::~CampaignRun()
 {
-    m_world.crash();
+    m_world->crash();
+}
+
+bool CampaignRun::needsServerInProcess(CampaignStep::Kind kind)
+{
+    return CampaignRemoteEdits::handles(kind) || CampaignSeriesSteps::handles(kind) ||
+           kind == CampaignStep::Kind::crash;
+}
+
+bool CampaignRun::runStepsAlone()
+{
+    CampaignDice dice(m_seed);
+    const QList<CampaignStep> steps = CampaignStepGenerator().steps(dice);
+    if (!start())
+        return false;
+    m_oracle.observeSurfaced(m_world->context());
+    int done = 0;
+    CampaignOracleFile::write(m_world->folder(), m_oracle, done);
+    for (int index = 0; index < steps.size(); ++index) {
+        if (needsServerInProcess(steps.at(index).kind))
+            continue;
+        const bool settled = execute(steps.at(index), index);
+        CampaignOracleFile::write(m_world->folder(), m_oracle, ++done);
+        if (!settled)
+            return false;
+    }
+    return true;
+}
+
+CampaignRun::Result CampaignRun::resume(int steps)
+{
+    Result result;
+    result.seed = m_seed;
+    result.steps = steps;
+    {
+        // What the killed side saved, before anything runs on it again.
+        const auto store =
+            ModelContext::openFile(QDir(m_world->folder()).filePath(u"store.sqlite"_s));
+        m_oracle.recordCache(*store);
+    }
+    bool settled = start();
+    if (settled) {
+        m_oracle.observeSurfaced(m_world->context());
+        settled = quiesce();
+    }
+    result.requests = m_plan->requestCount();
+    result.faults = m_plan->faultCount();
+    return finish(result, settled);
 }
 
 CampaignRun::Result CampaignRun::run()
@@ -57,6 +129,11 @@ CampaignRun::Result CampaignRun::run()
     result.requests = m_plan->requestCount();
     result.faults = m_plan->faultCount();
     result.crashes = m_crashes;
+    return finish(result, settled);
+}
+
+CampaignRun::Result CampaignRun::finish(Result result, bool settled)
+{
     if (!settled) {
         result.verdict.firstBroken =
             u"stuck: the controllers never settled after step %1"_s.arg(result.steps);
@@ -72,8 +149,8 @@ CampaignRun::Result CampaignRun::run()
 
 bool CampaignRun::start()
 {
-    m_world.launch();
-    return m_world.driveUntilIdle();
+    m_world->launch();
+    return m_world->driveUntilIdle();
 }
 
 bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
@@ -83,68 +160,68 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
     bool settled = true;
     if (CampaignTaskSteps::handles(step.kind)) {
         m_taskSteps.run(step, stepIndex);
-        settled = m_world.driveUntilQuiet();
+        settled = m_world->driveUntilQuiet();
     } else if (CampaignEventSteps::handles(step.kind)) {
         m_eventSteps.run(step, stepIndex);
-        settled = m_world.driveUntilQuiet();
+        settled = m_world->driveUntilQuiet();
     } else if (CampaignOperationSteps::handles(step.kind)) {
-        settled = m_operationSteps.run(step) && m_world.driveUntilQuiet();
+        settled = m_operationSteps.run(step) && m_world->driveUntilQuiet();
     } else if (CampaignSeriesSteps::handles(step.kind)) {
-        settled = m_seriesSteps.run(step, stepIndex) && m_world.driveUntilQuiet();
+        settled = m_seriesSteps.run(step, stepIndex) && m_world->driveUntilQuiet();
     } else if (CampaignRemoteEdits::handles(step.kind)) {
         m_remoteEdits.run(step, stepIndex);
     } else if (step.kind == Kind::advanceClock) {
         log(u"    %1 s"_s.arg(step.amount));
-        settled = m_world.advanceClock(std::chrono::seconds(step.amount));
+        settled = m_world->advanceClock(std::chrono::seconds(step.amount));
     } else if (step.kind == Kind::runQueues) {
-        settled = m_world.runQueues();
+        settled = m_world->runQueues();
     } else if (step.kind == Kind::syncPasses) {
-        settled = m_world.syncBoth();
+        settled = m_world->syncBoth();
     } else if (step.kind == Kind::crash) {
         settled = crash();
     }
-    m_oracle.observeSurfaced(m_world.context());
+    m_oracle.observeSurfaced(m_world->context());
     return settled;
 }
 
 bool CampaignRun::crash()
 {
     ++m_crashes;
-    m_world.crash();
+    m_world->crash();
     // Whatever was held when the process died is answered to nobody, or never.
     m_plan->resolveHeld();
-    m_world.launch();
-    return m_world.driveUntilIdle();
+    m_world->launch();
+    return m_world->driveUntilIdle();
 }
 
 bool CampaignRun::quiesce()
 {
     log(u"quiescence"_s);
     m_plan->setRate(0);
-    if (!m_world.driveUntilIdle() || !m_world.runQueues(true))
+    if (!m_world->driveUntilIdle() || !m_world->runQueues(true))
         return false;
     for (int round = 0; round < drainRounds && hasSendableRows(); ++round) {
         log(u"    drain round %1: task queue says %2, calendar queue says %3"_s.arg(round).arg(
-            m_world.tasks().errorMessage().value_or(u"-"_s),
-            m_world.events().errorMessage().value_or(u"-"_s)));
-        if (!m_world.advanceClock(pastEveryBackoff) || !m_world.runQueues())
+            m_world->tasks().errorMessage().value_or(u"-"_s),
+            m_world->events().errorMessage().value_or(u"-"_s)));
+        if (!m_world->advanceClock(pastEveryBackoff) || !m_world->runQueues())
             return false;
-        m_oracle.observeSurfaced(m_world.context());
+        m_oracle.observeSurfaced(m_world->context());
     }
     // Held rows hold the calendar's queue until their result checks.
     if (!m_operationSteps.confirmRecordedRows() || !m_seriesSteps.confirmRecordedRows() ||
-        !m_world.runQueues())
+        !m_world->runQueues())
         return false;
-    m_oracle.observeSurfaced(m_world.context());
-    m_world.forgetSyncPositions();
-    const bool synced = m_world.syncBoth();
-    m_oracle.observeSurfaced(m_world.context());
+    m_oracle.observeSurfaced(m_world->context());
+    m_world->forgetSyncPositions();
+    const bool synced = m_world->syncBoth();
+    m_oracle.observeSurfaced(m_world->context());
     return synced;
 }
 
 bool CampaignRun::hasSendableRows()
 {
-    const ModelContext &context = m_world.context();
+    const ModelContext &context = m_world->context();
     for (const auto &row : context.fetch<PendingTaskMutation>()) {
         if (!row->requiresAttention())
             return true;
@@ -158,7 +235,7 @@ bool CampaignRun::hasSendableRows()
 
 CampaignVerdict CampaignRun::check()
 {
-    return m_oracle.check(m_world.fake(), CampaignWorld::account, m_world.context());
+    return m_oracle.check(m_world->fake(), CampaignWorld::account, m_world->context());
 }
 
 void CampaignRun::log(const QString &line) const

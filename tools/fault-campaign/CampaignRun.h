@@ -6,6 +6,7 @@
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignRemoteEdits.h"
 #include "fault-campaign/CampaignSeriesSteps.h"
+#include "fault-campaign/CampaignServer.h"
 #include "fault-campaign/CampaignStep.h"
 #include "fault-campaign/CampaignTaskSteps.h"
 #include "fault-campaign/CampaignVerdict.h"
@@ -41,11 +42,30 @@ public:
         CampaignVerdict verdict;
     };
 
+    // Both sides in this process, the faults drawn from the seed.
     CampaignRun(quint64 seed, double faultRate, Log log = {});
+    // The application's side alone, over Google's side in another process.
+    CampaignRun(quint64 seed, const CampaignWorld::Endpoint &endpoint, Log log = {});
+    // Takes over a folder whose application side was killed: a fresh
+    // application side over Google's side in this process, with its faults,
+    // and the model the killed side left.
+    CampaignRun(quint64 seed, CampaignServer &server, CampaignFaultPlan &plan,
+                CampaignOracle oracle, Log log = {});
     ~CampaignRun();
 
     // The whole run of the seed.
     Result run();
+
+    // Steps that reach into Google's side directly, and the crash step: a
+    // side in another process leaves them out (its kill is the crash).
+    static bool needsServerInProcess(CampaignStep::Kind kind);
+    // The application's side of another process: the seed's steps that need
+    // no Google's side in process, the model left in the folder after each.
+    // False when the controllers never settled.
+    bool runStepsAlone();
+    // After a kill: the cache is taken as meant, then a fresh launch, the
+    // quiescence and the checks. `steps` is the number the killed side did.
+    Result resume(int steps);
 
     // The parts of a run, for tests that choose their own steps.
     bool start();
@@ -54,21 +74,24 @@ public:
     bool quiesce();
     CampaignVerdict check();
 
-    CampaignWorld &world() { return m_world; }
+    CampaignWorld &world() { return *m_world; }
     CampaignOracle &oracle() { return m_oracle; }
     CampaignFaultPlan &faultPlan() { return *m_plan; }
     int crashes() const { return m_crashes; }
 
 private:
     bool crash();
+    Result finish(Result result, bool settled);
     bool hasSendableRows();
     void log(const QString &line) const;
+    void followFaultPlan();
 
     quint64 m_seed;
     Log m_log;
-    CampaignWorld m_world;
+    std::unique_ptr<CampaignWorld> m_world;
     CampaignOracle m_oracle;
-    std::unique_ptr<CampaignFaultPlan> m_plan;
+    std::unique_ptr<CampaignFaultPlan> m_ownPlan;
+    CampaignFaultPlan *m_plan = nullptr;
     CampaignTaskSteps m_taskSteps;
     CampaignEventSteps m_eventSteps;
     CampaignSeriesSteps m_seriesSteps;

@@ -1,17 +1,11 @@
 #include "fault-campaign/CampaignSignInClient.h"
 
-#include "fakegoogle/FakeGoogle.h"
-#include "fakegoogle/FakeOAuth.h"
 #include "platform/GoogleSignInClientError.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-CampaignSignInClient::CampaignSignInClient(FakeGoogle &fake, QString email)
-    : m_email(std::move(email)), m_token(u"campaign-token"_s)
-{
-    // A token without expiry: runs span hours of the manual clock.
-    fake.oauth().addAccessToken(m_email, m_token);
-}
+CampaignSignInClient::CampaignSignInClient(QString email) : m_email(std::move(email))
+{}
 
 QCoro::Task<bool> CampaignSignInClient::hasPreviousSignIn()
 {
@@ -49,5 +43,5 @@ QCoro::Task<GoogleSignInUser> CampaignSignInClient::refreshTokensIfNeeded()
 
 GoogleSignInUser CampaignSignInClient::freshUser() const
 {
-    return GoogleSignInUser{m_email, m_token};
+    return GoogleSignInUser{m_email, token};
 }

@@ -4,16 +4,17 @@
 
 #include <optional>
 
-class FakeGoogle;
-
 // The account of a run, as the keyring and the browser would give it: one
-// token that FakeGoogle honours for ever, a sign-out forgets the
+// token that the server honours for ever, a sign-out forgets the
 // account (a 401 makes the controllers sign out), and a sign-in brings it back.
 // It outlives crashes, as a keyring entry outlives the process.
 class CampaignSignInClient final : public GoogleSignInClient
 {
 public:
-    CampaignSignInClient(FakeGoogle &fake, QString email);
+    // The token the server honours for the account.
+    static inline const QString token = QStringLiteral("campaign-token");
+
+    explicit CampaignSignInClient(QString email);
 
     void configure(const QString &, const QString &) override {}
     QCoro::Task<bool> hasPreviousSignIn() override;
@@ -29,6 +30,5 @@ private:
     GoogleSignInUser freshUser() const;
 
     QString m_email;
-    QString m_token;
     bool m_signedIn = true;
 };

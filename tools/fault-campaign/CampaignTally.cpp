@@ -34,6 +34,15 @@ void CampaignTally::add(const CampaignRun::Result &result)
         m_failures.append({result.seed, verdict.firstBroken});
 }
 
+void CampaignTally::addKill(const std::optional<QString> &moment)
+{
+    m_killMode = true;
+    if (moment)
+        ++m_killed[*moment];
+    else
+        ++m_notKilled;
+}
+
 QString CampaignTally::breakdown(const QMap<QString, int> &byKind)
 {
     QString line = QString::number(total(byKind));
@@ -56,8 +65,12 @@ QStringList CampaignTally::lines() const
         u"series_broken: %1"_s.arg(m_seriesBroken),
         u"left_attention: %1"_s.arg(breakdown(m_leftAttention)),
         u"left_uncertain: %1"_s.arg(breakdown(m_leftUncertain)),
-        u"seconds: %1"_s.arg(m_seconds, 0, 'f', 1),
     };
+    if (m_killMode) {
+        printed.append(u"killed: %1"_s.arg(breakdown(m_killed)));
+        printed.append(u"not_killed: %1"_s.arg(m_notKilled));
+    }
+    printed.append(u"seconds: %1"_s.arg(m_seconds, 0, 'f', 1));
     for (const auto &[seed, firstBroken] : m_failures)
         printed.append(u"seed %1: %2"_s.arg(seed).arg(firstBroken));
     return printed;

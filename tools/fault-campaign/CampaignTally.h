@@ -7,12 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The sums over a campaign's runs and their printed figures, one line each.
 class CampaignTally
 {
 public:
     void add(const CampaignRun::Result &result);
     void setSeconds(double seconds) { m_seconds = seconds; }
+    // A run with a real kill: where the kill came, or nothing when the
+    // application side finished first.
+    void addKill(const std::optional<QString> &moment);
 
     int failingRuns() const { return int(m_failures.size()); }
     // True when no run broke a check.
@@ -34,5 +39,8 @@ private:
     QMap<QString, int> m_leftAttention;
     QMap<QString, int> m_leftUncertain;
     double m_seconds = 0;
+    bool m_killMode = false;
+    int m_notKilled = 0;
+    QMap<QString, int> m_killed;
     QList<std::pair<quint64, QString>> m_failures;
 };

@@ -1,11 +1,10 @@
 #include "fault-campaign/CampaignWorld.h"
 
+#include "fault-campaign/CampaignClockFile.h"
 #include "fault-campaign/CampaignFaultPlan.h"
 
-#include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
-#include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
 #include "platform/ApiRoot.h"
 #include "platform/GoogleClientConfiguration.h"
@@ -24,6 +23,7 @@
 #include "sync/tasks/TaskSyncController.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonValue>
 
@@ -43,20 +43,28 @@ bool isSignedIn(const GoogleSignInService &signIn)
 
 } // namespace
 
-CampaignWorld::CampaignWorld()
-    : m_folder(std::make_unique<QTemporaryDir>()), m_clock(std::make_unique<ManualClock>(start)),
-      m_fake(std::make_unique<FakeGoogle>(FakeGoogle::Options{0, m_clock.get()}))
+CampaignWorld::CampaignWorld() : m_ownServer(std::make_unique<CampaignServer>())
 {
-    m_fake->addAccount(account);
-    m_client = std::make_unique<CampaignSignInClient>(*m_fake, account);
-    FakeTaskStore &store = m_fake->tasks(account);
-    m_firstListID = store.taskList(FakeTaskStore::defaultListAlias).id;
-    m_secondListID = store.insertList(u"仕事"_s).id;
-    FakeCalendar work;
-    work.id = workCalendarID;
-    work.summary = u"仕事"_s;
-    m_fake->calendar(account).addCalendar(work);
+    m_server = m_ownServer.get();
+    m_clock = &m_server->clock();
+    m_endpoint = Endpoint{m_server->folder(), m_server->fake().baseUrl(), m_server->firstListID(),
+                          m_server->secondListID()};
+    m_client = std::make_unique<CampaignSignInClient>(account);
 }
+
+CampaignWorld::CampaignWorld(CampaignServer &server)
+    : m_server(&server),
+      m_clock(&server.clock()), m_endpoint{server.folder(), server.fake().baseUrl(),
+                                           server.firstListID(), server.secondListID()},
+      m_client(std::make_unique<CampaignSignInClient>(account))
+{}
+
+CampaignWorld::CampaignWorld(const Endpoint &endpoint)
+    : m_ownClock(
+          std::make_unique<ManualClock>(CampaignClockFile::read(endpoint.folder).value_or(start))),
+      m_clock(m_ownClock.get()), m_endpoint(endpoint),
+      m_client(std::make_unique<CampaignSignInClient>(account))
+{}
 
 CampaignWorld::~CampaignWorld()
 {
@@ -65,14 +73,15 @@ CampaignWorld::~CampaignWorld()
 
 void CampaignWorld::launch()
 {
-    m_settings = std::make_unique<Settings>(m_folder->filePath(u"settings.ini"_s));
-    m_context = ModelContext::openFile(m_folder->filePath(u"store.sqlite"_s));
+    const QDir folder(m_endpoint.folder);
+    m_settings = std::make_unique<Settings>(folder.filePath(u"settings.ini"_s));
+    m_context = ModelContext::openFile(folder.filePath(u"store.sqlite"_s));
     m_signIn = std::make_unique<GoogleSignInService>(
         *m_client, GoogleClientConfiguration{QJsonValue(u"campaign.apps.googleusercontent.com"_s),
                                              u"secret"_s});
     m_signIn->restorePreviousSignIn();
     waitFor([&] { return isSignedIn(*m_signIn); });
-    const ApiRoot root = *ApiRoot::loopback(m_fake->baseUrl());
+    const ApiRoot root = *ApiRoot::loopback(m_endpoint.baseUrl);
     m_taskSync = std::make_unique<TaskSyncController>(*m_settings, *m_clock, root);
     m_calendarSync = std::make_unique<CalendarSyncController>(*m_settings, *m_clock, root);
     m_tasks = std::make_unique<TaskMutationController>(*m_settings, *m_clock, root);
@@ -134,7 +143,7 @@ bool CampaignWorld::waitFor(const std::function<bool()> &done)
 bool CampaignWorld::driveUntilQuiet()
 {
     // Each busy controller waits on one request at most.
-    return waitFor([&] { return !isBusy() || m_fake->heldCount() >= busyCount(); });
+    return waitFor([&] { return !isBusy() || heldCount() >= busyCount(); });
 }
 
 bool CampaignWorld::driveUntilIdle()
@@ -142,12 +151,8 @@ bool CampaignWorld::driveUntilIdle()
     for (int round = 0; round < 1000; ++round) {
         if (!driveUntilQuiet())
             return false;
-        if (m_fake->heldCount() > 0 && m_plan) {
-            m_plan->resolveHeld();
-            continue;
-        }
-        if (m_fake->heldCount() > 0) {
-            m_fake->releaseHeld();
+        if (heldCount() > 0) {
+            endHeld();
             continue;
         }
         if (!ensureSignedIn())
@@ -185,14 +190,34 @@ bool CampaignWorld::advanceClock(std::chrono::seconds duration)
         const std::optional<QDateTime> next = m_clock->nextDeadline();
         if (!next || *next > target)
             break;
-        m_clock->advance(
-            std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(*next))));
+        moveClock(std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(*next))));
         if (!driveUntilQuiet())
             return false;
     }
-    m_clock->advance(
-        std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(target))));
+    moveClock(std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(target))));
     return driveUntilQuiet();
+}
+
+void CampaignWorld::moveClock(std::chrono::milliseconds duration)
+{
+    m_clock->advance(duration);
+    // Woken sleepers send their requests only once the loop runs, so Google's
+    // side reads the new time before it stamps anything they send.
+    if (m_ownClock)
+        CampaignClockFile::write(m_endpoint.folder, m_clock->now());
+}
+
+int CampaignWorld::heldCount() const
+{
+    return m_server ? m_server->fake().heldCount() : 0;
+}
+
+void CampaignWorld::endHeld()
+{
+    if (m_plan)
+        m_plan->resolveHeld();
+    else if (m_server)
+        m_server->fake().releaseHeld();
 }
 
 bool CampaignWorld::runSync(const std::function<void(std::shared_ptr<bool>)> &begin)
@@ -202,14 +227,11 @@ bool CampaignWorld::runSync(const std::function<void(std::shared_ptr<bool>)> &be
     const auto done = std::make_shared<bool>(false);
     begin(done);
     for (int round = 0; round < 1000; ++round) {
-        if (!waitFor([&] { return *done || m_fake->heldCount() > 0; }))
+        if (!waitFor([&] { return *done || heldCount() > 0; }))
             return false;
         if (*done)
             return driveUntilIdle();
-        if (m_plan)
-            m_plan->resolveHeld();
-        else
-            m_fake->releaseHeld();
+        endHeld();
     }
     return false;
 }
@@ -245,7 +267,8 @@ bool CampaignWorld::syncBoth()
 void CampaignWorld::forgetSyncPositions()
 {
     m_settings->remove(SettingsKeys::tasksUpdatedSinceByList);
-    m_fake->calendar(account).expireSyncTokens();
+    if (m_server)
+        m_server->fake().calendar(account).expireSyncTokens();
 }
 
 std::function<QCoro::Task<QString>()> CampaignWorld::tokenProvider()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "fault-campaign/CampaignServer.h"
 #include "fault-campaign/CampaignSignInClient.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-#include <QTemporaryDir>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -27,11 +28,15 @@ class Settings;
 class TaskMutationController;
 class TaskSyncController;
 
-// Everything one run stands on: a manual clock, FakeGoogle in process with
-// one account (two task lists, the primary calendar), a real SQLite file and
-// settings file in a temporary folder, and the application's side as the
-// window builds it: the sign-in service, both sync controllers and both
-// mutation controllers, all on the one context.
+// Everything one run stands on: Google's side (a CampaignServer: the manual
+// clock, FakeGoogle, the folder), a real SQLite file and settings file in the
+// folder, and the application's side as the window builds it: the sign-in
+// service, both sync controllers and both mutation controllers, all on the
+// one context.
+//
+// The application's side may also run in a process of its own, reaching
+// Google's side only over loopback HTTP: then it has a clock of its own, kept
+// in the folder so that the next process to open the folder goes on from it.
 //
 // A crash destroys the application's side without stopping anything; a
 // launch reopens the store from its file and starts as the window does.
@@ -42,14 +47,30 @@ class TaskSyncController;
 class CampaignWorld
 {
 public:
-    static inline const QString account = QStringLiteral("campaign@example.com");
-    static inline const QDateTime start{QDate(2025, 3, 1), QTime(9, 0), Qt::UTC};
+    static inline const QString &account = CampaignServer::account;
+    static inline const QDateTime &start = CampaignServer::start;
 
+    // Where Google's side of another process is, and the folder it keeps.
+    struct Endpoint
+    {
+        QString folder;
+        QUrl baseUrl;
+        QString firstListID;
+        QString secondListID;
+    };
+
+    // Both sides in this process, Google's side owned.
     CampaignWorld();
+    // The application's side over a server of this process, on its clock.
+    explicit CampaignWorld(CampaignServer &server);
+    // The application's side alone, over a server of another process.
+    explicit CampaignWorld(const Endpoint &endpoint);
     ~CampaignWorld();
 
     ManualClock &clock() { return *m_clock; }
-    FakeGoogle &fake() { return *m_fake; }
+    // Only while Google's side is in this process.
+    FakeGoogle &fake() { return m_server->fake(); }
+    const QString &folder() const { return m_endpoint.folder; }
     ModelContext &context() { return *m_context; }
     Settings &settings() { return *m_settings; }
     GoogleSignInService &signIn() { return *m_signIn; }
@@ -64,11 +85,10 @@ public:
     // A sheet's token source: the signed-in account's token, fresh.
     std::function<QCoro::Task<QString>()> tokenProvider();
 
-    const QString &firstListID() const { return m_firstListID; }
-    const QString &secondListID() const { return m_secondListID; }
+    const QString &firstListID() const { return m_endpoint.firstListID; }
+    const QString &secondListID() const { return m_endpoint.secondListID; }
     QString calendarID() const { return account; }
-    // A second calendar of the account, where events are moved to.
-    static inline const QString workCalendarID = QStringLiteral("work@group.calendar.google.com");
+    static inline const QString &workCalendarID = CampaignServer::workCalendarID;
 
     // Held requests are ended by the plan's dice when a step resolves them.
     void setFaultPlan(CampaignFaultPlan *plan) { m_plan = plan; }
@@ -103,13 +123,16 @@ private:
     bool waitFor(const std::function<bool()> &done);
     bool ensureSignedIn();
     bool runSync(const std::function<void(std::shared_ptr<bool>)> &begin);
+    int heldCount() const;
+    void endHeld();
+    void moveClock(std::chrono::milliseconds duration);
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ManualClock> m_clock;
-    std::unique_ptr<FakeGoogle> m_fake;
+    std::unique_ptr<CampaignServer> m_ownServer;
+    CampaignServer *m_server = nullptr;
+    std::unique_ptr<ManualClock> m_ownClock;
+    ManualClock *m_clock = nullptr;
+    Endpoint m_endpoint;
     std::unique_ptr<CampaignSignInClient> m_client;
-    QString m_firstListID;
-    QString m_secondListID;
     CampaignFaultPlan *m_plan = nullptr;
 
     std::unique_ptr<Settings> m_settings;

@@ -3,6 +3,7 @@
 // no duplicate, no lost edit, a cache equal to Google, and no row left
 // without a message. A failing seed replays exactly with --seed.
 
+#include "fault-campaign/CampaignKillRun.h"
 #include "fault-campaign/CampaignRun.h"
 #include "fault-campaign/CampaignTally.h"
 
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,6 +47,32 @@ std::optional<double> rate(const QCommandLineParser &parser)
     return value;
 }
 
+// The application's side of a kill run, in the process that gets killed.
+int runKillChild(const QCommandLineParser &parser, quint64 seed)
+{
+    const auto port = parseAsciiDigits(parser.value(u"port"_s));
+    if (!port || *port > 65535)
+        return fail(u"--port needs a port number"_s);
+    QUrl baseUrl(u"http://127.0.0.1"_s);
+    baseUrl.setPort(int(*port));
+    const CampaignWorld::Endpoint endpoint{parser.value(u"folder"_s), baseUrl,
+                                           parser.value(u"first-list"_s),
+                                           parser.value(u"second-list"_s)};
+    QTextStream out(stdout);
+    CampaignRun::Log log;
+    if (parser.isSet(u"child-log"_s))
+        log = [&out](const QString &line) { out << u"  child: "_s << line << Qt::endl; };
+    CampaignRun run(seed, endpoint, log);
+    return run.runStepsAlone() ? 0 : CampaignKillRun::stuckExitCode;
+}
+
+QCommandLineOption hidden(const QString &name, const QString &valueName = {})
+{
+    QCommandLineOption option(name, QString(), valueName);
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -64,15 +92,23 @@ int main(int argc, char *argv[])
         {u"seed"_s, u"Run this one seed, logging every step."_s, u"N"_s},
         {u"first-seed"_s, u"Seed of the first run (default 1)."_s, u"N"_s},
         {u"fault-rate"_s, u"Share of requests that meet a fault (default 0.15)."_s, u"P"_s},
+        {u"kill"_s, u"Run the edits in a child process, killed (SIGKILL) at a moment drawn "
+                    u"from the seed, then check as usual."_s},
     });
+    parser.addOptions({hidden(u"kill-child"_s, u"SEED"_s), hidden(u"folder"_s, u"PATH"_s),
+                       hidden(u"port"_s, u"N"_s), hidden(u"first-list"_s, u"ID"_s),
+                       hidden(u"second-list"_s, u"ID"_s), hidden(u"child-log"_s)});
     parser.process(app);
 
     const auto runs = count(parser, u"runs"_s, 200);
     const auto firstSeed = count(parser, u"first-seed"_s, 1);
     const auto seed = count(parser, u"seed"_s, 0);
     const auto faultRate = rate(parser);
-    if (!runs || !firstSeed || !seed)
+    const auto childSeed = count(parser, u"kill-child"_s, 0);
+    if (!runs || !firstSeed || !seed || !childSeed)
         return fail(u"--runs, --seed and --first-seed need a whole number"_s);
+    if (parser.isSet(u"kill-child"_s))
+        return runKillChild(parser, *childSeed);
     if (!faultRate)
         return fail(u"--fault-rate needs a number from 0 to 1"_s);
 
@@ -85,7 +121,18 @@ int main(int argc, char *argv[])
     elapsed.start();
     const quint64 first = single ? *seed : *firstSeed;
     const quint64 last = single ? *seed : *firstSeed + *runs - 1;
+    const bool kill = parser.isSet(u"kill"_s);
     for (quint64 current = first; current >= first && current <= last; ++current) {
+        if (kill) {
+            CampaignKillRun run(current, *faultRate, QCoreApplication::applicationFilePath(),
+                                single ? log : CampaignRun::Log());
+            const CampaignKillRun::Result result = run.run();
+            tally.add(result.run);
+            tally.addKill(result.killedAt
+                              ? std::optional(CampaignKillRun::momentName(*result.killedAt))
+                              : std::nullopt);
+            continue;
+        }
         CampaignRun run(current, *faultRate, single ? log : CampaignRun::Log());
         tally.add(run.run());
     }

@@ -241,6 +241,14 @@ FakeHttpResponse FakeGoogle::execute(const FakeHttpRequest &request)
 {
     QStringList params;
     const FakeRoute *route = m_router->match(request, params);
+    FakeHttpResponse response = serve(route, params, request);
+    Q_EMIT requestApplied(route ? route->name : u"unknown"_s);
+    return response;
+}
+
+FakeHttpResponse FakeGoogle::serve(const FakeRoute *route, const QStringList &params,
+                                   const FakeHttpRequest &request)
+{
     try {
         if (!route)
             throw FakeGoogleError::notFound();

@@ -20,6 +20,7 @@ class FakeHttpConnection;
 class FakeHttpServer;
 class FakeOAuth;
 class FakeRouter;
+struct FakeRoute;
 class FakeStamper;
 class FakeCalendarStore;
 class FakeTaskStore;
@@ -125,6 +126,9 @@ public:
 Q_SIGNALS:
     void requestReceived(const QString &route);
     void requestHeld(const QString &route);
+    // The request has been served (its change, if any, made) and its answer
+    // is not sent yet: the moment between a server's work and the client's.
+    void requestApplied(const QString &route);
 
 private:
     struct HeldRequest
@@ -138,6 +142,8 @@ private:
                     const QString &route, const FakeFault &fault);
     QString routeName(const FakeHttpRequest &request) const;
     FakeHttpResponse execute(const FakeHttpRequest &request);
+    FakeHttpResponse serve(const FakeRoute *route, const QStringList &params,
+                           const FakeHttpRequest &request);
     void addOAuthRoutes();
     FakeAccount &account(const QString &email);
 

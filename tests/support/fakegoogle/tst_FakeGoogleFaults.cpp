@@ -39,6 +39,8 @@ private Q_SLOTS:
     void malformedJsonAnswerStillApplies();
     void heldRequestsWaitForTheTest();
     void delayedAnswerComesLater();
+    void appliedSignalComesBeforeTheAnswer_data();
+    void appliedSignalComesBeforeTheAnswer();
 
 private:
     // Starts a code exchange for a fresh code; the code is consumed once the exchange is applied.
@@ -245,6 +247,44 @@ void tst_FakeGoogleFaults::delayedAnswerComesLater()
     QVERIFY(received.wait());
     QVERIFY(!exchange->isFinished());
     QCOMPARE(exchange->wait().status, 200);
+}
+
+void tst_FakeGoogleFaults::appliedSignalComesBeforeTheAnswer_data()
+{
+    QTest::addColumn<std::optional<FakeFault>>("fault");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("served") << std::optional<FakeFault>() << true << true;
+    QTest::newRow("apply then drop") << std::optional(FakeFault::applyThenDrop()) << true << false;
+    QTest::newRow("drop before apply")
+        << std::optional(FakeFault::dropBeforeApply()) << false << false;
+    QTest::newRow("status fault") << std::optional(FakeFault::googleError(503)) << false << true;
+}
+
+void tst_FakeGoogleFaults::appliedSignalComesBeforeTheAnswer()
+{
+    QFETCH(std::optional<FakeFault>, fault);
+    QFETCH(bool, applied);
+    QFETCH(bool, answered);
+
+    const QString code = freshCode();
+    if (fault)
+        m_fake->injectFault(u"oauth.token"_s, *fault);
+    std::unique_ptr<FakeWireExchange> exchange;
+    QStringList appliedRoutes;
+    bool answeredBeforeApplied = false;
+    connect(
+        m_fake.get(), &FakeGoogle::requestApplied, this,
+        [&](const QString &route) {
+            appliedRoutes.append(route);
+            answeredBeforeApplied = exchange->isFinished();
+        },
+        Qt::DirectConnection);
+    exchange = m_client->start("POST", "/token", exchangeBody(code));
+    QCOMPARE(exchange->wait().answered, answered);
+    QCOMPARE(appliedRoutes, applied ? QStringList{u"oauth.token"_s} : QStringList());
+    QVERIFY(!answeredBeforeApplied);
 }
 
 QTEST_GUILESS_MAIN(tst_FakeGoogleFaults)
