@@ -138,6 +138,16 @@ std::shared_ptr<CalendarEventRecord> CampaignSeriesSteps::pickOccurrence(quint64
     return candidates.at(qsizetype(pick % quint64(candidates.size())));
 }
 
+CampaignOracle::SeriesIntent CampaignSeriesSteps::intentFor(const QString &kind, int number)
+{
+    CampaignOracle::SeriesIntent intent;
+    intent.kind = kind;
+    intent.number = number;
+    intent.original =
+        CampaignOracle::seriesInstances(m_world.fake(), CampaignWorld::account, {number});
+    return intent;
+}
+
 bool CampaignSeriesSteps::split(const std::shared_ptr<CalendarEventRecord> &event, int stepIndex)
 {
     const auto number = CampaignOracle::numberIn(event->title(), u'e');
@@ -159,12 +169,8 @@ bool CampaignSeriesSteps::split(const std::shared_ptr<CalendarEventRecord> &even
                                     .event(CampaignWorld::account, *event->recurringEventID())
                                     .value(u"summary"_s)
                                     .toString();
-    CampaignOracle::SeriesIntent intent;
-    intent.kind = u"split"_s;
-    intent.number = *number;
+    CampaignOracle::SeriesIntent intent = intentFor(u"split"_s, *number);
     intent.futureNumber = m_oracle.newEventNumber();
-    intent.original =
-        CampaignOracle::seriesInstances(m_world.fake(), CampaignWorld::account, {*number});
     const QString title =
         CampaignOracle::taggedTitle(u'e', *intent.futureNumber, u"split%1"_s.arg(stepIndex));
     const QDateTime cutoff = originalStartOf(*event);
@@ -201,11 +207,7 @@ bool CampaignSeriesSteps::trim(const std::shared_ptr<CalendarEventRecord> &event
         return true;
     }
     const CalendarSeriesTrimPlan plan = *controller->plan();
-    CampaignOracle::SeriesIntent intent;
-    intent.kind = u"trim"_s;
-    intent.number = *number;
-    intent.original =
-        CampaignOracle::seriesInstances(m_world.fake(), CampaignWorld::account, {*number});
+    CampaignOracle::SeriesIntent intent = intentFor(u"trim"_s, *number);
     const QDateTime cutoff = QDateTime::fromMSecsSinceEpoch(plan.cutoff, QTimeZone::utc());
     for (const Instance &instance : intent.original) {
         if (instance.originalStart < cutoff)
@@ -235,11 +237,7 @@ bool CampaignSeriesSteps::editWhole(const std::shared_ptr<CalendarEventRecord> &
         return true;
     }
     const QString title = CampaignOracle::taggedTitle(u'e', *number, u"s%1"_s.arg(stepIndex));
-    CampaignOracle::SeriesIntent intent;
-    intent.kind = u"whole edit"_s;
-    intent.number = *number;
-    intent.original =
-        CampaignOracle::seriesInstances(m_world.fake(), CampaignWorld::account, {*number});
+    CampaignOracle::SeriesIntent intent = intentFor(u"whole edit"_s, *number);
     intent.intended = sorted(retitled(intent.original, controller->originalTitle(), title));
     m_oracle.recordSeriesOperation(intent);
     const QString notes = controller->originalNotes();
@@ -267,11 +265,7 @@ bool CampaignSeriesSteps::deleteWhole(const std::shared_ptr<CalendarEventRecord>
         return true;
     }
     const CalendarSeriesDeletePreview preview = *controller->preview();
-    CampaignOracle::SeriesIntent intent;
-    intent.kind = u"whole delete"_s;
-    intent.number = *number;
-    intent.original =
-        CampaignOracle::seriesInstances(m_world.fake(), CampaignWorld::account, {*number});
+    CampaignOracle::SeriesIntent intent = intentFor(u"whole delete"_s, *number);
     m_oracle.recordSeriesOperation(intent);
     const bool settled = m_world.runAction([&] {
         return outcomeIgnored(controller->deleteSeries(event, preview, context, tokens, current));

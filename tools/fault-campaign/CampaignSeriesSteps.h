@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignStep.h"
 
 #include <QString>
@@ -8,7 +9,6 @@
 #include <memory>
 
 class CalendarEventRecord;
-class CampaignOracle;
 class CampaignWorld;
 class PendingCalendarMutation;
 
@@ -36,6 +36,8 @@ public:
 private:
     std::shared_ptr<CalendarEventRecord> pickOccurrence(quint64 pick) const;
     std::shared_ptr<CalendarEventRecord> eventOf(const PendingCalendarMutation &row) const;
+    // An operation's intent as it starts: Google's instances of the series now.
+    CampaignOracle::SeriesIntent intentFor(const QString &kind, int number);
     bool split(const std::shared_ptr<CalendarEventRecord> &event, int stepIndex);
     bool trim(const std::shared_ptr<CalendarEventRecord> &event);
     bool editWhole(const std::shared_ptr<CalendarEventRecord> &event, int stepIndex);
