@@ -6,7 +6,10 @@
 #include "sync/account/GoogleSignInService.h"
 
 #include <QCoroTask>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -54,6 +57,33 @@ template<typename T> std::variant<T, std::exception_ptr> settle(QCoro::Task<T> t
         }
     }(std::move(task), outcome);
     if (!QTest::qWaitFor([&] { return outcome->has_value(); }, 20'000))
+        return std::make_exception_ptr(std::runtime_error("no answer"));
+    return **outcome;
+}
+
+// Runs an event loop until `task` ends: its value, or the error it threw.
+// Unlike settle(), which polls with pauses, it resumes as soon as an answer
+// arrives, which keeps tests with many requests fast.
+template<typename T> std::variant<T, std::exception_ptr> await(QCoro::Task<T> task)
+{
+    using Outcome = std::variant<T, std::exception_ptr>;
+    const auto outcome = std::make_shared<std::optional<Outcome>>();
+    QEventLoop loop;
+    [](QCoro::Task<T> awaited, std::shared_ptr<std::optional<Outcome>> result,
+       QPointer<QEventLoop> waiting) -> QCoro::Task<> {
+        try {
+            *result = Outcome(co_await awaited);
+        } catch (...) {
+            *result = Outcome(std::current_exception());
+        }
+        if (waiting)
+            waiting->quit();
+    }(std::move(task), outcome, &loop);
+    if (!outcome->has_value()) {
+        QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!outcome->has_value())
         return std::make_exception_ptr(std::runtime_error("no answer"));
     return **outcome;
 }

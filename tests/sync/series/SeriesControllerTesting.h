@@ -26,33 +26,6 @@
 #include <memory>
 #include <stdexcept>
 
-// Runs an event loop until `task` ends: its value, or the error it threw.
-// Unlike settle(), which polls with pauses, it resumes as soon as an answer
-// arrives, which keeps tests with many requests fast.
-template<typename T> std::variant<T, std::exception_ptr> await(QCoro::Task<T> task)
-{
-    using Outcome = std::variant<T, std::exception_ptr>;
-    const auto outcome = std::make_shared<std::optional<Outcome>>();
-    QEventLoop loop;
-    [](QCoro::Task<T> awaited, std::shared_ptr<std::optional<Outcome>> result,
-       QPointer<QEventLoop> waiting) -> QCoro::Task<> {
-        try {
-            *result = Outcome(co_await awaited);
-        } catch (...) {
-            *result = Outcome(std::current_exception());
-        }
-        if (waiting)
-            waiting->quit();
-    }(std::move(task), outcome, &loop);
-    if (!outcome->has_value()) {
-        QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!outcome->has_value())
-        return std::make_exception_ptr(std::runtime_error("no answer"));
-    return **outcome;
-}
-
 // The value of `task`; a warning and a default value when it failed.
 template<typename T> T finish(QCoro::Task<T> task)
 {

@@ -99,7 +99,7 @@ QString tst_SeriesRequestSplit::seedNewYork(const QJsonObject &extra)
 CalendarSeriesSplitPlan tst_SeriesRequestSplit::prepare(const QString &series,
                                                         const QString &selected)
 {
-    const auto outcome = settle(
+    const auto outcome = await(
         m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, selected, u"新しい名前"_s,
                                         std::nullopt, std::nullopt, m_f->token));
     if (!std::holds_alternative<CalendarSeriesSplitPlan>(outcome))
@@ -110,7 +110,7 @@ CalendarSeriesSplitPlan tst_SeriesRequestSplit::prepare(const QString &series,
 
 CalendarSeriesSplitStatus tst_SeriesRequestSplit::status(const CalendarSeriesSplitPlan &plan)
 {
-    const auto outcome = settle(m_f->engine->seriesSplitStatus(plan, m_f->token));
+    const auto outcome = await(m_f->engine->seriesSplitStatus(plan, m_f->token));
     if (!std::holds_alternative<CalendarSeriesSplitStatus>(outcome))
         qFatal("status failed: %s", qPrintable(outcomeText(outcome)));
     return std::get<CalendarSeriesSplitStatus>(outcome);
@@ -119,7 +119,7 @@ CalendarSeriesSplitStatus tst_SeriesRequestSplit::status(const CalendarSeriesSpl
 void tst_SeriesRequestSplit::planningCountsAcrossTheClockChange()
 {
     const QString series = seedNewYork();
-    const auto outcome = settle(
+    const auto outcome = await(
         m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + afterTheChange,
                                         u"新しい名前"_s, std::nullopt, std::nullopt, m_f->token));
     QCOMPARE(outcomeText(outcome), u"ok"_s);
@@ -147,7 +147,7 @@ void tst_SeriesRequestSplit::allDayPlanningLooksThreeDaysAhead()
                            {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=DAILY;COUNT=10"_s}}};
     const QString series =
         m_f->store().insertEvent(SeriesFixture::alice, body).value(u"id"_s).toString();
-    const auto outcome = settle(
+    const auto outcome = await(
         m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + u"_20240205"_s,
                                         std::nullopt, std::nullopt, std::nullopt, m_f->token));
     QCOMPARE(outcomeText(outcome), u"ok"_s);
@@ -178,7 +178,7 @@ void tst_SeriesRequestSplit::eventObjectMustBeAnObject()
     const QString series = seedNewYork();
     m_f->fake->injectFault(u"calendar.events.get"_s, FakeFault::textBody(200, body));
     const auto outcome =
-        settle(m_f->engine->fetchEventObject(SeriesFixture::alice, series, m_f->token));
+        await(m_f->engine->fetchEventObject(SeriesFixture::alice, series, m_f->token));
     if (unsupported)
         QCOMPARE(errorCaseOf<CalendarSeriesSplitError>(outcome), int(SplitCase::unsupported));
     else
@@ -205,8 +205,8 @@ void tst_SeriesRequestSplit::pageLimits()
     const QString selected =
         series + u"_202402%1T100000Z"_s.arg(selectedDay, 2, 10, QLatin1Char('0'));
     const auto outcome =
-        settle(m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, selected, std::nullopt,
-                                               std::nullopt, std::nullopt, m_f->token));
+        await(m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, selected, std::nullopt,
+                                              std::nullopt, std::nullopt, m_f->token));
     if (counted) {
         QCOMPARE(outcomeText(outcome), u"ok"_s);
         QCOMPARE(std::get<CalendarSeriesSplitPlan>(outcome).precedingCount, selectedDay - 1);
@@ -252,7 +252,7 @@ void tst_SeriesRequestSplit::occurrenceLimit()
     m_f->fake->injectFault(u"calendar.events.instances"_s,
                            FakeFault::jsonBody(200, {{u"items"_s, items}}));
 
-    const auto outcome = settle(
+    const auto outcome = await(
         m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + afterTheChange,
                                         std::nullopt, std::nullopt, std::nullopt, m_f->token));
     if (counted) {
@@ -307,7 +307,7 @@ void tst_SeriesRequestSplit::injectedPages()
                            1, 1);
     m_f->fake->injectFault(route, FakeFault::jsonBody(200, secondPage), 2, 1);
 
-    const auto planned = settle(
+    const auto planned = await(
         m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + afterTheChange,
                                         std::nullopt, std::nullopt, std::nullopt, m_f->token));
     const auto error = errorOf<CalendarSeriesSplitError>(planned);
@@ -358,7 +358,7 @@ void tst_SeriesRequestSplit::seriesThatCannotBeCopied()
 {
     QFETCH(QJsonObject, extra);
     const QString series = seedNewYork(extra);
-    const auto outcome = settle(
+    const auto outcome = await(
         m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + afterTheChange,
                                         std::nullopt, std::nullopt, std::nullopt, m_f->token));
     const auto error = errorOf<CalendarSeriesSplitError>(outcome);
@@ -377,7 +377,7 @@ void tst_SeriesRequestSplit::titleChangeWhileCountingIsChanged()
             m_f->fake->releaseHeld();
         });
     });
-    const auto outcome = settle(
+    const auto outcome = await(
         m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + afterTheChange,
                                         std::nullopt, std::nullopt, std::nullopt, m_f->token));
     QCOMPARE(errorCaseOf<CalendarSeriesSplitError>(outcome), int(SplitCase::changed));
@@ -421,7 +421,7 @@ void tst_SeriesRequestSplit::droppedAnswerIsNeverARefusal()
     QCOMPARE(status(plan), CalendarSeriesSplitStatus::bothWritten);
     // Once both are written, the trim's check no longer lets anything through,
     // and the future series is not created again.
-    QCOMPARE(std::get<bool>(settle(check())), false);
+    QCOMPARE(std::get<bool>(await(check())), false);
     const auto again = settleVoid(
         m_f->engine->createFutureSeries(plan, m_f->token, SeriesFixture::answering(true)));
     // The trimmed source no longer holds the selected occurrence, so the
@@ -437,7 +437,7 @@ void tst_SeriesRequestSplit::trimCheckWantsTheFutureAlone()
     const QString series = seedNewYork();
     const CalendarSeriesSplitPlan plan = prepare(series, series + afterTheChange);
     const auto checkAnswer = [&](bool callerAnswer) {
-        return std::get<bool>(settle(m_f->engine->splitTrimCheck(
+        return std::get<bool>(await(m_f->engine->splitTrimCheck(
             SeriesFixture::answering(callerAnswer), plan, m_f->token)()));
     };
     QVERIFY(!checkAnswer(true)); // nothing written yet
@@ -453,7 +453,7 @@ void tst_SeriesRequestSplit::trimCheckWantsTheFutureAlone()
         ++calls;
         co_return calls == 1;
     };
-    QVERIFY(!std::get<bool>(settle(m_f->engine->splitTrimCheck(onceOnly, plan, m_f->token)())));
+    QVERIFY(!std::get<bool>(await(m_f->engine->splitTrimCheck(onceOnly, plan, m_f->token)())));
     QCOMPARE(calls, 2);
 
     // A read that fails answers false.
@@ -468,7 +468,7 @@ void tst_SeriesRequestSplit::trimmedSourceWithoutFutureIsAnError()
     const auto trimmed = settleVoid(
         m_f->engine->trimSeries(plan.sourceTrim, m_f->token, SeriesFixture::answering(true)));
     QCOMPARE(outcomeText(trimmed), u"ok"_s);
-    const auto outcome = settle(m_f->engine->seriesSplitStatus(plan, m_f->token));
+    const auto outcome = await(m_f->engine->seriesSplitStatus(plan, m_f->token));
     const auto error = errorOf<CalendarSyncError>(outcome);
     QVERIFY2(error, qPrintable(outcomeText(outcome)));
     QVERIFY(error->isApi(404));
