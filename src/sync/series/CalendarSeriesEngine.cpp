@@ -34,6 +34,13 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using QueryItems = UrlBuilder::QueryItems;
+
+// A client error that proves Google did not apply the write; a timeout (408)
+// or a rate limit (429) is no such proof.
+bool isRefusedWrite(int status)
+{
+    return status >= 400 && status <= 499 && status != 408 && status != 429;
+}
 using DeleteError = CalendarSeriesDeleteError;
 using SplitError = CalendarSeriesSplitError;
 
@@ -350,7 +357,7 @@ QCoro::Task<> CalendarSeriesEngine::updateSeriesMetadata(CalendarSeriesMetadataP
     const int status = response.status;
     if (isSuccess(status))
         co_return;
-    if (status >= 400 && status <= 499 && status != 408 && status != 429)
+    if (isRefusedWrite(status))
         throw CalendarSeriesMetadataWriteError::rejected(apiError(response).description());
     throw apiError(response);
 }
@@ -405,7 +412,7 @@ QCoro::Task<> CalendarSeriesEngine::trimSeries(CalendarSeriesTrimPlan plan, QStr
     const int status = response.status;
     if (isSuccess(status))
         co_return;
-    if (status >= 400 && status <= 499 && status != 408 && status != 429)
+    if (isRefusedWrite(status))
         throw CalendarSeriesTrimError::rejected(apiError(response).description());
     throw apiError(response);
 }
@@ -630,7 +637,8 @@ QCoro::Task<> CalendarSeriesEngine::createFutureSeries(CalendarSeriesSplitPlan p
     const int status = response.status;
     if (isSuccess(status))
         co_return;
-    if (status >= 400 && status <= 499 && status != 408 && status != 409 && status != 429)
+    // A 409 says the ID is taken, perhaps by this very create sent before.
+    if (isRefusedWrite(status) && status != 409)
         throw CalendarSeriesSplitWriteError::rejected(apiError(response).description());
     throw apiError(response);
 }
