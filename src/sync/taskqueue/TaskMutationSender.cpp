@@ -88,11 +88,11 @@ QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutati
 bool TaskMutationSender::needsDuplicateCheck(const PendingTaskMutation &row) const
 {
     // From 3 s on, not only beyond: the safer side of the boundary. A create
-    // queued before this run may have gone out just before the last one
-    // ended, however young it is; a repeat occurrence has its own guard.
+    // once handed to the transport, in this run or an earlier one, may be on
+    // Google however young it is; a repeat occurrence has its own guard.
     return row.repeatCreateAttempted() || row.attemptCount() > 0 ||
            row.createdAt() <= m_clock.now().addSecs(-duplicateCheckAgeSeconds) ||
-           (!m_queuedHere.contains(row.id()) && !isRepeatCreate(row));
+           (!m_unsentCreates.contains(row.id()) && !isRepeatCreate(row));
 }
 
 QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation> row,
@@ -124,6 +124,8 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     if (repeat)
         passRepeatCreateGuard(*row, *context);
 
+    // From here on the create may reach Google whatever becomes of this pass.
+    m_unsentCreates.remove(row->id());
     // Arguments are named, not temporaries: GCC 12 destroys temporaries of a
     // co_await operand twice.
     const QString title = row->title().value_or(QString());

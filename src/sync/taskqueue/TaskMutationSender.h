@@ -68,7 +68,7 @@ public:
     // than creating at once.
     bool needsDuplicateCheck(const PendingTaskMutation &row) const;
     // Called for every create the user queues in this run.
-    void noteQueuedHere(const QUuid &rowID) { m_queuedHere.insert(rowID); }
+    void noteQueuedHere(const QUuid &rowID) { m_unsentCreates.insert(rowID); }
 
 private:
     QCoro::Task<> sendCreate(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
@@ -98,6 +98,8 @@ private:
     const Clock &m_clock;
     Settings &m_settings;
     TaskBoardAssignments &m_board;
-    // Creates queued by this run; any other was left by an earlier one.
-    QSet<QUuid> m_queuedHere;
+    // Creates queued by this run and not yet handed to the transport. Any
+    // other may be on Google already: left by an earlier run, or cut off
+    // before its answer by a reset, which counts no attempt.
+    QSet<QUuid> m_unsentCreates;
 };

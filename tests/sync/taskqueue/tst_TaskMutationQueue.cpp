@@ -39,6 +39,8 @@ private Q_SLOTS:
     void subtaskQueuedUnderAMovingTaskFollowsIt();
     void reparentOfAStoppedUnknownCreateMakesOneCopy();
     void createLeftByAnEndedRunIsLookedForFirst();
+    void createCutOffWhileHeldMakesOneCopy_data();
+    void createCutOffWhileHeldMakesOneCopy();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
@@ -221,6 +223,57 @@ void tst_TaskMutationQueue::createLeftByAnEndedRunIsLookedForFirst()
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
     QCOMPARE(remote.size(), 1);
+    QCOMPARE(task->remoteID(), remote.at(0).id);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_TaskMutationQueue::createCutOffWhileHeldMakesOneCopy_data()
+{
+    QTest::addColumn<bool>("restart"); // else a reset: sign-out, account switch
+    QTest::addColumn<bool>("editAfter");
+
+    QTest::newRow("reset, run at once: adopted") << false << false;
+    QTest::newRow("reset, new title, 10 s on: one task, new title") << false << true;
+    QTest::newRow("restart, new title, 10 s on: one task, new title") << true << true;
+}
+
+// Google applies a create whose pass was cut off while it waited for the
+// answer. However soon the next pass runs, and whatever the user changed
+// meanwhile, that copy is found by the values that went out.
+void tst_TaskMutationQueue::createCutOffWhileHeldMakesOneCopy()
+{
+    QFETCH(bool, restart);
+    QFETCH(bool, editAfter);
+
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::hold());
+    const auto task = f->controller->createTask(u"手紙"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    if (restart) {
+        f->controller.reset();
+        f->controller =
+            std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
+    } else {
+        f->controller->reset();
+    }
+    QVERIFY(f->waitUntilIdle());
+    f->fake->releaseHeld();
+    QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+
+    if (editAfter) {
+        f->controller->updateTask(task, u"手紙を出す"_s, std::nullopt, false, std::nullopt,
+                                  std::nullopt, *f->signIn, *f->context);
+        f->clock->advance(10s);
+    } else {
+        f->controller->retryNow(*f->signIn, *f->context, false);
+    }
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QCOMPARE(remote.at(0).title, editAfter ? u"手紙を出す"_s : u"手紙"_s);
     QCOMPARE(task->remoteID(), remote.at(0).id);
     QVERIFY(f->queue().isEmpty());
 }
