@@ -167,8 +167,10 @@ QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationContro
     try {
         while (self && self->m_generation == generation && signIn && context) {
             const auto queue = fetchQueue(*context);
-            if (!queue)
+            if (!queue) {
+                self->retryUnreadQueue(generation, *signIn, *context);
                 break;
+            }
             const QDateTime now = self->m_clock.now();
             std::shared_ptr<PendingTaskMutation> picked;
             for (qsizetype i = 0; i < queue->size() && !picked; ++i) {
@@ -308,6 +310,17 @@ void TaskMutationController::armWakeUp(const QList<std::shared_ptr<PendingTaskMu
         return;
     const qint64 milliseconds = std::max<qint64>(0, m_clock.now().msecsTo(*wakeAt));
     armRetryTimer(std::chrono::milliseconds(milliseconds), generation, signIn, context);
+}
+
+// A wake-up that fired, or that retryNow cancelled, while this pass ran
+// counted on the pass to send its row. Without the queue the pass cannot tell
+// when rows are due, so it looks again after the first back-off step.
+void TaskMutationController::retryUnreadQueue(qint64 generation, GoogleSignInService &signIn,
+                                              ModelContext &context)
+{
+    if (m_retryTimer || m_generation != generation)
+        return;
+    armRetryTimer(retryBackoffDelay(1), generation, signIn, context);
 }
 
 void TaskMutationController::armRetryTimer(std::chrono::milliseconds delay, qint64 generation,

@@ -182,6 +182,7 @@ private:
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
                        GoogleSignInService &signIn, ModelContext &context);
     void endPass(qint64 generation, ModelContext *context);

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void moveMeetingARateLimitIsRetried_data();
     void moveMeetingARateLimitIsRetried();
     void undoingADeleteKeepsAnotherRowsTimer();
+    void waitingDeleteOutlivesAPassThatCannotReadTheQueue_data();
+    void waitingDeleteOutlivesAPassThatCannotReadTheQueue();
     void listedCopyReplacesACachedRecordWithItsIdentifier();
     void failedAdoptionSaveStillRepointsEverything();
     void retryNowRearmsStoppedRowsOnlyWhenAsked_data();
@@ -576,6 +578,51 @@ void tst_TaskMutationQueue::undoingADeleteKeepsAnotherRowsTimer()
 
     QCOMPARE(f->fake->requestCount(patchRoute), 2);
     QCOMPARE(f->store().task(list, failing->remoteID()).title, u"送った"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_TaskMutationQueue::waitingDeleteOutlivesAPassThatCannotReadTheQueue_data()
+{
+    QTest::addColumn<bool>("retryNow"); // else the wake-up fires
+
+    QTest::newRow("wake-up cancelled by retryNow") << true;
+    QTest::newRow("wake-up fired") << false;
+}
+
+// While another row is sent, the delete's wake-up is cancelled or fires; it
+// counts on the running pass, which then cannot read the queue. Something
+// must still wake the delete, or it waits for the next edit.
+void tst_TaskMutationQueue::waitingDeleteOutlivesAPassThatCannotReadTheQueue()
+{
+    QFETCH(bool, retryNow);
+    const QString list = f->defaultList();
+    const auto deleted = f->seedCached(list, u"消す"_s);
+    const auto edited = f->seedCached(list, u"送る"_s);
+    f->controller->deleteTask(deleted, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->hasRetryTimer());
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    f->controller->updateTask(edited, u"送った"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    if (retryNow) {
+        f->controller->retryNow(*f->signIn, *f->context, false);
+    } else {
+        f->clock->advance(8s);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!f->controller->hasRetryTimer());
+
+    f->context->setFetchFailureForTesting(u"読み込めません"_s, ModelKind::pendingTask);
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    f->context->setFetchFailureForTesting(std::nullopt);
+    QCOMPARE(f->store().task(list, edited->remoteID()).title, u"送った"_s);
+    QVERIFY(f->controller->hasRetryTimer());
+
+    QVERIFY(f->advance(8s));
+    QCOMPARE(f->fake->requestCount(deleteRoute), 1);
+    QVERIFY(f->store().task(list, deleted->remoteID()).deleted);
     QVERIFY(f->queue().isEmpty());
 }
 
