@@ -35,6 +35,9 @@ private Q_SLOTS:
     void unsentChangesRefuseEdits();
     void failedSaveKeepsTheEditAndSaysSo_data();
     void failedSaveKeepsTheEditAndSaysSo();
+    void failedSaveOfAMoveOrReorderQueuesNothing_data();
+    void failedSaveOfAMoveOrReorderQueuesNothing();
+    void deletingTwiceQueuesOneDelete();
     void completionUndoRestoresOnlyUnderTheSameSignIn_data();
     void completionUndoRestoresOnlyUnderTheSameSignIn();
     void secondTapTooSoonIsIgnored_data();
@@ -293,6 +296,63 @@ void tst_TaskMutationEdits::failedSaveKeepsTheEditAndSaysSo()
     }
     QCOMPARE(f->controller->errorMessage(), u"タスクの変更を端末に保存できませんでした。"_s);
     QVERIFY(f->context->hasChanges());
+}
+
+// A move or reorder that could not be stored is refused and said so; it
+// must not ride along with the next save that works and reach Google later.
+void tst_TaskMutationEdits::failedSaveOfAMoveOrReorderQueuesNothing_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("move") << u"move"_s
+                          << u"移動要求を端末に保存できませんでした。タスクは移動していません。"_s;
+    QTest::newRow("reorder") << u"reorder"_s << u"並べ替えを端末に保存できませんでした。"_s;
+}
+
+void tst_TaskMutationEdits::failedSaveOfAMoveOrReorderQueuesNothing()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, message);
+    const QString list = f->defaultList();
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto first = f->seedCached(list, u"一"_s);
+    const auto task = f->seedCached(list, u"二"_s);
+    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    const bool accepted =
+        operation == u"move"_s
+            ? f->controller->moveTaskToList(task, destination, *f->signIn, *f->context)
+            : f->controller->reorderTask(task, std::nullopt, *f->signIn, *f->context);
+    QVERIFY(!accepted);
+    QCOMPARE(f->controller->errorMessage(), message);
+
+    f->controller->updateTask(first, u"一の次"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(10s));
+    // Google moves and reorders tasks through one call.
+    QCOMPARE(f->fake->requestCount(u"tasks.tasks.move"_s), 0);
+    QCOMPARE(f->store().task(list, first->remoteID()).title, u"一の次"_s);
+    QCOMPARE(f->liveRemoteTasks(list).at(0).id, first->remoteID());
+    QCOMPARE(task->taskListID(), list);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// A task already deleted here is deleted once more, as a second click or a
+// second window would: Google gets one delete.
+void tst_TaskMutationEdits::deletingTwiceQueuesOneDelete()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"消す"_s);
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::remove});
+
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(8s));
+    QCOMPARE(f->fake->requestCount(u"tasks.tasks.delete"_s), 1);
+    QVERIFY(f->store().task(list, task->remoteID()).deleted);
+    QVERIFY(f->queue().isEmpty());
 }
 
 void tst_TaskMutationEdits::completionUndoRestoresOnlyUnderTheSameSignIn_data()

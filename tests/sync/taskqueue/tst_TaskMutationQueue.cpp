@@ -41,6 +41,11 @@ private Q_SLOTS:
     void createLeftByAnEndedRunIsLookedForFirst();
     void createCutOffWhileHeldMakesOneCopy_data();
     void createCutOffWhileHeldMakesOneCopy();
+    void repeatCreateFlagIsStoredBeforeItsRequest();
+    void statusFollowUpFailingLeavesAPatchUnderGooglesID_data();
+    void statusFollowUpFailingLeavesAPatchUnderGooglesID();
+    void latestOfTwoListedCopiesIsAdopted_data();
+    void latestOfTwoListedCopiesIsAdopted();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data();
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
@@ -48,6 +53,8 @@ private Q_SLOTS:
     void resetDuringHeldSendLeavesTheRowAndArmsNothing();
     void controllerGoneDuringHeldSendLeavesTheRow();
     void transientFailuresBackOffUpToFiveMinutes();
+    void transientFailureKeepsTheWaitingWakeUp();
+    void wakeUpCancelledByRetryNowStartsNothing();
     void moveRefusedWith404IsGivenUp();
     void moveMeetingARateLimitIsRetried_data();
     void moveMeetingARateLimitIsRetried();
@@ -280,6 +287,106 @@ void tst_TaskMutationQueue::createCutOffWhileHeldMakesOneCopy()
     QVERIFY(f->queue().isEmpty());
 }
 
+// The attempted flag of an occurrence must be on disk before its request
+// leaves: a run that ends while the request is out starts from the file.
+void tst_TaskMutationQueue::repeatCreateFlagIsStoredBeforeItsRequest()
+{
+    const QString list = f->defaultList();
+    const QString storePath = f->folder->filePath(u"store.sqlite"_s);
+    f->fake->injectFault(insertRoute, FakeFault::hold());
+    const TaskRepeatRule rule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s);
+    f->controller->createTask(u"水やり"_s, list, u"2025-03-01"_s, std::nullopt, *f->signIn,
+                              *f->context, std::nullopt, rule);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+
+    f->controller.reset();
+    f->context.reset();
+    f->context = ModelContext::openFile(storePath);
+    QCOMPARE(f->queue().size(), 1);
+    QVERIFY(f->queue().at(0)->repeatCreateAttempted());
+
+    f->fake->releaseHeld();
+    f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+    QVERIFY(f->queue().isEmpty());
+}
+
+void tst_TaskMutationQueue::statusFollowUpFailingLeavesAPatchUnderGooglesID_data()
+{
+    QTest::addColumn<bool>("answerLost"); // else the create is answered
+
+    QTest::newRow("create answered") << false;
+    QTest::newRow("create found in the listing") << true;
+}
+
+// Google creates every task open, so a completion merged into the create
+// follows it as a patch. When that patch fails, the row is no create any
+// more: it is the completion of the task Google now holds.
+void tst_TaskMutationQueue::statusFollowUpFailingLeavesAPatchUnderGooglesID()
+{
+    QFETCH(bool, answerLost);
+    const QString list = f->defaultList();
+    auto &queue = *f->controller;
+    if (answerLost)
+        f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    const auto task =
+        queue.createTask(u"請求書"_s, list, std::nullopt, std::nullopt, *f->signIn, *f->context);
+    queue.updateTask(task, std::nullopt, std::nullopt, false, std::nullopt,
+                     TaskRecord::statusCompleted, *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::create});
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503));
+    QVERIFY(f->waitUntilIdle());
+    if (answerLost)
+        QVERIFY(f->advance(5s));
+
+    const QString googleID = f->liveRemoteTasks(list).at(0).id;
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::patch});
+    QCOMPARE(f->queue().at(0)->taskID(), googleID);
+    QCOMPARE(task->remoteID(), googleID);
+
+    QVERIFY(f->advance(20s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QVERIFY(remote.at(0).isCompleted());
+}
+
+void tst_TaskMutationQueue::latestOfTwoListedCopiesIsAdopted_data()
+{
+    QTest::addColumn<bool>("latestListedFirst");
+
+    QTest::newRow("the latest listed second") << false;
+    QTest::newRow("the latest listed first") << true;
+}
+
+void tst_TaskMutationQueue::latestOfTwoListedCopiesIsAdopted()
+{
+    QFETCH(bool, latestListedFirst);
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::dropBeforeApply());
+    const auto task = f->controller->createTask(u"会議"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    // Each write gets a later `updated`; a task seeded without a place is listed last.
+    const FakeTask first = f->store().seedTask(list, {{u"title"_s, u"会議"_s}});
+    const FakeTask second = f->store().seedTask(list, {{u"title"_s, u"会議"_s}});
+    const FakeTask latest = latestListedFirst
+                                ? f->store().patchTask(list, first.id, {{u"title"_s, u"会議"_s}})
+                                : second;
+    QCOMPARE(f->liveRemoteTasks(list).at(0).id, first.id);
+    QVERIFY(latest.updated > (latestListedFirst ? second : first).updated);
+
+    QVERIFY(f->advance(5s));
+    QCOMPARE(task->remoteID(), latest.id);
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    QVERIFY(f->queue().isEmpty());
+}
+
 void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
 {
     QTest::addColumn<bool>("repeating");
@@ -292,6 +399,8 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
     QTest::newRow("occurrence applied, answer lost: adopted")
         << true << u"applyThenDrop"_s << 1 << false;
     QTest::newRow("occurrence meets 503: stopped") << true << u"503"_s << 0 << true;
+    // A timeout may come from anywhere on the way, after Google created the task.
+    QTest::newRow("occurrence meets 408: stopped") << true << u"408"_s << 0 << true;
     // An answer that refuses the request proves that nothing was created.
     QTest::newRow("occurrence refused with 429: sent again") << true << u"429"_s << 1 << false;
     QTest::newRow("occurrence meets a 403 rate limit: sent again")
@@ -315,6 +424,7 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
         {u"dropBeforeApply"_s, FakeFault::dropBeforeApply()},
         {u"applyThenDrop"_s, FakeFault::applyThenDrop()},
         {u"503"_s, FakeFault::googleError(503)},
+        {u"408"_s, FakeFault::googleError(408)},
         {u"429"_s, FakeFault::googleError(429)},
         {u"403 rateLimitExceeded"_s, FakeFault::googleError(403, u"rateLimitExceeded"_s)},
         {u"400"_s, FakeFault::googleError(400)},
@@ -366,22 +476,30 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
 void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data()
 {
     QTest::addColumn<bool>("waiting");
-    QTest::newRow("behind a waiting delete") << true;
-    QTest::newRow("behind a stopped row") << false;
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("behind a waiting delete") << true << false;
+    QTest::newRow("behind a stopped row") << false << true;
+    // Only the user wakes a stopped row; its own time arms nothing.
+    QTest::newRow("behind a stopped delete not yet due") << true << true;
 }
 
 void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow()
 {
     QFETCH(bool, waiting);
+    QFETCH(bool, stopped);
     const QString list = f->defaultList();
     const auto held = f->seedCached(list, u"A"_s);
     const auto other = f->seedCached(list, u"B"_s);
-    if (waiting) {
+    if (!stopped) {
         f->controller->deleteTask(held, *f->signIn, *f->context);
     } else {
+        std::optional<QDateTime> notBefore;
+        if (waiting)
+            notBefore = f->clock->now().addSecs(8);
         auto stoppedRow = std::make_shared<PendingTaskMutation>(
-            PendingTaskKind::reparent, held->remoteID(), list, std::nullopt, std::nullopt,
-            std::nullopt, false, std::nullopt, std::nullopt, f->clock->now());
+            waiting ? PendingTaskKind::remove : PendingTaskKind::reparent, held->remoteID(), list,
+            std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, notBefore,
+            f->clock->now());
         stoppedRow->setRequiresAttention(true);
         f->context->insert(stoppedRow);
         f->context->save();
@@ -396,7 +514,7 @@ void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow()
     QCOMPARE(f->store().task(list, other->remoteID()).title, u"B2"_s);
     QCOMPARE(f->store().task(list, held->remoteID()).title, u"A"_s);
     QCOMPARE(f->queue().size(), 2);
-    QCOMPARE(f->controller->hasRetryTimer(), waiting);
+    QCOMPARE(f->controller->hasRetryTimer(), waiting && !stopped);
 }
 
 void tst_TaskMutationQueue::deleteUndoneWithinEightSecondsNeverReachesGoogle()
@@ -511,6 +629,53 @@ void tst_TaskMutationQueue::transientFailuresBackOffUpToFiveMinutes()
     }
     QCOMPARE(f->queue().at(0)->attemptCount(), delays.size() + 1);
     QCOMPARE(f->controller->errorMessage(), TaskMutationController::transientFailureMessage);
+}
+
+// The wake-up of a waiting delete already restarts processing; a back-off
+// armed beside it would only move that moment.
+void tst_TaskMutationQueue::transientFailureKeepsTheWaitingWakeUp()
+{
+    const QString list = f->defaultList();
+    const auto deleted = f->seedCached(list, u"消す"_s);
+    const auto failing = f->seedCached(list, u"送る"_s);
+    f->controller->deleteTask(deleted, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    const QDateTime wakeAt = f->clock->now().addSecs(8);
+    QCOMPARE(f->clock->nextDeadline(), wakeAt);
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503));
+    f->controller->updateTask(failing, u"送った"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QVERIFY(f->controller->hasRetryTimer());
+    QCOMPARE(f->clock->sleeperCount(), 1);
+    QCOMPARE(f->clock->nextDeadline(), wakeAt);
+    QVERIFY(f->advance(8s));
+    QCOMPARE(f->fake->requestCount(deleteRoute), 1);
+    QCOMPARE(f->store().task(list, failing->remoteID()).title, u"送った"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// retryNow sends at once and arms its own back-off; the timer it cancelled
+// must not start another send when its time comes.
+void tst_TaskMutationQueue::wakeUpCancelledByRetryNowStartsNothing()
+{
+    const auto task = f->seedCached(f->defaultList(), u"混雑"_s);
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503), 1, 0);
+    f->controller->updateTask(task, u"混雑中"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(1s));
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(patchRoute), 2);
+
+    QVERIFY(f->advance(4s));
+    QCOMPARE(f->fake->requestCount(patchRoute), 2);
+    QVERIFY(f->controller->hasRetryTimer());
+    QVERIFY(f->advance(6s));
+    QCOMPARE(f->fake->requestCount(patchRoute), 3);
 }
 
 void tst_TaskMutationQueue::moveRefusedWith404IsGivenUp()
@@ -749,6 +914,10 @@ void tst_TaskMutationQueue::refusalsSettleOrStopTheRow_data()
     QTest::newRow("completion over an open subtask on Google")
         << u"openSubtask"_s << false
         << u"先に子タスクを完了してください。まとめて完了する操作は現在準備中です。"_s;
+    // Only the completion is refused: the cleared due day still goes out.
+    QTest::newRow("completion with a cleared due day over an open subtask on Google")
+        << u"openSubtaskClearingDue"_s << false
+        << u"先に子タスクを完了してください。まとめて完了する操作は現在準備中です。"_s;
     QTest::newRow("delete of a task assigned on Google")
         << u"assigned"_s << false << TaskSyncError(TaskSyncError::Case::assignedTask).description();
     QTest::newRow("re-parent of a task Google does not have")
@@ -825,10 +994,16 @@ void tst_TaskMutationQueue::refusalsSettleOrStopTheRow()
     const QString list = f->defaultList();
     auto &queue = *f->controller;
     std::shared_ptr<TaskRecord> task;
-    if (refusal == u"openSubtask"_s) {
+    if (refusal.startsWith(u"openSubtask"_s)) {
+        const bool clearingDue = refusal == u"openSubtaskClearingDue"_s;
         task = f->seedCached(list, u"親"_s);
+        if (clearingDue) {
+            f->store().patchTask(list, task->remoteID(),
+                                 {{u"due"_s, u"2025-03-04T00:00:00.000Z"_s}});
+            task->setDueDateKey(u"2025-03-04"_s);
+        }
         f->store().seedTask(list, {{u"title"_s, u"子"_s}}, task->remoteID());
-        queue.updateTask(task, std::nullopt, std::nullopt, false, std::nullopt,
+        queue.updateTask(task, std::nullopt, std::nullopt, clearingDue, std::nullopt,
                          TaskRecord::statusCompleted, *f->signIn, *f->context);
     } else if (refusal == u"assigned"_s) {
         const FakeTask assigned = f->store().seedTask(
@@ -864,6 +1039,10 @@ void tst_TaskMutationQueue::refusalsSettleOrStopTheRow()
     QVERIFY(!task->localDeletedAt());
     QCOMPARE(task->isAssigned(), refusal == u"assigned"_s);
     QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).isEmpty());
+    if (refusal == u"openSubtaskClearingDue"_s) {
+        QVERIFY(!f->store().task(list, task->remoteID()).due);
+        QVERIFY(!task->dueDateKey());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TaskMutationQueue)
