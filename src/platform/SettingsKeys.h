@@ -34,4 +34,5 @@ inline const QString tasksUpdatedSinceByList = QStringLiteral("Nimbrel.tasksUpda
 inline const QString taskMetadataVersion = QStringLiteral("Nimbrel.taskMetadataVersion");
 inline const QString cachedGoogleAccountEmail = QStringLiteral("Nimbrel.cachedGoogleAccountEmail");
 inline const QString deletedGoogleTaskKeys = QStringLiteral("Nimbrel.deletedGoogleTaskKeys");
+inline const QString taskListsToPullInFull = QStringLiteral("Nimbrel.taskListsToPullInFull");
 } // namespace SettingsKeys

@@ -7,10 +7,13 @@
 #include "platform/Clock.h"
 #include "platform/HttpTransportError.h"
 #include "sync/taskqueue/FetchOrEmpty.h"
+#include "sync/taskqueue/MoveOutcomeUnknownError.h"
+#include "sync/taskqueue/MovedTaskFinder.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSyncEngine.h"
 #include "sync/tasks/TaskSyncError.h"
 
@@ -335,10 +338,44 @@ QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> 
     if (!record || record->taskListID() == *row->destinationTaskListID())
         co_return;
     const QString sourceListID = record->taskListID();
-    const RemoteTask moved = co_await m_engine.moveTaskToList(
-        sourceListID, *row->taskID(), *row->destinationTaskListID(), accessToken);
+    RemoteTask moved;
+    bool inNeitherList = false;
+    try {
+        moved = co_await m_engine.moveTaskToList(sourceListID, *row->taskID(),
+                                                 *row->destinationTaskListID(), accessToken);
+    } catch (const TaskSyncError &error) {
+        if (error.errorCase() != TaskSyncError::Case::moveUnavailable)
+            throw;
+        inNeitherList = true;
+    }
     throwIfStale(context, isStale);
+    if (inNeitherList)
+        moved = co_await findMovedCopy(row, record, sourceListID, accessToken, context, isStale);
     applyMoveAnswer(*row, *record, sourceListID, moved, *context);
+}
+
+// An earlier send whose answer was lost may have moved the task, and Google
+// may have given it a new identifier there. Found by its values, it is taken
+// as the move's answer; otherwise both lists are read anew and the row waits.
+QCoro::Task<RemoteTask> TaskMutationSender::findMovedCopy(std::shared_ptr<PendingTaskMutation> row,
+                                                          std::shared_ptr<TaskRecord> record,
+                                                          QString sourceListID, QString accessToken,
+                                                          QPointer<ModelContext> context,
+                                                          StaleCheck isStale)
+{
+    const QString destination = *row->destinationTaskListID();
+    const std::optional<QDateTime> createdAt = row->createdAt();
+    const QList<RemoteTask> listed =
+        co_await m_engine.fetchTasks(destination, createdAt, accessToken);
+    throwIfStale(context, isStale);
+    const MovedTaskFinder finder(*record, *row, fetchOrEmpty<PendingTaskMutation>(*context));
+    if (const std::optional<RemoteTask> copy = finder.findIn(listed))
+        co_return *copy;
+    requestFullTaskPull(m_settings, sourceListID);
+    requestFullTaskPull(m_settings, destination);
+    const MoveOutcomeUnknownError unknown;
+    record->setPendingError(unknown.description());
+    throw unknown;
 }
 
 void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,

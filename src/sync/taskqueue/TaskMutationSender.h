@@ -31,6 +31,11 @@ class TaskSyncEngine;
 // list and adopted when found; a repeat occurrence is sent at most once and
 // otherwise stopped with RepeatCreateStopError.
 //
+// A move whose task Google holds in neither list under its identifier is
+// looked for in the destination by its values (MovedTaskFinder); without one
+// sure match it fails with MoveOutcomeUnknownError and asks for both lists to
+// be pulled in full.
+//
 // `isStale` tells the sender after each request that its pass no longer
 // counts (a reset, the controller going); it then throws HttpTransportError
 // `cancelled` and applies nothing.
@@ -81,6 +86,10 @@ private:
                             QPointer<ModelContext> context);
     QCoro::Task<> sendMove(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                            QPointer<ModelContext> context, StaleCheck isStale);
+    QCoro::Task<RemoteTask> findMovedCopy(std::shared_ptr<PendingTaskMutation> row,
+                                          std::shared_ptr<TaskRecord> record, QString sourceListID,
+                                          QString accessToken, QPointer<ModelContext> context,
+                                          StaleCheck isStale);
     QCoro::Task<> sendDelete(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                              QPointer<ModelContext> context, StaleCheck isStale);
 

@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSnapshotApplier.h"
 #include "sync/tasks/TaskSyncError.h"
 
@@ -164,16 +165,18 @@ QCoro::Task<> TaskSyncController::pullAndApply(QPointer<GoogleSignInService> sig
     const QString accessToken = co_await signIn->validAccessToken();
     if (isStale())
         co_return;
-    QHash<QString, QDateTime> sinceMap = sinceMapForPass(*context);
+    const QSet<QString> fullPullRequests = loadFullTaskPullRequests(m_settings);
+    QHash<QString, QDateTime> sinceMap = sinceMapForPass(*context, fullPullRequests);
     const TaskSyncEngine::Snapshot snapshot =
         co_await m_engine.fetchSnapshot(accessToken, sinceMap);
     if (isStale())
         co_return;
-    finishPass(snapshot, std::move(sinceMap), *context);
+    finishPass(snapshot, std::move(sinceMap), fullPullRequests, *context);
 }
 
 void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
-                                    QHash<QString, QDateTime> sinceMap, ModelContext &context)
+                                    QHash<QString, QDateTime> sinceMap,
+                                    const QSet<QString> &fullPullRequests, ModelContext &context)
 {
     const TaskSnapshotApplier::Outcome outcome = apply(snapshot, context, m_settings);
     // Changes left by an earlier pass whose save failed are written too: the
@@ -183,21 +186,25 @@ void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
     // Only now are the pulled changes on disk. While a create is queued the
     // tasks were held back, and the old pull times make the next pass fetch
     // them again.
-    if (!outcome.tasksHeldBack)
+    if (!outcome.tasksHeldBack) {
+        dropFullTaskPullRequests(m_settings, fullPullRequests);
         recordPullTimes(std::move(sinceMap), snapshot);
+    }
     setLastSyncedAt(m_clock.now());
     setConsecutiveFailureCount(0);
     setErrorMessage(std::nullopt);
 }
 
-QHash<QString, QDateTime> TaskSyncController::sinceMapForPass(ModelContext &context) const
+QHash<QString, QDateTime>
+TaskSyncController::sinceMapForPass(ModelContext &context,
+                                    const QSet<QString> &fullPullRequests) const
 {
     QHash<QString, QDateTime> sinceMap = loadUpdatedSince();
     for (const auto &list : context.fetch<TaskListRecord>()) {
         if (!sinceMap.contains(list->remoteID()) && list->lastTasksSyncAt())
             sinceMap.insert(list->remoteID(), *list->lastTasksSyncAt());
     }
-    for (const QString &listID : listsNeedingFullPull(context))
+    for (const QString &listID : listsNeedingFullPull(context) + fullPullRequests)
         sinceMap.remove(listID);
     if (m_settings.integer(SettingsKeys::taskMetadataVersion).value_or(0) <
         currentTaskMetadataVersion)

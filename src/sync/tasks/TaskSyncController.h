@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -21,7 +22,8 @@ class ModelContext;
 class Settings;
 
 // Keeps the cached task lists and tasks in step with Google Tasks: one pass at
-// a time pulls every list and each list's tasks changed since its last pull,
+// a time pulls every list and each list's tasks changed since its last pull
+// (all of them for a list asked to be pulled in full, TaskFullPullRequests),
 // applies them to the cache (never over unsent local edits) and records the
 // new pull times. Passes come from a polling loop with back-off and on request.
 //
@@ -94,9 +96,11 @@ private:
                               int generation);
     QCoro::Task<> pullAndApply(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
                                int generation);
+    // `fullPullRequests`: the lists asked to be pulled in full when the pass began.
     void finishPass(const TaskSyncEngine::Snapshot &snapshot, QHash<QString, QDateTime> sinceMap,
-                    ModelContext &context);
-    QHash<QString, QDateTime> sinceMapForPass(ModelContext &context) const;
+                    const QSet<QString> &fullPullRequests, ModelContext &context);
+    QHash<QString, QDateTime> sinceMapForPass(ModelContext &context,
+                                              const QSet<QString> &fullPullRequests) const;
     void recordPullTimes(QHash<QString, QDateTime> sinceMap,
                          const TaskSyncEngine::Snapshot &snapshot);
     void handleFailure(std::exception_ptr failure, GoogleSignInService *signIn, int generation);

@@ -2,6 +2,7 @@
 #include "GatedTokenSignInClient.h"
 #include "GoogleSignInTesting.h"
 
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
@@ -14,6 +15,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSyncController.h"
 
 #include <QSignalSpy>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void waitingRequestEndsWithItsController_data();
     void waitingRequestEndsWithItsController();
     void unreadableCacheFailsThePass();
+    void fullPullRequestLastsUntilAPullAnswersIt();
 
 private:
     void sync();
@@ -631,6 +634,60 @@ void tst_TaskSyncController::unreadableCacheFailsThePass()
     QCOMPARE(task(changed)->title(), u"元"_s);
     QVERIFY(!m_context->hasChanges());
     QCOMPARE(*storedSinceMap(), firstMap);
+}
+
+// A request to pull a list in full stays until a pass that began with it has
+// written its tasks: not a pass that a queued create holds back, and not the
+// pass during which it was made.
+void tst_TaskSyncController::fullPullRequestLastsUntilAPullAnswersIt()
+{
+    store().insertList(u"仕事"_s, u"L"_s);
+    sync();
+    const auto pulledInFull = [&] {
+        const auto listings = m_fake->requests(u"tasks.tasks.list"_s);
+        const auto forL =
+            std::find_if(listings.crbegin(), listings.crend(), [](const FakeRecordedRequest &r) {
+                return r.rawPath().contains("/lists/L/");
+            });
+        return forL != listings.crend() && !forL->request.queryValue(u"updatedMin"_s);
+    };
+    const auto passAfterAMinute = [&] {
+        m_clock->advance(60s);
+        sync();
+        return !m_controller->errorMessage();
+    };
+
+    requestFullTaskPull(*m_settings, u"L"_s);
+    auto create = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::create, u"local-new"_s, u"L"_s, u"新規"_s, std::nullopt, std::nullopt,
+        false, std::nullopt, std::nullopt, m_clock->now());
+    m_context->insert(create);
+    m_context->save();
+    QVERIFY(passAfterAMinute());
+    QVERIFY(pulledInFull());
+    QCOMPARE(loadFullTaskPullRequests(*m_settings), QSet<QString>{u"L"_s});
+
+    m_context->remove(create);
+    m_context->save();
+    m_fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold(), 1, 0);
+    m_clock->advance(60s);
+    bool ended = false;
+    [](TaskSyncController *controller, GoogleSignInService *signIn, ModelContext *context,
+       bool *done) -> QCoro::Task<> {
+        co_await controller->requestSync(signIn, context);
+        *done = true;
+    }(m_controller.get(), m_signIn.get(), m_context.get(), &ended);
+    QTRY_VERIFY(m_fake->heldCount() > 0);
+    requestFullTaskPull(*m_settings, u"K"_s);
+    m_fake->clearFaults();
+    m_fake->releaseHeld();
+    QTRY_VERIFY(ended);
+    QVERIFY(!m_controller->errorMessage());
+    QVERIFY(pulledInFull());
+    QCOMPARE(loadFullTaskPullRequests(*m_settings), QSet<QString>{u"K"_s});
+
+    QVERIFY(passAfterAMinute());
+    QVERIFY(!pulledInFull());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskSyncController)

@@ -1,0 +1,58 @@
+#include "sync/taskqueue/MovedTaskFinder.h"
+
+#include "model/PendingTaskMutation.h"
+#include "model/TaskRecord.h"
+#include "model/TaskRepeatRule.h"
+
+MovedTaskFinder::MovedTaskFinder(const TaskRecord &task, const PendingTaskMutation &move,
+                                 const QList<std::shared_ptr<PendingTaskMutation>> &queue)
+    : m_task(task), m_moveCreatedAt(move.createdAt())
+{
+    for (const auto &row : queue) {
+        if (row->id() == move.id() || row->taskID() != move.taskID())
+            continue;
+        if (row->title())
+            m_comparesTitle = false;
+        if (row->notes())
+            m_comparesNotes = false;
+        if (row->dueDateKey() || row->clearDueDate())
+            m_comparesDue = false;
+    }
+}
+
+std::optional<RemoteTask> MovedTaskFinder::findIn(const QList<RemoteTask> &destinationTasks) const
+{
+    std::optional<RemoteTask> found;
+    for (const RemoteTask &listed : destinationTasks) {
+        if (!fits(listed))
+            continue;
+        if (found)
+            return std::nullopt;
+        found = listed;
+    }
+    return found;
+}
+
+bool MovedTaskFinder::fits(const RemoteTask &listed) const
+{
+    if (listed.isDeleted() || listed.parent || !isUpdatedByTheMove(listed.updated))
+        return false;
+    if (m_comparesTitle && listed.title.value_or(QString()) != m_task.title())
+        return false;
+    // The cache keeps notes without the repeat marker that Google's carry.
+    if (m_comparesNotes &&
+        TaskRepeatRule::stripMarker(listed.notes) != TaskRepeatRule::stripMarker(m_task.notes()))
+        return false;
+    const std::optional<QString> listedDue =
+        listed.due ? std::optional<QString>(listed.due->left(10)) : std::nullopt;
+    return !m_comparesDue || listedDue == m_task.dueDateKey();
+}
+
+bool MovedTaskFinder::isUpdatedByTheMove(const std::optional<QString> &updated) const
+{
+    if (!updated)
+        return false;
+    const QDateTime time = QDateTime::fromString(*updated, Qt::ISODateWithMs);
+    // A time without its zone cannot be placed against the row's.
+    return time.isValid() && time.timeSpec() != Qt::LocalTime && time >= m_moveCreatedAt;
+}

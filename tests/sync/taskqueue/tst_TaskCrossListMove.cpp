@@ -1,0 +1,204 @@
+#include "TaskQueueFixture.h"
+
+#include "fakegoogle/FakeFault.h"
+#include "fakegoogle/FakeQuery.h"
+#include "platform/SettingsKeys.h"
+#include "sync/taskqueue/MoveOutcomeUnknownError.h"
+#include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskFullPullRequests.h"
+#include "sync/tasks/TaskSyncController.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString moveRoute = u"tasks.tasks.move"_s;
+const QString patchRoute = u"tasks.tasks.patch"_s;
+const QString listRoute = u"tasks.tasks.list"_s;
+
+} // namespace
+
+// A move to another list whose answer was lost while Google gave the task a
+// new identifier: the edits queued behind it must still reach the task.
+class tst_TaskCrossListMove : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void lostAnswerIsFoundByTheTasksValues();
+    void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
+    void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
+
+private:
+    // Moves the task "移す" from the default list to a new one; Google applies
+    // the move under a new identifier and the answer never arrives. Returns
+    // that identifier.
+    QString moveAndLoseTheAnswer();
+    bool pull();
+    QList<std::shared_ptr<TaskRecord>> liveCachedTasks() const;
+
+    std::unique_ptr<TaskQueueFixture> f;
+    std::unique_ptr<TaskSyncController> sync;
+    QString source;
+    QString destination;
+    std::shared_ptr<TaskRecord> task;
+    QString oldID;
+};
+
+void tst_TaskCrossListMove::init()
+{
+    f = std::make_unique<TaskQueueFixture>();
+    QTRY_VERIFY(f->isSignedIn());
+    sync = std::make_unique<TaskSyncController>(*f->settings, *f->clock, f->root());
+    source = f->defaultList();
+    destination = f->store().insertList(u"仕事"_s).id;
+    f->store().setCrossListMoveGivesNewId(true);
+    f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, f->account);
+    task = f->seedCached(source, u"移す"_s);
+    oldID = task->remoteID();
+}
+
+void tst_TaskCrossListMove::cleanup()
+{
+    task.reset();
+    sync.reset();
+    f.reset();
+}
+
+QString tst_TaskCrossListMove::moveAndLoseTheAnswer()
+{
+    QSet<QString> before;
+    for (const FakeTask &listed : f->store().tasks(destination))
+        before.insert(listed.id);
+    f->fake->injectFault(moveRoute, FakeFault::applyThenDrop());
+    if (!f->controller->moveTaskToList(task, destination, *f->signIn, *f->context) ||
+        !f->waitUntilIdle())
+        return {};
+    QStringList arrived;
+    for (const FakeTask &listed : f->store().tasks(destination)) {
+        if (!before.contains(listed.id))
+            arrived.append(listed.id);
+    }
+    if (arrived.size() != 1 || arrived.at(0) == oldID || task->remoteID() != oldID)
+        return {};
+    return arrived.at(0);
+}
+
+bool tst_TaskCrossListMove::pull()
+{
+    // A pass right after a successful one is skipped.
+    if (!f->advance(3s))
+        return false;
+    const auto outcome = settle([](TaskSyncController *controller, GoogleSignInService *signIn,
+                                   ModelContext *context) -> QCoro::Task<bool> {
+        co_await controller->requestSync(signIn, context);
+        co_return true;
+    }(sync.get(), f->signIn.get(), f->context.get()));
+    return std::holds_alternative<bool>(outcome) && !sync->errorMessage();
+}
+
+QList<std::shared_ptr<TaskRecord>> tst_TaskCrossListMove::liveCachedTasks() const
+{
+    QList<std::shared_ptr<TaskRecord>> live = f->context->fetch<TaskRecord>();
+    live.removeIf([](const auto &record) { return record->isDeleted(); });
+    return live;
+}
+
+void tst_TaskCrossListMove::lostAnswerIsFoundByTheTasksValues()
+{
+    TaskBoardAssignments board(*f->settings);
+    board.setCategory(source, oldID, 2);
+    QVERIFY(!moveAndLoseTheAnswer().isEmpty());
+    f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.at(0).title, u"移した"_s);
+    QVERIFY(f->liveRemoteTasks(source).isEmpty());
+    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(task->remoteID(), moved.at(0).id);
+    QCOMPARE(task->taskListID(), destination);
+    QVERIFY(!task->pendingError());
+    QCOMPARE(board.category(destination, task->remoteID()), 2);
+    QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).contains(source + u'|' + oldID));
+
+    QVERIFY(pull());
+    const QList<std::shared_ptr<TaskRecord>> cached = liveCachedTasks();
+    QCOMPARE(cached.size(), 1);
+    QCOMPARE(cached.at(0)->remoteID(), moved.at(0).id);
+    QCOMPARE(cached.at(0)->taskListID(), destination);
+    QCOMPARE(cached.at(0)->title(), u"移した"_s);
+}
+
+void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("another client changed the moved task's notes") << u"noCopyFits"_s;
+    QTest::newRow("another client added a task with the same values") << u"twoCopiesFit"_s;
+    QTest::newRow("the only fitting task was updated before the move was queued")
+        << u"fittingCopyPredatesTheMove"_s;
+}
+
+void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull()
+{
+    QFETCH(QString, situation);
+    if (situation == u"fittingCopyPredatesTheMove"_s) {
+        f->store().seedTask(destination, {{u"title"_s, task->title()}});
+        f->clock->advance(1s);
+    }
+    QVERIFY(pull());
+    QVERIFY(loadFullTaskPullRequests(*f->settings).isEmpty());
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    if (situation == u"twoCopiesFit"_s)
+        f->store().insertTask(destination, {{u"title"_s, task->title()}});
+    else
+        f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
+
+    f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    const QString unknown = MoveOutcomeUnknownError().description();
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
+    const auto move = f->queue().at(0);
+    QVERIFY(!move->requiresAttention());
+    QCOMPARE(move->lastError(), unknown);
+    QCOMPARE(move->attemptCount(), 2);
+    QCOMPARE(task->pendingError(), unknown);
+    QCOMPARE(task->remoteID(), oldID);
+    QCOMPARE(task->taskListID(), source);
+    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+    QCOMPARE(f->fake->requestCount(patchRoute), 0);
+    QVERIFY(f->controller->hasRetryTimer());
+    QCOMPARE(loadFullTaskPullRequests(*f->settings), (QSet<QString>{source, destination}));
+
+    const qsizetype listReadsBefore = f->fake->requests(listRoute).size();
+    QVERIFY(pull());
+    const QList<FakeRecordedRequest> listReads = f->fake->requests(listRoute).mid(listReadsBefore);
+    for (const QString &listID : {source, destination}) {
+        const auto read = std::find_if(listReads.cbegin(), listReads.cend(), [&](const auto &r) {
+            return QString::fromUtf8(r.rawPath()).contains(listID);
+        });
+        QVERIFY(read != listReads.cend());
+        QVERIFY(!FakeQuery(read->request).has(u"updatedMin"_s));
+    }
+    QVERIFY(loadFullTaskPullRequests(*f->settings).isEmpty());
+    // Google's task is in the cache again, where Google has it.
+    const auto found = f->context->fetchByKey<TaskRecord>(movedID);
+    QVERIFY(found);
+    QCOMPARE(found->taskListID(), destination);
+    QVERIFY(!found->isDeleted());
+}
+
+QTEST_GUILESS_MAIN(tst_TaskCrossListMove)
+#include "tst_TaskCrossListMove.moc"
