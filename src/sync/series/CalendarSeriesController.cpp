@@ -12,8 +12,6 @@
 #include "sync/calendar/CalendarSyncError.h"
 #include "sync/series/CalendarSeriesCacheApply.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
-#include "sync/series/CalendarSeriesMetadataWriteError.h"
-#include "sync/series/CalendarSeriesTrimError.h"
 
 CalendarSeriesController::CalendarSeriesController(CalendarSeriesEngine &engine, bool sampleMode,
                                                    const Clock &clock, QObject *parent)
@@ -89,32 +87,23 @@ void CalendarSeriesController::recordRow(const std::shared_ptr<PendingCalendarMu
     }
 }
 
-bool CalendarSeriesController::isDefiniteRefusal(const std::exception_ptr &failure)
+bool CalendarSeriesController::isRefusedBeforeWriting(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const CalendarSeriesDeleteError &error) {
         return error.errorCase() != CalendarSeriesDeleteError::Case::uncertain;
-    } catch (const CalendarSeriesTrimError &error) {
-        return error.errorCase() != CalendarSeriesTrimError::Case::uncertain;
-    } catch (const CalendarSeriesMetadataWriteError &) {
-        return true;
     } catch (const CalendarSyncError &error) {
-        if (error.errorCase() == CalendarSyncError::Case::http)
-            return true;
-        const int status = error.status();
-        return error.errorCase() == CalendarSyncError::Case::api && status >= 400 &&
-               status <= 499 && status != 408 && status != 429;
+        return error.errorCase() == CalendarSyncError::Case::http;
     } catch (...) {
         return false;
     }
 }
 
-bool CalendarSeriesController::settleRecordedFailure(
+void CalendarSeriesController::settleRecordedFailure(
     const std::shared_ptr<PendingCalendarMutation> &row, ModelContext &context,
-    const std::exception_ptr &failure)
+    const std::exception_ptr &failure, bool refused)
 {
-    const bool refused = isDefiniteRefusal(failure);
     if (refused) {
         context.remove(row);
     } else {
@@ -126,19 +115,19 @@ bool CalendarSeriesController::settleRecordedFailure(
     } catch (const std::exception &) {
         // The row keeps its change for the next save; it never allows a resend.
     }
-    return refused;
 }
 
 CalendarSeriesController::WriteOutcome
 CalendarSeriesController::settleWrite(const PendingRow &row, ModelContext &context,
-                                      const std::exception_ptr &failure,
+                                      const std::exception_ptr &failure, bool refused,
                                       const QString &uncertainText)
 {
     if (!failure)
         return {true, std::nullopt};
     if (!row)
         return {false, describeFailure(failure)};
-    if (settleRecordedFailure(row, context, failure))
+    settleRecordedFailure(row, context, failure, refused);
+    if (refused)
         return {true, describeFailure(failure)};
     return {false, uncertainText};
 }

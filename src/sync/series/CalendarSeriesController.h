@@ -76,15 +76,18 @@ protected:
     // request never sent, and the save's error is raised.
     static void recordRow(const std::shared_ptr<PendingCalendarMutation> &row,
                           ModelContext &context);
-    // Whether a failure after recording proves that Google did not and will
-    // not apply the write: the series errors `unsafe`, `changed` and
-    // `pending`, a failed listing, and a client error other than 408 and 429.
-    static bool isDefiniteRefusal(const std::exception_ptr &failure);
+    // The refusals that every one-request write shares: the series errors
+    // `unsafe`, `changed` and `pending`, and a failed listing while Google's
+    // state is read again before the write. Each controller adds Google's
+    // refusals of its own request; nothing else proves that a write did not
+    // and will not take effect.
+    static bool isRefusedBeforeWriting(const std::exception_ptr &failure);
     // After a failure of a recorded trim, edit or delete: a refusal removes
     // the row, anything else marks it "unknown" with the failure's text. A
-    // failing save is ignored. Returns whether the row was removed.
-    static bool settleRecordedFailure(const std::shared_ptr<PendingCalendarMutation> &row,
-                                      ModelContext &context, const std::exception_ptr &failure);
+    // failing save is ignored.
+    static void settleRecordedFailure(const std::shared_ptr<PendingCalendarMutation> &row,
+                                      ModelContext &context, const std::exception_ptr &failure,
+                                      bool refused);
 
     // How a write action ended: whether the plan it carried out is spent
     // (the write went through, or Google refused it) and the message to show.
@@ -95,9 +98,10 @@ protected:
     };
     // The outcome of a trim, edit or delete that ended with `failure` (null
     // when it went through). A failure after `row` was recorded settles the
-    // row first; one of unknown outcome shows `uncertainText`.
+    // row first, as a refusal when `refused`; one of unknown outcome shows
+    // `uncertainText`.
     static WriteOutcome settleWrite(const PendingRow &row, ModelContext &context,
-                                    const std::exception_ptr &failure,
+                                    const std::exception_ptr &failure, bool refused,
                                     const QString &uncertainText);
 
     // Removes a recorded row whose operation Google was shown not to hold,

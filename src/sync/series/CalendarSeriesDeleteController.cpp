@@ -5,6 +5,7 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "platform/FailureDescription.h"
+#include "sync/calendar/CalendarSyncError.h"
 #include "sync/series/CalendarSeriesCacheApply.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
 #include "sync/series/CalendarSeriesGuard.h"
@@ -26,6 +27,22 @@ QString uncertainText()
 }
 
 } // namespace
+
+bool CalendarSeriesDeleteController::isRefusal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CalendarSyncError &error) {
+        if (error.errorCase() != CalendarSyncError::Case::api)
+            return isRefusedBeforeWriting(failure);
+        // Up to the DELETE's own answer, a client error of any request leaves
+        // the series as it was; a timeout or a rate limit is not that sure.
+        const int status = error.status();
+        return status >= 400 && status <= 499 && status != 408 && status != 429;
+    } catch (...) {
+        return isRefusedBeforeWriting(failure);
+    }
+}
 
 void CalendarSeriesDeleteController::setPreview(
     const std::optional<CalendarSeriesDeletePreview> &value)
@@ -104,6 +121,7 @@ CalendarSeriesDeleteController::deleteSeries(EventRow event, CalendarSeriesDelet
     beginAction();
     const QString eventKey = event->remoteKey();
     std::shared_ptr<PendingCalendarMutation> row;
+    bool written = false;
     std::exception_ptr failure;
     try {
         requireUnchanged(*event, confirmed, isCurrent);
@@ -124,8 +142,10 @@ CalendarSeriesDeleteController::deleteSeries(EventRow event, CalendarSeriesDelet
         const auto recorded = newRow(*current, confirmed);
         recordRow(recorded, context);
         row = recorded;
-        if (!sampleMode())
+        if (!sampleMode()) {
             co_await engine().deleteSeries(confirmed, token, proceedCheck(isCurrent));
+            written = true;
+        }
         if (!isCurrent() || !findRow(context, row->id()))
             fail(DeleteError::Case::uncertain);
         CalendarSeriesCacheApply::applyConfirmedSeriesDelete(row, context, now());
@@ -133,7 +153,9 @@ CalendarSeriesDeleteController::deleteSeries(EventRow event, CalendarSeriesDelet
         failure = std::current_exception();
     }
     setPreview(std::nullopt);
-    setErrorMessage(settleWrite(row, context, failure, uncertainText()).message);
+    // Whatever fails once Google took the DELETE leaves the outcome open.
+    const bool refused = !written && failure && isRefusal(failure);
+    setErrorMessage(settleWrite(row, context, failure, refused, uncertainText()).message);
     setBusy(false);
     co_return !failure;
 }

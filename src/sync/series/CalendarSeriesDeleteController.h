@@ -44,6 +44,10 @@ Q_SIGNALS:
     void previewChanged();
 
 private:
+    // Whether a failure of a recorded delete, raised before its DELETE was
+    // answered, proves that the series was not and will not be deleted.
+    static bool isRefusal(const std::exception_ptr &failure);
+
     void setPreview(const std::optional<CalendarSeriesDeletePreview> &value);
     void requireUnchanged(const CalendarEventRecord &event,
                           const CalendarSeriesDeletePreview &confirmed, const IsCurrent &isCurrent);

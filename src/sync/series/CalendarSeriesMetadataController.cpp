@@ -9,6 +9,7 @@
 #include "sync/series/CalendarSeriesCacheApply.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
 #include "sync/series/CalendarSeriesGuard.h"
+#include "sync/series/CalendarSeriesMetadataWriteError.h"
 #include "sync/series/SeriesChecks.h"
 
 #include <QUuid>
@@ -44,6 +45,19 @@ std::optional<QString> requested(const QString &text, const QString &loaded)
 QString CalendarSeriesMetadataController::uncertainText()
 {
     return u"編集結果を確認できません。自動再送せず、このシリーズの変更を保護しています。「結果を確認」でGoogle上の状態を再取得してください。"_s;
+}
+
+bool CalendarSeriesMetadataController::isRefusal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CalendarSeriesMetadataWriteError &) {
+        return true;
+    } catch (...) {
+        // A client error of a single read leaves the outcome open, as any
+        // other failure does.
+        return isRefusedBeforeWriting(failure);
+    }
 }
 
 void CalendarSeriesMetadataController::setPreview(
@@ -168,6 +182,7 @@ QCoro::Task<bool> CalendarSeriesMetadataController::save(EventRow event, QString
     const CalendarSeriesDeletePreview preview = *m_preview;
     const QString eventKey = event->remoteKey();
     std::shared_ptr<PendingCalendarMutation> row;
+    bool written = false;
     std::exception_ptr failure;
     try {
         if (!isCurrent() || event->calendarID() != preview.calendarID ||
@@ -199,6 +214,7 @@ QCoro::Task<bool> CalendarSeriesMetadataController::save(EventRow event, QString
         bool shown = true;
         if (!sampleMode()) {
             co_await engine().updateSeriesMetadata(plan, token, proceedCheck(isCurrent));
+            written = true;
             const bool found = co_await engine().confirmSeriesMetadata(plan, token);
             shown = found;
         }
@@ -208,7 +224,9 @@ QCoro::Task<bool> CalendarSeriesMetadataController::save(EventRow event, QString
     } catch (...) {
         failure = std::current_exception();
     }
-    const WriteOutcome outcome = settleWrite(row, context, failure, uncertainText());
+    // Whatever fails once Google took the PATCH leaves the outcome open.
+    const bool refused = !written && failure && isRefusal(failure);
+    const WriteOutcome outcome = settleWrite(row, context, failure, refused, uncertainText());
     if (outcome.planSpent)
         setPreview(std::nullopt);
     setErrorMessage(outcome.message);

@@ -55,6 +55,10 @@ Q_SIGNALS:
     void originalLocationChanged();
 
 private:
+    // Whether a failure of a recorded edit, raised before its PATCH was
+    // answered, proves that the edit did not and will not take effect.
+    static bool isRefusal(const std::exception_ptr &failure);
+
     void setPreview(const std::optional<CalendarSeriesDeletePreview> &value);
     void setOriginals(const QString &title, const QString &notes, const QString &location);
     QCoro::Task<CalendarSeriesMetadataPlan>

@@ -40,6 +40,20 @@ std::optional<CalendarSeriesTrimPlan> storedPlan(const PendingCalendarMutation &
 
 } // namespace
 
+bool CalendarSeriesTrimController::isRefusal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TrimError &error) {
+        // Google's refusal of the PATCH, or a plan that no longer fits the series.
+        return error.errorCase() != TrimError::Case::uncertain;
+    } catch (...) {
+        // A client error of a single read leaves the outcome open, as any
+        // other failure does.
+        return isRefusedBeforeWriting(failure);
+    }
+}
+
 void CalendarSeriesTrimController::setPlan(const std::optional<CalendarSeriesTrimPlan> &value)
 {
     m_plan = value;
@@ -152,6 +166,7 @@ QCoro::Task<bool> CalendarSeriesTrimController::commit(EventRow event,
     const QString eventKey = event->remoteKey();
     const CalendarSeriesDeletePreview &preview = confirmed.preview;
     std::shared_ptr<PendingCalendarMutation> row;
+    bool written = false;
     std::exception_ptr failure;
     try {
         if (!isCurrent())
@@ -178,6 +193,7 @@ QCoro::Task<bool> CalendarSeriesTrimController::commit(EventRow event,
         bool shown = true;
         if (!sampleMode()) {
             co_await engine().trimSeries(confirmed, token, proceedCheck(isCurrent));
+            written = true;
             const bool confirmedOnGoogle = co_await engine().confirmSeriesTrim(confirmed, token);
             shown = confirmedOnGoogle;
         }
@@ -187,7 +203,9 @@ QCoro::Task<bool> CalendarSeriesTrimController::commit(EventRow event,
     } catch (...) {
         failure = std::current_exception();
     }
-    const WriteOutcome outcome = settleWrite(row, context, failure, uncertainText());
+    // Whatever fails once Google took the PATCH leaves the outcome open.
+    const bool refused = !written && failure && isRefusal(failure);
+    const WriteOutcome outcome = settleWrite(row, context, failure, refused, uncertainText());
     if (outcome.planSpent)
         setPlan(std::nullopt);
     setErrorMessage(outcome.message);

@@ -43,6 +43,10 @@ Q_SIGNALS:
     void planChanged();
 
 private:
+    // Whether a failure of a recorded trim, raised before its PATCH was
+    // answered, proves that the trim did not and will not take effect.
+    static bool isRefusal(const std::exception_ptr &failure);
+
     void setPlan(const std::optional<CalendarSeriesTrimPlan> &value);
     QCoro::Task<CalendarSeriesTrimPlan> plannedTrim(EventRow event, TokenProvider tokenProvider);
     std::shared_ptr<PendingCalendarMutation> newRow(const CalendarSeriesTrimPlan &confirmed) const;

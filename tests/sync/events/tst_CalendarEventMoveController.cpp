@@ -244,6 +244,12 @@ void tst_CalendarEventMoveController::moveAnswers()
     QCOMPARE(row != nullptr, rowStays);
     if (row)
         QCOMPARE(row->moveState(), std::optional(MoveState::sent));
+    // What a restart finds: a move of unknown outcome stays recorded as sent.
+    const auto stored = ModelContext::openFile(f->folder->filePath(u"store.sqlite"_s))
+                            ->fetch<PendingCalendarMutation>();
+    QCOMPARE(stored.size(), rowStays ? 1 : 0);
+    if (rowStays)
+        QCOMPARE(stored.first()->moveState(), std::optional(MoveState::sent));
     if (moved) {
         verifyMovedInCache(sameRecord);
         const auto request = f->fake->requests(moveRoute).first();

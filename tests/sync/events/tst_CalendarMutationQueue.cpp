@@ -9,6 +9,8 @@
 #include "platform/JsonReader.h"
 #include "sync/calendar/CalendarSyncError.h"
 
+#include <QTimer>
+
 Q_DECLARE_METATYPE(std::exception_ptr)
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void heldKindsAreNeverSent();
     void timeZoneChangeHoldsBackOnlyItsEvent();
     void refusedAccessChangeIsHeldForReview();
+    void accessRefusalHoldsOnlyAnAccessUpdate_data();
+    void accessRefusalHoldsOnlyAnAccessUpdate();
     void accessChangeOnAReadOnlyCalendarIsRefusedUnsent();
     void deleteWaitsEightSecondsForUndo();
     void restoreWaitsForTheDeleteBeforeIt();
@@ -76,6 +80,7 @@ private Q_SLOTS:
     void createFoundCancelledMarksTheRecordDeleted();
     void unsyncedRecurrenceIsReadBeforeSending();
     void deleteOfAnEventGoogleNoLongerHasSendsNothing();
+    void updateOfAnEventGoogleDoesNotShowIsRetried();
     void discardAccessReviewLeavesOtherOperations();
     void rowSpecificFailures_data();
     void rowSpecificFailures();
@@ -539,6 +544,76 @@ void tst_CalendarMutationQueue::refusedAccessChangeIsHeldForReview()
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
 }
 
+void tst_CalendarMutationQueue::accessRefusalHoldsOnlyAnAccessUpdate_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("update carrying an access change")
+        << u"access"_s << PendingCalendarKind::accessReview;
+    QTest::newRow("update without access settings")
+        << u"withdrawn"_s << PendingCalendarKind::update;
+    QTest::newRow("restore carrying access settings")
+        << u"restore"_s << PendingCalendarKind::restoreInstance;
+}
+
+void tst_CalendarMutationQueue::accessRefusalHoldsOnlyAnAccessUpdate()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, kind);
+    const QString access = u"{\"visibility\":\"private\"}"_s;
+    if (row == u"restore"_s) {
+        // Visibility is never sent with a restore: refused before any request.
+        const auto occurrence = f->seedOccurrence(u"朝会"_s);
+        const auto restore = f->addRow(PendingCalendarKind::restoreInstance, *occurrence);
+        restore->setRecurringEventID(occurrence->recurringEventID());
+        restore->setAccessSettingsJSON(access);
+        f->context->save();
+        f->startProcessing();
+    } else {
+        QJsonObject withGuest = CalendarQueueFixture::timedBody(u"A"_s, eventStart);
+        withGuest.insert(u"attendees"_s,
+                         QJsonArray{QJsonObject{{u"email"_s, u"bob@example.com"_s}}});
+        const auto a = f->cache(f->store().insertEvent(f->account, withGuest));
+        if (row == u"withdrawn"_s) {
+            // The row's access change is gone by the time Google's refusal arrives.
+            f->fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::hold());
+            connect(f->fake.get(), &FakeGoogle::requestHeld, this, [this] {
+                const auto sent = f->queue().first();
+                sent->setAccessSettingsJSON(std::nullopt);
+                sent->setPreviousAccessSettingsJSON(std::nullopt);
+                f->context->save();
+                QTimer::singleShot(0, f->fake.get(), [this] { f->fake->releaseHeld(); });
+            });
+        }
+        update(a, u"A2"_s, access);
+    }
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->queuedKinds(), QStringList{kind});
+    const auto kept = f->queue().first();
+    QCOMPARE(kept->lastError(),
+             EventAccessError(EventAccessError::Case::unsupported).description());
+    QCOMPARE(f->count(patchRoute), 0);
+    if (kind == PendingCalendarKind::accessReview) {
+        QCOMPARE(kept->attemptCount(), 0);
+        QVERIFY(!f->controller->hasRetryTask());
+        QVERIFY(
+            f->controller->errorMessage()->startsWith(u"公開範囲・空き時間の変更を停止しました"_s));
+        return;
+    }
+    QCOMPARE(kept->attemptCount(), 1);
+    QVERIFY(f->controller->hasRetryTask());
+    QCOMPARE(f->controller->errorMessage(), CalendarMutationController::transientFailureMessage);
+    if (row == u"withdrawn"_s) {
+        // Retried as the plain edit it now is.
+        QVERIFY(f->advance(5s));
+        QCOMPARE(f->count(patchRoute), 1);
+        QVERIFY(f->queue().isEmpty());
+        QVERIFY(!f->fake->requests(patchRoute).first().body().contains("visibility"));
+    }
+}
+
 void tst_CalendarMutationQueue::accessChangeOnAReadOnlyCalendarIsRefusedUnsent()
 {
     FakeCalendar shared;
@@ -813,6 +888,36 @@ void tst_CalendarMutationQueue::deleteOfAnEventGoogleNoLongerHasSendsNothing()
     QCOMPARE(f->count(getRoute), 1);
     QCOMPARE(f->count(deleteRoute), 0);
     QVERIFY(f->queue().isEmpty());
+}
+
+void tst_CalendarMutationQueue::updateOfAnEventGoogleDoesNotShowIsRetried()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    single->setRecurrenceSynced(false);
+    f->context->save();
+    // Written before the recurrence was known, as an older cache would hold it.
+    auto row = std::make_shared<PendingCalendarMutation>(
+        PendingCalendarKind::update, f->account, single->remoteKey(), single->remoteID(), u"変更"_s,
+        *single->startAt(), *single->endAt(), false, std::nullopt, f->clock->now());
+    f->context->insert(row);
+    f->context->save();
+    f->fake->injectFault(getRoute, FakeFault::googleError(404));
+    f->startProcessing();
+    QVERIFY(f->waitUntilIdle());
+
+    // Not found is no proof that an edit is done: the row waits for its retry.
+    QCOMPARE(f->count(getRoute), 1);
+    QCOMPARE(f->count(patchRoute), 0);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::update});
+    QCOMPARE(f->queue().first()->attemptCount(), 1);
+    QVERIFY(f->queue().first()->lastError()->contains(u"404"_s));
+    QVERIFY(f->controller->hasRetryTask());
+
+    QVERIFY(f->advance(5s));
+    QCOMPARE(f->count(patchRoute), 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->store().event(f->account, single->remoteID()).value(u"summary"_s).toString(),
+             u"変更"_s);
 }
 
 void tst_CalendarMutationQueue::discardAccessReviewLeavesOtherOperations()

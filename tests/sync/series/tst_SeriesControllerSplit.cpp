@@ -17,6 +17,29 @@ const QString patchRoute = u"calendar.events.patch"_s;
 
 enum class Switch { never, beforeWrite, whileHeld };
 
+// What a task that returns nothing raised; null when it ended normally.
+std::exception_ptr failureOf(QCoro::Task<> task)
+{
+    const auto outcome = await([](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await inner;
+        co_return true;
+    }(std::move(task)));
+    const auto *failure = std::get_if<std::exception_ptr>(&outcome);
+    return failure ? *failure : nullptr;
+}
+
+bool isSplitError(const std::exception_ptr &failure, CalendarSeriesSplitError::Case expected)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const CalendarSeriesSplitError &error) {
+        return error.errorCase() == expected;
+    } catch (...) {
+    }
+    return false;
+}
+
 QString uncertainText()
 {
     return CalendarSeriesSplitWriteError::sentence(CalendarSeriesSplitWriteError::Case::uncertain);
@@ -44,6 +67,14 @@ private Q_SLOTS:
     void failedStateSaveSendsNothingAndKeepsPrepared();
     void discardOnlyWhatGoogleProvesUnwritten_data();
     void discardOnlyWhatGoogleProvesUnwritten();
+    void createFutureNeedsAPreparedSplit_data();
+    void createFutureNeedsAPreparedSplit();
+    void inconsistentReadBackLeavesTheSplitInItsState_data();
+    void inconsistentReadBackLeavesTheSplitInItsState();
+    void unprovenCreateOffersNoContinuation();
+    void continuationFromScratchNeedsAPreparedSplit_data();
+    void continuationFromScratchNeedsAPreparedSplit();
+    void accountSwitchDuringTheCheckAppliesNothing();
 
 private:
     void load();
@@ -51,6 +82,9 @@ private:
     bool confirmResult();
     bool continueSplit();
     int futureInstances() const;
+    // A split recorded in "prepared" whose announcement of the create failed
+    // to save: nothing of it reached Google.
+    void recordPreparedSplit();
     std::unique_ptr<SeriesControllerFixture> m_f;
     std::shared_ptr<CalendarSeriesSplitController> m_controller;
     QString m_account = SeriesControllerFixture::account;
@@ -105,6 +139,19 @@ int tst_SeriesControllerSplit::futureInstances() const
     if (future.isEmpty())
         return 0;
     return int(m_f->store().instances(SeriesControllerFixture::account, futureID, {}).size());
+}
+
+void tst_SeriesControllerSplit::recordPreparedSplit()
+{
+    load();
+    auto armed = std::make_shared<QMetaObject::Connection>();
+    *armed = connect(m_f->context.get(), &ModelContext::changed, this, [this, armed] {
+        disconnect(*armed);
+        m_f->context->failNextSaveForTesting(u"書き込み失敗"_s);
+    });
+    QVERIFY(!save());
+    QVERIFY(m_f->onlyRow());
+    QCOMPARE(m_f->onlyRow()->seriesOperationState(), u"prepared"_s);
 }
 
 void tst_SeriesControllerSplit::saveCarriesTheSplitThrough()
@@ -326,6 +373,149 @@ void tst_SeriesControllerSplit::discardOnlyWhatGoogleProvesUnwritten()
     const auto calendar = stored->fetchByKey<CalendarRecord>(SeriesControllerFixture::account);
     QCOMPARE(calendar->syncToken().has_value(), !discarded);
     QCOMPARE(m_controller->hasPending(), !discarded);
+}
+
+void tst_SeriesControllerSplit::createFutureNeedsAPreparedSplit_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("creatingFuture") << u"creatingFuture"_s;
+    QTest::newRow("futureConfirmed") << u"futureConfirmed"_s;
+}
+
+void tst_SeriesControllerSplit::createFutureNeedsAPreparedSplit()
+{
+    QFETCH(QString, state);
+    load();
+    m_f->fake->injectFault(insertRoute, FakeFault::dropBeforeApply());
+    QVERIFY(!save());
+    const auto row = m_f->onlyRow();
+    QVERIFY(row);
+    row->setSeriesOperationState(state);
+    m_f->context->save();
+    m_f->fake->clearRequests();
+
+    const std::exception_ptr failure = failureOf(
+        m_controller->createFuture(row, m_account, *m_f->context, m_f->token, m_f->isCurrent()));
+    QVERIFY(isSplitError(failure, CalendarSeriesSplitError::Case::changed));
+    QVERIFY(m_f->fake->requests().isEmpty());
+    const auto stored = m_f->reopened()->fetch<PendingCalendarMutation>();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first()->seriesOperationState(), state);
+}
+
+void tst_SeriesControllerSplit::inconsistentReadBackLeavesTheSplitInItsState_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("patches");
+
+    QTest::newRow("after the create") << insertRoute << u"creatingFuture"_s << 0;
+    QTest::newRow("after the trim") << patchRoute << u"trimmingSource"_s << 1;
+}
+
+void tst_SeriesControllerSplit::inconsistentReadBackLeavesTheSplitInItsState()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, state);
+    QFETCH(int, patches);
+    load();
+    // Another client edits the future series right after the write.
+    auto armed = std::make_shared<QMetaObject::Connection>();
+    *armed = connect(m_f->fake.get(), &FakeGoogle::requestApplied, this,
+                     [this, armed, route](const QString &applied) {
+                         if (applied != route)
+                             return;
+                         disconnect(*armed);
+                         m_f->store().patchEvent(SeriesControllerFixture::account,
+                                                 m_controller->plan()->futureID,
+                                                 {{u"location"_s, u"別の場所"_s}});
+                     });
+    QVERIFY(!save());
+    QCOMPARE(m_controller->errorMessageText(), uncertainText());
+    QVERIFY(m_controller->hasPending());
+    auto stored = m_f->reopened()->fetch<PendingCalendarMutation>();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first()->seriesOperationState(), state);
+    QVERIFY(stored.first()->lastError());
+
+    // The check finds it neither done nor resumable, and nothing is written again.
+    QVERIFY(!confirmResult());
+    QVERIFY(!m_controller->canContinue());
+    QCOMPARE(m_controller->errorMessageText(), uncertainText());
+    QCOMPARE(m_f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(m_f->fake->requestCount(patchRoute), patches);
+    stored = m_f->reopened()->fetch<PendingCalendarMutation>();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first()->seriesOperationState(), state);
+    QVERIFY(!m_f->selected()->isDeleted());
+}
+
+void tst_SeriesControllerSplit::unprovenCreateOffersNoContinuation()
+{
+    load();
+    m_f->fake->injectFault(insertRoute, FakeFault::dropBeforeApply());
+    QVERIFY(!save());
+    QCOMPARE(m_f->onlyRow()->seriesOperationState(), u"creatingFuture"_s);
+
+    QVERIFY(!confirmResult());
+    QVERIFY(!m_controller->canContinue());
+    QCOMPARE(m_controller->errorMessageText(), uncertainText());
+    QVERIFY(!continueSplit());
+    QCOMPARE(m_f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(m_f->onlyRow()->seriesOperationState(), u"creatingFuture"_s);
+}
+
+void tst_SeriesControllerSplit::continuationFromScratchNeedsAPreparedSplit_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("creatingFuture") << u"creatingFuture"_s;
+    QTest::newRow("futureConfirmed") << u"futureConfirmed"_s;
+    QTest::newRow("trimmingSource") << u"trimmingSource"_s;
+}
+
+void tst_SeriesControllerSplit::continuationFromScratchNeedsAPreparedSplit()
+{
+    QFETCH(QString, state);
+    recordPreparedSplit();
+    QVERIFY(!confirmResult());
+    QVERIFY(m_controller->canContinue());
+    // Another sheet carried the split on meanwhile; Google still shows nothing of it.
+    m_f->onlyRow()->setSeriesOperationState(state);
+    m_f->context->save();
+
+    QVERIFY(!continueSplit());
+    QCOMPARE(m_controller->errorMessageText(), uncertainText());
+    QCOMPARE(m_f->fake->requestCount(insertRoute), 0);
+    QCOMPARE(m_f->fake->requestCount(patchRoute), 0);
+    QVERIFY(m_controller->hasPending());
+    const auto stored = m_f->reopened()->fetch<PendingCalendarMutation>();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first()->seriesOperationState(), state);
+}
+
+void tst_SeriesControllerSplit::accountSwitchDuringTheCheckAppliesNothing()
+{
+    load();
+    m_f->fake->injectFault(patchRoute, FakeFault::applyThenDrop());
+    QVERIFY(!save());
+    QCOMPARE(m_f->onlyRow()->seriesOperationState(), u"trimmingSource"_s);
+
+    m_f->switchAccountOn(u"calendar.events.get"_s);
+    QVERIFY(!confirmResult());
+    QCOMPARE(m_controller->errorMessageText(),
+             CalendarSeriesSplitError::sentence(CalendarSeriesSplitError::Case::changed));
+    QVERIFY(m_controller->hasPending());
+    QVERIFY(!m_controller->canContinue());
+    QVERIFY(!m_f->selected()->isDeleted());
+    const auto stored = m_f->reopened();
+    QCOMPARE(stored->count<PendingCalendarMutation>(), 1);
+    QVERIFY(stored->fetchByKey<CalendarRecord>(SeriesControllerFixture::account)->syncToken());
+
+    // Under the same account again, the check applies it.
+    *m_f->current = true;
+    QVERIFY(confirmResult());
+    QVERIFY(m_f->selected()->isDeleted());
+    QCOMPARE(m_f->fake->requestCount(patchRoute), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SeriesControllerSplit)
