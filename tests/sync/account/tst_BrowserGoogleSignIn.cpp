@@ -1,4 +1,5 @@
 #include "GoogleSignInTesting.h"
+#include "ScriptedBrowser.h"
 
 #include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
@@ -13,8 +14,6 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QUrlQuery>
 #include <QWindow>
@@ -32,55 +31,6 @@ const QString clientSecret = u"GOCSPX-not+so/secret="_s;
 const QString alice = u"alice@example.com"_s;
 // The client's one keyring entry.
 const QString storeKey = u"google-sign-in"_s;
-
-// Stands in for the user's browser: it opens the authorisation page, which
-// FakeGoogle answers at once with a redirect, and follows that redirect to
-// the loopback listener, or the redirects the test makes of it.
-class ScriptedBrowser final : public QObject
-{
-public:
-    // The addresses the browser visits instead of Google's redirect, in order.
-    std::function<QList<QUrl>(const QUrl &redirect)> visitsFor = [](const QUrl &redirect) {
-        return QList<QUrl>{redirect};
-    };
-    bool canOpen = true;
-
-    QList<QUrl> openedPages;
-    QList<QUrl> redirects;
-    int answeredVisits = 0;
-
-    ScriptedBrowser() { m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); }
-
-    bool open(const QUrl &url)
-    {
-        if (!canOpen)
-            return false;
-        openedPages.append(url);
-        QNetworkReply *reply = m_network.get(QNetworkRequest(url));
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            reply->deleteLater();
-            const QUrl redirect(QString::fromUtf8(reply->rawHeader("Location")), QUrl::StrictMode);
-            redirects.append(redirect);
-            visit(visitsFor(redirect));
-        });
-        return true;
-    }
-
-private:
-    void visit(QList<QUrl> urls)
-    {
-        if (urls.isEmpty())
-            return;
-        QNetworkReply *reply = m_network.get(QNetworkRequest(urls.takeFirst()));
-        connect(reply, &QNetworkReply::finished, this, [this, reply, urls] {
-            reply->deleteLater();
-            ++answeredVisits;
-            visit(urls);
-        });
-    }
-
-    QNetworkAccessManager m_network;
-};
 
 QUrl withState(const QUrl &redirect, const QString &state)
 {
