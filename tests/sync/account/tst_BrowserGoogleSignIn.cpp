@@ -79,6 +79,7 @@ private Q_SLOTS:
     void refreshFailure_data();
     void refreshFailure();
     void concurrentCallersShareOneRefresh();
+    void discardedTokenIsRefreshedOnce();
     void lostTokenAnswerIsNotResent_data();
     void lostTokenAnswerIsNotResent();
     void signOutForgetsTheSignIn();
@@ -407,6 +408,29 @@ void tst_BrowserGoogleSignIn::concurrentCallersShareOneRefresh()
     QTRY_COMPARE(tokens->size(), 2);
     QCOMPARE(tokens->at(0), tokens->at(1));
     QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 2);
+}
+
+// A token Google refused before its time is replaced once: a caller that met
+// the same refusal later gets the replacement without another refresh.
+void tst_BrowserGoogleSignIn::discardedTokenIsRefreshedOnce()
+{
+    GoogleSignInService &service = launch();
+    signIn(service);
+    const QString refused = requestToken(service).token;
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 1);
+
+    lastClient().discardAccessToken(refused);
+    const TokenOutcome replaced = requestToken(service);
+    QVERIFY(!replaced.error);
+    QVERIFY(replaced.token != refused);
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 2);
+    QCOMPARE(statusWithToken(replaced.token), 200);
+
+    lastClient().discardAccessToken(refused);
+    QCOMPARE(requestToken(service).token, replaced.token);
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 2);
+    QCOMPARE(service.state(), State::signedIn(alice));
+    QVERIFY(m_store->contains(storeKey));
 }
 
 void tst_BrowserGoogleSignIn::lostTokenAnswerIsNotResent_data()
