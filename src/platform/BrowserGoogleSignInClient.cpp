@@ -148,6 +148,13 @@ QCoro::Task<GoogleSignInUser> BrowserGoogleSignInClient::refreshTokensIfNeeded()
     co_return co_await *refreshed;
 }
 
+void BrowserGoogleSignInClient::discardAccessToken(const QString &rejected)
+{
+    // An unknown expiry is refreshed before use; the refresh token stays.
+    if (m_session && m_session->accessToken == rejected)
+        m_session->accessTokenExpiresAt = QDateTime();
+}
+
 void BrowserGoogleSignInClient::signOut()
 {
     m_session.reset();

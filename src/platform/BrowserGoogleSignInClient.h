@@ -52,6 +52,7 @@ public:
                                          QStringList additionalScopes) override;
     std::optional<GoogleSignInUser> currentUser() const override;
     QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override;
+    void discardAccessToken(const QString &rejected) override;
     void signOut() override;
 
 private:

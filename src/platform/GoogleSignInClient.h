@@ -43,6 +43,11 @@ public:
     // The current user with an access token that is good for at least a while,
     // refreshed first when needed. Concurrent callers share one refresh.
     virtual QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() = 0;
+    // Google refused `rejected` before it expired (revoked early, clocks
+    // apart): while it is still the current user's token, the next
+    // refreshTokensIfNeeded() fetches a new one. A token already replaced is
+    // left alone, so callers that met the same refusal share one refresh.
+    virtual void discardAccessToken(const QString &rejected) = 0;
 
     // Forgets the current and the stored sign-in at once, and abandons a
     // sign-in still under way.

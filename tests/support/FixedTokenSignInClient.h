@@ -35,6 +35,8 @@ public:
         const GoogleSignInUser user = *m_user;
         co_return user;
     }
+    // The token never expires at FakeGoogle: a refresh would give it again.
+    void discardAccessToken(const QString &) override {}
     void signOut() override { m_user.reset(); }
 
 private:

@@ -39,6 +39,7 @@ public:
         const GoogleSignInUser user = co_await *pending;
         co_return user;
     }
+    void discardAccessToken(const QString &) override {}
     void signOut() override {}
 
     // Lets every refresh under way end with the fixed token, or fail.

@@ -6,7 +6,8 @@
 
 // The account of a run, as the keyring and the browser would give it: one
 // token that the server honours for ever, a sign-out forgets the
-// account (a 401 makes the controllers sign out), and a sign-in brings it back.
+// account (a 401 in a pass and again in its repeat makes the controllers sign
+// out), and a sign-in brings it back.
 // It outlives crashes, as a keyring entry outlives the process.
 class CampaignSignInClient final : public GoogleSignInClient
 {
@@ -22,6 +23,8 @@ public:
     QCoro::Task<GoogleSignInUser> signIn(QWindow *, QStringList) override;
     std::optional<GoogleSignInUser> currentUser() const override;
     QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override;
+    // The one token stays honoured: a refresh would give it again.
+    void discardAccessToken(const QString &) override {}
     void signOut() override { m_signedIn = false; }
     // The user signs in again after a sign-out: the next restore finds the account.
     void signInAgain() { m_signedIn = true; }

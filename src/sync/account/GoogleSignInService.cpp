@@ -1,5 +1,6 @@
 #include "sync/account/GoogleSignInService.h"
 
+#include "platform/FailureDescription.h"
 #include "platform/GoogleClientConfiguration.h"
 #include "platform/GoogleSignInClient.h"
 #include "platform/GoogleSignInClientError.h"
@@ -119,6 +120,33 @@ QCoro::Task<QString> GoogleSignInService::validAccessToken()
     }
     if (token.isEmpty())
         throw Error(Error::Case::tokenUnavailable);
+    co_return token;
+}
+
+QCoro::Task<> GoogleSignInService::runWithAccessToken(TokenPass pass)
+{
+    const QPointer<GoogleSignInService> self(this);
+    const QString accessToken = co_await validAccessToken();
+    std::exception_ptr failure;
+    try {
+        co_await pass(accessToken);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || failureKind(failure) != FailureKind::unauthorized)
+        std::rethrow_exception(failure);
+    const QString replacement = co_await self->replacementAccessToken(accessToken);
+    co_await pass(replacement);
+}
+
+// A grant that Google still honours gives a new token; one it refuses is
+// revoked and signs out, inside validAccessToken().
+QCoro::Task<QString> GoogleSignInService::replacementAccessToken(QString rejected)
+{
+    if (!m_sampleMode)
+        m_client.discardAccessToken(rejected);
+    const QString token = co_await validAccessToken();
     co_return token;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class GoogleSignInClient;
@@ -94,6 +95,16 @@ public:
     // The bearer token for Google's APIs, refreshed first when needed.
     // Throws GoogleSignInError, and nothing else.
     QCoro::Task<QString> validAccessToken();
+    // Runs `pass` with validAccessToken(). When Google refuses that token with
+    // HTTP 401 before it expired (revoked early, clocks apart), the client
+    // refreshes it and `pass` runs once more with the new one. A refused
+    // refresh signs out, as a revoked grant does, and throws notSignedIn; a
+    // second 401 reaches the caller as it came. `pass` must check at its start
+    // that its owner still wants it: the refresh suspends in between.
+    // Hand in a named TokenPass: GCC 12 destroys a lambda converted in place
+    // inside a co_await expression twice.
+    using TokenPass = std::function<QCoro::Task<>(QString accessToken)>;
+    QCoro::Task<> runWithAccessToken(TokenPass pass);
 
     // Whether `error` means that Google no longer honours the stored grant.
     static bool isAuthorizationRevoked(const GoogleSignInClientError &error);
@@ -109,6 +120,7 @@ private:
     QCoro::Task<> runSignIn(QWindow *window, quint64 attempt);
     QCoro::Task<> runRestore(quint64 attempt);
     State restoredState(const std::optional<GoogleSignInUser> &user) const;
+    QCoro::Task<QString> replacementAccessToken(QString rejected);
     void setState(const State &state);
 
     GoogleSignInClient &m_client;

@@ -129,7 +129,11 @@ QCoro::Task<> CalendarSyncController::synchronize(QPointer<GoogleSignInService> 
     setSynchronizing(true);
     std::exception_ptr failure;
     try {
-        co_await runPass(signIn, context, generation);
+        const GoogleSignInService::TokenPass pass = [self, context,
+                                                     generation](QString accessToken) {
+            return runPass(self, context, generation, std::move(accessToken));
+        };
+        co_await signIn->runWithAccessToken(pass);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -142,21 +146,20 @@ QCoro::Task<> CalendarSyncController::synchronize(QPointer<GoogleSignInService> 
         setSynchronizing(false);
 }
 
-QCoro::Task<> CalendarSyncController::runPass(QPointer<GoogleSignInService> signIn,
-                                              QPointer<ModelContext> context, int generation)
+QCoro::Task<> CalendarSyncController::runPass(QPointer<CalendarSyncController> self,
+                                              QPointer<ModelContext> context, int generation,
+                                              QString accessToken)
 {
-    const QPointer<CalendarSyncController> self(this);
     // A stale pass ends without touching the cache, the settings or the properties.
     const auto isStale = [&] { return !isCurrent(self, generation) || !context; };
 
-    const QString accessToken = co_await signIn->validAccessToken();
     if (isStale())
         co_return;
-    co_await fetchColorsIfUnknown(accessToken, generation);
+    co_await self->fetchColorsIfUnknown(accessToken, generation);
     if (isStale())
         co_return;
 
-    const QList<RemoteCalendar> calendars = co_await m_engine.fetchCalendars(accessToken);
+    const QList<RemoteCalendar> calendars = co_await self->m_engine.fetchCalendars(accessToken);
     if (isStale())
         co_return;
     bool changed = CalendarListApplier::apply(calendars, *context);
@@ -169,21 +172,21 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<GoogleSignInService> sign
         if (!listedIDs.contains(record->remoteID()) ||
             !(record->isVisible() || record->isDefaultWriteTarget()))
             continue;
-        const bool fullReload = needsFullReload(*record, *context);
-        const CalendarSyncEngine::EventSnapshot snapshot = co_await m_engine.syncEvents(
+        const bool fullReload = self->needsFullReload(*record, *context);
+        const CalendarSyncEngine::EventSnapshot snapshot = co_await self->m_engine.syncEvents(
             record->remoteID(), record->syncToken(), fullReload, accessToken);
         if (isStale())
             co_return;
-        if (applySnapshot(snapshot, m_eventColors, *context))
+        if (self->applySnapshot(snapshot, self->m_eventColors, *context))
             changed = true;
     }
     // Changes a failed save left pending are written too: the next apply finds
     // the cache already matching Google and would report nothing to save.
     if (changed || context->hasChanges())
         context->save();
-    setLastSyncedAt(m_clock.now());
-    setConsecutiveFailureCount(0);
-    setErrorMessage(std::nullopt);
+    self->setLastSyncedAt(self->m_clock.now());
+    self->setConsecutiveFailureCount(0);
+    self->setErrorMessage(std::nullopt);
 }
 
 QCoro::Task<> CalendarSyncController::fetchColorsIfUnknown(QString accessToken, int generation)
@@ -219,8 +222,9 @@ void CalendarSyncController::handleFailure(std::exception_ptr failure, GoogleSig
     if (kind == FailureKind::cancelled || !isCurrent(this, generation))
         return;
     if (kind == FailureKind::unauthorized) {
-        // A rejected token is the account's problem, not the network's: the
-        // window shows the sign-in screen instead of a failure count.
+        // Google refused even a freshly refreshed token: the account's
+        // problem, not the network's. The window shows the sign-in screen
+        // instead of a failure count.
         if (signIn)
             signIn->signOut();
         return;

@@ -27,7 +27,9 @@ class Settings;
 // full when its token expired, its last full sync is missing or older than six
 // hours, or its cached events still lack details. The pass saves once, at the
 // end, and only when something changed; a failing calendar ends it unsaved.
-// Passes come from a polling loop with back-off and on request.
+// A pass whose token Google refuses (401) runs once more with a refreshed
+// one; a second refusal signs out. Passes come from a polling loop with
+// back-off and on request.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next
@@ -100,8 +102,11 @@ private:
                                      QPointer<ModelContext> context);
     QCoro::Task<> synchronize(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
                               int generation);
-    QCoro::Task<> runPass(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
-                          int generation);
+    // One attempt of a pass with `accessToken`; static, since it may start
+    // after the controller is gone.
+    static QCoro::Task<> runPass(QPointer<CalendarSyncController> self,
+                                 QPointer<ModelContext> context, int generation,
+                                 QString accessToken);
     QCoro::Task<> fetchColorsIfUnknown(QString accessToken, int generation);
     static bool isCurrent(const QPointer<CalendarSyncController> &controller, int generation);
     bool needsFullReload(const CalendarRecord &calendar, const ModelContext &context) const;

@@ -142,7 +142,11 @@ QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> sign
     setSynchronizing(true);
     std::exception_ptr failure;
     try {
-        co_await pullAndApply(signIn, context, generation);
+        const GoogleSignInService::TokenPass pass = [self, context,
+                                                     generation](QString accessToken) {
+            return pullAndApply(self, context, generation, std::move(accessToken));
+        };
+        co_await signIn->runWithAccessToken(pass);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -155,23 +159,22 @@ QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> sign
         setSynchronizing(false);
 }
 
-QCoro::Task<> TaskSyncController::pullAndApply(QPointer<GoogleSignInService> signIn,
-                                               QPointer<ModelContext> context, int generation)
+QCoro::Task<> TaskSyncController::pullAndApply(QPointer<TaskSyncController> self,
+                                               QPointer<ModelContext> context, int generation,
+                                               QString accessToken)
 {
-    const QPointer<TaskSyncController> self(this);
     // A stale pass ends without touching the cache, the settings or the properties.
     const auto isStale = [&] { return !isCurrent(self, generation) || !context; };
 
-    const QString accessToken = co_await signIn->validAccessToken();
     if (isStale())
         co_return;
-    const QSet<QString> fullPullRequests = loadFullTaskPullRequests(m_settings);
-    QHash<QString, QDateTime> sinceMap = sinceMapForPass(*context, fullPullRequests);
+    const QSet<QString> fullPullRequests = loadFullTaskPullRequests(self->m_settings);
+    QHash<QString, QDateTime> sinceMap = self->sinceMapForPass(*context, fullPullRequests);
     const TaskSyncEngine::Snapshot snapshot =
-        co_await m_engine.fetchSnapshot(accessToken, sinceMap);
+        co_await self->m_engine.fetchSnapshot(accessToken, sinceMap);
     if (isStale())
         co_return;
-    finishPass(snapshot, std::move(sinceMap), fullPullRequests, *context);
+    self->finishPass(snapshot, std::move(sinceMap), fullPullRequests, *context);
 }
 
 void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
@@ -229,8 +232,9 @@ void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInS
     if (kind == FailureKind::cancelled || !isCurrent(this, generation))
         return;
     if (kind == FailureKind::unauthorized) {
-        // A rejected token is the account's problem, not the network's: the
-        // window shows the sign-in screen instead of a failure count.
+        // Google refused even a freshly refreshed token: the account's
+        // problem, not the network's. The window shows the sign-in screen
+        // instead of a failure count.
         if (signIn)
             signIn->signOut();
         return;

@@ -25,7 +25,9 @@ class Settings;
 // a time pulls every list and each list's tasks changed since its last pull
 // (all of them for a list asked to be pulled in full, TaskFullPullRequests),
 // applies them to the cache (never over unsent local edits) and records the
-// new pull times. Passes come from a polling loop with back-off and on request.
+// new pull times. A pass whose token Google refuses (401) runs once more with
+// a refreshed one; a second refusal signs out. Passes come from a polling loop
+// with back-off and on request.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next
@@ -94,8 +96,11 @@ private:
                                      QPointer<ModelContext> context);
     QCoro::Task<> performSync(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
                               int generation);
-    QCoro::Task<> pullAndApply(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
-                               int generation);
+    // One attempt of a pass with `accessToken`; static, since it may start
+    // after the controller is gone.
+    static QCoro::Task<> pullAndApply(QPointer<TaskSyncController> self,
+                                      QPointer<ModelContext> context, int generation,
+                                      QString accessToken);
     // `fullPullRequests`: the lists asked to be pulled in full when the pass began.
     void finishPass(const TaskSyncEngine::Snapshot &snapshot, QHash<QString, QDateTime> sinceMap,
                     const QSet<QString> &fullPullRequests, ModelContext &context);

@@ -1,4 +1,5 @@
 #include "GoogleSignInTesting.h"
+#include "ScriptedBrowser.h"
 
 #include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
@@ -13,8 +14,6 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QUrlQuery>
 #include <QWindow>
@@ -32,55 +31,6 @@ const QString clientSecret = u"GOCSPX-not+so/secret="_s;
 const QString alice = u"alice@example.com"_s;
 // The client's one keyring entry.
 const QString storeKey = u"google-sign-in"_s;
-
-// Stands in for the user's browser: it opens the authorisation page, which
-// FakeGoogle answers at once with a redirect, and follows that redirect to
-// the loopback listener, or the redirects the test makes of it.
-class ScriptedBrowser final : public QObject
-{
-public:
-    // The addresses the browser visits instead of Google's redirect, in order.
-    std::function<QList<QUrl>(const QUrl &redirect)> visitsFor = [](const QUrl &redirect) {
-        return QList<QUrl>{redirect};
-    };
-    bool canOpen = true;
-
-    QList<QUrl> openedPages;
-    QList<QUrl> redirects;
-    int answeredVisits = 0;
-
-    ScriptedBrowser() { m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); }
-
-    bool open(const QUrl &url)
-    {
-        if (!canOpen)
-            return false;
-        openedPages.append(url);
-        QNetworkReply *reply = m_network.get(QNetworkRequest(url));
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            reply->deleteLater();
-            const QUrl redirect(QString::fromUtf8(reply->rawHeader("Location")), QUrl::StrictMode);
-            redirects.append(redirect);
-            visit(visitsFor(redirect));
-        });
-        return true;
-    }
-
-private:
-    void visit(QList<QUrl> urls)
-    {
-        if (urls.isEmpty())
-            return;
-        QNetworkReply *reply = m_network.get(QNetworkRequest(urls.takeFirst()));
-        connect(reply, &QNetworkReply::finished, this, [this, reply, urls] {
-            reply->deleteLater();
-            ++answeredVisits;
-            visit(urls);
-        });
-    }
-
-    QNetworkAccessManager m_network;
-};
 
 QUrl withState(const QUrl &redirect, const QString &state)
 {
@@ -129,6 +79,7 @@ private Q_SLOTS:
     void refreshFailure_data();
     void refreshFailure();
     void concurrentCallersShareOneRefresh();
+    void discardedTokenIsRefreshedOnce();
     void lostTokenAnswerIsNotResent_data();
     void lostTokenAnswerIsNotResent();
     void signOutForgetsTheSignIn();
@@ -457,6 +408,29 @@ void tst_BrowserGoogleSignIn::concurrentCallersShareOneRefresh()
     QTRY_COMPARE(tokens->size(), 2);
     QCOMPARE(tokens->at(0), tokens->at(1));
     QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 2);
+}
+
+// A token Google refused before its time is replaced once: a caller that met
+// the same refusal later gets the replacement without another refresh.
+void tst_BrowserGoogleSignIn::discardedTokenIsRefreshedOnce()
+{
+    GoogleSignInService &service = launch();
+    signIn(service);
+    const QString refused = requestToken(service).token;
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 1);
+
+    lastClient().discardAccessToken(refused);
+    const TokenOutcome replaced = requestToken(service);
+    QVERIFY(!replaced.error);
+    QVERIFY(replaced.token != refused);
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 2);
+    QCOMPARE(statusWithToken(replaced.token), 200);
+
+    lastClient().discardAccessToken(refused);
+    QCOMPARE(requestToken(service).token, replaced.token);
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), 2);
+    QCOMPARE(service.state(), State::signedIn(alice));
+    QVERIFY(m_store->contains(storeKey));
 }
 
 void tst_BrowserGoogleSignIn::lostTokenAnswerIsNotResent_data()

@@ -3,12 +3,14 @@
 #include "platform/GoogleClientConfiguration.h"
 #include "platform/GoogleSignInClient.h"
 #include "platform/GoogleSignInClientError.h"
+#include "platform/HttpStatusError.h"
 #include "platform/PendingResult.h"
 
 #include <QJsonValue>
 #include <QSignalSpy>
 #include <QWindow>
 
+#include <stdexcept>
 #include <variant>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,6 +22,7 @@ using TokenError = GoogleSignInError::Case;
 namespace {
 
 const QString validClientID = u"1234-abc.apps.googleusercontent.com"_s;
+const QString account = u"a@example.com"_s;
 
 // A sign-in client whose answers the test decides. Interactive sign-ins wait
 // until the test settles them; everything else answers at once.
@@ -72,6 +75,12 @@ public:
         GoogleSignInUser user = std::get<GoogleSignInUser>(refreshOutcome);
         co_return user;
     }
+    void discardAccessToken(const QString &rejected) override
+    {
+        discardedTokens.append(rejected);
+        if (refreshOutcomeAfterDiscard)
+            refreshOutcome = *refreshOutcomeAfterDiscard;
+    }
     void signOut() override
     {
         ++signOutCount;
@@ -91,7 +100,63 @@ public:
     std::optional<GoogleSignInUser> current;
     UserOutcome refreshOutcome = GoogleSignInUser{u"a@example.com"_s, u"token"_s};
     int signOutCount = 0;
+    QStringList discardedTokens;
+    // What refreshes give once a token was discarded; none: refreshOutcome still.
+    std::optional<UserOutcome> refreshOutcomeAfterDiscard;
 };
+
+// Google's answer to a request, as the REST clients raise it.
+class StatusError final : public std::runtime_error, public HttpStatusError
+{
+public:
+    explicit StatusError(int status) : std::runtime_error("HTTP error"), m_status(status) {}
+    int httpStatus() const override { return m_status; }
+
+private:
+    int m_status;
+};
+
+// A pass that fails with the next of `statuses` (0: succeeds) and notes the
+// token it was given.
+struct ScriptedPass
+{
+    QList<int> statuses;
+    QStringList tokens;
+};
+
+QCoro::Task<> runScriptedPass(std::shared_ptr<ScriptedPass> pass, QString accessToken)
+{
+    pass->tokens.append(accessToken);
+    const int status = pass->statuses.value(pass->tokens.size() - 1);
+    if (status != 0)
+        throw StatusError(status);
+    co_return;
+}
+
+// How runWithAccessToken() ended: "ok", "HTTP <status>" or the token error's case.
+QString runOutcome(GoogleSignInService &service, std::shared_ptr<ScriptedPass> pass)
+{
+    const auto outcome = settle(
+        [](GoogleSignInService &runner, std::shared_ptr<ScriptedPass> script) -> QCoro::Task<bool> {
+            const GoogleSignInService::TokenPass pass = [script](QString accessToken) {
+                return runScriptedPass(script, std::move(accessToken));
+            };
+            co_await runner.runWithAccessToken(pass);
+            co_return true;
+        }(service, std::move(pass)));
+    if (std::holds_alternative<bool>(outcome))
+        return u"ok"_s;
+    try {
+        std::rethrow_exception(std::get<std::exception_ptr>(outcome));
+    } catch (const StatusError &error) {
+        return u"HTTP %1"_s.arg(error.httpStatus());
+    } catch (const GoogleSignInError &error) {
+        return error.errorCase() == TokenError::notSignedIn ? u"notSignedIn"_s
+                                                            : u"tokenUnavailable"_s;
+    } catch (...) {
+        return u"?"_s;
+    }
+}
 
 GoogleClientConfiguration configurationWith(const QJsonValue &clientID)
 {
@@ -136,6 +201,8 @@ private Q_SLOTS:
     void revokedGrant_data();
     void revokedGrant();
     void noCurrentUserSignsOutOnce();
+    void rejectedTokenIsRefreshedForOneMorePass_data();
+    void rejectedTokenIsRefreshedForOneMorePass();
     void sampleModeNeverTalksToGoogle();
     void notifiesOnlyRealChanges();
 
@@ -532,6 +599,61 @@ void tst_GoogleSignInService::notifiesOnlyRealChanges()
     m_client->signIns.last()->resolve({u"a@example.com"_s, u"t"_s});
     QCOMPARE(changes.count(), 5);
     QCOMPARE(service->state(), State::signedIn(u"a@example.com"_s));
+}
+
+void tst_GoogleSignInService::rejectedTokenIsRefreshedForOneMorePass_data()
+{
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<QVariant>("refreshAfterDiscard");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("tokens");
+    QTest::addColumn<State>("state");
+
+    const QVariant fresh = QVariant::fromValue(UserOutcome(GoogleSignInUser{account, u"new"_s}));
+    const State signedIn = State::signedIn(account);
+    QTest::newRow("token accepted")
+        << QList<int>{0} << fresh << u"ok"_s << QStringList{u"old"_s} << signedIn;
+    QTest::newRow("one 401, then accepted")
+        << QList<int>{401, 0} << fresh << u"ok"_s << QStringList{u"old"_s, u"new"_s} << signedIn;
+    // The caller decides what a token refused twice means.
+    QTest::newRow("401 twice") << QList<int>{401, 401} << fresh << u"HTTP 401"_s
+                               << QStringList{u"old"_s, u"new"_s} << signedIn;
+    QTest::newRow("another refusal")
+        << QList<int>{403} << fresh << u"HTTP 403"_s << QStringList{u"old"_s} << signedIn;
+    QTest::newRow("refresh refused: invalid_grant")
+        << QList<int>{401}
+        << QVariant::fromValue(
+               UserOutcome(tokenEndpointError(QVariantMap{{u"error"_s, u"invalid_grant"_s}})))
+        << u"notSignedIn"_s << QStringList{u"old"_s} << State::signedOut();
+    QTest::newRow("refresh fails on the network")
+        << QList<int>{401}
+        << QVariant::fromValue(UserOutcome(ClientError(ClientError::Case::network)))
+        << u"tokenUnavailable"_s << QStringList{u"old"_s} << signedIn;
+}
+
+void tst_GoogleSignInService::rejectedTokenIsRefreshedForOneMorePass()
+{
+    QFETCH(QList<int>, statuses);
+    QFETCH(QVariant, refreshAfterDiscard);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, tokens);
+    QFETCH(State, state);
+    m_client->isStored = true;
+    m_client->restoreOutcome = GoogleSignInUser{account, u"old"_s};
+    m_client->current = GoogleSignInUser{account, u"old"_s};
+    m_client->refreshOutcome = GoogleSignInUser{account, u"old"_s};
+    m_client->refreshOutcomeAfterDiscard = refreshAfterDiscard.value<UserOutcome>();
+    const auto service = makeService();
+    service->restorePreviousSignIn();
+    const auto pass = std::make_shared<ScriptedPass>(ScriptedPass{statuses, {}});
+
+    QCOMPARE(runOutcome(*service, pass), outcome);
+    QCOMPARE(pass->tokens, tokens);
+    // Only the token Google refused is discarded, and only after a 401.
+    QCOMPARE(m_client->discardedTokens,
+             statuses.first() == 401 ? QStringList{u"old"_s} : QStringList());
+    QCOMPARE(service->state(), state);
+    QCOMPARE(m_client->signOutCount, state == State::signedOut() ? 1 : 0);
 }
 
 QTEST_MAIN(tst_GoogleSignInService)

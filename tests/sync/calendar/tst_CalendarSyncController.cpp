@@ -319,8 +319,10 @@ void tst_CalendarSyncController::pendingCreateLeavesItsCalendarAlone()
 
 void tst_CalendarSyncController::unauthorizedSignsOutWithoutCountingAFailure()
 {
-    m_fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(401));
+    // The pass is repeated once with a refreshed token; Google refuses that too.
+    m_fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(401), 1, 2);
     sync();
+    QCOMPARE(m_fake->requestCount(u"calendar.calendarList.list"_s), 2);
     QCOMPARE(m_signIn->state(), GoogleSignInService::State::signedOut());
     QCOMPARE(m_controller->consecutiveFailureCount(), 0);
     QVERIFY(!m_controller->errorMessage());

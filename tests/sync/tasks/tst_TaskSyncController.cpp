@@ -381,9 +381,11 @@ void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
     QCOMPARE(m_controller->consecutiveFailureCount(), 1);
     QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Google Tasks API エラー (HTTP 503)"_s);
 
+    // The pass is repeated once with a refreshed token; Google refuses that too.
     m_clock->advance(60s);
-    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401));
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401), 1, 2);
     sync();
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 3);
     QCOMPARE(m_signIn->state(), GoogleSignInService::State::signedOut());
     QCOMPARE(m_controller->consecutiveFailureCount(), 1);
     QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Google Tasks API エラー (HTTP 503)"_s);

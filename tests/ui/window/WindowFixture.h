@@ -50,6 +50,7 @@ public:
         const GoogleSignInUser user = *m_user;
         co_return user;
     }
+    void discardAccessToken(const QString &) override {}
     void signOut() override { m_user.reset(); }
 
     void setCurrent(const std::optional<GoogleSignInUser> &user) { m_user = user; }

@@ -1,0 +1,226 @@
+#include "GoogleSignInTesting.h"
+#include "ScriptedBrowser.h"
+
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeFault.h"
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeOAuth.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/CalendarEventRecord.h"
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+#include "platform/BrowserGoogleSignInClient.h"
+#include "platform/GoogleClientConfiguration.h"
+#include "platform/GoogleOAuthEndpoints.h"
+#include "platform/ManualClock.h"
+#include "platform/MemorySecretStore.h"
+#include "platform/Settings.h"
+#include "sync/calendar/CalendarSyncController.h"
+#include "sync/tasks/TaskSyncController.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+using namespace Qt::Literals::StringLiterals;
+
+using State = GoogleSignInService::State;
+
+namespace {
+
+const QString clientID = u"1234-abc.apps.googleusercontent.com"_s;
+const QString clientSecret = u"GOCSPX-secret"_s;
+const QString alice = u"alice@example.com"_s;
+// The sign-in client's one keyring entry.
+const QString storeKey = u"google-sign-in"_s;
+const QString taskTitle = u"牛乳を買う"_s;
+const QString eventTitle = u"定例会議"_s;
+
+enum class Side { tasks, calendar };
+
+// How Google turns down the pass's token.
+enum class Rejection {
+    // The access token was revoked before it expired: every call answers 401
+    // until a new one is fetched.
+    accessTokenRevoked,
+    // One answer 401, then clean answers.
+    oneUnauthorizedAnswer,
+    // The user withdrew the grant: 401, and the refresh answers invalid_grant.
+    grantRevoked,
+    // 401 to the pass and again to its repeat.
+    twoUnauthorizedAnswers,
+};
+
+// The first request of a pass whose failure ends it: the calendar pass goes
+// on without colours.
+QString firstRoute(Side side)
+{
+    return side == Side::tasks ? u"tasks.tasklists.list"_s : u"calendar.calendarList.list"_s;
+}
+
+} // namespace
+
+// What the task and calendar sync do when Google refuses their access token
+// while the grant may still be good.
+class tst_RejectedAccessToken : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void rejectedTokenIsRefreshedOnceBeforeSigningOut_data();
+    void rejectedTokenIsRefreshedOnceBeforeSigningOut();
+
+private:
+    void syncOnce(Side side);
+    bool isCached(Side side) const;
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<FakeGoogle> m_fake;
+    std::unique_ptr<MemorySecretStore> m_store;
+    std::unique_ptr<ScriptedBrowser> m_browser;
+    std::unique_ptr<QWindow> m_window;
+    std::unique_ptr<BrowserGoogleSignInClient> m_client;
+    std::unique_ptr<GoogleSignInService> m_signIn;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<ModelContext> m_context;
+    std::unique_ptr<TaskSyncController> m_tasks;
+    std::unique_ptr<CalendarSyncController> m_calendar;
+    QString m_eventID;
+};
+
+void tst_RejectedAccessToken::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_clock = std::make_unique<ManualClock>(QDateTime({2025, 3, 1}, {9, 0}, Qt::UTC));
+    m_fake = std::make_unique<FakeGoogle>(FakeGoogle::Options{0, m_clock.get()});
+    QVERIFY(m_fake->isListening());
+    m_fake->addAccount(alice);
+    m_fake->oauth().registerClient(clientID, clientSecret);
+    FakeTaskStore &tasks = m_fake->tasks(alice);
+    tasks.seedTask(tasks.taskList(FakeTaskStore::defaultListAlias).id, {{u"title"_s, taskTitle}});
+    m_eventID =
+        m_fake->calendar(alice)
+            .insertEvent(alice,
+                         {{u"summary"_s, eventTitle},
+                          {u"start"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T10:00:00Z"_s}}},
+                          {u"end"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T11:00:00Z"_s}}}})
+            .value(u"id"_s)
+            .toString();
+
+    m_store = std::make_unique<MemorySecretStore>();
+    m_browser = std::make_unique<ScriptedBrowser>();
+    m_window = std::make_unique<QWindow>();
+    m_window->show();
+    m_client = std::make_unique<BrowserGoogleSignInClient>(
+        *m_store, *m_clock, *GoogleOAuthEndpoints::loopback(m_fake->baseUrl()));
+    m_client->setBrowserOpener([this](const QUrl &url) { return m_browser->open(url); });
+    m_signIn = std::make_unique<GoogleSignInService>(
+        *m_client, GoogleClientConfiguration{clientID, clientSecret});
+    m_signIn->signIn();
+    QTRY_COMPARE(m_signIn->state(), State::signedIn(alice));
+
+    m_settings = std::make_unique<Settings>(m_folder->filePath(u"settings.ini"_s));
+    m_context = ModelContext::openFile(m_folder->filePath(u"cache.sqlite"_s));
+    const ApiRoot root = *ApiRoot::loopback(m_fake->baseUrl());
+    m_tasks = std::make_unique<TaskSyncController>(*m_settings, *m_clock, root);
+    m_calendar = std::make_unique<CalendarSyncController>(*m_settings, *m_clock, root);
+}
+
+void tst_RejectedAccessToken::cleanup()
+{
+    m_calendar.reset();
+    m_tasks.reset();
+    m_context.reset();
+    m_settings.reset();
+    m_signIn.reset();
+    m_client.reset();
+    m_window.reset();
+    m_browser.reset();
+    m_store.reset();
+    m_fake.reset();
+    m_clock.reset();
+}
+
+void tst_RejectedAccessToken::syncOnce(Side side)
+{
+    settle([](tst_RejectedAccessToken *test, Side synced) -> QCoro::Task<bool> {
+        if (synced == Side::tasks)
+            co_await test->m_tasks->requestSync(test->m_signIn.get(), test->m_context.get());
+        else
+            co_await test->m_calendar->syncNow(test->m_signIn.get(), test->m_context.get());
+        co_return true;
+    }(this, side));
+}
+
+bool tst_RejectedAccessToken::isCached(Side side) const
+{
+    if (side == Side::calendar)
+        return m_context->fetchByKey<CalendarEventRecord>(
+                   CalendarEventRecord::remoteKeyFor(alice, m_eventID)) != nullptr;
+    const auto tasks = m_context->fetch<TaskRecord>();
+    return std::any_of(tasks.cbegin(), tasks.cend(),
+                       [](const auto &task) { return task->title() == taskTitle; });
+}
+
+void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut_data()
+{
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<Rejection>("rejection");
+    QTest::addColumn<bool>("staysSignedIn");
+
+    for (const auto &[side, name] :
+         {std::pair(Side::tasks, "task sync"), std::pair(Side::calendar, "calendar sync")}) {
+        QTest::addRow("%s: access token revoked early", name)
+            << side << Rejection::accessTokenRevoked << true;
+        QTest::addRow("%s: one 401", name) << side << Rejection::oneUnauthorizedAnswer << true;
+        QTest::addRow("%s: refresh answered invalid_grant", name)
+            << side << Rejection::grantRevoked << false;
+        QTest::addRow("%s: 401 twice in a row", name)
+            << side << Rejection::twoUnauthorizedAnswers << false;
+    }
+}
+
+void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut()
+{
+    QFETCH(Side, side);
+    QFETCH(Rejection, rejection);
+    QFETCH(bool, staysSignedIn);
+    const int tokenRequestsBefore = m_fake->requestCount(u"oauth.token"_s);
+    switch (rejection) {
+    case Rejection::accessTokenRevoked:
+        m_fake->oauth().revokeAccessToken(m_client->currentUser()->accessToken);
+        break;
+    case Rejection::oneUnauthorizedAnswer:
+        m_fake->injectFault(firstRoute(side), FakeFault::googleError(401));
+        break;
+    case Rejection::grantRevoked:
+        m_fake->oauth().revokeGrants(alice);
+        break;
+    case Rejection::twoUnauthorizedAnswers:
+        m_fake->injectFault(firstRoute(side), FakeFault::googleError(401), 1, 2);
+        break;
+    }
+
+    syncOnce(side);
+
+    // Exactly one refresh, whichever way it ends.
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), tokenRequestsBefore + 1);
+    QCOMPARE(isCached(side), staysSignedIn);
+    if (staysSignedIn) {
+        QCOMPARE(m_signIn->state(), State::signedIn(alice));
+        QVERIFY(m_store->contains(storeKey));
+        QCOMPARE(m_tasks->errorMessage(), std::nullopt);
+        QCOMPARE(m_calendar->errorMessage(), std::nullopt);
+        return;
+    }
+    QCOMPARE(m_signIn->state(), State::signedOut());
+    QVERIFY(!m_store->contains(storeKey));
+    QVERIFY(!m_client->currentUser());
+}
+
+QTEST_MAIN(tst_RejectedAccessToken)
+#include "tst_RejectedAccessToken.moc"
