@@ -250,6 +250,8 @@ void ModelContext::save()
             table->writeInserts(connection);
         if (m_nextSaveFailure)
             throw StoreError::injectedForTesting(*std::exchange(m_nextSaveFailure, std::nullopt));
+        if (m_saveFailure)
+            throw StoreError::injectedForTesting(*m_saveFailure);
         transaction.commit();
     } catch (const SQLite::Exception &error) {
         throw StoreError(StoreError::Case::saveFailed, QString::fromUtf8(error.what()));
@@ -271,9 +273,27 @@ void ModelContext::rollback()
     Q_EMIT changed(models);
 }
 
+void ModelContext::saveOrUndo(const std::function<void()> &changes)
+{
+    if (hasChanges())
+        save();
+    try {
+        changes();
+        save();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
 void ModelContext::failNextSaveForTesting(const QString &description)
 {
     m_nextSaveFailure = description;
+}
+
+void ModelContext::setSaveFailureForTesting(const std::optional<QString> &description)
+{
+    m_saveFailure = description;
 }
 
 void ModelContext::setFetchFailureForTesting(const std::optional<QString> &description,

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <bit>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -37,7 +38,9 @@ using StoredModels = std::tuple<TaskListRecord, TaskRecord, PendingTaskMutation,
 // - fetch() filters in memory and sees unsaved inserts, changes and deletes.
 // - save() writes every pending change in one SQLite transaction. When it fails
 //   the transaction is rolled back and the changes stay pending for the next save.
-// - rollback() drops the pending changes and restores the last saved values.
+// - rollback() drops the pending changes and restores the last saved values:
+//   all of them, also edits that an earlier failed save left for the next one.
+//   An operation that must take back only its own changes uses saveOrUndo().
 // - Each save or rollback that had changes emits changed() once, naming the models.
 //
 // Fetches and saves raise StoreError.
@@ -102,11 +105,18 @@ public:
     bool hasChanges() const;
     void save();
     void rollback();
+    // Makes `changes` and stores them in a save of their own. Changes left
+    // pending by an earlier failed save are stored first, so that when
+    // `changes` or its save fails, the rollback takes back only what `changes`
+    // did before the error is raised. When that first save fails, `changes`
+    // is not made.
+    void saveOrUndo(const std::function<void()> &changes);
 
     // Test hooks: the next save fails with `description` after writing its
-    // statements; while a fetch failure is set, every fetch of `models`
-    // raises it.
+    // statements; while a save failure is set, every save fails so; while a
+    // fetch failure is set, every fetch of `models` raises it.
     void failNextSaveForTesting(const QString &description);
+    void setSaveFailureForTesting(const std::optional<QString> &description);
     void setFetchFailureForTesting(const std::optional<QString> &description,
                                    ModelKinds models = allModelKinds);
 
@@ -137,6 +147,7 @@ private:
     std::array<std::unique_ptr<AbstractModelTable>, std::tuple_size_v<StoredModels>> m_tables;
     bool m_inMemory;
     std::optional<QString> m_nextSaveFailure;
+    std::optional<QString> m_saveFailure;
     std::optional<QString> m_fetchFailure;
     ModelKinds m_fetchFailureModels;
 };

@@ -94,9 +94,12 @@ private Q_SLOTS:
     void fetchFiltersSortsAndPages();
     void failedSaveKeepsChangesForTheNextSave();
     void rollbackRestoresSavedValues();
+    void saveOrUndoTakesBackOnlyItsOwnChanges_data();
+    void saveOrUndoTakesBackOnlyItsOwnChanges();
     void duplicateUniqueKeyNeverReachesTheFile();
     void changedNamesTheModelsOncePerSave();
     void fetchFailureHookRaises();
+    void saveFailureHookFailsEverySaveWhileSet();
     void keysHandedOverInOneUnit_data();
     void keysHandedOverInOneUnit();
     void valueSetBackLeavesTheRowClean_data();
@@ -265,6 +268,70 @@ void tst_ModelContext::rollbackRestoresSavedValues()
     QCOMPARE(context->fetch<TaskRecord>().size(), 3);
 }
 
+void tst_ModelContext::saveOrUndoTakesBackOnlyItsOwnChanges_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("earlierStored");
+    QTest::addColumn<bool>("ownStored");
+    QTest::newRow("nothing fails: both stored") << u""_s << true << true;
+    QTest::newRow("earlier changes fail to store: own never made")
+        << u"earlier"_s << false << false;
+    QTest::newRow("own save fails") << u"own"_s << true << false;
+    QTest::newRow("own changes raise half way") << u"raise"_s << true << false;
+}
+
+// An edit whose save failed waits in the context for the next save; a later
+// unit that fails must not take it with its own changes.
+void tst_ModelContext::saveOrUndoTakesBackOnlyItsOwnChanges()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, earlierStored);
+    QFETCH(bool, ownStored);
+    auto context = reopen();
+    auto earlier = makeTask(u"earlier"_s, u"前"_s);
+    auto own = makeTask(u"own"_s, u"前"_s);
+    auto removed = makeTask(u"removed"_s);
+    for (const auto &task : {earlier, own, removed})
+        context->insert(task);
+    context->save();
+    earlier->setTitle(u"先の編集"_s);
+    context->failNextSaveForTesting(u"disk full"_s);
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+
+    if (failure == u"earlier"_s)
+        context->failNextSaveForTesting(u"disk full"_s);
+    if (failure == u"own"_s) {
+        connect(
+            context.get(), &ModelContext::changed, this,
+            [&] { context->failNextSaveForTesting(u"disk full"_s); }, Qt::SingleShotConnection);
+    }
+    bool made = false;
+    const auto changes = [&] {
+        made = true;
+        own->setTitle(u"後"_s);
+        context->remove(removed);
+        context->insert(makeTask(u"inserted"_s));
+        if (failure == u"raise"_s)
+            throw StoreError(StoreError::Case::saveFailed, u"unreadable"_s);
+    };
+    if (failure.isEmpty())
+        context->saveOrUndo(changes);
+    else
+        QVERIFY_THROWS_EXCEPTION(StoreError, context->saveOrUndo(changes));
+
+    QCOMPARE(made, failure != u"earlier"_s);
+    QCOMPARE(earlier->title(), u"先の編集"_s);
+    QCOMPARE(context->hasChanges(), !earlierStored);
+    QCOMPARE(own->title(), ownStored ? u"後"_s : u"前"_s);
+    QCOMPARE(context->fetchByKey<TaskRecord>(u"removed"_s) == nullptr, ownStored);
+    QCOMPARE(context->fetchByKey<TaskRecord>(u"inserted"_s) != nullptr, ownStored);
+    auto onDisk = reopen();
+    QCOMPARE(onDisk->fetchByKey<TaskRecord>(u"earlier"_s)->title(),
+             earlierStored ? u"先の編集"_s : u"前"_s);
+    QCOMPARE(onDisk->fetchByKey<TaskRecord>(u"own"_s)->title(), ownStored ? u"後"_s : u"前"_s);
+    QCOMPARE(onDisk->fetch<TaskRecord>().size(), 3);
+}
+
 void tst_ModelContext::duplicateUniqueKeyNeverReachesTheFile()
 {
     auto context = reopen();
@@ -331,6 +398,20 @@ void tst_ModelContext::fetchFailureHookRaises()
     QVERIFY_THROWS_EXCEPTION(StoreError, context->fetchByKey<TaskRecord>(u"a"_s));
     context->setFetchFailureForTesting(std::nullopt);
     QVERIFY(context->fetch<TaskRecord>().isEmpty());
+}
+
+void tst_ModelContext::saveFailureHookFailsEverySaveWhileSet()
+{
+    auto context = reopen();
+    context->setSaveFailureForTesting(u"disk full"_s);
+    context->insert(makeTask(u"a"_s));
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+    QVERIFY(context->hasChanges());
+    context->setSaveFailureForTesting(std::nullopt);
+    context->save();
+    QVERIFY(!context->hasChanges());
+    QVERIFY(reopen()->fetchByKey<TaskRecord>(u"a"_s));
 }
 
 void tst_ModelContext::keysHandedOverInOneUnit_data()

@@ -414,7 +414,7 @@ void CalendarRecordOperations::applyConfirmedMove(
 
     // One save: a failure half way must not leave a re-keyed record whose row
     // still names the old key for some later, unrelated save to commit.
-    try {
+    context.saveOrUndo([&] {
         const QString newKey = CalendarEventRecord::remoteKeyFor(*destinationID, event.id);
         const QList<std::shared_ptr<CalendarEventRecord>> records =
             context.fetch<CalendarEventRecord>();
@@ -427,9 +427,5 @@ void CalendarRecordOperations::applyConfirmedMove(
         row->setEventRemoteKey(newKey);
         holdOldKey(*row, *record, records, context, now);
         context.remove(row);
-        context.save();
-    } catch (...) {
-        context.rollback();
-        throw;
-    }
+    });
 }

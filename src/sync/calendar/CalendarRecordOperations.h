@@ -69,8 +69,8 @@ public:
     // same record takes the destination key and Google's fields, a copy that
     // sync brought in under that key is deleted, the old key is held by a
     // deleted placeholder and the move `row` is deleted, all in one save. On
-    // any failure the context is rolled back, so the store keeps the row
-    // with its stored answer and the next check can apply it again. Raises
+    // any failure exactly these changes are taken back, so the store keeps the
+    // row with its stored answer and the next check can apply it again. Raises
     // CalendarEventMoveError (outcomeUnknown) when `event` is not the moved
     // event the row describes, and the store's errors.
     static void applyConfirmedMove(const std::shared_ptr<PendingCalendarMutation> &row,

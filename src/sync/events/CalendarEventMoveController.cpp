@@ -325,13 +325,7 @@ CalendarEventMoveController::send(Run run, std::shared_ptr<PendingCalendarMutati
 void CalendarEventMoveController::forget(const std::shared_ptr<PendingCalendarMutation> &row,
                                          ModelContext &context) const
 {
-    context.remove(row);
-    try {
-        context.save();
-    } catch (...) {
-        context.rollback();
-        throw;
-    }
+    context.saveOrUndo([&] { context.remove(row); });
 }
 
 void CalendarEventMoveController::storeAnswerAndApply(
@@ -341,14 +335,11 @@ void CalendarEventMoveController::storeAnswerAndApply(
 {
     // Saved before the cache changes: should the apply fail, the next check
     // finds the answer and needs no request.
-    row->setMoveResponseJSON(toJsonText(answer.toJson()));
-    row->setMoveState(MoveState::response);
-    try {
-        context.save();
-    } catch (...) {
-        context.rollback();
-        throw;
-    }
+    const QString answerText = toJsonText(answer.toJson());
+    context.saveOrUndo([&] {
+        row->setMoveResponseJSON(answerText);
+        row->setMoveState(MoveState::response);
+    });
     CalendarRecordOperations::applyConfirmedMove(row, event, answer, context, m_settings,
                                                  m_clock.now());
 }

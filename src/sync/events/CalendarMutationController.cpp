@@ -520,19 +520,19 @@ bool CalendarMutationController::discardAccessReview(
                 return row->kind() != Kind::update && row->kind() != Kind::accessReview;
             }))
             return false;
-        for (const auto &row : rows)
-            context.remove(row);
-        record->setAccessSettingsJSON(std::nullopt);
-        record->setLastLocalChangeAt(std::nullopt);
-        for (const auto &calendar : context.fetch<CalendarRecord>()) {
-            if (calendar->remoteID() == record->calendarID()) {
-                calendar->setSyncToken(std::nullopt);
-                calendar->setLastFullSyncAt(std::nullopt);
+        context.saveOrUndo([&] {
+            for (const auto &row : rows)
+                context.remove(row);
+            record->setAccessSettingsJSON(std::nullopt);
+            record->setLastLocalChangeAt(std::nullopt);
+            for (const auto &calendar : context.fetch<CalendarRecord>()) {
+                if (calendar->remoteID() == record->calendarID()) {
+                    calendar->setSyncToken(std::nullopt);
+                    calendar->setLastFullSyncAt(std::nullopt);
+                }
             }
-        }
-        context.save();
+        });
     } catch (const StoreError &) {
-        context.rollback();
         setErrorMessage(discardFailedMessage);
         return false;
     }

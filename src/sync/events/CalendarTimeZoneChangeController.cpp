@@ -221,16 +221,12 @@ void CalendarTimeZoneChangeController::applySampleChange(
     CalendarEventRecord &event, const CalendarTimeZoneChange &change,
     const std::shared_ptr<PendingCalendarMutation> &row, ModelContext &context) const
 {
-    event.setStartTimeZoneID(change.startZone);
-    event.setEndTimeZoneID(change.endZone);
-    event.setLastLocalChangeAt(m_clock.now());
-    context.remove(row);
-    try {
-        context.save();
-    } catch (...) {
-        context.rollback();
-        throw;
-    }
+    context.saveOrUndo([&] {
+        event.setStartTimeZoneID(change.startZone);
+        event.setEndTimeZoneID(change.endZone);
+        event.setLastLocalChangeAt(m_clock.now());
+        context.remove(row);
+    });
 }
 
 void CalendarTimeZoneChangeController::settle(CalendarEventRecord &event,
@@ -238,17 +234,13 @@ void CalendarTimeZoneChangeController::settle(CalendarEventRecord &event,
                                               const std::shared_ptr<PendingCalendarMutation> &row,
                                               ModelContext &context) const
 {
-    CalendarRecordOperations::applyRemoteZonesAndRecurrence(event, proof);
-    event.setUpdatedAtRaw(proof.updated);
-    event.setLastLocalChangeAt(m_clock.now());
-    context.remove(row);
-    try {
-        context.save();
-    } catch (...) {
-        // The row stays in the store; the check can settle it again later.
-        context.rollback();
-        throw;
-    }
+    // On failure the row stays in the store; the check can settle it again later.
+    context.saveOrUndo([&] {
+        CalendarRecordOperations::applyRemoteZonesAndRecurrence(event, proof);
+        event.setUpdatedAtRaw(proof.updated);
+        event.setLastLocalChangeAt(m_clock.now());
+        context.remove(row);
+    });
 }
 
 // --- Check ----------------------------------------------------------------------------
@@ -292,25 +284,25 @@ bool CalendarTimeZoneChangeController::discardPendingChange(
             CalendarRecordOperations::pendingTimeZoneChange(*event, context);
         if (!row)
             return false;
-        context.remove(row);
-        event->setTimeZonesSynced(false);
-        event->setRecurrenceSynced(false);
-        event->setDetailsSynced(false);
-        event->setOptionsSynced(false);
-        event->setAccessSettingsJSON(std::nullopt);
-        event->setLastLocalChangeAt(std::nullopt);
-        // Without its token and full-sync time the calendar is reloaded in
-        // full, which refills the fields cleared above from Google.
-        for (const auto &calendar : context.fetch<CalendarRecord>()) {
-            if (calendar->remoteID() == event->calendarID()) {
-                calendar->setSyncToken(std::nullopt);
-                calendar->setLastFullSyncAt(std::nullopt);
+        context.saveOrUndo([&] {
+            context.remove(row);
+            event->setTimeZonesSynced(false);
+            event->setRecurrenceSynced(false);
+            event->setDetailsSynced(false);
+            event->setOptionsSynced(false);
+            event->setAccessSettingsJSON(std::nullopt);
+            event->setLastLocalChangeAt(std::nullopt);
+            // Without its token and full-sync time the calendar is reloaded in
+            // full, which refills the fields cleared above from Google.
+            for (const auto &calendar : context.fetch<CalendarRecord>()) {
+                if (calendar->remoteID() == event->calendarID()) {
+                    calendar->setSyncToken(std::nullopt);
+                    calendar->setLastFullSyncAt(std::nullopt);
+                }
             }
-        }
-        context.save();
+        });
         return true;
     } catch (...) {
-        context.rollback();
         setErrorMessage(describeFailure(std::current_exception()));
         return false;
     }

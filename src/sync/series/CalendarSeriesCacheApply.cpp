@@ -142,24 +142,6 @@ EventRow sampleFutureRecord(const QString &calendarID, const RemoteCalendarEvent
 
 } // namespace
 
-void CalendarSeriesCacheApply::storeEarlierChanges(ModelContext &context)
-{
-    if (context.hasChanges())
-        context.save();
-}
-
-void CalendarSeriesCacheApply::removeAndSave(const std::shared_ptr<PendingCalendarMutation> &row,
-                                             ModelContext &context)
-{
-    context.remove(row);
-    try {
-        context.save();
-    } catch (...) {
-        context.rollback();
-        throw;
-    }
-}
-
 void CalendarSeriesCacheApply::applyConfirmedTrim(
     const std::shared_ptr<PendingCalendarMutation> &row, const CalendarSeriesTrimPlan &plan,
     ModelContext &context, const QDateTime &now)
@@ -167,12 +149,13 @@ void CalendarSeriesCacheApply::applyConfirmedTrim(
     const TrimTargets targets =
         trimTargets(*row, plan.cutoff, context.fetch<CalendarEventRecord>());
     const auto calendars = calendarsOf(*row, context);
-    storeEarlierChanges(context);
 
-    row->setSeriesOperationState(SeriesOperationState::confirmed);
-    writeTrim(targets, plan.recurrence, now);
-    resetCalendars(calendars, true);
-    removeAndSave(row, context);
+    context.saveOrUndo([&] {
+        row->setSeriesOperationState(SeriesOperationState::confirmed);
+        writeTrim(targets, plan.recurrence, now);
+        resetCalendars(calendars, true);
+        context.remove(row);
+    });
 }
 
 void CalendarSeriesCacheApply::applyConfirmedSeriesDelete(
@@ -186,13 +169,14 @@ void CalendarSeriesCacheApply::applyConfirmedSeriesDelete(
             series.append(event);
     }
     const auto calendars = calendarsOf(*row, context);
-    storeEarlierChanges(context);
 
-    row->setSeriesOperationState(SeriesOperationState::confirmed);
-    for (const EventRow &event : series)
-        markDeleted(*event, now);
-    resetCalendars(calendars, false);
-    removeAndSave(row, context);
+    context.saveOrUndo([&] {
+        row->setSeriesOperationState(SeriesOperationState::confirmed);
+        for (const EventRow &event : series)
+            markDeleted(*event, now);
+        resetCalendars(calendars, false);
+        context.remove(row);
+    });
 }
 
 void CalendarSeriesCacheApply::applyConfirmedEdit(
@@ -208,19 +192,20 @@ void CalendarSeriesCacheApply::applyConfirmedEdit(
             targets.append(event);
     }
     const auto calendars = calendarsOf(*row, context);
-    storeEarlierChanges(context);
 
-    row->setSeriesOperationState(SeriesOperationState::confirmed);
-    for (const EventRow &event : targets) {
-        if (plan.changes.contains(u"summary"_s))
-            event->setTitle(plan.changes.value(u"summary"_s));
-        if (plan.changes.contains(u"description"_s))
-            event->setNotes(plan.changes.value(u"description"_s));
-        if (plan.changes.contains(u"location"_s))
-            event->setLocation(plan.changes.value(u"location"_s));
-    }
-    resetCalendars(calendars, true);
-    removeAndSave(row, context);
+    context.saveOrUndo([&] {
+        row->setSeriesOperationState(SeriesOperationState::confirmed);
+        for (const EventRow &event : targets) {
+            if (plan.changes.contains(u"summary"_s))
+                event->setTitle(plan.changes.value(u"summary"_s));
+            if (plan.changes.contains(u"description"_s))
+                event->setNotes(plan.changes.value(u"description"_s));
+            if (plan.changes.contains(u"location"_s))
+                event->setLocation(plan.changes.value(u"location"_s));
+        }
+        resetCalendars(calendars, true);
+        context.remove(row);
+    });
 }
 
 void CalendarSeriesCacheApply::applyCompletedSplit(
@@ -242,12 +227,13 @@ void CalendarSeriesCacheApply::applyCompletedSplit(
         }
     }
     const auto calendars = calendarsOf(*row, context);
-    storeEarlierChanges(context);
 
-    row->setSeriesOperationState(SeriesOperationState::complete);
-    writeTrim(targets, trim.recurrence, now);
-    if (future)
-        context.insert(future);
-    resetCalendars(calendars, true);
-    removeAndSave(row, context);
+    context.saveOrUndo([&] {
+        row->setSeriesOperationState(SeriesOperationState::complete);
+        writeTrim(targets, trim.recurrence, now);
+        if (future)
+            context.insert(future);
+        resetCalendars(calendars, true);
+        context.remove(row);
+    });
 }

@@ -14,11 +14,10 @@ struct CalendarSeriesTrimPlan;
 //
 // Each apply reads and encodes everything first, then writes the cache
 // changes, the row's final state and the row's removal, and stores them in one
-// save: the store holds either the whole result or nothing of it. Changes
-// that waited in the context from an earlier failed save are stored first,
-// so that they are never lost to the rollback below. When the apply's save
-// fails the context is rolled back, so that the row keeps its earlier state
-// and no half-applied change waits for a later save, and the error
+// save: the store holds either the whole result or nothing of it. When that
+// save fails, exactly the apply's changes are taken back, so that the row
+// keeps its earlier state and no half-applied change waits for a later save,
+// while changes that waited from an earlier failed save are kept; the error
 // (StoreError, or the decoding error of a payload) is raised.
 //
 // The calendar's `lastFullSyncAt` (and `syncToken`, except after a delete) is
@@ -42,13 +41,4 @@ public:
     // future series, once.
     static void applyCompletedSplit(const std::shared_ptr<PendingCalendarMutation> &row,
                                     ModelContext &context, const QDateTime &now, bool sampleMode);
-
-    // Saves changes left pending by an earlier failed save, so that a
-    // rollback can only undo what the caller writes after it; raises when
-    // that save fails, having changed nothing.
-    static void storeEarlierChanges(ModelContext &context);
-    // Stores what the caller wrote together with `row`'s removal in one
-    // save; rolls the context back and raises when it fails.
-    static void removeAndSave(const std::shared_ptr<PendingCalendarMutation> &row,
-                              ModelContext &context);
 };

@@ -10,7 +10,6 @@
 #include "platform/FailureDescription.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/calendar/CalendarSyncError.h"
-#include "sync/series/CalendarSeriesCacheApply.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
 
 CalendarSeriesController::CalendarSeriesController(CalendarSeriesEngine &engine, bool sampleMode,
@@ -135,14 +134,15 @@ CalendarSeriesController::settleWrite(const PendingRow &row, ModelContext &conte
 void CalendarSeriesController::discardRow(const std::shared_ptr<PendingCalendarMutation> &row,
                                           ModelContext &context)
 {
-    CalendarSeriesCacheApply::storeEarlierChanges(context);
-    for (const auto &calendar : context.fetch<CalendarRecord>()) {
-        if (calendar->remoteID() != row->calendarID())
-            continue;
-        calendar->setLastFullSyncAt(std::nullopt);
-        calendar->setSyncToken(std::nullopt);
-    }
-    CalendarSeriesCacheApply::removeAndSave(row, context);
+    context.saveOrUndo([&] {
+        for (const auto &calendar : context.fetch<CalendarRecord>()) {
+            if (calendar->remoteID() != row->calendarID())
+                continue;
+            calendar->setLastFullSyncAt(std::nullopt);
+            calendar->setSyncToken(std::nullopt);
+        }
+        context.remove(row);
+    });
 }
 
 bool CalendarSeriesController::finishDiscard(const std::shared_ptr<PendingCalendarMutation> &row,

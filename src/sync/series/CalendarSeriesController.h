@@ -105,8 +105,8 @@ protected:
                                     const QString &uncertainText);
 
     // Removes a recorded row whose operation Google was shown not to hold,
-    // and resets its calendar's sync state, in one save; rolls back and
-    // raises when the save fails.
+    // and resets its calendar's sync state, in one save; takes exactly that
+    // back and raises when the save fails.
     static void discardRow(const std::shared_ptr<PendingCalendarMutation> &row,
                            ModelContext &context);
     // Ends a discard whose proof came back: removes the row while the account
