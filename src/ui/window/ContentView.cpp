@@ -582,7 +582,8 @@ void ContentView::guardAccountConnection(const QString &email)
 void ContentView::bindFirstAccount(const QString &email)
 {
     try {
-        CalendarSplitIntentRebinding::rebindSplitIntents(email, m_context, true);
+        m_context.saveOrUndo(
+            [&] { CalendarSplitIntentRebinding::rebindSplitIntents(email, m_context, false); });
     } catch (...) {
         failGuard();
         return;
@@ -655,9 +656,10 @@ void ContentView::switchAccount(const QString &email)
 {
     stopControllers();
     try {
-        CalendarSplitIntentRebinding::rebindSplitIntents(email, m_context, false);
-        deleteAllRows();
-        m_context.save();
+        m_context.saveOrUndo([&] {
+            CalendarSplitIntentRebinding::rebindSplitIntents(email, m_context, false);
+            deleteAllRows();
+        });
     } catch (...) {
         failGuard();
         return;
@@ -679,9 +681,11 @@ void ContentView::deleteAllRows()
     }
 }
 
+// The failed step has taken back its own changes. Edits that an earlier
+// failed save left pending stay for the next save: rolling the whole context
+// back would drop them, or revive a queue row Google already has.
 void ContentView::failGuard()
 {
-    m_context.rollback();
     setCalendarWriteError(guardFailureText);
     signOut();
 }

@@ -1,5 +1,6 @@
 // Binding the cache to one Google account: the three roads of a sign-in, the
-// question before unsent changes are deleted, and failures that roll back.
+// question before unsent changes are deleted, and failures that take back
+// only their own changes.
 
 #include "WindowFixture.h"
 
@@ -9,6 +10,7 @@
 #include "model/CalendarRecord.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
+#include "model/StoreError.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/SettingsKeys.h"
@@ -86,6 +88,8 @@ private Q_SLOTS:
     void roads();
     void failureRollsBackAndSignsOut_data();
     void failureRollsBackAndSignsOut();
+    void failureKeepsEditsAnEarlierSaveLeft_data();
+    void failureKeepsEditsAnEarlierSaveLeft();
     void anotherAccountNeverReceivesTheRows();
     void signOutKeepsTheBinding();
 
@@ -286,6 +290,40 @@ void tst_AccountGuard::failureRollsBackAndSignsOut()
     m_f->context.reset();
     m_f->openStore();
     QCOMPARE(snapshot(*m_f->context), before);
+}
+
+void tst_AccountGuard::failureKeepsEditsAnEarlierSaveLeft_data()
+{
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("first account") << QString();
+    QTest::newRow("account switch") << WindowFixture::accountA;
+}
+
+void tst_AccountGuard::failureKeepsEditsAnEarlierSaveLeft()
+{
+    QFETCH(QString, stored);
+
+    seedCacheOfA(false, splitIntent(WindowFixture::accountA));
+    if (!stored.isNull())
+        m_f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, stored);
+    const QString renamed = u"保存待ちの名前"_s;
+    m_f->context->fetch<TaskListRecord>().constFirst()->setTitle(renamed);
+    m_f->context->setSaveFailureForTesting(u"disk full"_s);
+    QVERIFY_THROWS_EXCEPTION(StoreError, m_f->context->save());
+
+    m_f->show();
+    m_f->restore(WindowFixture::accountB);
+    QVERIFY(m_f->waitForState(Case::signedOut));
+    QVERIFY(visibleBox(u"calendarWriteErrorAlert"_s));
+
+    m_f->context->setSaveFailureForTesting(std::nullopt);
+    m_f->context->save();
+    m_f->view.reset();
+    m_f->context.reset();
+    m_f->openStore();
+    QCOMPARE(m_f->context->fetch<TaskListRecord>().constFirst()->title(), renamed);
+    QVERIFY(snapshot(*m_f->context).taskLists.contains(listA));
 }
 
 void tst_AccountGuard::anotherAccountNeverReceivesTheRows()
