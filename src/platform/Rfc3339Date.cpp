@@ -1,4 +1,4 @@
-#include "sync/calendar/Rfc3339Date.h"
+#include "platform/Rfc3339Date.h"
 
 #include <QRegularExpression>
 
