@@ -19,11 +19,12 @@ RemoteTask RemoteTask::fromJson(const QJsonObject &object)
     task.position = reader.optionalString(u"position"_s);
     task.webViewLink = reader.optionalString(u"webViewLink"_s);
     task.hidden = reader.optionalBool(u"hidden"_s).value_or(false);
-    if (const auto links = reader.optionalArray(u"links"_s)) {
+    using Null = JsonReader::Null;
+    if (const auto links = reader.optionalArray(u"links"_s, Null::refused)) {
         for (const QJsonValue &element : *links)
             task.links.append(TaskRelatedLink::fromJson(JsonReader::toObject(element, u"links"_s)));
     }
-    if (const auto assignment = reader.optionalObject(u"assignmentInfo"_s))
+    if (const auto assignment = reader.optionalObject(u"assignmentInfo"_s, Null::refused))
         task.assignmentInfo = TaskAssignmentDetails::fromJson(*assignment);
     task.isAssigned = task.assignmentInfo.has_value();
     task.title = reader.optionalString(u"title"_s);

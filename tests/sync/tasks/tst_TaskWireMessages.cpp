@@ -37,8 +37,8 @@ void tst_TaskWireMessages::listPages_data()
         << QStringList{u"L1"_s} << u"2025-03-01T08:58:00.000Z"_s << QString();
     QTest::newRow("no items, more pages") << QByteArray(R"({"nextPageToken":"a+b/c="})")
                                           << QStringList{u"-"_s} << QString() << u"a+b/c="_s;
-    QTest::newRow("nulls count as absent") << QByteArray(R"({"items":null,"nextPageToken":null})")
-                                           << QStringList{u"-"_s} << QString() << QString();
+    QTest::newRow("null token counts as absent")
+        << QByteArray(R"({"nextPageToken":null})") << QStringList{u"-"_s} << QString() << QString();
     QTest::newRow("unknown keys of any type ignored")
         << QByteArray(
                R"({"etag":7,"items":[{"id":"L1","title":"","updated":null,"selfLink":[1]}]})")
@@ -77,6 +77,8 @@ void tst_TaskWireMessages::malformedListPageFailsWhole_data()
     QTest::newRow("numeric title") << QByteArray(R"({"items":[{"id":"L1","title":3}]})");
     QTest::newRow("items not an array") << QByteArray(R"({"items":{"id":"L1","title":"a"}})");
     QTest::newRow("item not an object") << QByteArray(R"({"items":["L1"]})");
+    // Read as "no lists", a null would hide every list.
+    QTest::newRow("null items") << QByteArray(R"({"items":null})");
     QTest::newRow("numeric token") << QByteArray(R"({"nextPageToken":5})");
     QTest::newRow("not JSON") << QByteArray("<html>");
 }
@@ -90,7 +92,7 @@ void tst_TaskWireMessages::malformedListPageFailsWhole()
 void tst_TaskWireMessages::taskDefaultsAndPresence()
 {
     const TaskResponse page = TaskResponse::decode(R"({"items":[{"id":"t1"},
-        {"id":"t2","hidden":null,"links":null,"deleted":false,"title":null}]})");
+        {"id":"t2","hidden":null,"deleted":false,"title":null}]})");
     const RemoteTask bare = page.items->at(0);
     QCOMPARE(bare.id, u"t1"_s);
     QVERIFY(!bare.hidden);
@@ -115,7 +117,6 @@ void tst_TaskWireMessages::taskAssignmentPresence_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("assigned");
     QTest::newRow("absent") << QByteArray(R"({"id":"t"})") << false;
-    QTest::newRow("null") << QByteArray(R"({"id":"t","assignmentInfo":null})") << false;
     QTest::newRow("empty object") << QByteArray(R"({"id":"t","assignmentInfo":{}})") << true;
     QTest::newRow("from a document")
         << QByteArray(
@@ -170,6 +171,11 @@ void tst_TaskWireMessages::malformedTaskPageFailsWhole_data()
         << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":{"surfaceType":4}}]})");
     QTest::newRow("assignment not an object")
         << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":"x"}]})");
+    // Google leaves these out when a task has none; it never sends null.
+    QTest::newRow("null items") << QByteArray(R"({"items":null})");
+    QTest::newRow("null links") << QByteArray(R"({"items":[{"id":"t1","links":null}]})");
+    QTest::newRow("null assignment")
+        << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":null}]})");
 }
 
 void tst_TaskWireMessages::malformedTaskPageFailsWhole()
