@@ -2,6 +2,7 @@
 
 #include "model/TaskRecord.h"
 #include "platform/JsonReader.h"
+#include "platform/Rfc3339Date.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,7 +32,7 @@ RemoteTask RemoteTask::fromJson(const QJsonObject &object)
     task.notes = reader.optionalString(u"notes"_s);
     task.status = reader.optionalString(u"status"_s);
     task.due = reader.optionalString(u"due"_s);
-    task.updated = reader.optionalString(u"updated"_s);
+    task.updated = readRFC3339Text(reader, u"updated"_s);
     task.deleted = reader.optionalBool(u"deleted"_s);
     return task;
 }

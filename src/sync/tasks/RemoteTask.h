@@ -28,6 +28,7 @@ struct RemoteTask
     std::optional<QString> notes;
     std::optional<QString> status;
     std::optional<QString> due;
+    // An RFC 3339 time, checked on decoding: any other text fails the message.
     std::optional<QString> updated;
     // Absent is kept apart from false.
     std::optional<bool> deleted;

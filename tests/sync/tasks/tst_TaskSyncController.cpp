@@ -2,6 +2,7 @@
 #include "GatedTokenSignInClient.h"
 #include "GoogleSignInTesting.h"
 
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void waitingRequestEndsWithItsController_data();
     void waitingRequestEndsWithItsController();
     void unreadableCacheFailsThePass();
+    void brokenTaskTimeFailsThePass();
 
 private:
     void sync();
@@ -631,6 +633,36 @@ void tst_TaskSyncController::unreadableCacheFailsThePass()
     QCOMPARE(task(changed)->title(), u"元"_s);
     QVERIFY(!m_context->hasChanges());
     QCOMPARE(*storedSinceMap(), firstMap);
+}
+
+// A task whose "updated" is not a time fails its page: nothing of it reaches
+// the cache, and the next clean answer brings the task.
+void tst_TaskSyncController::brokenTaskTimeFailsThePass()
+{
+    const QString list = defaultList();
+    const QString kept = seed(list, u"牛乳"_s);
+    sync();
+    const std::optional<QString> cachedUpdated = task(kept)->updatedAtRaw();
+    QVERIFY(cachedUpdated);
+
+    m_clock->advance(60s);
+    store().patchTask(list, kept, {{u"title"_s, u"豆乳"_s}});
+    const QString baseUrl = m_fake->baseUrl().toString();
+    QJsonObject broken = store().task(list, kept).toJson(list, baseUrl);
+    broken.insert(u"updated"_s, QString(300'000, u'9'));
+    m_fake->injectFault(u"tasks.tasks.list"_s,
+                        FakeFault::jsonBody(200, {{u"items"_s, QJsonArray{broken}}}));
+    sync();
+    QVERIFY(m_controller->errorMessage().value_or(QString()).startsWith(failurePrefix));
+    QCOMPARE(task(kept)->title(), u"牛乳"_s);
+    QCOMPARE(task(kept)->updatedAtRaw(), cachedUpdated);
+
+    m_clock->advance(60s);
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(task(kept)->title(), u"豆乳"_s);
+    const QJsonObject patched = store().task(list, kept).toJson(list, baseUrl);
+    QCOMPARE(task(kept)->updatedAtRaw(), patched.value(u"updated"_s).toString());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskSyncController)
