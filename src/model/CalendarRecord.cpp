@@ -42,6 +42,8 @@ const std::vector<Column<CalendarRecord>> &CalendarRecord::columns()
         C::column<&Data::visibilityInitialized>("visibilityInitialized"),
         C::column<&Data::syncToken>("syncToken"),
         C::column<&Data::lastFullSyncAt>("lastFullSyncAt"),
+        C::column<&Data::shownBeforeUnlisted>("shownBeforeUnlisted", "0"),
+        C::column<&Data::writeTargetBeforeUnlisted>("writeTargetBeforeUnlisted", "0"),
     };
     return columns;
 }

@@ -30,6 +30,8 @@ public:
         bool visibilityInitialized = false;
         std::optional<QString> syncToken;
         std::optional<QDateTime> lastFullSyncAt;
+        bool shownBeforeUnlisted = false;
+        bool writeTargetBeforeUnlisted = false;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -56,6 +58,11 @@ public:
     bool visibilityInitialized() const { return m_d.visibilityInitialized; }
     const std::optional<QString> &syncToken() const { return m_d.syncToken; }
     const std::optional<QDateTime> &lastFullSyncAt() const { return m_d.lastFullSyncAt; }
+    // The calendar-list sync unticked the calendar, or took away its default
+    // write target, only because Google stopped listing it; listing it again
+    // gives it back. A choice of the user clears the tick's flag.
+    bool wasShownBeforeUnlisted() const { return m_d.shownBeforeUnlisted; }
+    bool wasWriteTargetBeforeUnlisted() const { return m_d.writeTargetBeforeUnlisted; }
 
     void setRemoteID(const QString &value) { assignUniqueKey(m_d.remoteID, value); }
     void setTitle(const QString &value) { assign(m_d.title, value); }
@@ -71,6 +78,8 @@ public:
     {
         assign(m_d.lastFullSyncAt, value);
     }
+    void setShownBeforeUnlisted(bool value) { assign(m_d.shownBeforeUnlisted, value); }
+    void setWriteTargetBeforeUnlisted(bool value) { assign(m_d.writeTargetBeforeUnlisted, value); }
 
     // Write access is judged from the access role alone.
     bool canWrite() const;

@@ -9,10 +9,22 @@ namespace {
 
 using BuiltInStep = void (*)(SQLite::Database &);
 
+// Version 2: a list or calendar remembers the tick and default write target
+// that the sync took away only because Google stopped listing it.
+void addUnlistedFlags(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"TaskListRecord\" ADD COLUMN \"shownBeforeUnlisted\" INTEGER "
+                  "NOT NULL DEFAULT 0");
+    database.exec("ALTER TABLE \"CalendarRecord\" ADD COLUMN \"shownBeforeUnlisted\" INTEGER "
+                  "NOT NULL DEFAULT 0");
+    database.exec("ALTER TABLE \"CalendarRecord\" ADD COLUMN \"writeTargetBeforeUnlisted\" "
+                  "INTEGER NOT NULL DEFAULT 0");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 0> builtInSteps{};
+constexpr std::array<BuiltInStep, 1> builtInSteps{addUnlistedFlags};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

@@ -29,6 +29,7 @@ const std::vector<Column<TaskListRecord>> &TaskListRecord::columns()
         C::column<&Data::lastTasksSyncAt>("lastTasksSyncAt"),
         C::column<&Data::localDeletedAt>("localDeletedAt"),
         C::column<&Data::lastLocalChangeAt>("lastLocalChangeAt"),
+        C::column<&Data::shownBeforeUnlisted>("shownBeforeUnlisted", "0"),
     };
     return columns;
 }

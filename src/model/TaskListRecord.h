@@ -26,6 +26,7 @@ public:
         std::optional<QDateTime> lastTasksSyncAt;
         std::optional<QDateTime> localDeletedAt;
         std::optional<QDateTime> lastLocalChangeAt;
+        bool shownBeforeUnlisted = false;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -46,6 +47,9 @@ public:
     const std::optional<QDateTime> &lastTasksSyncAt() const { return m_d.lastTasksSyncAt; }
     const std::optional<QDateTime> &localDeletedAt() const { return m_d.localDeletedAt; }
     const std::optional<QDateTime> &lastLocalChangeAt() const { return m_d.lastLocalChangeAt; }
+    // The pull unticked the list only because Google stopped listing it, so
+    // listing it again ticks it again. A choice of the user clears it.
+    bool wasShownBeforeUnlisted() const { return m_d.shownBeforeUnlisted; }
 
     void setRemoteID(const QString &value) { assignUniqueKey(m_d.remoteID, value); }
     void setTitle(const QString &value) { assign(m_d.title, value); }
@@ -63,6 +67,7 @@ public:
     {
         assign(m_d.lastLocalChangeAt, value);
     }
+    void setShownBeforeUnlisted(bool value) { assign(m_d.shownBeforeUnlisted, value); }
     static const Key &uniqueKey(const Data &data) { return data.remoteID; }
     static const std::vector<Column<TaskListRecord>> &columns();
 

@@ -35,6 +35,14 @@ std::optional<QJsonValue> JsonReader::present(const QString &key) const
     return value;
 }
 
+std::optional<QJsonValue> JsonReader::present(const QString &key, Null null,
+                                              const QString &type) const
+{
+    if (null == Null::refused && m_object.value(key).isNull())
+        throw JsonDecodeError(JsonDecodeError::Case::wrongType, key + u" is null, not "_s + type);
+    return present(key);
+}
+
 std::optional<QString> JsonReader::optionalString(const QString &key) const
 {
     const auto value = present(key);
@@ -71,17 +79,17 @@ std::optional<double> JsonReader::optionalNumber(const QString &key) const
     return value->toDouble();
 }
 
-std::optional<QJsonObject> JsonReader::optionalObject(const QString &key) const
+std::optional<QJsonObject> JsonReader::optionalObject(const QString &key, Null null) const
 {
-    const auto value = present(key);
+    const auto value = present(key, null, u"an object"_s);
     if (!value)
         return std::nullopt;
     return toObject(*value, key);
 }
 
-std::optional<QJsonArray> JsonReader::optionalArray(const QString &key) const
+std::optional<QJsonArray> JsonReader::optionalArray(const QString &key, Null null) const
 {
-    const auto value = present(key);
+    const auto value = present(key, null, u"an array"_s);
     if (!value)
         return std::nullopt;
     if (!value->isArray())

@@ -42,6 +42,12 @@ public:
 class JsonReader
 {
 public:
+    // What a null array or object member means. Google leaves out a member it
+    // has nothing for and never sends null where an array or an object
+    // belongs, so its readers refuse such a null (wrongType): read as "no
+    // items", it would make one broken answer look like an empty listing.
+    enum class Null { absent, refused };
+
     explicit JsonReader(QJsonObject object);
 
     // Parses `text`, which must hold one JSON object.
@@ -54,8 +60,8 @@ public:
     std::optional<bool> optionalBool(const QString &key) const;
     std::optional<qint64> optionalInteger(const QString &key) const;
     std::optional<double> optionalNumber(const QString &key) const;
-    std::optional<QJsonObject> optionalObject(const QString &key) const;
-    std::optional<QJsonArray> optionalArray(const QString &key) const;
+    std::optional<QJsonObject> optionalObject(const QString &key, Null null = Null::absent) const;
+    std::optional<QJsonArray> optionalArray(const QString &key, Null null = Null::absent) const;
 
     // The required forms raise JsonDecodeError when the member has no value.
     QString string(const QString &key) const;
@@ -71,6 +77,7 @@ public:
 
 private:
     std::optional<QJsonValue> present(const QString &key) const;
+    std::optional<QJsonValue> present(const QString &key, Null null, const QString &type) const;
 
     QJsonObject m_object;
 };

@@ -75,7 +75,7 @@ void tst_CacheRecords::constructionDefaults()
     const TaskListRecord list(u"l"_s, u"個人"_s, true, std::nullopt, std::nullopt);
     QVERIFY(list.isVisible());
     QVERIFY(!list.updatedAtRaw() && !list.lastTasksSyncAt() && !list.localDeletedAt() &&
-            !list.lastLocalChangeAt());
+            !list.lastLocalChangeAt() && !list.wasShownBeforeUnlisted());
 
     const TaskRecord task(u"t"_s, u"l"_s, u"題"_s, std::nullopt, TaskRecord::statusNeedsAction,
                           std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
@@ -88,6 +88,7 @@ void tst_CacheRecords::constructionDefaults()
                                   true, std::nullopt, std::nullopt);
     QVERIFY(!calendar.isEditable());
     QVERIFY(calendar.isDefaultWriteTarget());
+    QVERIFY(!calendar.wasShownBeforeUnlisted() && !calendar.wasWriteTargetBeforeUnlisted());
 
     const auto event = makeEvent(u"c"_s, u"e"_s);
     QVERIFY(!event->detailsSynced() && !event->optionsSynced() && !event->timeZonesSynced() &&
@@ -159,11 +160,14 @@ void tst_CacheRecords::schemaDefaultsAreTheDeclaredOnes()
                                u"CalendarRecord.accessRole"_s,
                                u"CalendarRecord.isDefaultWriteTarget"_s,
                                u"CalendarRecord.isEditable"_s,
+                               u"CalendarRecord.shownBeforeUnlisted"_s,
+                               u"CalendarRecord.writeTargetBeforeUnlisted"_s,
                                u"PendingTaskMutation.clearDueDate"_s,
                                u"PendingTaskMutation.createdAt"_s,
                                u"PendingTaskMutation.repeatCreateAttempted"_s,
                                u"PendingTaskMutation.requiresAttention"_s,
                                u"TaskListRecord.isVisible"_s,
+                               u"TaskListRecord.shownBeforeUnlisted"_s,
                                u"TaskRecord.isAssigned"_s,
                                u"TaskRecord.isHidden"_s,
                                u"TaskRecord.organizationMetadataSynced"_s};
@@ -171,6 +175,8 @@ void tst_CacheRecords::schemaDefaultsAreTheDeclaredOnes()
     QCOMPARE(defaults[u"CalendarRecord.accessRole"_s], u"'reader'"_s);
     QCOMPARE(defaults[u"TaskListRecord.isVisible"_s], u"1"_s);
     QCOMPARE(defaults[u"TaskRecord.isHidden"_s], u"0"_s);
+    QCOMPARE(defaults[u"TaskListRecord.shownBeforeUnlisted"_s], u"0"_s);
+    QCOMPARE(defaults[u"CalendarRecord.writeTargetBeforeUnlisted"_s], u"0"_s);
 
     // The createdAt default is the current time, in the store's milliseconds.
     SQLite::Database writer(path.toStdString(), SQLite::OPEN_READWRITE);

@@ -84,7 +84,7 @@ StoreMigrations ladderWith(StoreMigrations::Step step)
     return migrations;
 }
 
-// A version-2 step as a real one looks: a new table and an index.
+// A step past this build's version, as a real one looks: a new table and an index.
 StoreMigrations ladderWithNoteTable()
 {
     return ladderWith([](SQLite::Database &database) {
@@ -126,7 +126,8 @@ class tst_StoreMigrations : public QObject
 private Q_SLOTS:
     void init();
 
-    void fixtureIsAVersionOneStore();
+    void latestFixtureIsThisBuildsStore();
+    void versionOneStoreGainsTheUnlistedFlags();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -135,7 +136,7 @@ private Q_SLOTS:
     void newStoreTakesEveryStep();
 
 private:
-    QString copyOfFixture();
+    QString copyOfFixture(int version = ModelContext::schemaVersion);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
@@ -147,23 +148,72 @@ void tst_StoreMigrations::init()
     m_path = m_folder->filePath(u"Dorvik.sqlite"_s);
 }
 
-QString tst_StoreMigrations::copyOfFixture()
+QString tst_StoreMigrations::copyOfFixture(int version)
 {
-    const QString fixture = QFINDTESTDATA("fixtures/store-v1.sqlite");
+    const QString fixture = QFINDTESTDATA(u"fixtures/store-v%1.sqlite"_s.arg(version));
     if (fixture.isEmpty() || !QFile::copy(fixture, m_path))
-        qFatal("the version-1 store fixture is missing");
+        qFatal("the version-%d store fixture is missing", version);
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     return m_path;
 }
 
-void tst_StoreMigrations::fixtureIsAVersionOneStore()
+void tst_StoreMigrations::latestFixtureIsThisBuildsStore()
 {
     copyOfFixture();
-    QCOMPARE(storedVersion(m_path), 1);
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
     // Today's build opens it as it is, without a step.
     const QByteArray before = fileDigest(m_path);
     QCOMPARE(ModelContext::openFile(m_path)->count<TaskRecord>(), 3);
     QCOMPARE(fileDigest(m_path), before);
+}
+
+void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
+{
+    copyOfFixture(1);
+    QCOMPARE(storedVersion(m_path), 1);
+    const QStringList before = storedRows(m_path);
+    QCOMPARE(before.size(), 13);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        QCOMPARE(context->count<TaskListRecord>(), 2);
+        for (const auto &list : context->fetch<TaskListRecord>())
+            QVERIFY(!list->wasShownBeforeUnlisted());
+        QCOMPARE(context->count<CalendarRecord>(), 2);
+        for (const auto &calendar : context->fetch<CalendarRecord>())
+            QVERIFY(!calendar->wasShownBeforeUnlisted() &&
+                    !calendar->wasWriteTargetBeforeUnlisted());
+        QCOMPARE(context->count<TaskRecord>(), 3);
+        QCOMPARE(context->count<PendingCalendarMutation>(), 2);
+
+        context->fetchByKey<TaskListRecord>(u"list-1"_s)->setShownBeforeUnlisted(true);
+        context->fetchByKey<CalendarRecord>(u"primary@example.com"_s)
+            ->setWriteTargetBeforeUnlisted(true);
+        context->save();
+    }
+    QCOMPARE(storedVersion(m_path), 2);
+    // Every row keeps every stored value; the lists and calendars gain the
+    // new columns after their old ones.
+    QStringList expected;
+    for (const QString &row : before) {
+        if (row.startsWith(u"TaskListRecord "_s)) {
+            const bool changed = row.contains(u"remoteID='list-1'"_s);
+            expected.append(row +
+                            (changed ? u" shownBeforeUnlisted=1"_s : u" shownBeforeUnlisted=0"_s));
+        } else if (row.startsWith(u"CalendarRecord "_s)) {
+            const bool changed = row.contains(u"remoteID='primary@example.com'"_s);
+            expected.append(row + u" shownBeforeUnlisted=0 writeTargetBeforeUnlisted="_s +
+                            (changed ? u"1"_s : u"0"_s));
+        } else {
+            expected.append(row);
+        }
+    }
+    QCOMPARE(storedRows(m_path), expected);
+
+    auto reopened = ModelContext::openFile(m_path);
+    QVERIFY(reopened->fetchByKey<TaskListRecord>(u"list-1"_s)->wasShownBeforeUnlisted());
+    QVERIFY(reopened->fetchByKey<CalendarRecord>(u"primary@example.com"_s)
+                ->wasWriteTargetBeforeUnlisted());
 }
 
 void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
@@ -182,9 +232,11 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QVERIFY(personal->isVisible());
         QCOMPARE(personal->updatedAtRaw(), u"2026-12-13T10:00:00.000Z"_s);
         QCOMPARE(personal->lastTasksSyncAt(), stamp);
+        QVERIFY(!personal->wasShownBeforeUnlisted());
         const auto work = context->fetchByKey<TaskListRecord>(u"list-2"_s);
         QVERIFY(!work->isVisible());
         QCOMPARE(work->localDeletedAt(), stamp);
+        QVERIFY(work->wasShownBeforeUnlisted());
 
         QCOMPARE(context->count<TaskRecord>(), 3);
         const auto milk = context->fetchByKey<TaskRecord>(u"task-1"_s);
@@ -228,9 +280,11 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QCOMPARE(primary->accessRole(), u"owner"_s);
         QCOMPARE(primary->syncToken(), u"sync-token-1"_s);
         QCOMPARE(primary->lastFullSyncAt(), stamp);
+        QVERIFY(!primary->wasShownBeforeUnlisted() && !primary->wasWriteTargetBeforeUnlisted());
         const auto holidays = context->fetchByKey<CalendarRecord>(u"holidays@example.com"_s);
         QCOMPARE(holidays->accessRole(), u"reader"_s);
         QVERIFY(!holidays->isVisible() && !holidays->syncToken());
+        QVERIFY(holidays->wasShownBeforeUnlisted() && holidays->wasWriteTargetBeforeUnlisted());
 
         QCOMPARE(context->count<CalendarEventRecord>(), 2);
         const auto meeting =
@@ -261,7 +315,7 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QCOMPARE(eventEdits[1]->notBefore(), stamp.addSecs(60));
         QCOMPARE(eventEdits[1]->createdAt(), stamp);
     }
-    QCOMPARE(storedVersion(m_path), 2);
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion + 1);
     QVERIFY(hasTable(m_path, "StoreNote"));
     QVERIFY(hasTable(m_path, "TaskRecordByList"));
     // Every column of every row is stored as it was.
@@ -289,7 +343,7 @@ void tst_StoreMigrations::migratedStoreKeepsWorking()
     QCOMPARE(context->fetchByKey<PendingTaskMutation>(queuedID)->kind(), PendingTaskKind::remove);
     QCOMPARE(context->count<PendingTaskMutation>(), 3);
     QCOMPARE(context->count<CalendarRecord>(), 1);
-    QCOMPARE(storedVersion(m_path), 2);
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion + 1);
 }
 
 void tst_StoreMigrations::failedStepLeavesTheFileUntouched_data()
@@ -328,7 +382,7 @@ void tst_StoreMigrations::storeNewerThanTheBuildIsRefusedUntouched()
 {
     copyOfFixture();
     ModelContext::openFile(m_path, ladderWithNoteTable()).reset();
-    QCOMPARE(storedVersion(m_path), 2);
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion + 1);
     const QByteArray before = fileDigest(m_path);
 
     try {
@@ -349,7 +403,7 @@ void tst_StoreMigrations::newStoreTakesEveryStep()
         StoreFixtureRows::insertAll(*context);
         context->save();
     }
-    QCOMPARE(storedVersion(m_path), 2);
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion + 1);
     QVERIFY(hasTable(m_path, "StoreNote"));
     QCOMPARE(ModelContext::openFile(m_path, ladderWithNoteTable())->count<CalendarEventRecord>(),
              2);

@@ -11,6 +11,8 @@ class tst_JsonReader : public QObject
 private Q_SLOTS:
     void readsPresentValuesOfTheRightType();
     void nullAndAbsentMeanNoValue();
+    void nullArraysAndObjectsCanBeRefused_data();
+    void nullArraysAndObjectsCanBeRefused();
     void wrongTypesAreErrors_data();
     void wrongTypesAreErrors();
     void integers_data();
@@ -44,6 +46,48 @@ void tst_JsonReader::nullAndAbsentMeanNoValue()
     QVERIFY(!reader.has(u"nothing"_s));
     QVERIFY_THROWS_EXCEPTION(JsonDecodeError, reader.string(u"nothing"_s));
     QVERIFY_THROWS_EXCEPTION(JsonDecodeError, reader.boolean(u"missing"_s));
+}
+
+void tst_JsonReader::nullArraysAndObjectsCanBeRefused_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("asArray");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("hasValue");
+    QTest::newRow("null array refused") << u"nothing"_s << true << true << false;
+    QTest::newRow("null object refused") << u"nothing"_s << false << true << false;
+    QTest::newRow("absent array is no value") << u"missing"_s << true << false << false;
+    QTest::newRow("absent object is no value") << u"missing"_s << false << false << false;
+    QTest::newRow("present array") << u"list"_s << true << false << true;
+    QTest::newRow("present object") << u"nested"_s << false << false << true;
+}
+
+// Only a null is refused: an absent member still reads as no value.
+void tst_JsonReader::nullArraysAndObjectsCanBeRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, asArray);
+    QFETCH(bool, refused);
+    QFETCH(bool, hasValue);
+    const JsonReader reader = JsonReader::parse(sample);
+    const auto read = [&] {
+        return asArray ? reader.optionalArray(key, JsonReader::Null::refused).has_value()
+                       : reader.optionalObject(key, JsonReader::Null::refused).has_value();
+    };
+    if (!refused) {
+        QCOMPARE(read(), hasValue);
+        return;
+    }
+    try {
+        read();
+        QFAIL("a null was read");
+    } catch (const JsonDecodeError &error) {
+        QCOMPARE(error.errorCase(), JsonDecodeError::Case::wrongType);
+        QVERIFY(error.message().startsWith(key));
+    }
+    // Other readers of the same member keep taking null as absent.
+    QVERIFY(!(asArray ? reader.optionalArray(key).has_value()
+                      : reader.optionalObject(key).has_value()));
 }
 
 void tst_JsonReader::wrongTypesAreErrors_data()

@@ -4,7 +4,7 @@ namespace CalendarJson {
 
 std::optional<QStringList> readStringList(const JsonReader &reader, const QString &key)
 {
-    const std::optional<QJsonArray> array = reader.optionalArray(key);
+    const std::optional<QJsonArray> array = reader.optionalArray(key, JsonReader::Null::refused);
     if (!array)
         return std::nullopt;
     QStringList values;
@@ -16,7 +16,7 @@ std::optional<QStringList> readStringList(const JsonReader &reader, const QStrin
 
 std::optional<QMap<QString, QString>> readStringMap(const JsonReader &reader, const QString &key)
 {
-    const std::optional<QJsonObject> object = reader.optionalObject(key);
+    const std::optional<QJsonObject> object = reader.optionalObject(key, JsonReader::Null::refused);
     if (!object)
         return std::nullopt;
     QMap<QString, QString> values;

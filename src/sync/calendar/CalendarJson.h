@@ -13,7 +13,9 @@
 
 // Small shared steps of the Calendar messages' readers and writers: optional
 // members are written only when present, and lists and maps are read element
-// by element so that one bad element fails the whole message.
+// by element so that one bad element fails the whole message. A list, map or
+// message member may be absent but never null: Google leaves out what it has
+// nothing for, so a null there is a broken answer and fails the message.
 namespace CalendarJson {
 
 inline void put(QJsonObject &object, const QString &key, const std::optional<QString> &value)
@@ -56,7 +58,7 @@ inline void put(QJsonObject &object, const QString &key, const std::optional<QSt
 template<typename Message>
 std::optional<QList<Message>> readList(const JsonReader &reader, const QString &key)
 {
-    const std::optional<QJsonArray> array = reader.optionalArray(key);
+    const std::optional<QJsonArray> array = reader.optionalArray(key, JsonReader::Null::refused);
     if (!array)
         return std::nullopt;
     QList<Message> values;
@@ -69,7 +71,7 @@ std::optional<QList<Message>> readList(const JsonReader &reader, const QString &
 template<typename Message>
 std::optional<Message> readMessage(const JsonReader &reader, const QString &key)
 {
-    const std::optional<QJsonObject> object = reader.optionalObject(key);
+    const std::optional<QJsonObject> object = reader.optionalObject(key, JsonReader::Null::refused);
     if (!object)
         return std::nullopt;
     return Message::fromJson(*object);

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -48,6 +50,48 @@ void update(CalendarRecord &row, const ListedValues &values, bool &changed)
     if (!row.visibilityInitialized()) {
         write(row, &C::isVisible, &C::setVisible, values.isPrimary, changed);
         write(row, &C::visibilityInitialized, &C::setVisibilityInitialized, true, changed);
+    }
+    if (row.wasShownBeforeUnlisted()) {
+        write(row, &C::isVisible, &C::setVisible, true, changed);
+        write(row, &C::wasShownBeforeUnlisted, &C::setShownBeforeUnlisted, false, changed);
+    }
+}
+
+// A calendar that one answer left out is hidden and loses the default write
+// target, but keeps the row and marks what it lost, so that being listed
+// again gives both back.
+void hideUnlisted(CalendarRecord &row, bool &changed)
+{
+    if (row.isVisible()) {
+        row.setVisible(false);
+        row.setShownBeforeUnlisted(true);
+        changed = true;
+    }
+    if (row.isDefaultWriteTarget()) {
+        row.setDefaultWriteTarget(false);
+        row.setWriteTargetBeforeUnlisted(true);
+        changed = true;
+    }
+}
+
+// The default write target comes back to a listed calendar that lost it by
+// being left out, unless it can no longer be written or another calendar has
+// become the default meanwhile.
+void restoreWriteTarget(const QList<CalendarRow> &rows, const QSet<QString> &listedIDs,
+                        bool &changed)
+{
+    bool hasDefault = std::any_of(rows.cbegin(), rows.cend(), [](const CalendarRow &row) {
+        return row->isDefaultWriteTarget();
+    });
+    for (const CalendarRow &row : rows) {
+        if (!row->wasWriteTargetBeforeUnlisted() || !listedIDs.contains(row->remoteID()))
+            continue;
+        row->setWriteTargetBeforeUnlisted(false);
+        changed = true;
+        if (hasDefault || !row->canWrite())
+            continue;
+        row->setDefaultWriteTarget(true);
+        hasDefault = true;
     }
 }
 
@@ -105,11 +149,9 @@ bool CalendarListApplier::apply(const QList<RemoteCalendar> &calendars, ModelCon
         return changed;
     }
     for (const CalendarRow &row : cached) {
-        if (listedIDs.contains(row->remoteID()))
-            continue;
-        using C = CalendarRecord;
-        write(*row, &C::isVisible, &C::setVisible, false, changed);
-        write(*row, &C::isDefaultWriteTarget, &C::setDefaultWriteTarget, false, changed);
+        if (!listedIDs.contains(row->remoteID()))
+            hideUnlisted(*row, changed);
     }
+    restoreWriteTarget(cached, listedIDs, changed);
     return changed;
 }

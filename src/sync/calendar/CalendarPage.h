@@ -15,6 +15,7 @@
 template<typename Item> struct CalendarPage
 {
     // Absent when the page has no "items"; that is an empty page, not an error.
+    // A null "items" fails the page.
     std::optional<QList<Item>> items;
     // Absent on the last page.
     std::optional<QString> nextPageToken;

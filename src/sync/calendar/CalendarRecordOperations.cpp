@@ -12,10 +12,10 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "platform/JsonReader.h"
+#include "platform/Rfc3339Date.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarEventMoveError.h"
-#include "sync/calendar/Rfc3339Date.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

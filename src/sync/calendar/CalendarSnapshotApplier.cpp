@@ -9,8 +9,8 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "platform/Clock.h"
+#include "platform/Rfc3339Date.h"
 #include "sync/calendar/CalendarRecordOperations.h"
-#include "sync/calendar/Rfc3339Date.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -2,8 +2,8 @@
 
 #include "model/EventTimeZone.h"
 #include "platform/JsonReader.h"
+#include "platform/Rfc3339Date.h"
 #include "sync/calendar/CalendarTimeZoneChangeError.h"
-#include "sync/calendar/Rfc3339Date.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -12,10 +12,10 @@
 #include "model/PendingCalendarMutation.h"
 #include "platform/Clock.h"
 #include "platform/HttpTransportError.h"
+#include "platform/Rfc3339Date.h"
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/calendar/CalendarSyncError.h"
-#include "sync/calendar/Rfc3339Date.h"
 
 #include <QPointer>
 

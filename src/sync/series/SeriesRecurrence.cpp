@@ -1,6 +1,6 @@
 #include "sync/series/SeriesRecurrence.h"
 
-#include "sync/calendar/Rfc3339Date.h"
+#include "platform/Rfc3339Date.h"
 #include "sync/series/SeriesChecks.h"
 
 #include <QDate>

@@ -2,6 +2,7 @@
 
 #include "model/TaskRecord.h"
 #include "platform/JsonReader.h"
+#include "platform/Rfc3339Date.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,18 +20,19 @@ RemoteTask RemoteTask::fromJson(const QJsonObject &object)
     task.position = reader.optionalString(u"position"_s);
     task.webViewLink = reader.optionalString(u"webViewLink"_s);
     task.hidden = reader.optionalBool(u"hidden"_s).value_or(false);
-    if (const auto links = reader.optionalArray(u"links"_s)) {
+    using Null = JsonReader::Null;
+    if (const auto links = reader.optionalArray(u"links"_s, Null::refused)) {
         for (const QJsonValue &element : *links)
             task.links.append(TaskRelatedLink::fromJson(JsonReader::toObject(element, u"links"_s)));
     }
-    if (const auto assignment = reader.optionalObject(u"assignmentInfo"_s))
+    if (const auto assignment = reader.optionalObject(u"assignmentInfo"_s, Null::refused))
         task.assignmentInfo = TaskAssignmentDetails::fromJson(*assignment);
     task.isAssigned = task.assignmentInfo.has_value();
     task.title = reader.optionalString(u"title"_s);
     task.notes = reader.optionalString(u"notes"_s);
     task.status = reader.optionalString(u"status"_s);
     task.due = reader.optionalString(u"due"_s);
-    task.updated = reader.optionalString(u"updated"_s);
+    task.updated = readRFC3339Text(reader, u"updated"_s);
     task.deleted = reader.optionalBool(u"deleted"_s);
     return task;
 }

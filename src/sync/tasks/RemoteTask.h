@@ -19,7 +19,7 @@ struct RemoteTask
     std::optional<QString> parent;
     std::optional<QString> position;
     std::optional<QString> webViewLink;
-    // True when the message has a non-null "assignmentInfo", even an empty one.
+    // True when the message has an "assignmentInfo", even an empty one.
     bool isAssigned = false;
     QString id;
     // Not part of the message: the client sets it to the list it asked about.
@@ -28,6 +28,7 @@ struct RemoteTask
     std::optional<QString> notes;
     std::optional<QString> status;
     std::optional<QString> due;
+    // An RFC 3339 time, checked on decoding: any other text fails the message.
     std::optional<QString> updated;
     // Absent is kept apart from false.
     std::optional<bool> deleted;
@@ -36,7 +37,8 @@ struct RemoteTask
     bool isCompleted() const;
 
     // Raises JsonDecodeError when "id" is missing or a member has the wrong
-    // type (also inside "links" and "assignmentInfo"); null counts as absent
-    // and other keys are ignored. `taskListID` is left empty.
+    // type (also inside "links" and "assignmentInfo"). A null text or Boolean
+    // counts as absent; a null "links" or "assignmentInfo" is refused, as
+    // Google never sends one. Other keys are ignored. `taskListID` is left empty.
     static RemoteTask fromJson(const QJsonObject &object);
 };

@@ -13,7 +13,8 @@
 // message with a static fromJson(QJsonObject).
 template<typename Item> struct TaskPage
 {
-    // Absent when the page has no "items" member; that is an empty page, not an error.
+    // Absent when the page has no "items" member; that is an empty page, not an
+    // error. A null "items" fails the page: Google never sends one.
     std::optional<QList<Item>> items;
     // Absent on the last page.
     std::optional<QString> nextPageToken;
@@ -25,7 +26,7 @@ template<typename Item> struct TaskPage
         using namespace Qt::Literals::StringLiterals;
         const JsonReader reader = JsonReader::parse(body);
         TaskPage page;
-        if (const auto array = reader.optionalArray(u"items"_s)) {
+        if (const auto array = reader.optionalArray(u"items"_s, JsonReader::Null::refused)) {
             QList<Item> decoded;
             decoded.reserve(array->size());
             for (const QJsonValue &element : *array)

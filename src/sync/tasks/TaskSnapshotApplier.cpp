@@ -124,8 +124,15 @@ void TaskSnapshotApplier::applyList(const RemoteTaskList &remote)
     }
     if (cached->localDeletedAt() || isChangedHereSincePull(cached->lastLocalChangeAt()))
         return;
-    write(*cached, &TaskListRecord::title, &TaskListRecord::setTitle, remote.title);
-    write(*cached, &TaskListRecord::updatedAtRaw, &TaskListRecord::setUpdatedAtRaw, remote.updated);
+    using L = TaskListRecord;
+    write(*cached, &L::title, &L::setTitle, remote.title);
+    write(*cached, &L::updatedAtRaw, &L::setUpdatedAtRaw, remote.updated);
+    // Only the pull unticked it, when one answer left it out: the tick comes
+    // back with the list. A list the user unticked has no such mark.
+    if (cached->wasShownBeforeUnlisted()) {
+        write(*cached, &L::isVisible, &L::setVisible, true);
+        write(*cached, &L::wasShownBeforeUnlisted, &L::setShownBeforeUnlisted, false);
+    }
 }
 
 void TaskSnapshotApplier::hideMissingLists(const QList<ListRow> &cachedLists,
@@ -136,6 +143,7 @@ void TaskSnapshotApplier::hideMissingLists(const QList<ListRow> &cachedLists,
             isChangedHereSincePull(list->lastLocalChangeAt()))
             continue;
         list->setVisible(false);
+        list->setShownBeforeUnlisted(true);
         m_changed = true;
     }
 }

@@ -20,9 +20,10 @@ class TaskRecord;
 // Local state wins over the pull: a task named by any pending mutation, a task
 // or list deleted here, a list changed or a task moved here at or after
 // `fetchedAt` keep their local values, and no task is written at all while a
-// "create" is queued. Lists missing from Google are hidden, never deleted;
-// Google's deletions become `isDeleted`; only "local-" placeholders that no
-// pending mutation names are removed.
+// "create" is queued. Lists missing from Google are hidden, never deleted,
+// and ticked again when Google lists them again (a list the user unticked
+// stays unticked); Google's deletions become `isDeleted`; only "local-"
+// placeholders that no pending mutation names are removed.
 //
 // Every read of the cache comes before the first write. A failed read raises
 // StoreError and leaves the context untouched, so that a pass never mistakes

@@ -416,6 +416,9 @@ void ContentView::setCalendarWriteError(const std::optional<QString> &message)
 void ContentView::setTaskListVisible(const std::shared_ptr<TaskListRecord> &list, bool visible)
 {
     list->setVisible(visible);
+    // The user's choice replaces the sync's: the list keeps it when Google
+    // lists it again after leaving it out.
+    list->setShownBeforeUnlisted(false);
     try {
         m_context.save();
     } catch (...) {
@@ -426,6 +429,9 @@ void ContentView::setTaskListVisible(const std::shared_ptr<TaskListRecord> &list
 void ContentView::setCalendarVisible(const std::shared_ptr<CalendarRecord> &calendar, bool visible)
 {
     calendar->setVisible(visible);
+    // The user's choice replaces the sync's: the calendar keeps it when
+    // Google lists it again after leaving it out.
+    calendar->setShownBeforeUnlisted(false);
     try {
         m_context.save();
     } catch (...) {

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void singleOccurrence();
     void firstListingChoosesTheDefault();
     void laterListingsKeepTheUsersChoices();
+    void unlistedCalendarComesBackAsItWas_data();
+    void unlistedCalendarComesBackAsItWas();
     void unreadableCalendarsWriteNothing();
 };
 
@@ -415,6 +417,67 @@ void tst_CalendarRecordOperations::laterListingsKeepTheUsersChoices()
     const auto gone = context->fetchByKey<CalendarRecord>(u"w"_s);
     QVERIFY(gone && !gone->isVisible() && !gone->isDefaultWriteTarget());
     QCOMPARE(context->count<CalendarRecord>(), 2);
+}
+
+void tst_CalendarRecordOperations::unlistedCalendarComesBackAsItWas_data()
+{
+    QTest::addColumn<QString>("leftOut");
+    QTest::addColumn<QString>("meanwhile"); // "", "otherDefault" or "readOnly"
+    QTest::addColumn<QStringList>("expectedVisible");
+    QTest::addColumn<QString>("expectedDefault"); // empty: none
+
+    const QStringList asBefore{calendarA, u"w"_s};
+    QTest::newRow("the default write target") << calendarA << QString() << asBefore << calendarA;
+    QTest::newRow("a calendar the user ticked") << u"w"_s << QString() << asBefore << calendarA;
+    QTest::newRow("a calendar left unticked") << u"h"_s << QString() << asBefore << calendarA;
+    QTest::newRow("the default, after another became the default")
+        << calendarA << u"otherDefault"_s << asBefore << u"w"_s;
+    QTest::newRow("the default, back without write access")
+        << calendarA << u"readOnly"_s << asBefore << QString();
+}
+
+// Leaving one listing takes a calendar's tick and default write target only
+// until Google lists it again.
+void tst_CalendarRecordOperations::unlistedCalendarComesBackAsItWas()
+{
+    QFETCH(QString, leftOut);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, expectedVisible);
+    QFETCH(QString, expectedDefault);
+    const auto context = ModelContext::openInMemory();
+    QList<RemoteCalendar> full{listed(calendarA, true, u"owner"_s),
+                               listed(u"w"_s, std::nullopt, u"writer"_s),
+                               listed(u"h"_s, std::nullopt, u"reader"_s)};
+    QVERIFY(CalendarListApplier::apply(full, *context));
+    context->fetchByKey<CalendarRecord>(u"w"_s)->setVisible(true); // the user ticks it
+    context->save();
+
+    QList<RemoteCalendar> partial = full;
+    partial.removeIf([&](const RemoteCalendar &entry) { return entry.id == leftOut; });
+    CalendarListApplier::apply(partial, *context);
+    const auto missing = context->fetchByKey<CalendarRecord>(leftOut);
+    QVERIFY(!missing->isVisible() && !missing->isDefaultWriteTarget());
+    context->save();
+
+    if (meanwhile == u"otherDefault"_s)
+        context->fetchByKey<CalendarRecord>(u"w"_s)->setDefaultWriteTarget(true);
+    if (meanwhile == u"readOnly"_s)
+        full[0].accessRole = u"reader"_s;
+    CalendarListApplier::apply(full, *context);
+    QStringList visible;
+    QStringList defaults;
+    for (const auto &calendar : context->fetch<CalendarRecord>()) {
+        if (calendar->isVisible())
+            visible.append(calendar->remoteID());
+        if (calendar->isDefaultWriteTarget())
+            defaults.append(calendar->remoteID());
+        QVERIFY(!calendar->wasShownBeforeUnlisted() && !calendar->wasWriteTargetBeforeUnlisted());
+    }
+    visible.sort();
+    QCOMPARE(visible, expectedVisible);
+    QCOMPARE(defaults, expectedDefault.isEmpty() ? QStringList() : QStringList{expectedDefault});
+    context->save();
+    QVERIFY(!CalendarListApplier::apply(full, *context));
 }
 
 void tst_CalendarRecordOperations::unreadableCalendarsWriteNothing()

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void syncNowWaitsForTheRunningPass();
     void unreadableCacheFailsThePassAndKeepsTheToken();
     void failedSaveIsWrittenByTheNextPass();
+    void oddListingsLeaveTicksAndTargetAsTheyWere_data();
+    void oddListingsLeaveTicksAndTargetAsTheyWere();
 
 private:
     void sync();
@@ -94,6 +96,9 @@ private:
             CalendarEventRecord::remoteKeyFor(calendarID, eventID));
     }
     FakeCalendarStore &store() { return m_fake->calendar(alice); }
+    QJsonObject listingWithout(const QString &calendarID);
+    // Each cached calendar's tick, and "*" after the default write target.
+    QMap<QString, QString> choices() const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ManualClock> m_clock;
@@ -152,6 +157,28 @@ void tst_CalendarSyncController::waitForLoopToSleep()
 QString tst_CalendarSyncController::seed(const QString &calendarID, const QString &summary, int day)
 {
     return store().insertEvent(calendarID, timedBody(summary, day)).value(u"id"_s).toString();
+}
+
+// The calendar list as Google would send it, but without one calendar.
+QJsonObject tst_CalendarSyncController::listingWithout(const QString &calendarID)
+{
+    QJsonArray items;
+    for (const FakeCalendar *entry : store().calendars()) {
+        if (entry->id != calendarID)
+            items.append(entry->toListEntry());
+    }
+    return {{u"kind"_s, u"calendar#calendarList"_s}, {u"items"_s, items}};
+}
+
+QMap<QString, QString> tst_CalendarSyncController::choices() const
+{
+    QMap<QString, QString> choices;
+    for (const auto &record : m_context->fetch<CalendarRecord>()) {
+        choices.insert(record->remoteID(),
+                       QString((record->isVisible() ? u"ticked"_s : u"-"_s) +
+                               (record->isDefaultWriteTarget() ? u"*"_s : QString())));
+    }
+    return choices;
 }
 
 void tst_CalendarSyncController::pollingDelayDoublesUpToFiveMinutes()
@@ -525,6 +552,58 @@ void tst_CalendarSyncController::failedSaveIsWrittenByTheNextPass()
     QVERIFY(
         saved->fetchByKey<CalendarEventRecord>(CalendarEventRecord::remoteKeyFor(alice, meeting)));
     QVERIFY(saved->fetchByKey<CalendarRecord>(alice)->syncToken());
+}
+
+void tst_CalendarSyncController::oddListingsLeaveTicksAndTargetAsTheyWere_data()
+{
+    QTest::addColumn<QString>("leftOut");
+    QTest::addColumn<bool>("synced"); // its events are pulled once it is listed again
+    QTest::newRow("the primary calendar, the default write target") << alice << true;
+    QTest::newRow("a calendar the user ticked") << team << true;
+    QTest::newRow("a calendar left unticked") << holidays << false;
+}
+
+// One answer that leaves a calendar out and one whose "items" is null must not
+// change the ticks or the default write target once Google answers normally
+// again, and a calendar ticked again is synced again.
+void tst_CalendarSyncController::oddListingsLeaveTicksAndTargetAsTheyWere()
+{
+    QFETCH(QString, leftOut);
+    QFETCH(bool, synced);
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    calendar(team)->setVisible(true); // the user ticks it
+    m_context->save();
+    const QMap<QString, QString> chosen = choices();
+    QCOMPARE(chosen, (QMap<QString, QString>{
+                         {alice, u"ticked*"_s}, {team, u"ticked"_s}, {holidays, u"-"_s}}));
+
+    m_clock->advance(60s);
+    m_fake->injectFault(u"calendar.calendarList.list"_s,
+                        FakeFault::jsonBody(200, listingWithout(leftOut)));
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(choices().value(leftOut), u"-"_s);
+    const QMap<QString, QString> afterLeftOut = choices();
+
+    m_clock->advance(60s);
+    m_fake->injectFault(u"calendar.calendarList.list"_s,
+                        FakeFault::jsonBody(200, {{u"items"_s, QJsonValue::Null}}));
+    sync();
+    QVERIFY(m_controller->errorMessage().value_or(QString()).startsWith(failurePrefix));
+    QCOMPARE(choices(), afterLeftOut);
+
+    m_clock->advance(60s);
+    const QString meanwhile = seed(leftOut, u"その間の予定"_s);
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(choices(), chosen);
+    QCOMPARE(bool(event(leftOut, meanwhile)), synced);
+
+    m_clock->advance(60s);
+    sync();
+    QCOMPARE(choices(), chosen);
+    QVERIFY(!m_context->hasChanges());
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarSyncController)

@@ -5,6 +5,7 @@
 #include "sync/calendar/CalendarSeriesException.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/calendar/CalendarSyncError.h"
+#include "sync/calendar/RemoteCalendar.h"
 #include "sync/calendar/RemoteCalendarEvent.h"
 
 #include <QJsonDocument>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void eventPages_data();
     void eventPages();
     void eventRoundTrip();
+    void listingItems_data();
+    void listingItems();
     void colorsAreOnePage();
     void seriesMessages();
     void errorBodies_data();
@@ -61,6 +64,21 @@ void tst_CalendarWireMessages::eventPages_data()
         << QByteArray(R"({"id":"a","status":"cancelled","start":"x"})") << false;
     QTest::newRow("reminders without useDefault")
         << QByteArray(R"({"id":"a","start":{},"end":{},"reminders":{}})") << false;
+    QTest::newRow("cancelled item with null times")
+        << QByteArray(R"({"id":"a","status":"cancelled","start":null,"end":null})") << true;
+    // Google leaves out what an event lacks; a null list, map or message is a
+    // broken answer, not an empty value.
+    for (const char *member : {"attendees", "recurrence", "attachments", "organizer",
+                               "conferenceData", "originalStartTime", "extendedProperties"}) {
+        QTest::addRow("null %s fails", member)
+            << QByteArray(R"({"id":"a","start":{},"end":{},")") + member + R"(":null})" << false;
+    }
+    QTest::newRow("null private values fail")
+        << QByteArray(R"({"id":"a","start":{},"end":{},"extendedProperties":{"private":null}})")
+        << false;
+    QTest::newRow("null entry points fail")
+        << QByteArray(R"({"id":"a","start":{},"end":{},"conferenceData":{"entryPoints":null}})")
+        << false;
     QTest::newRow("a bad item fails its page")
         << QByteArray(R"({"id":"a","start":{},"end":{}},{"id":7,"start":{},"end":{}})") << false;
 }
@@ -79,6 +97,45 @@ void tst_CalendarWireMessages::eventPages()
         decoded = false;
     }
     QCOMPARE(decoded, reads);
+}
+
+void tst_CalendarWireMessages::listingItems_data()
+{
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("itemCount"); // -1: no "items"; -2: the page fails
+
+    for (const QString &listing : {u"calendars"_s, u"events"_s, u"series"_s}) {
+        QTest::addRow("%s: no items", qPrintable(listing))
+            << listing << QByteArray(R"({"nextPageToken":null})") << -1;
+        QTest::addRow("%s: empty items", qPrintable(listing))
+            << listing << QByteArray(R"({"items":[]})") << 0;
+        QTest::addRow("%s: null items", qPrintable(listing))
+            << listing << QByteArray(R"({"items":null})") << -2;
+    }
+}
+
+// A listing whose "items" is null must not pass for an empty one: the calendar
+// list's apply would hide every calendar and an event pass would miss changes.
+void tst_CalendarWireMessages::listingItems()
+{
+    QFETCH(QString, listing);
+    QFETCH(QByteArray, body);
+    QFETCH(int, itemCount);
+    const auto decodedCount = [&]() -> int {
+        const auto count = [](const auto &page) {
+            return page.items ? int(page.items->size()) : -1;
+        };
+        if (listing == u"calendars"_s)
+            return count(CalendarListPage::decode(body));
+        if (listing == u"events"_s)
+            return count(CalendarEventsPage::decode(body));
+        return count(CalendarSeriesExceptionsPage::decode(body));
+    };
+    if (itemCount == -2)
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, decodedCount());
+    else
+        QCOMPARE(decodedCount(), itemCount);
 }
 
 void tst_CalendarWireMessages::eventRoundTrip()

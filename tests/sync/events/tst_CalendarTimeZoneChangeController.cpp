@@ -2,9 +2,9 @@
 
 #include "platform/JsonReader.h"
 
+#include "platform/Rfc3339Date.h"
 #include "sync/calendar/CalendarTimeZoneChange.h"
 #include "sync/calendar/CalendarTimeZoneChangeError.h"
-#include "sync/calendar/Rfc3339Date.h"
 #include "sync/events/CalendarTimeZoneChangeController.h"
 #include <QJsonArray>
 

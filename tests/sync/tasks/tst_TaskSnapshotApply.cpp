@@ -146,6 +146,8 @@ void tst_TaskSnapshotApply::listsAreUpsertedAndHiddenNeverDeleted()
 {
     addList(u"gone"_s);
     addList(u"kept"_s, u"old title"_s);
+    addList(u"unticked"_s);
+    list(u"unticked"_s)->setVisible(false); // by the user
     m_context->insert(cachedTask(u"t-gone"_s, u"gone"_s));
     m_context->save();
 
@@ -159,11 +161,21 @@ void tst_TaskSnapshotApply::listsAreUpsertedAndHiddenNeverDeleted()
     QCOMPARE(added->updatedAtRaw(), u"2025-03-01T00:00:00.000Z"_s);
     QVERIFY(!added->lastTasksSyncAt());
     QVERIFY(!list(u"gone"_s)->isVisible());
+    QVERIFY(list(u"gone"_s)->wasShownBeforeUnlisted());
     QVERIFY(task(u"t-gone"_s));
+    QVERIFY(!list(u"unticked"_s)->isVisible());
+    QVERIFY(!list(u"unticked"_s)->wasShownBeforeUnlisted());
 
-    // A list that comes back stays hidden: visibility is the user's, not Google's.
-    QVERIFY(apply({{u"gone"_s, u"List"_s, std::nullopt}}, {}));
-    QVERIFY(!list(u"gone"_s)->isVisible());
+    // A list that comes back is ticked again when only its absence unticked
+    // it; the one the user unticked stays unticked.
+    QVERIFY(apply({{u"gone"_s, u"List"_s, std::nullopt}, {u"unticked"_s, u"List"_s, std::nullopt}},
+                  {}));
+    QVERIFY(list(u"gone"_s)->isVisible());
+    QVERIFY(!list(u"gone"_s)->wasShownBeforeUnlisted());
+    QVERIFY(!list(u"unticked"_s)->isVisible());
+    m_context->save();
+    QVERIFY(!apply({{u"gone"_s, u"List"_s, std::nullopt}, {u"unticked"_s, u"List"_s, std::nullopt}},
+                   {}));
 }
 
 void tst_TaskSnapshotApply::listUpdatedTimeFollowsGoogle_data()

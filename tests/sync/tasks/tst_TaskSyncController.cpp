@@ -77,6 +77,9 @@ private Q_SLOTS:
     void waitingRequestEndsWithItsController();
     void unreadableCacheFailsThePass();
     void fullPullRequestLastsUntilAPullAnswersIt();
+    void oddListingsLeaveTicksAsTheyWere_data();
+    void oddListingsLeaveTicksAsTheyWere();
+    void brokenTaskTimeFailsThePass();
 
 private:
     void sync();
@@ -86,6 +89,8 @@ private:
     FakeTaskStore &store() { return m_fake->tasks(alice); }
     QString defaultList() { return store().taskList(FakeTaskStore::defaultListAlias).id; }
     QString seed(const QString &listID, const QString &title);
+    QJsonObject listingWithout(const QString &listID);
+    QMap<QString, bool> ticks() const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ManualClock> m_clock;
@@ -148,6 +153,25 @@ std::shared_ptr<TaskRecord> tst_TaskSyncController::task(const QString &id) cons
 QString tst_TaskSyncController::seed(const QString &listID, const QString &title)
 {
     return store().seedTask(listID, {{u"title"_s, title}}).id;
+}
+
+// The task-list listing as Google would send it, but without one list.
+QJsonObject tst_TaskSyncController::listingWithout(const QString &listID)
+{
+    QJsonArray items;
+    for (const FakeTaskList &list : store().taskLists()) {
+        if (list.id != listID)
+            items.append(list.toJson(m_fake->baseUrl().toString()));
+    }
+    return {{u"kind"_s, u"tasks#taskLists"_s}, {u"items"_s, items}};
+}
+
+QMap<QString, bool> tst_TaskSyncController::ticks() const
+{
+    QMap<QString, bool> ticks;
+    for (const auto &list : m_context->fetch<TaskListRecord>())
+        ticks.insert(list->remoteID(), list->isVisible());
+    return ticks;
 }
 
 void tst_TaskSyncController::pollingDelayDoublesUpToFiveMinutes()
@@ -690,6 +714,91 @@ void tst_TaskSyncController::fullPullRequestLastsUntilAPullAnswersIt()
 
     QVERIFY(passAfterAMinute());
     QVERIFY(!pulledInFull());
+}
+
+void tst_TaskSyncController::oddListingsLeaveTicksAsTheyWere_data()
+{
+    QTest::addColumn<QString>("leftOut"); // "default", "work" or "hobby"
+    QTest::newRow("the default list left out") << u"default"_s;
+    QTest::newRow("a ticked list left out") << u"work"_s;
+    QTest::newRow("a list the user unticked left out") << u"hobby"_s;
+}
+
+// One answer that leaves a list out and one whose "items" is null must not
+// change what the user sees ticked once Google answers normally again.
+void tst_TaskSyncController::oddListingsLeaveTicksAsTheyWere()
+{
+    QFETCH(QString, leftOut);
+    const QString work = store().insertList(u"仕事"_s).id;
+    const QString hobby = store().insertList(u"趣味"_s).id;
+    const QHash<QString, QString> ids{
+        {u"default"_s, defaultList()}, {u"work"_s, work}, {u"hobby"_s, hobby}};
+    const QString missing = ids.value(leftOut);
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    m_context->fetchByKey<TaskListRecord>(hobby)->setVisible(false); // the user unticks it
+    m_context->save();
+    const QMap<QString, bool> chosen = ticks();
+    QCOMPARE(chosen, (QMap<QString, bool>{{defaultList(), true}, {work, true}, {hobby, false}}));
+
+    m_clock->advance(60s);
+    m_fake->injectFault(u"tasks.tasklists.list"_s,
+                        FakeFault::jsonBody(200, listingWithout(missing)));
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QVERIFY(!m_context->fetchByKey<TaskListRecord>(missing)->isVisible());
+    const QMap<QString, bool> afterLeftOut = ticks();
+
+    m_clock->advance(60s);
+    m_fake->injectFault(u"tasks.tasklists.list"_s,
+                        FakeFault::jsonBody(200, {{u"items"_s, QJsonValue::Null}}));
+    sync();
+    QVERIFY(m_controller->errorMessage().value_or(QString()).startsWith(failurePrefix));
+    QCOMPARE(ticks(), afterLeftOut);
+
+    m_clock->advance(60s);
+    const QString meanwhile = seed(missing, u"その間のタスク"_s);
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(ticks(), chosen);
+    QVERIFY(task(meanwhile));
+    QCOMPARE(task(meanwhile)->taskListID(), missing);
+
+    // The next listing leaves every tick alone.
+    m_clock->advance(60s);
+    sync();
+    QCOMPARE(ticks(), chosen);
+    QVERIFY(!m_context->hasChanges());
+}
+
+// A task whose "updated" is not a time fails its page: nothing of it reaches
+// the cache, and the next clean answer brings the task.
+void tst_TaskSyncController::brokenTaskTimeFailsThePass()
+{
+    const QString list = defaultList();
+    const QString kept = seed(list, u"牛乳"_s);
+    sync();
+    const std::optional<QString> cachedUpdated = task(kept)->updatedAtRaw();
+    QVERIFY(cachedUpdated);
+
+    m_clock->advance(60s);
+    store().patchTask(list, kept, {{u"title"_s, u"豆乳"_s}});
+    const QString baseUrl = m_fake->baseUrl().toString();
+    QJsonObject broken = store().task(list, kept).toJson(list, baseUrl);
+    broken.insert(u"updated"_s, QString(300'000, u'9'));
+    m_fake->injectFault(u"tasks.tasks.list"_s,
+                        FakeFault::jsonBody(200, {{u"items"_s, QJsonArray{broken}}}));
+    sync();
+    QVERIFY(m_controller->errorMessage().value_or(QString()).startsWith(failurePrefix));
+    QCOMPARE(task(kept)->title(), u"牛乳"_s);
+    QCOMPARE(task(kept)->updatedAtRaw(), cachedUpdated);
+
+    m_clock->advance(60s);
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(task(kept)->title(), u"豆乳"_s);
+    const QJsonObject patched = store().task(list, kept).toJson(list, baseUrl);
+    QCOMPARE(task(kept)->updatedAtRaw(), patched.value(u"updated"_s).toString());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskSyncController)

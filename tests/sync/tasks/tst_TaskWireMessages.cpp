@@ -3,6 +3,8 @@
 #include "sync/tasks/RemoteTaskList.h"
 #include "sync/tasks/TaskPage.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void taskAssignmentPresence_data();
     void taskAssignmentPresence();
     void fullTaskKeepsGooglesTexts();
+    void updatedMustBeATime_data();
+    void updatedMustBeATime();
     void malformedTaskPageFailsWhole_data();
     void malformedTaskPageFailsWhole();
 };
@@ -37,8 +41,8 @@ void tst_TaskWireMessages::listPages_data()
         << QStringList{u"L1"_s} << u"2025-03-01T08:58:00.000Z"_s << QString();
     QTest::newRow("no items, more pages") << QByteArray(R"({"nextPageToken":"a+b/c="})")
                                           << QStringList{u"-"_s} << QString() << u"a+b/c="_s;
-    QTest::newRow("nulls count as absent") << QByteArray(R"({"items":null,"nextPageToken":null})")
-                                           << QStringList{u"-"_s} << QString() << QString();
+    QTest::newRow("null token counts as absent")
+        << QByteArray(R"({"nextPageToken":null})") << QStringList{u"-"_s} << QString() << QString();
     QTest::newRow("unknown keys of any type ignored")
         << QByteArray(
                R"({"etag":7,"items":[{"id":"L1","title":"","updated":null,"selfLink":[1]}]})")
@@ -77,6 +81,10 @@ void tst_TaskWireMessages::malformedListPageFailsWhole_data()
     QTest::newRow("numeric title") << QByteArray(R"({"items":[{"id":"L1","title":3}]})");
     QTest::newRow("items not an array") << QByteArray(R"({"items":{"id":"L1","title":"a"}})");
     QTest::newRow("item not an object") << QByteArray(R"({"items":["L1"]})");
+    // Read as "no lists", a null would hide every list.
+    QTest::newRow("null items") << QByteArray(R"({"items":null})");
+    QTest::newRow("updated not a time")
+        << QByteArray(R"({"items":[{"id":"L1","title":"a","updated":"yesterday"}]})");
     QTest::newRow("numeric token") << QByteArray(R"({"nextPageToken":5})");
     QTest::newRow("not JSON") << QByteArray("<html>");
 }
@@ -90,7 +98,7 @@ void tst_TaskWireMessages::malformedListPageFailsWhole()
 void tst_TaskWireMessages::taskDefaultsAndPresence()
 {
     const TaskResponse page = TaskResponse::decode(R"({"items":[{"id":"t1"},
-        {"id":"t2","hidden":null,"links":null,"deleted":false,"title":null}]})");
+        {"id":"t2","hidden":null,"deleted":false,"title":null,"updated":null}]})");
     const RemoteTask bare = page.items->at(0);
     QCOMPARE(bare.id, u"t1"_s);
     QVERIFY(!bare.hidden);
@@ -115,7 +123,6 @@ void tst_TaskWireMessages::taskAssignmentPresence_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("assigned");
     QTest::newRow("absent") << QByteArray(R"({"id":"t"})") << false;
-    QTest::newRow("null") << QByteArray(R"({"id":"t","assignmentInfo":null})") << false;
     QTest::newRow("empty object") << QByteArray(R"({"id":"t","assignmentInfo":{}})") << true;
     QTest::newRow("from a document")
         << QByteArray(
@@ -158,6 +165,45 @@ void tst_TaskWireMessages::fullTaskKeepsGooglesTexts()
     QCOMPARE(task.assignmentInfo->spaceInfo->space, u"spaces/1"_s);
 }
 
+void tst_TaskWireMessages::updatedMustBeATime_data()
+{
+    QTest::addColumn<QString>("updated");
+    QTest::addColumn<bool>("reads");
+
+    QTest::newRow("Google's form") << u"2025-03-01T08:58:00.000Z"_s << true;
+    QTest::newRow("offset, no fraction") << u"2025-03-01T17:58:00+09:00"_s << true;
+    QTest::newRow("300,000 characters") << QString(300'000, u'9') << false;
+    QTest::newRow("300,000 characters after a time")
+        << u"2025-03-01T08:58:00.000Z"_s + QString(299'976, u'x') << false;
+    QTest::newRow("300,000 characters of fraction")
+        << u"2025-03-01T08:58:00."_s + QString(299'979, u'1') + u'Z' << false;
+    QTest::newRow("blank instead of T") << u"2025-03-01 08:58:00.000Z"_s << false;
+    QTest::newRow("no zone") << u"2025-03-01T08:58:00.000"_s << false;
+    QTest::newRow("bare date") << u"2025-03-01"_s << false;
+    QTest::newRow("no such day") << u"2025-02-30T08:58:00.000Z"_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+// Google's "updated" is compared and kept: a text that is not a time fails the
+// whole page, for a task and for a list alike, instead of staying in the cache.
+void tst_TaskWireMessages::updatedMustBeATime()
+{
+    QFETCH(QString, updated);
+    QFETCH(bool, reads);
+    const QJsonObject task{{u"id"_s, u"t1"_s}, {u"updated"_s, updated}};
+    const QJsonObject list{{u"id"_s, u"L1"_s}, {u"title"_s, u"仕事"_s}, {u"updated"_s, updated}};
+    const auto page = [](const QJsonObject &item) {
+        return QJsonDocument(QJsonObject{{u"items"_s, QJsonArray{item}}}).toJson();
+    };
+    if (!reads) {
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, TaskResponse::decode(page(task)));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, TaskListResponse::decode(page(list)));
+        return;
+    }
+    QCOMPARE(TaskResponse::decode(page(task)).items->first().updated, updated);
+    QCOMPARE(TaskListResponse::decode(page(list)).items->first().updated, updated);
+}
+
 void tst_TaskWireMessages::malformedTaskPageFailsWhole_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -170,6 +216,11 @@ void tst_TaskWireMessages::malformedTaskPageFailsWhole_data()
         << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":{"surfaceType":4}}]})");
     QTest::newRow("assignment not an object")
         << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":"x"}]})");
+    // Google leaves these out when a task has none; it never sends null.
+    QTest::newRow("null items") << QByteArray(R"({"items":null})");
+    QTest::newRow("null links") << QByteArray(R"({"items":[{"id":"t1","links":null}]})");
+    QTest::newRow("null assignment")
+        << QByteArray(R"({"items":[{"id":"t1","assignmentInfo":null}]})");
 }
 
 void tst_TaskWireMessages::malformedTaskPageFailsWhole()

@@ -5,6 +5,8 @@
 
 #include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeFault.h"
+#include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarRecord.h"
 #include "model/TaskListRecord.h"
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using Case = GoogleSignInService::State::Case;
 
 class tst_SignInAndSidePanel : public QObject
@@ -41,6 +44,8 @@ private Q_SLOTS:
     void sidebarWorksWhileSignedOut();
     void selectedIconIgnoresHover();
     void tickingACalendarSyncsCalendars();
+    void choiceMadeWhileUnlistedIsKept_data();
+    void choiceMadeWhileUnlistedIsKept();
     void compactBelow900_data();
     void compactBelow900();
 
@@ -48,6 +53,7 @@ private:
     void seedAccountA();
     QList<QCheckBox *> toggles(const QString &name) const;
     QCheckBox *calendarToggle(const QString &remoteID) const;
+    QCheckBox *toggle(const QString &name, const QString &remoteID) const;
     void signInThroughTheButton();
 
     std::unique_ptr<WindowFixture> m_f;
@@ -90,7 +96,12 @@ QList<QCheckBox *> tst_SignInAndSidePanel::toggles(const QString &name) const
 
 QCheckBox *tst_SignInAndSidePanel::calendarToggle(const QString &remoteID) const
 {
-    for (QCheckBox *box : toggles(u"calendarToggle"_s)) {
+    return toggle(u"calendarToggle"_s, remoteID);
+}
+
+QCheckBox *tst_SignInAndSidePanel::toggle(const QString &name, const QString &remoteID) const
+{
+    for (QCheckBox *box : toggles(name)) {
         if (box->property("remoteID").toString() == remoteID)
             return box;
     }
@@ -276,6 +287,72 @@ void tst_SignInAndSidePanel::tickingACalendarSyncsCalendars()
     calendarToggle(work)->click(); // on again: one pass
     QTRY_COMPARE(m_f->calendarPulls(), pulls + 1);
     QVERIFY(view.visibleCalendarIDs().contains(work));
+}
+
+void tst_SignInAndSidePanel::choiceMadeWhileUnlistedIsKept_data()
+{
+    QTest::addColumn<bool>("isCalendar");
+    QTest::newRow("task list") << false;
+    QTest::newRow("calendar") << true;
+}
+
+// A sync unticks what one answer left out and ticks it again when Google
+// lists it again; a tick or untick by the user meanwhile replaces that.
+void tst_SignInAndSidePanel::choiceMadeWhileUnlistedIsKept()
+{
+    QFETCH(bool, isCalendar);
+    seedAccountA();
+    FakeTaskStore &tasks = m_f->fake->tasks(WindowFixture::accountA);
+    FakeCalendarStore &calendars = m_f->fake->calendar(WindowFixture::accountA);
+    const QString name = isCalendar ? u"calendarToggle"_s : u"taskListToggle"_s;
+    const QString route = isCalendar ? u"calendar.calendarList.list"_s : u"tasks.tasklists.list"_s;
+    const std::chrono::seconds pollingDelay = isCalendar ? 60s : 15s;
+    QString id = u"work@group.calendar.google.com"_s;
+    QJsonArray others;
+    if (isCalendar) {
+        for (const FakeCalendar *calendar : calendars.calendars()) {
+            if (calendar->id != id)
+                others.append(calendar->toListEntry());
+        }
+    } else {
+        for (const FakeTaskList &list : tasks.taskLists()) {
+            if (list.title == u"買い物"_s)
+                id = list.id;
+            else
+                others.append(list.toJson(m_f->fake->baseUrl().toString()));
+        }
+    }
+    const auto lastPass = [&] {
+        return isCalendar ? m_f->view->calendarSync().lastSyncedAt()
+                          : m_f->view->taskSync().lastSyncedAt();
+    };
+    m_f->restore(WindowFixture::accountA);
+    ContentView &view = m_f->show();
+    view.setShowingVisibilityPanel(true);
+    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+    if (isCalendar) {
+        QTRY_VERIFY(toggle(name, id));
+        toggle(name, id)->click();
+    }
+    QTRY_VERIFY(toggle(name, id) && toggle(name, id)->isChecked());
+
+    // One answer leaves it out: the sync unticks it.
+    m_f->fake->injectFault(route, FakeFault::jsonBody(200, {{u"items"_s, others}}));
+    m_f->clock->advance(pollingDelay);
+    QTRY_COMPARE(lastPass(), m_f->clock->now());
+    QTRY_VERIFY(toggle(name, id) && !toggle(name, id)->isChecked());
+
+    // Before Google lists it again, the user ticks it and unticks it.
+    toggle(name, id)->click();
+    QTRY_VERIFY(toggle(name, id) && toggle(name, id)->isChecked());
+    toggle(name, id)->click();
+    QTRY_VERIFY(toggle(name, id) && !toggle(name, id)->isChecked());
+
+    m_f->clock->advance(pollingDelay);
+    QTRY_COMPARE(lastPass(), m_f->clock->now());
+    QVERIFY(toggle(name, id) && !toggle(name, id)->isChecked());
+    QVERIFY(isCalendar ? !m_f->context->fetchByKey<CalendarRecord>(id)->isVisible()
+                       : !m_f->context->fetchByKey<TaskListRecord>(id)->isVisible());
 }
 
 void tst_SignInAndSidePanel::compactBelow900_data()

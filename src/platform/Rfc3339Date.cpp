@@ -1,4 +1,6 @@
-#include "sync/calendar/Rfc3339Date.h"
+#include "platform/Rfc3339Date.h"
+
+#include "platform/JsonReader.h"
 
 #include <QRegularExpression>
 
@@ -34,4 +36,12 @@ std::optional<qint64> parseRFC3339Microseconds(const QString &text)
     for (const QChar digit : fraction)
         micros = micros * 10 + (digit.unicode() - u'0');
     return whole.toMSecsSinceEpoch() * 1000 + micros;
+}
+
+std::optional<QString> readRFC3339Text(const JsonReader &reader, const QString &key)
+{
+    std::optional<QString> text = reader.optionalString(key);
+    if (text && !parseRFC3339Date(*text))
+        throw JsonDecodeError(key + u" is not an RFC 3339 time"_s);
+    return text;
 }
