@@ -138,10 +138,10 @@ QString runOutcome(GoogleSignInService &service, std::shared_ptr<ScriptedPass> p
 {
     const auto outcome = settle(
         [](GoogleSignInService &runner, std::shared_ptr<ScriptedPass> script) -> QCoro::Task<bool> {
-            const GoogleSignInService::TokenPass pass = [script](QString accessToken) {
+            const GoogleSignInService::TokenPass scriptedPass = [script](QString accessToken) {
                 return runScriptedPass(script, std::move(accessToken));
             };
-            co_await runner.runWithAccessToken(pass);
+            co_await runner.runWithAccessToken(scriptedPass);
             co_return true;
         }(service, std::move(pass)));
     if (std::holds_alternative<bool>(outcome))
