@@ -4,9 +4,12 @@
 #include "fault-campaign/CampaignRun.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
+#include "model/PendingCalendarKind.h"
+#include "model/PendingCalendarMutation.h"
 #include "model/TaskRecord.h"
 
 #include <QTest>
@@ -15,7 +18,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Plant { nothing, duplicateTask, lostEdit, cacheChanged, trimmedInstanceMissing };
+enum class Plant {
+    nothing,
+    duplicateTask,
+    lostEdit,
+    cacheChanged,
+    trimmedInstanceMissing,
+    trimRecordRemoved
+};
 
 CampaignStep step(CampaignStep::Kind kind, quint64 pick = 0, int amount = 1)
 {
@@ -55,23 +65,30 @@ void tst_FaultCampaignOracle::plantedFaultIsReported_data()
     QTest::addColumn<int>("lost");
     QTest::addColumn<int>("cacheMismatches");
     QTest::addColumn<int>("seriesBroken");
+    QTest::addColumn<int>("seriesRecordLost");
     QTest::addColumn<QString>("firstBroken");
 
-    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << 0 << QString();
+    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << 0 << 0 << QString();
     // The planted copy is also a Google task the cache lacks.
-    QTest::newRow("duplicate task on the server") << Plant::duplicateTask << 1 << 0 << 1 << 0
+    QTest::newRow("duplicate task on the server") << Plant::duplicateTask << 1 << 0 << 1 << 0 << 0
                                                   << u"duplicates: task 1 exists twice on Google"_s;
     QTest::newRow("server keeps an old title")
-        << Plant::lostEdit << 0 << 1 << 1 << 0
+        << Plant::lostEdit << 0 << 1 << 1 << 0 << 0
         << u"lost: task 1 title is \"t1:v0\" on Google, \"t1:e2\" intended"_s;
     QTest::newRow("cache row changed behind the back")
-        << Plant::cacheChanged << 0 << 0 << 1 << 0
+        << Plant::cacheChanged << 0 << 0 << 1 << 0 << 0
         << u"cache: task \"t2:altered\" title is \"t2:v0\" on Google, \"t2:altered\" cached"_s;
     // The daily series of four, trimmed before its third day, loses its
     // second day too; the cache, not told, still shows it.
     QTest::newRow("trimmed series missing one instance")
-        << Plant::trimmedInstanceMissing << 0 << 0 << 1 << 1
+        << Plant::trimmedInstanceMissing << 0 << 0 << 1 << 1 << 0
         << u"cache: event \"e2:v0\" is cached but not on Google"_s;
+    // The trim reaches Google and its answer is lost; then its recovery row
+    // goes without the trim being confirmed, as when a failure after the
+    // write is taken for a refusal.
+    QTest::newRow("trim's record removed while Google holds the trim")
+        << Plant::trimRecordRemoved << 0 << 0 << 0 << 0 << 1
+        << u"series record: the trim of event 2 lost its record while Google holds its change"_s;
 }
 
 void tst_FaultCampaignOracle::plantedFaultIsReported()
@@ -81,6 +98,7 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QFETCH(int, lost);
     QFETCH(int, cacheMismatches);
     QFETCH(int, seriesBroken);
+    QFETCH(int, seriesRecordLost);
     QFETCH(QString, firstBroken);
 
     using Kind = CampaignStep::Kind;
@@ -94,8 +112,24 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
                                        step(Kind::runQueues),
                                        step(Kind::syncPasses),
                                        step(Kind::trimSeries, 2)};
-    for (qsizetype index = 0; index < steps.size(); ++index)
+    FakeGoogle &fake = run.world().fake();
+    for (qsizetype index = 0; index < steps.size(); ++index) {
+        if (plant == Plant::trimRecordRemoved && steps.at(index).kind == Kind::trimSeries)
+            fake.injectFault(u"calendar.events.patch"_s, FakeFault::applyThenDrop());
         QVERIFY(run.execute(steps.at(index), int(index)));
+    }
+    if (plant == Plant::trimRecordRemoved) {
+        fake.clearFaults();
+        ModelContext &context = run.world().context();
+        FetchDescriptor<PendingCalendarMutation> trimRows;
+        trimRows.predicate = [](const PendingCalendarMutation &row) {
+            return row.kind() == PendingCalendarKind::seriesTrim;
+        };
+        const auto trims = context.fetch(trimRows);
+        QCOMPARE(trims.size(), 1);
+        context.remove(trims.first());
+        context.save();
+    }
     QVERIFY(run.quiesce());
 
     FakeTaskStore &google = run.world().fake().tasks(CampaignWorld::account);
@@ -109,6 +143,7 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     };
     switch (plant) {
     case Plant::nothing:
+    case Plant::trimRecordRemoved:
         break;
     case Plant::duplicateTask:
         google.insertTask(list, {{u"title"_s, *taskTitled(u"t1:"_s).title}});
@@ -138,6 +173,7 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QCOMPARE(verdict.lost, lost);
     QCOMPARE(verdict.cacheMismatches, cacheMismatches);
     QCOMPARE(verdict.seriesBroken, seriesBroken);
+    QCOMPARE(verdict.seriesRecordLost, seriesRecordLost);
     QCOMPARE(verdict.firstBroken, firstBroken);
     QCOMPARE(verdict.stuck, 0);
 

@@ -1,10 +1,14 @@
 #include "fault-campaign/CampaignFaultPlan.h"
 
+#include "fault-campaign/CampaignServer.h"
+#include "fault-campaign/CampaignSignInClient.h"
+
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeGoogleError.h"
 #include "fakegoogle/FakeRecordedRequest.h"
+#include "fakegoogle/FakeTaskStore.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +62,8 @@ CampaignFaultPlan::CampaignFaultPlan(FakeGoogle &fake, const QString &account, q
     : m_fake(fake), m_account(account), m_taskDice(seed ^ 0x7461736bULL),
       m_calendarDice(seed ^ 0x63616c65ULL), m_heldDice(seed ^ 0x686f6c64ULL), m_rate(rate)
 {
+    m_crossListMoveGivesNewId = CampaignDice(seed ^ 0x6e657769ULL).chance(0.5);
+    fake.tasks(account).setCrossListMoveGivesNewId(m_crossListMoveGivesNewId);
     // Direct: the fault must be in place before FakeGoogle looks for one.
     connect(&fake, &FakeGoogle::requestReceived, this, &CampaignFaultPlan::requestReceived,
             Qt::DirectConnection);
@@ -73,6 +79,13 @@ void CampaignFaultPlan::requestReceived(const QString &route)
     const std::optional<Kind> kind = draw(tasks ? m_taskDice : m_calendarDice, request);
     if (m_log && request.method() != "GET")
         m_log(u"    %1 %2"_s.arg(route, QString::fromUtf8(request.rawPath())));
+    if (m_holdNext) {
+        m_holdNext = false;
+        if (m_log)
+            m_log(u"    held on purpose: %1 %2"_s.arg(route, QString::fromUtf8(request.rawPath())));
+        stage(Kind::timeout, request);
+        return;
+    }
     if (!kind)
         return;
     ++m_faults;
@@ -139,8 +152,8 @@ void CampaignFaultPlan::stage(Kind kind, const FakeRecordedRequest &request)
         const QString calendarID = segments.at(3);
         const QString eventID = segments.at(5);
         try {
-            m_fake.calendar(m_account).patchEvent(calendarID, eventID,
-                                                  {{u"location"_s, u"別のクライアント"_s}});
+            m_fake.calendar(accountOf(request))
+                .patchEvent(calendarID, eventID, {{u"location"_s, u"別のクライアント"_s}});
             if (m_remoteEventEdit)
                 m_remoteEventEdit(calendarID, eventID);
         } catch (const FakeGoogleError &) {
@@ -149,9 +162,16 @@ void CampaignFaultPlan::stage(Kind kind, const FakeRecordedRequest &request)
         return;
     }
     case Kind::syncTokenGone:
-        m_fake.calendar(m_account).expireSyncTokens(request.request.pathSegments.at(3));
+        m_fake.calendar(accountOf(request)).expireSyncTokens(request.request.pathSegments.at(3));
         return;
     }
+}
+
+QString CampaignFaultPlan::accountOf(const FakeRecordedRequest &request) const
+{
+    const QByteArray bearer =
+        "Bearer "_ba + CampaignSignInClient::tokenFor(CampaignServer::otherAccount).toUtf8();
+    return request.header("Authorization") == bearer ? CampaignServer::otherAccount : m_account;
 }
 
 void CampaignFaultPlan::resolveHeld()

@@ -14,6 +14,9 @@ struct FakeRecordedRequest;
 // served. Tasks and Calendar requests draw from dice of their own, so that
 // the two sides' requests interleaving differently cannot change either
 // side's draws. Sign-in routes are never faulted.
+//
+// The seed also decides how Google treats a task moved to another list: in
+// half of the seeds the moved task comes back under a new ID.
 class CampaignFaultPlan : public QObject
 {
     Q_OBJECT
@@ -41,6 +44,10 @@ public:
     CampaignFaultPlan(FakeGoogle &fake, const QString &account, quint64 seed, double rate);
 
     void setRate(double rate) { m_rate = rate; }
+    bool crossListMoveGivesNewId() const { return m_crossListMoveGivesNewId; }
+    // Holds the next API request, whatever the dice say (a step's own
+    // timeout); `false` takes back a hold that no request met.
+    void holdNextRequest(bool hold = true) { m_holdNext = hold; }
     // Without held requests (timeouts): for an application side whose clock
     // is not ours to move, nothing would ever end them.
     void leaveOutHeld() { m_heldAllowed = false; }
@@ -57,6 +64,8 @@ private:
     void requestReceived(const QString &route);
     std::optional<Kind> draw(CampaignDice &dice, const FakeRecordedRequest &request);
     void stage(Kind kind, const FakeRecordedRequest &request);
+    // The account whose token the request carries.
+    QString accountOf(const FakeRecordedRequest &request) const;
 
     FakeGoogle &m_fake;
     QString m_account;
@@ -65,6 +74,8 @@ private:
     CampaignDice m_heldDice;
     double m_rate;
     bool m_heldAllowed = true;
+    bool m_holdNext = false;
+    bool m_crossListMoveGivesNewId = false;
     int m_requests = 0;
     int m_faults = 0;
     RemoteEventEdit m_remoteEventEdit;

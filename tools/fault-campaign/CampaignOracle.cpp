@@ -5,6 +5,7 @@
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
@@ -112,6 +113,29 @@ bool isLive(const TaskRecord &task)
 bool isLive(const CalendarEventRecord &event)
 {
     return !event.localDeletedAt() && !event.isDeleted();
+}
+
+bool isSplitRecoveryKind(const QString &kind)
+{
+    return kind == PendingCalendarKind::seriesSplit ||
+           kind == PendingCalendarKind::archivedSeriesSplit;
+}
+
+bool isSeriesRecordKind(const QString &kind)
+{
+    return isSplitRecoveryKind(kind) || kind == PendingCalendarKind::seriesTrim ||
+           kind == PendingCalendarKind::seriesUpdate || kind == PendingCalendarKind::seriesDelete;
+}
+
+// The numbers of the series whose recovery rows the store holds.
+QSet<int> seriesRecordNumbers(const ModelContext &context)
+{
+    QSet<int> numbers;
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        if (const auto number = CampaignOracle::seriesNumberOf(*row))
+            numbers.insert(*number);
+    }
+    return numbers;
 }
 
 } // namespace
@@ -227,6 +251,7 @@ void CampaignOracle::markEventRemoteByID(const QString &eventID, const ModelCont
 
 void CampaignOracle::observeSurfaced(const ModelContext &context)
 {
+    observeSeriesRecords(context);
     for (const auto &task : context.fetch<TaskRecord>()) {
         if (!task->pendingError())
             continue;
@@ -297,9 +322,11 @@ CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
     CampaignVerdict verdict;
     checkTasks(fake, account, verdict);
     checkEvents(fake, account, verdict);
+    checkOtherAccounts(fake, account, verdict);
     checkTaskCache(fake, account, context, verdict);
     checkEventCache(fake, account, context, verdict);
     checkSeries(fake, account, verdict);
+    checkSeriesRecords(fake, account, verdict);
     checkLeftRows(context, verdict);
     return verdict;
 }
@@ -531,6 +558,11 @@ void CampaignOracle::checkTaskCache(FakeGoogle &fake, const QString &account,
         const auto cached = context.fetchByKey<TaskRecord>(it.key());
         if (cached && pending.contains(cached->remoteID()))
             continue;
+        // A pull never brings back a task deleted here, not even when its
+        // delete went with the unsent changes of an account switch.
+        const auto number = taskNumberIn(it->task.title.value_or(QString()));
+        if (number && m_deletesDropped.contains(*number))
+            continue;
         verdict.breakCheck(&CampaignVerdict::cacheMismatches,
                            u"cache: task \"%1\" is on Google but not cached"_s.arg(
                                it->task.title.value_or(QString())));
@@ -560,14 +592,25 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
     FakeEventFilter filter;
     filter.singleEvents = true;
     const QStringList calendars = calendarsOf(fake, account);
+    // Syncs fill the shown calendars and the write target; another one's
+    // events are cached only as a move leaves them there.
+    QSet<QString> synced;
+    for (const auto &calendar : context.fetch<CalendarRecord>()) {
+        if (calendar->isVisible() || calendar->isDefaultWriteTarget())
+            synced.insert(calendar->remoteID());
+    }
     QHash<QString, QJsonObject> google;
+    QSet<QString> unsyncedKeys;
     for (const QString &calendarID : calendars) {
         if (heldCalendars.contains(calendarID))
             continue;
-        for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter))
-            google.insert(
-                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString()),
-                event);
+        for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter)) {
+            const QString key =
+                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString());
+            google.insert(key, event);
+            if (!synced.contains(calendarID))
+                unsyncedKeys.insert(key);
+        }
     }
     QSet<QString> seen;
     for (const auto &event : context.fetch<CalendarEventRecord>()) {
@@ -599,7 +642,8 @@ void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
                                u"cache: %1 differs from Google in its %2"_s.arg(name, field));
     }
     for (auto it = google.cbegin(); it != google.cend(); ++it) {
-        if (seen.contains(it.key()) || pending.contains(it.key()))
+        if (seen.contains(it.key()) || pending.contains(it.key()) ||
+            unsyncedKeys.contains(it.key()))
             continue;
         verdict.breakCheck(&CampaignVerdict::cacheMismatches,
                            u"cache: event \"%1\" is on Google but not cached"_s.arg(
@@ -673,6 +717,214 @@ void CampaignOracle::checkSeries(FakeGoogle &fake, const QString &account,
             u"series: event %1 after its %2 is %3 on Google, %4 before, %5 intended"_s
                 .arg(intent.number)
                 .arg(intent.kind, shown(now), shown(intent.original), shown(intent.intended)));
+    }
+}
+
+std::optional<int> CampaignOracle::seriesNumberOf(const PendingCalendarMutation &row)
+{
+    if (!isSeriesRecordKind(row.kind()))
+        return std::nullopt;
+    return numberIn(row.title(), u'e');
+}
+
+CampaignOracle::SeriesIntent *CampaignOracle::seriesOperation(int number)
+{
+    for (SeriesIntent &intent : m_seriesOperations) {
+        if (intent.number == number)
+            return &intent;
+    }
+    return nullptr;
+}
+
+void CampaignOracle::observeSeriesRecords(const ModelContext &context)
+{
+    const QSet<int> stored = seriesRecordNumbers(context);
+    for (SeriesIntent &intent : m_seriesOperations) {
+        if (stored.contains(intent.number))
+            intent.record = SeriesRecord::held;
+        else if (intent.record == SeriesRecord::held)
+            intent.record = SeriesRecord::removed;
+    }
+}
+
+void CampaignOracle::noteSeriesAction(int number, bool done, const ModelContext &context)
+{
+    SeriesIntent *intent = seriesOperation(number);
+    if (!intent)
+        return;
+    if (seriesRecordNumbers(context).contains(number))
+        intent->record = SeriesRecord::held;
+    else if (done)
+        intent->record = SeriesRecord::settled;
+    else if (intent->record != SeriesRecord::settled &&
+             intent->record != SeriesRecord::deletedByUser)
+        intent->record = SeriesRecord::removed;
+}
+
+void CampaignOracle::checkSeriesRecords(FakeGoogle &fake, const QString &account,
+                                        CampaignVerdict &verdict) const
+{
+    for (const SeriesIntent &intent : m_seriesOperations) {
+        if (intent.record != SeriesRecord::removed)
+            continue;
+        QSet<int> numbers{intent.number};
+        if (intent.futureNumber)
+            numbers.insert(*intent.futureNumber);
+        if (std::any_of(numbers.cbegin(), numbers.cend(),
+                        [&](int number) { return m_remoteEvents.contains(number); }))
+            continue;
+        if (seriesInstances(fake, account, numbers) == intent.original)
+            continue;
+        verdict.breakCheck(
+            &CampaignVerdict::seriesRecordLost,
+            u"series record: the %1 of event %2 lost its record while Google holds its change"_s
+                .arg(intent.kind)
+                .arg(intent.number));
+    }
+}
+
+void CampaignOracle::checkOtherAccounts(FakeGoogle &fake, const QString &account,
+                                        CampaignVerdict &verdict) const
+{
+    for (const QString &other : fake.accounts()) {
+        if (other == account)
+            continue;
+        for (const GoogleTask &entry : googleTasks(fake, other)) {
+            if (const auto number = taskNumberIn(entry.task.title.value_or(QString())))
+                verdict.breakCheck(
+                    &CampaignVerdict::lost,
+                    u"lost: task %1 reached the account %2"_s.arg(*number).arg(other));
+        }
+        for (const QString &calendarID : calendarsOf(fake, other)) {
+            for (const QJsonObject &event :
+                 fake.calendar(other).listEvents(calendarID, FakeEventFilter())) {
+                if (const auto number = numberIn(event.value(u"summary"_s).toString(), u'e'))
+                    verdict.breakCheck(
+                        &CampaignVerdict::lost,
+                        u"lost: event %1 reached the account %2"_s.arg(*number).arg(other));
+            }
+        }
+    }
+}
+
+CampaignOracle::Unsent CampaignOracle::takeUnsent(const ModelContext &context)
+{
+    Unsent unsent;
+    // A task's rows speak for its subtasks too: a move or a delete takes them along.
+    QSet<QString> taskIDs;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        if (!row->taskID())
+            continue;
+        taskIDs.insert(*row->taskID());
+        const auto task = context.fetchByKey<TaskRecord>(*row->taskID());
+        const auto number = task ? taskNumberIn(task->title()) : std::nullopt;
+        if (number && row->kind() == PendingTaskKind::remove)
+            m_deletesDropped.insert(*number);
+    }
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        if (!taskIDs.contains(task->remoteID()) &&
+            !taskIDs.contains(task->parentTaskID().value_or(QString())))
+            continue;
+        if (const auto number = taskNumberIn(task->title()))
+            unsent.tasks.insert(*number);
+    }
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        if (isSplitRecoveryKind(row->kind()))
+            continue;
+        if (const auto number = seriesNumberOf(*row)) {
+            if (SeriesIntent *intent = seriesOperation(*number))
+                intent->record = SeriesRecord::deletedByUser;
+            continue;
+        }
+        const auto event = context.fetchByKey<CalendarEventRecord>(row->eventRemoteKey());
+        if (const auto number = numberIn(event ? event->title() : row->title(), u'e'))
+            unsent.events.insert(*number);
+    }
+    return unsent;
+}
+
+void CampaignOracle::adoptGoogle(FakeGoogle &fake, const QString &account, const Unsent &unsent)
+{
+    for (const int number : unsent.tasks)
+        adoptTask(fake, account, number);
+    for (const int number : unsent.events)
+        adoptEvent(fake, account, number);
+}
+
+void CampaignOracle::adoptTask(FakeGoogle &fake, const QString &account, int number)
+{
+    const QList<GoogleTask> all = googleTasks(fake, account);
+    QHash<QString, int> numberOfID;
+    std::optional<GoogleTask> chosen;
+    for (const GoogleTask &entry : all) {
+        const auto tagged = taskNumberIn(entry.task.title.value_or(QString()));
+        if (!tagged)
+            continue;
+        numberOfID.insert(entry.task.id, *tagged);
+        // A repeating task's latest occurrence is the one meant.
+        if (*tagged == number && !entry.task.deleted &&
+            (!chosen || dueKey(entry.task) > dueKey(chosen->task)))
+            chosen = entry;
+    }
+    TaskIntent &intent = m_tasks[number];
+    if (!chosen) {
+        intent.deleted = true;
+        return;
+    }
+    const FakeTask &google = chosen->task;
+    intent.title = google.title.value_or(QString());
+    intent.notes = google.notes;
+    intent.status = google.status;
+    intent.dueDateKey = dueKey(google);
+    intent.listID = chosen->listID;
+    intent.parent =
+        google.parent.isEmpty() ? std::nullopt : std::optional(numberOfID.value(google.parent));
+    intent.deleted = false;
+    intent.repeating = intent.title.startsWith(u'r');
+}
+
+void CampaignOracle::adoptEvent(FakeGoogle &fake, const QString &account, int number)
+{
+    FakeCalendarStore &store = fake.calendar(account);
+    std::optional<QJsonObject> chosen;
+    QString chosenCalendar;
+    for (const QString &calendarID : calendarsOf(fake, account)) {
+        for (const QJsonObject &event : store.listEvents(calendarID, FakeEventFilter())) {
+            if (!chosen && !event.contains(u"recurringEventId"_s) &&
+                numberIn(event.value(u"summary"_s).toString(), u'e') == number) {
+                chosen = event;
+                chosenCalendar = calendarID;
+            }
+        }
+    }
+    EventIntent &intent = m_events[number];
+    if (!chosen) {
+        intent.deleted = true;
+        return;
+    }
+    intent.title = chosen->value(u"summary"_s).toString();
+    intent.calendarID = chosenCalendar;
+    intent.start = instantOf(*chosen, u"start"_s);
+    intent.end = instantOf(*chosen, u"end"_s);
+    intent.deleted = false;
+    if (intent.zones)
+        intent.zones = zonesOf(*chosen);
+    const QString seriesID = chosen->value(u"id"_s).toString();
+    for (auto it = m_occurrences.begin(); it != m_occurrences.end();) {
+        if (it.key().first != number) {
+            ++it;
+            continue;
+        }
+        try {
+            const QJsonObject google = store.event(account, seriesID + u'_' + it.key().second);
+            it->deleted = isCancelled(google);
+            it->title = google.value(u"summary"_s).toString();
+            it->start = instantOf(google, u"start"_s);
+            it->end = instantOf(google, u"end"_s);
+            ++it;
+        } catch (...) {
+            it = m_occurrences.erase(it);
+        }
     }
 }
 
@@ -826,6 +1078,9 @@ CampaignOracle::EventIntent eventFrom(const QJsonObject &json)
     return intent;
 }
 
+const QStringList seriesRecordNames = {u"none"_s, u"held"_s, u"settled"_s, u"removed"_s,
+                                       u"deletedByUser"_s};
+
 QJsonArray instancesJson(const QList<CampaignOracle::Instance> &instances)
 {
     QJsonArray array;
@@ -868,7 +1123,8 @@ QJsonObject CampaignOracle::toJson() const
                                   {u"number"_s, intent.number},
                                   {u"future"_s, optionalNumber(intent.futureNumber)},
                                   {u"original"_s, instancesJson(intent.original)},
-                                  {u"intended"_s, instancesJson(intent.intended)}});
+                                  {u"intended"_s, instancesJson(intent.intended)},
+                                  {u"record"_s, seriesRecordNames.at(int(intent.record))}});
     return {{u"lastTask"_s, m_lastTaskNumber},
             {u"lastEvent"_s, m_lastEventNumber},
             {u"tasks"_s, tasks},
@@ -878,7 +1134,8 @@ QJsonObject CampaignOracle::toJson() const
             {u"remoteTasks"_s, numbersJson(m_remoteTasks)},
             {u"remoteEvents"_s, numbersJson(m_remoteEvents)},
             {u"surfacedTasks"_s, numbersJson(m_surfacedTasks)},
-            {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)}};
+            {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)},
+            {u"deletesDropped"_s, numbersJson(m_deletesDropped)}};
 }
 
 CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
@@ -900,20 +1157,32 @@ CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
     }
     for (const QJsonValue &entry : json.value(u"series"_s).toArray()) {
         const QJsonObject series = entry.toObject();
+        const auto record = qsizetype(
+            std::max(0, int(seriesRecordNames.indexOf(series.value(u"record"_s).toString()))));
         oracle.recordSeriesOperation(
             {series.value(u"kind"_s).toString(), series.value(u"number"_s).toInt(),
              optionalNumber(series.value(u"future"_s)), instancesFrom(series.value(u"original"_s)),
-             instancesFrom(series.value(u"intended"_s))});
+             instancesFrom(series.value(u"intended"_s)), SeriesRecord(record)});
     }
     oracle.m_remoteTasks = numbersFrom(json.value(u"remoteTasks"_s));
     oracle.m_remoteEvents = numbersFrom(json.value(u"remoteEvents"_s));
     oracle.m_surfacedTasks = numbersFrom(json.value(u"surfacedTasks"_s));
     oracle.m_surfacedEvents = numbersFrom(json.value(u"surfacedEvents"_s));
+    oracle.m_deletesDropped = numbersFrom(json.value(u"deletesDropped"_s));
     return oracle;
 }
 
 void CampaignOracle::recordCache(const ModelContext &context)
 {
+    // Numbers the killed process gave out and saved are taken.
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        if (const auto number = taskNumberIn(task->title()))
+            m_lastTaskNumber = std::max(m_lastTaskNumber, *number);
+    }
+    for (const auto &event : context.fetch<CalendarEventRecord>()) {
+        if (const auto number = numberIn(event->title(), u'e'))
+            m_lastEventNumber = std::max(m_lastEventNumber, *number);
+    }
     // A moved item may leave its old place's record behind, gone; the live
     // record of a number is the one meant, so it is taken last.
     for (const bool live : {false, true}) {

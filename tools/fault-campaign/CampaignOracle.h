@@ -15,6 +15,7 @@
 class CalendarEventRecord;
 class FakeGoogle;
 class ModelContext;
+class PendingCalendarMutation;
 class TaskRecord;
 
 // The campaign's own model of what should be: for every item created here,
@@ -26,7 +27,8 @@ class TaskRecord;
 // create, a move or a crash may change.
 //
 // At the end it compares that model, Google (FakeGoogle's stores) and the
-// cache.
+// cache; it also checks that nothing reached another account, and that no
+// series operation lost its recovery row while Google holds its change.
 class CampaignOracle
 {
 public:
@@ -69,6 +71,19 @@ public:
 
         friend bool operator==(const Instance &a, const Instance &b) { return a.shown == b.shown; }
     };
+    // What became of a series operation's recovery row, as the campaign saw it.
+    enum class SeriesRecord {
+        // None seen yet.
+        none,
+        held,
+        // Removed by the action that reported the operation done.
+        settled,
+        // Removed otherwise: a refusal, a discard, or unseen. Google must not
+        // hold the operation's change.
+        removed,
+        // Deleted with the unsent changes at the user's word.
+        deletedByUser,
+    };
     // A series operation once started (its sheet's plan loaded): the series'
     // number, a split's future series' number, and Google's instances before
     // it and as the operation means them to be.
@@ -79,6 +94,13 @@ public:
         std::optional<int> futureNumber;
         QList<Instance> original;
         QList<Instance> intended;
+        SeriesRecord record = SeriesRecord::none;
+    };
+    // The items of the unsent changes the user deleted to switch accounts.
+    struct Unsent
+    {
+        QSet<int> tasks;
+        QSet<int> events;
     };
 
     // The live instances of the series tagged with these numbers, by start.
@@ -104,13 +126,26 @@ public:
     // From now on the series is the series check's alone.
     void recordSeriesOperation(const SeriesIntent &intent);
     bool isSeriesOperated(int number) const { return m_seriesNumbers.contains(number); }
+    // After a series sheet's action on the series numbered `number`: whether
+    // it reported the operation done, and the store as it left it.
+    void noteSeriesAction(int number, bool done, const ModelContext &context);
+    // The series number a recovery row belongs to.
+    static std::optional<int> seriesNumberOf(const PendingCalendarMutation &row);
+
+    // The user deletes the unsent changes to switch accounts: call it with
+    // their rows still stored. Their recovery rows are the user's to drop.
+    Unsent takeUnsent(const ModelContext &context);
+    // What reached Google of the deleted changes stays; nothing more of them
+    // may reach it. Call it once no request of theirs can land any more.
+    void adoptGoogle(FakeGoogle &fake, const QString &account, const Unsent &unsent);
 
     void markTaskRemote(int number) { m_remoteTasks.insert(number); }
     void markEventRemote(int number) { m_remoteEvents.insert(number); }
     // Another client's edit of the event with this Google ID (a staged 412).
     void markEventRemoteByID(const QString &eventID, const ModelContext &context);
     // Notes every failure the controllers show on an item (a task's pending
-    // error, a row stopped for the user): the user has been told.
+    // error, a row stopped for the user): the user has been told. Notes too
+    // the series recovery rows that came or went.
     void observeSurfaced(const ModelContext &context);
 
     const QMap<int, TaskIntent> &tasks() const { return m_tasks; }
@@ -124,7 +159,7 @@ public:
     static CampaignOracle fromJson(const QJsonObject &json);
     // Takes every numbered item of the cache as meant, as after an accepted
     // operation: the store holds what the user last saw saved, an operation
-    // that a kill interrupted after its save included.
+    // that a kill interrupted after its save included. Its numbers are spent.
     void recordCache(const ModelContext &context);
 
 private:
@@ -135,6 +170,15 @@ private:
     void checkEventCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
                          CampaignVerdict &verdict) const;
     void checkSeries(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
+    void checkSeriesRecords(FakeGoogle &fake, const QString &account,
+                            CampaignVerdict &verdict) const;
+    // Nothing tagged may reach another account of Google's.
+    void checkOtherAccounts(FakeGoogle &fake, const QString &account,
+                            CampaignVerdict &verdict) const;
+    void observeSeriesRecords(const ModelContext &context);
+    SeriesIntent *seriesOperation(int number);
+    void adoptTask(FakeGoogle &fake, const QString &account, int number);
+    void adoptEvent(FakeGoogle &fake, const QString &account, int number);
     void checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const;
     bool isTaskExcused(int number) const;
     bool isTaskDeleted(int number) const;
@@ -151,4 +195,6 @@ private:
     QSet<int> m_remoteEvents;
     QSet<int> m_surfacedTasks;
     QSet<int> m_surfacedEvents;
+    // Tasks whose unsent delete the user deleted to switch accounts.
+    QSet<int> m_deletesDropped;
 };

@@ -6,8 +6,9 @@
 
 #include <optional>
 
-// The oracle's model and the number of steps done, kept in the run's folder
-// after every step by an application side that may be killed at any moment.
+// The oracle's model and the number of steps started, kept in the run's
+// folder before and after every step by an application side that may be
+// killed at any moment (in the middle of the last step started).
 // A write is whole or absent: the reader finds the last complete one.
 class CampaignOracleFile
 {

@@ -29,7 +29,8 @@ CampaignRun::CampaignRun(quint64 seed, double faultRate, Log log)
                                                     faultRate)),
       m_plan(m_ownPlan.get()), m_taskSteps(*m_world, m_oracle, m_log),
       m_eventSteps(*m_world, m_oracle, m_log), m_seriesSteps(*m_world, m_oracle, m_log),
-      m_operationSteps(*m_world, m_oracle, m_log), m_remoteEdits(*m_world, m_oracle, m_log)
+      m_operationSteps(*m_world, m_oracle, m_log), m_remoteEdits(*m_world, m_oracle, m_log),
+      m_accountSteps(*m_world, m_oracle, m_log)
 {
     followFaultPlan();
 }
@@ -38,7 +39,7 @@ CampaignRun::CampaignRun(quint64 seed, const CampaignWorld::Endpoint &endpoint, 
     : m_seed(seed), m_log(std::move(log)), m_world(std::make_unique<CampaignWorld>(endpoint)),
       m_taskSteps(*m_world, m_oracle, m_log), m_eventSteps(*m_world, m_oracle, m_log),
       m_seriesSteps(*m_world, m_oracle, m_log), m_operationSteps(*m_world, m_oracle, m_log),
-      m_remoteEdits(*m_world, m_oracle, m_log)
+      m_remoteEdits(*m_world, m_oracle, m_log), m_accountSteps(*m_world, m_oracle, m_log)
 {}
 
 CampaignRun::CampaignRun(quint64 seed, CampaignServer &server, CampaignFaultPlan &plan,
@@ -46,7 +47,8 @@ CampaignRun::CampaignRun(quint64 seed, CampaignServer &server, CampaignFaultPlan
     : m_seed(seed), m_log(std::move(log)), m_world(std::make_unique<CampaignWorld>(server)),
       m_oracle(std::move(oracle)), m_plan(&plan), m_taskSteps(*m_world, m_oracle, m_log),
       m_eventSteps(*m_world, m_oracle, m_log), m_seriesSteps(*m_world, m_oracle, m_log),
-      m_operationSteps(*m_world, m_oracle, m_log), m_remoteEdits(*m_world, m_oracle, m_log)
+      m_operationSteps(*m_world, m_oracle, m_log), m_remoteEdits(*m_world, m_oracle, m_log),
+      m_accountSteps(*m_world, m_oracle, m_log)
 {
     followFaultPlan();
 }
@@ -68,28 +70,47 @@ CampaignRun::~CampaignRun()
 
 bool CampaignRun::needsServerInProcess(CampaignStep::Kind kind)
 {
+    // An account switch holds Google to what reached it of the changes it deletes.
     return CampaignRemoteEdits::handles(kind) || CampaignSeriesSteps::handles(kind) ||
-           kind == CampaignStep::Kind::crash;
+           kind == CampaignStep::Kind::switchAccount || kind == CampaignStep::Kind::crash;
 }
 
-bool CampaignRun::runStepsAlone()
+bool CampaignRun::runStepsAlone(bool takeOver)
 {
     CampaignDice dice(m_seed);
     const QList<CampaignStep> steps = CampaignStepGenerator().steps(dice);
+    int done = 0;
+    if (takeOver) {
+        if (const auto state = CampaignOracleFile::read(m_world->folder())) {
+            m_oracle = state->oracle;
+            done = state->steps;
+        }
+        takeStoredCache();
+    }
     if (!start())
         return false;
     m_oracle.observeSurfaced(m_world->context());
-    int done = 0;
     CampaignOracleFile::write(m_world->folder(), m_oracle, done);
+    int alone = 0;
     for (int index = 0; index < steps.size(); ++index) {
-        if (needsServerInProcess(steps.at(index).kind))
+        if (needsServerInProcess(steps.at(index).kind) || alone++ < done)
             continue;
-        const bool settled = execute(steps.at(index), index);
+        // Counted as it starts: a process that takes over after a kill goes
+        // on with the next step, and the store tells what this one saved.
         CampaignOracleFile::write(m_world->folder(), m_oracle, ++done);
+        const bool settled = execute(steps.at(index), index);
+        CampaignOracleFile::write(m_world->folder(), m_oracle, done);
         if (!settled)
             return false;
     }
     return true;
+}
+
+void CampaignRun::takeStoredCache()
+{
+    // What the killed side saved, before anything runs on it again.
+    const auto store = ModelContext::openFile(QDir(m_world->folder()).filePath(u"store.sqlite"_s));
+    m_oracle.recordCache(*store);
 }
 
 CampaignRun::Result CampaignRun::resume(int steps)
@@ -97,12 +118,7 @@ CampaignRun::Result CampaignRun::resume(int steps)
     Result result;
     result.seed = m_seed;
     result.steps = steps;
-    {
-        // What the killed side saved, before anything runs on it again.
-        const auto store =
-            ModelContext::openFile(QDir(m_world->folder()).filePath(u"store.sqlite"_s));
-        m_oracle.recordCache(*store);
-    }
+    takeStoredCache();
     bool settled = start();
     if (settled) {
         m_oracle.observeSurfaced(m_world->context());
@@ -119,9 +135,16 @@ CampaignRun::Result CampaignRun::run()
     result.seed = m_seed;
     CampaignDice dice(m_seed);
     const QList<CampaignStep> steps = CampaignStepGenerator().steps(dice);
+    if (m_plan->crossListMoveGivesNewId())
+        log(u"cross-list moves give new IDs"_s);
     bool settled = start();
     for (int index = 0; settled && index < steps.size(); ++index) {
+        // A sign-out comes while the first request of the step before it is on its way.
+        const bool holdFirstRequest = index + 1 < steps.size() &&
+                                      CampaignAccountSteps::signsOutWhileHeld(steps.at(index + 1));
+        m_world->holdNextRequest(holdFirstRequest);
         settled = execute(steps.at(index), index);
+        m_world->holdNextRequest(false);
         ++result.steps;
     }
     if (settled)
@@ -129,6 +152,8 @@ CampaignRun::Result CampaignRun::run()
     result.requests = m_plan->requestCount();
     result.faults = m_plan->faultCount();
     result.crashes = m_crashes;
+    result.resets = m_accountSteps.resets();
+    result.accountSwitches = m_accountSteps.switches();
     return finish(result, settled);
 }
 
@@ -168,6 +193,8 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
         settled = m_operationSteps.run(step) && m_world->driveUntilQuiet();
     } else if (CampaignSeriesSteps::handles(step.kind)) {
         settled = m_seriesSteps.run(step, stepIndex) && m_world->driveUntilQuiet();
+    } else if (CampaignAccountSteps::handles(step.kind)) {
+        settled = m_accountSteps.run(step);
     } else if (CampaignRemoteEdits::handles(step.kind)) {
         m_remoteEdits.run(step, stepIndex);
     } else if (step.kind == Kind::advanceClock) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fault-campaign/CampaignAccountSteps.h"
 #include "fault-campaign/CampaignEventSteps.h"
 #include "fault-campaign/CampaignFaultPlan.h"
 #include "fault-campaign/CampaignOperationSteps.h"
@@ -13,6 +14,7 @@
 #include "fault-campaign/CampaignWorld.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -39,6 +41,10 @@ public:
         int requests = 0;
         int faults = 0;
         int crashes = 0;
+        // Sign-outs followed by a sign-in of the same account, by whether a
+        // request was held; account switches, by the question's answer.
+        QMap<QString, int> resets;
+        QMap<QString, int> accountSwitches;
         CampaignVerdict verdict;
     };
 
@@ -61,8 +67,10 @@ public:
     static bool needsServerInProcess(CampaignStep::Kind kind);
     // The application's side of another process: the seed's steps that need
     // no Google's side in process, the model left in the folder after each.
+    // `takeOver`: a killed process left the folder; its model and what its
+    // store holds are taken, and the steps go on after the last one it did.
     // False when the controllers never settled.
-    bool runStepsAlone();
+    bool runStepsAlone(bool takeOver);
     // After a kill: the cache is taken as meant, then a fresh launch, the
     // quiescence and the checks. `steps` is the number the killed side did.
     Result resume(int steps);
@@ -80,6 +88,8 @@ public:
     int crashes() const { return m_crashes; }
 
 private:
+    // Takes every numbered item of the folder's store as meant.
+    void takeStoredCache();
     bool crash();
     Result finish(Result result, bool settled);
     bool hasSendableRows();
@@ -97,5 +107,6 @@ private:
     CampaignSeriesSteps m_seriesSteps;
     CampaignOperationSteps m_operationSteps;
     CampaignRemoteEdits m_remoteEdits;
+    CampaignAccountSteps m_accountSteps;
     int m_crashes = 0;
 };

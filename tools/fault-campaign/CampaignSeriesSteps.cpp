@@ -63,11 +63,13 @@ QList<Instance> sorted(QList<Instance> instances)
     return instances;
 }
 
-// The sheet reads the outcome from the store and the controller, as the campaign does.
-QCoro::Task<> outcomeIgnored(QCoro::Task<bool> action)
+// The sheet reads the outcome from the store and the controller, as the
+// campaign does; the oracle also hears whether the action reported its
+// operation done.
+QCoro::Task<> outcomeInto(QCoro::Task<bool> action, std::shared_ptr<bool> done)
 {
     const bool succeeded = co_await action;
-    Q_UNUSED(succeeded);
+    *done = succeeded;
 }
 
 bool isSeriesKind(const QString &kind)
@@ -86,12 +88,14 @@ bool CampaignSeriesSteps::handles(CampaignStep::Kind kind)
 {
     using Kind = CampaignStep::Kind;
     return kind == Kind::splitSeries || kind == Kind::trimSeries || kind == Kind::editSeries ||
-           kind == Kind::deleteSeries;
+           kind == Kind::deleteSeries || kind == Kind::discardSeriesRecord;
 }
 
 bool CampaignSeriesSteps::run(const CampaignStep &step, int stepIndex)
 {
     using Kind = CampaignStep::Kind;
+    if (step.kind == Kind::discardSeriesRecord)
+        return discard(step.pick);
     const auto event = pickOccurrence(step.pick);
     if (!event)
         return true;
@@ -184,10 +188,13 @@ bool CampaignSeriesSteps::split(const std::shared_ptr<CalendarEventRecord> &even
     m_oracle.recordSeriesOperation(intent);
     const QString notes = controller->originalNotes();
     const QString location = controller->originalLocation();
+    const auto done = std::make_shared<bool>(false);
     const bool settled = m_world.runAction([&] {
-        return outcomeIgnored(
-            controller->save(event, title, notes, location, account, context, tokens, current));
+        return outcomeInto(
+            controller->save(event, title, notes, location, account, context, tokens, current),
+            done);
     });
+    m_oracle.noteSeriesAction(*number, *done, context);
     log(u"    split as \"%1\": %2"_s.arg(title, controller->errorMessage().value_or(u"done"_s)));
     return settled;
 }
@@ -214,8 +221,11 @@ bool CampaignSeriesSteps::trim(const std::shared_ptr<CalendarEventRecord> &event
             intent.intended.append(instance);
     }
     m_oracle.recordSeriesOperation(intent);
-    const bool settled = m_world.runAction(
-        [&] { return outcomeIgnored(controller->commit(event, plan, context, tokens, current)); });
+    const auto done = std::make_shared<bool>(false);
+    const bool settled = m_world.runAction([&] {
+        return outcomeInto(controller->commit(event, plan, context, tokens, current), done);
+    });
+    m_oracle.noteSeriesAction(*number, *done, context);
     log(u"    trimmed before %1: %2"_s.arg(cutoff.toString(Qt::ISODate),
                                            controller->errorMessage().value_or(u"done"_s)));
     return settled;
@@ -242,10 +252,12 @@ bool CampaignSeriesSteps::editWhole(const std::shared_ptr<CalendarEventRecord> &
     m_oracle.recordSeriesOperation(intent);
     const QString notes = controller->originalNotes();
     const QString location = controller->originalLocation();
+    const auto done = std::make_shared<bool>(false);
     const bool settled = m_world.runAction([&] {
-        return outcomeIgnored(
-            controller->save(event, title, notes, location, context, tokens, current));
+        return outcomeInto(
+            controller->save(event, title, notes, location, context, tokens, current), done);
     });
+    m_oracle.noteSeriesAction(*number, *done, context);
     log(u"    retitled \"%1\": %2"_s.arg(title, controller->errorMessage().value_or(u"done"_s)));
     return settled;
 }
@@ -267,9 +279,12 @@ bool CampaignSeriesSteps::deleteWhole(const std::shared_ptr<CalendarEventRecord>
     const CalendarSeriesDeletePreview preview = *controller->preview();
     CampaignOracle::SeriesIntent intent = intentFor(u"whole delete"_s, *number);
     m_oracle.recordSeriesOperation(intent);
+    const auto done = std::make_shared<bool>(false);
     const bool settled = m_world.runAction([&] {
-        return outcomeIgnored(controller->deleteSeries(event, preview, context, tokens, current));
+        return outcomeInto(controller->deleteSeries(event, preview, context, tokens, current),
+                           done);
     });
+    m_oracle.noteSeriesAction(*number, *done, context);
     log(u"    deleted: %1"_s.arg(controller->errorMessage().value_or(u"done"_s)));
     return settled;
 }
@@ -310,7 +325,8 @@ bool CampaignSeriesSteps::confirmRecordedRows()
 bool CampaignSeriesSteps::confirm(const PendingCalendarMutation &row)
 {
     const auto event = eventOf(row);
-    if (!event)
+    const std::optional<int> number = CampaignOracle::seriesNumberOf(row);
+    if (!event || !number)
         return true;
     ModelContext &context = m_world.context();
     const auto tokens = m_world.tokenProvider();
@@ -319,42 +335,95 @@ bool CampaignSeriesSteps::confirm(const PendingCalendarMutation &row)
     const ManualClock &clock = m_world.clock();
     std::optional<QString> message;
     bool settled = true;
+    const auto done = std::make_shared<bool>(false);
     const QString kind = row.kind();
     if (kind == PendingCalendarKind::seriesSplit) {
         const QString account = CampaignWorld::account.toLower();
         auto controller = std::make_shared<CalendarSeriesSplitController>(engine, false, clock);
         settled = m_world.runAction([&] {
-            return outcomeIgnored(
-                controller->confirmResult(event, account, context, tokens, current));
+            return outcomeInto(controller->confirmResult(event, account, context, tokens, current),
+                               done);
         });
         if (settled && controller->canContinue()) {
             settled = m_world.runAction([&] {
-                return outcomeIgnored(
-                    controller->continueSplit(event, account, context, tokens, current));
+                return outcomeInto(
+                    controller->continueSplit(event, account, context, tokens, current), done);
             });
         }
         message = controller->errorMessage();
     } else if (kind == PendingCalendarKind::seriesTrim) {
         auto controller = std::make_shared<CalendarSeriesTrimController>(engine, false, clock);
         settled = m_world.runAction([&] {
-            return outcomeIgnored(controller->confirmResult(event, context, tokens, current));
+            return outcomeInto(controller->confirmResult(event, context, tokens, current), done);
         });
         message = controller->errorMessage();
     } else if (kind == PendingCalendarKind::seriesUpdate) {
         auto controller = std::make_shared<CalendarSeriesMetadataController>(engine, false, clock);
         settled = m_world.runAction([&] {
-            return outcomeIgnored(controller->confirmResult(event, context, tokens, current));
+            return outcomeInto(controller->confirmResult(event, context, tokens, current), done);
         });
         message = controller->errorMessage();
     } else {
         auto controller = std::make_shared<CalendarSeriesDeleteController>(engine, false, clock);
         settled = m_world.runAction([&] {
-            return outcomeIgnored(controller->confirmResult(event, context, tokens, current));
+            return outcomeInto(controller->confirmResult(event, context, tokens, current), done);
         });
         message = controller->errorMessage();
     }
+    m_oracle.noteSeriesAction(*number, *done, context);
     log(u"    result check of %1 %2: %3"_s.arg(kind, event->title(),
                                                message.value_or(u"settled"_s)));
+    return settled;
+}
+
+bool CampaignSeriesSteps::discard(quint64 pick)
+{
+    FetchDescriptor<PendingCalendarMutation> recorded;
+    recorded.predicate = [](const PendingCalendarMutation &row) {
+        return isSeriesKind(row.kind());
+    };
+    recorded.sortBy = [](const PendingCalendarMutation &a, const PendingCalendarMutation &b) {
+        return a.persistentID() < b.persistentID();
+    };
+    const auto rows = m_world.context().fetch(recorded);
+    if (rows.isEmpty())
+        return true;
+    const auto row = rows.at(qsizetype(pick % quint64(rows.size())));
+    const auto event = eventOf(*row);
+    const std::optional<int> number = CampaignOracle::seriesNumberOf(*row);
+    if (!event || !number)
+        return true;
+    const QString kind = row->kind();
+    std::optional<QString> message;
+    bool settled = true;
+    if (kind == PendingCalendarKind::seriesSplit)
+        settled = discardWith<CalendarSeriesSplitController>(event, message);
+    else if (kind == PendingCalendarKind::seriesTrim)
+        settled = discardWith<CalendarSeriesTrimController>(event, message);
+    else if (kind == PendingCalendarKind::seriesUpdate)
+        settled = discardWith<CalendarSeriesMetadataController>(event, message);
+    else
+        settled = discardWith<CalendarSeriesDeleteController>(event, message);
+    // A discard is never the operation done: Google must be untouched.
+    m_oracle.noteSeriesAction(*number, false, m_world.context());
+    log(u"    discard of %1 %2: %3"_s.arg(kind, event->title(), message.value_or(u"discarded"_s)));
+    return settled;
+}
+
+template<typename Controller>
+bool CampaignSeriesSteps::discardWith(const std::shared_ptr<CalendarEventRecord> &event,
+                                      std::optional<QString> &message)
+{
+    auto controller = std::make_shared<Controller>(m_world.seriesEngine(), false, m_world.clock());
+    ModelContext &context = m_world.context();
+    const auto tokens = m_world.tokenProvider();
+    const auto current = [] { return true; };
+    const auto done = std::make_shared<bool>(false);
+    const bool settled = m_world.runAction([&] {
+        return outcomeInto(controller->discardRecordedOperation(event, context, tokens, current),
+                           done);
+    });
+    message = controller->errorMessage();
     return settled;
 }
 

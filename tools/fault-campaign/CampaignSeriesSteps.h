@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CalendarEventRecord;
 class CampaignWorld;
@@ -14,8 +15,9 @@ class PendingCalendarMutation;
 
 // The user's whole-series operations (split, trim, whole edit, whole delete),
 // each loaded and committed through the series sheet's controller on an
-// occurrence of a series created here; and the result checks a user asks for
-// on their recorded rows ("結果を確認", then the split's continuation).
+// occurrence of a series created here; the discard of a recorded row; and the
+// result checks a user asks for on their recorded rows ("結果を確認", then the
+// split's continuation). The oracle hears how each action left the row.
 //
 // A series takes one such operation: from its start the oracle's series check
 // owns it, comparing Google's instances with those before and those meant.
@@ -43,6 +45,11 @@ private:
     bool editWhole(const std::shared_ptr<CalendarEventRecord> &event, int stepIndex);
     bool deleteWhole(const std::shared_ptr<CalendarEventRecord> &event);
     bool confirm(const PendingCalendarMutation &row);
+    // The sheet's discard of a recorded row picked among the stored ones.
+    bool discard(quint64 pick);
+    template<typename Controller>
+    bool discardWith(const std::shared_ptr<CalendarEventRecord> &event,
+                     std::optional<QString> &message);
     void log(const QString &line) const;
 
     CampaignWorld &m_world;

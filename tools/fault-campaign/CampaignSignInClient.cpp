@@ -7,6 +7,17 @@ using namespace Qt::Literals::StringLiterals;
 CampaignSignInClient::CampaignSignInClient(QString email) : m_email(std::move(email))
 {}
 
+QString CampaignSignInClient::tokenFor(const QString &email)
+{
+    return u"campaign-token-"_s + email;
+}
+
+void CampaignSignInClient::signInAs(const QString &email)
+{
+    m_email = email;
+    m_signedIn = true;
+}
+
 QCoro::Task<bool> CampaignSignInClient::hasPreviousSignIn()
 {
     const bool stored = m_signedIn;
@@ -43,5 +54,5 @@ QCoro::Task<GoogleSignInUser> CampaignSignInClient::refreshTokensIfNeeded()
 
 GoogleSignInUser CampaignSignInClient::freshUser() const
 {
-    return GoogleSignInUser{m_email, token};
+    return GoogleSignInUser{m_email, tokenFor(m_email)};
 }

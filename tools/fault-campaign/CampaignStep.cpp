@@ -53,6 +53,12 @@ QString CampaignStep::kindName(Kind kind)
         return u"editSeries"_s;
     case Kind::deleteSeries:
         return u"deleteSeries"_s;
+    case Kind::discardSeriesRecord:
+        return u"discardSeriesRecord"_s;
+    case Kind::signOutAndIn:
+        return u"signOutAndIn"_s;
+    case Kind::switchAccount:
+        return u"switchAccount"_s;
     case Kind::remoteTaskEdit:
         return u"remoteTaskEdit"_s;
     case Kind::remoteEventEdit:

@@ -37,6 +37,12 @@ struct CampaignStep
         trimSeries,
         editSeries,
         deleteSeries,
+        // The sheet's discard of a series operation's recovery row.
+        discardSeriesRecord,
+        // The window's sign-out and sign-in of the same account, and a
+        // switch to another account and back.
+        signOutAndIn,
+        switchAccount,
         // Another client's edits, made in FakeGoogle directly.
         remoteTaskEdit,
         remoteEventEdit,

@@ -7,8 +7,9 @@
 class CampaignDice;
 
 // Draws the steps of a run from weights: mostly user operations, with time,
-// queue runs, syncs, another client's edits and now and then a crash. A new
-// kind of operation joins by adding its weight here and its executor.
+// queue runs, syncs, sign-outs, account switches, another client's edits and
+// now and then a crash. A new kind of operation joins by adding its weight
+// here and its executor.
 class CampaignStepGenerator
 {
 public:

@@ -12,6 +12,12 @@ int total(const QMap<QString, int> &byKind)
     return sum;
 }
 
+void addAll(QMap<QString, int> &sums, const QMap<QString, int> &byKind)
+{
+    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+        sums[it.key()] += it.value();
+}
+
 } // namespace
 
 void CampaignTally::add(const CampaignRun::Result &result)
@@ -26,20 +32,21 @@ void CampaignTally::add(const CampaignRun::Result &result)
     m_lost += verdict.lost;
     m_cacheMismatches += verdict.cacheMismatches;
     m_seriesBroken += verdict.seriesBroken;
-    for (auto it = verdict.leftAttention.cbegin(); it != verdict.leftAttention.cend(); ++it)
-        m_leftAttention[it.key()] += it.value();
-    for (auto it = verdict.leftUncertain.cbegin(); it != verdict.leftUncertain.cend(); ++it)
-        m_leftUncertain[it.key()] += it.value();
+    m_seriesRecordLost += verdict.seriesRecordLost;
+    addAll(m_resets, result.resets);
+    addAll(m_accountSwitches, result.accountSwitches);
+    addAll(m_leftAttention, verdict.leftAttention);
+    addAll(m_leftUncertain, verdict.leftUncertain);
     if (!verdict.passed())
         m_failures.append({result.seed, verdict.firstBroken});
 }
 
-void CampaignTally::addKill(const std::optional<QString> &moment)
+void CampaignTally::addKills(const QStringList &moments)
 {
     m_killMode = true;
-    if (moment)
-        ++m_killed[*moment];
-    else
+    for (const QString &moment : moments)
+        ++m_killed[moment];
+    if (moments.isEmpty())
         ++m_notKilled;
 }
 
@@ -59,10 +66,13 @@ QStringList CampaignTally::lines() const
         u"requests: %1"_s.arg(m_requests),
         u"faults: %1"_s.arg(m_faults),
         u"crashes: %1"_s.arg(m_crashes),
+        u"resets: %1"_s.arg(breakdown(m_resets)),
+        u"account_switches: %1"_s.arg(breakdown(m_accountSwitches)),
         u"duplicates: %1"_s.arg(m_duplicates),
         u"lost: %1"_s.arg(m_lost),
         u"cache_mismatches: %1"_s.arg(m_cacheMismatches),
         u"series_broken: %1"_s.arg(m_seriesBroken),
+        u"series_record_lost: %1"_s.arg(m_seriesRecordLost),
         u"left_attention: %1"_s.arg(breakdown(m_leftAttention)),
         u"left_uncertain: %1"_s.arg(breakdown(m_leftUncertain)),
     };

@@ -15,9 +15,9 @@ class CampaignTally
 public:
     void add(const CampaignRun::Result &result);
     void setSeconds(double seconds) { m_seconds = seconds; }
-    // A run with a real kill: where the kill came, or nothing when the
+    // A run with real kills: where each kill came; none when the
     // application side finished first.
-    void addKill(const std::optional<QString> &moment);
+    void addKills(const QStringList &moments);
 
     int failingRuns() const { return int(m_failures.size()); }
     // True when no run broke a check.
@@ -36,6 +36,9 @@ private:
     qint64 m_lost = 0;
     qint64 m_cacheMismatches = 0;
     qint64 m_seriesBroken = 0;
+    qint64 m_seriesRecordLost = 0;
+    QMap<QString, int> m_resets;
+    QMap<QString, int> m_accountSwitches;
     QMap<QString, int> m_leftAttention;
     QMap<QString, int> m_leftUncertain;
     double m_seconds = 0;

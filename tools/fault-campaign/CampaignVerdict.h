@@ -12,6 +12,8 @@ struct CampaignVerdict
     int lost = 0;
     int cacheMismatches = 0;
     int seriesBroken = 0;
+    // Series recovery rows removed while Google holds their operation's change.
+    int seriesRecordLost = 0;
     // Pending rows left after the quiescence, by "side/kind" ("task/create").
     QMap<QString, int> leftAttention;
     QMap<QString, int> leftUncertain;
@@ -26,7 +28,7 @@ struct CampaignVerdict
     bool passed() const
     {
         return duplicates == 0 && lost == 0 && cacheMismatches == 0 && seriesBroken == 0 &&
-               stuck == 0 && firstBroken.isEmpty();
+               seriesRecordLost == 0 && stuck == 0 && firstBroken.isEmpty();
     }
     void breakCheck(int CampaignVerdict::*counter, const QString &what)
     {

@@ -91,7 +91,13 @@ void CampaignWorld::launch()
     m_seriesTransport = std::make_unique<HttpTransport>();
     m_seriesClient = std::make_unique<CalendarSyncEngine>(*m_seriesTransport, *m_clock, root);
     m_seriesEngine = std::make_unique<CalendarSeriesEngine>(*m_seriesClient);
-    runQueues();
+    // As the window: any state but signed in stops everything (a 401 signs out).
+    QObject::connect(m_signIn.get(), &GoogleSignInService::stateChanged, m_signIn.get(), [this] {
+        if (!isSignedIn(*m_signIn))
+            m_guard.handleSignedOut();
+    });
+    afterSignIn();
+    driveUntilIdle();
     syncBoth();
 }
 
@@ -143,7 +149,7 @@ bool CampaignWorld::waitFor(const std::function<bool()> &done)
 bool CampaignWorld::driveUntilQuiet()
 {
     // Each busy controller waits on one request at most.
-    return waitFor([&] { return !isBusy() || heldCount() >= busyCount(); });
+    return waitFor([&] { return !isBusy() || ownedHeldCount() >= busyCount(); });
 }
 
 bool CampaignWorld::driveUntilIdle()
@@ -169,7 +175,36 @@ bool CampaignWorld::ensureSignedIn()
         return true;
     m_client->signInAgain();
     m_signIn->restorePreviousSignIn();
-    return waitFor([&] { return isSignedIn(*m_signIn); });
+    if (!waitFor([&] { return isSignedIn(*m_signIn); }))
+        return false;
+    return afterSignIn().has_value();
+}
+
+std::optional<CampaignAccountGuard::Outcome> CampaignWorld::signInAs(const QString &email)
+{
+    m_client->signInAs(email);
+    m_signIn->restorePreviousSignIn();
+    if (!waitFor([&] { return m_signIn->state() == GoogleSignInService::State::signedIn(email); }))
+        return std::nullopt;
+    return afterSignIn();
+}
+
+std::optional<CampaignAccountGuard::Outcome> CampaignWorld::afterSignIn()
+{
+    const CampaignAccountGuard::Outcome outcome = m_guard.handleSignIn();
+    if (CampaignAccountGuard::resumes(outcome) && !resumeQueues())
+        return std::nullopt;
+    return outcome;
+}
+
+bool CampaignWorld::resumeQueues()
+{
+    m_tasks->retryNow(*m_signIn, *m_context, false);
+    if (!driveUntilQuiet())
+        return false;
+    m_events->cancelRetryTask();
+    m_events->startProcessing(*m_signIn, *m_context);
+    return driveUntilQuiet();
 }
 
 bool CampaignWorld::runQueues(bool rearmStoppedRows)
@@ -207,6 +242,12 @@ void CampaignWorld::moveClock(std::chrono::milliseconds duration)
         CampaignClockFile::write(m_endpoint.folder, m_clock->now());
 }
 
+void CampaignWorld::holdNextRequest(bool hold)
+{
+    if (m_plan)
+        m_plan->holdNextRequest(hold);
+}
+
 int CampaignWorld::heldCount() const
 {
     return m_server ? m_server->fake().heldCount() : 0;
@@ -218,6 +259,20 @@ void CampaignWorld::endHeld()
         m_plan->resolveHeld();
     else if (m_server)
         m_server->fake().releaseHeld();
+}
+
+void CampaignWorld::disownHeldRequests()
+{
+    m_disownedHeld = heldCount();
+}
+
+int CampaignWorld::ownedHeldCount()
+{
+    // Held requests end all together: once fewer are held, none is disowned.
+    const int held = heldCount();
+    if (held < m_disownedHeld)
+        m_disownedHeld = 0;
+    return held - m_disownedHeld;
 }
 
 bool CampaignWorld::runSync(const std::function<void(std::shared_ptr<bool>)> &begin)

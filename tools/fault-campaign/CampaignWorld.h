@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fault-campaign/CampaignAccountGuard.h"
 #include "fault-campaign/CampaignServer.h"
 #include "fault-campaign/CampaignSignInClient.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CalendarEventMoveController;
 class CalendarMutationController;
@@ -39,7 +41,8 @@ class TaskSyncController;
 // in the folder so that the next process to open the folder goes on from it.
 //
 // A crash destroys the application's side without stopping anything; a
-// launch reopens the store from its file and starts as the window does.
+// launch reopens the store from its file and starts as the window does. The
+// sign-in state is handled as the window handles it (CampaignAccountGuard).
 //
 // Only one side works at a time between steps: every call lets the event
 // loop run until the controllers are quiet (idle, or waiting only on held
@@ -92,6 +95,26 @@ public:
 
     // Held requests are ended by the plan's dice when a step resolves them.
     void setFaultPlan(CampaignFaultPlan *plan) { m_plan = plan; }
+    // Whether a step may hold a request: only with Google's side in this process.
+    bool canHoldRequests() const { return m_server && m_plan; }
+    // Holds the next API request (see CampaignFaultPlan); false takes it back.
+    void holdNextRequest(bool hold = true);
+    int heldCount() const;
+    // Ends the held requests as the plan's dice say.
+    void endHeld();
+    // The controllers stopped: no controller waits on the requests held now,
+    // so that a controller busy with a new request is not taken as quiet.
+    void disownHeldRequests();
+
+    CampaignAccountGuard &accountGuard() { return m_guard; }
+    // The user picks `email` in the browser's sign-in; then the window's
+    // guard runs, and the queues resume where the window resumes them.
+    // Nothing when the sign-in or the queues never settled.
+    std::optional<CampaignAccountGuard::Outcome> signInAs(const QString &email);
+    // The window's resumption of its queues after a sign-in: the task queue
+    // at once, the calendar queue without its delayed retry. Held requests
+    // stay held. False when the controllers never settled.
+    bool resumeQueues();
 
     // Opens the store and starts the application's side as the window does
     // at launch: restored sign-in, queues resumed, one sync of each kind.
@@ -121,10 +144,10 @@ private:
     bool isBusy() const;
     int busyCount() const;
     bool waitFor(const std::function<bool()> &done);
+    int ownedHeldCount();
     bool ensureSignedIn();
+    std::optional<CampaignAccountGuard::Outcome> afterSignIn();
     bool runSync(const std::function<void(std::shared_ptr<bool>)> &begin);
-    int heldCount() const;
-    void endHeld();
     void moveClock(std::chrono::milliseconds duration);
 
     std::unique_ptr<CampaignServer> m_ownServer;
@@ -134,6 +157,8 @@ private:
     Endpoint m_endpoint;
     std::unique_ptr<CampaignSignInClient> m_client;
     CampaignFaultPlan *m_plan = nullptr;
+    CampaignAccountGuard m_guard{*this};
+    int m_disownedHeld = 0;
 
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<ModelContext> m_context;

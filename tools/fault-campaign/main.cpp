@@ -63,7 +63,7 @@ int runKillChild(const QCommandLineParser &parser, quint64 seed)
     if (parser.isSet(u"child-log"_s))
         log = [&out](const QString &line) { out << u"  child: "_s << line << Qt::endl; };
     CampaignRun run(seed, endpoint, log);
-    return run.runStepsAlone() ? 0 : CampaignKillRun::stuckExitCode;
+    return run.runStepsAlone(parser.isSet(u"take-over"_s)) ? 0 : CampaignKillRun::stuckExitCode;
 }
 
 QCommandLineOption hidden(const QString &name, const QString &valueName = {})
@@ -92,12 +92,13 @@ int main(int argc, char *argv[])
         {u"seed"_s, u"Run this one seed, logging every step."_s, u"N"_s},
         {u"first-seed"_s, u"Seed of the first run (default 1)."_s, u"N"_s},
         {u"fault-rate"_s, u"Share of requests that meet a fault (default 0.15)."_s, u"P"_s},
-        {u"kill"_s, u"Run the edits in a child process, killed (SIGKILL) at a moment drawn "
-                    u"from the seed, then check as usual."_s},
+        {u"kill"_s, u"Run the edits in child processes, killed (SIGKILL) at moments drawn "
+                    u"from the seed, each taking over from the one before, then check as usual."_s},
     });
     parser.addOptions({hidden(u"kill-child"_s, u"SEED"_s), hidden(u"folder"_s, u"PATH"_s),
                        hidden(u"port"_s, u"N"_s), hidden(u"first-list"_s, u"ID"_s),
-                       hidden(u"second-list"_s, u"ID"_s), hidden(u"child-log"_s)});
+                       hidden(u"second-list"_s, u"ID"_s), hidden(u"child-log"_s),
+                       hidden(u"take-over"_s)});
     parser.process(app);
 
     const auto runs = count(parser, u"runs"_s, 200);
@@ -128,9 +129,10 @@ int main(int argc, char *argv[])
                                 single ? log : CampaignRun::Log());
             const CampaignKillRun::Result result = run.run();
             tally.add(result.run);
-            tally.addKill(result.killedAt
-                              ? std::optional(CampaignKillRun::momentName(*result.killedAt))
-                              : std::nullopt);
+            QStringList kills;
+            for (const CampaignKillRun::Moment moment : result.kills)
+                kills.append(CampaignKillRun::momentName(moment));
+            tally.addKills(kills);
             continue;
         }
         CampaignRun run(current, *faultRate, single ? log : CampaignRun::Log());
