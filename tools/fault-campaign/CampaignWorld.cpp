@@ -35,6 +35,9 @@ namespace {
 // depends on it.
 constexpr qint64 stuckAfterMilliseconds = 120'000;
 constexpr int maximumClockWakes = 20'000;
+// Google settles a request within the app's transfer timeout: it never
+// applies one long after the app has given up waiting for it.
+constexpr qint64 heldAtMostSeconds = 60;
 
 bool isSignedIn(const GoogleSignInService &signIn)
 {
@@ -225,21 +228,32 @@ bool CampaignWorld::advanceClock(std::chrono::seconds duration)
         const std::optional<QDateTime> next = m_clock->nextDeadline();
         if (!next || *next > target)
             break;
-        moveClock(std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(*next))));
+        if (!moveClockTo(*next) || !driveUntilQuiet())
+            return false;
+    }
+    return moveClockTo(target) && driveUntilQuiet();
+}
+
+bool CampaignWorld::moveClockTo(const QDateTime &target)
+{
+    // The clock stands still between moves, so a hold first seen now began now.
+    if (heldCount() == 0)
+        m_heldSince.reset();
+    else if (!m_heldSince)
+        m_heldSince = m_clock->now();
+    if (m_heldSince && m_heldSince->addSecs(heldAtMostSeconds) <= target) {
+        endHeld();
+        m_heldSince.reset();
         if (!driveUntilQuiet())
             return false;
     }
-    moveClock(std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(target))));
-    return driveUntilQuiet();
-}
-
-void CampaignWorld::moveClock(std::chrono::milliseconds duration)
-{
-    m_clock->advance(duration);
+    m_clock->advance(
+        std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(target))));
     // Woken sleepers send their requests only once the loop runs, so Google's
     // side reads the new time before it stamps anything they send.
     if (m_ownClock)
         CampaignClockFile::write(m_endpoint.folder, m_clock->now());
+    return true;
 }
 
 void CampaignWorld::holdNextRequest(bool hold)

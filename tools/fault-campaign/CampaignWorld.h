@@ -148,7 +148,9 @@ private:
     bool ensureSignedIn();
     std::optional<CampaignAccountGuard::Outcome> afterSignIn();
     bool runSync(const std::function<void(std::shared_ptr<bool>)> &begin);
-    void moveClock(std::chrono::milliseconds duration);
+    // Moves the clock on; a request held since `heldAtMostSeconds` before
+    // `target` is settled first.
+    bool moveClockTo(const QDateTime &target);
 
     std::unique_ptr<CampaignServer> m_ownServer;
     CampaignServer *m_server = nullptr;
@@ -159,6 +161,7 @@ private:
     CampaignFaultPlan *m_plan = nullptr;
     CampaignAccountGuard m_guard{*this};
     int m_disownedHeld = 0;
+    std::optional<QDateTime> m_heldSince;
 
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<ModelContext> m_context;

@@ -227,7 +227,8 @@ void tst_TaskMutationQueue::createLeftByAnEndedRunIsLookedForFirst()
     f->fake->releaseHeld();
     f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
     f->controller->retryNow(*f->signIn, *f->context, false);
-    QVERIFY(f->waitUntilIdle());
+    // The context outlived the cut-off run here, and with it the row's wait.
+    QVERIFY(f->advance(60s));
 
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
@@ -240,19 +241,23 @@ void tst_TaskMutationQueue::createCutOffWhileHeldMakesOneCopy_data()
 {
     QTest::addColumn<bool>("restart"); // else a reset: sign-out, account switch
     QTest::addColumn<bool>("editAfter");
+    QTest::addColumn<bool>("appliedLate"); // after the next pass has started
 
-    QTest::newRow("reset, run at once: adopted") << false << false;
-    QTest::newRow("reset, new title, 10 s on: one task, new title") << false << true;
-    QTest::newRow("restart, new title, 10 s on: one task, new title") << true << true;
+    QTest::newRow("reset, run at once: adopted") << false << false << false;
+    QTest::newRow("reset, new title, 10 s on: one task, new title") << false << true << false;
+    QTest::newRow("restart, new title, 10 s on: one task, new title") << true << true << false;
+    QTest::newRow("reset, run at once, applied later: adopted") << false << false << true;
+    QTest::newRow("reset, new title, applied later: one task, new title") << false << true << true;
 }
 
 // Google applies a create whose pass was cut off while it waited for the
-// answer. However soon the next pass runs, and whatever the user changed
-// meanwhile, that copy is found by the values that went out.
+// answer, before the next pass or while it runs. However soon that pass
+// runs, and whatever the user changed meanwhile, Google ends with one copy.
 void tst_TaskMutationQueue::createCutOffWhileHeldMakesOneCopy()
 {
     QFETCH(bool, restart);
     QFETCH(bool, editAfter);
+    QFETCH(bool, appliedLate);
 
     const QString list = f->defaultList();
     f->fake->injectFault(insertRoute, FakeFault::hold());
@@ -267,17 +272,24 @@ void tst_TaskMutationQueue::createCutOffWhileHeldMakesOneCopy()
         f->controller->reset();
     }
     QVERIFY(f->waitUntilIdle());
-    f->fake->releaseHeld();
-    QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+    if (!appliedLate) {
+        f->fake->releaseHeld();
+        QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+    }
 
     if (editAfter) {
         f->controller->updateTask(task, u"手紙を出す"_s, std::nullopt, false, std::nullopt,
                                   std::nullopt, *f->signIn, *f->context);
-        f->clock->advance(10s);
+        QVERIFY(f->advance(10s));
     } else {
         f->controller->retryNow(*f->signIn, *f->context, false);
     }
     QVERIFY(f->waitUntilIdle());
+    if (appliedLate) {
+        QCOMPARE(f->fake->requestCount(insertRoute), 1);
+        f->fake->releaseHeld();
+    }
+    QVERIFY(f->advance(60s));
 
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
