@@ -13,6 +13,7 @@
 #include "sync/account/GoogleSignInError.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
 #include "sync/taskqueue/FetchOrEmpty.h"
+#include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatingTasks.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
@@ -64,6 +65,17 @@ std::optional<QList<std::shared_ptr<PendingTaskMutation>>> fetchQueue(const Mode
     }
 }
 
+bool isMoveOutcomeUnknown(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MoveOutcomeUnknownError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 TaskMutationController::TaskMutationController(Settings &settings, Clock &clock, ApiRoot root,
@@ -77,6 +89,7 @@ TaskMutationController::~TaskMutationController()
 {
     // A pass waiting for Google resumes inside abort(), sees a stale
     // generation and ends without touching anything.
+    m_isEnding = true;
     ++m_generation;
     m_transport->abort();
 }
@@ -229,10 +242,12 @@ TaskMutationController::sendPicked(TaskMutationController *controller, qint64 ge
     }
     if (!self || !context || !signIn)
         co_return PassStep::end;
-    // A reset cancels the pass: the row stays exactly as it was.
     if (self->m_generation != generation ||
-        (failure && failureKind(failure) == FailureKind::cancelled))
+        (failure && failureKind(failure) == FailureKind::cancelled)) {
+        if (!self->m_isEnding)
+            self->waitOutCutOffWrite(*row);
         co_return PassStep::end;
+    }
     if (!failure) {
         try {
             self->settle(row, *context);
@@ -244,6 +259,16 @@ TaskMutationController::sendPicked(TaskMutationController *controller, qint64 ge
         }
     }
     co_return self->handleFailure(failure, row, generation, *signIn, *context);
+}
+
+// A reset cancels the pass and the row keeps its count and error. But a write
+// cut off in flight may still be applied by Google: sent again at once, a
+// create would be looked for in vain and made twice, and a newer edit would
+// be overwritten by the older one. The row, and its task's rows, wait for the
+// transport's idle timeout, after which Google is taken to have settled it.
+void TaskMutationController::waitOutCutOffWrite(PendingTaskMutation &row)
+{
+    row.setNotBefore(m_clock.now().addMSecs(m_transport->transferTimeout().count()));
 }
 
 void TaskMutationController::settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context)
@@ -260,6 +285,10 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
                                       std::shared_ptr<PendingTaskMutation> row, qint64 generation,
                                       GoogleSignInService &signIn, ModelContext &context)
 {
+    if (isMoveOutcomeUnknown(failure)) {
+        waitForMovedTask(*row, failure, context);
+        return PassStep::nextRow;
+    }
     const std::optional<TaskQueueFailureRules::Outcome> outcome =
         TaskQueueFailureRules(m_settings).apply(failure, row, context);
     if (!outcome) {
@@ -294,6 +323,25 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
     if (m_retryTimer || m_generation != generation)
         return;
     armRetryTimer(retryBackoffDelay(row.attemptCount()), generation, signIn, context);
+}
+
+// Only reading both lists anew can tell where the task went, so only the move
+// and the rows of its task wait; the rest of the queue must not starve
+// behind a row that no quick retry can settle.
+void TaskMutationController::waitForMovedTask(PendingTaskMutation &row,
+                                              const std::exception_ptr &failure,
+                                              ModelContext &context)
+{
+    row.setAttemptCount(row.attemptCount() + 1);
+    row.setLastError(describeFailure(failure));
+    row.setNotBefore(m_clock.now().addSecs(retryBackoffDelay(row.attemptCount()).count()));
+    setErrorMessage(*row.lastError());
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // The wait stays in the context and goes with the next save.
+    }
+    setProcessingMutationID(std::nullopt);
 }
 
 void TaskMutationController::armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue,

@@ -175,11 +175,14 @@ private:
                                                          qint64 generation, qint64 taskModelID,
                                                          double tapTime);
     QCoro::Task<QString> accessToken(QPointer<GoogleSignInService> signIn);
+    void waitOutCutOffWrite(PendingTaskMutation &row);
     void settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context);
     PassStep handleFailure(std::exception_ptr failure, std::shared_ptr<PendingTaskMutation> row,
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void retryAfterBackoff(PendingTaskMutation &row, const std::exception_ptr &failure,
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    void waitForMovedTask(PendingTaskMutation &row, const std::exception_ptr &failure,
+                          ModelContext &context);
     void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
@@ -210,6 +213,7 @@ private:
     std::optional<quint64> m_retryTimer;
     quint64 m_lastTimerID = 0;
     std::optional<QUuid> m_processingMutationID;
+    bool m_isEnding = false;
     qint64 m_generation = 0;
     std::optional<QString> m_errorMessage;
     QSet<qint64> m_hiddenTaskModelIDs;

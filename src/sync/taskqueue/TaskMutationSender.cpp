@@ -25,9 +25,6 @@ namespace {
 
 // A create this old may have reached Google on an earlier pass that was cut short.
 constexpr qint64 duplicateCheckAgeSeconds = 3;
-// The transport's idle timeout: a request that has moved no byte for this long
-// is given up, and Google is taken to have settled it one way or the other.
-constexpr qint64 cutOffCreateWaitSeconds = 60;
 
 void throwIfStale(const QPointer<ModelContext> &context,
                   const TaskMutationSender::StaleCheck &isStale)
@@ -145,13 +142,6 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         // processor saves the flag with the failure.
         if (repeat && isRefusal(error))
             row->setRepeatCreateAttempted(false);
-        throw;
-    } catch (const HttpTransportError &error) {
-        // Cut off by a reset, the POST may still be applied after the next
-        // pass's duplicate check has looked in vain; that pass would then
-        // create a second copy. The row waits until Google has settled it.
-        if (error.errorCase() == HttpTransportError::Case::cancelled)
-            row->setNotBefore(m_clock.now().addSecs(cutOffCreateWaitSeconds));
         throw;
     }
     throwIfStale(context, isStale);

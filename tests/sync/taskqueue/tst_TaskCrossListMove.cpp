@@ -166,7 +166,12 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
 
     f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
                               *f->signIn, *f->context);
+    // Queued behind the waiting move, an edit of another task still goes out.
+    const auto other = f->seedCached(source, u"別件"_s);
+    f->controller->updateTask(other, u"別件を済ませる"_s, std::nullopt, false, std::nullopt,
+                              std::nullopt, *f->signIn, *f->context);
     QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->store().task(source, other->remoteID()).title, u"別件を済ませる"_s);
 
     const QString unknown = MoveOutcomeUnknownError().description();
     QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
@@ -178,7 +183,8 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
     QCOMPARE(task->remoteID(), oldID);
     QCOMPARE(task->taskListID(), source);
     QCOMPARE(f->fake->requestCount(moveRoute), 1);
-    QCOMPARE(f->fake->requestCount(patchRoute), 0);
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QVERIFY(move->notBefore() > f->clock->now());
     QVERIFY(f->controller->hasRetryTimer());
     QCOMPARE(loadFullTaskPullRequests(*f->settings), (QSet<QString>{source, destination}));
 

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void createLeftByAnEndedRunIsLookedForFirst();
     void createCutOffWhileHeldMakesOneCopy_data();
     void createCutOffWhileHeldMakesOneCopy();
+    void editCutOffWhileHeldIsNotAppliedOverANewerOne();
     void repeatCreateFlagIsStoredBeforeItsRequest();
     void statusFollowUpFailingLeavesAPatchUnderGooglesID_data();
     void statusFollowUpFailingLeavesAPatchUnderGooglesID();
@@ -227,8 +228,7 @@ void tst_TaskMutationQueue::createLeftByAnEndedRunIsLookedForFirst()
     f->fake->releaseHeld();
     f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
     f->controller->retryNow(*f->signIn, *f->context, false);
-    // The context outlived the cut-off run here, and with it the row's wait.
-    QVERIFY(f->advance(60s));
+    QVERIFY(f->waitUntilIdle());
 
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
@@ -296,6 +296,31 @@ void tst_TaskMutationQueue::createCutOffWhileHeldMakesOneCopy()
     QCOMPARE(remote.size(), 1);
     QCOMPARE(remote.at(0).title, editAfter ? u"手紙を出す"_s : u"手紙"_s);
     QCOMPARE(task->remoteID(), remote.at(0).id);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// An edit cut off by a reset can still land on Google after the next pass.
+// Had that pass sent a newer edit at once, the older one would overwrite it.
+void tst_TaskMutationQueue::editCutOffWhileHeldIsNotAppliedOverANewerOne()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"手紙"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    f->controller->updateTask(task, u"手紙を書く"_s, std::nullopt, false, std::nullopt,
+                              std::nullopt, *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    f->controller->reset();
+    QVERIFY(f->waitUntilIdle());
+
+    f->controller->updateTask(task, u"手紙を出す"_s, std::nullopt, false, std::nullopt,
+                              std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->advance(10s));
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    f->fake->releaseHeld();
+    QVERIFY(f->advance(60s));
+
+    QCOMPARE(f->store().task(list, task->remoteID()).title, u"手紙を出す"_s);
+    QCOMPARE(task->title(), u"手紙を出す"_s);
     QVERIFY(f->queue().isEmpty());
 }
 
@@ -607,6 +632,7 @@ void tst_TaskMutationQueue::resetDuringHeldSendLeavesTheRowAndArmsNothing()
     QCOMPARE(row->attemptCount(), 0);
     QVERIFY(!row->lastError());
     QVERIFY(!row->requiresAttention());
+    QCOMPARE(row->notBefore(), f->clock->now().addSecs(60));
     QVERIFY(!f->controller->errorMessage());
 }
 
