@@ -144,10 +144,15 @@ QCoro::Task<> GoogleSignInService::runWithAccessToken(TokenPass pass)
 // revoked and signs out, inside validAccessToken().
 QCoro::Task<QString> GoogleSignInService::replacementAccessToken(QString rejected)
 {
-    if (!m_sampleMode)
-        m_client.discardAccessToken(rejected);
+    discardRejectedAccessToken(rejected);
     const QString token = co_await validAccessToken();
     co_return token;
+}
+
+void GoogleSignInService::discardRejectedAccessToken(const QString &rejected)
+{
+    if (!m_sampleMode)
+        m_client.discardAccessToken(rejected);
 }
 
 bool GoogleSignInService::isAuthorizationRevoked(const GoogleSignInClientError &error)

@@ -106,6 +106,11 @@ public:
     using TokenPass = std::function<QCoro::Task<>(QString accessToken)>;
     QCoro::Task<> runWithAccessToken(TokenPass pass);
 
+    // Forgets `rejected`, an access token Google answered with 401 before it
+    // expired, so that the next validAccessToken() refreshes it. The queues
+    // call it and retry later; only a refused refresh signs out.
+    void discardRejectedAccessToken(const QString &rejected);
+
     // Whether `error` means that Google no longer honours the stored grant.
     static bool isAuthorizationRevoked(const GoogleSignInClientError &error);
     // Whether `clientID` is a filled-in OAuth client ID of an installed application.

@@ -698,12 +698,13 @@ CalendarMutationController::sendChosen(CalendarMutationController *controller, q
     const QPointer<GoogleSignInService> signIn(signInService);
     const QPointer<ModelContext> context(modelContext);
     std::exception_ptr failure;
+    QString token;
     try {
         // Asking while nobody is signed in would sign the user out: the row
         // fails and waits for its retry instead.
         if (!signIn || signIn->state().kind() != GoogleSignInService::State::Case::signedIn)
             throw GoogleSignInError(GoogleSignInError::Case::notSignedIn);
-        const QString token = co_await signIn->validAccessToken();
+        token = co_await signIn->validAccessToken();
         // A stop while the token was fetched ends the pass before any request.
         if (!self || !context || self->m_generation != generation)
             co_return PassStep::end;
@@ -729,6 +730,9 @@ CalendarMutationController::sendChosen(CalendarMutationController *controller, q
             failure = std::current_exception();
         }
     }
+    // The retry must not meet the same refused token until it expires.
+    if (failureKind(failure) == FailureKind::unauthorized)
+        signIn->discardRejectedAccessToken(token);
     co_return self->handleFailure(failure, row, generation, *signIn, *context);
 }
 

@@ -225,8 +225,9 @@ TaskMutationController::sendPicked(TaskMutationController *controller, qint64 ge
     const QPointer<GoogleSignInService> signIn(signInService);
     const QPointer<ModelContext> context(modelContext);
     std::exception_ptr failure;
+    QString token;
     try {
-        const QString token = co_await self->accessToken(signIn);
+        token = co_await self->accessToken(signIn);
         // A reset while the token was fetched cancels the pass before any request.
         if (!self || !context || self->m_generation != generation)
             co_return PassStep::end;
@@ -258,6 +259,9 @@ TaskMutationController::sendPicked(TaskMutationController *controller, qint64 ge
             failure = std::current_exception();
         }
     }
+    // The retry must not meet the same refused token until it expires.
+    if (failureKind(failure) == FailureKind::unauthorized)
+        signIn->discardRejectedAccessToken(token);
     co_return self->handleFailure(failure, row, generation, *signIn, *context);
 }
 

@@ -16,6 +16,8 @@
 #include "platform/MemorySecretStore.h"
 #include "platform/Settings.h"
 #include "sync/calendar/CalendarSyncController.h"
+#include "sync/events/CalendarMutationController.h"
+#include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
 
 #include <QTemporaryDir>
@@ -35,6 +37,7 @@ const QString alice = u"alice@example.com"_s;
 const QString storeKey = u"google-sign-in"_s;
 const QString taskTitle = u"牛乳を買う"_s;
 const QString eventTitle = u"定例会議"_s;
+const QString newTitle = u"新しい題"_s;
 
 enum class Side { tasks, calendar };
 
@@ -60,7 +63,8 @@ QString firstRoute(Side side)
 
 } // namespace
 
-// What the task and calendar sync do when Google refuses their access token
+// What the task and calendar sync and the two queues do when Google refuses
+// their access token
 // while the grant may still be good.
 class tst_RejectedAccessToken : public QObject
 {
@@ -72,10 +76,14 @@ private Q_SLOTS:
 
     void rejectedTokenIsRefreshedOnceBeforeSigningOut_data();
     void rejectedTokenIsRefreshedOnceBeforeSigningOut();
+    void queueRetriesARejectedTokenWithANewOne_data();
+    void queueRetriesARejectedTokenWithANewOne();
 
 private:
     void syncOnce(Side side);
     bool isCached(Side side) const;
+    QString titleOnGoogle(Side side) const;
+    bool queueIsBusy(Side side) const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ManualClock> m_clock;
@@ -89,6 +97,8 @@ private:
     std::unique_ptr<ModelContext> m_context;
     std::unique_ptr<TaskSyncController> m_tasks;
     std::unique_ptr<CalendarSyncController> m_calendar;
+    std::unique_ptr<TaskMutationController> m_taskQueue;
+    std::unique_ptr<CalendarMutationController> m_eventQueue;
     QString m_eventID;
 };
 
@@ -128,10 +138,14 @@ void tst_RejectedAccessToken::init()
     const ApiRoot root = *ApiRoot::loopback(m_fake->baseUrl());
     m_tasks = std::make_unique<TaskSyncController>(*m_settings, *m_clock, root);
     m_calendar = std::make_unique<CalendarSyncController>(*m_settings, *m_clock, root);
+    m_taskQueue = std::make_unique<TaskMutationController>(*m_settings, *m_clock, root);
+    m_eventQueue = std::make_unique<CalendarMutationController>(*m_settings, *m_clock, root);
 }
 
 void tst_RejectedAccessToken::cleanup()
 {
+    m_eventQueue.reset();
+    m_taskQueue.reset();
     m_calendar.reset();
     m_tasks.reset();
     m_context.reset();
@@ -164,6 +178,21 @@ bool tst_RejectedAccessToken::isCached(Side side) const
     const auto tasks = m_context->fetch<TaskRecord>();
     return std::any_of(tasks.cbegin(), tasks.cend(),
                        [](const auto &task) { return task->title() == taskTitle; });
+}
+
+QString tst_RejectedAccessToken::titleOnGoogle(Side side) const
+{
+    if (side == Side::calendar)
+        return m_fake->calendar(alice).event(alice, m_eventID).value(u"summary"_s).toString();
+    const FakeTaskStore &tasks = m_fake->tasks(alice);
+    return tasks.tasks(tasks.taskList(FakeTaskStore::defaultListAlias).id)
+        .constFirst()
+        .title.value_or(QString());
+}
+
+bool tst_RejectedAccessToken::queueIsBusy(Side side) const
+{
+    return side == Side::tasks ? m_taskQueue->isProcessing() : m_eventQueue->isProcessing();
 }
 
 void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut_data()
@@ -220,6 +249,43 @@ void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut()
     QCOMPARE(m_signIn->state(), State::signedOut());
     QVERIFY(!m_store->contains(storeKey));
     QVERIFY(!m_client->currentUser());
+}
+
+void tst_RejectedAccessToken::queueRetriesARejectedTokenWithANewOne_data()
+{
+    QTest::addColumn<Side>("side");
+    QTest::newRow("task queue") << Side::tasks;
+    QTest::newRow("event queue") << Side::calendar;
+}
+
+// A queue that meets a 401 retries after its back-off with a new token, not
+// with the refused one until it expires, and never signs out on its own.
+void tst_RejectedAccessToken::queueRetriesARejectedTokenWithANewOne()
+{
+    QFETCH(Side, side);
+    syncOnce(side);
+    QVERIFY(isCached(side));
+    const int tokenRequestsBefore = m_fake->requestCount(u"oauth.token"_s);
+    m_fake->oauth().revokeAccessToken(m_client->currentUser()->accessToken);
+
+    if (side == Side::tasks) {
+        const auto task = m_context->fetch<TaskRecord>().constFirst();
+        m_taskQueue->updateTask(task, newTitle, std::nullopt, false, std::nullopt, std::nullopt,
+                                *m_signIn, *m_context);
+    } else {
+        const auto event = m_context->fetchByKey<CalendarEventRecord>(
+            CalendarEventRecord::remoteKeyFor(alice, m_eventID));
+        m_eventQueue->updateEvent(event, newTitle, *event->startAt(), *event->endAt(), false,
+                                  *m_signIn, *m_context);
+    }
+    QTRY_VERIFY(!queueIsBusy(side));
+    QCOMPARE(titleOnGoogle(side), side == Side::tasks ? taskTitle : eventTitle);
+    m_clock->advance(std::chrono::seconds(5));
+    QTRY_COMPARE(titleOnGoogle(side), newTitle);
+
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), tokenRequestsBefore + 1);
+    QCOMPARE(m_signIn->state(), State::signedIn(alice));
+    QVERIFY(m_store->contains(storeKey));
 }
 
 QTEST_MAIN(tst_RejectedAccessToken)
