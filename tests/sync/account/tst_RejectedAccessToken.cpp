@@ -64,8 +64,7 @@ QString firstRoute(Side side)
 } // namespace
 
 // What the task and calendar sync and the two queues do when Google refuses
-// their access token
-// while the grant may still be good.
+// their access token while the grant may still be good.
 class tst_RejectedAccessToken : public QObject
 {
     Q_OBJECT
