@@ -636,8 +636,10 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
     try {
         while (self && self->m_generation == generation && signIn && context) {
             const auto queue = fetchQueue(*context);
-            if (!queue)
+            if (!queue) {
+                self->retryUnreadQueue(generation, *signIn, *context);
                 break;
+            }
             QSet<QString> blocked = skipped;
             for (const auto &row : *queue) {
                 if (isBlockingKind(row->kind()))
@@ -812,6 +814,17 @@ void CalendarMutationController::armWakeUp(
         return;
     const qint64 milliseconds = std::max<qint64>(0, m_clock.now().msecsTo(*wakeAt));
     armRetryTask(std::chrono::milliseconds(milliseconds), generation, signIn, context);
+}
+
+// A wake-up that fired while this pass ran counted on the pass to send its
+// row. Without the queue the pass cannot tell when rows are due, so it looks
+// again after the first back-off step.
+void CalendarMutationController::retryUnreadQueue(qint64 generation, GoogleSignInService &signIn,
+                                                  ModelContext &context)
+{
+    if (m_retryTask || m_generation != generation)
+        return;
+    armRetryTask(retryBackoffDelay(1), generation, signIn, context);
 }
 
 void CalendarMutationController::armRetryTask(std::chrono::milliseconds delay, qint64 generation,

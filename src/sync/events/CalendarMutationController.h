@@ -165,6 +165,7 @@ private:
     void setHeldKindMessage(const QList<std::shared_ptr<PendingCalendarMutation>> &queue);
     void armWakeUp(const QList<std::shared_ptr<PendingCalendarMutation>> &sendable,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void armRetryTask(std::chrono::milliseconds delay, qint64 generation,
                       GoogleSignInService &signIn, ModelContext &context);
     void endPass(qint64 generation, ModelContext *context);

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void accessRefusalHoldsOnlyAnAccessUpdate();
     void accessChangeOnAReadOnlyCalendarIsRefusedUnsent();
     void deleteWaitsEightSecondsForUndo();
+    void waitingDeleteOutlivesAPassThatCannotReadTheQueue();
     void restoreWaitsForTheDeleteBeforeIt();
     void deleteAfterARestoreGoesOutLast();
     void editAfterALostCreateAnswerReachesGoogle();
@@ -664,6 +665,36 @@ void tst_CalendarMutationQueue::deleteWaitsEightSecondsForUndo()
     QCOMPARE(f->store().event(f->account, kept->remoteID()).value(u"status"_s).toString(),
              u"cancelled"_s);
     QVERIFY(!f->controller->undoDelete(kept, *f->context));
+}
+
+// The delete's wake-up fires while another event's edit is sent, and counts
+// on the running pass, which then cannot read the queue. Something must still
+// wake the delete, or it waits for the next edit.
+void tst_CalendarMutationQueue::waitingDeleteOutlivesAPassThatCannotReadTheQueue()
+{
+    const auto deleted = f->seedSingle(u"消す"_s, 10);
+    const auto edited = f->seedSingle(u"送る"_s, 12);
+    f->controller->deleteEvent(deleted, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->hasRetryTask());
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    update(edited, u"送った"_s);
+    QVERIFY(waitForHeld());
+    f->clock->advance(8s);
+    QCoreApplication::processEvents();
+    QVERIFY(!f->controller->hasRetryTask());
+
+    f->context->setFetchFailureForTesting(u"読み込めません"_s, ModelKind::pendingCalendar);
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    f->context->setFetchFailureForTesting(std::nullopt);
+    QCOMPARE(f->store().event(f->account, edited->remoteID()).value(u"summary"_s).toString(),
+             u"送った"_s);
+    QVERIFY(f->controller->hasRetryTask());
+
+    QVERIFY(f->advance(5s));
+    QCOMPARE(f->count(deleteRoute), 1);
+    QVERIFY(f->queue().isEmpty());
 }
 
 // An occurrence deleted and then restored before the delete went out ends
