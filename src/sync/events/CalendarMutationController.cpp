@@ -135,6 +135,7 @@ CalendarMutationController::~CalendarMutationController()
 {
     // A pass waiting for Google resumes inside abort(), sees a stale
     // generation and ends without touching anything.
+    m_isEnding = true;
     ++m_generation;
     m_transport->abort();
 }
@@ -714,11 +715,14 @@ CalendarMutationController::sendChosen(CalendarMutationController *controller, q
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !context || !signIn || self->m_generation != generation)
+    if (!self || !context || !signIn)
         co_return PassStep::end;
-    // Our own cancellation leaves the row exactly as it was.
-    if (failure && failureKind(failure) == FailureKind::cancelled)
+    if (self->m_generation != generation ||
+        (failure && failureKind(failure) == FailureKind::cancelled)) {
+        if (!self->m_isEnding)
+            self->waitOutCutOffWrite(*row);
         co_return PassStep::end;
+    }
     if (!failure) {
         try {
             context->remove(row);
@@ -736,6 +740,16 @@ CalendarMutationController::sendChosen(CalendarMutationController *controller, q
     if (failureKind(failure) == FailureKind::unauthorized)
         signIn->discardRejectedAccessToken(token);
     co_return self->handleFailure(failure, row, generation, *signIn, *context);
+}
+
+// A stop cancels the pass and the row keeps its count and error. But a write
+// cut off in flight may still be applied by Google: sent again at once, a
+// newer edit would be overwritten by the older one landing late. The row,
+// and its event's rows, wait for the transport's idle timeout, after which
+// Google is taken to have settled it.
+void CalendarMutationController::waitOutCutOffWrite(PendingCalendarMutation &row)
+{
+    row.setNotBefore(m_clock.now().addMSecs(m_transport->transferTimeout().count()));
 }
 
 CalendarMutationController::PassStep CalendarMutationController::handleFailure(

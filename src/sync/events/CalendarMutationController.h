@@ -165,6 +165,7 @@ private:
     void setHeldKindMessage(const QList<std::shared_ptr<PendingCalendarMutation>> &queue);
     void armWakeUp(const QList<std::shared_ptr<PendingCalendarMutation>> &sendable,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    void waitOutCutOffWrite(PendingCalendarMutation &row);
     void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void armRetryTask(std::chrono::milliseconds delay, qint64 generation,
                       GoogleSignInService &signIn, ModelContext &context);
@@ -194,6 +195,7 @@ private:
     std::optional<quint64> m_retryTask;
     quint64 m_lastRetryTaskID = 0;
     std::optional<QUuid> m_processingMutationID;
+    bool m_isEnding = false;
     qint64 m_generation = 0;
     std::optional<QString> m_errorMessage;
     // Creates queued by this run and not yet handed to the sender: only these

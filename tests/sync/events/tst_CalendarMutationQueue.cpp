@@ -59,6 +59,7 @@ private Q_SLOTS:
     void transientFailureRetriesAfterFiveSeconds_data();
     void transientFailureRetriesAfterFiveSeconds();
     void stopDuringHeldRequestLeavesTheRow();
+    void editCutOffWhileHeldIsNotAppliedOverANewerOne();
     void rowSpecificFailureDoesNotStallOtherEvents_data();
     void rowSpecificFailureDoesNotStallOtherEvents();
     void heldKindsAreNeverSent_data();
@@ -143,6 +144,7 @@ void tst_CalendarMutationQueue::createLandsOnce()
         QCOMPARE(f->queue().first()->attemptCount(), 0);
         f->startProcessing();
         QVERIFY(f->waitUntilIdle());
+        QVERIFY(f->advance(60s));
     } else {
         QVERIFY(f->waitUntilIdle());
         QCOMPARE(f->queue().first()->attemptCount(), 1);
@@ -385,8 +387,31 @@ void tst_CalendarMutationQueue::stopDuringHeldRequestLeavesTheRow()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first()->attemptCount(), 0);
     QCOMPARE(rows.first()->lastError(), std::nullopt);
+    QCOMPARE(rows.first()->notBefore(), f->clock->now().addSecs(60));
     QVERIFY(!f->controller->hasRetryTask());
     QCOMPARE(f->controller->processingMutationID(), std::nullopt);
+}
+
+// An edit cut off by a stop can still land on Google after the next pass.
+// Had that pass sent a newer edit at once, the older one would overwrite it.
+void tst_CalendarMutationQueue::editCutOffWhileHeldIsNotAppliedOverANewerOne()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    update(single, u"変更"_s);
+    QVERIFY(waitForHeld());
+    f->controller->stop();
+    QVERIFY(f->waitUntilIdle());
+
+    update(single, u"再変更"_s);
+    QVERIFY(f->advance(10s));
+    QCOMPARE(f->count(patchRoute), 1);
+    f->fake->releaseHeld();
+    QVERIFY(f->advance(60s));
+
+    QCOMPARE(f->store().event(f->account, single->remoteID()).value(u"summary"_s).toString(),
+             u"再変更"_s);
+    QVERIFY(f->queue().isEmpty());
 }
 
 void tst_CalendarMutationQueue::rowSpecificFailureDoesNotStallOtherEvents_data()
@@ -778,7 +803,7 @@ void tst_CalendarMutationQueue::editAfterACreateCutOffUnansweredReachesGoogle()
 
     update(record, u"打ち合わせ（変更）"_s);
     QVERIFY(f->waitUntilIdle());
-    QVERIFY(f->advance(10s));
+    QVERIFY(f->advance(60s));
 
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->liveEvents().size(), 1);
