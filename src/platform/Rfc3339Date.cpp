@@ -45,3 +45,14 @@ std::optional<QString> readRFC3339Text(const JsonReader &reader, const QString &
         throw JsonDecodeError(key + u" is not an RFC 3339 time"_s);
     return text;
 }
+
+bool isLaterRFC3339(const std::optional<QString> &candidate,
+                    const std::optional<QString> &reference)
+{
+    const auto microseconds = [](const std::optional<QString> &text) {
+        return text ? parseRFC3339Microseconds(*text) : std::nullopt;
+    };
+    const std::optional<qint64> later = microseconds(candidate);
+    const std::optional<qint64> earlier = microseconds(reference);
+    return later && (!earlier || *later > *earlier);
+}

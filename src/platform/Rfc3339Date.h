@@ -23,3 +23,10 @@ std::optional<qint64> parseRFC3339Microseconds(const QString &text);
 // refuses raises JsonDecodeError, so that a broken time fails its message
 // instead of staying in the cache.
 std::optional<QString> readRFC3339Text(const JsonReader &reader, const QString &key);
+
+// Whether `candidate` is a later instant than `reference`, both internet
+// date-time texts. Texts of one instant can differ (offsets, fraction digits),
+// so they are never compared as text. A missing or unreadable time counts as
+// the earliest of all.
+bool isLaterRFC3339(const std::optional<QString> &candidate,
+                    const std::optional<QString> &reference);

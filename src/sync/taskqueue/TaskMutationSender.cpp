@@ -6,6 +6,7 @@
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
 #include "platform/HttpTransportError.h"
+#include "platform/Rfc3339Date.h"
 #include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/MovedTaskFinder.h"
@@ -207,8 +208,7 @@ std::optional<RemoteTask> TaskMutationSender::chooseListedCopy(const QList<Remot
                              task.title.value_or(QString()) == row.title().value_or(QString()) &&
                              task.notes == row.notes() && dueKeyOf(task.due) == row.dueDateKey();
         // The latest update wins; of equal ones the first listed.
-        if (matches &&
-            (!chosen || task.updated.value_or(QString()) > chosen->updated.value_or(QString())))
+        if (matches && (!chosen || isLaterRFC3339(task.updated, chosen->updated)))
             chosen = task;
     }
     return chosen;

@@ -8,6 +8,7 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
+#include "platform/Rfc3339Date.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 
 namespace {
@@ -190,7 +191,7 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
         return;
     // After an earlier local move, only a newer change on Google moves the task back.
     if (row->lastLocalMoveAt() && remoteListDiffers &&
-        !(remote.updated.value_or(QString()) > row->updatedAtRaw().value_or(QString())))
+        !isLaterRFC3339(remote.updated, row->updatedAtRaw()))
         return;
     if (m_pendingTaskIDs.contains(row->remoteID()))
         return;
