@@ -129,6 +129,7 @@ CampaignAccountGuard::Outcome CampaignAccountGuard::switchAccount(const QString 
         return failGuard();
     }
     m_world.settings().remove(SettingsKeys::tasksUpdatedSinceByList);
+    m_world.settings().remove(SettingsKeys::deletedGoogleTaskKeys);
     m_world.settings().setValue(SettingsKeys::cachedGoogleAccountEmail, email);
     return Outcome::switched;
 }

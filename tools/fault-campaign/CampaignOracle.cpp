@@ -558,11 +558,6 @@ void CampaignOracle::checkTaskCache(FakeGoogle &fake, const QString &account,
         const auto cached = context.fetchByKey<TaskRecord>(it.key());
         if (cached && pending.contains(cached->remoteID()))
             continue;
-        // A pull never brings back a task deleted here, not even when its
-        // delete went with the unsent changes of an account switch.
-        const auto number = taskNumberIn(it->task.title.value_or(QString()));
-        if (number && m_deletesDropped.contains(*number))
-            continue;
         verdict.breakCheck(&CampaignVerdict::cacheMismatches,
                            u"cache: task \"%1\" is on Google but not cached"_s.arg(
                                it->task.title.value_or(QString())));
@@ -816,10 +811,6 @@ CampaignOracle::Unsent CampaignOracle::takeUnsent(const ModelContext &context)
         if (!row->taskID())
             continue;
         taskIDs.insert(*row->taskID());
-        const auto task = context.fetchByKey<TaskRecord>(*row->taskID());
-        const auto number = task ? taskNumberIn(task->title()) : std::nullopt;
-        if (number && row->kind() == PendingTaskKind::remove)
-            m_deletesDropped.insert(*number);
     }
     for (const auto &task : context.fetch<TaskRecord>()) {
         if (!taskIDs.contains(task->remoteID()) &&
@@ -1134,8 +1125,7 @@ QJsonObject CampaignOracle::toJson() const
             {u"remoteTasks"_s, numbersJson(m_remoteTasks)},
             {u"remoteEvents"_s, numbersJson(m_remoteEvents)},
             {u"surfacedTasks"_s, numbersJson(m_surfacedTasks)},
-            {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)},
-            {u"deletesDropped"_s, numbersJson(m_deletesDropped)}};
+            {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)}};
 }
 
 CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
@@ -1168,7 +1158,6 @@ CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
     oracle.m_remoteEvents = numbersFrom(json.value(u"remoteEvents"_s));
     oracle.m_surfacedTasks = numbersFrom(json.value(u"surfacedTasks"_s));
     oracle.m_surfacedEvents = numbersFrom(json.value(u"surfacedEvents"_s));
-    oracle.m_deletesDropped = numbersFrom(json.value(u"deletesDropped"_s));
     return oracle;
 }
 

@@ -195,6 +195,4 @@ private:
     QSet<int> m_remoteEvents;
     QSet<int> m_surfacedTasks;
     QSet<int> m_surfacedEvents;
-    // Tasks whose unsent delete the user deleted to switch accounts.
-    QSet<int> m_deletesDropped;
 };

@@ -671,6 +671,10 @@ void ContentView::switchAccount(const QString &email)
         return;
     }
     m_settings.remove(SettingsKeys::tasksUpdatedSinceByList);
+    // Tasks deleted here are kept from coming back until Google has the
+    // delete. A delete that went with the unsent changes never reaches it,
+    // and on a return to that account the task must show again.
+    m_settings.remove(SettingsKeys::deletedGoogleTaskKeys);
     m_settings.setValue(SettingsKeys::cachedGoogleAccountEmail, email);
 }
 

@@ -14,6 +14,7 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/SettingsKeys.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncController.h"
 
 #include <QMessageBox>
@@ -195,6 +196,9 @@ void tst_AccountGuard::roads()
     if (!stored.isNull())
         m_f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, stored);
     m_f->settings->setValue(SettingsKeys::tasksUpdatedSinceByList, QVariantMap{{listA, u"x"_s}});
+    // A task deleted here whose delete may go with the unsent changes: once
+    // the cache is A's no more, nothing may keep that task from coming back.
+    addDeletedGoogleTaskKey(*m_f->settings, u"taskA"_s, listA);
     ContentView &view = m_f->show();
     m_f->restore(account);
     QVERIFY(m_f->waitForState(Case::signedIn));
@@ -228,6 +232,7 @@ void tst_AccountGuard::roads()
     QCOMPARE(bool(m_f->context->fetchByKey<TaskListRecord>(listA)), cacheKept);
     QCOMPARE(m_f->settings->contains(SettingsKeys::tasksUpdatedSinceByList),
              cacheKept || signedIn == false);
+    QCOMPARE(loadDeletedGoogleTaskKeys(*m_f->settings).isEmpty(), !cacheKept);
     m_f->view.reset();
     m_f->context.reset();
     m_f->openStore(); // what the file holds, not only the context
