@@ -131,8 +131,9 @@ private Q_SLOTS:
     void dayLength();
     void clockChangeBlocks_data();
     void clockChangeBlocks();
-    void repeatedReadingsStandSideBySide();
-    void shortDayKeepsItsLastEvent();
+    void clockChangeLanes_data();
+    void clockChangeLanes();
+    void repeatedReadingsShareTheirHeight();
     void quarterHourSnap_data();
     void quarterHourSnap();
     void manyEventsStayInTheirColumns();
@@ -339,7 +340,44 @@ void tst_CalendarLayout::clockChangeBlocks()
     QVERIFY(block.y + block.height <= 24 * hourHeight);
 }
 
-void tst_CalendarLayout::repeatedReadingsStandSideBySide()
+void tst_CalendarLayout::clockChangeLanes_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    const QDate spring(2026, 3, 8);
+    const QDate autumn(2026, 11, 1);
+    QTest::newRow("the two 01:00s side by side")
+        << "America/New_York"_ba << autumn
+        << QStringList{u"first 01:00 01:30"_s, u"second 01:00' 01:30'"_s}
+        << QStringList{u"first:0/2"_s, u"second:1/2"_s};
+    QTest::newRow("a later instant that reads earlier joins its cluster")
+        << "America/New_York"_ba << autumn
+        << QStringList{u"E 00:30 01:40"_s, u"F 01:45 01:50"_s, u"G 01:00' 01:20'"_s}
+        << QStringList{u"E:0/2"_s, u"G:1/2"_s, u"F:0/1"_s};
+    QTest::newRow("Tokyo has no repeated hour")
+        << "Asia/Tokyo"_ba << autumn << QStringList{u"first 01:00 01:30"_s, u"second 02:00 02:30"_s}
+        << QStringList{u"first:0/1"_s, u"second:0/1"_s};
+    QTest::newRow("the 23-hour day keeps its last event")
+        << "America/New_York"_ba << spring
+        << QStringList{u"late 23:00 +00:00"_s, u"last 23:30 23:59"_s, u"next +00:00 +00:30"_s}
+        << QStringList{u"late:0/2"_s, u"last:1/2"_s};
+}
+
+void tst_CalendarLayout::clockChangeLanes()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, expected);
+    useZone(zone);
+
+    QCOMPARE(describe(WeekTimeGridLayout::timedPlacements(eventsOf(day, events), day)), expected);
+}
+
+void tst_CalendarLayout::repeatedReadingsShareTheirHeight()
 {
     useZone("America/New_York");
     const QDate day(2026, 11, 1);
@@ -347,25 +385,11 @@ void tst_CalendarLayout::repeatedReadingsStandSideBySide()
     QCOMPARE(events[0]->startAt()->toUTC(), QDateTime(day, QTime(5, 0), Qt::UTC));
     QCOMPARE(events[1]->startAt()->toUTC(), QDateTime(day, QTime(6, 0), Qt::UTC));
 
-    const QList<TimedEventPlacement> placements = WeekTimeGridLayout::timedPlacements(events, day);
-
-    QCOMPARE(describe(placements), (QStringList{u"first:0/2"_s, u"second:1/2"_s}));
-    for (const auto &event : events)
-        QCOMPARE(BlockGeometry::of(*event, day, hourHeight).y, 56.0);
-}
-
-void tst_CalendarLayout::shortDayKeepsItsLastEvent()
-{
-    useZone("America/New_York");
-    const QDate day(2026, 3, 8);
-    const EventList events =
-        eventsOf(day, {u"late 23:00 +00:00"_s, u"last 23:30 23:59"_s, u"next +00:00 +00:30"_s});
-
-    QCOMPARE(describe(WeekTimeGridLayout::timedPlacements(events, day)),
-             (QStringList{u"late:0/2"_s, u"last:1/2"_s}));
-    const BlockGeometry late = BlockGeometry::of(*events[0], day, hourHeight);
-    QCOMPARE(late.y, 23 * hourHeight);
-    QCOMPARE(late.height, hourHeight);
+    for (const auto &event : events) {
+        const BlockGeometry block = BlockGeometry::of(*event, day, hourHeight);
+        QCOMPARE(block.y, hourHeight);
+        QCOMPARE(block.height, hourHeight / 2);
+    }
 }
 
 void tst_CalendarLayout::quarterHourSnap_data()
