@@ -78,11 +78,11 @@ std::shared_ptr<TaskRecord> task(const QString &id, std::optional<QString> due =
 }
 
 // Events written "key start end" in readings of `at`; "none" for an absent time.
-EventList eventsOf(QDate day, const QStringList &specs)
+EventList eventsOf(QDate day, const QStringList &lines)
 {
     EventList events;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(u' ');
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(u' ');
         const auto time = [&](const QString &text) -> std::optional<QDateTime> {
             if (text == u"none"_s)
                 return std::nullopt;
