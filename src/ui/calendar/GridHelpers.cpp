@@ -1,0 +1,133 @@
+#include "ui/calendar/GridHelpers.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/LocalTimeResolver.h"
+#include "platform/StrictNumber.h"
+
+#include <QStringList>
+
+#include <limits>
+
+namespace {
+
+// The value of a colour text once "#" is stripped at both ends: exactly six
+// hexadecimal digits. No sign is taken, as for every other colour text here.
+std::optional<uint> colourValue(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    qsizetype first = 0;
+    qsizetype last = text->size();
+    while (first < last && text->at(first) == u'#')
+        ++first;
+    while (last > first && text->at(last - 1) == u'#')
+        --last;
+    const QStringView digits = QStringView(*text).mid(first, last - first);
+    if (digits.size() != 6)
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'f') && !(c >= u'A' && c <= u'F'))
+            return std::nullopt;
+    }
+    return digits.toUInt(nullptr, 16);
+}
+
+// An integer with an optional sign; "+" is allowed where the strict reader takes only "-".
+std::optional<int> keyPart(QStringView part)
+{
+    if (part.startsWith(u'+'))
+        part = part.mid(1);
+    if (part.startsWith(u'+'))
+        return std::nullopt;
+    const std::optional<qint64> value = parseStrictInteger(part);
+    if (!value || *value < std::numeric_limits<int>::min() ||
+        *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*value);
+}
+
+// The day a key names, months and days rolling over as a calendar adds them.
+std::optional<QDate> dayOfLenientKey(const std::optional<QString> &key)
+{
+    if (!key)
+        return std::nullopt;
+    QList<int> parts;
+    for (const QString &text : key->split(u'-', Qt::SkipEmptyParts)) {
+        if (const std::optional<int> value = keyPart(text))
+            parts.append(*value);
+    }
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QDate day = QDate(parts[0], 1, 1).addMonths(parts[1] - 1).addDays(parts[2] - 1);
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+} // namespace
+
+namespace GridHelpers {
+
+QColor contrastingTextColor(const std::optional<QString> &backgroundHex)
+{
+    const std::optional<uint> value = colourValue(backgroundHex);
+    if (!value)
+        return Qt::white;
+    const double red = ((*value >> 16) & 0xFF) / 255.0;
+    const double green = ((*value >> 8) & 0xFF) / 255.0;
+    const double blue = (*value & 0xFF) / 255.0;
+    const double luminance = 0.299 * red + 0.587 * green + 0.114 * blue;
+    return luminance > 0.92 ? Qt::black : Qt::white;
+}
+
+std::optional<QDateTime> dateForDayKey(const std::optional<QString> &key)
+{
+    return dateForDayKey(key, QTimeZone::systemTimeZone());
+}
+
+std::optional<QDateTime> dateForDayKey(const std::optional<QString> &key, const QTimeZone &zone)
+{
+    const std::optional<QDate> day = dayOfLenientKey(key);
+    if (!day)
+        return std::nullopt;
+    const QDateTime start = LocalTimeResolver::startOfDay(*day, zone);
+    return start.isValid() ? std::optional<QDateTime>(start) : std::nullopt;
+}
+
+QString formatTimeHM(const QDateTime &instant, const QTimeZone &zone)
+{
+    return instant.toTimeZone(zone).time().toString(QStringLiteral("HH:mm"));
+}
+
+QString dayNumberLabel(QDate date)
+{
+    if (!date.isValid())
+        return {};
+    if (date.day() == 1)
+        return QString::number(date.month()) + QStringLiteral("月1日");
+    return QString::number(date.day());
+}
+
+bool isMultiDayAllDay(const CalendarEventRecord &event)
+{
+    if (!event.isAllDay())
+        return false;
+    const std::optional<QDate> start = dayOfLenientKey(event.startDateKey());
+    const std::optional<QDate> end = dayOfLenientKey(event.endDateKey());
+    return start && end && start->daysTo(*end) >= 2;
+}
+
+bool spansMultipleDays(const CalendarEventRecord &event)
+{
+    return spansMultipleDays(event, QTimeZone::systemTimeZone());
+}
+
+bool spansMultipleDays(const CalendarEventRecord &event, const QTimeZone &zone)
+{
+    if (event.isAllDay())
+        return isMultiDayAllDay(event);
+    if (!event.startAt() || !event.endAt() || *event.endAt() <= *event.startAt())
+        return false;
+    return LocalTimeResolver::dateIn(*event.startAt(), zone) !=
+           LocalTimeResolver::dateIn(event.endAt()->addMSecs(-1), zone);
+}
+
+} // namespace GridHelpers
