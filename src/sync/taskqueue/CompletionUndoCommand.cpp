@@ -1,6 +1,7 @@
 #include "sync/taskqueue/CompletionUndoCommand.h"
 
 #include "model/ModelContext.h"
+#include "model/TaskRecord.h"
 #include "sync/taskqueue/TaskMutationController.h"
 
 CompletionUndoCommand::CompletionUndoCommand(TaskMutationController &controller,
@@ -13,7 +14,9 @@ CompletionUndoCommand::CompletionUndoCommand(TaskMutationController &controller,
 
 void CompletionUndoCommand::undo()
 {
-    if (m_controller && m_signIn && m_context)
+    // A task that sync or an account switch has taken out of the store is
+    // gone: putting its status back would queue a write for it.
+    if (m_controller && m_signIn && m_context && m_task->isInContext())
         m_controller->undoCompletionToggle(m_task, m_oldStatus, *m_signIn, m_stateAtToggle,
                                            *m_context);
     // The stack drops an obsolete step once undone, so it can never be redone.

@@ -13,7 +13,8 @@ class TaskRecord;
 
 // The undo step of a completion toggle. It is pushed after the toggle was
 // applied, so pushing it applies nothing; undoing puts the old status back
-// through the controller, and the step then leaves the stack: it has no redo.
+// through the controller, unless the task has left the store meanwhile, and
+// the step then leaves the stack: it has no redo.
 class CompletionUndoCommand final : public QUndoCommand
 {
 public:

@@ -2,7 +2,10 @@
 
 #include "CompactSidebar.h"
 #include "ConnectionView.h"
+#include "EventActions.h"
 #include "SidePanel.h"
+#include "TaskActions.h"
+#include "WindowUndoCommand.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
@@ -23,6 +26,7 @@
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QGraphicsDropShadowEffect>
@@ -31,6 +35,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QUndoStack>
 
 namespace {
 
@@ -84,6 +89,7 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     setObjectName(QStringLiteral("contentView"));
     setMinimumSize(minimumWidth, minimumHeight);
     buildLayout();
+    buildActions();
     reloadQueries();
     connectSignals();
     applyColorScheme();
@@ -92,6 +98,8 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
 
 ContentView::~ContentView()
 {
+    // Steps hold closures over this window; none may run while it goes.
+    m_undoStack->clear();
     // The controllers' loops may sleep on the clock: end them before they go.
     m_taskSync->stop();
     m_calendarSync->stop();
@@ -146,6 +154,20 @@ void ContentView::buildLayout()
     shadow->setOffset(5, 0);
     m_sidePanel->setGraphicsEffect(shadow);
     m_sidePanel->hide();
+}
+
+void ContentView::buildActions()
+{
+    m_undoStack = new QUndoStack(this);
+    m_undoAction = m_undoStack->createUndoAction(this, QStringLiteral("取り消す"));
+    m_undoAction->setObjectName(QStringLiteral("undoAction"));
+    m_undoAction->setShortcut(QKeySequence::Undo);
+    m_undoAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_undoAction);
+    m_taskActions = std::make_unique<TaskActions>(
+        TaskActions::Services{*this, m_taskMutations, m_signIn, m_context, *m_undoStack});
+    m_eventActions = std::make_unique<EventActions>(
+        EventActions::Services{*this, m_calendarMutations, m_signIn, m_context});
 }
 
 void ContentView::placeOverlays()
@@ -409,6 +431,54 @@ void ContentView::setCalendarWriteError(const std::optional<QString> &message)
     }
     m_writeErrorAlert->setText(*message);
     m_writeErrorAlert->open();
+}
+
+void ContentView::setLocallyHiddenEventKeys(const QSet<QString> &keys)
+{
+    if (m_locallyHiddenEventKeys == keys)
+        return;
+    m_locallyHiddenEventKeys = keys;
+    Q_EMIT locallyHiddenEventKeysChanged();
+}
+
+void ContentView::bumpCalendarDataRevision()
+{
+    ++m_calendarDataRevision;
+    Q_EMIT calendarDataRevisionChanged();
+}
+
+void ContentView::setUndoNotice(const std::optional<QString> &text)
+{
+    if (m_undoNotice == text)
+        return;
+    m_undoNotice = text;
+    Q_EMIT undoNoticeChanged();
+}
+
+// --- Undo ---------------------------------------------------------------------------------
+
+void ContentView::registerTaskUndo(const std::shared_ptr<TaskRecord> &task,
+                                   const QString &actionName, TaskUndoAction action)
+{
+    registerUndo(actionName, task, [task, action = std::move(action)] { action(task); });
+}
+
+void ContentView::registerEventUndo(const std::shared_ptr<CalendarEventRecord> &event,
+                                    const QString &actionName, EventUndoAction action)
+{
+    registerUndo(actionName, event, [event, action = std::move(action)] { action(event); });
+}
+
+void ContentView::registerUndo(const QString &actionName, std::shared_ptr<const Record> record,
+                               std::function<void()> action)
+{
+    setUndoNotice(std::nullopt);
+    m_undoStack->push(new WindowUndoCommand(actionName, std::move(record), m_signIn,
+                                            [this, action = std::move(action)] {
+                                                setUndoNotice(std::nullopt);
+                                                action();
+                                                bumpCalendarDataRevision();
+                                            }));
 }
 
 // --- Side panel -----------------------------------------------------------------------------
@@ -749,6 +819,37 @@ void ContentView::catchUpAfterActivation()
     resumeCalendarQueue();
     requestTaskSync();
     requestCalendarSync();
+}
+
+QCoro::Task<> ContentView::runManualSync()
+{
+    if (m_isManualSyncing)
+        co_return;
+    setManualSyncing(true);
+    const QPointer<ContentView> self(this);
+    try {
+        co_await m_taskSync->requestSync(&m_signIn, &m_context);
+        if (self)
+            co_await m_calendarSync->syncNow(&m_signIn, &m_context);
+    } catch (...) {
+        // The controllers keep their failures in errorMessage; nothing is
+        // left for the button that pressed.
+    }
+    if (self)
+        setManualSyncing(false);
+}
+
+void ContentView::setManualSyncing(bool syncing)
+{
+    if (m_isManualSyncing == syncing)
+        return;
+    m_isManualSyncing = syncing;
+    Q_EMIT isManualSyncingChanged();
+}
+
+void ContentView::retryCalendarMutations()
+{
+    resumeCalendarQueue();
 }
 
 void ContentView::advanceRepeatingTasksAfterSync()

@@ -9,6 +9,7 @@
 #include "ui/window/base/CalendarEventDisplayStyle.h"
 #include "ui/window/base/DorvikThemeAccent.h"
 
+#include <QCoroTask>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -16,22 +17,29 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class CalendarEventRecord;
 class CalendarMutationController;
 class CalendarRecord;
 class CalendarSyncController;
 class Clock;
 class CompactSidebar;
 class ConnectionView;
+class EventActions;
 class ModelContext;
 class PendingCalendarMutation;
+class QAction;
 class QDialog;
 class QStackedWidget;
+class QUndoStack;
+class Record;
 class SessionMonitor;
 class Settings;
 class SidePanel;
+class TaskActions;
 class TaskListRecord;
 class TaskMutationController;
 class TaskRecord;
@@ -92,6 +100,28 @@ public:
     // Resumes both queues and runs one sync of each kind, when signed in,
     // active and no editor is open. Activation, wake and "再試行" call it.
     void catchUpAfterActivation();
+    // Runs one task sync and then one calendar sync, and returns when both
+    // have ended; never throws. A press while one runs starts nothing more.
+    QCoro::Task<> runManualSync();
+    bool isManualSyncing() const { return m_isManualSyncing; }
+    // Restarts the calendar queue at once, without its back-off wait.
+    void retryCalendarMutations();
+
+    // --- Actions and undo -------------------------------------------------------------
+    TaskActions &taskActions() { return *m_taskActions; }
+    EventActions &eventActions() { return *m_eventActions; }
+    // The window's undo history; Ctrl+Z (undoAction) undoes its latest step.
+    QUndoStack &undoStack() { return *m_undoStack; }
+    QAction *undoAction() const { return m_undoAction; }
+    using TaskUndoAction = std::function<void(const std::shared_ptr<TaskRecord> &)>;
+    using EventUndoAction = std::function<void(const std::shared_ptr<CalendarEventRecord> &)>;
+    // Registers the undo of a change already made to `task` or `event`. The
+    // step runs `action` only under the sign-in state of now and while the
+    // record is still in the store; it clears the undo notice and cannot be redone.
+    void registerTaskUndo(const std::shared_ptr<TaskRecord> &task, const QString &actionName,
+                          TaskUndoAction action);
+    void registerEventUndo(const std::shared_ptr<CalendarEventRecord> &event,
+                           const QString &actionName, EventUndoAction action);
 
     // --- State, for the screens and for tests ------------------------------------
     TaskSyncController &taskSync() { return *m_taskSync; }
@@ -126,6 +156,16 @@ public:
     bool canCreateEvent() const;
     const QSet<QString> &locallyHiddenTaskIDs() const { return m_locallyHiddenTaskIDs; }
     void setLocallyHiddenTaskIDs(const QSet<QString> &ids) { m_locallyHiddenTaskIDs = ids; }
+    // Remote keys of events deleted here, left out until the queue confirms.
+    const QSet<QString> &locallyHiddenEventKeys() const { return m_locallyHiddenEventKeys; }
+    void setLocallyHiddenEventKeys(const QSet<QString> &keys);
+    // Raised after each change the window's actions make; the calendar
+    // screen redraws on it.
+    int calendarDataRevision() const { return m_calendarDataRevision; }
+    void bumpCalendarDataRevision();
+    // The text of the undo notice at the bottom of the window; none hides it.
+    const std::optional<QString> &undoNotice() const { return m_undoNotice; }
+    void setUndoNotice(const std::optional<QString> &text);
 
     DorvikThemeAccent themeAccent() const;
     CalendarColorOverrides::Map calendarColorOverrides() const;
@@ -153,6 +193,10 @@ Q_SIGNALS:
     void compactWindowChanged(bool compact);
     // Something the screens show changed: the cache, a controller or a setting.
     void contentChanged();
+    void calendarDataRevisionChanged();
+    void locallyHiddenEventKeysChanged();
+    void undoNoticeChanged();
+    void isManualSyncingChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -171,6 +215,10 @@ private:
     void refresh();
     void placeOverlays();
     void applyColorScheme();
+    void buildActions();
+    void registerUndo(const QString &actionName, std::shared_ptr<const Record> record,
+                      std::function<void()> action);
+    void setManualSyncing(bool syncing);
 
     // Account guard and sync lifecycle.
     void handleAccountState(const GoogleSignInService::State &state);
@@ -214,6 +262,14 @@ private:
 
     std::array<Presentation, allPresentationSlots.size()> m_presentations;
     QSet<QString> m_locallyHiddenTaskIDs;
+    QSet<QString> m_locallyHiddenEventKeys;
+    int m_calendarDataRevision = 0;
+    std::optional<QString> m_undoNotice;
+    bool m_isManualSyncing = false;
+    QUndoStack *m_undoStack = nullptr;
+    QAction *m_undoAction = nullptr;
+    std::unique_ptr<TaskActions> m_taskActions;
+    std::unique_ptr<EventActions> m_eventActions;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
     QPointer<QMessageBox> m_accountSwitchBox;

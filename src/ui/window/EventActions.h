@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CalendarEventRecord;
+class CalendarMutationController;
+class ContentView;
+class GoogleSignInService;
+class ModelContext;
+
+// The event actions that the main window hands its screens. Each checks that
+// the event may be changed here, goes through the shared calendar mutation
+// controller, which changes the cache and queues the change for Google, and
+// registers its undo step on the window. A refusal shows in the window's
+// save-error alert and changes nothing.
+class EventActions
+{
+public:
+    static inline const QString editActionName = QStringLiteral("予定の編集");
+    static inline const QString pendingMutationText =
+        QStringLiteral("先に予定の移動結果を確認してください。");
+    static inline const QString detailsNotSyncedText =
+        QStringLiteral("予定の詳細を同期中です。公開範囲・色・通知・メモを保持するため、同期完了後"
+                       "に削除してください。");
+    static inline const QString timeZonesNotSyncedText = QStringLiteral(
+        "タイムゾーンを同期中です。復元時にも保持するため、同期完了後に削除してください。");
+    static inline const QString readOnlyCalendarText =
+        QStringLiteral("この予定のカレンダーには書き込み権限がありません。");
+
+    // A delete is checked more strictly than a move or an edit: its undo may
+    // have to create the event again, and needs everything Google holds of it.
+    enum class Change { move, edit, remove };
+
+    struct Services
+    {
+        ContentView &window;
+        CalendarMutationController &calendarMutations;
+        GoogleSignInService &signIn;
+        ModelContext &context;
+    };
+
+    // What an undo of a move or an edit writes back. The four optional fields
+    // are set only for the fields that the edit itself wrote; an absent one is
+    // left as it is by the undo.
+    struct KeptEdit
+    {
+        QString title;
+        QDateTime start;
+        QDateTime end;
+        bool isAllDay = false;
+        std::optional<QString> notes;
+        std::optional<QString> location;
+        std::optional<QString> eventColorID;
+        std::optional<QString> remindersJSON;
+        std::optional<QString> accessSettingsJSON;
+    };
+
+    explicit EventActions(const Services &services);
+
+    // The text of the first check that forbids `change` of `event`, or none
+    // when it may go ahead.
+    std::optional<QString> refusal(const CalendarEventRecord &event, Change change) const;
+
+    // Moves the event to start at `newStart`, keeping its length: whole days
+    // for an all-day event, the exact duration for a timed one. Nothing when
+    // its times cannot be read or it already starts there.
+    void moveEvent(const std::shared_ptr<CalendarEventRecord> &event, const QDateTime &newStart);
+
+private:
+    bool mayChange(const CalendarEventRecord &event, Change change);
+    void undoEventEdit(const std::shared_ptr<CalendarEventRecord> &event, const KeptEdit &kept);
+
+    Services m_s;
+};

@@ -1,0 +1,70 @@
+// Reading the days of all-day events from their day keys.
+
+#include "ui/window/DayHelpers.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+
+class tst_DayHelpers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void dateFromDateKey_data();
+    void dateFromDateKey();
+    void dateFromNoKey();
+};
+
+void tst_DayHelpers::initTestCase()
+{
+    qputenv("TZ", "America/New_York");
+    tzset();
+}
+
+void tst_DayHelpers::dateFromDateKey_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("day"); // invalid: no date
+
+    QTest::newRow("canonical") << u"2026-03-08"_s << QDate(2026, 3, 8);
+    QTest::newRow("single digits") << u"2025-3-4"_s << QDate(2025, 3, 4);
+    QTest::newRow("empty pieces dropped") << u"2025--03--14"_s << QDate(2025, 3, 14);
+    QTest::newRow("month rolls over") << u"2025-13-01"_s << QDate(2026, 1, 1);
+    QTest::newRow("day rolls over") << u"2025-02-30"_s << QDate(2025, 3, 2);
+    QTest::newRow("two numbers") << u"2025-03"_s << QDate();
+    QTest::newRow("four numbers") << u"2025-03-04-05"_s << QDate();
+    QTest::newRow("a word") << u"morgen"_s << QDate();
+    QTest::newRow("word piece dropped") << u"2025-x-03-04"_s << QDate(2025, 3, 4);
+    QTest::newRow("spaces are no number") << u"2025- 03-04"_s << QDate();
+    QTest::newRow("empty") << QString() << QDate();
+}
+
+void tst_DayHelpers::dateFromDateKey()
+{
+    QFETCH(QString, key);
+    QFETCH(QDate, day);
+
+    const std::optional<QDateTime> date = ::dateFromDateKey(key);
+
+    if (!day.isValid()) {
+        QCOMPARE(date, std::nullopt);
+        return;
+    }
+    QVERIFY(date);
+    // The start of that day where the user is, also on the day the clocks
+    // go forward.
+    QCOMPARE(*date, day.startOfDay());
+    QCOMPARE(date->toLocalTime().time(), QTime(0, 0));
+}
+
+void tst_DayHelpers::dateFromNoKey()
+{
+    QCOMPARE(::dateFromDateKey(std::nullopt), std::nullopt);
+}
+
+QTEST_MAIN(tst_DayHelpers)
+#include "tst_DayHelpers.moc"
