@@ -9,6 +9,8 @@
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/events/CalendarMutationController.h"
 
+#include <QTimeZone>
+
 namespace {
 
 std::optional<QDateTime> startOf(const CalendarEventRecord &event)
@@ -28,7 +30,8 @@ QDateTime movedEnd(const CalendarEventRecord &event, const QDateTime &start, con
 {
     if (!event.isAllDay())
         return newStart.addSecs(start.secsTo(end));
-    const qint64 days = start.toLocalTime().date().daysTo(end.toLocalTime().date());
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const qint64 days = start.toTimeZone(zone).date().daysTo(end.toTimeZone(zone).date());
     return newStart.addDays(days < 2 ? 1 : days);
 }
 
