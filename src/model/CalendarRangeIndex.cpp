@@ -89,9 +89,13 @@ bool allDayOrder(const CalendarEventRecord &a, const CalendarEventRecord &b)
 
 CalendarRangeIndex::CalendarRangeIndex(ModelContext &context) : m_context(&context)
 {
-    for (const auto &event : context.fetch<CalendarEventRecord>())
+    const auto events = context.fetch<CalendarEventRecord>();
+    const auto tasks = context.fetch<TaskRecord>();
+    m_filedEvents.reserve(events.size());
+    m_taskPlaces.reserve(tasks.size());
+    for (const auto &event : events)
         refileEvent(event.get(), event);
-    for (const auto &task : context.fetch<TaskRecord>())
+    for (const auto &task : tasks)
         refileTask(task.get(), task);
     context.addObserver<CalendarEventRecord>(*this);
     context.addObserver<TaskRecord>(*this);
