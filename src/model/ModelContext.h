@@ -3,6 +3,7 @@
 #include "model/FetchDescriptor.h"
 #include "model/ModelKind.h"
 #include "model/ModelTable.h"
+#include "model/RecordObserver.h"
 #include "model/StoreError.h"
 #include "model/StoreMigrations.h"
 
@@ -42,6 +43,7 @@ using StoredModels = std::tuple<TaskListRecord, TaskRecord, PendingTaskMutation,
 //   all of them, also edits that an earlier failed save left for the next one.
 //   An operation that must take back only its own changes uses saveOrUndo().
 // - Each save or rollback that had changes emits changed() once, naming the models.
+// - An observer (addObserver) hears of each change to a live row as it is made.
 //
 // Fetches and saves raise StoreError.
 class ModelContext : public QObject
@@ -100,6 +102,17 @@ public:
     {
         throwIfFetchFails(R::modelKind);
         return table<R>().count();
+    }
+
+    // `observer` hears of every change to the live rows of R from now on,
+    // saved or not, until it is removed; see RecordObserver.
+    template<typename R> void addObserver(RecordObserver<R> &observer)
+    {
+        table<R>().addObserver(&observer);
+    }
+    template<typename R> void removeObserver(RecordObserver<R> &observer)
+    {
+        table<R>().removeObserver(&observer);
     }
 
     bool hasChanges() const;

@@ -2,6 +2,7 @@
 
 #include "model/AbstractModelTable.h"
 #include "model/FetchDescriptor.h"
+#include "model/RecordObserver.h"
 #include "model/RecordSchema.h"
 #include "model/SqlStatement.h"
 #include "model/StoreError.h"
@@ -100,6 +101,7 @@ public:
         record->m_persistentID = m_nextPersistentID++;
         attach(record);
         m_inserted.insert(record.get());
+        notify(&RecordObserver<R>::rowAdded, record);
     }
 
     void remove(const std::shared_ptr<R> &record)
@@ -109,11 +111,11 @@ public:
             return;
         m_rows.erase(row);
         releaseKey(*record);
-        if (m_inserted.erase(record.get())) {
+        if (m_inserted.erase(record.get()))
             detach(*record);
-            return;
-        }
-        m_deleted.push_back(record);
+        else
+            m_deleted.push_back(record);
+        notify(&RecordObserver<R>::rowRemoved, record);
     }
 
     QList<std::shared_ptr<R>> fetch(const FetchDescriptor<R> &descriptor) const
@@ -135,6 +137,9 @@ public:
 
     std::shared_ptr<R> byKey(const Key &key) const { return m_index.value(key); }
     qsizetype count() const { return qsizetype(m_rows.size()); }
+
+    void addObserver(RecordObserver<R> *observer) { m_observers.push_back(observer); }
+    void removeObserver(RecordObserver<R> *observer) { std::erase(m_observers, observer); }
 
     bool hasChanges() const override
     {
@@ -217,18 +222,33 @@ public:
 
     void rollback() override
     {
+        std::vector<std::shared_ptr<R>> dropped;
         for (R *record : m_inserted) {
-            m_rows.erase(record->m_persistentID);
+            const auto row = m_rows.find(record->m_persistentID);
+            dropped.push_back(row->second);
+            m_rows.erase(row);
             detach(*record);
         }
         m_inserted.clear();
-        for (const auto &record : m_deleted)
+        std::vector<std::shared_ptr<R>> restored;
+        restored.swap(m_deleted);
+        for (const auto &record : restored)
             m_rows.emplace(record->m_persistentID, record);
-        m_deleted.clear();
-        for (auto &[record, saved] : m_savedValues)
+        std::vector<std::shared_ptr<R>> reverted;
+        for (auto &[record, saved] : m_savedValues) {
             RecordAccess::data(*record) = std::move(saved);
+            if (const auto row = m_rows.find(record->m_persistentID); row != m_rows.end())
+                reverted.push_back(row->second);
+        }
         m_savedValues.clear();
         rebuildIndex();
+        // Told only now, so that an observer never sees a table half way back.
+        for (const auto &record : dropped)
+            notify(&RecordObserver<R>::rowRemoved, record);
+        for (const auto &record : restored)
+            notify(&RecordObserver<R>::rowAdded, record);
+        for (const auto &record : reverted)
+            notify(&RecordObserver<R>::rowChanged, record);
     }
 
 private:
@@ -302,6 +322,13 @@ private:
         m_shadowed.erase(heir);
     }
 
+    void notify(void (RecordObserver<R>::*event)(const std::shared_ptr<R> &),
+                const std::shared_ptr<R> &record) const
+    {
+        for (RecordObserver<R> *observer : m_observers)
+            (observer->*event)(record);
+    }
+
     void rebuildIndex()
     {
         m_index.clear();
@@ -319,11 +346,17 @@ private:
     }
 
     // A row set back to its saved values is clean again: no update, no signal.
+    // Observers hear of the change all the same, since fetches see it.
     void recordDidChange(Record *base) override
     {
-        const auto saved = m_savedValues.find(static_cast<R *>(base));
+        R *record = static_cast<R *>(base);
+        const auto saved = m_savedValues.find(record);
         if (saved != m_savedValues.end() && saved->second == RecordAccess::data(*saved->first))
             m_savedValues.erase(saved);
+        // A removed row waiting for the save is no longer live: nobody fetches it.
+        const auto row = m_rows.find(record->m_persistentID);
+        if (row != m_rows.end() && row->second.get() == record)
+            notify(&RecordObserver<R>::rowChanged, row->second);
     }
 
     void uniqueKeyWillChange(Record *base) override { releaseKey(*static_cast<R *>(base)); }
@@ -348,4 +381,5 @@ private:
     // The last saved values of each stored row changed since the last save.
     std::unordered_map<R *, Data> m_savedValues;
     qint64 m_nextPersistentID = 1;
+    std::vector<RecordObserver<R> *> m_observers;
 };

@@ -72,6 +72,26 @@ void setField(TaskRecord &task, const QString &field, bool changed)
         qFatal("unknown field");
 }
 
+// Writes down what a context tells its task observers, one line per call.
+class TaskLog final : public RecordObserver<TaskRecord>
+{
+public:
+    QStringList lines;
+
+    void rowAdded(const std::shared_ptr<TaskRecord> &task) override
+    {
+        lines.append(u"added "_s + task->remoteID());
+    }
+    void rowRemoved(const std::shared_ptr<TaskRecord> &task) override
+    {
+        lines.append(u"removed "_s + task->remoteID());
+    }
+    void rowChanged(const std::shared_ptr<TaskRecord> &task) override
+    {
+        lines.append(u"changed "_s + task->remoteID() + u" "_s + task->title());
+    }
+};
+
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -98,6 +118,8 @@ private Q_SLOTS:
     void saveOrUndoTakesBackOnlyItsOwnChanges();
     void duplicateUniqueKeyNeverReachesTheFile();
     void changedNamesTheModelsOncePerSave();
+    void observersHearOfEveryLiveRowChange_data();
+    void observersHearOfEveryLiveRowChange();
     void fetchFailureHookRaises();
     void saveFailureHookFailsEverySaveWhileSet();
     void keysHandedOverInOneUnit_data();
@@ -388,6 +410,78 @@ void tst_ModelContext::changedNamesTheModelsOncePerSave()
     context->fetchByKey<TaskRecord>(u"a"_s)->setTitle(
         context->fetchByKey<TaskRecord>(u"a"_s)->title());
     QVERIFY(!context->hasChanges());
+}
+
+void tst_ModelContext::observersHearOfEveryLiveRowChange_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("heard");
+
+    QTest::newRow("insert") << QStringList{u"insert c"_s} << QStringList{u"added c"_s};
+    QTest::newRow("edit") << QStringList{u"retitle a"_s} << QStringList{u"changed a 変更後"_s};
+    QTest::newRow("edit set back") << QStringList{u"retitle a"_s, u"title back a"_s}
+                                   << QStringList{u"changed a 変更後"_s, u"changed a 買い物"_s};
+    QTest::newRow("new key") << QStringList{u"rename a"_s}
+                             << QStringList{u"changed renamed 買い物"_s};
+    QTest::newRow("remove") << QStringList{u"remove a"_s} << QStringList{u"removed a"_s};
+    QTest::newRow("edit of a removed row")
+        << QStringList{u"remove a"_s, u"retitle a"_s} << QStringList{u"removed a"_s};
+    QTest::newRow("save tells nothing more")
+        << QStringList{u"retitle a"_s, u"save"_s} << QStringList{u"changed a 変更後"_s};
+    QTest::newRow("failed save tells nothing more")
+        << QStringList{u"retitle a"_s, u"failing save"_s} << QStringList{u"changed a 変更後"_s};
+    QTest::newRow("rollback of an insert")
+        << QStringList{u"insert c"_s, u"rollback"_s} << QStringList{u"added c"_s, u"removed c"_s};
+    QTest::newRow("rollback of a removal")
+        << QStringList{u"remove a"_s, u"rollback"_s} << QStringList{u"removed a"_s, u"added a"_s};
+    QTest::newRow("rollback of an edit")
+        << QStringList{u"retitle a"_s, u"rollback"_s}
+        << QStringList{u"changed a 変更後"_s, u"changed a 買い物"_s};
+    QTest::newRow("rollback of an edited removal")
+        << QStringList{u"retitle a"_s, u"remove a"_s, u"rollback"_s}
+        << QStringList{u"changed a 変更後"_s, u"removed a"_s, u"added a"_s, u"changed a 買い物"_s};
+    QTest::newRow("removed observer")
+        << QStringList{u"stop listening"_s, u"retitle a"_s} << QStringList{};
+}
+
+void tst_ModelContext::observersHearOfEveryLiveRowChange()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, heard);
+
+    auto context = reopen();
+    auto a = makeTask(u"a"_s);
+    context->insert(a);
+    context->insert(makeTask(u"b"_s));
+    context->save();
+    TaskLog log;
+    context->addObserver(log);
+
+    for (const QString &step : steps) {
+        if (step == u"insert c"_s) {
+            context->insert(makeTask(u"c"_s));
+        } else if (step == u"retitle a"_s) {
+            a->setTitle(u"変更後"_s);
+        } else if (step == u"title back a"_s) {
+            a->setTitle(u"買い物"_s);
+        } else if (step == u"rename a"_s) {
+            a->setRemoteID(u"renamed"_s);
+        } else if (step == u"remove a"_s) {
+            context->remove(a);
+        } else if (step == u"save"_s) {
+            context->save();
+        } else if (step == u"failing save"_s) {
+            context->failNextSaveForTesting(u"full disk"_s);
+            QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+        } else if (step == u"rollback"_s) {
+            context->rollback();
+        } else if (step == u"stop listening"_s) {
+            context->removeObserver(log);
+        } else {
+            QFAIL("unknown step");
+        }
+    }
+    QCOMPARE(log.lines, heard);
 }
 
 void tst_ModelContext::fetchFailureHookRaises()
