@@ -54,6 +54,7 @@ void FakeSampleData::addSample()
     addTaskLists();
     addCalendars();
     addPrimaryEvents();
+    addCrowdedWeek();
     addHolidays();
 }
 
@@ -138,6 +139,34 @@ void FakeSampleData::addPrimaryEvents()
                           {u"start"_s, at(start + u"T09:00:00"_s, u"America/New_York"_s)},
                           {u"end"_s, at(start + u"T09:30:00"_s, u"America/New_York"_s)},
                           {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"_s}}});
+}
+
+// Next week is crowded, so that the week grid shows events side by side in
+// lanes, and one title is far longer than any lane is wide.
+void FakeSampleData::addCrowdedWeek()
+{
+    FakeCalendarStore &calendar = m_fake.calendar(m_email);
+    const QList<std::tuple<int, int, int, QString>> meetings{
+        {9, 0, 60, u"朝会"_s},       {9, 30, 90, u"設計レビュー"_s}, {10, 0, 120, u"顧客訪問"_s},
+        {10, 30, 30, u"電話"_s},     {13, 0, 60, u"ランチ会議"_s},   {13, 0, 60, u"面接"_s},
+        {13, 15, 45, u"資料確認"_s}, {16, 0, 30, u"振り返り"_s},     {16, 30, 30, u"一対一面談"_s},
+    };
+    for (int offset = 7; offset < 12; ++offset) {
+        for (const auto &[hour, minute, minutes, title] : meetings) {
+            const QDateTime start(m_today.addDays(offset), QTime(hour, minute));
+            const QString format = u"yyyy-MM-ddTHH:mm:ss"_s;
+            calendar.insertEvent(m_email,
+                                 {{u"summary"_s, title},
+                                  {u"start"_s, at(start.toString(format))},
+                                  {u"end"_s, at(start.addSecs(minutes * 60).toString(format))}});
+        }
+    }
+    const QString longTitle =
+        u"第三四半期の全社事業計画と各部門の予算配分および来期の採用計画についての最終確認"
+        "会議（役員・部門長・プロジェクトリーダー全員出席）、資料は前日までに共有すること"_s;
+    calendar.insertEvent(m_email, {{u"summary"_s, longTitle},
+                                   {u"start"_s, at(dateTime(8, 14))},
+                                   {u"end"_s, at(dateTime(8, 15, 30))}});
 }
 
 void FakeSampleData::addHolidays()

@@ -25,6 +25,7 @@ private:
     void addTaskLists();
     void addCalendars();
     void addPrimaryEvents();
+    void addCrowdedWeek();
     void addHolidays();
     QString dueText(int daysFromToday) const;
     QString dateTime(int daysFromToday, int hour, int minute = 0) const;
