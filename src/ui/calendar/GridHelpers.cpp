@@ -3,34 +3,13 @@
 #include "model/CalendarEventRecord.h"
 #include "model/LocalTimeResolver.h"
 #include "platform/StrictNumber.h"
+#include "ui/window/base/HexColor.h"
 
 #include <QStringList>
 
 #include <limits>
 
 namespace {
-
-// The value of a colour text once "#" is stripped at both ends: exactly six
-// hexadecimal digits. No sign is taken, as for every other colour text here.
-std::optional<uint> colourValue(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    qsizetype first = 0;
-    qsizetype last = text->size();
-    while (first < last && text->at(first) == u'#')
-        ++first;
-    while (last > first && text->at(last - 1) == u'#')
-        --last;
-    const QStringView digits = QStringView(*text).mid(first, last - first);
-    if (digits.size() != 6)
-        return std::nullopt;
-    for (const QChar c : digits) {
-        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'f') && !(c >= u'A' && c <= u'F'))
-            return std::nullopt;
-    }
-    return digits.toUInt(nullptr, 16);
-}
 
 // An integer with an optional sign; "+" is allowed where the strict reader takes only "-".
 std::optional<int> keyPart(QStringView part)
@@ -68,7 +47,7 @@ namespace GridHelpers {
 
 QColor contrastingTextColor(const std::optional<QString> &backgroundHex)
 {
-    const std::optional<uint> value = colourValue(backgroundHex);
+    const std::optional<QRgb> value = HexColor::rgb(backgroundHex);
     if (!value)
         return Qt::white;
     const double red = ((*value >> 16) & 0xFF) / 255.0;

@@ -13,8 +13,14 @@ bool isHexDigit(QChar c)
 
 QColor HexColor::color(const std::optional<QString> &text)
 {
+    const std::optional<QRgb> value = rgb(text);
+    return value ? QColor::fromRgb(*value) : systemPurple();
+}
+
+std::optional<QRgb> HexColor::rgb(const std::optional<QString> &text)
+{
     if (!text)
-        return systemPurple();
+        return std::nullopt;
     qsizetype first = 0;
     qsizetype last = text->size();
     while (first < last && text->at(first) == u'#')
@@ -23,14 +29,13 @@ QColor HexColor::color(const std::optional<QString> &text)
         --last;
     const QStringView digits = QStringView(*text).mid(first, last - first);
     if (digits.size() != 6)
-        return systemPurple();
+        return std::nullopt;
     // Checked by hand: toUInt would accept a sign or a "0x" prefix.
     for (const QChar c : digits) {
         if (!isHexDigit(c))
-            return systemPurple();
+            return std::nullopt;
     }
-    const uint value = digits.toUInt(nullptr, 16);
-    return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+    return qRgb(0, 0, 0) | digits.toUInt(nullptr, 16);
 }
 
 std::optional<QString> HexColor::text(const QColor &color)
