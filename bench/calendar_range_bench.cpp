@@ -4,6 +4,7 @@
 // median over many weeks or months.
 
 #include "BenchSupport.h"
+#include "BusyCalendar.h"
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRangeIndex.h"
 #include "model/DayKey.h"
@@ -18,61 +19,9 @@
 
 namespace {
 
-constexpr int eventCount = 50'000;
-constexpr int taskCount = 10'000;
-constexpr int dayCount = 730;
+using namespace BusyCalendar;
+
 constexpr int queryCount = 200;
-
-const QDate firstDay(2025, 1, 1);
-const QStringList calendars{QStringLiteral("work@example.com"),
-                            QStringLiteral("家族@group.example"),
-                            QStringLiteral("holidays@group.example")};
-
-std::shared_ptr<CalendarEventRecord> makeEvent(int i, QRandomGenerator &random)
-{
-    const QString calendar = calendars.at(i % calendars.size());
-    const QString id = QStringLiteral("event%1").arg(i);
-    const QDate day = firstDay.addDays(random.bounded(dayCount));
-    const int kind = random.bounded(100);
-    std::optional<QDateTime> start;
-    std::optional<QDateTime> end;
-    std::optional<QString> startKey;
-    std::optional<QString> endKey;
-    if (kind < 88) {
-        start = QDateTime(day, QTime(7 + random.bounded(12), 15 * random.bounded(4)), Qt::UTC);
-        end = start->addSecs(60 * 30 * (1 + random.bounded(6)));
-        if (kind < 4)
-            end = start->addDays(1 + random.bounded(6));
-    } else {
-        startKey = dayKey(day);
-        int length = random.bounded(100) < 80 ? 1 : 2 + random.bounded(13);
-        if (kind == 99)
-            length = 60 + random.bounded(300);
-        endKey = dayKey(day.addDays(length));
-    }
-    return std::make_shared<CalendarEventRecord>(
-        CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id,
-        QStringLiteral("予定 %1").arg(i), start, end, startKey, endKey, !start, kind == 50,
-        std::nullopt, QStringLiteral("2025-01-01T00:00:00.000Z"), std::nullopt);
-}
-
-void fillStore(const QString &path)
-{
-    QRandomGenerator random(7);
-    auto context = ModelContext::openFile(path);
-    for (int i = 0; i < eventCount; ++i)
-        context->insert(makeEvent(i, random));
-    for (int i = 0; i < taskCount; ++i) {
-        std::optional<QString> due;
-        if (random.bounded(100) < 80)
-            due = dayKey(firstDay.addDays(random.bounded(dayCount)));
-        context->insert(std::make_shared<TaskRecord>(
-            QStringLiteral("task%1").arg(i), QStringLiteral("list%1").arg(i % 5),
-            QStringLiteral("タスク %1").arg(i), std::nullopt, TaskRecord::statusNeedsAction, due,
-            QStringLiteral("2025-01-01T00:00:00.000Z"), false, std::nullopt, std::nullopt));
-    }
-    context->save();
-}
 
 // The week or month grid of the n-th query, spread over the two years.
 struct Range
@@ -131,7 +80,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bench.sqlite"));
-    fillStore(path);
+    BusyCalendar::fill(*ModelContext::openFile(path));
     auto context = ModelContext::openFile(path);
 
     std::unique_ptr<CalendarRangeIndex> index;

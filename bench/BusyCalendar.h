@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/CalendarEventRecord.h"
+#include "model/DayKey.h"
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+// A busy account for the calendar benchmarks: 50,000 events over two years in
+// 3 calendars (some of them all-day, multi-day or months long) and 10,000
+// tasks, always the same for the same seed.
+namespace BusyCalendar {
+
+constexpr int eventCount = 50'000;
+constexpr int taskCount = 10'000;
+constexpr int dayCount = 730;
+
+inline const QDate firstDay(2025, 1, 1);
+inline const QStringList calendars{QStringLiteral("work@example.com"),
+                                   QStringLiteral("家族@group.example"),
+                                   QStringLiteral("holidays@group.example")};
+
+inline std::shared_ptr<CalendarEventRecord> makeEvent(int i, QRandomGenerator &random)
+{
+    const QString calendar = calendars.at(i % calendars.size());
+    const QString id = QStringLiteral("event%1").arg(i);
+    const QDate day = firstDay.addDays(random.bounded(dayCount));
+    const int kind = random.bounded(100);
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+    std::optional<QString> startKey;
+    std::optional<QString> endKey;
+    if (kind < 88) {
+        start = QDateTime(day, QTime(7 + random.bounded(12), 15 * random.bounded(4)), Qt::UTC);
+        end = start->addSecs(60 * 30 * (1 + random.bounded(6)));
+        if (kind < 4)
+            end = start->addDays(1 + random.bounded(6));
+    } else {
+        startKey = dayKey(day);
+        int length = random.bounded(100) < 80 ? 1 : 2 + random.bounded(13);
+        if (kind == 99)
+            length = 60 + random.bounded(300);
+        endKey = dayKey(day.addDays(length));
+    }
+    return std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id,
+        QStringLiteral("予定 %1").arg(i), start, end, startKey, endKey, !start, kind == 50,
+        std::nullopt, QStringLiteral("2025-01-01T00:00:00.000Z"), std::nullopt);
+}
+
+// Adds the account to `context` and saves it.
+inline void fill(ModelContext &context)
+{
+    QRandomGenerator random(7);
+    for (int i = 0; i < eventCount; ++i)
+        context.insert(makeEvent(i, random));
+    for (int i = 0; i < taskCount; ++i) {
+        std::optional<QString> due;
+        if (random.bounded(100) < 80)
+            due = dayKey(firstDay.addDays(random.bounded(dayCount)));
+        context.insert(std::make_shared<TaskRecord>(
+            QStringLiteral("task%1").arg(i), QStringLiteral("list%1").arg(i % 5),
+            QStringLiteral("タスク %1").arg(i), std::nullopt, TaskRecord::statusNeedsAction, due,
+            QStringLiteral("2025-01-01T00:00:00.000Z"), false, std::nullopt, std::nullopt));
+    }
+    context.save();
+}
+
+} // namespace BusyCalendar
