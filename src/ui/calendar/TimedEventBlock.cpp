@@ -1,0 +1,120 @@
+#include "ui/calendar/TimedEventBlock.h"
+
+#include "model/CalendarEventRecord.h"
+#include "ui/calendar/CalendarGridInputs.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A title is drawn on its own lines; breaks inside it read as spaces.
+QString singleParagraph(QString title)
+{
+    for (QChar &character : title) {
+        if (character == u'\n' || character == u'\r' || character == QChar::LineSeparator ||
+            character == QChar::ParagraphSeparator)
+            character = u' ';
+    }
+    return title;
+}
+
+EventCardPainting::Shape blockShape()
+{
+    EventCardPainting::Shape shape;
+    shape.leadingRadius = TimedEventBlock::radius;
+    shape.trailingRadius = TimedEventBlock::radius;
+    return shape;
+}
+
+} // namespace
+
+TimedEventBlock::TimedEventBlock(std::shared_ptr<CalendarEventRecord> event, bool isEditable,
+                                 const Frame &frame, const Appearance &appearance)
+    : m_event(std::move(event)), m_isEditable(isEditable), m_font(appearance.font)
+{
+    const std::optional<QString> colorHex =
+        CalendarColorOverrides::displayColorHex(*m_event, appearance.colorOverrides);
+    // The style decides the leading inset and the dot, whatever the height.
+    const EventCardPainting probe(QRectF(frame.x, frame.y, frame.width, frame.height),
+                                  appearance.style, colorHex, blockShape(), appearance.palette);
+    const double dotRoom = probe.showsDot() ? dotSize + spacing : 0;
+    const double textWidth = frame.width - 2 * padding - probe.contentLeadingInset() - dotRoom;
+    m_titleLines = titleLinesFor(singleParagraph(m_event->title()), m_font, textWidth);
+
+    const QFontMetricsF metrics(m_font);
+    const double textHeight = double(m_titleLines.size()) * metrics.lineSpacing();
+    const double rowHeight = std::max(textHeight, probe.showsDot() ? dotSize : 0.0);
+    const double height = std::max(frame.height, rowHeight + 2 * padding);
+    const double y = std::max(0.0, std::min(frame.y, frame.columnBottom - height));
+    const QRectF rect(frame.x, y, frame.width, height);
+    m_card = EventCardPainting(rect, appearance.style, colorHex, blockShape(), appearance.palette);
+
+    const double left = rect.left() + m_card.contentLeadingInset() + padding;
+    const double top = rect.top() + padding;
+    if (m_card.showsDot() && frame.width >= dotSize + 2 * padding)
+        m_dotRect = QRectF(left, top + (rowHeight - dotSize) / 2, dotSize, dotSize);
+    if (!m_titleLines.isEmpty()) {
+        const double textTop = top + (rowHeight - textHeight) / 2;
+        m_titleRect = QRectF(left + dotRoom, textTop, textWidth, textHeight);
+        for (qsizetype line = 0; line < m_titleLines.size(); ++line)
+            m_baselines.append(
+                QPointF(m_titleRect.left(),
+                        textTop + metrics.ascent() + double(line) * metrics.lineSpacing()));
+    }
+}
+
+QStringList TimedEventBlock::titleLinesFor(const QString &title, const QFont &font, double width)
+{
+    if (width < 1 || title.isEmpty())
+        return {};
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(title, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int firstLength = std::max(first.textLength(), 1);
+    const QString firstLine = metrics.elidedText(title.left(firstLength), Qt::ElideRight, width);
+    if (firstLength >= title.size())
+        return {firstLine};
+    return {firstLine, metrics.elidedText(title.mid(firstLength), Qt::ElideRight, width)};
+}
+
+void TimedEventBlock::paint(QPainter &painter) const
+{
+    m_card.paint(painter);
+    if (!m_dotRect.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_card.eventColor());
+        painter.drawEllipse(m_dotRect);
+    }
+    if (m_titleLines.isEmpty())
+        return;
+    painter.setFont(m_font);
+    painter.setPen(m_card.textColor());
+    for (qsizetype line = 0; line < m_titleLines.size(); ++line)
+        painter.drawText(m_baselines[line], m_titleLines[line]);
+}
+
+QString TimedEventBlock::accessibleName() const
+{
+    if (m_isEditable)
+        return m_event->title();
+    return m_event->title() + u"、読み取り専用"_s;
+}
+
+std::optional<QString> TimedEventBlock::dragText() const
+{
+    if (!m_isEditable)
+        return std::nullopt;
+    return CalendarDragPayload::eventPrefix + m_event->remoteKey();
+}

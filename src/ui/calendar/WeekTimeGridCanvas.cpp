@@ -1,0 +1,398 @@
+#include "ui/calendar/WeekTimeGridCanvas.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/LocalTimeResolver.h"
+#include "model/TaskRecord.h"
+#include "platform/Clock.h"
+#include "ui/calendar/BlockGeometry.h"
+#include "ui/calendar/LaneGeometry.h"
+#include "ui/calendar/QuarterHourSnap.h"
+#include "ui/calendar/WeekTimeGridAccessible.h"
+#include "ui/calendar/WeekTimeGridLayout.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int minuteMilliseconds = 60 * 1000;
+
+const QStringList &hourLabels()
+{
+    static const QStringList labels = [] {
+        QStringList texts;
+        for (int hour = 0; hour < 24; ++hour)
+            texts.append(QString::asprintf("%02d:00", hour));
+        return texts;
+    }();
+    return labels;
+}
+
+QColor withAlphaFactor(QColor color, double factor)
+{
+    color.setAlphaF(float(color.alphaF() * factor));
+    return color;
+}
+
+} // namespace
+
+WeekTimeGridCanvas::WeekTimeGridCanvas(Clock &clock, QWidget *parent)
+    : QWidget(parent), m_clock(clock), m_minuteTimer(new QTimer(this))
+{
+    WeekTimeGridAccessible::install();
+    setObjectName(u"weekTimeGridCanvas"_s);
+    setAcceptDrops(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setFixedHeight(int(std::ceil(24 * m_hourHeight)));
+    connect(this, &QWidget::customContextMenuRequested, this, &WeekTimeGridCanvas::showContextMenu);
+    // Not aligned to minute boundaries: the line moves within a minute of the clock.
+    m_minuteTimer->setObjectName(u"currentTimeTimer"_s);
+    m_minuteTimer->setInterval(minuteMilliseconds);
+    connect(m_minuteTimer, &QTimer::timeout, this, &WeekTimeGridCanvas::refreshCurrentTime);
+    m_minuteTimer->start();
+    relayout();
+}
+
+void WeekTimeGridCanvas::setData(const CalendarGridData &gridData)
+{
+    m_data = gridData;
+    relayout();
+}
+
+void WeekTimeGridCanvas::setActions(const CalendarGridActions &actions)
+{
+    m_actions = actions;
+}
+
+void WeekTimeGridCanvas::setHourHeight(double hourHeight)
+{
+    if (!(hourHeight > 0) || hourHeight == m_hourHeight)
+        return;
+    m_hourHeight = hourHeight;
+    setFixedHeight(int(std::ceil(24 * m_hourHeight)));
+    relayout();
+}
+
+QRectF WeekTimeGridCanvas::columnRect(int column) const
+{
+    const Column &at = m_columns.at(column);
+    return {at.x, 0, at.width, 24 * m_hourHeight};
+}
+
+int WeekTimeGridCanvas::columnAt(double x) const
+{
+    for (qsizetype index = 0; index < m_columns.size(); ++index) {
+        const Column &column = m_columns[index];
+        if (x >= column.x && x < column.x + column.width)
+            return int(index);
+    }
+    return -1;
+}
+
+int WeekTimeGridCanvas::blockAt(const QPointF &point) const
+{
+    for (qsizetype index = m_blocks.size() - 1; index >= 0; --index) {
+        if (m_blocks[index].contains(point))
+            return int(index);
+    }
+    return -1;
+}
+
+void WeekTimeGridCanvas::relayout()
+{
+    m_today = LocalTimeResolver::dateIn(m_clock.now(), QTimeZone::systemTimeZone());
+    layOutColumns();
+    layOutGutterAndLines();
+    layOutBlocks();
+    layOutCurrentTime();
+    update();
+}
+
+void WeekTimeGridCanvas::layOutColumns()
+{
+    m_columns.clear();
+    const qsizetype count = m_data.days.size();
+    if (count == 0)
+        return;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const double width = std::max(double(this->width()) - gutterWidth, 0.0) / double(count);
+    for (qsizetype index = 0; index < count; ++index)
+        m_columns.append(
+            {DayBounds::of(m_data.days[index], zone), gutterWidth + double(index) * width, width});
+}
+
+void WeekTimeGridCanvas::layOutGutterAndLines()
+{
+    const QPalette &colors = palette();
+    const QColor secondary = DorvikPalette::secondaryText(colors);
+    m_background = DorvikPalette::canvas(colors);
+    m_labelColor = secondary;
+    m_labelFont = DorvikTheme::font(DorvikTheme::TextStyle::caption2);
+    m_hourLinePen = QPen(withAlphaFactor(secondary, 0.22), 0.5);
+    m_separatorColor = withAlphaFactor(secondary, 0.2);
+
+    const double height = 24 * m_hourHeight;
+    const double lineHeight = QFontMetricsF(m_labelFont).height();
+    m_hourLabelRects.clear();
+    m_hourLines.clear();
+    for (int hour = 0; hour <= 24; ++hour) {
+        const double y = std::min(hour * m_hourHeight, height);
+        if (hour < 24)
+            m_hourLabelRects.append(QRectF(0, y, hourLabelWidth, lineHeight));
+        m_hourLines.append(QLineF(gutterWidth, y, double(width()), y));
+    }
+    m_separators.clear();
+    for (qsizetype index = 0; index + 1 < m_columns.size(); ++index) {
+        const Column &column = m_columns[index];
+        m_separators.append(QRectF(column.x + column.width - 1, 0, 1, height));
+    }
+}
+
+TimedEventBlock::Appearance WeekTimeGridCanvas::blockAppearance() const
+{
+    return {m_data.displayStyle, m_data.colorOverrides, palette(),
+            DorvikTheme::font(DorvikTheme::TextStyle::caption)};
+}
+
+void WeekTimeGridCanvas::layOutBlocks()
+{
+    m_blocks.clear();
+    const TimedEventBlock::Appearance appearance = blockAppearance();
+    const double columnHeight = 24 * m_hourHeight;
+    for (const Column &column : std::as_const(m_columns)) {
+        for (const TimedEventPlacement &placement :
+             WeekTimeGridLayout::timedPlacements(m_data.events, column.bounds)) {
+            const LaneGeometry lane =
+                LaneGeometry::of(placement.lane, placement.laneCount, column.width);
+            // Lanes too many for the column's width would reach into the next
+            // column; they are cut at its edge, and those past it left out.
+            const double width = std::min(lane.width, column.width - lane.x);
+            if (width <= 0)
+                continue;
+            const BlockGeometry block =
+                BlockGeometry::of(*placement.event, column.bounds, m_hourHeight);
+            const TimedEventBlock::Frame frame{column.x + lane.x, width, block.y, block.height,
+                                               columnHeight};
+            m_blocks.append(TimedEventBlock(placement.event, m_data.isEditable(*placement.event),
+                                            frame, appearance));
+        }
+    }
+}
+
+void WeekTimeGridCanvas::layOutCurrentTime()
+{
+    m_currentTime.reset();
+    const QDateTime now = m_clock.now().toTimeZone(QTimeZone::systemTimeZone());
+    for (const Column &column : std::as_const(m_columns)) {
+        if (column.bounds.day() != m_today)
+            continue;
+        const int minutes = now.time().hour() * 60 + now.time().minute();
+        m_currentTime.emplace(minutes, m_hourHeight, column.x, column.width,
+                              DorvikPalette::errorRed());
+        return;
+    }
+}
+
+void WeekTimeGridCanvas::refreshCurrentTime()
+{
+    const QDate today = LocalTimeResolver::dateIn(m_clock.now(), QTimeZone::systemTimeZone());
+    if (today != m_today) {
+        relayout();
+        return;
+    }
+    layOutCurrentTime();
+    update();
+}
+
+void WeekTimeGridCanvas::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRectF exposed = event->rect();
+    painter.fillRect(exposed, m_background);
+    painter.setFont(m_labelFont);
+    painter.setPen(m_labelColor);
+    for (qsizetype hour = 0; hour < m_hourLabelRects.size(); ++hour) {
+        if (m_hourLabelRects[hour].intersects(exposed))
+            painter.drawText(m_hourLabelRects[hour], Qt::AlignRight | Qt::AlignTop,
+                             hourLabels()[hour]);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(m_hourLinePen);
+    painter.drawLines(m_hourLines);
+    for (const QRectF &separator : std::as_const(m_separators))
+        painter.fillRect(separator, m_separatorColor);
+    for (const TimedEventBlock &block : std::as_const(m_blocks)) {
+        if (block.rect().intersects(exposed))
+            block.paint(painter);
+    }
+    if (m_currentTime)
+        m_currentTime->paint(painter);
+}
+
+void WeekTimeGridCanvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void WeekTimeGridCanvas::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::PaletteChange || type == QEvent::FontChange || type == QEvent::StyleChange)
+        relayout();
+}
+
+void WeekTimeGridCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    Press press{event->position(), false, std::nullopt, false};
+    const int block = blockAt(event->position());
+    if (block >= 0) {
+        press.onBlock = true;
+        press.dragText = m_blocks[block].dragText();
+    }
+    m_press = press;
+}
+
+void WeekTimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_press || m_press->dragged || !(event->buttons() & Qt::LeftButton))
+        return;
+    const double distance = (event->position() - m_press->position).manhattanLength();
+    if (distance < QApplication::startDragDistance())
+        return;
+    m_press->dragged = true;
+    if (m_press->dragText)
+        startDrag(*m_press->dragText);
+}
+
+void WeekTimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_press)
+        return;
+    const Press press = *m_press;
+    m_press.reset();
+    // A click on a block belongs to the block (its details open there).
+    if (!press.dragged && !press.onBlock)
+        quickAddAt(press.position);
+}
+
+void WeekTimeGridCanvas::quickAddAt(const QPointF &point)
+{
+    const int column = columnAt(point.x());
+    if (column < 0 || !m_actions.quickAddEvent)
+        return;
+    m_actions.quickAddEvent(
+        QuarterHourSnap::time(point.y(), m_columns[column].bounds.day(), m_hourHeight));
+}
+
+void WeekTimeGridCanvas::startDrag(const QString &text)
+{
+    auto *mimeData = new QMimeData;
+    mimeData->setText(text);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mimeData);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void WeekTimeGridCanvas::showContextMenu(const QPoint &position)
+{
+    const int index = blockAt(position);
+    if (index < 0)
+        return;
+    const TimedEventBlock &block = m_blocks[index];
+    delete m_menu;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"timedEventBlockMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!block.isEditable()) {
+        menu->addAction(u"読み取り専用"_s)->setEnabled(false);
+    } else if (m_actions.deleteEvent) {
+        connect(
+            menu->addAction(u"削除"_s), &QAction::triggered, this,
+            [deleteEvent = m_actions.deleteEvent, event = block.event()] { deleteEvent(event); });
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    m_menu = menu;
+    menu->popup(mapToGlobal(position));
+}
+
+bool WeekTimeGridCanvas::acceptsDrop(const QDropEvent &event) const
+{
+    return event.mimeData() && event.mimeData()->hasText() && columnAt(event.position().x()) >= 0;
+}
+
+void WeekTimeGridCanvas::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsDrop(*event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WeekTimeGridCanvas::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptsDrop(*event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WeekTimeGridCanvas::dropEvent(QDropEvent *event)
+{
+    if (!acceptsDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    const QPointF point = event->position();
+    const QDate day = m_columns[columnAt(point.x())].bounds.day();
+    const QDateTime time = QuarterHourSnap::time(point.y(), day, m_hourHeight);
+    event->acceptProposedAction();
+    // The drop is taken before it is resolved; the action runs once the drag
+    // has finished, against the events and tasks shown when it was dropped.
+    QTimer::singleShot(0, this,
+                       [this, text = event->mimeData()->text(), time, events = m_data.events,
+                        tasks = m_data.tasks] { applyDrop(text, time, events, tasks); });
+}
+
+void WeekTimeGridCanvas::applyDrop(const QString &text, const QDateTime &time,
+                                   const QList<CalendarGridData::EventPointer> &events,
+                                   const QList<CalendarGridData::TaskPointer> &tasks) const
+{
+    if (text.startsWith(CalendarDragPayload::eventPrefix)) {
+        const QString key = text.mid(CalendarDragPayload::eventPrefix.size());
+        for (const CalendarGridData::EventPointer &event : events) {
+            if (event->remoteKey() == key) {
+                if (m_actions.moveEvent)
+                    m_actions.moveEvent(event, time);
+                return;
+            }
+        }
+    }
+    for (const CalendarGridData::TaskPointer &task : tasks) {
+        if (task->remoteID() == text) {
+            if (m_actions.scheduleTask)
+                m_actions.scheduleTask(task, time);
+            return;
+        }
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/CurrentTimeIndicator.h"
+#include "ui/calendar/DayBounds.h"
+#include "ui/calendar/TimedEventBlock.h"
+
+#include <QDate>
+#include <QList>
+#include <QPen>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+
+class Clock;
+class QMenu;
+class QTimer;
+
+// The painted content of the week's hour grid: the hour gutter, one column
+// per shown day, 24 hours tall, with the day's timed events as blocks in
+// lanes and the current-time line in today's column. A click on empty column
+// space starts an event at that quarter hour; a dropped event moves there and
+// a dropped task is scheduled there.
+//
+// Everything drawn is laid out when the data, the size, the hour height, the
+// palette or the current minute changes; painting only reads the layout.
+class WeekTimeGridCanvas : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WeekTimeGridCanvas(Clock &clock, QWidget *parent = nullptr);
+
+    void setData(const CalendarGridData &gridData);
+    void setActions(const CalendarGridActions &actions);
+    // Pixels per hour; positive.
+    void setHourHeight(double hourHeight);
+
+    const CalendarGridData &data() const { return m_data; }
+    double hourHeight() const { return m_hourHeight; }
+    int columnCount() const { return int(m_columns.size()); }
+    // The column's own extent, without the gutter; the column's top is 00:00.
+    QRectF columnRect(int column) const;
+    // The column under `x`, or -1 over the gutter or past the last column.
+    int columnAt(double x) const;
+    // In painting order, so later blocks lie on top.
+    const QList<TimedEventBlock> &blocks() const { return m_blocks; }
+    // The topmost block under `point`, or -1.
+    int blockAt(const QPointF &point) const;
+    const std::optional<CurrentTimeIndicator> &currentTimeIndicator() const
+    {
+        return m_currentTime;
+    }
+
+    static constexpr double hourLabelWidth = 58;
+    static constexpr double gutterWidth = hourLabelWidth + 7;
+    static constexpr double defaultHourHeight = 56;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    struct Column
+    {
+        DayBounds bounds;
+        double x = 0;
+        double width = 0;
+    };
+    struct Press
+    {
+        QPointF position;
+        bool onBlock = false;
+        std::optional<QString> dragText;
+        bool dragged = false;
+    };
+
+    void relayout();
+    void layOutColumns();
+    void layOutGutterAndLines();
+    void layOutBlocks();
+    void layOutCurrentTime();
+    void refreshCurrentTime();
+    TimedEventBlock::Appearance blockAppearance() const;
+
+    void quickAddAt(const QPointF &point);
+    void startDrag(const QString &text);
+    void showContextMenu(const QPoint &position);
+    bool acceptsDrop(const QDropEvent &event) const;
+    void applyDrop(const QString &text, const QDateTime &time,
+                   const QList<CalendarGridData::EventPointer> &events,
+                   const QList<CalendarGridData::TaskPointer> &tasks) const;
+
+    Clock &m_clock;
+    CalendarGridData m_data;
+    CalendarGridActions m_actions;
+    double m_hourHeight = defaultHourHeight;
+    QDate m_today;
+
+    QList<Column> m_columns;
+    QList<TimedEventBlock> m_blocks;
+    std::optional<CurrentTimeIndicator> m_currentTime;
+    QList<QRectF> m_hourLabelRects;
+    QList<QLineF> m_hourLines;
+    QList<QRectF> m_separators;
+    QPen m_hourLinePen;
+    QColor m_separatorColor;
+    QColor m_labelColor;
+    QColor m_background;
+    QFont m_labelFont;
+
+    std::optional<Press> m_press;
+    QPointer<QMenu> m_menu;
+    QTimer *m_minuteTimer;
+};
