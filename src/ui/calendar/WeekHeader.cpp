@@ -1,0 +1,281 @@
+#include "WeekHeader.h"
+
+#include "ui/calendar/WeekHeaderAccessible.h"
+#include "ui/calendar/WeekHeaderLook.h"
+
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QTextDocument>
+#include <QTimeZone>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <chrono>
+
+WeekHeader::WeekHeader(Clock &clock, QWidget *parent) : QWidget(parent), m_clock(clock)
+{
+    setObjectName(QStringLiteral("weekHeader"));
+    setFixedHeight(int(WeekHeaderLayout::rowHeight));
+    setAcceptDrops(true);
+    WeekHeaderAccessible::install();
+    followDayChanges(this, clock);
+}
+
+void WeekHeader::setData(const CalendarGridData &gridData)
+{
+    m_data = gridData;
+    relayout();
+}
+
+void WeekHeader::setActions(const CalendarGridActions &actions)
+{
+    m_actions = actions;
+}
+
+void WeekHeader::setThemeAccent(const DorvikThemeAccent &accent)
+{
+    if (m_accent == accent)
+        return;
+    m_accent = accent;
+    relayout();
+}
+
+// Sleeps until the next day begins and marks the new today. A clock's sleep
+// cannot be cancelled, so a header gone meanwhile ends the loop on waking.
+QCoro::Task<> WeekHeader::followDayChanges(QPointer<WeekHeader> self, Clock &clock)
+{
+    try {
+        while (self) {
+            const QTimeZone zone = QTimeZone::systemTimeZone();
+            const QDateTime now = clock.now();
+            const QDateTime nextDay = now.toTimeZone(zone).date().addDays(1).startOfDay(zone);
+            const qint64 wait = std::max<qint64>(now.msecsTo(nextDay), 1);
+            co_await clock.sleep(std::chrono::milliseconds(wait));
+            if (!self)
+                co_return;
+            self->relayout();
+        }
+    } catch (...) {
+        // Nothing may escape a detached task; relayout reports nothing.
+    }
+}
+
+QDate WeekHeader::today() const
+{
+    return m_clock.now().toTimeZone(QTimeZone::systemTimeZone()).date();
+}
+
+void WeekHeader::relayout()
+{
+    const WeekHeaderLook look = WeekHeaderLook::make(palette(), m_accent, m_data.displayStyle,
+                                                     m_data.colorOverrides, devicePixelRatioF());
+    m_layout = WeekHeaderLayout(m_data, size(), look, today());
+    m_pressPosition.reset();
+    update();
+}
+
+QMenu *WeekHeader::contextMenuAt(const QPointF &point)
+{
+    const WeekHeaderCard *card = m_layout.card(m_layout.hitAt(point));
+    if (!card)
+        return nullptr;
+    if (const WeekTaskCard *taskCard = card->taskCard()) {
+        if (!m_actions.deleteTask)
+            return nullptr;
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("weekHeaderCardMenu"));
+        QAction *remove = menu->addAction(QStringLiteral("削除"));
+        remove->setEnabled(!taskCard->task()->isAssigned());
+        connect(remove, &QAction::triggered, this,
+                [this, task = taskCard->task()] { m_actions.deleteTask(task); });
+        return menu;
+    }
+    if (const AllDayEventCard *eventCard = card->eventCard()) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("weekHeaderCardMenu"));
+        if (!eventCard->isEditable()) {
+            menu->addAction(QStringLiteral("読み取り専用"))->setEnabled(false);
+            return menu;
+        }
+        QAction *remove = menu->addAction(QStringLiteral("削除"));
+        remove->setEnabled(bool(m_actions.deleteEvent));
+        connect(remove, &QAction::triggered, this, [this, event = eventCard->event()] {
+            if (m_actions.deleteEvent)
+                m_actions.deleteEvent(event);
+        });
+        return menu;
+    }
+    return nullptr;
+}
+
+bool WeekHeader::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        showToolTip(help->pos(), help->globalPos());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void WeekHeader::showToolTip(const QPoint &position, const QPoint &globalPosition)
+{
+    const WeekHeaderCard *card = m_layout.card(m_layout.hitAt(position));
+    const std::optional<QString> text = card ? card->toolTip() : std::nullopt;
+    if (!text) {
+        QToolTip::hideText();
+        return;
+    }
+    // Titles are remote text: never let the tooltip read them as markup.
+    QToolTip::showText(globalPosition, Qt::convertFromPlainText(*text), this,
+                       card->rect().toAlignedRect());
+}
+
+void WeekHeader::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LocaleChange:
+        relayout();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void WeekHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void WeekHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_layout.paint(painter);
+}
+
+void WeekHeader::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressPosition = event->position();
+    m_pressHit = m_layout.hitAt(event->position());
+}
+
+void WeekHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressPosition || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF moved = event->position() - *m_pressPosition;
+    if (moved.manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressPosition.reset();
+    const WeekHeaderCard *card = m_layout.card(m_pressHit);
+    if (const auto payload = card ? card->dragPayload() : std::nullopt)
+        startDrag(*payload);
+}
+
+void WeekHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressPosition)
+        return;
+    m_pressPosition.reset();
+    const WeekHeaderLayout::Hit hit = m_layout.hitAt(event->position());
+    if (hit == m_pressHit)
+        activate(hit);
+}
+
+// A click on a task card's title or on an event card would open its details,
+// and one on the count the day's full list; those do nothing here. Records
+// are copied out first: an action may hand the header new data at once.
+void WeekHeader::activate(const WeekHeaderLayout::Hit &hit)
+{
+    using Part = WeekHeaderLayout::Hit::Part;
+    const WeekHeaderCard *card = m_layout.card(hit);
+    if (hit.part == Part::heading && m_actions.quickAdd) {
+        const QDate day = m_layout.columns().at(hit.column).day;
+        m_actions.quickAdd(day);
+    } else if (hit.part == Part::checkbox && card && m_actions.toggle) {
+        const auto task = card->taskCard()->task();
+        m_actions.toggle(task);
+    } else if (hit.part == Part::card && card && card->previewCard() && m_actions.edit) {
+        const auto task = card->previewCard()->task();
+        m_actions.edit(task);
+    }
+}
+
+void WeekHeader::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = contextMenuAt(event->pos());
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void WeekHeader::startDrag(const QString &payload)
+{
+    auto *mimeData = new QMimeData;
+    mimeData->setText(payload);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mimeData);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void WeekHeader::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasText() && m_layout.columnAt(event->position()) >= 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WeekHeader::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasText() && m_layout.columnAt(event->position()) >= 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// The drop is taken at once; the task is looked up among all shown tasks on
+// the next turn of the event loop, after the drag source has finished.
+// Anything that names no shown task, an event's payload included, does nothing.
+void WeekHeader::dropEvent(QDropEvent *event)
+{
+    const int column = m_layout.columnAt(event->position());
+    if (column < 0 || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QString text = event->mimeData()->text();
+    const QString key = m_layout.columns().at(column).dayKey;
+    QTimer::singleShot(0, this, [this, text, key] { moveDroppedTask(text, key); });
+}
+
+void WeekHeader::moveDroppedTask(const QString &remoteID, const QString &dayKey)
+{
+    if (!m_actions.moveDue)
+        return;
+    const auto found = std::find_if(m_data.tasks.cbegin(), m_data.tasks.cend(),
+                                    [&](const auto &task) { return task->remoteID() == remoteID; });
+    if (found == m_data.tasks.cend())
+        return;
+    const auto task = *found;
+    m_actions.moveDue(task, dayKey);
+}
