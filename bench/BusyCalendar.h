@@ -7,6 +7,9 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTimeZone>
+
+#include <memory>
 
 // A busy account for the calendar benchmarks: 50,000 events over two years in
 // 3 calendars (some of them all-day, multi-day or months long) and 10,000
@@ -64,6 +67,38 @@ inline void fill(ModelContext &context)
             QStringLiteral("task%1").arg(i), QStringLiteral("list%1").arg(i % 5),
             QStringLiteral("タスク %1").arg(i), std::nullopt, TaskRecord::statusNeedsAction, due,
             QStringLiteral("2025-01-01T00:00:00.000Z"), false, std::nullopt, std::nullopt));
+    }
+    context.save();
+}
+
+// A week far busier than any real one, Monday to Sunday: 500 timed events
+// piled over each working day and 50 all-day events of one to three days.
+inline const QDate crowdedWeekStart(2025, 6, 2);
+constexpr int crowdedTimedCount = 500;
+constexpr int crowdedAllDayCount = 50;
+
+inline void addCrowdedWeek(ModelContext &context)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QString calendar = calendars.first();
+    const auto add = [&](const QString &id, const QString &title, std::optional<QDateTime> start,
+                         std::optional<QDateTime> end, std::optional<QString> startKey,
+                         std::optional<QString> endKey) {
+        context.insert(std::make_shared<CalendarEventRecord>(
+            CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id, title, start, end,
+            startKey, endKey, !start, false, std::nullopt,
+            QStringLiteral("2025-01-01T00:00:00.000Z"), std::nullopt));
+    };
+    for (int i = 0; i < crowdedTimedCount; ++i) {
+        const QDate day = crowdedWeekStart.addDays(i % 7);
+        const QDateTime start(day, QTime(8 + (i / 7) % 10, 15 * (i % 4)), zone);
+        add(QStringLiteral("crowded%1").arg(i), QStringLiteral("打ち合わせ %1").arg(i), start,
+            start.addSecs(60 * (30 + 15 * (i % 8))), std::nullopt, std::nullopt);
+    }
+    for (int i = 0; i < crowdedAllDayCount; ++i) {
+        const QDate day = crowdedWeekStart.addDays(i % 7);
+        add(QStringLiteral("crowdedAllDay%1").arg(i), QStringLiteral("終日 %1").arg(i),
+            std::nullopt, std::nullopt, dayKey(day), dayKey(day.addDays(1 + i % 3)));
     }
     context.save();
 }
