@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/MonthGridLayout.h"
+#include "ui/window/base/DorvikThemeAccent.h"
+
+#include <QDateTime>
+#include <QPoint>
+#include <QWidget>
+
+class Clock;
+class QMenu;
+
+// The month: a weekday header and six week rows of day cells, each with as
+// many of the day's tasks and events as fit and the count of the rest. It
+// changes nothing itself; every change is one of the window's actions. Texts
+// dropped on a cell move an event or a task there.
+class MonthCalendarGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MonthCalendarGrid(Clock &clock, QWidget *parent = nullptr);
+
+    void setData(const CalendarGridData &gridData);
+    void setActions(const CalendarGridActions &actions);
+    // The shown month, by any instant in it; days of other months are dimmed.
+    void setMonth(const QDateTime &monthDate);
+    void setThemeAccent(const DorvikThemeAccent &accent);
+
+    const MonthGridLayout &layout() const { return m_layout; }
+    // The row's menu at a point of the grid, or null where there is none.
+    QMenu *menuAt(QPoint position);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void relayout();
+    void click(const MonthGridLayout::Hit &hit);
+    void startDrag(const MonthItemRow &row);
+    void showMenu(QPoint position);
+    void applyDrop(const QString &text, QDate day);
+    bool isOverCell(QPoint position) const;
+    void updateHoverCursor(QPoint position);
+
+    Clock &m_clock;
+    CalendarGridData m_data;
+    CalendarGridActions m_actions;
+    QDate m_month;
+    DorvikThemeAccent m_accent = DorvikThemeAccent::standard();
+    MonthGridLayout m_layout;
+    MonthGridLayout::Hit m_press;
+    QPoint m_pressPosition;
+    bool m_hasPress = false;
+    bool m_ownsCursor = false;
+};

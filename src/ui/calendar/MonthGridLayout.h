@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/MonthItemRow.h"
+#include "ui/window/base/DorvikThemeAccent.h"
+
+#include <QDate>
+#include <QLinearGradient>
+#include <QList>
+#include <QPalette>
+#include <QRectF>
+#include <QSizeF>
+#include <QStaticText>
+
+class QPainter;
+
+// Where everything of the month grid goes, worked out whenever its data, size,
+// palette or day changes: the weekday header, the 42 day cells with their rows
+// and overflow counts, and the separator lines. Painting only reads it.
+class MonthGridLayout
+{
+public:
+    struct Inputs
+    {
+        QSizeF size;
+        CalendarGridData data;
+        // Any day of the shown month; the other days are dimmed.
+        QDate month;
+        QDate today;
+        QDateTime now;
+        DorvikThemeAccent accent = DorvikThemeAccent::standard();
+        QPalette palette;
+    };
+
+    struct HeaderLabel
+    {
+        QRectF rect;
+        QStaticText text;
+        QPointF origin;
+        QColor color;
+    };
+
+    struct Cell
+    {
+        QDate day;
+        int weekdayIndex = 0;
+        QRectF rect;
+        bool isInMonth = false;
+        bool isToday = false;
+        QColor tint = Qt::transparent;
+        QColor todayOverlay = Qt::transparent;
+        QRectF labelRect;
+        QStaticText label;
+        QPointF labelOrigin;
+        QColor labelColor;
+        QRectF todayCircle;
+        QLinearGradient todayGradient;
+        QList<MonthItemRow> rows;
+        // How many of the day's items have no row.
+        int hiddenCount = 0;
+        QRectF overflowRect;
+        QStaticText overflowText;
+        QPointF overflowOrigin;
+    };
+
+    struct Hit
+    {
+        enum class Region { none, freeSpace, row, checkbox, overflow };
+        Region region = Region::none;
+        int cell = -1;
+        int row = -1;
+    };
+
+    MonthGridLayout() = default;
+    explicit MonthGridLayout(const Inputs &inputs);
+
+    void paint(QPainter &painter) const;
+    // What lies under `point`: nothing over the header, on a separator or
+    // outside the grid.
+    Hit hitTest(QPointF point) const;
+
+    const QList<HeaderLabel> &header() const { return m_header; }
+    // One cell per shown day, in order; fewer than 42 only when fewer days are given.
+    const QList<Cell> &cells() const { return m_cells; }
+    const MonthItemRow *row(const Hit &hit) const;
+    double rowHeight() const { return m_rowHeight; }
+
+private:
+    void buildHeader(const Inputs &inputs);
+    void buildSeparators(const Inputs &inputs);
+    void buildCells(const Inputs &inputs);
+    Cell buildCell(const Inputs &inputs, int index, const MonthItemRow::Context &context,
+                   const QHash<QString, QList<MonthGridRules::TaskPointer>> &tasksByDay,
+                   const QHash<QString, QList<MonthGridRules::EventPointer>> &eventsByDay) const;
+    void placeLabel(Cell &cell, const Inputs &inputs) const;
+    void placeOverflow(Cell &cell, double top) const;
+    void paintCell(QPainter &painter, const Cell &cell) const;
+
+    QSizeF m_size;
+    double m_rowHeight = 1;
+    QList<HeaderLabel> m_header;
+    QFont m_headerFont;
+    QFont m_labelFont;
+    QFont m_rowFont;
+    QList<QRectF> m_separators;
+    QColor m_separatorColor;
+    QColor m_overflowColor;
+    QColor m_todayLabelColor = Qt::white;
+    QList<Cell> m_cells;
+};
