@@ -44,7 +44,8 @@ EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplaySty
     case CalendarEventDisplayStyle::minimal:
         m_fill = continues ? withAlpha(m_eventColor, 0.075) : DorvikPalette::canvas(palette);
         m_border = borderPath(rect, shape);
-        m_borderColor = withAlpha(primary, 0.12);
+        m_borderPen =
+            QPen(withAlpha(primary, 0.12), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         m_contentLeadingInset = shape.continuesFromPrevious ? 0 : 4;
         break;
     case CalendarEventDisplayStyle::soft:
@@ -70,10 +71,8 @@ void EventCardPainting::paint(QPainter &painter) const
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (m_fill.alpha() > 0)
         painter.fillPath(m_card, m_fill);
-    if (!m_border.isEmpty()) {
-        QPen pen(m_borderColor, 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        painter.strokePath(m_border, pen);
-    }
+    if (!m_border.isEmpty())
+        painter.strokePath(m_border, m_borderPen);
     if (!m_accentBar.isEmpty()) {
         const double radius = m_accentBar.width() / 2;
         painter.setPen(Qt::NoPen);

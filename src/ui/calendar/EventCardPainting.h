@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 #include <QString>
 
@@ -65,7 +66,7 @@ private:
     QPainterPath m_border;
     QRectF m_accentBar;
     QColor m_fill = Qt::transparent;
-    QColor m_borderColor;
+    QPen m_borderPen;
     QColor m_textColor;
     QColor m_eventColor;
     double m_contentLeadingInset = 0;

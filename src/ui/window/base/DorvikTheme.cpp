@@ -78,7 +78,6 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("line.3.horizontal"), QStringLiteral("application-menu")},
         {QStringLiteral("gearshape"), QStringLiteral("configure")},
         {QStringLiteral("externaldrive.badge.exclamationmark"), QStringLiteral("drive-harddisk")},
-        {QStringLiteral("repeat"), QStringLiteral("media-playlist-repeat")},
     };
     return names;
 }
