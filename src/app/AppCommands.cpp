@@ -1,6 +1,6 @@
 #include "app/AppCommands.h"
 
-#include "app/DorvikShortcuts.h"
+#include "ui/window/base/DorvikShortcuts.h"
 #include "app/QuickCaptureNotifications.h"
 #include "platform/Settings.h"
 #include "platform/Updater.h"

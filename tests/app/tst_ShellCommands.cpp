@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/AppCommands.h"
-#include "app/DorvikShortcuts.h"
+#include "ui/window/base/DorvikShortcuts.h"
 #include "app/DorvikURL.h"
 #include "app/MainWindow.h"
 #include "app/QuickCaptureNotifications.h"
