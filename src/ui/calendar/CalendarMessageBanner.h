@@ -8,8 +8,9 @@ class QLabel;
 class QPushButton;
 
 // One message banner of the calendar screen: a warning symbol and the
-// message, verbatim and plain, in orange, then its retry button. Shown while
-// a message is present, an empty one included.
+// message, verbatim and plain, in orange (at most three lines, all of it in
+// the tooltip), then its retry button. Shown while a message is present, an
+// empty one included.
 class CalendarMessageBanner : public QWidget
 {
     Q_OBJECT
@@ -24,7 +25,12 @@ public:
 Q_SIGNALS:
     void retryRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitText();
+
     QLabel *m_text = nullptr;
     QPushButton *m_button = nullptr;
 };
