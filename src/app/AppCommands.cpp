@@ -1,10 +1,10 @@
 #include "app/AppCommands.h"
 
-#include "app/DorvikShortcuts.h"
 #include "app/QuickCaptureNotifications.h"
 #include "platform/Settings.h"
 #include "platform/Updater.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/window/base/DorvikShortcuts.h"
 
 #include <QAction>
 

@@ -1,12 +1,12 @@
 #include "ShellFixture.h"
 
 #include "app/AppCommands.h"
-#include "app/DorvikShortcuts.h"
 #include "app/DorvikURL.h"
 #include "app/MainWindow.h"
 #include "app/QuickCaptureNotifications.h"
 #include "platform/SettingsKeys.h"
 #include "platform/Updater.h"
+#include "ui/window/base/DorvikShortcuts.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QAction>

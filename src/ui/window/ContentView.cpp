@@ -8,6 +8,7 @@
 #include "WindowUndoCommand.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/CalendarRangeIndex.h"
 #include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
@@ -23,6 +24,7 @@
 #include "sync/series/CalendarSplitIntentRebinding.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/calendar/WeekCalendarView.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
 
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QUndoStack>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -88,6 +91,11 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
 {
     setObjectName(QStringLiteral("contentView"));
     setMinimumSize(minimumWidth, minimumHeight);
+    try {
+        m_rangeIndex = std::make_unique<CalendarRangeIndex>(m_context);
+    } catch (...) {
+        // The window still works; the calendar shows no events.
+    }
     buildLayout();
     buildActions();
     reloadQueries();
@@ -98,6 +106,8 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
 
 ContentView::~ContentView()
 {
+    // The screen reads the index; both go before the controllers stop.
+    delete m_weekCalendar;
     // Steps hold closures over this window; none may run while it goes.
     m_undoStack->clear();
     // The controllers' loops may sleep on the clock: end them before they go.
@@ -122,6 +132,8 @@ void ContentView::buildLayout()
     // Filled by the calendar screen and the task board; empty until then.
     m_weekCalendarSlot = new QWidget(m_screens);
     m_weekCalendarSlot->setObjectName(QStringLiteral("weekCalendarSlot"));
+    auto *calendarLayout = new QVBoxLayout(m_weekCalendarSlot);
+    calendarLayout->setContentsMargins(0, 0, 0, 0);
     m_taskBoardSlot = new QWidget(m_screens);
     m_taskBoardSlot->setObjectName(QStringLiteral("taskBoardSlot"));
     m_screens->addWidget(m_connectionView);
@@ -224,6 +236,15 @@ void ContentView::connectSignals()
             &ContentView::refresh);
     connect(m_calendarSync.get(), &CalendarSyncController::errorMessageChanged, this,
             &ContentView::refresh);
+    connect(&m_taskMutations, &TaskMutationController::errorMessageChanged, this,
+            &ContentView::refresh);
+    connect(&m_taskMutations, &TaskMutationController::completionFeedbackTasksChanged, this,
+            &ContentView::refresh);
+    connect(&m_calendarMutations, &CalendarMutationController::errorMessageChanged, this,
+            &ContentView::refresh);
+    connect(this, &ContentView::calendarDataRevisionChanged, this, &ContentView::refresh);
+    connect(this, &ContentView::locallyHiddenEventKeysChanged, this, &ContentView::refresh);
+    connect(this, &ContentView::compactWindowChanged, this, &ContentView::refresh);
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key == SettingsKeys::appearance)
             applyColorScheme();
@@ -360,6 +381,7 @@ void ContentView::refresh()
         m_screens->setCurrentWidget(m_weekCalendarSlot);
     else
         m_screens->setCurrentWidget(m_taskBoardSlot);
+    updateCalendarScreen(signedIn && m_selectedSection == AppSection::calendar);
 
     const bool panelShown = signedIn && m_showingVisibilityPanel;
     if (panelShown) {
@@ -453,6 +475,120 @@ void ContentView::setUndoNotice(const std::optional<QString> &text)
         return;
     m_undoNotice = text;
     Q_EMIT undoNoticeChanged();
+}
+
+// --- Calendar screen ------------------------------------------------------------------------
+
+std::optional<QString> ContentView::defaultWriteCalendarID() const
+{
+    for (const auto &calendar : m_calendars) {
+        if (calendar->isDefaultWriteTarget() && calendar->canWrite())
+            return calendar->remoteID();
+    }
+    return std::nullopt;
+}
+
+QSet<QString> ContentView::writableCalendarIDs() const
+{
+    QSet<QString> ids;
+    for (const auto &calendar : m_calendars) {
+        if (calendar->canWrite())
+            ids.insert(calendar->remoteID());
+    }
+    return ids;
+}
+
+// A screen shown anew starts from today: it is made each time the calendar
+// appears and goes when it leaves.
+void ContentView::updateCalendarScreen(bool shown)
+{
+    if (!shown) {
+        if (m_weekCalendar) {
+            m_weekCalendar->hide();
+            // Later: one of its own actions may have led here.
+            m_weekCalendar->deleteLater();
+            m_weekCalendar = nullptr;
+        }
+        return;
+    }
+    if (!m_weekCalendar) {
+        m_weekCalendar = new WeekCalendarView(m_context, m_rangeIndex.get(), m_settings, m_clock,
+                                              m_session, m_weekCalendarSlot);
+        m_weekCalendarSlot->layout()->addWidget(m_weekCalendar);
+    }
+    m_weekCalendar->setInputs(weekCalendarInputs());
+}
+
+WeekCalendarInputs ContentView::weekCalendarInputs()
+{
+    WeekCalendarInputs in;
+    in.email = m_signIn.state().email();
+    in.visibleTaskListIDs = visibleTaskListIDs();
+    in.visibleCalendarIDs = visibleCalendarIDs();
+    in.locallyHiddenTaskIDs = hiddenTaskIDsInForce();
+    for (const auto &task : liveTasks()) {
+        if (in.visibleTaskListIDs.contains(task->taskListID()) &&
+            !in.locallyHiddenTaskIDs.contains(task->remoteID()))
+            in.allTasks.append(task);
+    }
+    in.locallyHiddenEventKeys = m_locallyHiddenEventKeys;
+    in.dataRevision = m_calendarDataRevision;
+    in.defaultWriteCalendarID = defaultWriteCalendarID();
+    in.taskSyncDate = m_taskSync->lastSyncedAt();
+    in.calendarSyncDate = m_calendarSync->lastSyncedAt();
+    in.mutationError = m_taskMutations.errorMessage();
+    in.taskSyncError = m_taskSync->errorMessage();
+    in.calendarError = m_calendarSync->errorMessage();
+    in.calendarMutationError = m_calendarMutations.errorMessage();
+    in.canCreateTask = canCreateTask();
+    in.canCreateEvent = canCreateEvent();
+    in.sampleMode = m_sampleMode;
+    in.isCompactWindow = m_isCompactWindow;
+    in.writableCalendarIDs = writableCalendarIDs();
+    in.themeAccent = themeAccent();
+    in.colorOverrides = calendarColorOverrides();
+    in.displayStyle = calendarEventDisplayStyle();
+    in.isShowingCompletionFeedback = [this](const TaskRecord &task) {
+        return m_taskMutations.isShowingCompletionFeedback(task);
+    };
+
+    in.toggle = [this](const auto &task) { m_taskActions->toggleTaskCompletion(task); };
+    in.moveDue = [this](const auto &task, const QString &key) {
+        m_taskActions->moveTaskDue(task, key);
+    };
+    in.retry = [this] { m_taskActions->retryTaskMutations(); };
+    in.retryTaskSync = [this] { requestTaskSync(); };
+    in.retryCalendar = [this] { requestCalendarSync(); };
+    in.manualSync = [this] { return runManualSync(); };
+    in.retryCalendarMutation = [this] { retryCalendarMutations(); };
+    in.moveEvent = [this](const auto &event, const QDateTime &start) {
+        m_eventActions->moveEvent(event, start);
+    };
+    in.editEvent = [this](const auto &event) { m_calendarRequests.editingEvent = event; };
+    in.deleteEvent = [this](const auto &event) { m_calendarRequests.eventToDelete = event; };
+    in.quickAdd = [this](const QDate &day) { m_calendarRequests.quickAddDate = day; };
+    // Decided when the screen got its inputs, as the window stood then.
+    const bool canCreateEventNow = in.canCreateEvent;
+    in.quickAddEvent = [this, canCreateEventNow](const QDateTime &start) {
+        if (!canCreateEventNow)
+            return;
+        m_calendarRequests.newEventStart = start;
+        m_calendarRequests.showingEventEditor = true;
+    };
+    in.scheduleTask = [this, canCreateEventNow](const auto &task, const QDateTime &start) {
+        if (!canCreateEventNow)
+            return;
+        m_calendarRequests.newEventTitle = task->title();
+        m_calendarRequests.newEventStart = start;
+        m_calendarRequests.showingEventEditor = true;
+    };
+    in.createEvent = [this] {
+        m_calendarRequests.newEventStart.reset();
+        m_calendarRequests.showingEventEditor = true;
+    };
+    in.disconnect = [this] { signOut(); };
+    in.openSettings = [this] { Q_EMIT settingsRequested(); };
+    return in;
 }
 
 // --- Undo ---------------------------------------------------------------------------------

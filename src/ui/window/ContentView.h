@@ -5,11 +5,14 @@
 
 #include "platform/ApiRoot.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/calendar/WeekCalendarView.h"
 #include "ui/window/base/CalendarColorOverrides.h"
 #include "ui/window/base/CalendarEventDisplayStyle.h"
 #include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -23,6 +26,7 @@
 
 class CalendarEventRecord;
 class CalendarMutationController;
+class CalendarRangeIndex;
 class CalendarRecord;
 class CalendarSyncController;
 class Clock;
@@ -171,6 +175,27 @@ public:
     CalendarColorOverrides::Map calendarColorOverrides() const;
     CalendarEventDisplayStyle calendarEventDisplayStyle() const;
 
+    // --- Calendar screen ------------------------------------------------------------
+    // What the calendar's openers asked for; the editors, capture panels and
+    // confirmations that show them read it.
+    struct CalendarRequests
+    {
+        std::shared_ptr<CalendarEventRecord> editingEvent;
+        std::shared_ptr<CalendarEventRecord> eventToDelete;
+        std::optional<QDate> quickAddDate;
+        std::optional<QDateTime> newEventStart;
+        std::optional<QString> newEventTitle;
+        bool showingEventEditor = false;
+    };
+    const CalendarRequests &calendarRequests() const { return m_calendarRequests; }
+    // The screen in the calendar slot while signed in; null otherwise.
+    WeekCalendarView *weekCalendarView() const { return m_weekCalendar; }
+    // The calendar new events go to: the first writable default target in
+    // title order; none when no calendar qualifies.
+    std::optional<QString> defaultWriteCalendarID() const;
+    // Every cached calendar the account may write, shown or not.
+    QSet<QString> writableCalendarIDs() const;
+
     // --- Presentations --------------------------------------------------------------
     // Shows `dialog` window-modal in `slot` for `identity`, replacing what the
     // slot showed. The window takes the dialog; closing it dismisses the slot.
@@ -240,6 +265,10 @@ private:
     void requestTaskSync();
     void requestCalendarSync();
 
+    // Calendar screen.
+    void updateCalendarScreen(bool shown);
+    WeekCalendarInputs weekCalendarInputs();
+
     // Side panel.
     void setTaskListVisible(const std::shared_ptr<TaskListRecord> &list, bool visible);
     void setCalendarVisible(const std::shared_ptr<CalendarRecord> &calendar, bool visible);
@@ -278,6 +307,12 @@ private:
     bool m_isCompactWindow = false;
     bool m_hasAppeared = false;
     bool m_syncCheckQueued = false;
+
+    // Null when the cache could not be read: the calendar then shows no events.
+    std::unique_ptr<CalendarRangeIndex> m_rangeIndex;
+    CalendarRequests m_calendarRequests;
+    // A manual sync may end after the screen went with a sign-out.
+    QPointer<WeekCalendarView> m_weekCalendar;
 
     CompactSidebar *m_sidebar = nullptr;
     QStackedWidget *m_screens = nullptr;

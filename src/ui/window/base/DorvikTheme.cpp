@@ -78,6 +78,15 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("line.3.horizontal"), QStringLiteral("application-menu")},
         {QStringLiteral("gearshape"), QStringLiteral("configure")},
         {QStringLiteral("externaldrive.badge.exclamationmark"), QStringLiteral("drive-harddisk")},
+        {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
+        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
+        {QStringLiteral("plus"), QStringLiteral("list-add")},
+        {QStringLiteral("calendar.badge.plus"), QStringLiteral("appointment-new")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral("checkmark")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("calendar.badge.exclamationmark"),
+         QStringLiteral("view-calendar-upcoming-events")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("view-refresh")},
     };
     return names;
 }

@@ -1,4 +1,4 @@
-#include "app/DorvikShortcuts.h"
+#include "ui/window/base/DorvikShortcuts.h"
 
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"

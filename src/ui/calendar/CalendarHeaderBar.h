@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/calendar/CalendarDisplayMode.h"
+
+#include <QColor>
+#include <QKeySequence>
+#include <QWidget>
+
+class CalendarHeaderTitle;
+class DisplayModeControl;
+class NavigationButton;
+class QAction;
+class QToolButton;
+
+// The header row of the calendar screen: the title, the previous / today /
+// next capsule, an empty stretch that maximises the window on a double click,
+// the week/month switch and the add menu. It only reports what the user
+// chose; the screen moves and the window acts.
+//
+// The navigation buttons carry Ctrl+Left, Ctrl+T and Ctrl+Right for the whole
+// window. The add menu shows the keys of the application's 追加 menu but
+// registers none: two equal shortcuts would both stay silent.
+class CalendarHeaderBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CalendarHeaderBar(QWidget *parent = nullptr);
+
+    void setTitle(const QStringList &parts, CalendarDisplayMode mode, bool compact);
+    void setDisplayMode(CalendarDisplayMode mode);
+    void setAccent(const QColor &accent);
+    void setCompact(bool compact);
+    void setAddMenu(bool canCreateEvent, bool canCreateTask, const QKeySequence &eventKeys,
+                    const QKeySequence &taskKeys);
+
+Q_SIGNALS:
+    void previousRequested();
+    void todayRequested();
+    void nextRequested();
+    void displayModeChosen(CalendarDisplayMode mode);
+    void createEventRequested();
+    void createTaskRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildNavigation();
+    QWidget *buildActions();
+    NavigationButton *addNavigationButton(QWidget *capsule, const QString &name,
+                                          const QKeySequence &keys, const QString &help);
+
+    CalendarHeaderTitle *m_title = nullptr;
+    QList<NavigationButton *> m_navigation;
+    DisplayModeControl *m_modeControl = nullptr;
+    QWidget *m_actionsFrame = nullptr;
+    QToolButton *m_addButton = nullptr;
+    QAction *m_addEvent = nullptr;
+    QAction *m_addTask = nullptr;
+};

@@ -1,0 +1,150 @@
+#include "ui/calendar/CalendarHeaderTitle.h"
+
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int monthWidth = 104;
+constexpr int weekMinimumWidth = 150;
+constexpr int weekWidth = 320;
+constexpr qreal smallestScale = 0.78;
+} // namespace
+
+CalendarHeaderTitle::CalendarHeaderTitle(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"headerTitle"_s);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(44);
+}
+
+void CalendarHeaderTitle::setTitle(const QStringList &parts, CalendarDisplayMode mode, bool compact)
+{
+    m_parts = parts;
+    m_mode = mode;
+    if (mode == CalendarDisplayMode::month) {
+        setMinimumWidth(monthWidth);
+        setMaximumWidth(monthWidth);
+    } else {
+        setMinimumWidth(weekMinimumWidth);
+        setMaximumWidth(compact ? weekMinimumWidth : weekWidth);
+    }
+    setAccessibleName(parts.join(QString()));
+    m_pieces.clear();
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &text = parts[i];
+        Role role = Role::number;
+        if (text == u"月" || text == u"日")
+            role = Role::unit;
+        else if (text == u"–")
+            role = Role::dash;
+        else if (i == parts.size() - 1)
+            role = Role::year;
+        m_pieces.append({text, role});
+    }
+    relayout();
+    updateGeometry();
+}
+
+QSize CalendarHeaderTitle::sizeHint() const
+{
+    return {m_mode == CalendarDisplayMode::month ? monthWidth : weekWidth, height()};
+}
+
+QFont CalendarHeaderTitle::fontOf(Role role, qreal scale) const
+{
+    QFont font = DorvikTheme::font(DorvikTheme::TextStyle::largeTitle);
+    switch (role) {
+    case Role::number:
+        font.setPixelSize(qRound(28 * scale));
+        font.setWeight(QFont::Light);
+        break;
+    case Role::unit:
+        font.setPixelSize(qRound(14 * scale));
+        font.setWeight(QFont::Medium);
+        break;
+    case Role::dash:
+        font.setPixelSize(qRound(16 * scale));
+        font.setWeight(QFont::Light);
+        break;
+    case Role::year:
+        font.setPixelSize(qRound(12 * scale));
+        font.setWeight(QFont::Normal);
+        break;
+    }
+    return font;
+}
+
+QColor CalendarHeaderTitle::colorOf(Role role) const
+{
+    QColor ink = palette().color(QPalette::WindowText);
+    if (role == Role::unit)
+        ink.setAlphaF(0.82f);
+    else if (role == Role::dash || role == Role::year)
+        ink = DorvikPalette::secondaryText(palette());
+    return ink;
+}
+
+qreal CalendarHeaderTitle::gapBefore(const Piece &piece, qsizetype index) const
+{
+    if (index == 0)
+        return 0;
+    const qreal spacing = m_mode == CalendarDisplayMode::month ? 5 : 4;
+    const Role previous = m_pieces[index - 1].role;
+    qreal gap = spacing;
+    if (piece.role == Role::dash || previous == Role::dash)
+        gap += 2;
+    if (piece.role == Role::year && m_mode == CalendarDisplayMode::week)
+        gap += 3;
+    return gap * m_scale;
+}
+
+void CalendarHeaderTitle::relayout()
+{
+    for (m_scale = 1;; m_scale -= 0.02) {
+        qreal x = 0;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            Piece &piece = m_pieces[i];
+            x += gapBefore(piece, i);
+            piece.x = x;
+            x += QFontMetricsF(fontOf(piece.role, m_scale)).horizontalAdvance(piece.text);
+        }
+        m_naturalWidth = x;
+        const bool fits = x <= width() || m_mode == CalendarDisplayMode::month;
+        if (fits || m_scale - 0.02 < smallestScale)
+            break;
+    }
+    update();
+}
+
+void CalendarHeaderTitle::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void CalendarHeaderTitle::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        update();
+}
+
+void CalendarHeaderTitle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setClipRect(rect());
+    const qreal baseline =
+        (height() + QFontMetricsF(fontOf(Role::number, m_scale)).capHeight()) / 2;
+    for (const Piece &piece : m_pieces) {
+        painter.setFont(fontOf(piece.role, m_scale));
+        painter.setPen(colorOf(piece.role));
+        painter.drawText(QPointF(piece.x, baseline), piece.text);
+    }
+}

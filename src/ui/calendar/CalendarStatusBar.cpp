@@ -1,0 +1,84 @@
+#include "ui/calendar/CalendarStatusBar.h"
+
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTimeZone>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+CalendarStatusBar::CalendarStatusBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"calendarStatusBar"_s);
+    const QFont font = DorvikTheme::font(DorvikTheme::TextStyle::caption);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 9, 24, 9);
+
+    m_spinner = new QProgressBar(this);
+    m_spinner->setObjectName(u"manualSyncProgress"_s);
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(28, 6);
+    m_spinner->hide();
+    row->addWidget(m_spinner);
+
+    m_button = new QToolButton(this);
+    m_button->setObjectName(u"syncStatusButton"_s);
+    m_button->setAutoRaise(true);
+    m_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_button->setFont(font);
+    m_button->setToolTip(u"Google TasksとGoogle Calendarを今すぐ同期"_s);
+    m_button->setCursor(Qt::PointingHandCursor);
+    connect(m_button, &QToolButton::clicked, this, &CalendarStatusBar::syncRequested);
+    row->addWidget(m_button);
+    row->addStretch();
+
+    auto *intervals = new QLabel(u"Tasksは15秒ごと、Calendarは1分ごとに同期"_s, this);
+    intervals->setObjectName(u"syncIntervalsText"_s);
+    intervals->setFont(font);
+    DorvikTheme::makeSecondary(*intervals);
+    row->addWidget(intervals);
+    setState(std::nullopt, false, false);
+}
+
+std::optional<QDateTime>
+CalendarStatusBar::lastSyncDate(const std::optional<QDateTime> &taskSyncDate,
+                                const std::optional<QDateTime> &calendarSyncDate)
+{
+    if (taskSyncDate && calendarSyncDate)
+        return std::max(*taskSyncDate, *calendarSyncDate);
+    return taskSyncDate ? taskSyncDate : calendarSyncDate;
+}
+
+QString CalendarStatusBar::syncText(const std::optional<QDateTime> &lastSyncDate)
+{
+    if (!lastSyncDate)
+        return u"今すぐ同期"_s;
+    const QTime time = lastSyncDate->toTimeZone(QTimeZone::systemTimeZone()).time();
+    return u"同期: "_s + time.toString(u"H:mm:ss"_s);
+}
+
+void CalendarStatusBar::setState(const std::optional<QDateTime> &lastSyncDate, bool isSyncing,
+                                 bool sampleMode)
+{
+    m_spinner->setVisible(isSyncing);
+    m_button->setIcon(isSyncing ? QIcon() : DorvikTheme::icon(u"arrow.triangle.2.circlepath"_s));
+    m_button->setText(isSyncing ? u"同期中…"_s : syncText(lastSyncDate));
+    m_button->setEnabled(!isSyncing && !sampleMode);
+}
+
+QString CalendarStatusBar::buttonText() const
+{
+    return m_button->text();
+}
+
+void CalendarStatusBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), DorvikPalette::canvas(palette()));
+}

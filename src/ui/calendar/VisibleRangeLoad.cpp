@@ -1,0 +1,109 @@
+#include "ui/calendar/VisibleRangeLoad.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRangeIndex.h"
+#include "model/DateRuns.h"
+#include "model/DayKey.h"
+#include "model/DistantPast.h"
+#include "model/LocalTimeResolver.h"
+#include "ui/calendar/GridHelpers.h"
+
+#include <QHash>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace VisibleRangeLoad {
+
+namespace {
+
+QList<QDateTime> startsOfDays(const QList<QDate> &days, const QTimeZone &zone)
+{
+    QList<QDateTime> starts;
+    for (const QDate day : days)
+        starts.append(LocalTimeResolver::startOfDay(day, zone));
+    return starts;
+}
+
+// The run's events, in fetch order: timed, then all-day. No value when a
+// read failed; an empty list when the run has no end day.
+std::optional<QList<EventPointer>> fetchRun(const QList<QDateTime> &run, const EventSource &source,
+                                            const QTimeZone &zone)
+{
+    if (run.isEmpty())
+        return QList<EventPointer>();
+    const QDate firstDay = LocalTimeResolver::dateIn(run.first(), zone);
+    const QDate endDay = LocalTimeResolver::dateIn(run.last(), zone).addDays(1);
+    if (!endDay.isValid())
+        return QList<EventPointer>();
+    try {
+        QList<EventPointer> events = source.timed(LocalTimeResolver::startOfDay(firstDay, zone),
+                                                  LocalTimeResolver::startOfDay(endDay, zone));
+        events += source.allDay(dayKey(firstDay), dayKey(endDay));
+        return events;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QDateTime sortDate(const CalendarEventRecord &event)
+{
+    if (const auto &start = event.startAt())
+        return *start;
+    return GridHelpers::dateForDayKey(event.startDateKey()).value_or(distantPast());
+}
+
+} // namespace
+
+EventSource EventSource::of(CalendarRangeIndex &index)
+{
+    return {[&index](const QDateTime &start, const QDateTime &end) {
+                return index.timedEvents(start, end);
+            },
+            [&index](const QString &startKey, const QString &endKey) {
+                return index.allDayEvents(startKey, endKey);
+            }};
+}
+
+std::optional<QList<EventPointer>> loadEvents(const QList<QDate> &weekDays,
+                                              const QList<QDate> &monthDays,
+                                              const EventSource &source,
+                                              const Visibility &visibility)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const auto runs =
+        mergeOverlappingDateRuns({startsOfDays(weekDays, zone), startsOfDays(monthDays, zone)});
+    QHash<QString, EventPointer> byKey;
+    for (const auto &run : runs) {
+        const auto fetched = fetchRun(run, source, zone);
+        if (!fetched)
+            return std::nullopt;
+        for (const auto &event : *fetched) {
+            if (visibility.visibleCalendarIDs.contains(event->calendarID()) &&
+                !visibility.hiddenEventKeys.contains(event->remoteKey()))
+                byKey.insert(event->remoteKey(), event);
+        }
+    }
+    QList<EventPointer> events = byKey.values();
+    std::sort(events.begin(), events.end(),
+              [](const auto &a, const auto &b) { return eventOrder(*a, *b); });
+    return events;
+}
+
+bool eventOrder(const CalendarEventRecord &a, const CalendarEventRecord &b)
+{
+    const QDateTime dateA = sortDate(a);
+    const QDateTime dateB = sortDate(b);
+    if (dateA != dateB)
+        return dateA < dateB;
+    return a.remoteKey() < b.remoteKey();
+}
+
+bool differs(const QList<EventPointer> &stored, const QList<EventPointer> &loaded)
+{
+    // One record object per row: the same objects in the same places mean the
+    // same keys too.
+    return stored != loaded;
+}
+
+} // namespace VisibleRangeLoad

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ui/window/base/CalendarColorOverrides.h"
+#include "ui/window/base/CalendarEventDisplayStyle.h"
+#include "ui/window/base/DorvikThemeAccent.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CalendarEventRecord;
+class TaskRecord;
+
+// What the window hands the calendar screen on every refresh: its cached
+// tasks, the visibility and hiding sets, the sync and queue status, and one
+// action per change the screen offers. The screen never acts on its own; an
+// unset action is not offered.
+struct WeekCalendarInputs
+{
+    using TaskPointer = std::shared_ptr<TaskRecord>;
+    using EventPointer = std::shared_ptr<CalendarEventRecord>;
+    using TaskAction = std::function<void(const TaskPointer &)>;
+    using EventAction = std::function<void(const EventPointer &)>;
+    using Action = std::function<void()>;
+
+    QString email;
+    QSet<QString> visibleTaskListIDs;
+    QSet<QString> visibleCalendarIDs;
+    // The open tasks and those still showing their completion, of visible
+    // lists and not hidden.
+    QList<TaskPointer> allTasks;
+    QSet<QString> locallyHiddenTaskIDs;
+    QSet<QString> locallyHiddenEventKeys;
+    // Raised by the window after each change it makes to tasks or events.
+    int dataRevision = 0;
+    std::optional<QString> defaultWriteCalendarID;
+    std::optional<QDateTime> taskSyncDate;
+    std::optional<QDateTime> calendarSyncDate;
+    TaskAction toggle;
+    TaskAction edit;
+    TaskAction deleteTask;
+    // A new due day key; the window ignores the task's own.
+    std::function<void(const TaskPointer &, const QString &)> moveDue;
+    std::optional<QString> mutationError;
+    Action retry;
+    std::optional<QString> taskSyncError;
+    Action retryTaskSync;
+    std::optional<QString> calendarError;
+    Action retryCalendar;
+    // A task sync, then a calendar sync; ends when both have, never throws.
+    std::function<QCoro::Task<>()> manualSync;
+    std::optional<QString> calendarMutationError;
+    Action retryCalendarMutation;
+    EventAction editEvent;
+    std::function<void(const EventPointer &, const QDateTime &)> moveEvent;
+    EventAction deleteEvent;
+    std::function<void(const QDate &)> quickAdd;
+    std::function<void(const QDateTime &)> quickAddEvent;
+    std::function<void(const TaskPointer &, const QDateTime &)> scheduleTask;
+    Action createTask;
+    Action createEvent;
+    bool canCreateTask = false;
+    bool canCreateEvent = false;
+    bool sampleMode = false;
+    // The window is narrower than 900 px.
+    bool isCompactWindow = false;
+    Action disconnect;
+    // Whether a completed task still shows as just completed; unset: never.
+    std::function<bool(const TaskRecord &)> isShowingCompletionFeedback;
+
+    // How the window draws calendars: which it may write, their colours.
+    QSet<QString> writableCalendarIDs;
+    DorvikThemeAccent themeAccent = DorvikThemeAccent::standard();
+    CalendarColorOverrides::Map colorOverrides;
+    CalendarEventDisplayStyle displayStyle = CalendarEventDisplayStyle::minimal;
+    // The settings link of the write-target notice.
+    Action openSettings;
+};

@@ -1,0 +1,436 @@
+#include "ui/calendar/WeekCalendarView.h"
+
+#include "model/LocalTimeResolver.h"
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+#include "platform/Clock.h"
+#include "platform/SessionMonitor.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "ui/calendar/CalendarHeaderBar.h"
+#include "ui/calendar/CalendarMessageBanner.h"
+#include "ui/calendar/CalendarStatusBar.h"
+#include "ui/calendar/CalendarVisibleItems.h"
+#include "ui/calendar/MonthGridDays.h"
+#include "ui/calendar/VisibleRangeLoad.h"
+#include "ui/calendar/WeekStart.h"
+#include "ui/calendar/WriteTargetNotice.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikShortcuts.h"
+
+#include "model/DayKey.h"
+
+#include <QPainter>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int paneMargin = 18;
+
+QTimeZone zone()
+{
+    return QTimeZone::systemTimeZone();
+}
+
+QDate dayOf(const QDateTime &instant)
+{
+    return LocalTimeResolver::dateIn(instant, zone());
+}
+
+QDate plusThreeDays(QDate day)
+{
+    const QDate later = day.addDays(3);
+    return later.isValid() ? later : day;
+}
+
+} // namespace
+
+WeekCalendarView::WeekCalendarView(ModelContext &context, CalendarRangeIndex *index,
+                                   Settings &settings, Clock &clock, SessionMonitor &session,
+                                   QWidget *parent)
+    : QWidget(parent), m_context(context), m_index(index), m_settings(settings), m_clock(clock),
+      m_navigation(CalendarNavigation::initial(clock))
+{
+    setObjectName(u"weekCalendarView"_s);
+    readFirstWeekday();
+    alignWeekToFirstWeekday();
+    buildLayout();
+    connectSignals();
+    connect(&session, &SessionMonitor::becameActive, this,
+            &WeekCalendarView::followTodayIfDayChanged);
+    connect(&session, &SessionMonitor::woke, this, &WeekCalendarView::followTodayIfDayChanged);
+    followTodayEveryMinute(QPointer<WeekCalendarView>(this), m_clock);
+    updateHeader();
+    updateStatus();
+    navigationChanged();
+}
+
+WeekCalendarView::~WeekCalendarView() = default;
+
+// --- Layout -------------------------------------------------------------------------
+
+void WeekCalendarView::buildLayout()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new CalendarHeaderBar(this);
+    column->addWidget(m_header);
+    m_notice = new WriteTargetNotice(this);
+    m_notice->hide();
+    column->addWidget(m_notice);
+    // In the order of the way a change travels: task queue, task sync,
+    // calendar sync, calendar queue.
+    m_banners = {
+        new CalendarMessageBanner(u"taskMutationBanner"_s, u"再試行"_s, this),
+        new CalendarMessageBanner(u"taskSyncBanner"_s, u"Tasksを再試行"_s, this),
+        new CalendarMessageBanner(u"calendarSyncBanner"_s, u"Calendarを再試行"_s, this),
+        new CalendarMessageBanner(u"calendarMutationBanner"_s, u"予定送信を再試行"_s, this)};
+    for (CalendarMessageBanner *banner : std::as_const(m_banners))
+        column->addWidget(banner);
+
+    auto *middle = new QWidget(this);
+    auto *middleLayout = new QVBoxLayout(middle);
+    middleLayout->setContentsMargins(paneMargin, paneMargin, paneMargin, paneMargin);
+    m_pane = new QStackedWidget(middle);
+    m_pane->setObjectName(u"calendarPane"_s);
+    m_monthPage = new QWidget(m_pane);
+    m_monthPage->setObjectName(u"monthGridPage"_s);
+    new QVBoxLayout(m_monthPage);
+    m_monthPage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_weekPage = new QWidget(m_pane);
+    m_weekPage->setObjectName(u"weekGridPage"_s);
+    new QVBoxLayout(m_weekPage);
+    m_weekPage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_weekPage->layout()->setSpacing(0);
+    m_pane->addWidget(m_monthPage);
+    m_pane->addWidget(m_weekPage);
+    middleLayout->addWidget(m_pane);
+    column->addWidget(middle, 1);
+
+    m_statusBar = new CalendarStatusBar(this);
+    column->addWidget(m_statusBar);
+}
+
+void WeekCalendarView::connectSignals()
+{
+    connect(m_header, &CalendarHeaderBar::previousRequested, this, [this] { shiftPeriod(-7, -1); });
+    connect(m_header, &CalendarHeaderBar::nextRequested, this, [this] { shiftPeriod(7, 1); });
+    connect(m_header, &CalendarHeaderBar::todayRequested, this, &WeekCalendarView::goToToday);
+    connect(m_header, &CalendarHeaderBar::displayModeChosen, this,
+            &WeekCalendarView::setDisplayMode);
+    connect(m_header, &CalendarHeaderBar::createEventRequested, this, [this] {
+        if (m_inputs.createEvent)
+            m_inputs.createEvent();
+    });
+    connect(m_header, &CalendarHeaderBar::createTaskRequested, this, [this] {
+        if (m_inputs.createTask)
+            m_inputs.createTask();
+    });
+    connect(m_notice, &WriteTargetNotice::openSettingsRequested, this, [this] {
+        if (m_inputs.openSettings)
+            m_inputs.openSettings();
+    });
+    const std::array<WeekCalendarInputs::Action WeekCalendarInputs::*, 4> retries = {
+        &WeekCalendarInputs::retry, &WeekCalendarInputs::retryTaskSync,
+        &WeekCalendarInputs::retryCalendar, &WeekCalendarInputs::retryCalendarMutation};
+    for (qsizetype i = 0; i < m_banners.size(); ++i) {
+        connect(m_banners[i], &CalendarMessageBanner::retryRequested, this,
+                [this, retry = retries[std::size_t(i)]] {
+                    if (const auto &action = m_inputs.*retry)
+                        action();
+                });
+    }
+    connect(m_statusBar, &CalendarStatusBar::syncRequested, this,
+            &WeekCalendarView::startManualSync);
+    connect(&m_context, &ModelContext::changed, this, &WeekCalendarView::rederive);
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (key == SettingsKeys::firstWeekday) {
+            const int previous = m_navigation.firstWeekday;
+            readFirstWeekday();
+            const int chosen = std::exchange(m_navigation.firstWeekday, previous);
+            m_navigation.setFirstWeekday(chosen);
+            navigationChanged();
+        } else if (key == SettingsKeys::showTasksInCalendar) {
+            rederive();
+        } else if (key.startsWith(u"Nimbrel.shortcut."_s)) {
+            updateHeader();
+        }
+    });
+}
+
+void WeekCalendarView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), DorvikPalette::canvas(palette()));
+}
+
+// --- Lifecycle ------------------------------------------------------------------------
+
+void WeekCalendarView::readFirstWeekday()
+{
+    m_navigation.firstWeekday = int(m_settings.integer(SettingsKeys::firstWeekday).value_or(1));
+}
+
+// The week was first counted from Sunday; the fourth day keeps it in view.
+void WeekCalendarView::alignWeekToFirstWeekday()
+{
+    m_navigation.weekStart =
+        startOfWeek(plusThreeDays(m_navigation.weekStart), m_navigation.firstWeekday);
+}
+
+void WeekCalendarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        appear();
+}
+
+void WeekCalendarView::appear()
+{
+    followTodayIfDayChanged();
+    if (m_inputs.sampleMode) {
+        // Sample data lies around today: open there, whatever was shown.
+        const QDateTime now = m_clock.now();
+        m_navigation.selectedDate = now;
+        m_navigation.weekStart = startOfWeek(dayOf(now), m_navigation.firstWeekday);
+        m_navigation.monthDate = now;
+    }
+    alignWeekToFirstWeekday();
+    navigationChanged();
+}
+
+void WeekCalendarView::followTodayIfDayChanged()
+{
+    if (!m_navigation.dayTracking.checkDate(m_clock, zone()))
+        return;
+    const QDateTime now = m_clock.now();
+    m_navigation.weekStart = startOfWeek(dayOf(now), m_navigation.firstWeekday);
+    m_navigation.monthDate = now;
+    m_navigation.selectedDate = now;
+    if (m_navigation.displayMode == CalendarDisplayMode::week)
+        ++m_navigation.scrollToNowRequest;
+    navigationChanged();
+}
+
+QCoro::Task<> WeekCalendarView::followTodayEveryMinute(QPointer<WeekCalendarView> view,
+                                                       Clock &clock)
+{
+    try {
+        while (view) {
+            co_await clock.sleep(dayCheckInterval);
+            if (!view)
+                co_return;
+            view->followTodayIfDayChanged();
+        }
+    } catch (...) {
+        // Nothing may escape a detached task; the next activation checks again.
+    }
+}
+
+// --- Navigation -------------------------------------------------------------------------
+
+void WeekCalendarView::setDisplayMode(CalendarDisplayMode mode)
+{
+    if (mode == m_navigation.displayMode)
+        return;
+    m_navigation.setDisplayMode(mode, m_clock);
+    navigationChanged();
+}
+
+void WeekCalendarView::shiftPeriod(int days, int months)
+{
+    m_navigation.shiftPeriod(days, months, m_clock);
+    navigationChanged();
+}
+
+void WeekCalendarView::goToToday()
+{
+    m_navigation.goToToday(m_clock);
+    navigationChanged();
+}
+
+void WeekCalendarView::quickAddOnDay(const QDate &day)
+{
+    if (!day.isValid())
+        return;
+    m_navigation.selectedDate = LocalTimeResolver::startOfDay(day, zone());
+    m_navigation.dayTracking.shownDayChanged(day, m_clock, zone());
+    navigationChanged();
+    if (m_inputs.quickAdd)
+        m_inputs.quickAdd(day);
+}
+
+QList<QDate> WeekCalendarView::visibleDays() const
+{
+    if (m_navigation.displayMode == CalendarDisplayMode::week)
+        return m_navigation.weekDays();
+    return monthGridDays(dayOf(m_navigation.monthDate), m_navigation.firstWeekday);
+}
+
+void WeekCalendarView::navigationChanged()
+{
+    updateHeader();
+    m_pane->setCurrentWidget(m_navigation.displayMode == CalendarDisplayMode::week ? m_weekPage
+                                                                                   : m_monthPage);
+    reloadIfKeyChanged();
+    rederive();
+}
+
+// --- Inputs and what the grids get ----------------------------------------------------------
+
+void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
+{
+    m_inputs = inputs;
+    updateHeader();
+    updateStatus();
+    m_notice->setVisible(!m_inputs.canCreateEvent);
+    const std::array messages = {m_inputs.mutationError, m_inputs.taskSyncError,
+                                 m_inputs.calendarError, m_inputs.calendarMutationError};
+    for (qsizetype i = 0; i < m_banners.size(); ++i)
+        m_banners[i]->setMessage(messages[std::size_t(i)]);
+    reloadIfKeyChanged();
+    rederive();
+}
+
+void WeekCalendarView::rederive()
+{
+    CalendarVisibleItems::TaskFilter filter;
+    filter.visibleTaskListIDs = m_inputs.visibleTaskListIDs;
+    filter.hiddenTaskIDs = m_inputs.locallyHiddenTaskIDs;
+    filter.showTasksInCalendar =
+        m_settings.boolean(SettingsKeys::showTasksInCalendar).value_or(true);
+    filter.isShowingCompletionFeedback = m_inputs.isShowingCompletionFeedback;
+
+    CalendarGridData derived;
+    derived.days = visibleDays();
+    derived.tasks = CalendarVisibleItems::calendarTasks(derived.days, m_inputs.allTasks, filter);
+    derived.events = CalendarVisibleItems::calendarEvents(derived.days, m_events);
+    derived.defaultWriteCalendarID = m_inputs.defaultWriteCalendarID;
+    derived.writableCalendarIDs = m_inputs.writableCalendarIDs;
+    derived.displayStyle = m_inputs.displayStyle;
+    derived.colorOverrides = m_inputs.colorOverrides;
+    m_gridData = std::move(derived);
+    Q_EMIT gridInputsChanged();
+}
+
+CalendarGridActions WeekCalendarView::gridActions() const
+{
+    CalendarGridActions actions;
+    actions.toggle = m_inputs.toggle;
+    if (m_inputs.edit)
+        actions.edit = [this](const auto &task) { editCalendarTask(task); };
+    actions.deleteTask = m_inputs.deleteTask;
+    actions.moveDue = m_inputs.moveDue;
+    actions.moveEvent = m_inputs.moveEvent;
+    actions.editEvent = m_inputs.editEvent;
+    actions.deleteEvent = m_inputs.deleteEvent;
+    if (m_inputs.quickAdd) {
+        const QPointer<WeekCalendarView> self(const_cast<WeekCalendarView *>(this));
+        actions.quickAdd = [self](const QDate &day) {
+            if (self)
+                self->quickAddOnDay(day);
+        };
+    }
+    actions.quickAddEvent = m_inputs.quickAddEvent;
+    actions.scheduleTask = m_inputs.scheduleTask;
+    return actions;
+}
+
+void WeekCalendarView::editCalendarTask(const CalendarGridData::TaskPointer &task) const
+{
+    if (const auto target = CalendarVisibleItems::editTarget(task, m_inputs.allTasks))
+        m_inputs.edit(target);
+}
+
+// --- Loading the shown range ---------------------------------------------------------------
+
+CalendarReloadKey WeekCalendarView::reloadKey() const
+{
+    return {dayKey(m_navigation.weekStart), dayKey(dayOf(m_navigation.monthDate)),
+            m_inputs.taskSyncDate,          m_inputs.calendarSyncDate,
+            m_inputs.dataRevision,          m_inputs.visibleTaskListIDs,
+            m_inputs.visibleCalendarIDs,    m_inputs.locallyHiddenTaskIDs,
+            m_inputs.locallyHiddenEventKeys};
+}
+
+void WeekCalendarView::reloadIfKeyChanged()
+{
+    CalendarReloadKey key = reloadKey();
+    if (m_lastReloadKey == key)
+        return;
+    m_lastReloadKey = std::move(key);
+    reload();
+}
+
+void WeekCalendarView::reload()
+{
+    if (!m_index)
+        return;
+    const auto loaded = VisibleRangeLoad::loadEvents(
+        m_navigation.weekDays(),
+        monthGridDays(dayOf(m_navigation.monthDate), m_navigation.firstWeekday),
+        VisibleRangeLoad::EventSource::of(*m_index),
+        {m_inputs.visibleCalendarIDs, m_inputs.locallyHiddenEventKeys});
+    // A read that failed keeps what was shown; the next change reads again.
+    if (!loaded || !VisibleRangeLoad::differs(m_events, *loaded))
+        return;
+    m_events = *loaded;
+    ++m_eventsWriteCount;
+}
+
+// --- Header and status ----------------------------------------------------------------------
+
+void WeekCalendarView::updateHeader()
+{
+    m_header->setTitle(m_navigation.titleParts(), m_navigation.displayMode,
+                       m_inputs.isCompactWindow);
+    m_header->setDisplayMode(m_navigation.displayMode);
+    m_header->setAccent(m_inputs.themeAccent.color);
+    m_header->setCompact(m_inputs.isCompactWindow);
+    m_header->setAddMenu(m_inputs.canCreateEvent, m_inputs.canCreateTask,
+                         DorvikShortcuts::keySequence(m_settings, DorvikShortcuts::addEvent()),
+                         DorvikShortcuts::keySequence(m_settings, DorvikShortcuts::addTask()));
+}
+
+void WeekCalendarView::updateStatus()
+{
+    m_statusBar->setState(
+        CalendarStatusBar::lastSyncDate(m_inputs.taskSyncDate, m_inputs.calendarSyncDate),
+        m_isManualSyncing, m_inputs.sampleMode);
+}
+
+void WeekCalendarView::startManualSync()
+{
+    if (m_isManualSyncing || !m_inputs.manualSync)
+        return;
+    setManualSyncing(true);
+    runManualSync(QPointer<WeekCalendarView>(this), m_inputs.manualSync);
+}
+
+QCoro::Task<> WeekCalendarView::runManualSync(QPointer<WeekCalendarView> view,
+                                              std::function<QCoro::Task<>()> sync)
+{
+    try {
+        co_await sync();
+    } catch (...) {
+        // The syncs keep their failures in their messages; the banners show them.
+    }
+    if (view)
+        view->setManualSyncing(false);
+}
+
+void WeekCalendarView::setManualSyncing(bool syncing)
+{
+    if (m_isManualSyncing == syncing)
+        return;
+    m_isManualSyncing = syncing;
+    updateStatus();
+    Q_EMIT isManualSyncingChanged();
+}

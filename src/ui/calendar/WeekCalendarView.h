@@ -1,0 +1,135 @@
+#pragma once
+
+#include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/CalendarNavigation.h"
+#include "ui/calendar/CalendarReloadKey.h"
+#include "ui/calendar/WeekCalendarInputs.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class CalendarEventRecord;
+class CalendarHeaderBar;
+class CalendarMessageBanner;
+class CalendarRangeIndex;
+class CalendarStatusBar;
+class Clock;
+class ModelContext;
+class QStackedWidget;
+class SessionMonitor;
+class Settings;
+class WriteTargetNotice;
+
+// The calendar screen: a header to move through weeks and months, notices and
+// message banners, the calendar pane that holds the month grid or the week's
+// header and hour grid, and a status bar with the manual sync.
+//
+// It holds where the user stands (week, month, selected day, mode) and the
+// events of the shown week and month grid, which it loads from the range
+// index only when what they depend on changes. Everything else comes from
+// the window through setInputs(), and every change goes back through the
+// window's actions. It follows today across midnight while the user looks at
+// today: a check every minute of the clock, on activation and on wake.
+//
+// Settings read live: the first weekday, whether tasks show, and the keys of
+// the add menu. Everything it is given must outlive it; a null index shows
+// no events.
+class WeekCalendarView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using EventPointer = std::shared_ptr<CalendarEventRecord>;
+
+    static constexpr std::chrono::seconds dayCheckInterval{60};
+
+    WeekCalendarView(ModelContext &context, CalendarRangeIndex *index, Settings &settings,
+                     Clock &clock, SessionMonitor &session, QWidget *parent = nullptr);
+    ~WeekCalendarView() override;
+
+    // Called by the window on every refresh; reloads only when the loaded
+    // events depend on something that changed.
+    void setInputs(const WeekCalendarInputs &inputs);
+    const WeekCalendarInputs &inputs() const { return m_inputs; }
+
+    // --- Where the screen stands -------------------------------------------------
+    const CalendarNavigation &navigation() const { return m_navigation; }
+    void setDisplayMode(CalendarDisplayMode mode);
+    void shiftPeriod(int days, int months);
+    void goToToday();
+    // Selects `day` and asks the window to add a task on it.
+    void quickAddOnDay(const QDate &day);
+    // Moves to a new day when the date changed while the user looked at today.
+    void followTodayIfDayChanged();
+    // The week's seven days, or the month grid's 42.
+    QList<QDate> visibleDays() const;
+
+    // --- What it shows -------------------------------------------------------------
+    // The loaded events, in event order, one per remote key.
+    const QList<EventPointer> &events() const { return m_events; }
+    // How often the loaded events were replaced; equal data replaces nothing.
+    int eventsWriteCount() const { return m_eventsWriteCount; }
+    bool isManualSyncing() const { return m_isManualSyncing; }
+    // The status bar's action: one manual sync at a time.
+    void startManualSync();
+
+    // What the grids get; gridInputsChanged() tells when it changed.
+    const CalendarGridData &gridData() const { return m_gridData; }
+    CalendarGridActions gridActions() const;
+    // Holds the month grid page and the week page; shows the page of the mode.
+    QStackedWidget *calendarPane() const { return m_pane; }
+    QWidget *monthPage() const { return m_monthPage; }
+    QWidget *weekPage() const { return m_weekPage; }
+
+Q_SIGNALS:
+    void gridInputsChanged();
+    void isManualSyncingChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildLayout();
+    void connectSignals();
+    void readFirstWeekday();
+    void alignWeekToFirstWeekday();
+    void appear();
+    void navigationChanged();
+    void rederive();
+    CalendarReloadKey reloadKey() const;
+    void reloadIfKeyChanged();
+    void reload();
+    void updateHeader();
+    void updateStatus();
+    void setManualSyncing(bool syncing);
+    void editCalendarTask(const CalendarGridData::TaskPointer &task) const;
+
+    static QCoro::Task<> followTodayEveryMinute(QPointer<WeekCalendarView> view, Clock &clock);
+    static QCoro::Task<> runManualSync(QPointer<WeekCalendarView> view,
+                                       std::function<QCoro::Task<>()> sync);
+
+    ModelContext &m_context;
+    CalendarRangeIndex *m_index;
+    Settings &m_settings;
+    Clock &m_clock;
+    WeekCalendarInputs m_inputs;
+    CalendarNavigation m_navigation;
+    QList<EventPointer> m_events;
+    int m_eventsWriteCount = 0;
+    std::optional<CalendarReloadKey> m_lastReloadKey;
+    CalendarGridData m_gridData;
+    bool m_isManualSyncing = false;
+
+    CalendarHeaderBar *m_header = nullptr;
+    WriteTargetNotice *m_notice = nullptr;
+    QList<CalendarMessageBanner *> m_banners;
+    QStackedWidget *m_pane = nullptr;
+    QWidget *m_monthPage = nullptr;
+    QWidget *m_weekPage = nullptr;
+    CalendarStatusBar *m_statusBar = nullptr;
+};

@@ -1,0 +1,40 @@
+#include "ui/calendar/WriteTargetNotice.h"
+
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+WriteTargetNotice::WriteTargetNotice(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("writeTargetNotice"));
+    const QFont font = DorvikTheme::font(DorvikTheme::TextStyle::caption);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 7, 20, 7);
+    row->setSpacing(10);
+
+    auto *symbol = new QLabel(this);
+    symbol->setPixmap(
+        DorvikTheme::icon(QStringLiteral("calendar.badge.exclamationmark")).pixmap(14));
+    row->addWidget(symbol);
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("writeTargetNoticeText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette orange = label->palette();
+    orange.setColor(QPalette::WindowText, DorvikPalette::warningOrange());
+    label->setPalette(orange);
+    row->addWidget(label);
+    row->addStretch();
+
+    auto *link = new QToolButton(this);
+    link->setObjectName(QStringLiteral("writeTargetSettingsLink"));
+    link->setText(QStringLiteral("設定を開く"));
+    link->setAutoRaise(true);
+    link->setFont(font);
+    link->setCursor(Qt::PointingHandCursor);
+    connect(link, &QToolButton::clicked, this, &WriteTargetNotice::openSettingsRequested);
+    row->addWidget(link);
+}

@@ -1,0 +1,598 @@
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRangeIndex.h"
+#include "model/LocalTimeResolver.h"
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
+#include "platform/SessionMonitor.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "ui/calendar/CalendarHeaderTitle.h"
+#include "ui/calendar/CalendarMessageBanner.h"
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(CalendarDisplayMode)
+
+namespace {
+
+using EventPointer = std::shared_ptr<CalendarEventRecord>;
+
+void useZone(const QByteArray &zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+QDateTime at(QDate day, QTime time)
+{
+    return *LocalTimeResolver::resolve(day, time, QTimeZone::systemTimeZone(),
+                                       LocalTimeResolver::Policy::reject);
+}
+
+// Wednesday 4 March 2026, 10:00 in Tokyo.
+const QDate wednesday(2026, 3, 4);
+
+QStringList keysOf(const QList<EventPointer> &events)
+{
+    QStringList keys;
+    for (const auto &event : events)
+        keys.append(event->remoteKey());
+    return keys;
+}
+
+// One calendar screen on a real SQLite file, a range index over it, a manual
+// clock and live settings.
+struct ScreenFixture
+{
+    QTemporaryDir folder;
+    ManualClock clock{at(wednesday, QTime(10, 0))};
+    Settings settings{folder.filePath(u"settings.ini"_s)};
+    std::unique_ptr<ModelContext> context = ModelContext::openFile(folder.filePath(u"s.sqlite"_s));
+    std::unique_ptr<CalendarRangeIndex> index = std::make_unique<CalendarRangeIndex>(*context);
+    SessionMonitor session;
+    std::unique_ptr<WeekCalendarView> view;
+    WeekCalendarInputs inputs;
+
+    ScreenFixture()
+    {
+        inputs.visibleCalendarIDs = {u"cal"_s};
+        inputs.visibleTaskListIDs = {u"list"_s};
+        inputs.canCreateEvent = true;
+        inputs.canCreateTask = true;
+    }
+    ~ScreenFixture() { view.reset(); }
+
+    WeekCalendarView &make()
+    {
+        view = std::make_unique<WeekCalendarView>(*context, index.get(), settings, clock, session);
+        view->setInputs(inputs);
+        view->resize(1100, 700);
+        return *view;
+    }
+    void refresh() { view->setInputs(inputs); }
+
+    EventPointer addTimed(const QString &key, const QDateTime &start, const QDateTime &end,
+                          const QString &calendar = u"cal"_s)
+    {
+        auto event = std::make_shared<CalendarEventRecord>(
+            key, calendar, key, u"打ち合わせ "_s + key, start, end, std::nullopt, std::nullopt,
+            false, false, std::nullopt, std::nullopt, std::nullopt);
+        context->insert(event);
+        context->save();
+        return event;
+    }
+    EventPointer addAllDay(const QString &key, const QString &startKey, const QString &endKey)
+    {
+        auto event = std::make_shared<CalendarEventRecord>(
+            key, u"cal"_s, key, u"出張 "_s + key, std::nullopt, std::nullopt, startKey, endKey,
+            true, false, std::nullopt, std::nullopt, std::nullopt);
+        context->insert(event);
+        context->save();
+        return event;
+    }
+    template<typename W = QWidget> W *find(const QString &name) const
+    {
+        return view->findChild<W *>(name);
+    }
+    QStringList title() const { return find<CalendarHeaderTitle>(u"headerTitle"_s)->parts(); }
+};
+
+} // namespace
+
+class WeekCalendarViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        useZone("Asia/Tokyo");
+        DorvikTheme::installApplicationLook();
+    }
+    void init() { useZone("Asia/Tokyo"); }
+
+    void opensOnTodaysMonth()
+    {
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        const CalendarNavigation &nav = view.navigation();
+        QCOMPARE(nav.displayMode, CalendarDisplayMode::month);
+        QCOMPARE(LocalTimeResolver::dateIn(nav.selectedDate, QTimeZone::systemTimeZone()),
+                 wednesday);
+        QCOMPARE(f.title(), (QStringList{u"3"_s, u"月"_s, u"2026"_s}));
+        QCOMPARE(view.visibleDays().size(), 42);
+        QCOMPARE(view.visibleDays().first(), QDate(2026, 3, 1));
+        QCOMPARE(view.calendarPane()->objectName(), u"calendarPane"_s);
+        QCOMPARE(view.calendarPane()->currentWidget(), view.monthPage());
+        QCOMPARE(view.gridData().days, view.visibleDays());
+    }
+
+    // The header's week/month switch moves the pane and keeps the selection in view.
+    void modeSwitchKeepsSelection()
+    {
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        QTest::mouseClick(f.find<QToolButton>(u"displayModeWeek"_s), Qt::LeftButton);
+        QCOMPARE(view.navigation().displayMode, CalendarDisplayMode::week);
+        QCOMPARE(view.calendarPane()->currentWidget(), view.weekPage());
+        QCOMPARE(view.visibleDays().first(), QDate(2026, 3, 1));
+        QCOMPARE(f.title(), (QStringList{u"3"_s, u"月"_s, u"1"_s, u"日"_s, u"–"_s, u"7"_s, u"日"_s,
+                                         u"2026"_s}));
+        QCOMPARE(view.gridData().days.size(), 7);
+        QTest::mouseClick(f.find<QToolButton>(u"displayModeMonth"_s), Qt::LeftButton);
+        QCOMPARE(view.navigation().displayMode, CalendarDisplayMode::month);
+        QCOMPARE(view.calendarPane()->currentWidget(), view.monthPage());
+    }
+
+    // Sunday to Monday while 1 to 7 March is shown keeps the week of Wednesday 4 March.
+    void firstWeekdayKeepsWednesdaysWeek()
+    {
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        QCOMPARE(view.navigation().weekStart, QDate(2026, 3, 1));
+        f.settings.setValue(SettingsKeys::firstWeekday, 2);
+        QCOMPARE(view.navigation().weekStart, QDate(2026, 3, 2));
+        QCOMPARE(view.visibleDays().last(), QDate(2026, 3, 8));
+        QCOMPARE(f.title(), (QStringList{u"3"_s, u"月"_s, u"2"_s, u"日"_s, u"–"_s, u"8"_s, u"日"_s,
+                                         u"2026"_s}));
+    }
+
+    void aScreenStartsOnTheConfiguredFirstWeekday()
+    {
+        ScreenFixture f;
+        f.settings.setValue(SettingsKeys::firstWeekday, 2);
+        WeekCalendarView &view = f.make();
+        QCOMPARE(view.navigation().weekStart, QDate(2026, 3, 2));
+        QCOMPARE(view.visibleDays().first(), QDate(2026, 2, 23));
+    }
+
+    void monthStepClampsToTheLastDay()
+    {
+        ScreenFixture f;
+        f.clock.setNow(at(QDate(2026, 1, 31), QTime(12, 0)));
+        WeekCalendarView &view = f.make();
+        view.shiftPeriod(7, 1);
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        QCOMPARE(LocalTimeResolver::dateIn(view.navigation().monthDate, zone), QDate(2026, 2, 28));
+        QCOMPARE(LocalTimeResolver::dateIn(view.navigation().selectedDate, zone),
+                 QDate(2026, 2, 28));
+        QCOMPARE(f.title(), (QStringList{u"2"_s, u"月"_s, u"2026"_s}));
+    }
+
+    // Midnight moves the screen to the new day only while it shows today.
+    void midnightFollowsToday_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<CalendarDisplayMode>("mode");
+        QTest::addColumn<bool>("steppedAway");
+        for (const QString &trigger : {u"timer"_s, u"becameActive"_s, u"woke"_s}) {
+            QTest::addRow("%s, week, on today", qPrintable(trigger))
+                << trigger << CalendarDisplayMode::week << false;
+            QTest::addRow("%s, month, on today", qPrintable(trigger))
+                << trigger << CalendarDisplayMode::month << false;
+            QTest::addRow("%s, week, stepped away", qPrintable(trigger))
+                << trigger << CalendarDisplayMode::week << true;
+        }
+    }
+    void midnightFollowsToday()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(CalendarDisplayMode, mode);
+        QFETCH(bool, steppedAway);
+        ScreenFixture f;
+        // Saturday 7 March, 23:59:30: the next day starts a new week.
+        f.clock.setNow(at(QDate(2026, 3, 7), QTime(23, 59, 30)));
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(mode);
+        if (steppedAway)
+            view.shiftPeriod(-7, -1);
+        const CalendarNavigation before = view.navigation();
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+
+        if (trigger == u"timer") {
+            f.clock.advance(std::chrono::seconds(60));
+        } else {
+            f.clock.setNow(at(QDate(2026, 3, 8), QTime(0, 0, 30)));
+            if (trigger == u"becameActive") {
+                f.session.setApplicationActive(true);
+                f.session.setWindowShown(true);
+            } else {
+                f.session.reportWake();
+            }
+        }
+        const CalendarNavigation &after = view.navigation();
+        QCOMPARE(after.dayTracking.observedDay,
+                 LocalTimeResolver::startOfDay(QDate(2026, 3, 8), zone));
+        if (steppedAway) {
+            QCOMPARE(after.weekStart, before.weekStart);
+            QCOMPARE(after.selectedDate, before.selectedDate);
+            QCOMPARE(after.scrollToNowRequest, before.scrollToNowRequest);
+            return;
+        }
+        QCOMPARE(LocalTimeResolver::dateIn(after.selectedDate, zone), QDate(2026, 3, 8));
+        QCOMPARE(after.weekStart, QDate(2026, 3, 8));
+        QCOMPARE(LocalTimeResolver::dateIn(after.monthDate, zone), QDate(2026, 3, 8));
+        QCOMPARE(after.scrollToNowRequest,
+                 before.scrollToNowRequest + (mode == CalendarDisplayMode::week ? 1 : 0));
+    }
+
+    // The week lies wholly before the month grid: two reads, the event that
+    // spans both is kept once.
+    void spanningEventLoadedOnce()
+    {
+        ScreenFixture f;
+        f.addAllDay(u"span"_s, u"2026-02-10"_s, u"2026-03-10"_s);
+        f.addTimed(u"feb"_s, at(QDate(2026, 2, 16), QTime(9, 0)),
+                   at(QDate(2026, 2, 16), QTime(10, 0)));
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        view.shiftPeriod(-14, 0);
+        QCOMPARE(view.navigation().weekStart, QDate(2026, 2, 15));
+        QCOMPARE(keysOf(view.events()), (QStringList{u"span"_s, u"feb"_s}));
+        QCOMPARE(keysOf(view.gridData().events), (QStringList{u"span"_s, u"feb"_s}));
+    }
+
+    // What a refresh of the window writes into the loaded events.
+    void reloadWritesOnlyOnChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList both{u"a"_s, u"b"_s};
+        QTest::newRow("nothing") << u"nothing"_s << 0 << both;
+        QTest::newRow("a task sync time") << u"task sync"_s << 0 << both;
+        QTest::newRow("a calendar sync time, same data") << u"calendar sync"_s << 0 << both;
+        QTest::newRow("a revision, same data") << u"revision"_s << 0 << both;
+        QTest::newRow("a record replaced under its key") << u"replaced"_s << 1 << both;
+        QTest::newRow("a key hidden") << u"hidden"_s << 1 << QStringList{u"b"_s};
+        QTest::newRow("no calendar shown") << u"no calendars"_s << 1 << QStringList();
+    }
+    void reloadWritesOnlyOnChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, writes);
+        QFETCH(QStringList, keys);
+        ScreenFixture f;
+        auto a = f.addTimed(u"a"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
+        f.addTimed(u"b"_s, at(wednesday, QTime(11, 0)), at(wednesday, QTime(12, 0)));
+        WeekCalendarView &view = f.make();
+        QCOMPARE(keysOf(view.events()), (QStringList{u"a"_s, u"b"_s}));
+        const int before = view.eventsWriteCount();
+        const QDateTime later = f.clock.now().addSecs(30);
+        if (change == u"task sync") {
+            f.inputs.taskSyncDate = later;
+        } else if (change == u"calendar sync") {
+            f.inputs.calendarSyncDate = later;
+        } else if (change == u"revision") {
+            ++f.inputs.dataRevision;
+        } else if (change == u"replaced") {
+            f.context->remove(a);
+            f.context->save();
+            f.addTimed(u"a"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
+            f.inputs.calendarSyncDate = later;
+        } else if (change == u"hidden") {
+            f.inputs.locallyHiddenEventKeys = {u"a"_s};
+        } else if (change == u"no calendars") {
+            f.inputs.visibleCalendarIDs.clear();
+        }
+        f.refresh();
+        f.refresh();
+        QCOMPARE(view.eventsWriteCount() - before, writes);
+        QCOMPARE(keysOf(view.events()), keys);
+        if (change == u"replaced")
+            QVERIFY(view.events().first() != a);
+    }
+
+    void hiddenEventComesBack()
+    {
+        ScreenFixture f;
+        f.addTimed(u"a"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
+        f.inputs.locallyHiddenEventKeys = {u"a"_s};
+        WeekCalendarView &view = f.make();
+        QVERIFY(view.events().isEmpty());
+        f.inputs.locallyHiddenEventKeys.clear();
+        f.refresh();
+        QCOMPARE(keysOf(view.events()), QStringList{u"a"_s});
+    }
+
+    void withoutAnIndexNothingLoads()
+    {
+        ScreenFixture f;
+        f.addTimed(u"a"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
+        f.view =
+            std::make_unique<WeekCalendarView>(*f.context, nullptr, f.settings, f.clock, f.session);
+        f.view->setInputs(f.inputs);
+        QVERIFY(f.view->events().isEmpty());
+        QCOMPARE(f.view->navigation().displayMode, CalendarDisplayMode::month);
+    }
+
+    // The grids get the window's tasks of the shown days, completion feedback
+    // and the tasks setting included, and the edit of a preview opens its source.
+    void gridTasksFollowTheWindow()
+    {
+        ScreenFixture f;
+        auto done = std::make_shared<TaskRecord>(
+            u"done"_s, u"list"_s, u"請求書を送る"_s, std::nullopt, TaskRecord::statusCompleted,
+            u"2026-03-04"_s, std::nullopt, false, std::nullopt, std::nullopt);
+        auto repeating = std::make_shared<TaskRecord>(
+            u"gym"_s, u"list"_s, u"ジム"_s, std::nullopt, TaskRecord::statusNeedsAction,
+            u"2026-04-11"_s, std::nullopt, false, std::nullopt, std::nullopt);
+        repeating->setRepeatRuleJSON(
+            u"{\"anchor\":\"2026-04-11\",\"frequency\":\"daily\",\"seriesID\":\"6F9619FF-8B86-D011-B42D-00CF4FC964FF\"}"_s);
+        bool feedback = true;
+        f.inputs.allTasks = {done, repeating};
+        f.inputs.isShowingCompletionFeedback = [&](const TaskRecord &) { return feedback; };
+        QList<std::shared_ptr<TaskRecord>> edited;
+        f.inputs.edit = [&](const auto &task) { edited.append(task); };
+        WeekCalendarView &view = f.make();
+        // The grid ends on 11 April: the source itself, no preview yet.
+        QCOMPARE(view.gridData().tasks.size(), 2);
+        view.shiftPeriod(7, 1);
+        // April's grid runs to 9 May: the source, then 28 previews.
+        QCOMPARE(view.gridData().tasks.size(), 1 + 28);
+        const auto preview = view.gridData().tasks.last();
+        QVERIFY(preview->repeatPreviewSourceID());
+        view.gridActions().edit(preview);
+        QCOMPARE(edited, (QList<std::shared_ptr<TaskRecord>>{repeating}));
+
+        view.shiftPeriod(-7, -1);
+        feedback = false;
+        f.refresh();
+        // March's grid ends on 11 April, the source's own day.
+        QCOMPARE(view.gridData().tasks, (QList<std::shared_ptr<TaskRecord>>{repeating}));
+        f.settings.setValue(SettingsKeys::showTasksInCalendar, false);
+        view.shiftPeriod(7, 1);
+        QVERIFY(view.gridData().tasks.isEmpty());
+    }
+
+    void quickAddSelectsTheDay()
+    {
+        ScreenFixture f;
+        QList<QDate> asked;
+        f.inputs.quickAdd = [&](const QDate &day) { asked.append(day); };
+        WeekCalendarView &view = f.make();
+        view.gridActions().quickAdd(QDate(2026, 3, 12));
+        QCOMPARE(asked, QList<QDate>{QDate(2026, 3, 12)});
+        QCOMPARE(
+            LocalTimeResolver::dateIn(view.navigation().selectedDate, QTimeZone::systemTimeZone()),
+            QDate(2026, 3, 12));
+        QVERIFY(!view.navigation().dayTracking.followsToday);
+    }
+
+    // Messages from Google and the sync show verbatim and plain, in queue order.
+    void bannersShowMessagesVerbatim()
+    {
+        ScreenFixture f;
+        const QString longText(2000, u'長');
+        f.inputs.mutationError = u"<b>x</b>"_s;
+        f.inputs.taskSyncError = u"<img src=\"file:///etc/passwd\">"_s;
+        f.inputs.calendarError = u"A & B"_s;
+        f.inputs.calendarMutationError = longText;
+        QStringList retried;
+        f.inputs.retry = [&] { retried << u"retry"_s; };
+        f.inputs.retryTaskSync = [&] { retried << u"tasks"_s; };
+        f.inputs.retryCalendar = [&] { retried << u"calendar"_s; };
+        f.inputs.retryCalendarMutation = [&] { retried << u"queue"_s; };
+        WeekCalendarView &view = f.make();
+        view.show();
+        const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
+                                u"calendarSyncBanner"_s, u"calendarMutationBanner"_s};
+        const QStringList texts{*f.inputs.mutationError, *f.inputs.taskSyncError,
+                                *f.inputs.calendarError, longText};
+        const QStringList buttons{u"再試行"_s, u"Tasksを再試行"_s, u"Calendarを再試行"_s,
+                                  u"予定送信を再試行"_s};
+        int previousY = -1;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            auto *banner = f.find<CalendarMessageBanner>(names[i]);
+            QVERIFY(banner->isVisible());
+            auto *label = f.find<QLabel>(names[i] + u"Text"_s);
+            QCOMPARE(label->text(), texts[i]);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            auto *button = f.find<QPushButton>(names[i] + u"Retry"_s);
+            QCOMPARE(button->text(), buttons[i]);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(banner->y() > previousY);
+            previousY = banner->y();
+        }
+        QCOMPARE(retried, (QStringList{u"retry"_s, u"tasks"_s, u"calendar"_s, u"queue"_s}));
+        // An empty message still shows its banner; an absent one hides it.
+        f.inputs.mutationError = QString();
+        f.inputs.taskSyncError.reset();
+        f.refresh();
+        QVERIFY(f.find<CalendarMessageBanner>(names[0])->isVisible());
+        QVERIFY(!f.find<CalendarMessageBanner>(names[1])->isVisible());
+    }
+
+    void writeTargetNoticeWhenEventsCannotBeCreated()
+    {
+        ScreenFixture f;
+        f.inputs.canCreateEvent = false;
+        int opened = 0;
+        f.inputs.openSettings = [&] { ++opened; };
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(f.find(u"writeTargetNotice"_s)->isVisible());
+        QTest::mouseClick(f.find<QToolButton>(u"writeTargetSettingsLink"_s), Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QVERIFY(!f.find<QAction>(u"addEventAction"_s)->isEnabled());
+        QVERIFY(f.find<QAction>(u"addTaskAction"_s)->isEnabled());
+        f.inputs.canCreateEvent = true;
+        f.refresh();
+        QVERIFY(!f.find(u"writeTargetNotice"_s)->isVisible());
+    }
+
+    void statusShowsTheLaterSync_data()
+    {
+        QTest::addColumn<std::optional<QDateTime>>("taskSync");
+        QTest::addColumn<std::optional<QDateTime>>("calendarSync");
+        QTest::addColumn<QString>("text");
+        const auto t5 = std::optional(at(wednesday, QTime(10, 0, 5)));
+        const auto t30 = std::optional(at(wednesday, QTime(10, 0, 30)));
+        const std::optional<QDateTime> none;
+        QTest::newRow("both") << t5 << t30 << u"同期: 10:00:30"_s;
+        QTest::newRow("task only") << t5 << none << u"同期: 10:00:05"_s;
+        QTest::newRow("calendar only") << none << t30 << u"同期: 10:00:30"_s;
+        QTest::newRow("none") << none << none << u"今すぐ同期"_s;
+    }
+    void statusShowsTheLaterSync()
+    {
+        QFETCH(std::optional<QDateTime>, taskSync);
+        QFETCH(std::optional<QDateTime>, calendarSync);
+        QFETCH(QString, text);
+        ScreenFixture f;
+        f.inputs.taskSyncDate = taskSync;
+        f.inputs.calendarSyncDate = calendarSync;
+        f.make();
+        QCOMPARE(f.find<QToolButton>(u"syncStatusButton"_s)->text(), text);
+    }
+
+    // A double press starts one sync; the button reads "同期中…" until it ends.
+    void doublePressStartsOneSync()
+    {
+        ScreenFixture f;
+        int started = 0;
+        f.inputs.manualSync = [&]() -> QCoro::Task<> {
+            ++started;
+            co_await f.clock.sleep(std::chrono::seconds(5));
+        };
+        WeekCalendarView &view = f.make();
+        view.show();
+        auto *button = f.find<QToolButton>(u"syncStatusButton"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        view.startManualSync();
+        QCOMPARE(started, 1);
+        QVERIFY(view.isManualSyncing());
+        QCOMPARE(button->text(), u"同期中…"_s);
+        QVERIFY(!button->isEnabled());
+        f.clock.advance(std::chrono::seconds(5));
+        QVERIFY(!view.isManualSyncing());
+        QCOMPARE(button->text(), u"今すぐ同期"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(started, 2);
+        f.clock.advance(std::chrono::seconds(5));
+    }
+
+    void sampleModeDisablesTheSyncButton()
+    {
+        ScreenFixture f;
+        f.inputs.sampleMode = true;
+        f.make();
+        QVERIFY(!f.find<QToolButton>(u"syncStatusButton"_s)->isEnabled());
+    }
+
+    // The add menu shows the keys of the 追加 menu and registers none.
+    void addMenuShowsTheShortcutSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("modifiers");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("defaults") << QString() << QString() << u"Ctrl+N"_s;
+        QTest::newRow("N with option") << u"N"_s << u"commandOption"_s << u"Ctrl+Alt+N"_s;
+        QTest::newRow("empty key") << u""_s << u"commandShift"_s << u"Ctrl+Shift+N"_s;
+    }
+    void addMenuShowsTheShortcutSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, modifiers);
+        QFETCH(QString, shown);
+        ScreenFixture f;
+        int created = 0;
+        f.inputs.createEvent = [&] { ++created; };
+        f.make();
+        if (!key.isNull())
+            f.settings.setValue(SettingsKeys::shortcutEventKey, key);
+        if (!modifiers.isNull())
+            f.settings.setValue(SettingsKeys::shortcutEventModifiers, modifiers);
+        auto *addEvent = f.find<QAction>(u"addEventAction"_s);
+        QCOMPARE(addEvent->text(), u"予定を追加\t"_s + shown);
+        QVERIFY(addEvent->shortcut().isEmpty());
+        QCOMPARE(f.find<QAction>(u"addTaskAction"_s)->text(), u"タスクを追加\tCtrl+Shift+N"_s);
+        addEvent->trigger();
+        QCOMPARE(created, 1);
+    }
+
+    // Real key presses on the window: Ctrl+Left and Ctrl+Right step, Ctrl+T
+    // returns to today.
+    void navigationShortcuts()
+    {
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        // Through the window system, as a real key press travels.
+        QWindow *window = view.windowHandle();
+        // A button's shortcut animates a click: it lands a moment later.
+        QTest::keyClick(window, Qt::Key_Left, Qt::ControlModifier);
+        QTRY_COMPARE(view.navigation().weekStart, QDate(2026, 2, 22));
+        QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier);
+        QTRY_COMPARE(view.navigation().weekStart, QDate(2026, 3, 1));
+        QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier);
+        QTRY_COMPARE(view.navigation().weekStart, QDate(2026, 3, 8));
+        const int scrolls = view.navigation().scrollToNowRequest;
+        QTest::keyClick(window, Qt::Key_T, Qt::ControlModifier);
+        QTRY_COMPARE(view.navigation().weekStart, QDate(2026, 3, 1));
+        QCOMPARE(view.navigation().scrollToNowRequest, scrolls + 1);
+        QVERIFY(view.navigation().dayTracking.followsToday);
+
+        auto *previous = f.find<QAbstractButton>(u"previousButton"_s);
+        QCOMPARE(previous->accessibleName(), u"前の週または月"_s);
+        QCOMPARE(previous->toolTip(), u"前の週／月（⌘←）"_s);
+        QCOMPARE(f.find<QAbstractButton>(u"nextButton"_s)->accessibleName(), u"次の週または月"_s);
+        QCOMPARE(f.find<QAbstractButton>(u"todayButton"_s)->toolTip(), u"今日へ移動（⌘T）"_s);
+    }
+
+    void doubleClickOnTheEmptyHeaderMaximises()
+    {
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseDClick(f.find(u"headerZoomArea"_s), Qt::LeftButton);
+        QTRY_VERIFY(view.isMaximized());
+        QTest::mouseDClick(f.find(u"headerZoomArea"_s), Qt::LeftButton);
+        QTRY_VERIFY(!view.isMaximized());
+    }
+};
+
+QTEST_MAIN(WeekCalendarViewTest)
+#include "tst_WeekCalendarView.moc"
