@@ -51,12 +51,17 @@ void MonthCalendarGrid::setActions(const CalendarGridActions &actions)
 
 void MonthCalendarGrid::setMonth(const QDateTime &monthDate)
 {
-    m_month = LocalTimeResolver::dateIn(monthDate, QTimeZone::systemTimeZone());
+    const QDate month = LocalTimeResolver::dateIn(monthDate, QTimeZone::systemTimeZone());
+    if (month == m_month)
+        return;
+    m_month = month;
     relayout();
 }
 
 void MonthCalendarGrid::setThemeAccent(const DorvikThemeAccent &accent)
 {
+    if (accent == m_accent)
+        return;
     m_accent = accent;
     relayout();
 }

@@ -11,15 +11,19 @@
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/CalendarStatusBar.h"
 #include "ui/calendar/CalendarVisibleItems.h"
+#include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/MonthGridDays.h"
 #include "ui/calendar/VisibleRangeLoad.h"
+#include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekStart.h"
+#include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WriteTargetNotice.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikShortcuts.h"
 
 #include "model/DayKey.h"
 
+#include <QFrame>
 #include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -100,16 +104,24 @@ void WeekCalendarView::buildLayout()
     middleLayout->setContentsMargins(paneMargin, paneMargin, paneMargin, paneMargin);
     m_pane = new QStackedWidget(middle);
     m_pane->setObjectName(u"calendarPane"_s);
-    m_monthPage = new QWidget(m_pane);
-    m_monthPage->setObjectName(u"monthGridPage"_s);
-    new QVBoxLayout(m_monthPage);
-    m_monthPage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_monthGrid = new MonthCalendarGrid(m_clock, m_pane);
+    m_monthGrid->setObjectName(u"monthCalendarGrid"_s);
     m_weekPage = new QWidget(m_pane);
     m_weekPage->setObjectName(u"weekGridPage"_s);
-    new QVBoxLayout(m_weekPage);
-    m_weekPage->layout()->setContentsMargins(0, 0, 0, 0);
-    m_weekPage->layout()->setSpacing(0);
-    m_pane->addWidget(m_monthPage);
+    auto *weekLayout = new QVBoxLayout(m_weekPage);
+    weekLayout->setContentsMargins(0, 0, 0, 0);
+    weekLayout->setSpacing(0);
+    m_weekHeader = new WeekHeader(m_clock, m_weekPage);
+    m_weekHeader->setObjectName(u"weekHeader"_s);
+    weekLayout->addWidget(m_weekHeader);
+    auto *divider = new QFrame(m_weekPage);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    weekLayout->addWidget(divider);
+    m_weekTimeGrid = new WeekTimeGrid(m_clock, m_weekPage);
+    m_weekTimeGrid->setObjectName(u"weekTimeGrid"_s);
+    weekLayout->addWidget(m_weekTimeGrid, 1);
+    m_pane->addWidget(m_monthGrid);
     m_pane->addWidget(m_weekPage);
     middleLayout->addWidget(m_pane);
     column->addWidget(middle, 1);
@@ -277,8 +289,9 @@ QList<QDate> WeekCalendarView::visibleDays() const
 void WeekCalendarView::navigationChanged()
 {
     updateHeader();
-    m_pane->setCurrentWidget(m_navigation.displayMode == CalendarDisplayMode::week ? m_weekPage
-                                                                                   : m_monthPage);
+    m_pane->setCurrentWidget(m_navigation.displayMode == CalendarDisplayMode::week
+                                 ? m_weekPage
+                                 : static_cast<QWidget *>(m_monthGrid));
     reloadIfKeyChanged();
     rederive();
 }
@@ -288,6 +301,7 @@ void WeekCalendarView::navigationChanged()
 void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
 {
     m_inputs = inputs;
+    showGridActions();
     updateHeader();
     updateStatus();
     m_notice->setVisible(!m_inputs.canCreateEvent);
@@ -317,7 +331,32 @@ void WeekCalendarView::rederive()
     derived.displayStyle = m_inputs.displayStyle;
     derived.colorOverrides = m_inputs.colorOverrides;
     m_gridData = std::move(derived);
+    showGridData();
     Q_EMIT gridInputsChanged();
+}
+
+// Only the shown grid is laid out: the other one gets its days when the mode
+// switches, and laying out both would double the cost of every change.
+void WeekCalendarView::showGridData()
+{
+    if (m_navigation.displayMode == CalendarDisplayMode::week) {
+        m_weekHeader->setData(m_gridData);
+        m_weekTimeGrid->setData(m_gridData);
+        m_weekTimeGrid->setScrollToNowRequest(m_navigation.scrollToNowRequest);
+    } else {
+        m_monthGrid->setMonth(m_navigation.monthDate);
+        m_monthGrid->setData(m_gridData);
+    }
+}
+
+void WeekCalendarView::showGridActions()
+{
+    const CalendarGridActions actions = gridActions();
+    m_monthGrid->setActions(actions);
+    m_weekHeader->setActions(actions);
+    m_weekTimeGrid->setActions(actions);
+    m_monthGrid->setThemeAccent(m_inputs.themeAccent);
+    m_weekHeader->setThemeAccent(m_inputs.themeAccent);
 }
 
 CalendarGridActions WeekCalendarView::gridActions() const

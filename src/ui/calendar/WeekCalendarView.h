@@ -19,9 +19,12 @@ class CalendarRangeIndex;
 class CalendarStatusBar;
 class Clock;
 class ModelContext;
+class MonthCalendarGrid;
 class QStackedWidget;
 class SessionMonitor;
 class Settings;
+class WeekHeader;
+class WeekTimeGrid;
 class WriteTargetNotice;
 
 // The calendar screen: a header to move through weeks and months, notices and
@@ -80,10 +83,12 @@ public:
     // What the grids get; gridInputsChanged() tells when it changed.
     const CalendarGridData &gridData() const { return m_gridData; }
     CalendarGridActions gridActions() const;
-    // Holds the month grid page and the week page; shows the page of the mode.
+    // Holds the month grid and the week page (header over the hour grid);
+    // shows the one of the mode.
     QStackedWidget *calendarPane() const { return m_pane; }
-    QWidget *monthPage() const { return m_monthPage; }
-    QWidget *weekPage() const { return m_weekPage; }
+    MonthCalendarGrid *monthGrid() const { return m_monthGrid; }
+    WeekHeader *weekHeader() const { return m_weekHeader; }
+    WeekTimeGrid *weekTimeGrid() const { return m_weekTimeGrid; }
 
 Q_SIGNALS:
     void gridInputsChanged();
@@ -101,6 +106,8 @@ private:
     void appear();
     void navigationChanged();
     void rederive();
+    void showGridData();
+    void showGridActions();
     CalendarReloadKey reloadKey() const;
     void reloadIfKeyChanged();
     void reload();
@@ -129,7 +136,9 @@ private:
     WriteTargetNotice *m_notice = nullptr;
     QList<CalendarMessageBanner *> m_banners;
     QStackedWidget *m_pane = nullptr;
-    QWidget *m_monthPage = nullptr;
+    MonthCalendarGrid *m_monthGrid = nullptr;
     QWidget *m_weekPage = nullptr;
+    WeekHeader *m_weekHeader = nullptr;
+    WeekTimeGrid *m_weekTimeGrid = nullptr;
     CalendarStatusBar *m_statusBar = nullptr;
 };

@@ -9,7 +9,9 @@
 #include "platform/SettingsKeys.h"
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/CalendarMessageBanner.h"
+#include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
+#include "ui/calendar/WeekHeader.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QAction>
@@ -139,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(view.visibleDays().size(), 42);
         QCOMPARE(view.visibleDays().first(), QDate(2026, 3, 1));
         QCOMPARE(view.calendarPane()->objectName(), u"calendarPane"_s);
-        QCOMPARE(view.calendarPane()->currentWidget(), view.monthPage());
+        QCOMPARE(view.calendarPane()->currentWidget(), static_cast<QWidget *>(view.monthGrid()));
         QCOMPARE(view.gridData().days, view.visibleDays());
     }
 
@@ -150,14 +152,14 @@ private Q_SLOTS:
         WeekCalendarView &view = f.make();
         QTest::mouseClick(f.find<QToolButton>(u"displayModeWeek"_s), Qt::LeftButton);
         QCOMPARE(view.navigation().displayMode, CalendarDisplayMode::week);
-        QCOMPARE(view.calendarPane()->currentWidget(), view.weekPage());
+        QCOMPARE(view.calendarPane()->currentWidget(), view.weekHeader()->parentWidget());
         QCOMPARE(view.visibleDays().first(), QDate(2026, 3, 1));
         QCOMPARE(f.title(), (QStringList{u"3"_s, u"月"_s, u"1"_s, u"日"_s, u"–"_s, u"7"_s, u"日"_s,
                                          u"2026"_s}));
         QCOMPARE(view.gridData().days.size(), 7);
         QTest::mouseClick(f.find<QToolButton>(u"displayModeMonth"_s), Qt::LeftButton);
         QCOMPARE(view.navigation().displayMode, CalendarDisplayMode::month);
-        QCOMPARE(view.calendarPane()->currentWidget(), view.monthPage());
+        QCOMPARE(view.calendarPane()->currentWidget(), static_cast<QWidget *>(view.monthGrid()));
     }
 
     // Sunday to Monday while 1 to 7 March is shown keeps the week of Wednesday 4 March.
