@@ -121,7 +121,9 @@ void WeekHeaderLayout::placeHeading(Column &column, const QRectF &content,
 {
     const QFontMetricsF weekdayMetrics(look.weekdayFont);
     const QFontMetricsF labelMetrics(look.dayLabelFont);
-    column.weekdayName = QLocale().dayName(column.day.dayOfWeek(), QLocale::ShortFormat);
+    // The window speaks Japanese whatever the system's language: "日", "月", ….
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    column.weekdayName = japanese.dayName(column.day.dayOfWeek(), QLocale::ShortFormat);
     column.weekdayColor = weekdayColor(column.day, look);
     column.weekdayRect =
         QRectF(content.left(), content.top(), content.width(), weekdayMetrics.height());

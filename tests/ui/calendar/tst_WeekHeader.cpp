@@ -602,15 +602,18 @@ void tst_WeekHeader::weekdayColours_data()
 {
     QTest::addColumn<QDate>("firstDay");
     QTest::addColumn<QStringList>("colours");
+    QTest::addColumn<QString>("firstName");
 
     QTest::newRow("Sunday first") << firstSunday
                                   << QStringList{u"red"_s,       u"secondary"_s, u"secondary"_s,
                                                  u"secondary"_s, u"secondary"_s, u"secondary"_s,
-                                                 u"blue"_s};
+                                                 u"blue"_s}
+                                  << u"日"_s;
     QTest::newRow("Monday first") << firstSunday.addDays(1)
                                   << QStringList{u"secondary"_s, u"secondary"_s, u"secondary"_s,
                                                  u"secondary"_s, u"secondary"_s, u"blue"_s,
-                                                 u"red"_s};
+                                                 u"red"_s}
+                                  << u"月"_s;
 }
 
 void tst_WeekHeader::weekdayColours()
@@ -630,8 +633,8 @@ void tst_WeekHeader::weekdayColours()
         QCOMPARE(colour.rgb(), base.rgb());
         QVERIFY(colour.alphaF() < 0.8f);
     }
-    QCOMPARE(columns.at(0).weekdayName,
-             QLocale().dayName(firstDay.dayOfWeek(), QLocale::ShortFormat));
+    // Japanese whatever the system's language.
+    QTEST(columns.at(0).weekdayName, "firstName");
 }
 
 void tst_WeekHeader::accessibleCards()
