@@ -193,7 +193,8 @@ QString FakeCalendarStore::syncToken(const QString &calendarId) const
     const FakeCalendar &owner = calendar(calendarId);
     return FakeOpaqueToken::encode(syncTokenKind, {{u"calendar"_s, owner.id},
                                                    {u"seq"_s, qint64(owner.changeSeq)},
-                                                   {u"epoch"_s, owner.tokenEpoch}});
+                                                   {u"epoch"_s, owner.tokenEpoch},
+                                                   {u"server"_s, m_serverID}});
 }
 
 quint64 FakeCalendarStore::readSyncToken(const QString &calendarId, const QString &token) const
@@ -202,7 +203,8 @@ quint64 FakeCalendarStore::readSyncToken(const QString &calendarId, const QStrin
     const auto content = FakeOpaqueToken::decode(syncTokenKind, token);
     const qint64 seq = content ? content->value(u"seq"_s).toInteger(-1) : -1;
     if (!content || content->value(u"calendar"_s).toString() != owner.id ||
-        content->value(u"epoch"_s).toInt(-1) != owner.tokenEpoch || seq < 0 ||
+        content->value(u"epoch"_s).toInt(-1) != owner.tokenEpoch ||
+        content->value(u"server"_s).toString() != m_serverID || seq < 0 ||
         quint64(seq) > owner.changeSeq)
         throw FakeGoogleError::gone(u"fullSyncRequired"_s,
                                     u"Sync token is no longer valid, a full sync is required."_s);

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <memory>
 #include <vector>
@@ -100,6 +101,9 @@ private:
                                 const QString &ifMatch);
 
     FakeStamper &m_stamper;
+    // Sets this server's sync tokens apart from those of an earlier run, which
+    // a client may still hold.
+    const QString m_serverID = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString m_email;
     std::vector<std::unique_ptr<FakeCalendar>> m_calendars;
 };

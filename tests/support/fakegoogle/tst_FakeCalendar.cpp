@@ -291,12 +291,14 @@ void tst_FakeCalendar::everyWriteGivesNewEtagAndUpdated()
 
 void tst_FakeCalendar::expiredOrForeignSyncTokenGives410_data()
 {
-    QTest::addColumn<QString>("token"); // "expired", "other calendar", "garbled", "valid"
+    QTest::addColumn<QString>("token");
     QTest::addColumn<int>("status");
 
     QTest::newRow("expired") << u"expired"_s << 410;
     QTest::newRow("of another calendar") << u"other calendar"_s << 410;
     QTest::newRow("garbled") << u"garbled"_s << 410;
+    // A server started afresh knows nothing of the tokens an earlier one gave.
+    QTest::newRow("of an earlier server") << u"earlier server"_s << 410;
     QTest::newRow("valid") << u"valid"_s << 200;
 }
 
@@ -313,6 +315,11 @@ void tst_FakeCalendar::expiredOrForeignSyncTokenGives410()
         syncToken = list(shared, "singleEvents=true").value(u"nextSyncToken"_s).toString();
     if (token == "garbled"_L1)
         syncToken = u"CPDAlvWDx70CEPDAlvWDx70CGAU="_s;
+    if (token == "earlier server"_L1) {
+        FakeGoogle earlier(FakeGoogle::Options{0, m_clock.get()});
+        earlier.addAccount(alice);
+        syncToken = earlier.calendar(alice).syncToken(alice);
+    }
 
     const auto reply = m_client->get(
         eventsPath(alice) + "?singleEvents=true&showDeleted=true&syncToken=" + encoded(syncToken));
