@@ -11,6 +11,7 @@
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/CalendarStatusBar.h"
 #include "ui/calendar/CalendarVisibleItems.h"
+#include "ui/calendar/GridDivider.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/MonthGridDays.h"
 #include "ui/calendar/VisibleRangeLoad.h"
@@ -23,7 +24,6 @@
 
 #include "model/DayKey.h"
 
-#include <QFrame>
 #include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -114,10 +114,7 @@ void WeekCalendarView::buildLayout()
     m_weekHeader = new WeekHeader(m_clock, m_weekPage);
     m_weekHeader->setObjectName(u"weekHeader"_s);
     weekLayout->addWidget(m_weekHeader);
-    auto *divider = new QFrame(m_weekPage);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    weekLayout->addWidget(divider);
+    weekLayout->addWidget(new GridDivider(m_weekPage));
     m_weekTimeGrid = new WeekTimeGrid(m_clock, m_weekPage);
     m_weekTimeGrid->setObjectName(u"weekTimeGrid"_s);
     weekLayout->addWidget(m_weekTimeGrid, 1);

@@ -1,0 +1,15 @@
+#include "GridDivider.h"
+
+#include "ui/window/base/DorvikPalette.h"
+
+#include <QPainter>
+
+GridDivider::GridDivider(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+}
+
+void GridDivider::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), DorvikPalette::strongHairline(palette()));
+}
