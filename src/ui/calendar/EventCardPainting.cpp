@@ -29,6 +29,16 @@ double accentBarWidth(CalendarEventDisplayStyle style)
     }
 }
 
+// The hairline as an area to fill: stroking it at every paint costs far more.
+QPainterPath outlineOf(const QPainterPath &border)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(0.5);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    return stroker.createStroke(border);
+}
+
 } // namespace
 
 EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplayStyle style,
@@ -43,9 +53,8 @@ EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplaySty
     switch (style) {
     case CalendarEventDisplayStyle::minimal:
         m_fill = continues ? withAlpha(m_eventColor, 0.075) : DorvikPalette::canvas(palette);
-        m_border = borderPath(rect, shape);
-        m_borderPen =
-            QPen(withAlpha(primary, 0.12), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        m_border = outlineOf(borderPath(rect, shape));
+        m_borderColor = withAlpha(primary, 0.12);
         m_contentLeadingInset = shape.continuesFromPrevious ? 0 : 4;
         break;
     case CalendarEventDisplayStyle::soft:
@@ -72,7 +81,7 @@ void EventCardPainting::paint(QPainter &painter) const
     if (m_fill.alpha() > 0)
         painter.fillPath(m_card, m_fill);
     if (!m_border.isEmpty())
-        painter.strokePath(m_border, m_borderPen);
+        painter.fillPath(m_border, m_borderColor);
     if (!m_accentBar.isEmpty()) {
         const double radius = m_accentBar.width() / 2;
         painter.setPen(Qt::NoPen);

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QPainterPath>
-#include <QPen>
 #include <QRectF>
 #include <QString>
 
@@ -66,7 +65,7 @@ private:
     QPainterPath m_border;
     QRectF m_accentBar;
     QColor m_fill = Qt::transparent;
-    QPen m_borderPen;
+    QColor m_borderColor;
     QColor m_textColor;
     QColor m_eventColor;
     double m_contentLeadingInset = 0;

@@ -1,0 +1,196 @@
+// Measures the calendar screen over a busy account (50,000 events in 3
+// calendars over two years, 10,000 tasks, and one week of 500 overlapping
+// events and 50 all-day ones) in the real main window, offscreen at
+// 1440 × 900. Prints "name: value unit" lines; repeated figures are medians.
+
+#include "BenchSupport.h"
+#include "BusyCalendar.h"
+#include "WindowFixture.h"
+
+#include "model/CalendarRangeIndex.h"
+#include "model/CalendarRecord.h"
+#include "model/DayKey.h"
+#include "platform/SettingsKeys.h"
+#include "ui/calendar/MonthCalendarGrid.h"
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/calendar/WeekHeader.h"
+#include "ui/calendar/WeekTimeGrid.h"
+#include "ui/calendar/WeekTimeGridCanvas.h"
+#include "ui/window/EventActions.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr int layoutRuns = 50;
+constexpr int switchRuns = 20;
+constexpr int editRuns = 20;
+const QSize windowSize(1440, 900);
+
+void check(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "calendar_view_bench: %s\n", what);
+        std::exit(1);
+    }
+}
+
+// The account's three calendars, shown and writable, so that every seeded
+// event is on screen and may be moved.
+void addCalendars(ModelContext &context)
+{
+    for (const QString &id : BusyCalendar::calendars)
+        context.insert(std::make_shared<CalendarRecord>(
+            id, id, QStringLiteral("#3F7FBF"), id == BusyCalendar::calendars.first(), true,
+            QStringLiteral("owner"), false, true, std::nullopt, std::nullopt));
+    context.save();
+}
+
+// The bench's window: signed in, the calendar's queue stopped so that a move
+// is saved and queued but not sent, and no automatic sync.
+struct BenchWindow
+{
+    WindowFixture fixture;
+    WeekCalendarView *screen = nullptr;
+
+    BenchWindow()
+    {
+        fixture.clock->setNow(QDateTime(BusyCalendar::crowdedWeekStart.addDays(2), QTime(10, 0),
+                                        QTimeZone::systemTimeZone()));
+        fixture.session->setApplicationActive(false);
+        fixture.settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
+    }
+
+    void fillStore()
+    {
+        addCalendars(*fixture.context);
+        BusyCalendar::fill(*fixture.context);
+        BusyCalendar::addCrowdedWeek(*fixture.context);
+        fixture.context.reset();
+    }
+
+    // From opening the store to the first painted week.
+    void open()
+    {
+        fixture.openStore();
+        fixture.restore(WindowFixture::accountA);
+        check(fixture.waitForState(GoogleSignInService::State::Case::signedIn), "no sign-in");
+        ContentView &view = fixture.show();
+        view.resize(windowSize);
+        screen = view.weekCalendarView();
+        check(screen, "no calendar screen");
+        screen->setDisplayMode(CalendarDisplayMode::week);
+        QCoreApplication::processEvents();
+        screen->repaint();
+        fixture.calendarMutations->stop();
+    }
+};
+
+double weekLayoutAndPaint(WeekCalendarView &screen)
+{
+    const CalendarGridData data = screen.gridData();
+    check(data.events.size() >= BusyCalendar::crowdedTimedCount, "the crowded week is not shown");
+    QList<double> times;
+    for (int run = 0; run < layoutRuns; ++run) {
+        times.append(millisecondsOf([&] {
+            screen.weekHeader()->setData(data);
+            screen.weekTimeGrid()->setData(data);
+            screen.weekHeader()->repaint();
+            screen.weekTimeGrid()->repaint();
+        }));
+    }
+    QList<double> l, p1, p2;
+    for (int run = 0; run < layoutRuns; ++run) {
+        l.append(millisecondsOf([&] {
+            screen.weekHeader()->setData(data);
+            screen.weekTimeGrid()->setData(data);
+        }));
+        p1.append(millisecondsOf([&] { screen.weekHeader()->repaint(); }));
+        p2.append(millisecondsOf([&] { screen.weekTimeGrid()->repaint(); }));
+    }
+    std::fprintf(stderr, "layout %f header paint %f grid paint %f\n", median(l), median(p1), median(p2));
+    return median(times);
+}
+
+double monthSwitch(WeekCalendarView &screen)
+{
+    screen.setDisplayMode(CalendarDisplayMode::month);
+    screen.window()->activateWindow();
+    QApplication::setActiveWindow(screen.window());
+    QList<double> times;
+    for (int run = 0; run < switchRuns; ++run) {
+        const QDateTime before = screen.navigation().monthDate;
+        times.append(millisecondsOf([&] {
+            QTest::keyClick(screen.window(), Qt::Key_Right, Qt::ControlModifier);
+            QTest::qWaitFor([&] { return screen.navigation().monthDate != before; }, 1000);
+            screen.monthGrid()->repaint();
+        }));
+        check(screen.navigation().monthDate != before, "Ctrl+Right moved nothing");
+    }
+    screen.goToToday();
+    screen.setDisplayMode(CalendarDisplayMode::week);
+    return median(times);
+}
+
+// The crowded week's events are moved by 15 minutes, one at a time, through
+// the window's action, each until the hour grid has painted it.
+double editVisible(ContentView &window, WeekCalendarView &screen)
+{
+    QList<std::shared_ptr<CalendarEventRecord>> moved;
+    for (const auto &event : screen.gridData().events) {
+        if (!event->isAllDay() && event->startAt() && moved.size() < editRuns)
+            moved.append(event);
+    }
+    QList<double> times;
+    for (const auto &event : moved) {
+        const QDateTime newStart = event->startAt()->addSecs(15 * 60);
+        times.append(millisecondsOf([&] {
+            window.eventActions().moveEvent(event, newStart);
+            QCoreApplication::processEvents();
+            screen.weekTimeGrid()->repaint();
+        }));
+        check(event->startAt() == newStart, "the move was refused");
+    }
+    return median(times);
+}
+
+double weekFetch(ModelContext &context)
+{
+    CalendarRangeIndex index(context);
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    QList<double> times;
+    for (int week = 0; week < 100; ++week) {
+        const QDate first = BusyCalendar::firstDay.addDays(7 * week);
+        times.append(millisecondsOf([&] {
+            index.timedEvents(QDateTime(first, QTime(0, 0), zone),
+                              QDateTime(first.addDays(7), QTime(0, 0), zone));
+            index.allDayEvents(dayKey(first), dayKey(first.addDays(7)));
+        }));
+    }
+    return median(times);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DorvikTheme::installApplicationLook();
+
+    BenchWindow bench;
+    bench.fillStore();
+    print("startup_to_week_ms", millisecondsOf([&] { bench.open(); }), "ms");
+    WeekCalendarView &screen = *bench.screen;
+    print("week_layout_paint_ms", weekLayoutAndPaint(screen), "ms");
+    print("month_switch_ms", monthSwitch(screen), "ms");
+    print("edit_visible_ms", editVisible(*bench.fixture.view, screen), "ms");
+    print("week_fetch_ms", weekFetch(*bench.fixture.context), "ms");
+    return 0;
+}
