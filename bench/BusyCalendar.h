@@ -47,10 +47,13 @@ inline std::shared_ptr<CalendarEventRecord> makeEvent(int i, QRandomGenerator &r
             length = 60 + random.bounded(300);
         endKey = dayKey(day.addDays(length));
     }
-    return std::make_shared<CalendarEventRecord>(
+    auto event = std::make_shared<CalendarEventRecord>(
         CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id,
         QStringLiteral("予定 %1").arg(i), start, end, startKey, endKey, !start, kind == 50,
         std::nullopt, QStringLiteral("2025-01-01T00:00:00.000Z"), std::nullopt);
+    // Synced as single events, so that the window lets the user move them.
+    event->setRecurrenceSynced(true);
+    return event;
 }
 
 // Adds the account to `context` and saves it.
@@ -84,10 +87,12 @@ inline void addCrowdedWeek(ModelContext &context)
     const auto add = [&](const QString &id, const QString &title, std::optional<QDateTime> start,
                          std::optional<QDateTime> end, std::optional<QString> startKey,
                          std::optional<QString> endKey) {
-        context.insert(std::make_shared<CalendarEventRecord>(
+        auto event = std::make_shared<CalendarEventRecord>(
             CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id, title, start, end,
             startKey, endKey, !start, false, std::nullopt,
-            QStringLiteral("2025-01-01T00:00:00.000Z"), std::nullopt));
+            QStringLiteral("2025-01-01T00:00:00.000Z"), std::nullopt);
+        event->setRecurrenceSynced(true);
+        context.insert(event);
     };
     for (int i = 0; i < crowdedTimedCount; ++i) {
         const QDate day = crowdedWeekStart.addDays(i % 7);

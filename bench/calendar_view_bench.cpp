@@ -103,16 +103,6 @@ double weekLayoutAndPaint(WeekCalendarView &screen)
             screen.weekTimeGrid()->repaint();
         }));
     }
-    QList<double> l, p1, p2;
-    for (int run = 0; run < layoutRuns; ++run) {
-        l.append(millisecondsOf([&] {
-            screen.weekHeader()->setData(data);
-            screen.weekTimeGrid()->setData(data);
-        }));
-        p1.append(millisecondsOf([&] { screen.weekHeader()->repaint(); }));
-        p2.append(millisecondsOf([&] { screen.weekTimeGrid()->repaint(); }));
-    }
-    std::fprintf(stderr, "layout %f header paint %f grid paint %f\n", median(l), median(p1), median(p2));
     return median(times);
 }
 
@@ -153,6 +143,9 @@ double editVisible(ContentView &window, WeekCalendarView &screen)
             QCoreApplication::processEvents();
             screen.weekTimeGrid()->repaint();
         }));
+        if (event->startAt() != newStart)
+            std::fprintf(stderr, "refused: %s\n",
+                         qPrintable(window.calendarWriteError().value_or(QString())));
         check(event->startAt() == newStart, "the move was refused");
     }
     return median(times);
