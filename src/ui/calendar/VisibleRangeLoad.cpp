@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <vector>
 
 namespace VisibleRangeLoad {
 
@@ -53,6 +54,31 @@ QDateTime sortDate(const CalendarEventRecord &event)
     return GridHelpers::dateForDayKey(event.startDateKey()).value_or(distantPast());
 }
 
+// eventOrder, with each event's sort date read once rather than at every
+// comparison: an all-day event's comes from parsing its day key.
+QList<EventPointer> sortedByEventOrder(const QList<EventPointer> &events)
+{
+    struct Keyed
+    {
+        qint64 sortInstant;
+        EventPointer event;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(events.size()));
+    for (const EventPointer &event : events)
+        keyed.push_back({sortDate(*event).toMSecsSinceEpoch(), event});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.sortInstant != b.sortInstant)
+            return a.sortInstant < b.sortInstant;
+        return a.event->remoteKey() < b.event->remoteKey();
+    });
+    QList<EventPointer> sorted;
+    sorted.reserve(events.size());
+    for (const Keyed &entry : keyed)
+        sorted.append(entry.event);
+    return sorted;
+}
+
 } // namespace
 
 EventSource EventSource::of(CalendarRangeIndex &index)
@@ -84,10 +110,7 @@ std::optional<QList<EventPointer>> loadEvents(const QList<QDate> &weekDays,
                 byKey.insert(event->remoteKey(), event);
         }
     }
-    QList<EventPointer> events = byKey.values();
-    std::sort(events.begin(), events.end(),
-              [](const auto &a, const auto &b) { return eventOrder(*a, *b); });
-    return events;
+    return sortedByEventOrder(byKey.values());
 }
 
 bool eventOrder(const CalendarEventRecord &a, const CalendarEventRecord &b)
