@@ -3,7 +3,7 @@
 #include "model/DayKey.h"
 #include "model/LocalTimeResolver.h"
 #include "platform/Clock.h"
-#include "ui/calendar/MonthGridAccessible.h"
+#include "ui/calendar/CalendarGridAccessible.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -29,13 +29,43 @@ constexpr int dragDistance = 4;
 MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
     : QWidget(parent), m_clock(clock)
 {
-    MonthGridAccessible::installFactory();
+    CalendarGridAccessible::install();
     setObjectName(u"monthCalendarGrid"_s);
     setAcceptDrops(true);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &MonthCalendarGrid::showMenu);
     relayout();
+}
+
+int MonthCalendarGrid::accessibleItemCount() const
+{
+    int count = 0;
+    for (const MonthGridLayout::Cell &cell : m_layout.cells())
+        count += int(cell.rows.size());
+    return count;
+}
+
+std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int index) const
+{
+    for (const MonthGridLayout::Cell &cell : m_layout.cells()) {
+        if (index < 0)
+            break;
+        if (index < cell.rows.size()) {
+            const MonthItemRow &row = cell.rows.at(index);
+            Item item;
+            item.name = row.accessibleName();
+            item.rect = row.rect().toAlignedRect();
+            if (row.kind() == MonthItemRow::Kind::task) {
+                item.role = QAccessible::CheckBox;
+                item.checkable = true;
+                item.checked = row.isCompleted();
+            }
+            return item;
+        }
+        index -= int(cell.rows.size());
+    }
+    return std::nullopt;
 }
 
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/MonthGridLayout.h"
 #include "ui/window/base/DorvikThemeAccent.h"
@@ -15,7 +16,7 @@ class QMenu;
 // many of the day's tasks and events as fit and the count of the rest. It
 // changes nothing itself; every change is one of the window's actions. Texts
 // dropped on a cell move an event or a task there.
-class MonthCalendarGrid : public QWidget
+class MonthCalendarGrid : public QWidget, public AccessibleGridItems
 {
     Q_OBJECT
 
@@ -29,6 +30,11 @@ public:
     void setThemeAccent(const DorvikThemeAccent &accent);
 
     const MonthGridLayout &layout() const { return m_layout; }
+
+    // The rows of all cells in order: a task is a check box, anything else a button.
+    QAccessible::Role accessibleGridRole() const override { return QAccessible::Table; }
+    int accessibleItemCount() const override;
+    std::optional<Item> accessibleItem(int index) const override;
     // The row's menu at a point of the grid, or null where there is none.
     QMenu *menuAt(QPoint position);
 

@@ -1,7 +1,9 @@
 #include "WeekHeader.h"
 
-#include "ui/calendar/WeekHeaderAccessible.h"
 #include "ui/calendar/WeekHeaderLook.h"
+
+#include "model/TaskRecord.h"
+#include "ui/calendar/CalendarGridAccessible.h"
 
 #include "platform/Clock.h"
 
@@ -25,8 +27,28 @@ WeekHeader::WeekHeader(Clock &clock, QWidget *parent) : QWidget(parent), m_clock
     setObjectName(QStringLiteral("weekHeader"));
     setFixedHeight(int(WeekHeaderLayout::rowHeight));
     setAcceptDrops(true);
-    WeekHeaderAccessible::install();
+    setAccessibleName(QStringLiteral("週の終日"));
+    CalendarGridAccessible::install();
     followDayChanges(this, clock);
+}
+
+std::optional<AccessibleGridItems::Item> WeekHeader::accessibleItem(int index) const
+{
+    const WeekHeaderCard *card = m_layout.cardAt(index);
+    if (!card)
+        return std::nullopt;
+    Item item;
+    item.name = card->accessibleName();
+    item.rect = card->rect().toAlignedRect();
+    if (card->previewCard())
+        item.description = RepeatTaskPreviewCard::toolTip();
+    if (const WeekTaskCard *task = card->taskCard()) {
+        item.help = QStringLiteral("クリックすると詳細を表示します");
+        item.role = QAccessible::CheckBox;
+        item.checkable = true;
+        item.checked = task->isCompleted();
+    }
+    return item;
 }
 
 void WeekHeader::setData(const CalendarGridData &gridData)

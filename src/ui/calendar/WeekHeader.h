@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/WeekHeaderLayout.h"
 #include "ui/window/base/DorvikThemeAccent.h"
@@ -19,7 +20,7 @@ class QMenu;
 // four and then a count of the rest. Its day columns stand at the same x as
 // the hour grid's below it. Dropping a task card's remote ID on a column
 // moves the task's due day there. Every change is one of the window's actions.
-class WeekHeader : public QWidget
+class WeekHeader : public QWidget, public AccessibleGridItems
 {
     Q_OBJECT
 
@@ -35,6 +36,11 @@ public:
     void setThemeAccent(const DorvikThemeAccent &accent);
 
     const WeekHeaderLayout &layout() const { return m_layout; }
+
+    // The shown cards: a task is a check box, anything else a button.
+    QAccessible::Role accessibleGridRole() const override { return QAccessible::Grouping; }
+    int accessibleItemCount() const override { return m_layout.cardCount(); }
+    std::optional<Item> accessibleItem(int index) const override;
     // The menu of the card under `point` (a widget position); none where no
     // card offers one. The caller owns it.
     QMenu *contextMenuAt(const QPointF &point);

@@ -5,9 +5,9 @@
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
 #include "ui/calendar/BlockGeometry.h"
+#include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/LaneGeometry.h"
 #include "ui/calendar/QuarterHourSnap.h"
-#include "ui/calendar/WeekTimeGridAccessible.h"
 #include "ui/calendar/WeekTimeGridLayout.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
@@ -51,7 +51,7 @@ QColor withAlphaFactor(QColor color, double factor)
 WeekTimeGridCanvas::WeekTimeGridCanvas(Clock &clock, QWidget *parent)
     : QWidget(parent), m_clock(clock), m_minuteTimer(new QTimer(this))
 {
-    WeekTimeGridAccessible::install();
+    CalendarGridAccessible::install();
     setObjectName(u"weekTimeGridCanvas"_s);
     setAcceptDrops(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -108,6 +108,17 @@ int WeekTimeGridCanvas::blockAt(const QPointF &point) const
             return int(index);
     }
     return -1;
+}
+
+std::optional<AccessibleGridItems::Item> WeekTimeGridCanvas::accessibleItem(int index) const
+{
+    if (index < 0 || index >= m_blocks.size())
+        return std::nullopt;
+    const TimedEventBlock &block = m_blocks.at(index);
+    Item item;
+    item.name = block.accessibleName();
+    item.rect = block.rect().toAlignedRect();
+    return item;
 }
 
 void WeekTimeGridCanvas::relayout()

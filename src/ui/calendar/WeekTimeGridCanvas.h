@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/CurrentTimeIndicator.h"
 #include "ui/calendar/DayBounds.h"
@@ -26,7 +27,7 @@ class QTimer;
 //
 // Everything drawn is laid out when the data, the size, the hour height, the
 // palette or the current minute changes; painting only reads the layout.
-class WeekTimeGridCanvas : public QWidget
+class WeekTimeGridCanvas : public QWidget, public AccessibleGridItems
 {
     Q_OBJECT
 
@@ -47,6 +48,11 @@ public:
     int columnAt(double x) const;
     // In painting order, so later blocks lie on top.
     const QList<TimedEventBlock> &blocks() const { return m_blocks; }
+
+    // The event blocks, as buttons named by their titles.
+    QAccessible::Role accessibleGridRole() const override { return QAccessible::Pane; }
+    int accessibleItemCount() const override { return int(m_blocks.size()); }
+    std::optional<Item> accessibleItem(int index) const override;
     // The topmost block under `point`, or -1.
     int blockAt(const QPointF &point) const;
     const std::optional<CurrentTimeIndicator> &currentTimeIndicator() const

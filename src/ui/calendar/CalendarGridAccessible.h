@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QList>
+
+class AccessibleGridItems;
+
+// The accessible interface of every painted calendar grid: the grid, whose
+// children are the items it draws, read through AccessibleGridItems.
+class CalendarGridAccessible : public QAccessibleWidget
+{
+public:
+    CalendarGridAccessible(QWidget *grid, const AccessibleGridItems &items);
+    ~CalendarGridAccessible() override;
+
+    // Registers the factory that gives each grid this interface; once.
+    static void install();
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+
+private:
+    class Item;
+
+    const AccessibleGridItems &m_items;
+    // Children are made on first use and kept for the grid's life; each
+    // reads whatever item stands at its index now.
+    mutable QList<QAccessible::Id> m_childIds;
+};
