@@ -17,7 +17,7 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-double accentBarWidth(CalendarEventDisplayStyle style)
+int accentBarWidth(CalendarEventDisplayStyle style)
 {
     switch (style) {
     case CalendarEventDisplayStyle::minimal:
@@ -29,23 +29,12 @@ double accentBarWidth(CalendarEventDisplayStyle style)
     }
 }
 
-// The hairline as an area to fill: stroking it at every paint costs far more.
-QPainterPath outlineOf(const QPainterPath &border)
-{
-    QPainterPathStroker stroker;
-    stroker.setWidth(0.5);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    return stroker.createStroke(border);
-}
-
 } // namespace
 
 EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplayStyle style,
                                      const std::optional<QString> &colorHex, const Shape &shape,
                                      const QPalette &palette)
-    : m_rect(rect), m_card(cardPath(rect, shape.leadingRadius, shape.trailingRadius)),
-      m_eventColor(HexColor::color(colorHex))
+    : m_rect(rect), m_eventColor(HexColor::color(colorHex))
 {
     const QColor primary = palette.color(QPalette::WindowText);
     const bool continues = shape.continuesFromPrevious || shape.continuesToNext;
@@ -53,7 +42,6 @@ EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplaySty
     switch (style) {
     case CalendarEventDisplayStyle::minimal:
         m_fill = continues ? withAlpha(m_eventColor, 0.075) : DorvikPalette::canvas(palette);
-        m_border = outlineOf(borderPath(rect, shape));
         m_borderColor = withAlpha(primary, 0.12);
         m_contentLeadingInset = shape.continuesFromPrevious ? 0 : 4;
         break;
@@ -70,24 +58,21 @@ EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplaySty
         }
         break;
     }
-    const double barWidth = accentBarWidth(style);
-    if (barWidth > 0 && !shape.continuesFromPrevious && rect.height() > 4)
-        m_accentBar = QRectF(rect.left(), rect.top() + 2, barWidth, rect.height() - 4);
+    m_pieces =
+        EventCardPieces(rect, {m_fill, m_borderColor, shape.leadingRadius, shape.trailingRadius,
+                               shape.continuesFromPrevious, shape.continuesToNext});
+    // Square ends: at two or three pixels wide a rounded end does not show.
+    const QRect card = m_pieces.pixelRect();
+    const int barWidth = accentBarWidth(style);
+    if (barWidth > 0 && !shape.continuesFromPrevious && card.height() > 4)
+        m_accentBar = QRect(card.left(), card.top() + 2, barWidth, card.height() - 4);
 }
 
 void EventCardPainting::paint(QPainter &painter) const
 {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    if (m_fill.alpha() > 0)
-        painter.fillPath(m_card, m_fill);
-    if (!m_border.isEmpty())
-        painter.fillPath(m_border, m_borderColor);
-    if (!m_accentBar.isEmpty()) {
-        const double radius = m_accentBar.width() / 2;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_eventColor);
-        painter.drawRoundedRect(m_accentBar, radius, radius);
-    }
+    m_pieces.paint(painter);
+    if (!m_accentBar.isEmpty())
+        painter.fillRect(m_accentBar, m_eventColor);
 }
 
 QPainterPath EventCardPainting::cardPath(const QRectF &rect, double leadingRadius,
@@ -107,36 +92,5 @@ QPainterPath EventCardPainting::cardPath(const QRectF &rect, double leadingRadiu
     path.lineTo(rect.left(), rect.top() + lead);
     path.arcTo(rect.left(), rect.top(), 2 * lead, 2 * lead, 180, -90);
     path.closeSubpath();
-    return path;
-}
-
-QPainterPath EventCardPainting::borderPath(const QRectF &rect, const Shape &shape)
-{
-    const bool roundsLeading = !shape.continuesFromPrevious;
-    const bool roundsTrailing = !shape.continuesToNext;
-    if (roundsLeading && roundsTrailing)
-        return cardPath(rect, shape.leadingRadius, shape.trailingRadius);
-    // An open side keeps only its top and bottom lines, which run to the
-    // card's end so that neighbouring segments read as one bar.
-    const double limit = std::min(rect.width(), rect.height()) / 2;
-    const double lead = roundsLeading ? std::clamp(shape.leadingRadius, 0.0, limit) : 0;
-    const double trail = roundsTrailing ? std::clamp(shape.trailingRadius, 0.0, limit) : 0;
-    QPainterPath path;
-    path.moveTo(rect.left() + lead, rect.top());
-    path.lineTo(rect.right() - trail, rect.top());
-    if (roundsTrailing) {
-        path.arcTo(rect.right() - 2 * trail, rect.top(), 2 * trail, 2 * trail, 90, -90);
-        path.lineTo(rect.right(), rect.bottom() - trail);
-        path.arcTo(rect.right() - 2 * trail, rect.bottom() - 2 * trail, 2 * trail, 2 * trail, 0,
-                   -90);
-    } else {
-        path.moveTo(rect.right(), rect.bottom());
-    }
-    path.lineTo(rect.left() + lead, rect.bottom());
-    if (roundsLeading) {
-        path.arcTo(rect.left(), rect.bottom() - 2 * lead, 2 * lead, 2 * lead, 270, -90);
-        path.lineTo(rect.left(), rect.top() + lead);
-        path.arcTo(rect.left(), rect.top(), 2 * lead, 2 * lead, 180, -90);
-    }
     return path;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/calendar/EventCardPieces.h"
 #include "ui/window/base/CalendarEventDisplayStyle.h"
 
 #include <QColor>
@@ -15,7 +16,7 @@ class QPalette;
 // The card every grid draws an event on: the display style and the event's
 // colour decide the text colour, the fill, a hairline border and an accent bar
 // at the leading edge. It is worked out once per layout, so that painting it
-// builds nothing.
+// builds nothing; it paints on whole pixels (EventCardPieces).
 class EventCardPainting
 {
 public:
@@ -50,22 +51,18 @@ public:
     QColor eventColor() const { return m_eventColor; }
     // The dot style draws a 6 px dot in the event colour before the title.
     bool showsDot() const { return m_showsDot; }
-    bool hasBorder() const { return !m_border.isEmpty(); }
+    bool hasBorder() const { return m_borderColor.alpha() > 0; }
     bool hasAccentBar() const { return !m_accentBar.isEmpty(); }
     QColor fillColor() const { return m_fill; }
 
     static QPainterPath cardPath(const QRectF &rect, double leadingRadius, double trailingRadius);
-    // The outline without the sides that continue; the top and bottom lines
-    // run through to the card's ends there.
-    static QPainterPath borderPath(const QRectF &rect, const Shape &shape);
 
 private:
     QRectF m_rect;
-    QPainterPath m_card;
-    QPainterPath m_border;
-    QRectF m_accentBar;
+    EventCardPieces m_pieces;
+    QRect m_accentBar;
     QColor m_fill = Qt::transparent;
-    QColor m_borderColor;
+    QColor m_borderColor = Qt::transparent;
     QColor m_textColor;
     QColor m_eventColor;
     double m_contentLeadingInset = 0;

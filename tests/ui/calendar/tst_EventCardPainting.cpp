@@ -1,4 +1,5 @@
 #include "ui/calendar/EventCardPainting.h"
+#include "ui/calendar/EventCardPieces.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
 #include "ui/window/base/HexColor.h"
@@ -6,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using Style = CalendarEventDisplayStyle;
@@ -22,15 +25,21 @@ QPalette lightPalette()
     return DorvikTheme::palette(DorvikTheme::ColorScheme::light);
 }
 
-// The colour painted at a point of a card drawn on white.
-QColor paintedAt(const EventCardPainting &card, QPointF point)
+QImage paintedOnWhite(const std::function<void(QPainter &)> &paint)
 {
     QImage image(160, 70, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    card.paint(painter);
+    paint(painter);
     painter.end();
-    return image.pixelColor(point.toPoint());
+    return image;
+}
+
+// The colour painted at a point of a card drawn on white.
+QColor paintedAt(const EventCardPainting &card, QPointF point)
+{
+    return paintedOnWhite([&](QPainter &painter) { card.paint(painter); })
+        .pixelColor(point.toPoint());
 }
 
 } // namespace
@@ -44,6 +53,8 @@ private Q_SLOTS:
     void styles();
     void openSidesKeepOnlyTheirTopAndBottomLines_data();
     void openSidesKeepOnlyTheirTopAndBottomLines();
+    void piecesMatchTheRoundedOutline_data();
+    void piecesMatchTheRoundedOutline();
     void paintsTheFillInsideTheCardOnly();
 };
 
@@ -117,34 +128,75 @@ void tst_EventCardPainting::openSidesKeepOnlyTheirTopAndBottomLines()
 {
     QFETCH(bool, fromPrevious);
     QFETCH(bool, toNext);
-    Shape shape{0, 0, fromPrevious, toNext, false};
-    if (!fromPrevious)
-        shape.leadingRadius = 5;
-    if (!toNext)
-        shape.trailingRadius = 5;
-    const QPainterPath border = EventCardPainting::borderPath(cardRect, shape);
+    const QColor fill(0xF6, 0xF7, 0xF9);
+    const EventCardPieces pieces(cardRect, {fill, QColor(0, 0, 0, 60), 5, 5, fromPrevious, toNext});
+    const QImage image = paintedOnWhite([&](QPainter &painter) { pieces.paint(painter); });
 
-    const auto drawnNear = [&](QPointF point) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(1);
-        return stroker.createStroke(border).contains(point);
-    };
-    const double middle = cardRect.center().y();
-    QTEST(drawnNear({cardRect.left(), middle}), "leadingEdgeDrawn");
-    QTEST(drawnNear({cardRect.right(), middle}), "trailingEdgeDrawn");
-    QVERIFY(drawnNear({cardRect.center().x(), cardRect.top()}));
-    QVERIFY(drawnNear({cardRect.center().x(), cardRect.bottom()}));
+    const QRect card = pieces.pixelRect();
+    const int middle = card.center().y();
+    const QColor interior = image.pixelColor(card.center());
+    QCOMPARE(interior, fill);
+    const auto drawnAt = [&](int x, int y) { return image.pixelColor(x, y) != interior; };
+    QTEST(drawnAt(card.left(), middle), "leadingEdgeDrawn");
+    QTEST(drawnAt(card.right(), middle), "trailingEdgeDrawn");
+    QVERIFY(drawnAt(card.center().x(), card.top()));
+    QVERIFY(drawnAt(card.center().x(), card.bottom()));
     // On an open side the top and bottom lines run through to the card's end.
     if (fromPrevious)
-        QVERIFY(drawnNear({cardRect.left() + 0.5, cardRect.bottom()}));
+        QVERIFY(drawnAt(card.left(), card.bottom()));
     if (toNext)
-        QVERIFY(drawnNear({cardRect.right() - 0.5, cardRect.top()}));
+        QVERIFY(drawnAt(card.right(), card.top()));
 
-    const EventCardPainting card(cardRect, Style::minimal, u"#3366CC"_s, shape, lightPalette());
+    Shape shape{5, 5, fromPrevious, toNext, false};
+    const EventCardPainting cardLook(cardRect, Style::minimal, u"#3366CC"_s, shape, lightPalette());
     // Continuing segments are tinted; only a first segment carries the bar.
-    QCOMPARE(card.fillColor() == DorvikPalette::canvas(lightPalette()), !fromPrevious && !toNext);
-    QCOMPARE(card.hasAccentBar(), !fromPrevious);
-    QCOMPARE(card.contentLeadingInset(), fromPrevious ? 0.0 : 4.0);
+    QCOMPARE(cardLook.fillColor() == DorvikPalette::canvas(lightPalette()),
+             !fromPrevious && !toNext);
+    QCOMPARE(cardLook.hasAccentBar(), !fromPrevious);
+    QCOMPARE(cardLook.contentLeadingInset(), fromPrevious ? 0.0 : 4.0);
+}
+
+// Painting in pieces looks as filling and stroking the rounded outline does.
+void tst_EventCardPainting::piecesMatchTheRoundedOutline_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<int>("radius");
+    QTest::newRow("block") << QRectF(10, 10, 120, 40) << 4;
+    QTest::newRow("all-day card") << QRectF(20, 5, 60, 22) << 6;
+    QTest::newRow("tiny") << QRectF(3, 3, 9, 7) << 5;
+}
+
+void tst_EventCardPainting::piecesMatchTheRoundedOutline()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(int, radius);
+    const QColor fill(0x33, 0x66, 0xCC, 200);
+    const QColor border(0, 0, 0, 80);
+    const EventCardPieces pieces(rect,
+                                 {fill, border, double(radius), double(radius), false, false});
+    const QImage cut = paintedOnWhite([&](QPainter &painter) { pieces.paint(painter); });
+    const QImage whole = paintedOnWhite([&](QPainter &painter) {
+        const QRectF onPixels(pieces.pixelRect().topLeft(), QSizeF(pieces.pixelRect().size()));
+        const double r =
+            std::min<double>(radius, std::min(onPixels.width(), onPixels.height()) / 2);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillPath(EventCardPainting::cardPath(onPixels, r, r), fill);
+        const QRectF inner = onPixels.adjusted(0.25, 0.25, -0.25, -0.25);
+        painter.strokePath(EventCardPainting::cardPath(inner, r - 0.25, r - 0.25),
+                           QPen(border, 0.5));
+    });
+    int worst = 0;
+    for (int y = 0; y < cut.height(); ++y) {
+        for (int x = 0; x < cut.width(); ++x) {
+            const QColor a = cut.pixelColor(x, y);
+            const QColor b = whole.pixelColor(x, y);
+            worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+        }
+    }
+    // Arcs antialiased in a corner image differ by a few levels from the same
+    // arcs on the card; a missing or misplaced piece differs by far more.
+    QVERIFY2(worst <= 48, qPrintable(u"largest difference %1"_s.arg(worst)));
 }
 
 void tst_EventCardPainting::paintsTheFillInsideTheCardOnly()
