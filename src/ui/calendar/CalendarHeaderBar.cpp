@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,9 +78,7 @@ QWidget *CalendarHeaderBar::buildNavigation()
 
     NavigationButton *today = addNavigationButton(
         capsule, u"todayButton"_s, QKeySequence(Qt::CTRL | Qt::Key_T), u"今日へ移動（⌘T）"_s);
-    // A button's text replaces its shortcut by the text's mnemonic: text first.
     today->setText(u"今日"_s);
-    today->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(today, &NavigationButton::clicked, this, &CalendarHeaderBar::todayRequested);
 
     NavigationButton *next = addNavigationButton(
@@ -97,8 +96,10 @@ NavigationButton *CalendarHeaderBar::addNavigationButton(QWidget *capsule, const
     auto *button = new NavigationButton(capsule);
     button->setObjectName(name);
     button->setToolTip(help);
-    // A button's shortcut serves its whole window.
-    button->setShortcut(keys);
+    // A shortcut of the whole window that clicks at once: a button's own
+    // shortcut shows the press for a tenth of a second before it clicks.
+    auto *shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
     capsule->layout()->addWidget(button);
     m_navigation.append(button);
     return button;

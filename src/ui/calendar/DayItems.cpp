@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <vector>
 
 namespace DayItems {
 
@@ -25,20 +26,49 @@ bool dayEventOrder(const CalendarEventRecord &a, const CalendarEventRecord &b)
     return scalarOrderLess(a.remoteKey(), b.remoteKey());
 }
 
+namespace {
+
+// What dayEventOrder compares, read from an event once rather than at every
+// comparison of a sort.
+struct SortKey
+{
+    bool isAllDay;
+    QString startKey;
+    qint64 start;
+    std::shared_ptr<CalendarEventRecord> event;
+
+    explicit SortKey(const std::shared_ptr<CalendarEventRecord> &record)
+        : isAllDay(record->isAllDay()), startKey(record->startDateKey().value_or(QString())),
+          start(record->startAt() ? record->startAt()->toMSecsSinceEpoch()
+                                  : distantPast().toMSecsSinceEpoch()),
+          event(record)
+    {}
+
+    friend bool operator<(const SortKey &a, const SortKey &b)
+    {
+        if (a.isAllDay != b.isAllDay)
+            return a.isAllDay;
+        if (!canonicallyEqual(a.startKey, b.startKey))
+            return scalarOrderLess(a.startKey, b.startKey);
+        if (a.start != b.start)
+            return a.start < b.start;
+        return scalarOrderLess(a.event->remoteKey(), b.event->remoteKey());
+    }
+};
+
+} // namespace
+
 QList<DayCalendarItem> dayItems(const QList<std::shared_ptr<TaskRecord>> &tasks,
                                 const QList<std::shared_ptr<CalendarEventRecord>> &events)
 {
-    QList<std::shared_ptr<CalendarEventRecord>> sorted = events;
-    std::stable_sort(
-        sorted.begin(), sorted.end(),
-        [](const std::shared_ptr<CalendarEventRecord> &a,
-           const std::shared_ptr<CalendarEventRecord> &b) { return dayEventOrder(*a, *b); });
+    std::vector<SortKey> sorted(events.cbegin(), events.cend());
+    std::stable_sort(sorted.begin(), sorted.end());
     const QTimeZone zone = QTimeZone::systemTimeZone();
     QList<DayCalendarItem> multiDay;
     QList<DayCalendarItem> singleDay;
-    for (const std::shared_ptr<CalendarEventRecord> &event : sorted)
-        (GridHelpers::spansMultipleDays(*event, zone) ? multiDay : singleDay)
-            .append(DayCalendarItem(event));
+    for (const SortKey &entry : sorted)
+        (GridHelpers::spansMultipleDays(*entry.event, zone) ? multiDay : singleDay)
+            .append(DayCalendarItem(entry.event));
     QList<DayCalendarItem> items = multiDay;
     items.reserve(events.size() + tasks.size());
     for (const std::shared_ptr<TaskRecord> &task : tasks)
