@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <optional>
+
 // One calendar day of the zone the calendar draws in: its first instant, the
 // first instant of the next day, and where an instant of it stands on its clock.
 //
@@ -34,8 +36,12 @@ public:
     static constexpr double minutesPerDay = 24 * 60;
 
 private:
+    void findSteadyClock();
+
     QDate m_day;
     QTimeZone m_zone;
     QDateTime m_start;
     QDateTime m_end;
+    // The reading of start() when no clock change falls inside the day.
+    std::optional<double> m_steadyStartMinutes;
 };
