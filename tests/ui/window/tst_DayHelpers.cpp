@@ -1,5 +1,6 @@
 // Reading the days of all-day events from their day keys.
 
+#include "platform/ManualClock.h"
 #include "ui/window/DayHelpers.h"
 
 #include <QTest>
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void dateFromDateKey_data();
     void dateFromDateKey();
     void dateFromNoKey();
+    void defaultEventStart_data();
+    void defaultEventStart();
 };
 
 void tst_DayHelpers::initTestCase()
@@ -64,6 +67,41 @@ void tst_DayHelpers::dateFromDateKey()
 void tst_DayHelpers::dateFromNoKey()
 {
     QCOMPARE(::dateFromDateKey(std::nullopt), std::nullopt);
+}
+
+void tst_DayHelpers::defaultEventStart_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("start");
+
+    const QDate day(2026, 5, 20);
+    QTest::newRow("next hour") << QDateTime(QDate(2026, 5, 18), QTime(14, 20)) << day
+                               << QTime(15, 0);
+    QTest::newRow("late evening stays on the day")
+        << QDateTime(QDate(2026, 5, 18), QTime(23, 40)) << day << QTime(23, 0);
+    QTest::newRow("just after midnight")
+        << QDateTime(QDate(2026, 5, 18), QTime(0, 5)) << day << QTime(1, 0);
+    // 02:00 does not exist on 8 March 2026 in New York: the first time after the gap.
+    QTest::newRow("skipped hour") << QDateTime(QDate(2026, 3, 6), QTime(1, 30)) << QDate(2026, 3, 8)
+                                  << QTime(3, 0);
+    // 01:00 happens twice on 1 November 2026: the first one, still on daylight time.
+    QTest::newRow("repeated hour")
+        << QDateTime(QDate(2026, 10, 30), QTime(0, 30)) << QDate(2026, 11, 1) << QTime(1, 0);
+}
+
+void tst_DayHelpers::defaultEventStart()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QDate, day);
+    QFETCH(QTime, start);
+
+    ManualClock clock(now);
+    const QDateTime proposed = ::defaultEventStart(day.startOfDay(), clock);
+    QCOMPARE(proposed.toLocalTime().date(), day);
+    QCOMPARE(proposed.toLocalTime().time(), start);
+    if (QTest::currentDataTag() == QByteArray("repeated hour"))
+        QCOMPARE(proposed.toUTC().time(), QTime(5, 0));
 }
 
 QTEST_MAIN(tst_DayHelpers)
