@@ -5,6 +5,7 @@
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
+#include "model/CalendarRecurrenceError.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
@@ -13,6 +14,7 @@
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/window/EventActions.h"
 
 #include <QTest>
 
@@ -112,6 +114,21 @@ struct CalendarEditFixture : WindowFixture
     // Makes the window refuse to move `event`: "reader" puts it in a
     // read-only calendar (call before addCalendar), "series" makes it a
     // recurring series' master, "move" gives it a move still pending.
+    // The rows of the cases whose event the window refuses to move: the
+    // situation makeUnmovable() builds and the alert the window then shows.
+    static void addRefusedMoveRows()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("read-only calendar")
+            << QStringLiteral("reader") << EventActions::readOnlyCalendarText;
+        QTest::newRow("series master")
+            << QStringLiteral("series")
+            << CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope).description();
+        QTest::newRow("pending move")
+            << QStringLiteral("move") << EventActions::pendingMutationText;
+    }
+
     void makeUnmovable(const QString &situation, const std::shared_ptr<CalendarEventRecord> &event)
     {
         if (situation == QStringLiteral("series"))

@@ -252,14 +252,7 @@ void tst_CalendarGridEdits::eventDropOnItsOwnStartChangesNothing()
 
 void tst_CalendarGridEdits::refusedEventDrop_data()
 {
-    QTest::addColumn<QString>("situation");
-    QTest::addColumn<QString>("alert");
-
-    QTest::newRow("read-only calendar") << u"reader"_s << EventActions::readOnlyCalendarText;
-    QTest::newRow("series master")
-        << u"series"_s
-        << CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope).description();
-    QTest::newRow("pending move") << u"move"_s << EventActions::pendingMutationText;
+    CalendarEditFixture::addRefusedMoveRows();
 }
 
 void tst_CalendarGridEdits::refusedEventDrop()
