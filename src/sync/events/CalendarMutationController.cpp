@@ -503,6 +503,16 @@ bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventR
     return true;
 }
 
+bool CalendarMutationController::hasUnsettledDelete(const CalendarEventRecord &record,
+                                                    ModelContext &context) const
+{
+    const auto rows = rowsOrEmpty(context);
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return row->eventRemoteKey() == record.remoteKey() && row->kind() == Kind::remove &&
+               (row->id() == m_processingMutationID || row->attemptCount() > 0);
+    });
+}
+
 bool CalendarMutationController::discardAccessReview(
     const std::shared_ptr<CalendarEventRecord> &record, ModelContext &context)
 {

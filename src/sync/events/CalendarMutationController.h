@@ -97,6 +97,10 @@ public:
                          GoogleSignInService &signIn, ModelContext &context);
     // Takes back a delete that has not been sent; false when there is none.
     bool undoDelete(const std::shared_ptr<CalendarEventRecord> &record, ModelContext &context);
+    // Whether the event's delete is being sent or was sent without a known
+    // answer: Google may have it, so it can neither be withdrawn nor undone
+    // by a new event without risking a second copy.
+    bool hasUnsettledDelete(const CalendarEventRecord &record, ModelContext &context) const;
     // Drops a stopped access change with the event's queued updates and has
     // the next sync reload the calendar; false when nothing was done.
     bool discardAccessReview(const std::shared_ptr<CalendarEventRecord> &record,

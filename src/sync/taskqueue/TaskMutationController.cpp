@@ -894,6 +894,14 @@ bool TaskMutationController::cancelPendingDelete(const std::shared_ptr<TaskRecor
     return true;
 }
 
+bool TaskMutationController::hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const
+{
+    const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()));
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return Lookups::isUnsettledDelete(*row, task, m_processingMutationID);
+    });
+}
+
 void TaskMutationController::setRepeatRule(const std::optional<TaskRepeatRule> &rule,
                                            const std::shared_ptr<TaskRecord> &task,
                                            ModelContext &context)

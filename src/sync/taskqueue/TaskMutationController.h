@@ -116,6 +116,10 @@ public:
     // Takes back a local deletion whose delete has not been sent; false when
     // there is none, or it is being sent.
     bool cancelPendingDelete(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
+    // Whether the task's delete is being sent or was sent without a known
+    // answer: Google may have it, so it can neither be withdrawn nor undone
+    // by a new task without risking a second copy.
+    bool hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const;
     void setRepeatRule(const std::optional<TaskRepeatRule> &rule,
                        const std::shared_ptr<TaskRecord> &task, ModelContext &context);
     bool advanceRepeatingTasks(ModelContext &context);

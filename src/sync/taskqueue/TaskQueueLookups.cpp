@@ -72,6 +72,13 @@ bool isQueuedDelete(const PendingTaskMutation &row, const TaskRecord &task,
            !isInFlight(row, inFlight);
 }
 
+bool isUnsettledDelete(const PendingTaskMutation &row, const TaskRecord &task,
+                       const std::optional<QUuid> &inFlight)
+{
+    return isRowOf(row, task) && row.kind() == PendingTaskKind::remove &&
+           (isInFlight(row, inFlight) || row.attemptCount() > 0);
+}
+
 bool isQueuedCreateOfChild(const PendingTaskMutation &row, const TaskRecord &task)
 {
     return row.kind() == PendingTaskKind::create && row.parentTaskID() == task.remoteID();

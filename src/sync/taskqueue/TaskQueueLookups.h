@@ -37,6 +37,9 @@ bool isQueuedCreate(const PendingTaskMutation &row, const TaskRecord &task,
                     const std::optional<QUuid> &inFlight);
 bool isQueuedDelete(const PendingTaskMutation &row, const TaskRecord &task,
                     const std::optional<QUuid> &inFlight);
+// A delete of the task being sent, or tried before without a known answer.
+bool isUnsettledDelete(const PendingTaskMutation &row, const TaskRecord &task,
+                       const std::optional<QUuid> &inFlight);
 // A queued create of a subtask of the task.
 bool isQueuedCreateOfChild(const PendingTaskMutation &row, const TaskRecord &task);
 

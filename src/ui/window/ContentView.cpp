@@ -3,8 +3,10 @@
 #include "CompactSidebar.h"
 #include "ConnectionView.h"
 #include "EventActions.h"
+#include "EventDeleteConfirmation.h"
 #include "SidePanel.h"
 #include "TaskActions.h"
+#include "UndoNoticeBanner.h"
 #include "WindowUndoCommand.h"
 
 #include "model/CalendarEventRecord.h"
@@ -15,6 +17,7 @@
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
+#include "platform/Clock.h"
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -28,6 +31,7 @@
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -149,6 +153,10 @@ void ContentView::buildLayout()
     m_undoBannerSlot = new QWidget(this);
     m_undoBannerSlot->setObjectName(QStringLiteral("undoBannerSlot"));
     m_undoBannerSlot->hide();
+    auto *undoBannerLayout = new QHBoxLayout(m_undoBannerSlot);
+    undoBannerLayout->setContentsMargins(0, 0, 0, 0);
+    m_undoBanner = new UndoNoticeBanner([this] { undoFromNotice(); }, m_undoBannerSlot);
+    undoBannerLayout->addWidget(m_undoBanner);
 
     SidePanel::Actions actions;
     actions.setTaskListVisible = [this](const auto &list, bool visible) {
@@ -179,7 +187,7 @@ void ContentView::buildActions()
     m_taskActions = std::make_unique<TaskActions>(
         TaskActions::Services{*this, m_taskMutations, m_signIn, m_context, *m_undoStack});
     m_eventActions = std::make_unique<EventActions>(
-        EventActions::Services{*this, m_calendarMutations, m_signIn, m_context});
+        EventActions::Services{*this, m_calendarMutations, m_signIn, m_context, m_clock});
 }
 
 void ContentView::placeOverlays()
@@ -187,7 +195,14 @@ void ContentView::placeOverlays()
     m_sidePanel->setGeometry(CompactSidebar::fixedWidth, 0, SidePanel::fixedWidth, height());
     const int screenLeft = CompactSidebar::fixedWidth;
     m_seriesBannerSlot->setGeometry(screenLeft, 0, width() - screenLeft, 0);
-    m_undoBannerSlot->setGeometry(screenLeft, height(), width() - screenLeft, 0);
+    // The notice sits centred 18 px above the bottom edge; its slot takes
+    // only the notice's own size so that the screen beneath stays usable.
+    const QSize notice = m_undoBannerSlot->isVisible() ? m_undoBanner->sizeHint() : QSize(0, 0);
+    const int bottomGap = 18 - UndoNoticeBanner::shadowMargin;
+    m_undoBannerSlot->setGeometry(screenLeft + (width() - screenLeft - notice.width()) / 2,
+                                  height() - bottomGap - notice.height(), notice.width(),
+                                  notice.height());
+    m_undoBannerSlot->raise();
     m_sidePanel->raise();
 }
 
@@ -474,7 +489,42 @@ void ContentView::setUndoNotice(const std::optional<QString> &text)
     if (m_undoNotice == text)
         return;
     m_undoNotice = text;
+    updateUndoBanner();
     Q_EMIT undoNoticeChanged();
+}
+
+void ContentView::showUndoNotice(const QString &text)
+{
+    setUndoNotice(text);
+    // Neither kept nor cancelled: each notice clears only its own text, so
+    // an earlier timer may end a later notice of the same text early.
+    clearUndoNoticeLater(this, m_clock, text);
+}
+
+QCoro::Task<> ContentView::clearUndoNoticeLater(QPointer<ContentView> view, Clock &clock,
+                                                QString text)
+{
+    try {
+        co_await clock.sleep(undoNoticeLifetime);
+    } catch (...) {
+        // A sleep that ends early still ends this notice.
+    }
+    if (view && view->m_undoNotice == text)
+        view->setUndoNotice(std::nullopt);
+}
+
+void ContentView::updateUndoBanner()
+{
+    if (m_undoNotice)
+        m_undoBanner->setText(*m_undoNotice);
+    m_undoBannerSlot->setVisible(m_undoNotice.has_value());
+    placeOverlays();
+}
+
+void ContentView::undoFromNotice()
+{
+    m_undoStack->undo();
+    setUndoNotice(std::nullopt);
 }
 
 // --- Calendar screen ------------------------------------------------------------------------
@@ -565,7 +615,8 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
         m_eventActions->moveEvent(event, start);
     };
     in.editEvent = [this](const auto &event) { m_calendarRequests.editingEvent = event; };
-    in.deleteEvent = [this](const auto &event) { m_calendarRequests.eventToDelete = event; };
+    in.deleteTask = [this](const auto &task) { m_taskActions->deleteTask(task); };
+    in.deleteEvent = [this](const auto &event) { requestEventDeletion(event); };
     in.quickAdd = [this](const QDate &day) { m_calendarRequests.quickAddDate = day; };
     // Decided when the screen got its inputs, as the window stood then.
     const bool canCreateEventNow = in.canCreateEvent;
@@ -589,6 +640,39 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.disconnect = [this] { signOut(); };
     in.openSettings = [this] { Q_EMIT settingsRequested(); };
     return in;
+}
+
+void ContentView::requestEventDeletion(const std::shared_ptr<CalendarEventRecord> &event)
+{
+    m_calendarRequests.eventToDelete = event;
+    QMessageBox *box = EventDeleteConfirmation::make(*event, this);
+    connect(box, &QMessageBox::buttonClicked, this,
+            [this, event](QAbstractButton *button) { answerDeleteConfirmation(event, button); });
+    // However the box closes, it no longer asks about this event.
+    connect(box, &QDialog::finished, this, [this, event] {
+        if (m_calendarRequests.eventToDelete == event)
+            m_calendarRequests.eventToDelete.reset();
+    });
+    present(PresentationSlot::eventDeleteConfirmation, event->remoteKey(), box);
+}
+
+void ContentView::answerDeleteConfirmation(const std::shared_ptr<CalendarEventRecord> &event,
+                                           const QObject *button)
+{
+    switch (EventDeleteConfirmation::answerOf(button)) {
+    case EventDeleteConfirmation::trimSeries:
+        m_calendarRequests.seriesTrimEvent = event;
+        break;
+    case EventDeleteConfirmation::deleteSeries:
+        m_calendarRequests.seriesDeletionEvent = event;
+        break;
+    case EventDeleteConfirmation::deleteEvent:
+        m_eventActions->deleteEvent(event);
+        break;
+    case EventDeleteConfirmation::cancel:
+        break;
+    }
+    m_calendarRequests.eventToDelete.reset();
 }
 
 // --- Undo ---------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,7 @@ class TaskListRecord;
 class TaskMutationController;
 class TaskRecord;
 class TaskSyncController;
+class UndoNoticeBanner;
 
 // Where the window's own sync controllers reach Google (or the emulator).
 struct ContentViewRoots
@@ -89,6 +91,10 @@ public:
     static inline const QString guardFailureText =
         QStringLiteral("分割の復旧情報を保護できないため接続を停止しました。");
     static inline const QString writeErrorTitle = QStringLiteral("予定を保存できませんでした");
+    // The undo of a task's or an event's delete whose send has no known answer yet.
+    static inline const QString unsettledDeleteUndoText =
+        QStringLiteral("削除の送信結果を確認中のため、元に戻せません。同期後に確認してください。");
+    static constexpr std::chrono::seconds undoNoticeLifetime{8};
 
     // `sampleMode`: the build shows sample data; no account handling and no
     // automatic sync then.
@@ -170,6 +176,9 @@ public:
     // The text of the undo notice at the bottom of the window; none hides it.
     const std::optional<QString> &undoNotice() const { return m_undoNotice; }
     void setUndoNotice(const std::optional<QString> &text);
+    // Shows `text` in the undo notice and clears it after undoNoticeLifetime
+    // on the clock, unless another text replaced it meanwhile.
+    void showUndoNotice(const QString &text);
 
     DorvikThemeAccent themeAccent() const;
     CalendarColorOverrides::Map calendarColorOverrides() const;
@@ -182,12 +191,17 @@ public:
     {
         std::shared_ptr<CalendarEventRecord> editingEvent;
         std::shared_ptr<CalendarEventRecord> eventToDelete;
+        std::shared_ptr<CalendarEventRecord> seriesTrimEvent;
+        std::shared_ptr<CalendarEventRecord> seriesDeletionEvent;
         std::optional<QDate> quickAddDate;
         std::optional<QDateTime> newEventStart;
         std::optional<QString> newEventTitle;
         bool showingEventEditor = false;
     };
     const CalendarRequests &calendarRequests() const { return m_calendarRequests; }
+    // Asks before deleting `event`: a confirmation whose answers delete it,
+    // lead to the series sheets, or cancel.
+    void requestEventDeletion(const std::shared_ptr<CalendarEventRecord> &event);
     // The screen in the calendar slot while signed in; null otherwise.
     WeekCalendarView *weekCalendarView() const { return m_weekCalendar; }
     // The calendar new events go to: the first writable default target in
@@ -244,6 +258,12 @@ private:
     void registerUndo(const QString &actionName, std::shared_ptr<const Record> record,
                       std::function<void()> action);
     void setManualSyncing(bool syncing);
+    static QCoro::Task<> clearUndoNoticeLater(QPointer<ContentView> view, Clock &clock,
+                                              QString text);
+    void updateUndoBanner();
+    void undoFromNotice();
+    void answerDeleteConfirmation(const std::shared_ptr<CalendarEventRecord> &event,
+                                  const QObject *button);
 
     // Account guard and sync lifecycle.
     void handleAccountState(const GoogleSignInService::State &state);
@@ -321,5 +341,6 @@ private:
     QWidget *m_taskBoardSlot = nullptr;
     QWidget *m_seriesBannerSlot = nullptr;
     QWidget *m_undoBannerSlot = nullptr;
+    UndoNoticeBanner *m_undoBanner = nullptr;
     SidePanel *m_sidePanel = nullptr;
 };

@@ -6,9 +6,11 @@
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
 #include "model/CalendarRecurrenceError.h"
+#include "platform/Clock.h"
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/events/CalendarMutationController.h"
 
+#include <QSet>
 #include <QTimeZone>
 
 namespace {
@@ -99,4 +101,75 @@ void EventActions::undoEventEdit(const std::shared_ptr<CalendarEventRecord> &eve
     m_s.calendarMutations.updateEvent(
         event, kept.title, kept.start, kept.end, kept.isAllDay, m_s.signIn, m_s.context, kept.notes,
         kept.location, kept.eventColorID, kept.remindersJSON, kept.accessSettingsJSON);
+}
+
+void EventActions::deleteEvent(const std::shared_ptr<CalendarEventRecord> &event)
+{
+    if (!mayChange(*event, Change::remove))
+        return;
+    const KeptEvent kept = keptForUndo(*event);
+    m_s.calendarMutations.deleteEvent(event, m_s.signIn, m_s.context);
+    if (!event->localDeletedAt())
+        return; // refused; the controller said why
+    QSet<QString> hidden = m_s.window.locallyHiddenEventKeys();
+    hidden.insert(event->remoteKey());
+    m_s.window.setLocallyHiddenEventKeys(hidden);
+    m_s.window.registerEventUndo(event, deleteActionName,
+                                 [this, kept](const std::shared_ptr<CalendarEventRecord> &deleted) {
+                                     undoEventDeletion(deleted, kept);
+                                 });
+    m_s.window.showUndoNotice(deletedNotice);
+    m_s.window.bumpCalendarDataRevision();
+}
+
+EventActions::KeptEvent EventActions::keptForUndo(const CalendarEventRecord &event) const
+{
+    KeptEvent kept;
+    kept.title = event.title();
+    kept.start = startOf(event).value_or(m_s.clock.now());
+    kept.end = endOf(event).value_or(kept.start.addSecs(3600));
+    kept.isAllDay = event.isAllDay();
+    kept.calendarID = event.calendarID();
+    kept.colorHex = event.colorHex();
+    kept.notes = event.notes();
+    kept.location = event.location();
+    kept.eventColorID = event.eventColorID();
+    kept.remindersJSON = event.remindersJSON();
+    kept.accessSettingsJSON = event.accessSettingsJSON();
+    if (!event.isAllDay())
+        kept.timeZones = EventCreationTimeZones{event.startTimeZoneID(), event.endTimeZoneID()};
+    return kept;
+}
+
+void EventActions::undoEventDeletion(const std::shared_ptr<CalendarEventRecord> &event,
+                                     const KeptEvent &kept)
+{
+    // Neither withdrawn nor re-created: Google may have deleted the event or
+    // may not, and a new event beside a surviving original is a copy.
+    if (m_s.calendarMutations.hasUnsettledDelete(*event, m_s.context)) {
+        m_s.window.setCalendarWriteError(ContentView::unsettledDeleteUndoText);
+        return;
+    }
+    if (m_s.calendarMutations.undoDelete(event, m_s.context)) {
+        showAgain(*event);
+        return;
+    }
+    // No delete row is left: Google deleted it. An occurrence is restored in
+    // its series; a single event comes back as a new one, the old key hidden.
+    if (event->recurringEventID()) {
+        if (m_s.calendarMutations.restoreInstance(event, m_s.signIn, m_s.context))
+            showAgain(*event);
+        return;
+    }
+    m_s.calendarMutations.createEvent(
+        kept.title, kept.start, kept.end, kept.isAllDay, kept.calendarID, kept.colorHex, m_s.signIn,
+        m_s.context, kept.notes, kept.location, kept.eventColorID, kept.remindersJSON, std::nullopt,
+        kept.accessSettingsJSON, std::nullopt, kept.timeZones);
+}
+
+void EventActions::showAgain(const CalendarEventRecord &event)
+{
+    QSet<QString> hidden = m_s.window.locallyHiddenEventKeys();
+    hidden.remove(event.remoteKey());
+    m_s.window.setLocallyHiddenEventKeys(hidden);
 }

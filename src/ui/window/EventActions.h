@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/EventCreationTimeZones.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -8,6 +10,7 @@
 
 class CalendarEventRecord;
 class CalendarMutationController;
+class Clock;
 class ContentView;
 class GoogleSignInService;
 class ModelContext;
@@ -21,6 +24,8 @@ class EventActions
 {
 public:
     static inline const QString editActionName = QStringLiteral("予定の編集");
+    static inline const QString deleteActionName = QStringLiteral("予定の削除");
+    static inline const QString deletedNotice = QStringLiteral("予定を削除しました");
     static inline const QString pendingMutationText =
         QStringLiteral("先に予定の移動結果を確認してください。");
     static inline const QString detailsNotSyncedText =
@@ -41,6 +46,7 @@ public:
         CalendarMutationController &calendarMutations;
         GoogleSignInService &signIn;
         ModelContext &context;
+        Clock &clock;
     };
 
     // What an undo of a move or an edit writes back. The four optional fields
@@ -59,6 +65,25 @@ public:
         std::optional<QString> accessSettingsJSON;
     };
 
+    // What an undo of a delete needs to make the event again when it cannot
+    // come back itself.
+    struct KeptEvent
+    {
+        QString title;
+        QDateTime start;
+        QDateTime end;
+        bool isAllDay = false;
+        QString calendarID;
+        std::optional<QString> colorHex;
+        std::optional<QString> notes;
+        std::optional<QString> location;
+        std::optional<QString> eventColorID;
+        std::optional<QString> remindersJSON;
+        std::optional<QString> accessSettingsJSON;
+        // Timed events only.
+        std::optional<EventCreationTimeZones> timeZones;
+    };
+
     explicit EventActions(const Services &services);
 
     // The text of the first check that forbids `change` of `event`, or none
@@ -70,7 +95,15 @@ public:
     // its times cannot be read or it already starts there.
     void moveEvent(const std::shared_ptr<CalendarEventRecord> &event, const QDateTime &newStart);
 
+    // Deletes the event here at once and queues the delete, with an undo
+    // step and the undo notice, when every check allows it.
+    void deleteEvent(const std::shared_ptr<CalendarEventRecord> &event);
+
 private:
+    KeptEvent keptForUndo(const CalendarEventRecord &event) const;
+    void undoEventDeletion(const std::shared_ptr<CalendarEventRecord> &event,
+                           const KeptEvent &kept);
+    void showAgain(const CalendarEventRecord &event);
     bool mayChange(const CalendarEventRecord &event, Change change);
     void undoEventEdit(const std::shared_ptr<CalendarEventRecord> &event, const KeptEdit &kept);
 

@@ -5,6 +5,8 @@
 #include "model/TaskRecord.h"
 #include "sync/taskqueue/TaskMutationController.h"
 
+#include <QSet>
+
 #include <chrono>
 
 TaskActions::TaskActions(const Services &services) : m_s(services)
@@ -42,6 +44,47 @@ void TaskActions::undoTaskDueMove(const std::shared_ptr<TaskRecord> &task,
 {
     m_s.taskMutations.updateTask(task, std::nullopt, keptDueDateKey, !keptDueDateKey.has_value(),
                                  std::nullopt, std::nullopt, m_s.signIn, m_s.context);
+}
+
+void TaskActions::deleteTask(const std::shared_ptr<TaskRecord> &task)
+{
+    if (task->isAssigned()) {
+        m_s.taskMutations.setErrorMessage(assignedTaskDeleteText);
+        return;
+    }
+    const KeptTask kept{task->title(), task->taskListID(), task->dueDateKey(), task->notes()};
+    m_s.taskMutations.deleteTask(task, m_s.signIn, m_s.context);
+    if (!task->localDeletedAt())
+        return; // refused; the controller said why
+    QSet<QString> hidden = m_s.window.locallyHiddenTaskIDs();
+    hidden.insert(task->remoteID());
+    m_s.window.setLocallyHiddenTaskIDs(hidden);
+    m_s.window.registerTaskUndo(task, deleteActionName,
+                                [this, kept](const std::shared_ptr<TaskRecord> &deleted) {
+                                    undoTaskDeletion(deleted, kept);
+                                });
+    m_s.window.showUndoNotice(deletedNotice);
+    m_s.window.bumpCalendarDataRevision();
+}
+
+void TaskActions::undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept)
+{
+    // Neither withdrawn nor re-created: Google may have deleted the task or
+    // may not, and a new task beside a surviving original is a copy.
+    if (m_s.taskMutations.hasUnsettledDelete(*task, m_s.context)) {
+        m_s.taskMutations.setErrorMessage(ContentView::unsettledDeleteUndoText);
+        return;
+    }
+    if (m_s.taskMutations.cancelPendingDelete(task, m_s.context)) {
+        QSet<QString> hidden = m_s.window.locallyHiddenTaskIDs();
+        hidden.remove(task->remoteID());
+        m_s.window.setLocallyHiddenTaskIDs(hidden);
+        return;
+    }
+    // No delete row is left: Google deleted the task, so it comes back as a
+    // new one under a new identifier; the old one stays hidden.
+    m_s.taskMutations.createTask(kept.title, kept.taskListID, kept.dueDateKey, kept.notes,
+                                 m_s.signIn, m_s.context);
 }
 
 void TaskActions::retryTaskMutations()

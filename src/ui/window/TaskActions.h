@@ -19,6 +19,11 @@ class TaskActions
 {
 public:
     static inline const QString dueMoveActionName = QStringLiteral("タスクの移動");
+    static inline const QString deleteActionName = QStringLiteral("タスクの削除");
+    static inline const QString deletedNotice = QStringLiteral("タスクを削除しました");
+    static inline const QString assignedTaskDeleteText =
+        QStringLiteral("割り当てタスクの削除は元のDocsやChatにも影響するため、Google純正から確認"
+                       "して操作してください。");
 
     struct Services
     {
@@ -37,10 +42,23 @@ public:
     // Gives the task the due day `dueDateKey` ("yyyy-MM-dd"); nothing when it
     // already has that day.
     void moveTaskDue(const std::shared_ptr<TaskRecord> &task, const QString &dueDateKey);
+    // Deletes the task here at once and queues the delete, with an undo step
+    // and the undo notice. An assigned task is refused with a message.
+    void deleteTask(const std::shared_ptr<TaskRecord> &task);
     // Sends the queue again, including rows that stopped for the user's attention.
     void retryTaskMutations();
 
 private:
+    // What a new task needs when the deleted one cannot come back itself.
+    struct KeptTask
+    {
+        QString title;
+        QString taskListID;
+        std::optional<QString> dueDateKey;
+        std::optional<QString> notes;
+    };
+
+    void undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept);
     void undoTaskDueMove(const std::shared_ptr<TaskRecord> &task,
                          const std::optional<QString> &keptDueDateKey);
 

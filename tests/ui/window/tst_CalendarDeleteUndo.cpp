@@ -1,0 +1,476 @@
+// Deleting tasks and events from the calendar and undoing the delete: the
+// confirmation, the undo notice and its button, and what an undo may do at
+// each stage of the delete's way to FakeGoogle on loopback.
+
+#include "CalendarEditFixture.h"
+
+#include "fakegoogle/FakeCalendar.h"
+#include "fakegoogle/FakeCalendarStore.h"
+#include "model/PendingTaskKind.h"
+#include "ui/window/EventActions.h"
+#include "ui/window/EventDeleteConfirmation.h"
+#include "ui/window/TaskActions.h"
+#include "ui/window/UndoNoticeBanner.h"
+
+#include <QAction>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString eventID = u"evt00100"_s;
+
+} // namespace
+
+class tst_CalendarDeleteUndo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deleteHidesAndShowsTheNotice_data();
+    void deleteHidesAndShowsTheNotice();
+    void undoInTimeRestoresWithoutDelete_data();
+    void undoInTimeRestoresWithoutDelete();
+    void undoAfterConfirmedDeleteRecreatesOnce_data();
+    void undoAfterConfirmedDeleteRecreatesOnce();
+    void undoWhileDeleteUnsettledChangesNothing_data();
+    void undoWhileDeleteUnsettledChangesNothing();
+    void undoUnderAnotherAccountDoesNothing_data();
+    void undoUnderAnotherAccountDoesNothing();
+    void assignedTaskIsRefused();
+    void confirmationShowsHostileTitleVerbatim_data();
+    void confirmationShowsHostileTitleVerbatim();
+    void confirmationAnswers_data();
+    void confirmationAnswers();
+
+private:
+    // The task or the event, cached and on FakeGoogle.
+    void addItem(const QString &kind);
+    void deleteItem(const QString &kind);
+    bool isDeletedHere(const QString &kind) const;
+    bool isHidden(const QString &kind) const;
+    int deleteRequests(const QString &kind) const;
+    QString deleteRoute(const QString &kind) const;
+    int createRows(const QString &kind) const;
+    int deleteRows(const QString &kind) const;
+    void clickUndoInNotice();
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+    std::shared_ptr<TaskRecord> m_task;
+    std::shared_ptr<CalendarEventRecord> m_event;
+};
+
+void tst_CalendarDeleteUndo::initTestCase()
+{
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_CalendarDeleteUndo::init()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->signedInWindow();
+}
+
+void tst_CalendarDeleteUndo::cleanup()
+{
+    m_task.reset();
+    m_event.reset();
+    m_f.reset();
+}
+
+void tst_CalendarDeleteUndo::addItem(const QString &kind)
+{
+    if (kind == u"task") {
+        m_task = m_f->addTask(u"2026-03-09"_s);
+        m_f->fake->tasks(CalendarEditFixture::accountA)
+            .seedTask(m_task->taskListID(), {{u"id"_s, m_task->remoteID()},
+                                             {u"title"_s, m_task->title()},
+                                             {u"status"_s, u"needsAction"_s}});
+        return;
+    }
+    const QString calendarID = CalendarEditFixture::calendarID;
+    FakeCalendar calendar;
+    calendar.id = calendarID;
+    calendar.summary = u"仕事"_s;
+    m_f->fake->calendar(CalendarEditFixture::accountA).addCalendar(calendar);
+    m_f->addCalendar();
+    const QDateTime start(QDate(2026, 3, 9), QTime(9, 0));
+    m_f->fake->calendar(CalendarEditFixture::accountA)
+        .insertEvent(
+            calendarID,
+            {{u"id"_s, eventID},
+             {u"summary"_s, u"定例会議"_s},
+             {u"start"_s, QJsonObject{{u"dateTime"_s, start.toUTC().toString(Qt::ISODate)}}},
+             {u"end"_s,
+              QJsonObject{{u"dateTime"_s, start.addSecs(3600).toUTC().toString(Qt::ISODate)}}}});
+    m_event = std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(calendarID, eventID), calendarID, eventID, u"定例会議"_s,
+        start, start.addSecs(3600), std::nullopt, std::nullopt, false, false, std::nullopt,
+        u"2025-03-01T00:00:00.000Z"_s, std::nullopt);
+    m_event->setRecurrenceSynced(true);
+    m_event->setDetailsSynced(true);
+    m_event->setOptionsSynced(true);
+    m_event->setTimeZonesSynced(true);
+    m_event->setStartTimeZoneID(u"Asia/Tokyo"_s);
+    m_event->setEndTimeZoneID(u"Asia/Tokyo"_s);
+    m_event->setAccessSettingsJSON(u"{}"_s);
+    m_event->setNotes(u"議題"_s);
+    m_f->context->insert(m_event);
+    m_f->context->save();
+}
+
+void tst_CalendarDeleteUndo::deleteItem(const QString &kind)
+{
+    WeekCalendarView *screen = m_f->view->weekCalendarView();
+    QVERIFY(screen);
+    if (kind == u"task") {
+        screen->inputs().deleteTask(m_task);
+        return;
+    }
+    m_f->view->eventActions().deleteEvent(m_event);
+}
+
+bool tst_CalendarDeleteUndo::isDeletedHere(const QString &kind) const
+{
+    return kind == u"task" ? m_task->localDeletedAt().has_value()
+                           : m_event->localDeletedAt().has_value();
+}
+
+bool tst_CalendarDeleteUndo::isHidden(const QString &kind) const
+{
+    return kind == u"task" ? m_f->view->locallyHiddenTaskIDs().contains(m_task->remoteID())
+                           : m_f->view->locallyHiddenEventKeys().contains(m_event->remoteKey());
+}
+
+QString tst_CalendarDeleteUndo::deleteRoute(const QString &kind) const
+{
+    return kind == u"task" ? u"tasks.tasks.delete"_s : u"calendar.events.delete"_s;
+}
+
+int tst_CalendarDeleteUndo::deleteRequests(const QString &kind) const
+{
+    return m_f->requests(deleteRoute(kind));
+}
+
+int tst_CalendarDeleteUndo::createRows(const QString &kind) const
+{
+    if (kind == u"event")
+        return int(m_f->calendarRows(PendingCalendarKind::create).size());
+    int count = 0;
+    for (const auto &row : m_f->context->fetch<PendingTaskMutation>())
+        count += row->kind() == PendingTaskKind::create;
+    return count;
+}
+
+int tst_CalendarDeleteUndo::deleteRows(const QString &kind) const
+{
+    if (kind == u"event")
+        return int(m_f->calendarRows(PendingCalendarKind::remove).size());
+    int count = 0;
+    for (const auto &row : m_f->context->fetch<PendingTaskMutation>())
+        count += row->kind() == PendingTaskKind::remove;
+    return count;
+}
+
+void tst_CalendarDeleteUndo::clickUndoInNotice()
+{
+    auto *button = m_f->find<QPushButton>(u"undoNoticeUndoButton"_s);
+    QVERIFY(button);
+    QVERIFY(button->isVisibleTo(m_f->view.get()));
+    QCOMPARE(button->text(), UndoNoticeBanner::undoButtonText);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+static void addKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("task") << u"task"_s << TaskActions::deletedNotice;
+    QTest::newRow("event") << u"event"_s << EventActions::deletedNotice;
+}
+
+void tst_CalendarDeleteUndo::deleteHidesAndShowsTheNotice_data()
+{
+    addKinds();
+}
+
+void tst_CalendarDeleteUndo::deleteHidesAndShowsTheNotice()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, notice);
+    ContentView &view = *m_f->view;
+    addItem(kind);
+    const int revision = view.calendarDataRevision();
+    deleteItem(kind);
+    QVERIFY(isDeletedHere(kind));
+    QVERIFY(isHidden(kind));
+    QCOMPARE(deleteRows(kind), 1);
+    QCOMPARE(view.undoNotice(), std::optional(notice));
+    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.undoStack().count(), 1);
+    auto *slot = m_f->find<QWidget>(u"undoBannerSlot"_s);
+    QVERIFY(slot->isVisible());
+    QVERIFY(slot->height() > 0);
+    QVERIFY(slot->geometry().bottom() < view.height());
+    QCOMPARE(m_f->labelText(u"undoNoticeText"_s), notice);
+    // The notice ends on the clock, not on a real timer.
+    m_f->clock->advance(7900ms);
+    QCOMPARE(view.undoNotice(), std::optional(notice));
+    m_f->clock->advance(100ms);
+    QCOMPARE(view.undoNotice(), std::nullopt);
+    QVERIFY(!slot->isVisible());
+}
+
+void tst_CalendarDeleteUndo::undoInTimeRestoresWithoutDelete_data()
+{
+    addKinds();
+}
+
+void tst_CalendarDeleteUndo::undoInTimeRestoresWithoutDelete()
+{
+    QFETCH(QString, kind);
+    ContentView &view = *m_f->view;
+    addItem(kind);
+    deleteItem(kind);
+    m_f->clock->advance(7900ms);
+    clickUndoInNotice();
+    QVERIFY(!isDeletedHere(kind));
+    QVERIFY(!isHidden(kind));
+    QCOMPARE(deleteRows(kind), 0);
+    QCOMPARE(createRows(kind), 0);
+    QCOMPARE(view.undoNotice(), std::nullopt);
+    QCOMPARE(view.undoStack().count(), 0);
+    // Past the delete's wait: nothing is left to send.
+    m_f->clock->advance(10s);
+    QTest::qWait(50);
+    QCOMPARE(deleteRequests(kind), 0);
+}
+
+void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteRecreatesOnce_data()
+{
+    addKinds();
+}
+
+void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteRecreatesOnce()
+{
+    QFETCH(QString, kind);
+    ContentView &view = *m_f->view;
+    addItem(kind);
+    deleteItem(kind);
+    m_f->clock->advance(9s);
+    QTRY_COMPARE(deleteRows(kind), 0);
+    QCOMPARE(deleteRequests(kind), 1);
+    m_f->pressUndo();
+    QCOMPARE(createRows(kind), 1);
+    // The old item stays deleted and hidden; the new one carries its content.
+    QVERIFY(isDeletedHere(kind));
+    QVERIFY(isHidden(kind));
+    if (kind == u"task") {
+        const auto rows = m_f->context->fetch<PendingTaskMutation>();
+        QCOMPARE(rows.first()->title(), std::optional(m_task->title()));
+        QCOMPARE(rows.first()->dueDateKey(), m_task->dueDateKey());
+    } else {
+        const auto row = m_f->calendarRows(PendingCalendarKind::create).first();
+        QCOMPARE(row->title(), m_event->title());
+        QCOMPARE(row->start(), *m_event->startAt());
+        QCOMPARE(row->notes(), m_event->notes());
+    }
+    // The step is gone: a second undo makes no second copy.
+    QCOMPARE(view.undoStack().count(), 0);
+    m_f->pressUndo();
+    QCOMPARE(createRows(kind), 1);
+}
+
+void tst_CalendarDeleteUndo::undoWhileDeleteUnsettledChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("fault");
+    for (const QString &kind : {u"task"_s, u"event"_s}) {
+        for (const QString &fault : {u"held"_s, u"answer dropped"_s})
+            QTest::newRow(qPrintable(kind + u", "_s + fault)) << kind << fault;
+    }
+}
+
+void tst_CalendarDeleteUndo::undoWhileDeleteUnsettledChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, fault);
+    ContentView &view = *m_f->view;
+    addItem(kind);
+    m_f->fake->injectFault(deleteRoute(kind),
+                           fault == u"held" ? FakeFault::hold() : FakeFault::applyThenDrop());
+    deleteItem(kind);
+    m_f->clock->advance(9s);
+    if (fault == u"held") {
+        QTRY_COMPARE(m_f->fake->heldCount(), 1);
+    } else {
+        QTRY_COMPARE(deleteRequests(kind), 1);
+        QTRY_VERIFY(kind == u"task"
+                        ? m_f->context->fetch<PendingTaskMutation>().first()->attemptCount() > 0
+                        : m_f->calendarRows(PendingCalendarKind::remove).first()->attemptCount() >
+                              0);
+    }
+    m_f->pressUndo();
+    if (kind == u"task")
+        QCOMPARE(m_f->taskMutations->errorMessage(),
+                 std::optional(ContentView::unsettledDeleteUndoText));
+    else
+        QCOMPARE(view.calendarWriteError(), std::optional(ContentView::unsettledDeleteUndoText));
+    QVERIFY(isDeletedHere(kind));
+    QVERIFY(isHidden(kind));
+    QCOMPARE(createRows(kind), 0);
+    QCOMPARE(deleteRows(kind), 1);
+    if (fault == u"held") {
+        // Once Google answers, the item is gone there and nothing replaced it.
+        m_f->fake->releaseHeld();
+        QTRY_COMPARE(deleteRows(kind), 0);
+        QCOMPARE(createRows(kind), 0);
+        if (kind == u"task") {
+            QVERIFY(m_f->fake->tasks(CalendarEditFixture::accountA)
+                        .task(m_task->taskListID(), m_task->remoteID())
+                        .deleted);
+        }
+    }
+}
+
+void tst_CalendarDeleteUndo::undoUnderAnotherAccountDoesNothing_data()
+{
+    addKinds();
+}
+
+void tst_CalendarDeleteUndo::undoUnderAnotherAccountDoesNothing()
+{
+    QFETCH(QString, kind);
+    ContentView &view = *m_f->view;
+    addItem(kind);
+    deleteItem(kind);
+    m_f->switchToAccountB();
+    if (QTest::currentTestFailed())
+        return;
+    const int taskRows = m_f->taskRowCount();
+    const int calendarRows = m_f->calendarRowCount();
+    view.undoAction()->trigger();
+    QCOMPARE(m_f->taskRowCount(), taskRows);
+    QCOMPARE(m_f->calendarRowCount(), calendarRows);
+    QCOMPARE(createRows(kind), 0);
+    QCOMPARE(view.undoStack().count(), 0);
+}
+
+void tst_CalendarDeleteUndo::assignedTaskIsRefused()
+{
+    ContentView &view = *m_f->view;
+    addItem(u"task"_s);
+    m_task->setAssigned(true);
+    m_f->context->save();
+    deleteItem(u"task"_s);
+    QCOMPARE(m_f->taskMutations->errorMessage(),
+             std::optional(TaskActions::assignedTaskDeleteText));
+    QVERIFY(!isDeletedHere(u"task"_s));
+    QCOMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(view.undoNotice(), std::nullopt);
+    QCOMPARE(view.undoStack().count(), 0);
+}
+
+void tst_CalendarDeleteUndo::confirmationShowsHostileTitleVerbatim_data()
+{
+    QTest::addColumn<bool>("recurring");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("single") << false << EventDeleteConfirmation::singleTitle
+                            << QStringList{EventDeleteConfirmation::deleteText,
+                                           EventDeleteConfirmation::cancelText};
+    QTest::newRow("occurrence") << true << EventDeleteConfirmation::recurringTitle
+                                << QStringList{EventDeleteConfirmation::trimText,
+                                               EventDeleteConfirmation::seriesText,
+                                               EventDeleteConfirmation::deleteOccurrenceText,
+                                               EventDeleteConfirmation::cancelText};
+}
+
+void tst_CalendarDeleteUndo::confirmationShowsHostileTitleVerbatim()
+{
+    QFETCH(bool, recurring);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    ContentView &view = *m_f->view;
+    addItem(u"event"_s);
+    const QString hostile = u"<b>全社</b> & <img src=x>打合せ"_s;
+    m_event->setTitle(hostile);
+    if (recurring)
+        m_event->setRecurringEventID(u"series00100"_s);
+    view.weekCalendarView()->inputs().deleteEvent(m_event);
+    QCOMPARE(view.calendarRequests().eventToDelete, m_event);
+    QCOMPARE(view.presentedIdentity(PresentationSlot::eventDeleteConfirmation),
+             std::optional(m_event->remoteKey()));
+    auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
+    QVERIFY(box);
+    QCOMPARE(box->text(), title);
+    QCOMPARE(box->informativeText(),
+             recurring ? hostile + u'\n' + EventDeleteConfirmation::recurringNote : hostile);
+    bool shown = false;
+    for (const QLabel *label : box->findChildren<QLabel *>()) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        shown = shown || label->text().startsWith(hostile);
+    }
+    QVERIFY(shown);
+    QStringList texts;
+    for (const QAbstractButton *button : box->buttons())
+        texts.append(button->text());
+    for (const QString &text : buttons)
+        QVERIFY2(texts.contains(text), qPrintable(text));
+    QCOMPARE(texts.size(), buttons.size());
+}
+
+void tst_CalendarDeleteUndo::confirmationAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("delete") << EventDeleteConfirmation::deleteOccurrenceText;
+    QTest::newRow("trim") << EventDeleteConfirmation::trimText;
+    QTest::newRow("whole series") << EventDeleteConfirmation::seriesText;
+    QTest::newRow("cancel") << EventDeleteConfirmation::cancelText;
+}
+
+void tst_CalendarDeleteUndo::confirmationAnswers()
+{
+    QFETCH(QString, answer);
+    ContentView &view = *m_f->view;
+    addItem(u"event"_s);
+    // A known occurrence: its original start tells the series which one it is.
+    m_event->setRecurringEventID(u"series00100"_s);
+    m_event->setOriginalStartJSON(u"{\"dateTime\":\"2026-03-09T00:00:00Z\"}"_s);
+    m_f->context->save();
+    view.requestEventDeletion(m_event);
+    auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
+    QVERIFY(box);
+    QAbstractButton *chosen = nullptr;
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == answer)
+            chosen = button;
+    }
+    QVERIFY(chosen);
+    chosen->click();
+    const auto &requests = view.calendarRequests();
+    QVERIFY(!requests.eventToDelete);
+    QTRY_VERIFY(!view.presentedIdentity(PresentationSlot::eventDeleteConfirmation));
+    QCOMPARE(requests.seriesTrimEvent, answer == EventDeleteConfirmation::trimText
+                                           ? m_event
+                                           : std::shared_ptr<CalendarEventRecord>());
+    QCOMPARE(requests.seriesDeletionEvent, answer == EventDeleteConfirmation::seriesText
+                                               ? m_event
+                                               : std::shared_ptr<CalendarEventRecord>());
+    const bool deleted = answer == EventDeleteConfirmation::deleteOccurrenceText;
+    QCOMPARE(isDeletedHere(u"event"_s), deleted);
+    QCOMPARE(view.undoNotice().has_value(), deleted);
+}
+
+QTEST_MAIN(tst_CalendarDeleteUndo)
+#include "tst_CalendarDeleteUndo.moc"
