@@ -3,6 +3,7 @@
 #include "model/ModelContext.h"
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
+#include "ui/calendar/GridDivider.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
 #include "ui/window/base/EmptyContentView.h"
@@ -49,10 +50,7 @@ GlobalCalendarSearchView::GlobalCalendarSearchView(ModelContext &context, Action
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildSearchRow());
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(new GridDivider(this));
     column->addWidget(buildScopePicker());
     column->addWidget(buildContent(), 1);
     connect(&m_context, &ModelContext::changed, this, &GlobalCalendarSearchView::refresh);
@@ -76,6 +74,10 @@ QWidget *GlobalCalendarSearchView::buildSearchRow()
     m_field->setPlaceholderText(u"すべての予定とタスクを検索"_s);
     m_field->setFont(DorvikTheme::font(DorvikTheme::TextStyle::title3));
     m_field->setFrame(false);
+    // The plain field style: the text sits on the sheet, not on a box.
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_criteria.query = text;
         refresh();

@@ -26,6 +26,21 @@ RowKind kindOf(const QModelIndex &index)
     return RowKind(index.data(GlobalSearchResultModel::kindRole).toInt());
 }
 
+// Breeze's only checkmark at this size is a filled emblem, which a tint
+// turns into a blot; the outline with its tick is drawn instead.
+void paintCheckCircle(QPainter &painter, const QRect &rect)
+{
+    const QRectF circle = QRectF(rect).adjusted(1, 1, -1, -1);
+    painter.setPen(QPen(DorvikPalette::systemBlue(), 1.4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle);
+    const QPointF tick[] = {
+        circle.topLeft() + QPointF(circle.width() * 0.28, circle.height() * 0.52),
+        circle.topLeft() + QPointF(circle.width() * 0.44, circle.height() * 0.68),
+        circle.topLeft() + QPointF(circle.width() * 0.72, circle.height() * 0.34)};
+    painter.drawPolyline(tick, 3);
+}
+
 } // namespace
 
 GlobalSearchResultDelegate::GlobalSearchResultDelegate(QObject *parent)
@@ -78,8 +93,11 @@ void GlobalSearchResultDelegate::paintResult(QPainter &painter, const QStyleOpti
     const bool isEvent = kindOf(index) == RowKind::event;
     const QRect symbolRect(content.left() + (symbolFrame - symbolSize) / 2,
                            content.center().y() - symbolSize / 2 + 1, symbolSize, symbolSize);
-    painter.drawPixmap(symbolRect, symbol(isEvent ? u"calendar"_s : u"checkmark.circle"_s,
-                                          DorvikPalette::systemBlue(), symbolSize));
+    if (isEvent)
+        painter.drawPixmap(symbolRect,
+                           symbol(u"calendar"_s, DorvikPalette::systemBlue(), symbolSize));
+    else
+        paintCheckCircle(painter, symbolRect);
 
     const QColor tertiary = DorvikPalette::tertiaryText(option.palette);
     const QRect chevronRect(content.right() - chevronSize + 1,

@@ -485,6 +485,16 @@ void WeekCalendarView::setManualSyncing(bool syncing)
 
 // --- Search -------------------------------------------------------------------------------
 
+bool WeekCalendarView::showsGlobalSearch() const
+{
+    return m_search != nullptr;
+}
+
+GlobalCalendarSearchView *WeekCalendarView::globalSearch() const
+{
+    return m_search;
+}
+
 void WeekCalendarView::setShowsGlobalSearch(bool shows)
 {
     if (shows == showsGlobalSearch())

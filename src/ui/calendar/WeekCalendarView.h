@@ -82,9 +82,9 @@ public:
     int eventsWriteCount() const { return m_eventsWriteCount; }
     bool isManualSyncing() const { return m_isManualSyncing; }
     // The search sheet over the cache; each opening starts afresh.
-    bool showsGlobalSearch() const { return m_search != nullptr; }
+    bool showsGlobalSearch() const;
     void setShowsGlobalSearch(bool shows);
-    GlobalCalendarSearchView *globalSearch() const { return m_search; }
+    GlobalCalendarSearchView *globalSearch() const;
     // The status bar's action: one manual sync at a time.
     void startManualSync();
 

@@ -12,6 +12,7 @@
 #include "ui/window/base/EmptyContentView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QStackedWidget>
@@ -413,6 +414,51 @@ private Q_SLOTS:
         QCOMPARE(edited.size(), 1);
         QCOMPARE(edited.first(), task);
         QVERIFY(!screen.showsGlobalSearch());
+    }
+
+    // Grabs the sheet to PNG files under the build folder ("screenshots") for
+    // a person to look at: start, results with long titles, no results, in
+    // light and dark.
+    void looks_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("content");
+        for (const bool dark : {false, true}) {
+            const QString scheme = dark ? u"dark"_s : u"light"_s;
+            QTest::addRow("start %s", qPrintable(scheme))
+                << QString() << dark << u"searchStartState"_s;
+            QTest::addRow("results %s", qPrintable(scheme))
+                << u"会議"_s << dark << u"searchResultList"_s;
+            QTest::addRow("none %s", qPrintable(scheme))
+                << u"存在しない予定"_s << dark << u"searchNoResults"_s;
+        }
+    }
+    void looks()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, dark);
+        QFETCH(QString, content);
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        SearchFixture f;
+        f.addEvent(u"e1"_s,
+                   u"四半期の事業計画レビュー会議（営業部・開発部・経営企画部の合同、"
+                   u"資料は前日までに共有フォルダへ）"_s,
+                   at(QDate(2026, 3, 9), QTime(10, 0)));
+        f.addEvent(u"e2"_s, u"<b>会議</b> & 懇親会"_s, std::nullopt, u"2026-03-20"_s);
+        f.addTask(u"t1"_s, u"会議資料を準備"_s, std::nullopt, u"2026-03-06"_s);
+        f.addTask(u"t2"_s, QString(), u"会議のメモ"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        f.type(query);
+        QCOMPARE(f.shownContent(), content);
+        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString name =
+            u"search-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QVERIFY(view.grab().save(folder + u'/' + name + u".png"_s));
+        DorvikTheme::applyColorScheme(std::nullopt);
     }
 
     // In week mode the chosen day's week is shown, the month stays.
