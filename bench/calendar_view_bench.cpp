@@ -1,7 +1,8 @@
 // Measures the calendar screen over a busy account (50,000 events in 3
 // calendars over two years, 10,000 tasks, and one week of 500 overlapping
 // events and 50 all-day ones) in the real main window, offscreen at
-// 1440 × 900. Prints "name: value unit" lines; repeated figures are medians.
+// 1440 × 900, and the search over that cache. Prints "name: value unit" lines; repeated figures are
+// medians.
 
 #include "BenchSupport.h"
 #include "BusyCalendar.h"
@@ -11,6 +12,7 @@
 #include "model/CalendarRecord.h"
 #include "model/DayKey.h"
 #include "platform/SettingsKeys.h"
+#include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekHeader.h"
@@ -19,6 +21,8 @@
 #include "ui/window/EventActions.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListView>
 #include <QStackedWidget>
 
 #include <cstdlib>
@@ -29,6 +33,7 @@ namespace {
 constexpr int layoutRuns = 50;
 constexpr int switchRuns = 20;
 constexpr int editRuns = 20;
+constexpr int searchRuns = 20;
 const QSize windowSize(1440, 900);
 
 void check(bool condition, const char *what)
@@ -151,6 +156,33 @@ double editVisible(ContentView &window, WeekCalendarView &screen)
     return median(times);
 }
 
+// Queries typed into the search, from one matching every event to ones
+// matching a handful, each until the result list has painted.
+double searchQuery(WeekCalendarView &screen)
+{
+    screen.setShowsGlobalSearch(true);
+    GlobalCalendarSearchView *search = screen.globalSearch();
+    check(search, "no search sheet");
+    auto *field = search->findChild<QLineEdit *>(QStringLiteral("searchQueryField"));
+    const QStringList queries = {QStringLiteral("予定"),         QStringLiteral("予定 1"),
+                                 QStringLiteral("予定 12"),      QStringLiteral("予定 123"),
+                                 QStringLiteral("打ち合わせ"),   QStringLiteral("タスク"),
+                                 QStringLiteral("タスク 9"),     QStringLiteral("終日"),
+                                 QStringLiteral("見つからない"), QStringLiteral(" 4")};
+    QList<double> times;
+    for (int run = 0; run < searchRuns; ++run) {
+        const QString query = queries[run % queries.size()];
+        times.append(millisecondsOf([&] {
+            field->setText(query);
+            search->repaint();
+        }));
+        check(search->query() == query, "the query was not taken");
+    }
+    check(!search->results().events.isEmpty(), "the search found no event");
+    screen.setShowsGlobalSearch(false);
+    return median(times);
+}
+
 double weekFetch(ModelContext &context)
 {
     CalendarRangeIndex index(context);
@@ -185,5 +217,6 @@ int main(int argc, char *argv[])
     print("month_switch_ms", monthSwitch(screen), "ms");
     print("edit_visible_ms", editVisible(*bench.fixture.view, screen), "ms");
     print("week_fetch_ms", weekFetch(*bench.fixture.context), "ms");
+    print("search_query_ms", searchQuery(screen), "ms");
     return 0;
 }

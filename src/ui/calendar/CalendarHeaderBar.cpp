@@ -116,6 +116,19 @@ QWidget *CalendarHeaderBar::buildActions()
     auto *capsule = new HeaderCapsule(m_actionsFrame);
     frameRow->addWidget(capsule);
 
+    m_searchButton = new QToolButton(capsule);
+    m_searchButton->setObjectName(u"searchButton"_s);
+    m_searchButton->setAutoRaise(true);
+    m_searchButton->setFixedSize(addButtonSize, addButtonSize);
+    m_searchButton->setIconSize(QSize(16, 16));
+    m_searchButton->setIcon(DorvikTheme::icon(u"magnifyingglass"_s));
+    m_searchButton->setAccessibleName(u"検索"_s);
+    m_searchButton->setToolTip(u"すべての予定とタスクを検索（⌘F）"_s);
+    connect(m_searchButton, &QToolButton::clicked, this, &CalendarHeaderBar::searchRequested);
+    auto *searchShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(searchShortcut, &QShortcut::activated, m_searchButton, &QAbstractButton::click);
+    capsule->layout()->addWidget(m_searchButton);
+
     m_addButton = new QToolButton(capsule);
     m_addButton->setObjectName(u"addMenuButton"_s);
     m_addButton->setAutoRaise(true);

@@ -14,11 +14,11 @@ class QToolButton;
 
 // The header row of the calendar screen: the title, the previous / today /
 // next capsule, an empty stretch that maximises the window on a double click,
-// the week/month switch and the add menu. It only reports what the user
+// the week/month switch, and the search button and add menu. It only reports what the user
 // chose; the screen moves and the window acts.
 //
 // The navigation buttons carry Ctrl+Left, Ctrl+T and Ctrl+Right for the whole
-// window. The add menu shows the keys of the application's 追加 menu but
+// window, the search button Ctrl+F. The add menu shows the keys of the application's 追加 menu but
 // registers none: two equal shortcuts would both stay silent.
 class CalendarHeaderBar : public QWidget
 {
@@ -36,6 +36,7 @@ public:
 
 Q_SIGNALS:
     void previousRequested();
+    void searchRequested();
     void todayRequested();
     void nextRequested();
     void displayModeChosen(CalendarDisplayMode mode);
@@ -55,6 +56,7 @@ private:
     QList<NavigationButton *> m_navigation;
     DisplayModeControl *m_modeControl = nullptr;
     QWidget *m_actionsFrame = nullptr;
+    QToolButton *m_searchButton = nullptr;
     QToolButton *m_addButton = nullptr;
     QAction *m_addEvent = nullptr;
     QAction *m_addTask = nullptr;

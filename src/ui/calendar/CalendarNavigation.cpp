@@ -100,6 +100,18 @@ void CalendarNavigation::goToToday(const Clock &clock)
         ++scrollToNowRequest;
 }
 
+void CalendarNavigation::showDate(const QDateTime &date, const Clock &clock)
+{
+    if (!date.isValid())
+        return;
+    selectedDate = date;
+    dayTracking.shownDayChanged(dayOf(date), clock, zone());
+    if (displayMode == CalendarDisplayMode::month)
+        monthDate = date;
+    else
+        weekStart = startOfWeek(dayOf(date), firstWeekday);
+}
+
 void CalendarNavigation::setDisplayMode(CalendarDisplayMode mode, const Clock &clock)
 {
     if (mode == displayMode)

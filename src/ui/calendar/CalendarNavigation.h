@@ -43,6 +43,9 @@ public:
     // follows today afterwards only if the step lands on today.
     void shiftPeriod(int days, int months, const Clock &clock);
     void goToToday(const Clock &clock);
+    // Selects `date` and brings it into view: its month in month mode, its
+    // week (realigned to the first weekday) in week mode; the other stays.
+    void showDate(const QDateTime &date, const Clock &clock);
 
     // Keeps the selected day in view across a mode switch.
     void setDisplayMode(CalendarDisplayMode mode, const Clock &clock);

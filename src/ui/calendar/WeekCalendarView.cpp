@@ -11,6 +11,7 @@
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/CalendarStatusBar.h"
 #include "ui/calendar/CalendarVisibleItems.h"
+#include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/GridDivider.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/MonthGridDays.h"
@@ -134,6 +135,8 @@ void WeekCalendarView::connectSignals()
     connect(m_header, &CalendarHeaderBar::todayRequested, this, &WeekCalendarView::goToToday);
     connect(m_header, &CalendarHeaderBar::displayModeChosen, this,
             &WeekCalendarView::setDisplayMode);
+    connect(m_header, &CalendarHeaderBar::searchRequested, this,
+            [this] { setShowsGlobalSearch(true); });
     connect(m_header, &CalendarHeaderBar::createEventRequested, this, [this] {
         if (m_inputs.createEvent)
             m_inputs.createEvent();
@@ -265,6 +268,13 @@ void WeekCalendarView::goToToday()
     navigationChanged();
 }
 
+void WeekCalendarView::showDate(const QDateTime &date)
+{
+    m_navigation.showDate(date, m_clock);
+    navigationChanged();
+    setShowsGlobalSearch(false);
+}
+
 void WeekCalendarView::quickAddOnDay(const QDate &day)
 {
     if (!day.isValid())
@@ -306,6 +316,8 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
                                  m_inputs.calendarError, m_inputs.calendarMutationError};
     for (qsizetype i = 0; i < m_banners.size(); ++i)
         m_banners[i]->setMessage(messages[std::size_t(i)]);
+    if (m_search)
+        m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();
     rederive();
 }
@@ -469,4 +481,64 @@ void WeekCalendarView::setManualSyncing(bool syncing)
     m_isManualSyncing = syncing;
     updateStatus();
     Q_EMIT isManualSyncingChanged();
+}
+
+// --- Search -------------------------------------------------------------------------------
+
+bool WeekCalendarView::showsGlobalSearch() const
+{
+    return m_search != nullptr;
+}
+
+GlobalCalendarSearchView *WeekCalendarView::globalSearch() const
+{
+    return m_search;
+}
+
+void WeekCalendarView::setShowsGlobalSearch(bool shows)
+{
+    if (shows == showsGlobalSearch())
+        return;
+    if (shows) {
+        openGlobalSearch();
+    } else {
+        // finished() forgets the sheet and tells.
+        m_search->reject();
+    }
+}
+
+void WeekCalendarView::openGlobalSearch()
+{
+    const QPointer<WeekCalendarView> self(this);
+    GlobalCalendarSearchView::Actions actions;
+    actions.openDate = [self](const QDateTime &date) {
+        if (self)
+            self->showDate(date);
+    };
+    actions.editTask = [self](const GlobalSearchResults::TaskPointer &task) {
+        if (!self)
+            return;
+        self->setShowsGlobalSearch(false);
+        if (self->m_inputs.edit)
+            self->m_inputs.edit(task);
+    };
+    actions.editEvent = [self](const GlobalSearchResults::EventPointer &event) {
+        if (!self)
+            return;
+        self->setShowsGlobalSearch(false);
+        if (self->m_inputs.editEvent)
+            self->m_inputs.editEvent(event);
+    };
+    auto *search = new GlobalCalendarSearchView(m_context, std::move(actions), this);
+    search->setAttribute(Qt::WA_DeleteOnClose);
+    search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
+    connect(search, &QDialog::finished, this, [this, search] {
+        if (m_search != search)
+            return;
+        m_search = nullptr;
+        Q_EMIT showsGlobalSearchChanged();
+    });
+    m_search = search;
+    search->open();
+    Q_EMIT showsGlobalSearchChanged();
 }

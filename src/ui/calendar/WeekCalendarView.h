@@ -17,6 +17,7 @@ class CalendarHeaderBar;
 class CalendarMessageBanner;
 class CalendarRangeIndex;
 class CalendarStatusBar;
+class GlobalCalendarSearchView;
 class Clock;
 class ModelContext;
 class MonthCalendarGrid;
@@ -64,6 +65,9 @@ public:
     void setDisplayMode(CalendarDisplayMode mode);
     void shiftPeriod(int days, int months);
     void goToToday();
+    // Selects the day a search result names, brings it into view and closes
+    // the search.
+    void showDate(const QDateTime &date);
     // Selects `day` and asks the window to add a task on it.
     void quickAddOnDay(const QDate &day);
     // Moves to a new day when the date changed while the user looked at today.
@@ -77,6 +81,10 @@ public:
     // How often the loaded events were replaced; equal data replaces nothing.
     int eventsWriteCount() const { return m_eventsWriteCount; }
     bool isManualSyncing() const { return m_isManualSyncing; }
+    // The search sheet over the cache; each opening starts afresh.
+    bool showsGlobalSearch() const;
+    void setShowsGlobalSearch(bool shows);
+    GlobalCalendarSearchView *globalSearch() const;
     // The status bar's action: one manual sync at a time.
     void startManualSync();
 
@@ -93,6 +101,7 @@ public:
 Q_SIGNALS:
     void gridInputsChanged();
     void isManualSyncingChanged();
+    void showsGlobalSearchChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -114,6 +123,7 @@ private:
     void updateHeader();
     void updateStatus();
     void setManualSyncing(bool syncing);
+    void openGlobalSearch();
     void editCalendarTask(const CalendarGridData::TaskPointer &task) const;
 
     static QCoro::Task<> followTodayEveryMinute(QPointer<WeekCalendarView> view, Clock &clock);
@@ -141,4 +151,5 @@ private:
     WeekHeader *m_weekHeader = nullptr;
     WeekTimeGrid *m_weekTimeGrid = nullptr;
     CalendarStatusBar *m_statusBar = nullptr;
+    QPointer<GlobalCalendarSearchView> m_search;
 };

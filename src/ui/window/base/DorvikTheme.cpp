@@ -74,6 +74,7 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("dialog-close")},
         {QStringLiteral("checklist"), QStringLiteral("view-task")},
         {QStringLiteral("calendar"), QStringLiteral("view-calendar")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
         {QStringLiteral("repeat"), QStringLiteral("media-playlist-repeat")},
         {QStringLiteral("line.3.horizontal"), QStringLiteral("application-menu")},
         {QStringLiteral("gearshape"), QStringLiteral("configure")},

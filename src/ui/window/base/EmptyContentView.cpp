@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 EmptyContentView::EmptyContentView(const QString &symbol, const QString &title, QWidget *parent)
-    : QWidget(parent), m_column(new QVBoxLayout(this)), m_descriptionSlot(new QVBoxLayout),
-      m_actionSlot(new QVBoxLayout)
+    : QWidget(parent), m_title(new QLabel(title, this)), m_column(new QVBoxLayout(this)),
+      m_descriptionSlot(new QVBoxLayout), m_actionSlot(new QVBoxLayout)
 {
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("emptyContentIcon"));
@@ -15,17 +15,16 @@ EmptyContentView::EmptyContentView(const QString &symbol, const QString &title, 
     icon->setAlignment(Qt::AlignCenter);
     DorvikTheme::makeSecondary(*icon);
 
-    auto *titleLabel = new QLabel(title, this);
-    titleLabel->setObjectName(QStringLiteral("emptyContentTitle"));
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(DorvikTheme::font(DorvikTheme::TextStyle::title3));
-    titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setWordWrap(true);
+    m_title->setObjectName(QStringLiteral("emptyContentTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(DorvikTheme::font(DorvikTheme::TextStyle::title3));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
 
     m_column->setSpacing(10);
     m_column->addStretch();
     m_column->addWidget(icon);
-    m_column->addWidget(titleLabel);
+    m_column->addWidget(m_title);
     m_column->addLayout(m_descriptionSlot);
     m_actionSlot->setContentsMargins(0, 6, 0, 0);
     m_column->addLayout(m_actionSlot);
@@ -40,4 +39,14 @@ void EmptyContentView::setDescription(QWidget *description)
 void EmptyContentView::addAction(QWidget *action)
 {
     m_actionSlot->addWidget(action, 0, Qt::AlignHCenter);
+}
+
+void EmptyContentView::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+QString EmptyContentView::title() const
+{
+    return m_title->text();
 }

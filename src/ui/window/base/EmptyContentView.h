@@ -14,11 +14,14 @@ class EmptyContentView : public QWidget
 public:
     EmptyContentView(const QString &symbol, const QString &title, QWidget *parent = nullptr);
 
+    void setTitle(const QString &title);
+    QString title() const;
     // Takes ownership; shown under the title.
     void setDescription(QWidget *description);
     void addAction(QWidget *action);
 
 private:
+    QLabel *m_title;
     QVBoxLayout *m_column;
     QVBoxLayout *m_descriptionSlot;
     QVBoxLayout *m_actionSlot;

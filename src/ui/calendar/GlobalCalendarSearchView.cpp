@@ -1,0 +1,251 @@
+#include "ui/calendar/GlobalCalendarSearchView.h"
+
+#include "model/ModelContext.h"
+#include "ui/calendar/GlobalSearchResultDelegate.h"
+#include "ui/calendar/GlobalSearchResultModel.h"
+#include "ui/calendar/GridDivider.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/EmptyContentView.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QSize sheetSize(620, 560);
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    DorvikTheme::makeSecondary(*label);
+    return label;
+}
+
+} // namespace
+
+GlobalCalendarSearchView::GlobalCalendarSearchView(ModelContext &context, Actions actions,
+                                                   QWidget *parent)
+    : QDialog(parent), m_context(context), m_actions(std::move(actions))
+{
+    setObjectName(u"globalCalendarSearch"_s);
+    setWindowTitle(u"検索"_s);
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(sheetSize);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildSearchRow());
+    column->addWidget(new GridDivider(this));
+    column->addWidget(buildScopePicker());
+    column->addWidget(buildContent(), 1);
+    connect(&m_context, &ModelContext::changed, this, &GlobalCalendarSearchView::refresh);
+    refresh();
+}
+
+QWidget *GlobalCalendarSearchView::buildSearchRow()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    auto *glass = new QLabel(row);
+    glass->setPixmap(DorvikTheme::icon(u"magnifyingglass"_s).pixmap(16, 16));
+    DorvikTheme::makeSecondary(*glass);
+    layout->addWidget(glass);
+
+    m_field = new QLineEdit(row);
+    m_field->setObjectName(u"searchQueryField"_s);
+    m_field->setPlaceholderText(u"すべての予定とタスクを検索"_s);
+    m_field->setFont(DorvikTheme::font(DorvikTheme::TextStyle::title3));
+    m_field->setFrame(false);
+    // The plain field style: the text sits on the sheet, not on a box.
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_criteria.query = text;
+        refresh();
+    });
+    layout->addWidget(m_field, 1);
+
+    auto *close = new QToolButton(row);
+    close->setObjectName(u"searchCloseButton"_s);
+    close->setAutoRaise(true);
+    close->setIcon(DorvikTheme::icon(u"xmark.circle.fill"_s));
+    close->setAccessibleName(u"閉じる"_s);
+    close->setToolTip(u"閉じる"_s);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    layout->addWidget(close);
+    return row;
+}
+
+QWidget *GlobalCalendarSearchView::buildScopePicker()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+    auto *title = new QLabel(u"検索対象"_s, row);
+    layout->addWidget(title);
+    layout->addSpacing(10);
+
+    m_scopes = new QButtonGroup(row);
+    m_scopes->setExclusive(true);
+    const std::array<std::pair<QString, QString>, 3> segments = {{
+        {u"すべて"_s, u"searchScopeAll"_s},
+        {u"予定"_s, u"searchScopeEvents"_s},
+        {u"タスク"_s, u"searchScopeTasks"_s},
+    }};
+    for (int value = 0; value < int(segments.size()); ++value) {
+        auto *segment = new QToolButton(row);
+        segment->setText(segments[std::size_t(value)].first);
+        segment->setObjectName(segments[std::size_t(value)].second);
+        segment->setCheckable(true);
+        segment->setChecked(value == 0);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_scopes->addButton(segment, value);
+        layout->addWidget(segment, 1);
+    }
+    connect(m_scopes, &QButtonGroup::idClicked, this,
+            [this](int value) { setScope(GlobalSearchScope(value)); });
+    return row;
+}
+
+QWidget *GlobalCalendarSearchView::buildContent()
+{
+    m_content = new QStackedWidget(this);
+    m_content->setObjectName(u"searchContent"_s);
+
+    m_startState = new EmptyContentView(u"magnifyingglass"_s, u"予定とタスクを検索"_s, m_content);
+    m_startState->setObjectName(u"searchStartState"_s);
+    m_startState->setDescription(
+        secondaryLabel(u"同期済みの過去と未来をまとめて検索します。"_s, m_startState));
+    m_content->addWidget(m_startState);
+
+    m_noResults = new EmptyContentView(u"magnifyingglass"_s, QString(), m_content);
+    m_noResults->setObjectName(u"searchNoResults"_s);
+    m_noResults->setDescription(
+        secondaryLabel(u"別のキーワードや検索対象で試してください。"_s, m_noResults));
+    m_content->addWidget(m_noResults);
+
+    m_model = new GlobalSearchResultModel(this);
+    m_list = new QListView(m_content);
+    m_list->setObjectName(u"searchResultList"_s);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new GlobalSearchResultDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(false);
+    m_list->setMouseTracking(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->installEventFilter(this);
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex &index) { choose(index.row()); });
+    connect(m_list, &QListView::customContextMenuRequested, this,
+            &GlobalCalendarSearchView::showContextMenu);
+    m_content->addWidget(m_list);
+    return m_content;
+}
+
+void GlobalCalendarSearchView::setVisibility(const QSet<QString> &taskListIDs,
+                                             const QSet<QString> &calendarIDs)
+{
+    if (m_criteria.visibleTaskListIDs == taskListIDs &&
+        m_criteria.visibleCalendarIDs == calendarIDs)
+        return;
+    m_criteria.visibleTaskListIDs = taskListIDs;
+    m_criteria.visibleCalendarIDs = calendarIDs;
+    refresh();
+}
+
+QString GlobalCalendarSearchView::query() const
+{
+    return m_criteria.query;
+}
+
+void GlobalCalendarSearchView::setScope(GlobalSearchScope scope)
+{
+    if (m_criteria.scope == scope)
+        return;
+    m_criteria.scope = scope;
+    refresh();
+}
+
+void GlobalCalendarSearchView::refresh()
+{
+    m_results = GlobalSearchResults::evaluate(m_context, m_criteria);
+    m_model->setResults(m_results);
+    if (GlobalSearchResults::isBlank(m_criteria.query)) {
+        m_content->setCurrentWidget(m_startState);
+    } else if (m_results.isEmpty()) {
+        m_noResults->setTitle(u"「"_s + m_criteria.query + u"」の検索結果はありません"_s);
+        m_content->setCurrentWidget(m_noResults);
+    } else {
+        m_content->setCurrentWidget(m_list);
+    }
+}
+
+void GlobalCalendarSearchView::choose(int row)
+{
+    if (const auto event = m_model->event(row)) {
+        if (const auto date = GlobalSearchResults::resultDate(*event); date && m_actions.openDate)
+            m_actions.openDate(*date);
+    } else if (const auto task = m_model->task(row)) {
+        if (const auto date = GlobalSearchResults::resultDate(*task)) {
+            if (m_actions.openDate)
+                m_actions.openDate(*date);
+        } else if (m_actions.editTask) {
+            m_actions.editTask(task);
+        }
+    }
+}
+
+void GlobalCalendarSearchView::edit(int row)
+{
+    if (const auto event = m_model->event(row); event && m_actions.editEvent)
+        m_actions.editEvent(event);
+    else if (const auto task = m_model->task(row); task && m_actions.editTask)
+        m_actions.editTask(task);
+}
+
+void GlobalCalendarSearchView::showContextMenu(const QPoint &position)
+{
+    const int row = m_list->indexAt(position).row();
+    if (m_model->kind(row) == GlobalSearchResultModel::RowKind::heading)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"searchRowMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *editAction = menu->addAction(u"編集"_s);
+    connect(editAction, &QAction::triggered, this, [this, row] { edit(row); });
+    menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+// Return on the selected row chooses it, as a click would.
+bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {
+            choose(m_list->currentIndex().row());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ui/calendar/GlobalSearchResults.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class EmptyContentView;
+class GlobalSearchResultModel;
+class ModelContext;
+class QButtonGroup;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+
+// The search across every synced day: a query field, the scope (all, events,
+// tasks) and the results of the shown calendars and lists, read afresh from
+// the cache on every keystroke, scope change and cache change. It only reads.
+//
+// Choosing a dated result opens its day; a task without a date opens its
+// editor, an event without one does nothing. Each row's menu offers "編集".
+// The actions close the sheet themselves; the sheet closes itself only from
+// its close button (or Escape). Open it with open(); it starts empty, on
+// "すべて". The context must outlive it.
+class GlobalCalendarSearchView : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct Actions
+    {
+        std::function<void(const QDateTime &)> openDate;
+        std::function<void(const GlobalSearchResults::TaskPointer &)> editTask;
+        std::function<void(const GlobalSearchResults::EventPointer &)> editEvent;
+    };
+
+    GlobalCalendarSearchView(ModelContext &context, Actions actions, QWidget *parent = nullptr);
+
+    // The calendars and lists the user shows; results follow a change at once.
+    void setVisibility(const QSet<QString> &taskListIDs, const QSet<QString> &calendarIDs);
+
+    QString query() const;
+    GlobalSearchScope scope() const { return m_criteria.scope; }
+    const GlobalSearchResults &results() const { return m_results; }
+    GlobalSearchResultModel *resultModel() const { return m_model; }
+    QListView *resultList() const { return m_list; }
+
+    // What a click on a result row does, and its "編集" item.
+    void choose(int row);
+    void edit(int row);
+
+private:
+    QWidget *buildSearchRow();
+    QWidget *buildScopePicker();
+    QWidget *buildContent();
+    void showContextMenu(const QPoint &position);
+    void setScope(GlobalSearchScope scope);
+    void refresh();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    ModelContext &m_context;
+    Actions m_actions;
+    GlobalSearchResults::Criteria m_criteria;
+    GlobalSearchResults m_results;
+
+    QLineEdit *m_field = nullptr;
+    QButtonGroup *m_scopes = nullptr;
+    QStackedWidget *m_content = nullptr;
+    EmptyContentView *m_startState = nullptr;
+    EmptyContentView *m_noResults = nullptr;
+    GlobalSearchResultModel *m_model = nullptr;
+    QListView *m_list = nullptr;
+};

@@ -1,0 +1,484 @@
+#include "model/CalendarEventRecord.h"
+#include "model/LocalTimeResolver.h"
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
+#include "platform/SessionMonitor.h"
+#include "platform/Settings.h"
+#include "ui/calendar/GlobalCalendarSearchView.h"
+#include "ui/calendar/GlobalSearchResultModel.h"
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/EmptyContentView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using TaskPointer = std::shared_ptr<TaskRecord>;
+using EventPointer = std::shared_ptr<CalendarEventRecord>;
+
+QDateTime at(QDate day, QTime time)
+{
+    return *LocalTimeResolver::resolve(day, time, QTimeZone::systemTimeZone(),
+                                       LocalTimeResolver::Policy::reject);
+}
+
+QDate dayOf(const QDateTime &instant)
+{
+    return LocalTimeResolver::dateIn(instant, QTimeZone::systemTimeZone());
+}
+
+const QDate wednesday(2026, 3, 4);
+
+// A cache on a real SQLite file with tasks of two lists and events of two
+// calendars, the second of each hidden.
+struct SearchFixture
+{
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContext> context =
+        ModelContext::openFile(folder.filePath(u"search.sqlite"_s));
+    QList<QDateTime> openedDates;
+    QList<TaskPointer> editedTasks;
+    QList<EventPointer> editedEvents;
+    std::unique_ptr<GlobalCalendarSearchView> view;
+
+    TaskPointer addTask(const QString &id, const QString &title,
+                        const std::optional<QString> &notes = std::nullopt,
+                        const std::optional<QString> &due = std::nullopt,
+                        const QString &list = u"list"_s)
+    {
+        auto task = std::make_shared<TaskRecord>(id, list, title, notes, u"needsAction"_s, due,
+                                                 std::nullopt, false, std::nullopt, std::nullopt);
+        context->insert(task);
+        context->save();
+        return task;
+    }
+    EventPointer addEvent(const QString &key, const QString &title,
+                          const std::optional<QDateTime> &start,
+                          const std::optional<QString> &startKey = std::nullopt,
+                          const QString &calendar = u"cal"_s)
+    {
+        const std::optional<QDateTime> end =
+            start ? std::optional<QDateTime>(start->addSecs(3600)) : std::nullopt;
+        auto event = std::make_shared<CalendarEventRecord>(
+            key, calendar, key, title, start, end, startKey, std::nullopt, !start, false,
+            std::nullopt, std::nullopt, std::nullopt);
+        context->insert(event);
+        context->save();
+        return event;
+    }
+
+    GlobalCalendarSearchView &make()
+    {
+        GlobalCalendarSearchView::Actions actions;
+        actions.openDate = [this](const QDateTime &date) { openedDates.append(date); };
+        actions.editTask = [this](const TaskPointer &task) { editedTasks.append(task); };
+        actions.editEvent = [this](const EventPointer &event) { editedEvents.append(event); };
+        view = std::make_unique<GlobalCalendarSearchView>(*context, std::move(actions));
+        view->setVisibility({u"list"_s}, {u"cal"_s});
+        return *view;
+    }
+    void type(const QString &text)
+    {
+        // Typed as an input method commits it: QTest types Latin-1 keys only.
+        view->findChild<QLineEdit *>(u"searchQueryField"_s)->setText(text);
+    }
+    QString shownContent() const
+    {
+        return view->findChild<QStackedWidget *>(u"searchContent"_s)->currentWidget()->objectName();
+    }
+    // The rows as the list shows them: "title|date" per result, headings alone.
+    QStringList rows() const
+    {
+        const GlobalSearchResultModel *model = view->resultModel();
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row);
+            const QString date = index.data(GlobalSearchResultModel::dateTextRole).toString();
+            texts.append(date.isEmpty() ? index.data().toString()
+                                        : index.data().toString() + u'|' + date);
+        }
+        return texts;
+    }
+    int rowOf(const QString &title) const
+    {
+        const GlobalSearchResultModel *model = view->resultModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->kind(row) != GlobalSearchResultModel::RowKind::heading &&
+                model->index(row).data().toString() == title)
+                return row;
+        }
+        return -1;
+    }
+    void click(int row)
+    {
+        QListView *list = view->resultList();
+        const QRect rect = list->visualRect(view->resultModel()->index(row));
+        QVERIFY(rect.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+};
+
+} // namespace
+
+class GlobalCalendarSearchTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+        DorvikTheme::installApplicationLook();
+    }
+
+    // What the sheet finds for a query over a fixed cache, row by row.
+    void rows_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("spaces only show the start state") << u"   "_s << 0 << QStringList{};
+        QTest::newRow("capitals match small letters")
+            << u"REVIEW"_s << 0
+            << QStringList{u"予定 1件"_s, u"design review 会議|2026年3月5日(木)"_s};
+        QTest::newRow("a leading space counts")
+            << u" 会議"_s << 0
+            << QStringList{u"予定 1件"_s, u"design review 会議|2026年3月5日(木)"_s};
+        QTest::newRow("notes-only match reads untitled")
+            << u"議事録"_s << 0 << QStringList{u"タスク 1件"_s, u"（無題）|2026年3月2日(月)"_s};
+        QTest::newRow("events before tasks, tasks by due day, undated last")
+            << u"会議"_s << 0 << QStringList{u"予定 2件"_s,
+                                             u"design review 会議|2026年3月5日(木)"_s,
+                                             u"会議室の予約|2026年3月10日(火)"_s,
+                                             u"タスク 2件"_s,
+                                             u"会議資料を準備|2026年3月1日(日)"_s,
+                                             u"会議のあと連絡|日付なし"_s};
+        QTest::newRow("events scope lists no task")
+            << u"会議"_s << 1
+            << QStringList{u"予定 2件"_s, u"design review 会議|2026年3月5日(木)"_s,
+                           u"会議室の予約|2026年3月10日(火)"_s};
+        QTest::newRow("tasks scope lists no event")
+            << u"会議"_s << 2
+            << QStringList{u"タスク 2件"_s, u"会議資料を準備|2026年3月1日(日)"_s,
+                           u"会議のあと連絡|日付なし"_s};
+        QTest::newRow("event notes are not searched") << u"秘密"_s << 0 << QStringList{};
+        QTest::newRow("deleted, deleting or hidden never") << u"消えた"_s << 0 << QStringList{};
+        QTest::newRow("hostile text verbatim")
+            << u"<b>"_s << 0
+            << QStringList{u"予定 1件"_s, u"<b>太字</b> & Co|2026年3月5日(木)"_s, u"タスク 1件"_s,
+                           u"<script>alert(1)</script> &amp;|日付なし"_s};
+    }
+    void rows()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, scope);
+        QFETCH(QStringList, expected);
+
+        SearchFixture f;
+        f.addTask(u"t1"_s, u"会議のあと連絡"_s);
+        f.addTask(u"t2"_s, u"会議資料を準備"_s, std::nullopt, u"2026-03-01"_s);
+        f.addTask(u"t3"_s, QString(), u"前回の議事録を確認"_s, u"2026-03-02"_s);
+        f.addTask(u"t4"_s, u"<script>alert(1)</script> &amp;"_s, u"<b> in notes"_s);
+        f.addEvent(u"e1"_s, u"会議室の予約"_s, at(QDate(2026, 3, 10), QTime(9, 0)));
+        f.addEvent(u"e2"_s, u"design review 会議"_s, at(QDate(2026, 3, 5), QTime(14, 0)));
+        f.addEvent(u"e3"_s, u"<b>太字</b> & Co"_s, at(QDate(2026, 3, 5), QTime(8, 0)));
+        auto secret = f.addEvent(u"e4"_s, u"ランチ"_s, at(QDate(2026, 3, 6), QTime(12, 0)));
+        secret->setNotes(u"秘密のメモ"_s);
+        // Never listed: deleted, waiting for a deletion, in a hidden list or calendar.
+        f.addTask(u"t5"_s, u"消えたタスク"_s)->setDeleted(true);
+        f.addTask(u"t6"_s, u"消えたメモ"_s)->setLocalDeletedAt(at(wednesday, QTime(9, 0)));
+        f.addTask(u"t7"_s, u"消えたリスト"_s, std::nullopt, std::nullopt, u"hidden"_s);
+        f.addEvent(u"e5"_s, u"消えた予定"_s, at(wednesday, QTime(9, 0)))->setDeleted(true);
+        f.addEvent(u"e6"_s, u"消えた下書き"_s, at(wednesday, QTime(9, 0)))
+            ->setLocalDeletedAt(at(wednesday, QTime(9, 0)));
+        f.addEvent(u"e7"_s, u"消えたカレンダー"_s, at(wednesday, QTime(9, 0)), std::nullopt,
+                   u"other"_s);
+        f.context->save();
+
+        GlobalCalendarSearchView &view = f.make();
+        if (scope != 0)
+            QTest::mouseClick(view.findChild<QToolButton *>(scope == 1 ? u"searchScopeEvents"_s
+                                                                       : u"searchScopeTasks"_s),
+                              Qt::LeftButton);
+        f.type(query);
+        QCOMPARE(view.query(), query);
+        QCOMPARE(f.rows(), expected);
+        if (query.trimmed().isEmpty()) {
+            QCOMPARE(f.shownContent(), u"searchStartState"_s);
+        } else if (expected.isEmpty()) {
+            QCOMPARE(f.shownContent(), u"searchNoResults"_s);
+            QVERIFY(
+                view.findChild<EmptyContentView *>(u"searchNoResults"_s)->title().contains(query));
+        } else {
+            QCOMPARE(f.shownContent(), u"searchResultList"_s);
+        }
+    }
+
+    // With the scope 予定, matching tasks alone give the no-results view.
+    void eventScopeWithOnlyTasksShowsNoResults()
+    {
+        SearchFixture f;
+        f.addTask(u"t1"_s, u"買い物"_s);
+        GlobalCalendarSearchView &view = f.make();
+        f.type(u"買い物"_s);
+        QCOMPARE(f.shownContent(), u"searchResultList"_s);
+        QTest::mouseClick(view.findChild<QToolButton *>(u"searchScopeEvents"_s), Qt::LeftButton);
+        QCOMPARE(view.scope(), GlobalSearchScope::events);
+        QCOMPARE(f.shownContent(), u"searchNoResults"_s);
+    }
+
+    // 150 matching events: the first 100 by start, the heading 予定 100件; an
+    // all-day event without a start sorts at the start of its day, an event
+    // without any date last.
+    void eventsAreCappedInStartOrder()
+    {
+        SearchFixture f;
+        for (int i = 149; i >= 0; --i)
+            f.addEvent(u"e%1"_s.arg(i), u"定例 %1"_s.arg(i),
+                       at(QDate(2026, 1, 1).addDays(i), QTime(10, 0)));
+        f.addEvent(u"allday"_s, u"定例 終日"_s, std::nullopt, u"2026-01-03"_s);
+        f.addEvent(u"nodate"_s, u"定例 未定"_s, std::nullopt, u"不明"_s);
+        GlobalCalendarSearchView &view = f.make();
+        f.type(u"定例"_s);
+        const QStringList rows = f.rows();
+        QCOMPARE(rows.first(), u"予定 100件"_s);
+        QCOMPARE(view.results().events.size(), 100);
+        QCOMPARE(rows.mid(1, 4),
+                 (QStringList{u"定例 0|2026年1月1日(木)"_s, u"定例 1|2026年1月2日(金)"_s,
+                              u"定例 終日|2026年1月3日(土)"_s, u"定例 2|2026年1月3日(土)"_s}));
+        QCOMPARE(rows.last(), u"定例 98|2026年4月9日(木)"_s);
+
+        f.type(u"未定"_s);
+        QCOMPARE(f.rows(), (QStringList{u"予定 1件"_s, u"定例 未定|日付なし"_s}));
+    }
+
+    void tasksAreCappedAtOneHundred()
+    {
+        SearchFixture f;
+        for (int i = 0; i < 120; ++i)
+            f.addTask(u"t%1"_s.arg(i), u"買い物 %1"_s.arg(i));
+        GlobalCalendarSearchView &view = f.make();
+        f.type(u"買い物"_s);
+        QCOMPARE(view.results().tasks.size(), 100);
+        QCOMPARE(f.rows().first(), u"タスク 100件"_s);
+    }
+
+    // Choosing: a dated row opens its day, an undated task its editor, an
+    // undated event nothing; "編集" always opens the editor.
+    void choosing_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("viaEditItem");
+        QTest::addColumn<QDate>("openedDay");
+        QTest::addColumn<QString>("editedTask");
+        QTest::addColumn<QString>("editedEvent");
+
+        QTest::newRow("dated event jumps")
+            << u"会議 A"_s << false << QDate(2026, 4, 2) << QString() << QString();
+        QTest::newRow("undated event does nothing")
+            << u"会議 未定"_s << false << QDate() << QString() << QString();
+        QTest::newRow("dated task jumps")
+            << u"会議 準備"_s << false << QDate(2026, 5, 1) << QString() << QString();
+        QTest::newRow("undated task edits")
+            << u"会議 連絡"_s << false << QDate() << u"t2"_s << QString();
+        QTest::newRow("event's edit item")
+            << u"会議 A"_s << true << QDate() << QString() << u"e1"_s;
+        QTest::newRow("task's edit item")
+            << u"会議 準備"_s << true << QDate() << u"t1"_s << QString();
+    }
+    void choosing()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, viaEditItem);
+        QFETCH(QDate, openedDay);
+        QFETCH(QString, editedTask);
+        QFETCH(QString, editedEvent);
+
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addEvent(u"e2"_s, u"会議 未定"_s, std::nullopt, u"2026-04"_s);
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        f.addTask(u"t2"_s, u"会議 連絡"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.resize(620, 560);
+        view.show();
+        f.type(u"会議"_s);
+        const int row = f.rowOf(title);
+        QVERIFY(row >= 0);
+        if (viaEditItem)
+            view.edit(row);
+        else
+            f.click(row);
+
+        QCOMPARE(f.openedDates.size(), openedDay.isValid() ? 1 : 0);
+        if (openedDay.isValid())
+            QCOMPARE(dayOf(f.openedDates.first()), openedDay);
+        QCOMPARE(f.editedTasks.size(), editedTask.isEmpty() ? 0 : 1);
+        if (!editedTask.isEmpty())
+            QCOMPARE(f.editedTasks.first()->remoteID(), editedTask);
+        QCOMPARE(f.editedEvents.size(), editedEvent.isEmpty() ? 0 : 1);
+        if (!editedEvent.isEmpty())
+            QCOMPARE(f.editedEvents.first()->remoteKey(), editedEvent);
+    }
+
+    // A change of the cache while the sheet is open shows at once.
+    void followsCacheChanges()
+    {
+        SearchFixture f;
+        auto task = f.addTask(u"t1"_s, u"歯医者の予約"_s);
+        f.make();
+        f.type(u"歯医者"_s);
+        QCOMPARE(f.rows(), (QStringList{u"タスク 1件"_s, u"歯医者の予約|日付なし"_s}));
+        f.addEvent(u"e1"_s, u"歯医者"_s, at(wednesday, QTime(16, 0)));
+        QCOMPARE(f.rows(), (QStringList{u"予定 1件"_s, u"歯医者|2026年3月4日(水)"_s,
+                                        u"タスク 1件"_s, u"歯医者の予約|日付なし"_s}));
+        task->setDeleted(true);
+        f.context->save();
+        QCOMPARE(f.rows(), (QStringList{u"予定 1件"_s, u"歯医者|2026年3月4日(水)"_s}));
+        f.view->setVisibility({u"list"_s}, {});
+        QCOMPARE(f.shownContent(), u"searchNoResults"_s);
+    }
+
+    // The screen: Ctrl+F opens the sheet afresh; a chosen date moves the
+    // screen there and closes it; an undated task goes to the editor.
+    void screenOpensSearchAndJumps()
+    {
+        QTemporaryDir folder;
+        ManualClock clock{at(wednesday, QTime(10, 0))};
+        Settings settings{folder.filePath(u"settings.ini"_s)};
+        auto context = ModelContext::openFile(folder.filePath(u"s.sqlite"_s));
+        SessionMonitor session;
+        auto event = std::make_shared<CalendarEventRecord>(
+            u"e1"_s, u"cal"_s, u"e1"_s, u"健康診断"_s, at(QDate(2026, 6, 17), QTime(9, 0)),
+            at(QDate(2026, 6, 17), QTime(10, 0)), std::nullopt, std::nullopt, false, false,
+            std::nullopt, std::nullopt, std::nullopt);
+        context->insert(event);
+        auto task = std::make_shared<TaskRecord>(u"t1"_s, u"list"_s, u"健康診断の予約"_s,
+                                                 std::nullopt, u"needsAction"_s, std::nullopt,
+                                                 std::nullopt, false, std::nullopt, std::nullopt);
+        context->insert(task);
+        context->save();
+
+        QList<TaskPointer> edited;
+        WeekCalendarInputs inputs;
+        inputs.visibleCalendarIDs = {u"cal"_s};
+        inputs.visibleTaskListIDs = {u"list"_s};
+        inputs.edit = [&edited](const TaskPointer &t) { edited.append(t); };
+        WeekCalendarView screen(*context, nullptr, settings, clock, session);
+        screen.setInputs(inputs);
+        screen.resize(1100, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.activateWindow();
+        QApplication::setActiveWindow(&screen);
+
+        QVERIFY(!screen.showsGlobalSearch());
+        QTest::keyClick(&screen, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(screen.showsGlobalSearch());
+        GlobalCalendarSearchView *search = screen.globalSearch();
+        QVERIFY(search->isVisible());
+        QCOMPARE(search->windowModality(), Qt::WindowModal);
+        auto *field = search->findChild<QLineEdit *>(u"searchQueryField"_s);
+        field->setText(u"健康"_s);
+        QCOMPARE(search->results().events.size(), 1);
+        search->choose(1);
+        QVERIFY(!screen.showsGlobalSearch());
+        QCOMPARE(dayOf(screen.navigation().selectedDate), QDate(2026, 6, 17));
+        QCOMPARE(dayOf(screen.navigation().monthDate), QDate(2026, 6, 17));
+        QVERIFY(!screen.navigation().dayTracking.followsToday);
+
+        // Reopened: empty query, scope すべて; the undated task opens its editor.
+        QTest::mouseClick(screen.findChild<QToolButton *>(u"searchButton"_s), Qt::LeftButton);
+        search = screen.globalSearch();
+        QVERIFY(search);
+        QCOMPARE(search->query(), QString());
+        QCOMPARE(search->scope(), GlobalSearchScope::all);
+        search->findChild<QLineEdit *>(u"searchQueryField"_s)->setText(u"予約"_s);
+        search->choose(1);
+        QCOMPARE(edited.size(), 1);
+        QCOMPARE(edited.first(), task);
+        QVERIFY(!screen.showsGlobalSearch());
+    }
+
+    // Grabs the sheet to PNG files under the build folder ("screenshots") for
+    // a person to look at: start, results with long titles, no results, in
+    // light and dark.
+    void looks_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("content");
+        for (const bool dark : {false, true}) {
+            const QString scheme = dark ? u"dark"_s : u"light"_s;
+            QTest::addRow("start %s", qPrintable(scheme))
+                << QString() << dark << u"searchStartState"_s;
+            QTest::addRow("results %s", qPrintable(scheme))
+                << u"会議"_s << dark << u"searchResultList"_s;
+            QTest::addRow("none %s", qPrintable(scheme))
+                << u"存在しない予定"_s << dark << u"searchNoResults"_s;
+        }
+    }
+    void looks()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, dark);
+        QFETCH(QString, content);
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        SearchFixture f;
+        f.addEvent(u"e1"_s,
+                   u"四半期の事業計画レビュー会議（営業部・開発部・経営企画部の合同、"
+                   u"資料は前日までに共有フォルダへ）"_s,
+                   at(QDate(2026, 3, 9), QTime(10, 0)));
+        f.addEvent(u"e2"_s, u"<b>会議</b> & 懇親会"_s, std::nullopt, u"2026-03-20"_s);
+        f.addTask(u"t1"_s, u"会議資料を準備"_s, std::nullopt, u"2026-03-06"_s);
+        f.addTask(u"t2"_s, QString(), u"会議のメモ"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        f.type(query);
+        QCOMPARE(f.shownContent(), content);
+        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString name =
+            u"search-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QVERIFY(view.grab().save(folder + u'/' + name + u".png"_s));
+        DorvikTheme::applyColorScheme(std::nullopt);
+    }
+
+    // In week mode the chosen day's week is shown, the month stays.
+    void weekModeJumpMovesTheWeek()
+    {
+        QTemporaryDir folder;
+        ManualClock clock{at(wednesday, QTime(10, 0))};
+        Settings settings{folder.filePath(u"settings.ini"_s)};
+        auto context = ModelContext::openFile(folder.filePath(u"s.sqlite"_s));
+        SessionMonitor session;
+        WeekCalendarView screen(*context, nullptr, settings, clock, session);
+        screen.setDisplayMode(CalendarDisplayMode::week);
+        const QDateTime monthBefore = screen.navigation().monthDate;
+        screen.setShowsGlobalSearch(true);
+        screen.showDate(at(QDate(2026, 5, 14), QTime(9, 0)));
+        QCOMPARE(screen.navigation().weekStart, QDate(2026, 5, 10));
+        QCOMPARE(screen.navigation().monthDate, monthBefore);
+        QVERIFY(!screen.showsGlobalSearch());
+    }
+};
+
+QTEST_MAIN(GlobalCalendarSearchTest)
+#include "tst_GlobalCalendarSearch.moc"
