@@ -16,7 +16,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+double relativeLuminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double contrastRatio(const QColor &first, const QColor &second)
+{
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
 
 class tst_Theme : public QObject
 {
@@ -275,6 +297,9 @@ void tst_Theme::colorScheme()
     if (scheme) {
         const QPalette palette = DorvikTheme::palette(scheme);
         QCOMPARE(DorvikPalette::isDark(palette), *scheme == DorvikTheme::ColorScheme::dark);
+        // Links in notes and labels stay readable on the window colour.
+        QVERIFY2(contrastRatio(palette.color(QPalette::Link), palette.color(QPalette::Window)) >= 3,
+                 qPrintable(palette.color(QPalette::Link).name()));
     }
 }
 

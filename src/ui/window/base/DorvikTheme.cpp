@@ -131,6 +131,11 @@ QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme)
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
     palette.setColor(QPalette::PlaceholderText, secondary);
+    // Links keep the accent's hue but lighten on the dark window, where the
+    // style's own dark blue is hard to read.
+    const QColor link = dark ? QColor::fromRgb(0x41, 0x9C, 0xFF) : DorvikPalette::systemBlue();
+    palette.setColor(QPalette::Link, link);
+    palette.setColor(QPalette::LinkVisited, link);
     palette.setColor(QPalette::Highlight, DorvikPalette::systemBlue());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;

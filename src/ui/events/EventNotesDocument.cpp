@@ -1,0 +1,169 @@
+#include "ui/events/EventNotesDocument.h"
+
+#include "ui/events/NotesLinkDetector.h"
+#include "ui/events/NotesLinkSafety.h"
+#include "ui/events/NotesMarkupReader.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPalette>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+// Keeps the runs over [from, to) of the text, shifted to start at zero.
+QList<NotesRun> runsWithin(const QList<NotesRun> &runs, qsizetype from, qsizetype to)
+{
+    QList<NotesRun> kept;
+    for (const NotesRun &run : runs) {
+        const qsizetype start = std::max(run.start, from);
+        const qsizetype end = std::min(run.start + run.length, to);
+        if (start < end)
+            kept.append(NotesRun{start - from, end - start, run.style});
+    }
+    return kept;
+}
+
+// Appends a run, joining it to the previous one when they look the same.
+void appendRun(QList<NotesRun> &runs, const NotesRun &run)
+{
+    if (run.length <= 0)
+        return;
+    if (!runs.isEmpty() && runs.last().style == run.style &&
+        runs.last().start + runs.last().length == run.start)
+        runs.last().length += run.length;
+    else
+        runs.append(run);
+}
+
+bool isDetectedLinkAccepted(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return (scheme == u"http" || scheme == u"https" || scheme == u"mailto") && isSafeLink(url);
+}
+
+qsizetype endOf(const NotesRun &run)
+{
+    return run.start + run.length;
+}
+
+qsizetype endOf(const DetectedLink &link)
+{
+    return link.start + link.length;
+}
+
+// The accepted addresses whose first character has no link from an anchor yet.
+QList<DetectedLink> addressesToLink(const QString &text, const QList<NotesRun> &runs)
+{
+    QList<DetectedLink> accepted;
+    qsizetype run = 0;
+    for (const DetectedLink &link : detectLinks(text)) {
+        if (!isDetectedLinkAccepted(link.url))
+            continue;
+        while (run < runs.size() && endOf(runs[run]) <= link.start)
+            ++run;
+        if (run < runs.size() && !runs[run].style.link)
+            accepted.append(link);
+    }
+    return accepted;
+}
+
+// Gives each address its link over its whole range. Addresses and runs both
+// go left to right without overlap, so one merge pass does it.
+QList<NotesRun> withDetectedLinks(const QString &text, const QList<NotesRun> &runs)
+{
+    const QList<DetectedLink> links = addressesToLink(text, runs);
+    if (links.isEmpty())
+        return runs;
+    QList<NotesRun> linked;
+    qsizetype link = 0;
+    for (const NotesRun &run : runs) {
+        for (qsizetype at = run.start; at < endOf(run);) {
+            while (link < links.size() && endOf(links[link]) <= at)
+                ++link;
+            NotesRunStyle style = run.style;
+            qsizetype pieceEnd = endOf(run);
+            if (link < links.size() && links[link].start <= at) {
+                style.link = links[link].url;
+                pieceEnd = std::min(pieceEnd, endOf(links[link]));
+            } else if (link < links.size()) {
+                pieceEnd = std::min(pieceEnd, links[link].start);
+            }
+            appendRun(linked, NotesRun{at, pieceEnd - at, style});
+            at = pieceEnd;
+        }
+    }
+    return linked;
+}
+
+const QTextBlockFormat &notesBlockFormat()
+{
+    static const QTextBlockFormat format = [] {
+        QTextBlockFormat block;
+        block.setLineHeight(4, QTextBlockFormat::LineDistanceHeight);
+        return block;
+    }();
+    return format;
+}
+
+QTextCharFormat charFormat(const NotesRunStyle &style, const QFont &base, const QPalette &palette)
+{
+    QTextCharFormat format;
+    QFont font = base;
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    format.setFont(font);
+    format.setForeground(palette.color(QPalette::WindowText));
+    format.setFontUnderline(style.underline);
+    if (style.link) {
+        format.setAnchor(true);
+        format.setAnchorHref(style.link->toString(QUrl::FullyEncoded));
+        format.setForeground(palette.color(QPalette::Link));
+        format.setFontUnderline(true);
+    }
+    return format;
+}
+
+} // namespace
+
+EventNotesDocument::EventNotesDocument(const QString &notes)
+{
+    const NotesMarkupReader reader(notes);
+    const QString &read = reader.text();
+    qsizetype end = read.size();
+    while (end > 0 && read[end - 1].isSpace())
+        --end;
+    qsizetype start = 0;
+    while (start < end && read[start].isSpace())
+        ++start;
+    m_text = read.mid(start, end - start);
+    m_runs = withDetectedLinks(m_text, runsWithin(reader.runs(), start, end));
+}
+
+void EventNotesDocument::writeTo(QTextDocument &target, const QPalette &palette) const
+{
+    target.clear();
+    target.setDocumentMargin(0);
+    const QFont base = DorvikTheme::font(DorvikTheme::TextStyle::body);
+    target.setDefaultFont(base);
+    QTextCursor cursor(&target);
+    cursor.setBlockFormat(notesBlockFormat());
+    for (const NotesRun &run : m_runs)
+        cursor.insertText(m_text.mid(run.start, run.length), charFormat(run.style, base, palette));
+}
+
+int EventNotesDocument::height(double width) const
+{
+    // An empty document still lays out one empty line; nothing is used.
+    if (m_text.isEmpty())
+        return 20;
+    QTextDocument layout;
+    writeTo(layout, QPalette());
+    layout.setTextWidth(std::max(width, 1.0));
+    const double used = layout.documentLayout()->documentSize().height();
+    return std::max(int(std::ceil(used)) + 2, 20);
+}

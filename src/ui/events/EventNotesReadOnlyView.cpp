@@ -1,0 +1,58 @@
+#include "ui/events/EventNotesReadOnlyView.h"
+
+#include "ui/events/NotesLinkSafety.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+
+EventNotesReadOnlyView::EventNotesReadOnlyView(QWidget *parent)
+    : QTextBrowser(parent), m_opener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+    setObjectName(QStringLiteral("eventNotesView"));
+    setReadOnly(true);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
+    document()->setDocumentMargin(0);
+    connect(this, &QTextBrowser::anchorClicked, this, &EventNotesReadOnlyView::openLink);
+}
+
+void EventNotesReadOnlyView::setNotes(const EventNotesDocument &notes)
+{
+    if (notes == m_notes)
+        return;
+    m_notes = notes;
+    m_notes.writeTo(*document(), palette());
+}
+
+void EventNotesReadOnlyView::setLinkOpener(LinkOpener opener)
+{
+    m_opener = std::move(opener);
+}
+
+// The notes never name a resource; should anything ask, it gets nothing.
+QVariant EventNotesReadOnlyView::loadResource(int, const QUrl &)
+{
+    return {};
+}
+
+void EventNotesReadOnlyView::changeEvent(QEvent *event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_notes.writeTo(*document(), palette());
+}
+
+// The anchor's target comes back as text from the document; it is checked
+// again rather than trusted.
+void EventNotesReadOnlyView::openLink(const QUrl &url) const
+{
+    if (isSafeLink(url) && m_opener)
+        m_opener(url);
+}

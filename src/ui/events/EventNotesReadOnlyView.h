@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/events/EventNotesDocument.h"
+
+#include <QTextBrowser>
+
+#include <functional>
+
+// Shows an event's notes, selectable but not editable. It opens nothing by
+// itself and loads no resource: a click on a link is checked against the
+// link filter again and only then handed to the opener (the desktop's by
+// default). The view does not size itself; its holder gives it the height
+// of EventNotesDocument::height.
+class EventNotesReadOnlyView : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    using LinkOpener = std::function<void(const QUrl &)>;
+
+    explicit EventNotesReadOnlyView(QWidget *parent = nullptr);
+
+    // Replaces the text only when the notes differ, so that a redraw with the
+    // same notes keeps the selection.
+    void setNotes(const EventNotesDocument &notes);
+    const EventNotesDocument &notes() const { return m_notes; }
+    void setLinkOpener(LinkOpener opener);
+
+    QVariant loadResource(int type, const QUrl &name) override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void openLink(const QUrl &url) const;
+
+    EventNotesDocument m_notes;
+    LinkOpener m_opener;
+};
