@@ -29,6 +29,8 @@ double readingMilliseconds(const QString &notes)
 // unterminated comment openers, each read as a whole.
 int main(int argc, char *argv[])
 {
+    // Fonts lay the document out; no window is shown, so no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const double anchors = readingMilliseconds(u"<a "_s.repeated(hostileSize / 3));
     const double comments = readingMilliseconds(u"<!--"_s.repeated(hostileSize / 4));
