@@ -17,7 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int eventRowHeight = 42;
 constexpr int taskRowHeight = 36;
 constexpr int emptyDayHeight = 110;
 
@@ -39,6 +38,13 @@ void drawElided(QPainter &painter, const QRect &rect, const QString &text, int f
 {
     painter.drawText(rect, flags,
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+}
+
+// The title and the time line between 7 above and below.
+int eventRowHeight()
+{
+    return 7 + QFontMetrics(weighted(DorvikTheme::TextStyle::callout, QFont::Medium)).height() + 2 +
+           QFontMetrics(DorvikTheme::font(DorvikTheme::TextStyle::caption2)).height() + 7;
 }
 
 } // namespace
@@ -68,7 +74,7 @@ QSize DayPanelRowDelegate::sizeHint(const QStyleOptionViewItem &option,
     case DayPanelRowModel::Kind::sectionTitle:
         return {option.rect.width(), PanelSectionTitle::height()};
     case DayPanelRowModel::Kind::event:
-        return {option.rect.width(), eventRowHeight};
+        return {option.rect.width(), eventRowHeight()};
     case DayPanelRowModel::Kind::emptyDay:
         return {option.rect.width(), emptyDayHeight};
     default:

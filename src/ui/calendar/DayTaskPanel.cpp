@@ -86,7 +86,10 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setContentsMargins(19, 5, 5, 15);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(u"QListView { background: transparent; }"_s);
+    // The panel paints the canvas behind the rows.
+    QPalette listPalette = m_list->palette();
+    listPalette.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(listPalette);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         const QRect rect = m_list->visualRect(index);
         activateRow(index.row(),
@@ -210,13 +213,32 @@ QWidget *DayTaskPanel::buildDayTitle()
     m_dateLine->setObjectName(u"dayPanelDateLine"_s);
     m_dateLineLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_dateLine);
     m_dateLineLayout->setContentsMargins(0, 0, 0, 0);
-    m_date = new QLabel(m_dateLine);
+    m_date = new QWidget(m_dateLine);
     m_date->setObjectName(u"dayPanelDate"_s);
-    m_date->setTextFormat(Qt::RichText);
+    auto *dateRow = new QHBoxLayout(m_date);
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->setSpacing(1);
+    QFont numberFont = weighted(DorvikTheme::TextStyle::title, QFont::DemiBold);
+    numberFont.setPixelSize(28);
+    QFont unitFont = numberFont;
+    unitFont.setPixelSize(16);
+    m_month = textLabel(u"dayPanelMonth"_s, numberFont, m_date);
+    m_dayOfMonth = textLabel(u"dayPanelDayOfMonth"_s, numberFont, m_date);
+    auto *monthUnit = textLabel(u"dayPanelMonthUnit"_s, unitFont, m_date);
+    monthUnit->setText(u"月"_s);
+    auto *dayUnit = textLabel(u"dayPanelDayUnit"_s, unitFont, m_date);
+    dayUnit->setText(u"日"_s);
+    // Box layouts have no baseline alignment: lift the units by the
+    // difference of the descents so all four parts share one baseline.
+    const int lift = QFontMetrics(numberFont).descent() - QFontMetrics(unitFont).descent();
+    monthUnit->setContentsMargins(0, 0, 0, lift);
+    dayUnit->setContentsMargins(0, 0, 0, lift);
+    for (QLabel *part : {m_month, monthUnit, m_dayOfMonth, dayUnit})
+        dateRow->addWidget(part, 0, Qt::AlignBottom);
     m_weekday = textLabel(u"dayPanelWeekday"_s,
                           weighted(DorvikTheme::TextStyle::caption, QFont::Medium), m_dateLine);
     DorvikTheme::makeSecondary(*m_weekday);
-    m_dateLineLayout->addWidget(m_date, 0, Qt::AlignBottom);
+    m_dateLineLayout->addWidget(m_date, 0, Qt::AlignLeft | Qt::AlignBottom);
     m_dateLineLayout->addWidget(m_weekday, 0, Qt::AlignBottom | Qt::AlignLeft);
     m_dateLineLayout->addStretch();
     stack->addWidget(m_dateLine);
@@ -348,10 +370,8 @@ void DayTaskPanel::updateHeaderTexts()
     todayPalette.setColor(QPalette::WindowText, todayColor);
     m_todayMark->setPalette(todayPalette);
     if (day.isValid()) {
-        m_date->setText(
-            u"<span style=\"font-size:28px;font-weight:600\">%1</span><span style=\"font-size:16px;font-weight:600\">月</span><span style=\"font-size:28px;font-weight:600\">%2</span><span style=\"font-size:16px;font-weight:600\">日</span>"_s
-                .arg(day.month())
-                .arg(day.day()));
+        m_month->setText(QString::number(day.month()));
+        m_dayOfMonth->setText(QString::number(day.day()));
         m_weekday->setText(QLocale(QLocale::Japanese, QLocale::Japan).dayName(day.dayOfWeek()));
     }
     m_summary->setText(DayPanelContent::daySummary(m_inputs.events, m_inputs.tasks));

@@ -82,7 +82,9 @@ private:
     QLabel *m_todayMark = nullptr;
     QWidget *m_dateLine = nullptr;
     QBoxLayout *m_dateLineLayout = nullptr;
-    QLabel *m_date = nullptr;
+    QWidget *m_date = nullptr;
+    QLabel *m_month = nullptr;
+    QLabel *m_dayOfMonth = nullptr;
     QLabel *m_weekday = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_openCount = nullptr;

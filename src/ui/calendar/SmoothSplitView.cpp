@@ -48,6 +48,12 @@ void SmoothSplitView::setTrailingCollapsed(bool collapsed)
     applyTrailingWidth();
 }
 
+void SmoothSplitView::setPreferredTrailingWidth(double width)
+{
+    m_preferredTrailingWidth = width;
+    m_coordinator.setInitialWidth(width);
+}
+
 void SmoothSplitView::setResetRequest(int request)
 {
     if (m_coordinator.takeResetRequest(request, m_preferredTrailingWidth) &&

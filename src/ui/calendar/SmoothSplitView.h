@@ -22,8 +22,8 @@ public:
 
     void setTrailingCollapsed(bool collapsed);
     bool isTrailingCollapsed() const { return m_coordinator.isCollapsed(); }
-    // Used at the next reset; a new value asks for it again.
-    void setPreferredTrailingWidth(double width) { m_preferredTrailingWidth = width; }
+    // Used at the first application and at each reset.
+    void setPreferredTrailingWidth(double width);
     void setResetRequest(int request);
 
     // The remembered width, applied whenever the pane is shown.

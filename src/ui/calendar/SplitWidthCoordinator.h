@@ -49,6 +49,12 @@ public:
     // the remembered one; a collapsed pane gets it when shown again.
     bool takeResetRequest(int request, double preferredTrailingWidth);
     void setLastResetRequest(int request) { m_lastResetRequest = request; }
+    // The width to start with, as long as none was applied yet.
+    void setInitialWidth(double width)
+    {
+        if (!m_hasAppliedInitialWidth)
+            m_trailingWidth = width;
+    }
 
 private:
     bool scheduleApplication();
