@@ -131,3 +131,35 @@ TaskPointer editTarget(const TaskPointer &task, const QList<TaskPointer> &allTas
 }
 
 } // namespace CalendarVisibleItems
+
+QList<CalendarVisibleItems::TaskPointer>
+CalendarVisibleItems::panelDayTasks(const QList<TaskPointer> &tasks, const QDate &day)
+{
+    const QString key = dayKey(day);
+    QList<TaskPointer> result;
+    for (const auto &task : tasks) {
+        if (task->dueDateKey() == key)
+            result.append(task);
+    }
+    return result;
+}
+
+QList<CalendarVisibleItems::EventPointer>
+CalendarVisibleItems::panelDayEvents(const QList<EventPointer> &events, const QDate &day)
+{
+    const QString key = dayKey(day);
+    QList<EventPointer> result;
+    for (const auto &event : events) {
+        bool onDay = false;
+        if (event->isAllDay()) {
+            const auto &start = event->startDateKey();
+            const auto &end = event->endDateKey();
+            onDay = start && (end ? (*start <= key && key < *end) : *start == key);
+        } else if (const auto &start = event->startAt()) {
+            onDay = LocalTimeResolver::dateIn(*start, QTimeZone::systemTimeZone()) == day;
+        }
+        if (onDay)
+            result.append(event);
+    }
+    return result;
+}

@@ -52,6 +52,13 @@ TaskPointer repeatPreview(const TaskRecord &source, const QString &seriesText,
 // lasts an hour.
 QList<EventPointer> calendarEvents(const QList<QDate> &days, const QList<EventPointer> &loaded);
 
+// Of the shown tasks, those due on `day`, previews included, in their order.
+QList<TaskPointer> panelDayTasks(const QList<TaskPointer> &tasks, const QDate &day);
+// Of the shown events, the all-day ones covering `day` (one without an end
+// key lies on its start day, as in the grids) and the timed ones starting on
+// it, in their order.
+QList<EventPointer> panelDayEvents(const QList<EventPointer> &events, const QDate &day);
+
 // The task an edit of `task` opens: the task itself, or for a repeat preview
 // its source among `allTasks`; null when that source is gone.
 TaskPointer editTarget(const TaskPointer &task, const QList<TaskPointer> &allTasks);

@@ -11,10 +11,12 @@
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/CalendarStatusBar.h"
 #include "ui/calendar/CalendarVisibleItems.h"
+#include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/GridDivider.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/MonthGridDays.h"
+#include "ui/calendar/SmoothSplitView.h"
 #include "ui/calendar/VisibleRangeLoad.h"
 #include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekStart.h"
@@ -36,6 +38,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int paneMargin = 18;
+constexpr double standardPanelWidth = 280;
+constexpr double samplePanelWidth = 224;
 
 QTimeZone zone()
 {
@@ -121,7 +125,11 @@ void WeekCalendarView::buildLayout()
     weekLayout->addWidget(m_weekTimeGrid, 1);
     m_pane->addWidget(m_monthGrid);
     m_pane->addWidget(m_weekPage);
-    middleLayout->addWidget(m_pane);
+    m_dayPanel = new DayTaskPanel(m_settings, m_clock, middle);
+    m_dayPanel->setMinimumWidth(int(SplitWidthCoordinator::minimumTrailingWidth));
+    m_split = new SmoothSplitView(m_pane, m_dayPanel, standardPanelWidth, middle);
+    m_split->setObjectName(u"calendarSplitView"_s);
+    middleLayout->addWidget(m_split);
     column->addWidget(middle, 1);
 
     m_statusBar = new CalendarStatusBar(this);
@@ -286,6 +294,17 @@ void WeekCalendarView::quickAddOnDay(const QDate &day)
         m_inputs.quickAdd(day);
 }
 
+QDate WeekCalendarView::panelDay() const
+{
+    const QList<QDate> days = visibleDays();
+    if (const QDate selected = dayOf(m_navigation.selectedDate); days.contains(selected))
+        return selected;
+    if (const QDate today = dayOf(m_clock.now()); days.contains(today))
+        return today;
+    return m_navigation.displayMode == CalendarDisplayMode::month ? dayOf(m_navigation.monthDate)
+                                                                  : m_navigation.weekStart;
+}
+
 QList<QDate> WeekCalendarView::visibleDays() const
 {
     if (m_navigation.displayMode == CalendarDisplayMode::week)
@@ -308,6 +327,8 @@ void WeekCalendarView::navigationChanged()
 void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
 {
     m_inputs = inputs;
+    m_split->setPreferredTrailingWidth(m_inputs.sampleMode ? samplePanelWidth : standardPanelWidth);
+    m_split->setTrailingCollapsed(m_inputs.isCompactWindow);
     showGridActions();
     updateHeader();
     updateStatus();
@@ -341,6 +362,7 @@ void WeekCalendarView::rederive()
     derived.colorOverrides = m_inputs.colorOverrides;
     m_gridData = std::move(derived);
     showGridData();
+    showDayPanel();
     Q_EMIT gridInputsChanged();
 }
 
@@ -366,6 +388,35 @@ void WeekCalendarView::showGridActions()
     m_weekTimeGrid->setActions(actions);
     m_monthGrid->setThemeAccent(m_inputs.themeAccent);
     m_weekHeader->setThemeAccent(m_inputs.themeAccent);
+}
+
+void WeekCalendarView::showDayPanel()
+{
+    const QDate day = panelDay();
+    DayTaskPanelInputs in;
+    in.day = day;
+    in.allTasks = m_inputs.allTasks;
+    in.tasks = CalendarVisibleItems::panelDayTasks(m_gridData.tasks, day);
+    in.events = CalendarVisibleItems::panelDayEvents(m_gridData.events, day);
+    in.writableCalendarIDs = m_inputs.writableCalendarIDs;
+    in.colorOverrides = m_inputs.colorOverrides;
+    in.themeAccent = m_inputs.themeAccent;
+    in.isShowingCompletionFeedback = m_inputs.isShowingCompletionFeedback;
+    in.toggle = m_inputs.toggle;
+    if (m_inputs.edit)
+        in.edit = [this](const auto &task) { editCalendarTask(task); };
+    in.deleteTask = m_inputs.deleteTask;
+    in.editEvent = m_inputs.editEvent;
+    const QPointer<WeekCalendarView> self(this);
+    in.add = [self, day] {
+        if (self)
+            self->quickAddOnDay(day);
+    };
+    in.resetPanelWidth = [self] {
+        if (self)
+            self->m_split->setResetRequest(++self->m_panelResetRequest);
+    };
+    m_dayPanel->setInputs(in);
 }
 
 CalendarGridActions WeekCalendarView::gridActions() const

@@ -17,12 +17,14 @@ class CalendarHeaderBar;
 class CalendarMessageBanner;
 class CalendarRangeIndex;
 class CalendarStatusBar;
-class GlobalCalendarSearchView;
 class Clock;
+class DayTaskPanel;
+class GlobalCalendarSearchView;
 class ModelContext;
 class MonthCalendarGrid;
 class QStackedWidget;
 class SessionMonitor;
+class SmoothSplitView;
 class Settings;
 class WeekHeader;
 class WeekTimeGrid;
@@ -74,6 +76,9 @@ public:
     void followTodayIfDayChanged();
     // The week's seven days, or the month grid's 42.
     QList<QDate> visibleDays() const;
+    // The day the day panel shows: the selected day when it is visible, else
+    // today when it is, else the shown month's or week's first day.
+    QDate panelDay() const;
 
     // --- What it shows -------------------------------------------------------------
     // The loaded events, in event order, one per remote key.
@@ -97,6 +102,9 @@ public:
     MonthCalendarGrid *monthGrid() const { return m_monthGrid; }
     WeekHeader *weekHeader() const { return m_weekHeader; }
     WeekTimeGrid *weekTimeGrid() const { return m_weekTimeGrid; }
+    // The grid pane beside the day panel.
+    SmoothSplitView *splitView() const { return m_split; }
+    DayTaskPanel *dayPanel() const { return m_dayPanel; }
 
 Q_SIGNALS:
     void gridInputsChanged();
@@ -117,6 +125,7 @@ private:
     void rederive();
     void showGridData();
     void showGridActions();
+    void showDayPanel();
     CalendarReloadKey reloadKey() const;
     void reloadIfKeyChanged();
     void reload();
@@ -150,6 +159,9 @@ private:
     QWidget *m_weekPage = nullptr;
     WeekHeader *m_weekHeader = nullptr;
     WeekTimeGrid *m_weekTimeGrid = nullptr;
+    DayTaskPanel *m_dayPanel = nullptr;
+    SmoothSplitView *m_split = nullptr;
+    int m_panelResetRequest = 0;
     CalendarStatusBar *m_statusBar = nullptr;
     QPointer<GlobalCalendarSearchView> m_search;
 };

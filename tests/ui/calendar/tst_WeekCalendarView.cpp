@@ -9,6 +9,7 @@
 #include "platform/SettingsKeys.h"
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/CalendarMessageBanner.h"
+#include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekHeader.h"
@@ -593,6 +594,46 @@ private Q_SLOTS:
         QTRY_VERIFY(view.isMaximized());
         QTest::mouseDClick(f.find(u"headerZoomArea"_s), Qt::LeftButton);
         QTRY_VERIFY(!view.isMaximized());
+    }
+
+    void panelListsTheSelectedDaysItems()
+    {
+        ScreenFixture f;
+        f.addTimed(u"today"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
+        f.addTimed(u"tomorrow"_s, at(wednesday.addDays(1), QTime(9, 0)),
+                   at(wednesday.addDays(1), QTime(10, 0)));
+        f.addAllDay(u"trip"_s, u"2026-03-03"_s, u"2026-03-05"_s);
+        f.inputs.dataRevision = 1;
+        WeekCalendarView &view = f.make();
+        QCOMPARE(view.panelDay(), wednesday);
+        const auto sections = view.dayPanel()->sections();
+        QCOMPARE(sections.size(), 1);
+        QCOMPARE(keysOf(sections.first().events), (QStringList{u"trip"_s, u"today"_s}));
+        QCOMPARE(f.find<QLabel>(u"dayPanelSummary"_s)->text(), u"予定2件・未完了タスク0件"_s);
+    }
+
+    void panelWidthFollowsSampleMode_data()
+    {
+        QTest::addColumn<bool>("sampleMode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("standard") << false << 280;
+        QTest::newRow("sample mode") << true << 224;
+    }
+    void panelWidthFollowsSampleMode()
+    {
+        QFETCH(bool, sampleMode);
+        QFETCH(int, expected);
+        ScreenFixture f;
+        f.inputs.sampleMode = sampleMode;
+        WeekCalendarView &view = f.make();
+        view.resize(1300, 800);
+        view.show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(view.dayPanel()->width(), expected);
+        f.inputs.isCompactWindow = true;
+        f.refresh();
+        QVERIFY(view.dayPanel()->isHidden());
     }
 };
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/calendar/DayTaskPanelInputs.h"
+
+#include <QStyledItemDelegate>
+
+// Paints the day panel's rows: section headers, event rows with their
+// calendar colour and start, task cards with a completion mark, title and
+// due day, and the free-day notice. Titles are drawn as plain text.
+class DayPanelRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    // Where a task card starts, clear of the section's accent line.
+    static constexpr int cardInset = 17;
+    static constexpr int markWidth = 14 + 16 + 9;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The colours, writable calendars and completion feedback to draw with.
+    void setInputs(const DayTaskPanelInputs &inputs) { m_inputs = inputs; }
+    static QColor eventAccent();
+    static QColor overdueAccent();
+
+    // Whether a click at `x` (row coordinates) lands on a task's completion mark.
+    static bool hitsCompletionMark(int x);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    void paintEvent(QPainter &painter, const QRect &rect, const QPalette &palette,
+                    const CalendarEventRecord &event) const;
+    void paintTask(QPainter &painter, const QRect &rect, const QPalette &palette,
+                   const TaskRecord &task) const;
+    void paintEmptyDay(QPainter &painter, const QRect &rect, const QPalette &palette) const;
+
+    DayTaskPanelInputs m_inputs;
+};

@@ -1,0 +1,47 @@
+#include "ui/calendar/DayPanelRowModel.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/TaskRecord.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+void DayPanelRowModel::setSections(const QList<DayPanelContent::Section> &sections)
+{
+    beginResetModel();
+    m_rows.clear();
+    for (const auto &section : sections) {
+        if (section.kind == DayPanelContent::SectionKind::emptyDay) {
+            m_rows.append({Kind::emptyDay, section.kind, {}, 0, {}, {}});
+            continue;
+        }
+        m_rows.append({Kind::sectionTitle, section.kind, section.title, section.count(), {}, {}});
+        for (const auto &event : section.events)
+            m_rows.append({Kind::event, section.kind, event->title(), 0, {}, event});
+        for (const auto &task : section.tasks) {
+            const Kind kind = task->repeatPreviewSourceID() ? Kind::repeatPreview : Kind::task;
+            m_rows.append({kind, section.kind, task->title(), 0, task, {}});
+        }
+    }
+    endResetModel();
+}
+
+int DayPanelRowModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant DayPanelRowModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (row.kind) {
+    case Kind::emptyDay:
+        return u"予定はありません"_s;
+    case Kind::task:
+    case Kind::repeatPreview:
+        return row.title.isEmpty() ? u"（無題）"_s : row.title;
+    default:
+        return row.title;
+    }
+}

@@ -1,0 +1,493 @@
+#include "ui/calendar/DayTaskPanel.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/DayKey.h"
+#include "model/LocalTimeResolver.h"
+#include "model/TaskRecord.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "ui/calendar/DayPanelRowDelegate.h"
+#include "ui/calendar/DayPanelRowModel.h"
+#include "ui/calendar/GridDivider.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikPrimaryButton.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QLabel *textLabel(const QString &name, QFont font, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+QFont weighted(DorvikTheme::TextStyle style, QFont::Weight weight)
+{
+    QFont font = DorvikTheme::font(style);
+    font.setWeight(weight);
+    return font;
+}
+
+const std::array<std::pair<QString, QString>, 3> sortChoices = {{
+    {DayPanelContent::sortDueAscending, u"日付：昇順"_s},
+    {DayPanelContent::sortDueDescending, u"日付：降順"_s},
+    {DayPanelContent::sortTitle, u"名前：昇順"_s},
+}};
+
+} // namespace
+
+DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_clock(clock)
+{
+    setObjectName(u"dayTaskPanel"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = buildHeader();
+    column->addWidget(m_header);
+    auto *divider = new GridDivider(this);
+    auto *dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(10, 0, 10, 0);
+    dividerRow->addWidget(divider);
+    column->addLayout(dividerRow);
+
+    m_model = new DayPanelRowModel(this);
+    m_delegate = new DayPanelRowDelegate(this);
+    m_list = new QListView(this);
+    m_list->setObjectName(u"dayPanelList"_s);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    // Five around every row makes the ten between rows.
+    m_list->setSpacing(5);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setContentsMargins(19, 5, 5, 15);
+    m_list->viewport()->setAutoFillBackground(false);
+    // The panel paints the canvas behind the rows.
+    QPalette listPalette = m_list->palette();
+    listPalette.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(listPalette);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const QRect rect = m_list->visualRect(index);
+        activateRow(index.row(),
+                    m_list->viewport()->mapFromGlobal(QCursor::pos()).x() - rect.left());
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_list->indexAt(pos);
+        if (!index.isValid())
+            return;
+        if (QMenu *menu = contextMenuForRow(index.row(), this)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_list->viewport()->mapToGlobal(pos));
+        }
+    });
+    column->addWidget(m_list, 1);
+
+    m_addButton = new DorvikPrimaryButton(u"この日に追加"_s, this);
+    m_addButton->setObjectName(u"dayPanelAddButton"_s);
+    m_addButton->setIcon(DorvikTheme::icon(u"plus"_s));
+    connect(m_addButton, &QPushButton::clicked, this, [this] {
+        if (m_inputs.add)
+            m_inputs.add();
+    });
+    auto *addRow = new QHBoxLayout;
+    addRow->setContentsMargins(24, 12, 10, 12);
+    addRow->addWidget(m_addButton);
+    column->addLayout(addRow);
+
+    connectSettings();
+    refresh();
+}
+
+// --- Header ---------------------------------------------------------------------------------
+
+QWidget *DayTaskPanel::buildHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(u"dayPanelHeader"_s);
+    auto *stack = new QVBoxLayout(header);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(4);
+    controls->addWidget(textLabel(u"dayPanelShowLabel"_s,
+                                  weighted(DorvikTheme::TextStyle::callout, QFont::DemiBold),
+                                  header));
+    static_cast<QLabel *>(controls->itemAt(0)->widget())->setText(u"表示"_s);
+    m_segments = new QButtonGroup(header);
+    const std::array<QString, 2> segmentTitles = {u"選択日"_s, u"タスク"_s};
+    for (int value = 0; value < 2; ++value) {
+        auto *segment = new QToolButton(header);
+        segment->setObjectName(value == 0 ? u"dayPanelDaySegment"_s : u"dayPanelTaskSegment"_s);
+        segment->setText(segmentTitles[std::size_t(value)]);
+        segment->setCheckable(true);
+        segment->setAutoRaise(true);
+        segment->setFixedHeight(30);
+        segment->setFont(weighted(DorvikTheme::TextStyle::callout, QFont::DemiBold));
+        m_segments->addButton(segment, value);
+        controls->addWidget(segment);
+    }
+    connect(m_segments, &QButtonGroup::idClicked, this, &DayTaskPanel::setPanelMode);
+    controls->addStretch();
+    m_menuButton = new QToolButton(header);
+    m_menuButton->setObjectName(u"dayPanelMenuButton"_s);
+    m_menuButton->setText(u"…"_s);
+    m_menuButton->setFixedSize(28, 28);
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setToolTip(u"パネル操作"_s);
+    m_menuButton->setAccessibleName(u"パネル操作"_s);
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setMenu(buildPanelMenu());
+    controls->addWidget(m_menuButton);
+    stack->addLayout(controls);
+
+    m_titles = new QStackedWidget(header);
+    m_titles->addWidget(buildDayTitle());
+    m_titles->addWidget(buildTaskListTitle());
+    stack->addWidget(m_titles);
+    return header;
+}
+
+QMenu *DayTaskPanel::buildPanelMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"dayPanelMenu"_s);
+    m_sortMenu = menu->addMenu(u"タスクの並び順"_s);
+    m_sortMenu->setObjectName(u"dayPanelSortMenu"_s);
+    for (const auto &[value, text] : sortChoices) {
+        QAction *action = m_sortMenu->addAction(text);
+        action->setCheckable(true);
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value = value] {
+            m_settings.setValue(SettingsKeys::rightPanelTaskSort, value);
+        });
+    }
+    menu->addSeparator();
+    QAction *reset = menu->addAction(u"パネル幅を標準に戻す"_s);
+    reset->setObjectName(u"dayPanelResetWidth"_s);
+    connect(reset, &QAction::triggered, this, [this] {
+        if (m_inputs.resetPanelWidth)
+            m_inputs.resetPanelWidth();
+    });
+    return menu;
+}
+
+QWidget *DayTaskPanel::buildDayTitle()
+{
+    auto *block = new QWidget(this);
+    auto *stack = new QVBoxLayout(block);
+    QFont todayFont = DorvikTheme::font(DorvikTheme::TextStyle::caption);
+    todayFont.setPixelSize(9);
+    todayFont.setBold(true);
+    todayFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    m_todayMark = textLabel(u"dayPanelTodayMark"_s, todayFont, block);
+    m_todayMark->setText(u"TODAY"_s);
+    m_todayMark->setFixedHeight(11);
+    stack->addWidget(m_todayMark);
+
+    m_dateLine = new QWidget(block);
+    m_dateLine->setObjectName(u"dayPanelDateLine"_s);
+    m_dateLineLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_dateLine);
+    m_dateLineLayout->setContentsMargins(0, 0, 0, 0);
+    m_date = new QWidget(m_dateLine);
+    m_date->setObjectName(u"dayPanelDate"_s);
+    auto *dateRow = new QHBoxLayout(m_date);
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->setSpacing(1);
+    QFont numberFont = weighted(DorvikTheme::TextStyle::title, QFont::DemiBold);
+    numberFont.setPixelSize(28);
+    QFont unitFont = numberFont;
+    unitFont.setPixelSize(16);
+    m_month = textLabel(u"dayPanelMonth"_s, numberFont, m_date);
+    m_dayOfMonth = textLabel(u"dayPanelDayOfMonth"_s, numberFont, m_date);
+    auto *monthUnit = textLabel(u"dayPanelMonthUnit"_s, unitFont, m_date);
+    monthUnit->setText(u"月"_s);
+    auto *dayUnit = textLabel(u"dayPanelDayUnit"_s, unitFont, m_date);
+    dayUnit->setText(u"日"_s);
+    // Box layouts have no baseline alignment: lift the units by the
+    // difference of the descents so all four parts share one baseline.
+    const int lift = QFontMetrics(numberFont).descent() - QFontMetrics(unitFont).descent();
+    monthUnit->setContentsMargins(0, 0, 0, lift);
+    dayUnit->setContentsMargins(0, 0, 0, lift);
+    for (QLabel *part : {m_month, monthUnit, m_dayOfMonth, dayUnit})
+        dateRow->addWidget(part, 0, Qt::AlignBottom);
+    m_weekday = textLabel(u"dayPanelWeekday"_s,
+                          weighted(DorvikTheme::TextStyle::caption, QFont::Medium), m_dateLine);
+    DorvikTheme::makeSecondary(*m_weekday);
+    m_dateLineLayout->addWidget(m_date, 0, Qt::AlignLeft | Qt::AlignBottom);
+    m_dateLineLayout->addWidget(m_weekday, 0, Qt::AlignBottom | Qt::AlignLeft);
+    m_dateLineLayout->addStretch();
+    stack->addWidget(m_dateLine);
+
+    m_summary =
+        textLabel(u"dayPanelSummary"_s, DorvikTheme::font(DorvikTheme::TextStyle::caption), block);
+    DorvikTheme::makeSecondary(*m_summary);
+    m_summary->setToolTip(
+        u"選択した日の予定と、この日に設定された未完了タスクの件数です。実施予定日を過ぎた未完了タスクは、下に保留中のタスクとして別表示します。"_s);
+    stack->addWidget(m_summary);
+    return block;
+}
+
+QWidget *DayTaskPanel::buildTaskListTitle()
+{
+    auto *block = new QWidget(this);
+    auto *stack = new QVBoxLayout(block);
+    auto *source = textLabel(u"dayPanelTaskSource"_s,
+                             weighted(DorvikTheme::TextStyle::caption, QFont::Medium), block);
+    source->setText(u"Google Tasks"_s);
+    DorvikTheme::makeSecondary(*source);
+    QFont titleFont = DorvikTheme::font(DorvikTheme::TextStyle::title);
+    titleFont.setPixelSize(24);
+    titleFont.setWeight(QFont::DemiBold);
+    auto *title = textLabel(u"dayPanelTaskTitle"_s, titleFont, block);
+    title->setText(u"タスク"_s);
+    m_openCount = textLabel(u"dayPanelOpenCount"_s,
+                            DorvikTheme::font(DorvikTheme::TextStyle::caption), block);
+    DorvikTheme::makeSecondary(*m_openCount);
+    stack->addWidget(source);
+    stack->addWidget(title);
+    stack->addWidget(m_openCount);
+    return block;
+}
+
+// --- State ----------------------------------------------------------------------------------
+
+void DayTaskPanel::connectSettings()
+{
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (key == SettingsKeys::rightPanelMode || key == SettingsKeys::showOverdueTasks ||
+            key == SettingsKeys::rightPanelTaskSort)
+            refresh();
+    });
+}
+
+int DayTaskPanel::panelMode() const
+{
+    return int(m_settings.integer(SettingsKeys::rightPanelMode).value_or(0));
+}
+
+void DayTaskPanel::setPanelMode(int mode)
+{
+    if (mode != panelMode())
+        m_settings.setValue(SettingsKeys::rightPanelMode, mode);
+    updateSegments();
+}
+
+QString DayTaskPanel::taskSortMode() const
+{
+    return m_settings.string(SettingsKeys::rightPanelTaskSort)
+        .value_or(DayPanelContent::sortDueAscending);
+}
+
+void DayTaskPanel::setInputs(const DayTaskPanelInputs &inputs)
+{
+    m_inputs = inputs;
+    m_delegate->setInputs(m_inputs);
+    m_addButton->setThemeAccent(m_inputs.themeAccent);
+    refresh();
+}
+
+bool DayTaskPanel::isToday() const
+{
+    return m_inputs.day.isValid() &&
+           m_inputs.day == LocalTimeResolver::dateIn(m_clock.now(), QTimeZone::systemTimeZone());
+}
+
+DayPanelContent::Inputs DayTaskPanel::contentInputs() const
+{
+    DayPanelContent::Inputs in;
+    in.panelMode = panelMode();
+    in.day = m_inputs.day;
+    in.isToday = isToday();
+    in.todayKey = dayKey(LocalTimeResolver::dateIn(m_clock.now(), QTimeZone::systemTimeZone()));
+    in.allTasks = m_inputs.allTasks;
+    in.tasks = m_inputs.tasks;
+    in.events = m_inputs.events;
+    in.showOverdueTasks = m_settings.boolean(SettingsKeys::showOverdueTasks).value_or(true);
+    in.taskSortMode = taskSortMode();
+    in.isShowingCompletionFeedback = m_inputs.isShowingCompletionFeedback;
+    return in;
+}
+
+void DayTaskPanel::refresh()
+{
+    m_sections = DayPanelContent::sections(contentInputs());
+    m_model->setSections(m_sections);
+    updateSegments();
+    updateHeaderTexts();
+}
+
+void DayTaskPanel::updateSegments()
+{
+    const int mode = panelMode();
+    const QColor accent = m_inputs.themeAccent.color;
+    for (QAbstractButton *segment : m_segments->buttons()) {
+        const bool selected = m_segments->id(segment) == mode;
+        segment->setChecked(selected);
+        QPalette palette = segment->palette();
+        palette.setColor(QPalette::ButtonText,
+                         selected ? Qt::white : this->palette().color(QPalette::WindowText));
+        palette.setColor(QPalette::Button, accent);
+        segment->setPalette(palette);
+    }
+    m_titles->setCurrentIndex(mode == DayPanelContent::dayMode ? 0 : 1);
+    const QString sort = taskSortMode();
+    for (QAction *action : m_sortMenu->actions())
+        action->setChecked(action->data().toString() == sort);
+}
+
+void DayTaskPanel::updateHeaderTexts()
+{
+    const QDate day = m_inputs.day;
+    QPalette todayPalette = m_todayMark->palette();
+    QColor todayColor = m_inputs.themeAccent.color;
+    // Kept at its height but invisible on other days.
+    todayColor.setAlpha(isToday() ? 255 : 0);
+    todayPalette.setColor(QPalette::WindowText, todayColor);
+    m_todayMark->setPalette(todayPalette);
+    if (day.isValid()) {
+        m_month->setText(QString::number(day.month()));
+        m_dayOfMonth->setText(QString::number(day.day()));
+        m_weekday->setText(QLocale(QLocale::Japanese, QLocale::Japan).dayName(day.dayOfWeek()));
+    }
+    m_summary->setText(DayPanelContent::daySummary(m_inputs.events, m_inputs.tasks));
+    m_openCount->setText(DayPanelContent::openTaskCount(m_inputs.allTasks));
+    fitDateLine();
+}
+
+// --- Layout ---------------------------------------------------------------------------------
+
+void DayTaskPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOutHeader();
+    fitDateLine();
+}
+
+void DayTaskPanel::layOutHeader()
+{
+    m_isCompactHeader = DayPanelContent::isCompactHeader(height());
+    const double headerHeight = std::max(0.0, DayPanelContent::headerHeight(height()));
+    m_header->setFixedHeight(int(std::lround(headerHeight)));
+    auto *stack = static_cast<QVBoxLayout *>(m_header->layout());
+    stack->setAlignment(m_titles, m_isCompactHeader ? Qt::AlignTop : Qt::AlignVCenter);
+    stack->itemAt(0)->layout()->setContentsMargins(12, m_isCompactHeader ? 2 : 6, 12,
+                                                   m_isCompactHeader ? 2 : 6);
+    for (int i = 0; i < m_titles->count(); ++i) {
+        auto *titleStack = static_cast<QVBoxLayout *>(m_titles->widget(i)->layout());
+        titleStack->setSpacing(m_isCompactHeader ? 1 : 4);
+        titleStack->setContentsMargins(18, m_isCompactHeader ? 0 : 5, 18,
+                                       m_isCompactHeader ? 4 : 6);
+    }
+}
+
+// Side by side when both fit the width, else the weekday under the date.
+void DayTaskPanel::fitDateLine()
+{
+    const int available = width() - 36;
+    const int needed = m_date->sizeHint().width() + 8 + m_weekday->sizeHint().width();
+    const bool fits = needed <= available;
+    m_dateLineLayout->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_dateLineLayout->setSpacing(fits ? 8 : 0);
+}
+
+void DayTaskPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), DorvikPalette::canvas(palette()));
+}
+
+// --- Rows -----------------------------------------------------------------------------------
+
+bool DayTaskPanel::isEditable(const CalendarEventRecord &event) const
+{
+    return m_inputs.writableCalendarIDs.contains(event.calendarID());
+}
+
+void DayTaskPanel::activateRow(int row, int x)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const DayPanelRowModel::Row &item = m_model->row(row);
+    switch (item.kind) {
+    case DayPanelRowModel::Kind::event:
+        if (isEditable(*item.event)) {
+            if (m_inputs.editEvent)
+                m_inputs.editEvent(item.event);
+        } else {
+            m_readOnlyEvent = item.event;
+        }
+        break;
+    case DayPanelRowModel::Kind::task:
+        if (DayPanelRowDelegate::hitsCompletionMark(x)) {
+            if (m_inputs.toggle)
+                m_inputs.toggle(item.task);
+        } else if (m_inputs.edit) {
+            m_inputs.edit(item.task);
+        }
+        break;
+    case DayPanelRowModel::Kind::repeatPreview:
+        if (m_inputs.edit)
+            m_inputs.edit(item.task);
+        break;
+    default:
+        break;
+    }
+}
+
+QMenu *DayTaskPanel::contextMenuForRow(int row, QWidget *parent)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return nullptr;
+    const DayPanelRowModel::Row item = m_model->row(row);
+    if (item.kind == DayPanelRowModel::Kind::event) {
+        auto *menu = new QMenu(parent);
+        connect(menu->addAction(u"詳細を表示"_s), &QAction::triggered, this,
+                [this, event = item.event] { m_readOnlyEvent = event; });
+        if (isEditable(*item.event)) {
+            connect(menu->addAction(u"編集"_s), &QAction::triggered, this,
+                    [this, event = item.event] {
+                        if (m_inputs.editEvent)
+                            m_inputs.editEvent(event);
+                    });
+        } else {
+            menu->addAction(u"このカレンダーは読み取り専用です"_s)->setEnabled(false);
+        }
+        return menu;
+    }
+    if (item.kind == DayPanelRowModel::Kind::task) {
+        auto *menu = new QMenu(parent);
+        QAction *remove = menu->addAction(u"削除"_s);
+        remove->setEnabled(!item.task->isAssigned());
+        connect(remove, &QAction::triggered, this, [this, task = item.task] {
+            if (m_inputs.deleteTask)
+                m_inputs.deleteTask(task);
+        });
+        return menu;
+    }
+    return nullptr;
+}

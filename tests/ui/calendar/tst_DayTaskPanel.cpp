@@ -1,0 +1,255 @@
+#include "model/CalendarEventRecord.h"
+#include "model/LocalTimeResolver.h"
+#include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "ui/calendar/DayPanelContent.h"
+#include "ui/calendar/DayPanelRowModel.h"
+#include "ui/calendar/DayTaskPanel.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using TaskPointer = DayPanelContent::TaskPointer;
+using EventPointer = DayPanelContent::EventPointer;
+
+// Wednesday 4 March 2026, 10:00 in Tokyo.
+const QDate today(2026, 3, 4);
+
+TaskPointer task(const QString &id, const QString &title, std::optional<QString> due,
+                 const QString &status = TaskRecord::statusNeedsAction)
+{
+    return std::make_shared<TaskRecord>(id, u"list"_s, title, std::nullopt, status, due,
+                                        std::nullopt, false, std::nullopt, std::nullopt);
+}
+
+EventPointer makeEvent(const QString &key, const QString &calendar, std::optional<QDateTime> start,
+                       bool allDay = false)
+{
+    return std::make_shared<CalendarEventRecord>(
+        key, calendar, key, u"会議 "_s + key, start,
+        start ? std::optional(start->addSecs(3600)) : std::nullopt,
+        allDay ? std::optional(u"2026-03-04"_s) : std::nullopt,
+        allDay ? std::optional(u"2026-03-05"_s) : std::nullopt, allDay, false, std::nullopt,
+        std::nullopt, std::nullopt);
+}
+
+QDateTime at(int hour)
+{
+    return QDateTime(today, QTime(hour, 0), QTimeZone::systemTimeZone());
+}
+
+QStringList titlesOf(const QList<DayPanelContent::Section> &sections)
+{
+    QStringList titles;
+    for (const auto &section : sections)
+        titles.append(section.kind == DayPanelContent::SectionKind::emptyDay ? u"(empty)"_s
+                                                                             : section.title);
+    return titles;
+}
+
+QStringList idsOf(const QList<TaskPointer> &tasks)
+{
+    QStringList ids;
+    for (const auto &t : tasks)
+        ids.append(t->remoteID());
+    return ids;
+}
+
+struct PanelFixture
+{
+    QTemporaryDir folder;
+    ManualClock clock{QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone())};
+    Settings settings{folder.filePath(u"settings.ini"_s)};
+    DayTaskPanel panel{settings, clock};
+};
+
+} // namespace
+
+class DayTaskPanelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        DorvikTheme::installApplicationLook();
+    }
+
+    void sectionsFollowModeDayAndSetting_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("isToday");
+        QTest::addColumn<bool>("showOverdue");
+        QTest::addColumn<bool>("withDayItems");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList none;
+        QTest::newRow("day, today, overdue on")
+            << 0 << true << true << true
+            << QStringList{u"予定"_s, u"今日のタスク"_s, u"保留中のタスク"_s};
+        QTest::newRow("day, today, overdue off")
+            << 0 << true << false << true << QStringList{u"予定"_s, u"今日のタスク"_s};
+        QTest::newRow("day, other day, overdue on")
+            << 0 << false << true << true << QStringList{u"予定"_s, u"タスク"_s};
+        QTest::newRow("free today, overdue on")
+            << 0 << true << true << false << QStringList{u"保留中のタスク"_s};
+        QTest::newRow("free today, overdue off")
+            << 0 << true << false << false << QStringList{u"(empty)"_s};
+        QTest::newRow("free other day") << 0 << false << true << false << QStringList{u"(empty)"_s};
+        QTest::newRow("tasks, overdue on")
+            << 1 << true << true << true << QStringList{u"保留中のタスク"_s, u"未完了"_s};
+        QTest::newRow("tasks, overdue off")
+            << 1 << false << false << true << QStringList{u"未完了"_s};
+        QTest::newRow("unknown mode") << 7 << true << true << true << none;
+    }
+    void sectionsFollowModeDayAndSetting()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, isToday);
+        QFETCH(bool, showOverdue);
+        QFETCH(bool, withDayItems);
+        QFETCH(QStringList, expected);
+        DayPanelContent::Inputs in;
+        in.panelMode = mode;
+        in.isToday = isToday;
+        in.todayKey = u"2026-03-04"_s;
+        in.showOverdueTasks = showOverdue;
+        const TaskPointer late = task(u"late"_s, u"遅れ"_s, u"2026-03-03"_s);
+        const TaskPointer due = task(u"due"_s, u"今日"_s, u"2026-03-04"_s);
+        in.allTasks = {late, due};
+        if (withDayItems) {
+            in.tasks = {due};
+            in.events = {makeEvent(u"e"_s, u"cal"_s, at(9))};
+        }
+        const auto sections = DayPanelContent::sections(in);
+        QCOMPARE(titlesOf(sections), expected);
+        // An overdue task is never listed again under "未完了".
+        for (const auto &section : sections) {
+            if (section.kind == DayPanelContent::SectionKind::incomplete)
+                QCOMPARE(idsOf(section.tasks), QStringList{u"due"_s});
+        }
+    }
+
+    void tasksSort_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("due ascending")
+            << u"dueAscending"_s << QStringList{u"a2"_s, u"a10"_s, u"b"_s, u"none"_s, u"done"_s};
+        QTest::newRow("unknown value")
+            << u"sideways"_s << QStringList{u"a2"_s, u"a10"_s, u"b"_s, u"none"_s, u"done"_s};
+        QTest::newRow("due descending")
+            << u"dueDescending"_s << QStringList{u"b"_s, u"a2"_s, u"a10"_s, u"none"_s, u"done"_s};
+        QTest::newRow("title") << u"title"_s
+                               << QStringList{u"a2"_s, u"a10"_s, u"b"_s, u"none"_s, u"done"_s};
+    }
+    void tasksSort()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, expected);
+        // The settled completed task comes first in, last out.
+        QList<TaskPointer> tasks = {
+            task(u"done"_s, u"A 0"_s, u"2025-01-01"_s, TaskRecord::statusCompleted),
+            task(u"none"_s, u"Z"_s, std::nullopt), task(u"b"_s, u"Task b"_s, u"2026-01-10"_s),
+            task(u"a10"_s, u"Task 10"_s, u"2026-01-02"_s),
+            task(u"a2"_s, u"task 2"_s, u"2026-01-02"_s)};
+        const auto noFeedback = [](const TaskRecord &) { return false; };
+        std::stable_sort(tasks.begin(), tasks.end(), [&](const auto &a, const auto &b) {
+            return DayPanelContent::taskOrder(*a, *b, mode, noFeedback);
+        });
+        QCOMPARE(idsOf(tasks), expected);
+    }
+
+    void eventsSortAllDayFirst()
+    {
+        DayPanelContent::Inputs in;
+        in.panelMode = DayPanelContent::dayMode;
+        in.events = {
+            makeEvent(u"late"_s, u"c"_s, at(15)), makeEvent(u"none"_s, u"c"_s, std::nullopt),
+            makeEvent(u"early"_s, u"c"_s, at(9)), makeEvent(u"all"_s, u"c"_s, std::nullopt, true)};
+        const auto sections = DayPanelContent::sections(in);
+        QStringList keys;
+        for (const auto &e : sections.first().events)
+            keys.append(e->remoteKey());
+        QCOMPARE(keys, (QStringList{u"all"_s, u"none"_s, u"early"_s, u"late"_s}));
+    }
+
+    void headerHeightFollowsPanelHeight_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("664 is compact") << 664 << true;
+        QTest::newRow("665 is not") << 665 << false;
+    }
+    void headerHeightFollowsPanelHeight()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, compact);
+        PanelFixture f;
+        f.panel.resize(280, height);
+        f.panel.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.panel.isCompactHeader(), compact);
+        QCOMPARE(f.panel.findChild<QWidget *>(u"dayPanelHeader"_s)->height(),
+                 int(std::lround((height - 35) / 6.0 + 30)));
+    }
+
+    void summaryCountsEventsAndOpenTasks()
+    {
+        PanelFixture f;
+        DayTaskPanelInputs in;
+        in.day = today;
+        in.events = {makeEvent(u"a"_s, u"c"_s, at(9)), makeEvent(u"b"_s, u"c"_s, at(11))};
+        in.tasks = {task(u"o"_s, u"開いている"_s, u"2026-03-04"_s),
+                    task(u"d"_s, u"済み"_s, u"2026-03-04"_s, TaskRecord::statusCompleted)};
+        f.panel.setInputs(in);
+        QCOMPARE(f.panel.findChild<QLabel *>(u"dayPanelSummary"_s)->text(),
+                 u"予定2件・未完了タスク1件"_s);
+    }
+
+    void modePersists()
+    {
+        PanelFixture f;
+        QCOMPARE(f.panel.panelMode(), 0);
+        QTest::mouseClick(f.panel.findChild<QWidget *>(u"dayPanelTaskSegment"_s), Qt::LeftButton);
+        QCOMPARE(f.settings.integer(SettingsKeys::rightPanelMode), std::optional<qint64>(1));
+        DayTaskPanel again(f.settings, f.clock);
+        QCOMPARE(again.panelMode(), 1);
+    }
+
+    void readOnlyEventOpensDetailsAndOffersNoEdit()
+    {
+        PanelFixture f;
+        DayTaskPanelInputs in;
+        in.day = today;
+        in.events = {makeEvent(u"ro"_s, u"other"_s, at(9))};
+        int edits = 0;
+        in.editEvent = [&](const EventPointer &) { ++edits; };
+        f.panel.setInputs(in);
+        f.panel.activateRow(1, 40);
+        QCOMPARE(edits, 0);
+        QVERIFY(f.panel.readOnlyEvent());
+        std::unique_ptr<QMenu> menu(f.panel.contextMenuForRow(1, nullptr));
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts.append(action->text());
+        QCOMPARE(texts, (QStringList{u"詳細を表示"_s, u"このカレンダーは読み取り専用です"_s}));
+    }
+};
+
+QTEST_MAIN(DayTaskPanelTest)
+#include "tst_DayTaskPanel.moc"
