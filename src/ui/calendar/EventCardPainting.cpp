@@ -58,11 +58,11 @@ EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplaySty
         }
         break;
     }
-    m_pieces =
-        EventCardPieces(rect, {m_fill, m_borderColor, shape.leadingRadius, shape.trailingRadius,
-                               shape.continuesFromPrevious, shape.continuesToNext});
+    m_tiles =
+        EventCardTiles(rect, {m_fill, m_borderColor, shape.leadingRadius, shape.trailingRadius,
+                              shape.continuesFromPrevious, shape.continuesToNext});
     // Square ends: at two or three pixels wide a rounded end does not show.
-    const QRect card = m_pieces.pixelRect();
+    const QRect card = m_tiles.pixelRect();
     const int barWidth = accentBarWidth(style);
     if (barWidth > 0 && !shape.continuesFromPrevious && card.height() > 4)
         m_accentBar = QRect(card.left(), card.top() + 2, barWidth, card.height() - 4);
@@ -70,7 +70,7 @@ EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplaySty
 
 void EventCardPainting::paint(QPainter &painter) const
 {
-    m_pieces.paint(painter);
+    m_tiles.paint(painter);
     if (!m_accentBar.isEmpty())
         painter.fillRect(m_accentBar, m_eventColor);
 }

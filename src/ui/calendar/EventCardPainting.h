@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/calendar/EventCardPieces.h"
+#include "ui/calendar/EventCardTiles.h"
 #include "ui/window/base/CalendarEventDisplayStyle.h"
 
 #include <QColor>
@@ -16,7 +16,7 @@ class QPalette;
 // The card every grid draws an event on: the display style and the event's
 // colour decide the text colour, the fill, a hairline border and an accent bar
 // at the leading edge. It is worked out once per layout, so that painting it
-// builds nothing; it paints on whole pixels (EventCardPieces).
+// builds nothing; it paints on whole pixels (EventCardTiles).
 class EventCardPainting
 {
 public:
@@ -59,7 +59,7 @@ public:
 
 private:
     QRectF m_rect;
-    EventCardPieces m_pieces;
+    EventCardTiles m_tiles;
     QRect m_accentBar;
     QColor m_fill = Qt::transparent;
     QColor m_borderColor = Qt::transparent;

@@ -1,5 +1,5 @@
 #include "ui/calendar/EventCardPainting.h"
-#include "ui/calendar/EventCardPieces.h"
+#include "ui/calendar/EventCardTiles.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
 #include "ui/window/base/HexColor.h"
@@ -53,8 +53,8 @@ private Q_SLOTS:
     void styles();
     void openSidesKeepOnlyTheirTopAndBottomLines_data();
     void openSidesKeepOnlyTheirTopAndBottomLines();
-    void piecesMatchTheRoundedOutline_data();
-    void piecesMatchTheRoundedOutline();
+    void tilesMatchTheRoundedOutline_data();
+    void tilesMatchTheRoundedOutline();
     void paintsTheFillInsideTheCardOnly();
 };
 
@@ -129,10 +129,10 @@ void tst_EventCardPainting::openSidesKeepOnlyTheirTopAndBottomLines()
     QFETCH(bool, fromPrevious);
     QFETCH(bool, toNext);
     const QColor fill(0xF6, 0xF7, 0xF9);
-    const EventCardPieces pieces(cardRect, {fill, QColor(0, 0, 0, 60), 5, 5, fromPrevious, toNext});
-    const QImage image = paintedOnWhite([&](QPainter &painter) { pieces.paint(painter); });
+    const EventCardTiles tiles(cardRect, {fill, QColor(0, 0, 0, 60), 5, 5, fromPrevious, toNext});
+    const QImage image = paintedOnWhite([&](QPainter &painter) { tiles.paint(painter); });
 
-    const QRect card = pieces.pixelRect();
+    const QRect card = tiles.pixelRect();
     const int middle = card.center().y();
     const QColor interior = image.pixelColor(card.center());
     QCOMPARE(interior, fill);
@@ -156,8 +156,8 @@ void tst_EventCardPainting::openSidesKeepOnlyTheirTopAndBottomLines()
     QCOMPARE(cardLook.contentLeadingInset(), fromPrevious ? 0.0 : 4.0);
 }
 
-// Painting in pieces looks as filling and stroking the rounded outline does.
-void tst_EventCardPainting::piecesMatchTheRoundedOutline_data()
+// Painting in tiles looks as filling and stroking the rounded outline does.
+void tst_EventCardPainting::tilesMatchTheRoundedOutline_data()
 {
     QTest::addColumn<QRectF>("rect");
     QTest::addColumn<int>("radius");
@@ -166,17 +166,16 @@ void tst_EventCardPainting::piecesMatchTheRoundedOutline_data()
     QTest::newRow("tiny") << QRectF(3, 3, 9, 7) << 5;
 }
 
-void tst_EventCardPainting::piecesMatchTheRoundedOutline()
+void tst_EventCardPainting::tilesMatchTheRoundedOutline()
 {
     QFETCH(QRectF, rect);
     QFETCH(int, radius);
     const QColor fill(0x33, 0x66, 0xCC, 200);
     const QColor border(0, 0, 0, 80);
-    const EventCardPieces pieces(rect,
-                                 {fill, border, double(radius), double(radius), false, false});
-    const QImage cut = paintedOnWhite([&](QPainter &painter) { pieces.paint(painter); });
+    const EventCardTiles tiles(rect, {fill, border, double(radius), double(radius), false, false});
+    const QImage cut = paintedOnWhite([&](QPainter &painter) { tiles.paint(painter); });
     const QImage whole = paintedOnWhite([&](QPainter &painter) {
-        const QRectF onPixels(pieces.pixelRect().topLeft(), QSizeF(pieces.pixelRect().size()));
+        const QRectF onPixels(tiles.pixelRect().topLeft(), QSizeF(tiles.pixelRect().size()));
         const double r =
             std::min<double>(radius, std::min(onPixels.width(), onPixels.height()) / 2);
         painter.setRenderHint(QPainter::Antialiasing, true);

@@ -18,7 +18,7 @@ class QPainter;
 // half a pixel wide along the inside of the outline, drawn as one pixel of
 // half the colour's opacity. A side that is open (the card runs on into the
 // next cell) has square corners and no border line down it.
-class EventCardPieces
+class EventCardTiles
 {
 public:
     struct Look
@@ -32,8 +32,8 @@ public:
         bool trailingOpen = false;
     };
 
-    EventCardPieces() = default;
-    EventCardPieces(const QRectF &rect, const Look &look);
+    EventCardTiles() = default;
+    EventCardTiles(const QRectF &rect, const Look &look);
 
     void paint(QPainter &painter) const;
 

@@ -1,4 +1,4 @@
-#include "ui/calendar/EventCardPieces.h"
+#include "ui/calendar/EventCardTiles.h"
 
 #include "ui/calendar/EventCardPainting.h"
 
@@ -53,7 +53,7 @@ QColor halfOpacity(QColor color)
 
 } // namespace
 
-EventCardPieces::EventCardPieces(const QRectF &rect, const Look &look)
+EventCardTiles::EventCardTiles(const QRectF &rect, const Look &look)
     : m_pixelRect(pixelRectOf(rect)), m_look(look)
 {
     const QRect &r = m_pixelRect;
@@ -82,13 +82,13 @@ EventCardPieces::EventCardPieces(const QRectF &rect, const Look &look)
         addBorderLines();
 }
 
-void EventCardPieces::addFill(const QRect &rect, const QColor &color)
+void EventCardTiles::addFill(const QRect &rect, const QColor &color)
 {
     if (color.alpha() > 0)
         addBanded(m_fills, rect, color);
 }
 
-void EventCardPieces::addBanded(QList<Piece> &pieces, const QRect &rect, const QColor &color)
+void EventCardTiles::addBanded(QList<Piece> &pieces, const QRect &rect, const QColor &color)
 {
     if (!rect.isValid() || rect.isEmpty())
         return;
@@ -99,7 +99,7 @@ void EventCardPieces::addBanded(QList<Piece> &pieces, const QRect &rect, const Q
 }
 
 // The straight parts of the hairline; the corners carry their arcs.
-void EventCardPieces::addBorderLines()
+void EventCardTiles::addBorderLines()
 {
     const QRect &r = m_pixelRect;
     const int lead = int(m_look.leadingRadius);
@@ -116,7 +116,7 @@ void EventCardPieces::addBorderLines()
         add(QRect(r.right(), r.top() + trail, 1, r.height() - 2 * trail));
 }
 
-void EventCardPieces::paint(QPainter &painter) const
+void EventCardTiles::paint(QPainter &painter) const
 {
     for (const Piece &piece : m_fills)
         painter.fillRect(piece.rect, piece.color);
@@ -128,7 +128,7 @@ void EventCardPieces::paint(QPainter &painter) const
 }
 
 // A corner painted as the rounded card's outline would be, fill and hairline.
-const QImage &EventCardPieces::cornerImage(const CornerPiece &piece, qreal devicePixelRatio) const
+const QImage &EventCardTiles::cornerImage(const CornerPiece &piece, qreal devicePixelRatio) const
 {
     static QHash<CornerKey, QImage> cache;
     const CornerKey key{m_look.fill.rgba(), m_look.border.rgba(), piece.radius, int(piece.corner),
