@@ -1,3 +1,5 @@
+#include "CalendarTestDays.h"
+
 #include "model/CalendarEventRecord.h"
 #include "model/LocalTimeResolver.h"
 #include "model/TaskRecord.h"
@@ -21,24 +23,6 @@ using TaskPointer = CalendarGridData::TaskPointer;
 using Cell = MonthGridLayout::Cell;
 
 namespace {
-
-void useZone(const QByteArray &zone)
-{
-    qputenv("TZ", zone);
-    tzset();
-}
-
-QDate day(const QString &key)
-{
-    return QDate::fromString(key, u"yyyy-MM-dd"_s);
-}
-
-QDateTime at(const QString &key, const QString &clock)
-{
-    return *LocalTimeResolver::resolve(day(key), QTime::fromString(clock, u"HH:mm"_s),
-                                       QTimeZone::systemTimeZone(),
-                                       LocalTimeResolver::Policy::reject);
-}
 
 EventPointer timedEvent(const QString &id, const QString &title, const QDateTime &start,
                         const QDateTime &end)

@@ -1,3 +1,5 @@
+#include "CalendarTestDays.h"
+
 #include "model/CalendarEventRecord.h"
 #include "model/LocalTimeResolver.h"
 #include "model/TaskRecord.h"
@@ -13,24 +15,6 @@ using MonthGridRules::Segment;
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-
-void useZone(const QByteArray &zone)
-{
-    qputenv("TZ", zone);
-    tzset();
-}
-
-QDate day(const QString &key)
-{
-    return QDate::fromString(key, u"yyyy-MM-dd"_s);
-}
-
-QDateTime at(const QString &key, const QString &clock)
-{
-    return *LocalTimeResolver::resolve(day(key), QTime::fromString(clock, u"HH:mm"_s),
-                                       QTimeZone::systemTimeZone(),
-                                       LocalTimeResolver::Policy::reject);
-}
 
 // A single event of the writable calendar "cal" whose recurrence is known.
 std::shared_ptr<CalendarEventRecord> makeEvent(const QString &id, std::optional<QDateTime> start,
