@@ -6,6 +6,7 @@
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
 #include "platform/UuidText.h"
+#include "ui/calendar/DayBounds.h"
 
 #include <QTimeZone>
 
@@ -148,6 +149,9 @@ QList<CalendarVisibleItems::EventPointer>
 CalendarVisibleItems::panelDayEvents(const QList<EventPointer> &events, const QDate &day)
 {
     const QString key = dayKey(day);
+    // Compared as instants: converting every start to a date in the zone
+    // cost more than the rest of a refresh.
+    const DayBounds bounds = DayBounds::of(day);
     QList<EventPointer> result;
     for (const auto &event : events) {
         bool onDay = false;
@@ -156,7 +160,7 @@ CalendarVisibleItems::panelDayEvents(const QList<EventPointer> &events, const QD
             const auto &end = event->endDateKey();
             onDay = start && (end ? (*start <= key && key < *end) : *start == key);
         } else if (const auto &start = event->startAt()) {
-            onDay = LocalTimeResolver::dateIn(*start, QTimeZone::systemTimeZone()) == day;
+            onDay = bounds.start() <= *start && *start < bounds.end();
         }
         if (onDay)
             result.append(event);

@@ -349,8 +349,11 @@ void DayTaskPanel::updateSegments()
         const bool selected = m_segments->id(segment) == mode;
         segment->setChecked(selected);
         QPalette palette = segment->palette();
-        palette.setColor(QPalette::ButtonText,
-                         selected ? Qt::white : this->palette().color(QPalette::WindowText));
+        const QColor text = selected ? Qt::white : this->palette().color(QPalette::WindowText);
+        if (palette.color(QPalette::ButtonText) == text &&
+            palette.color(QPalette::Button) == accent)
+            continue;
+        palette.setColor(QPalette::ButtonText, text);
         palette.setColor(QPalette::Button, accent);
         segment->setPalette(palette);
     }
@@ -367,8 +370,10 @@ void DayTaskPanel::updateHeaderTexts()
     QColor todayColor = m_inputs.themeAccent.color;
     // Kept at its height but invisible on other days.
     todayColor.setAlpha(isToday() ? 255 : 0);
-    todayPalette.setColor(QPalette::WindowText, todayColor);
-    m_todayMark->setPalette(todayPalette);
+    if (todayPalette.color(QPalette::WindowText) != todayColor) {
+        todayPalette.setColor(QPalette::WindowText, todayColor);
+        m_todayMark->setPalette(todayPalette);
+    }
     if (day.isValid()) {
         m_month->setText(QString::number(day.month()));
         m_dayOfMonth->setText(QString::number(day.day()));
@@ -411,7 +416,11 @@ void DayTaskPanel::fitDateLine()
     const int available = width() - 36;
     const int needed = m_date->sizeHint().width() + 8 + m_weekday->sizeHint().width();
     const bool fits = needed <= available;
-    m_dateLineLayout->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    // Setting even the same spacing asks the whole window for a new layout.
+    if (m_dateLineLayout->direction() == direction && m_dateLineLayout->spacing() == (fits ? 8 : 0))
+        return;
+    m_dateLineLayout->setDirection(direction);
     m_dateLineLayout->setSpacing(fits ? 8 : 0);
 }
 

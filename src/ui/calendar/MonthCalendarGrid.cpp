@@ -88,6 +88,13 @@ void MonthCalendarGrid::setMonth(const QDateTime &monthDate)
     relayout();
 }
 
+void MonthCalendarGrid::showMonth(const QDateTime &monthDate, const CalendarGridData &gridData)
+{
+    m_month = LocalTimeResolver::dateIn(monthDate, QTimeZone::systemTimeZone());
+    m_data = gridData;
+    relayout();
+}
+
 void MonthCalendarGrid::setThemeAccent(const DorvikThemeAccent &accent)
 {
     if (accent == m_accent)

@@ -27,6 +27,8 @@ public:
     void setActions(const CalendarGridActions &actions);
     // The shown month, by any instant in it; days of other months are dimmed.
     void setMonth(const QDateTime &monthDate);
+    // Both at once, laid out once: a new month comes with its own data.
+    void showMonth(const QDateTime &monthDate, const CalendarGridData &gridData);
     void setThemeAccent(const DorvikThemeAccent &accent);
 
     const MonthGridLayout &layout() const { return m_layout; }

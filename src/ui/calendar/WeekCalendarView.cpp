@@ -375,8 +375,7 @@ void WeekCalendarView::showGridData()
         m_weekTimeGrid->setData(m_gridData);
         m_weekTimeGrid->setScrollToNowRequest(m_navigation.scrollToNowRequest);
     } else {
-        m_monthGrid->setMonth(m_navigation.monthDate);
-        m_monthGrid->setData(m_gridData);
+        m_monthGrid->showMonth(m_navigation.monthDate, m_gridData);
     }
 }
 
