@@ -129,6 +129,18 @@ QWidget *CalendarHeaderBar::buildActions()
     connect(searchShortcut, &QShortcut::activated, m_searchButton, &QAbstractButton::click);
     capsule->layout()->addWidget(m_searchButton);
 
+    m_panelButton = new QToolButton(capsule);
+    m_panelButton->setObjectName(u"compactPanelButton"_s);
+    m_panelButton->setAutoRaise(true);
+    m_panelButton->setFixedSize(addButtonSize, addButtonSize);
+    m_panelButton->setIconSize(QSize(16, 16));
+    m_panelButton->setIcon(DorvikTheme::icon(u"sidebar.right"_s));
+    m_panelButton->setAccessibleName(u"選択日のパネルを表示"_s);
+    m_panelButton->setToolTip(u"選択日のパネルを表示"_s);
+    m_panelButton->hide();
+    connect(m_panelButton, &QToolButton::clicked, this, &CalendarHeaderBar::compactPanelToggled);
+    capsule->layout()->addWidget(m_panelButton);
+
     m_addButton = new QToolButton(capsule);
     m_addButton->setObjectName(u"addMenuButton"_s);
     m_addButton->setAutoRaise(true);
@@ -172,6 +184,7 @@ void CalendarHeaderBar::setAccent(const QColor &accent)
 void CalendarHeaderBar::setCompact(bool compact)
 {
     m_actionsFrame->setFixedWidth(compact ? compactActionsWidth : actionsWidth);
+    m_panelButton->setVisible(compact);
 }
 
 void CalendarHeaderBar::setAddMenu(bool canCreateEvent, bool canCreateTask,

@@ -14,7 +14,8 @@ class QToolButton;
 
 // The header row of the calendar screen: the title, the previous / today /
 // next capsule, an empty stretch that maximises the window on a double click,
-// the week/month switch, and the search button and add menu. It only reports what the user
+// the week/month switch, and the search button, the day panel's button (only
+// in a compact window) and the add menu. It only reports what the user
 // chose; the screen moves and the window acts.
 //
 // The navigation buttons carry Ctrl+Left, Ctrl+T and Ctrl+Right for the whole
@@ -31,12 +32,15 @@ public:
     void setDisplayMode(CalendarDisplayMode mode);
     void setAccent(const QColor &accent);
     void setCompact(bool compact);
+    // Under this button the compact window's day panel opens.
+    QToolButton *panelButton() const { return m_panelButton; }
     void setAddMenu(bool canCreateEvent, bool canCreateTask, const QKeySequence &eventKeys,
                     const QKeySequence &taskKeys);
 
 Q_SIGNALS:
     void previousRequested();
     void searchRequested();
+    void compactPanelToggled();
     void todayRequested();
     void nextRequested();
     void displayModeChosen(CalendarDisplayMode mode);
@@ -57,6 +61,7 @@ private:
     DisplayModeControl *m_modeControl = nullptr;
     QWidget *m_actionsFrame = nullptr;
     QToolButton *m_searchButton = nullptr;
+    QToolButton *m_panelButton = nullptr;
     QToolButton *m_addButton = nullptr;
     QAction *m_addEvent = nullptr;
     QAction *m_addTask = nullptr;

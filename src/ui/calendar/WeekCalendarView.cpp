@@ -11,6 +11,7 @@
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/CalendarStatusBar.h"
 #include "ui/calendar/CalendarVisibleItems.h"
+#include "ui/calendar/CompactPanelPopup.h"
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/GridDivider.h"
@@ -30,6 +31,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -145,6 +147,8 @@ void WeekCalendarView::connectSignals()
             &WeekCalendarView::setDisplayMode);
     connect(m_header, &CalendarHeaderBar::searchRequested, this,
             [this] { setShowsGlobalSearch(true); });
+    connect(m_header, &CalendarHeaderBar::compactPanelToggled, this,
+            [this] { setShowsCompactPanel(!showsCompactPanel()); });
     connect(m_header, &CalendarHeaderBar::createEventRequested, this, [this] {
         if (m_inputs.createEvent)
             m_inputs.createEvent();
@@ -329,6 +333,8 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
     m_inputs = inputs;
     m_split->setPreferredTrailingWidth(m_inputs.sampleMode ? samplePanelWidth : standardPanelWidth);
     m_split->setTrailingCollapsed(m_inputs.isCompactWindow);
+    if (!m_inputs.isCompactWindow)
+        setShowsCompactPanel(false);
     showGridActions();
     updateHeader();
     updateStatus();
@@ -391,6 +397,14 @@ void WeekCalendarView::showGridActions()
 
 void WeekCalendarView::showDayPanel()
 {
+    const DayTaskPanelInputs inputs = dayPanelInputs();
+    m_dayPanel->setInputs(inputs);
+    if (m_compactPanel)
+        m_compactPanel->panel()->setInputs(inputs);
+}
+
+DayTaskPanelInputs WeekCalendarView::dayPanelInputs()
+{
     const QDate day = panelDay();
     DayTaskPanelInputs in;
     in.day = day;
@@ -415,7 +429,7 @@ void WeekCalendarView::showDayPanel()
         if (self)
             self->m_split->setResetRequest(++self->m_panelResetRequest);
     };
-    m_dayPanel->setInputs(in);
+    return in;
 }
 
 CalendarGridActions WeekCalendarView::gridActions() const
@@ -555,6 +569,40 @@ void WeekCalendarView::setShowsGlobalSearch(bool shows)
         // finished() forgets the sheet and tells.
         m_search->reject();
     }
+}
+
+bool WeekCalendarView::showsCompactPanel() const
+{
+    return m_compactPanel && m_compactPanel->isVisible();
+}
+
+DayTaskPanel *WeekCalendarView::compactPanel() const
+{
+    return m_compactPanel ? m_compactPanel->panel() : nullptr;
+}
+
+void WeekCalendarView::setShowsCompactPanel(bool shows)
+{
+    shows = shows && m_inputs.isCompactWindow;
+    if (shows == showsCompactPanel())
+        return;
+    if (!shows) {
+        // closed() forgets the popup and tells.
+        m_compactPanel->close();
+        return;
+    }
+    auto *popup = new CompactPanelPopup(m_settings, m_clock, this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->panel()->setInputs(dayPanelInputs());
+    connect(popup, &CompactPanelPopup::closed, this, [this, popup] {
+        if (m_compactPanel != popup)
+            return;
+        m_compactPanel = nullptr;
+        Q_EMIT showsCompactPanelChanged();
+    });
+    m_compactPanel = popup;
+    popup->showUnder(m_header->panelButton());
+    Q_EMIT showsCompactPanelChanged();
 }
 
 void WeekCalendarView::openGlobalSearch()

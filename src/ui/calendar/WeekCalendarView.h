@@ -3,6 +3,7 @@
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/CalendarNavigation.h"
 #include "ui/calendar/CalendarReloadKey.h"
+#include "ui/calendar/DayTaskPanelInputs.h"
 #include "ui/calendar/WeekCalendarInputs.h"
 
 #include <QCoroTask>
@@ -18,6 +19,7 @@ class CalendarMessageBanner;
 class CalendarRangeIndex;
 class CalendarStatusBar;
 class Clock;
+class CompactPanelPopup;
 class DayTaskPanel;
 class GlobalCalendarSearchView;
 class ModelContext;
@@ -105,11 +107,17 @@ public:
     // The grid pane beside the day panel.
     SmoothSplitView *splitView() const { return m_split; }
     DayTaskPanel *dayPanel() const { return m_dayPanel; }
+    // The day panel of a compact window, in a popup under the header's
+    // button; closing the popup clears the state.
+    bool showsCompactPanel() const;
+    void setShowsCompactPanel(bool shows);
+    DayTaskPanel *compactPanel() const;
 
 Q_SIGNALS:
     void gridInputsChanged();
     void isManualSyncingChanged();
     void showsGlobalSearchChanged();
+    void showsCompactPanelChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -126,6 +134,7 @@ private:
     void showGridData();
     void showGridActions();
     void showDayPanel();
+    DayTaskPanelInputs dayPanelInputs();
     CalendarReloadKey reloadKey() const;
     void reloadIfKeyChanged();
     void reload();
@@ -164,4 +173,5 @@ private:
     int m_panelResetRequest = 0;
     CalendarStatusBar *m_statusBar = nullptr;
     QPointer<GlobalCalendarSearchView> m_search;
+    QPointer<CompactPanelPopup> m_compactPanel;
 };

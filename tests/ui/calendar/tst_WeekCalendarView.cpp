@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -634,6 +635,51 @@ private Q_SLOTS:
         f.inputs.isCompactWindow = true;
         f.refresh();
         QVERIFY(view.dayPanel()->isHidden());
+    }
+
+    // The compact window hides the panel beside the grid and offers it in a
+    // popup under the header's button instead; a click elsewhere closes it.
+    void compactWindowOpensThePanelInAPopup()
+    {
+        ScreenFixture f;
+        f.addTimed(u"today"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
+        f.inputs.dataRevision = 1;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *button = f.find<QToolButton>(u"compactPanelButton"_s);
+        QVERIFY(button->isHidden());
+
+        f.inputs.isCompactWindow = true;
+        f.refresh();
+        QVERIFY(button->isVisible());
+        QSignalSpy changes(&view, &WeekCalendarView::showsCompactPanelChanged);
+        button->click();
+        QVERIFY(view.showsCompactPanel());
+        DayTaskPanel *panel = view.compactPanel();
+        QCOMPARE(panel->size(), QSize(320, 560));
+        QCOMPARE(keysOf(panel->sections().first().events), QStringList{u"today"_s});
+        QCOMPARE(panel->findChild<QLabel *>(u"dayPanelSummary"_s)->text(),
+                 u"予定1件・未完了タスク0件"_s);
+
+        // A new event shows in the open popup too.
+        f.addTimed(u"later"_s, at(wednesday, QTime(15, 0)), at(wednesday, QTime(16, 0)));
+        f.inputs.dataRevision = 2;
+        f.refresh();
+        QCOMPARE(keysOf(panel->sections().first().events),
+                 (QStringList{u"today"_s, u"later"_s}));
+
+        QTest::mouseClick(panel->window(), Qt::LeftButton, {}, QPoint(-20, -20));
+        QTRY_VERIFY(!view.showsCompactPanel());
+        QCOMPARE(changes.count(), 2);
+
+        // Leaving the compact width closes the popup and hides its button.
+        button->click();
+        QVERIFY(view.showsCompactPanel());
+        f.inputs.isCompactWindow = false;
+        f.refresh();
+        QTRY_VERIFY(!view.showsCompactPanel());
+        QVERIFY(button->isHidden());
     }
 };
 

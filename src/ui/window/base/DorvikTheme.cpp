@@ -75,6 +75,7 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("checklist"), QStringLiteral("view-task")},
         {QStringLiteral("calendar"), QStringLiteral("view-calendar")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
+        {QStringLiteral("sidebar.right"), QStringLiteral("sidebar-expand-right")},
         {QStringLiteral("repeat"), QStringLiteral("media-playlist-repeat")},
         {QStringLiteral("line.3.horizontal"), QStringLiteral("application-menu")},
         {QStringLiteral("gearshape"), QStringLiteral("configure")},

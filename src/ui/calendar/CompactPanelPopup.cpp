@@ -1,0 +1,61 @@
+#include "ui/calendar/CompactPanelPopup.h"
+
+#include "ui/calendar/DayTaskPanel.h"
+
+#include <QHideEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int gapBelowAnchor = 6;
+
+} // namespace
+
+CompactPanelPopup::CompactPanelPopup(Settings &settings, const Clock &clock, QWidget *parent)
+    : QFrame(parent, Qt::Popup)
+{
+    setObjectName(u"compactDayPanel"_s);
+    setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_panel = new DayTaskPanel(settings, clock, this);
+    m_panel->setFixedSize(panelSize);
+    layout->addWidget(m_panel);
+}
+
+void CompactPanelPopup::showUnder(const QWidget *anchor)
+{
+    m_anchor = anchor;
+    adjustSize();
+    const QPoint bottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
+    QRect frame(QPoint(bottomRight.x() - width(), bottomRight.y() + gapBelowAnchor), size());
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect available = screen->availableGeometry();
+        frame.moveRight(std::min(frame.right(), available.right()));
+        frame.moveLeft(std::max(frame.left(), available.left()));
+        frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+        frame.moveTop(std::max(frame.top(), available.top()));
+    }
+    move(frame.topLeft());
+    show();
+}
+
+// A press on the anchor closes the popup and stops there: passed on, it
+// would click the button and open the popup again.
+void CompactPanelPopup::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    if (m_anchor && m_anchor->rect().contains(m_anchor->mapFromGlobal(global)))
+        setAttribute(Qt::WA_NoMouseReplay);
+    QFrame::mousePressEvent(event);
+}
+
+void CompactPanelPopup::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    Q_EMIT closed();
+}
