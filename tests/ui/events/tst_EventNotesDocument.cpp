@@ -4,6 +4,8 @@
 #include "ui/events/NotesLinkDetector.h"
 #include "ui/events/NotesLinkSafety.h"
 #include "ui/events/NotesMarkupScanner.h"
+#include "ui/events/NotesTagPattern.h"
+#include "ui/events/QuickCaptureNotesDraft.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
@@ -129,6 +131,11 @@ private Q_SLOTS:
     void viewOpensOnlySafeLinks_data();
     void viewOpensOnlySafeLinks();
     void clickOnLinkReachesOpener();
+    void tagTestFollowsThePattern();
+    void tagTestOnHostileInput_data();
+    void tagTestOnHostileInput();
+    void captureDraft_data();
+    void captureDraft();
 };
 
 void tst_EventNotesDocument::reading_data()
@@ -449,6 +456,70 @@ void tst_EventNotesDocument::clickOnLinkReachesOpener()
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(cursor).center());
     QCOMPARE(openedUrls, QList<QUrl>{QUrl(u"https://a.example/"_s)});
     QVERIFY(view.source().isEmpty());
+}
+
+void tst_EventNotesDocument::tagTestFollowsThePattern()
+{
+    static const QRegularExpression tag(
+        uR"re(</?(?:p|br|div|b|strong|i|em|u|a|ul|ol|li|h[1-6]|span)\b[^>]*>)re"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QRandomGenerator random(7);
+    const QString alphabet = u"<<>/pPbrRhH16aiuspanſ _-é\n"_s;
+    for (int i = 0; i < 20000; ++i) {
+        const QString text = randomText(random, alphabet, 16);
+        QVERIFY2(containsNotesTag(text) == tag.match(text).hasMatch(), qPrintable(text));
+    }
+}
+
+void tst_EventNotesDocument::tagTestOnHostileInput_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNotesHtml");
+    const QString openers = u"<p "_s.repeated(hostileSize / 3);
+    QTest::newRow("paragraph openers") << openers << false;
+    QTest::newRow("paragraph openers closed at the end") << openers + u">"_s << true;
+    QTest::newRow("closers before the openers") << u">"_s + openers << false;
+    QTest::newRow("words that only start like tags")
+        << u"<pre> <bold> <h7> <spans>"_s.repeated(hostileSize / 24) << false;
+}
+
+void tst_EventNotesDocument::tagTestOnHostileInput()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNotesHtml);
+    QCOMPARE(containsNotesTag(text), isNotesHtml);
+}
+
+void tst_EventNotesDocument::captureDraft_data()
+{
+    QTest::addColumn<QString>("incoming");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("saved");
+    const QString html = u"<p><b>持ち物</b></p><p>名刺 &amp; 資料</p>"_s;
+    QTest::newRow("plain notes, untouched") << u"a < b"_s << QString() << u"a < b"_s << u"a < b"_s;
+    QTest::newRow("plain notes, edited") << u"メモ"_s << u"メモ2"_s << u"メモ"_s << u"メモ2"_s;
+    QTest::newRow("notes HTML, untouched")
+        << html << QString() << u"持ち物\n\n名刺 & 資料"_s << html;
+    QTest::newRow("notes HTML, edited")
+        << html << u"持ち物\n名刺"_s << u"持ち物\n\n名刺 & 資料"_s << u"持ち物\n名刺"_s;
+    QTest::newRow("a tag name only as a word")
+        << u"<pre>x</pre>"_s << QString() << u"<pre>x</pre>"_s << u"<pre>x</pre>"_s;
+}
+
+void tst_EventNotesDocument::captureDraft()
+{
+    QFETCH(QString, incoming);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, saved);
+    QuickCaptureNotesDraft draft;
+    draft.update(u"<b>前のメモ</b>"_s);
+    draft.update(incoming);
+    QCOMPARE(draft.plainText, shown);
+    if (!typed.isNull())
+        draft.plainText = typed;
+    QCOMPARE(draft.textToSave(), saved);
 }
 
 QTEST_MAIN(tst_EventNotesDocument)
