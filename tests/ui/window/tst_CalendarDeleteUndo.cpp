@@ -7,12 +7,15 @@
 #include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "model/PendingTaskKind.h"
+#include "sync/calendar/CalendarRecordOperations.h"
+#include "sync/calendar/RemoteCalendarEvent.h"
 #include "ui/window/EventActions.h"
 #include "ui/window/EventDeleteConfirmation.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/UndoNoticeBanner.h"
 
 #include <QAction>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void undoInTimeRestoresWithoutDelete();
     void undoAfterConfirmedDeleteRecreatesOnce_data();
     void undoAfterConfirmedDeleteRecreatesOnce();
+    void undoAfterConfirmedDeleteRestoresAnOccurrence();
     void undoWhileDeleteUnsettledChangesNothing_data();
     void undoWhileDeleteUnsettledChangesNothing();
     void undoUnderAnotherAccountDoesNothing_data();
@@ -55,6 +59,9 @@ private Q_SLOTS:
 private:
     // The task or the event, cached and on FakeGoogle.
     void addItem(const QString &kind);
+    // The occurrence on 9 March of a daily series of five, cached as a sync
+    // would have stored it.
+    void addOccurrence();
     void deleteItem(const QString &kind);
     bool isDeletedHere(const QString &kind) const;
     bool isHidden(const QString &kind) const;
@@ -125,6 +132,44 @@ void tst_CalendarDeleteUndo::addItem(const QString &kind)
     m_event->setEndTimeZoneID(u"Asia/Tokyo"_s);
     m_event->setAccessSettingsJSON(u"{}"_s);
     m_event->setNotes(u"議題"_s);
+    m_f->context->insert(m_event);
+    m_f->context->save();
+}
+
+void tst_CalendarDeleteUndo::addOccurrence()
+{
+    const QString calendarID = CalendarEditFixture::calendarID;
+    FakeCalendar calendar;
+    calendar.id = calendarID;
+    calendar.summary = u"仕事"_s;
+    FakeCalendarStore &store = m_f->fake->calendar(CalendarEditFixture::accountA);
+    store.addCalendar(calendar);
+    m_f->addCalendar();
+    const QDateTime first(QDate(2026, 3, 7), QTime(0, 0), Qt::UTC);
+    const auto time = [](const QDateTime &at) {
+        return QJsonObject{{u"dateTime"_s, at.toString(Qt::ISODate)}, {u"timeZone"_s, u"UTC"_s}};
+    };
+    const QString seriesID =
+        store
+            .insertEvent(calendarID, {{u"summary"_s, u"朝会"_s},
+                                      {u"start"_s, time(first)},
+                                      {u"end"_s, time(first.addSecs(1800))},
+                                      {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=DAILY;COUNT=5"_s}}})
+            .value(u"id"_s)
+            .toString();
+    const RemoteCalendarEvent remote =
+        RemoteCalendarEvent::fromJson(store.event(calendarID, seriesID + u"_20260309T000000Z"_s));
+    const auto instant = [](const RemoteEventTime &at) {
+        return QDateTime::fromString(at.dateTime.value_or(QString()), Qt::ISODate);
+    };
+    m_event = std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(calendarID, remote.id), calendarID, remote.id,
+        remote.summary.value_or(QString()), instant(remote.start), instant(remote.end),
+        std::nullopt, std::nullopt, false, false, std::nullopt, remote.updated, std::nullopt);
+    m_event->setDetailsSynced(true);
+    m_event->setOptionsSynced(true);
+    CalendarRecordOperations::applyAccessSettings(*m_event, remote);
+    CalendarRecordOperations::applyRemoteZonesAndRecurrence(*m_event, remote);
     m_f->context->insert(m_event);
     m_f->context->save();
 }
@@ -289,6 +334,35 @@ void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteRecreatesOnce()
     QCOMPARE(view.undoStack().count(), 0);
     m_f->pressUndo();
     QCOMPARE(createRows(kind), 1);
+}
+
+// A deleted occurrence is brought back in its series, not made again as an
+// event of its own.
+void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteRestoresAnOccurrence()
+{
+    addOccurrence();
+    QVERIFY(m_event->recurringEventID());
+    const QString calendarID = CalendarEditFixture::calendarID;
+    const FakeCalendarStore &store = m_f->fake->calendar(CalendarEditFixture::accountA);
+    deleteItem(u"event"_s);
+    QVERIFY(isHidden(u"event"_s));
+    m_f->clock->advance(9s);
+    QTRY_COMPARE(deleteRows(u"event"_s), 0);
+    QCOMPARE(store.event(calendarID, m_event->remoteID()).value(u"status"_s).toString(),
+             u"cancelled"_s);
+
+    m_f->pressUndo();
+    QVERIFY(!isHidden(u"event"_s));
+    QVERIFY(!m_event->localDeletedAt());
+    QCOMPARE(createRows(u"event"_s), 0);
+    QCOMPARE(m_f->calendarRows(PendingCalendarKind::restoreInstance).size(), 1);
+    // The window's fixture holds every PATCH: the restore is one.
+    QTRY_COMPARE(m_f->fake->heldCount(), 1);
+    m_f->fake->releaseHeld();
+    QTRY_COMPARE(store.event(calendarID, m_event->remoteID()).value(u"status"_s).toString(),
+                 u"confirmed"_s);
+    QTRY_VERIFY(m_f->calendarRows(PendingCalendarKind::restoreInstance).isEmpty());
+    QCOMPARE(m_f->requests(u"calendar.events.insert"_s), 0);
 }
 
 void tst_CalendarDeleteUndo::undoWhileDeleteUnsettledChangesNothing_data()
