@@ -4,10 +4,12 @@
 #include "model/LocalTimeResolver.h"
 #include "platform/Clock.h"
 #include "ui/calendar/CalendarGridAccessible.h"
+#include "ui/calendar/MonthDragOverlay.h"
 
-#include <QDrag>
+#include <QApplication>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,13 +21,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// A press that moves this far becomes a drag; less stays a click.
-constexpr int dragDistance = 4;
-
-} // namespace
-
 MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
     : QWidget(parent), m_clock(clock)
 {
@@ -35,6 +30,15 @@ MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
     setMouseTracking(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &MonthCalendarGrid::showMenu);
+    // Owned by the grid as its child; it follows the state on its own.
+    new MonthDragOverlay(m_dragState, this);
+    connect(&m_dragState, &MonthDragState::identifierChanged, this,
+            &MonthCalendarGrid::followDragState);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive)
+                    m_dragState.clear();
+            });
     relayout();
 }
 
@@ -70,6 +74,9 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
 
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)
 {
+    // A row lifted from another month's days has no day here to land on.
+    if (gridData.days != m_data.days)
+        m_dragState.clear();
     m_data = gridData;
     relayout();
 }
@@ -125,13 +132,14 @@ void MonthCalendarGrid::relayout()
     inputs.palette = palette();
     m_layout = MonthGridLayout(inputs);
     m_hasPress = false;
+    followDraggedRow();
     update();
 }
 
 void MonthCalendarGrid::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_layout.paint(painter);
+    m_layout.paint(painter, m_dragState.identifier());
 }
 
 void MonthCalendarGrid::resizeEvent(QResizeEvent *event)
@@ -150,6 +158,9 @@ void MonthCalendarGrid::changeEvent(QEvent *event)
 
 bool MonthCalendarGrid::event(QEvent *event)
 {
+    // Leaving the window ends a drag: its release may never come back here.
+    if (event->type() == QEvent::WindowDeactivate)
+        m_dragState.clear();
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     auto *help = static_cast<QHelpEvent *>(event);
@@ -169,6 +180,7 @@ void MonthCalendarGrid::mousePressEvent(QMouseEvent *event)
         return;
     m_pressPosition = event->position().toPoint();
     m_press = m_layout.hitTest(event->position());
+    beginGesture(event->position());
     updateHoverCursor(m_pressPosition);
 }
 
@@ -179,16 +191,21 @@ void MonthCalendarGrid::mouseMoveEvent(QMouseEvent *event)
         updateHoverCursor(position);
         return;
     }
-    if (!m_hasPress || (position - m_pressPosition).manhattanLength() < dragDistance)
-        return;
-    m_hasPress = false;
-    if (const MonthItemRow *row = m_layout.row(m_press); row && row->dragPayload())
-        startDrag(*row);
+    if (m_dragSource)
+        m_dragSource->move(event->position(), m_dragState, devicePixelRatioF());
+    const bool isDrag = m_dragSource
+                            ? m_dragSource->isDragging()
+                            : MonthDragSource::isPastThreshold(m_pressPosition, event->position());
+    if (isDrag)
+        m_hasPress = false;
 }
 
 void MonthCalendarGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!m_hasPress || event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton)
+        return;
+    endGesture(event->position());
+    if (!m_hasPress)
         return;
     m_hasPress = false;
     const MonthGridLayout::Hit hit = m_layout.hitTest(event->position());
@@ -196,10 +213,33 @@ void MonthCalendarGrid::mouseReleaseEvent(QMouseEvent *event)
         click(hit);
 }
 
-void MonthCalendarGrid::mouseDoubleClickEvent(QMouseEvent *)
+void MonthCalendarGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // Only single clicks act; the second press of a double click does nothing.
+    // Only single clicks act; the second press of a double click does nothing
+    // but may still start a drag.
     m_hasPress = false;
+    if (event->button() == Qt::LeftButton)
+        beginGesture(event->position());
+}
+
+bool MonthCalendarGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    const bool isEscape = (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+                          static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    if (!isEscape || !m_dragState.identifier())
+        return QWidget::eventFilter(watched, event);
+    // Taken before any shortcut or focused field can use it.
+    event->accept();
+    if (type == QEvent::KeyPress)
+        m_dragState.clear();
+    return true;
+}
+
+void MonthCalendarGrid::hideEvent(QHideEvent *event)
+{
+    endDrag();
+    QWidget::hideEvent(event);
 }
 
 void MonthCalendarGrid::click(const MonthGridLayout::Hit &hit)
@@ -216,16 +256,65 @@ void MonthCalendarGrid::click(const MonthGridLayout::Hit &hit)
     }
 }
 
-void MonthCalendarGrid::startDrag(const MonthItemRow &row)
+void MonthCalendarGrid::beginGesture(QPointF position)
 {
-    auto *mime = new QMimeData;
-    mime->setText(*row.dragPayload());
-    auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
-    const QRect source = row.rect().toAlignedRect();
-    drag->setPixmap(grab(source));
-    drag->setHotSpot(m_pressPosition - source.topLeft());
-    drag->exec(Qt::MoveAction);
+    endDrag();
+    const MonthGridLayout::Hit hit = m_layout.hitTest(position);
+    if (const MonthItemRow *row = m_layout.row(hit))
+        m_dragSource.emplace(*row, m_layout.cells().at(hit.cell).day, position);
+}
+
+void MonthCalendarGrid::endGesture(QPointF position)
+{
+    if (!m_dragSource)
+        return;
+    const std::optional<QString> identifier = m_dragSource->release(m_dragState);
+    m_dragSource.reset();
+    if (identifier)
+        dropLifted(*identifier, position);
+}
+
+void MonthCalendarGrid::dropLifted(const QString &identifier, QPointF position)
+{
+    // Over the header, on a separator line or outside the grid: no day, no move.
+    const std::optional<int> index =
+        MonthGridRules::dayIndex(position.x(), position.y(), width(), height());
+    if (index && *index < m_data.days.size())
+        applyDrop(identifier, m_data.days.at(*index));
+}
+
+void MonthCalendarGrid::followDraggedRow()
+{
+    if (!m_dragSource)
+        return;
+    for (const MonthGridLayout::Cell &cell : m_layout.cells()) {
+        if (cell.day != m_dragSource->day())
+            continue;
+        for (const MonthItemRow &row : cell.rows) {
+            if (row.dragPayload() == m_dragSource->identifier()) {
+                m_dragSource->follow(row);
+                return;
+            }
+        }
+    }
+    // The row is gone, and its drag with it.
+    endDrag();
+}
+
+void MonthCalendarGrid::endDrag()
+{
+    m_dragSource.reset();
+    m_dragState.clear();
+}
+
+void MonthCalendarGrid::followDragState()
+{
+    // While a row floats, Escape ends the drag wherever the focus is.
+    if (m_dragState.identifier())
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+    update();
 }
 
 void MonthCalendarGrid::updateHoverCursor(QPoint position)

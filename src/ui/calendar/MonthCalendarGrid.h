@@ -2,6 +2,8 @@
 
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/MonthDragSource.h"
+#include "ui/calendar/MonthDragState.h"
 #include "ui/calendar/MonthGridLayout.h"
 #include "ui/window/base/DorvikThemeAccent.h"
 
@@ -9,13 +11,17 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <optional>
+
 class Clock;
 class QMenu;
 
 // The month: a weekday header and six week rows of day cells, each with as
 // many of the day's tasks and events as fit and the count of the rest. It
-// changes nothing itself; every change is one of the window's actions. Texts
-// dropped on a cell move an event or a task there.
+// changes nothing itself; every change is one of the window's actions. A row
+// dragged onto another day, or a text dropped on a cell, moves its event or
+// task there. The drag stays inside the grid: Escape, leaving the window, a
+// new month or hiding the grid ends it without a move.
 class MonthCalendarGrid : public QWidget, public AccessibleGridItems
 {
     Q_OBJECT
@@ -32,6 +38,8 @@ public:
     void setThemeAccent(const DorvikThemeAccent &accent);
 
     const MonthGridLayout &layout() const { return m_layout; }
+    // The row floating under the pointer, if any.
+    const MonthDragState &dragState() const { return m_dragState; }
 
     // The rows of all cells in order: a task is a check box, anything else a button.
     QAccessible::Role accessibleGridRole() const override { return QAccessible::Table; }
@@ -52,6 +60,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -59,7 +69,12 @@ protected:
 private:
     void relayout();
     void click(const MonthGridLayout::Hit &hit);
-    void startDrag(const MonthItemRow &row);
+    void beginGesture(QPointF position);
+    void endGesture(QPointF position);
+    void dropLifted(const QString &identifier, QPointF position);
+    void followDraggedRow();
+    void followDragState();
+    void endDrag();
     void showMenu(QPoint position);
     void applyDrop(const QString &text, QDate day);
     bool isOverCell(QPoint position) const;
@@ -75,4 +90,6 @@ private:
     QPoint m_pressPosition;
     bool m_hasPress = false;
     bool m_ownsCursor = false;
+    MonthDragState m_dragState;
+    std::optional<MonthDragSource> m_dragSource;
 };

@@ -3,6 +3,7 @@
 #include "model/DayKey.h"
 #include "ui/calendar/DayItems.h"
 #include "ui/calendar/GridHelpers.h"
+#include "ui/calendar/MonthDragSource.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
 
@@ -201,7 +202,7 @@ void MonthGridLayout::placeOverflow(Cell &cell, double top) const
                                   top + (overflowHeight - cell.overflowText.size().height()) / 2);
 }
 
-void MonthGridLayout::paint(QPainter &painter) const
+void MonthGridLayout::paint(QPainter &painter, const std::optional<QString> &lifted) const
 {
     painter.setFont(m_headerFont);
     for (const HeaderLabel &label : m_header) {
@@ -209,12 +210,13 @@ void MonthGridLayout::paint(QPainter &painter) const
         painter.drawStaticText(label.origin, label.text);
     }
     for (const Cell &cell : m_cells)
-        paintCell(painter, cell);
+        paintCell(painter, cell, lifted);
     for (const QRectF &separator : m_separators)
         painter.fillRect(separator, m_separatorColor);
 }
 
-void MonthGridLayout::paintCell(QPainter &painter, const Cell &cell) const
+void MonthGridLayout::paintCell(QPainter &painter, const Cell &cell,
+                                const std::optional<QString> &lifted) const
 {
     painter.save();
     painter.setClipRect(cell.rect);
@@ -232,8 +234,11 @@ void MonthGridLayout::paintCell(QPainter &painter, const Cell &cell) const
     painter.setFont(m_labelFont);
     painter.setPen(cell.labelColor);
     painter.drawStaticText(cell.labelOrigin, cell.label);
-    for (const MonthItemRow &row : cell.rows)
+    for (const MonthItemRow &row : cell.rows) {
+        painter.setOpacity(MonthDragSource::opacityOf(row, lifted));
         row.paint(painter);
+    }
+    painter.setOpacity(1);
     if (cell.hiddenCount > 0) {
         painter.setFont(m_rowFont);
         painter.setPen(m_overflowColor);

@@ -12,6 +12,8 @@
 #include <QSizeF>
 #include <QStaticText>
 
+#include <optional>
+
 class QPainter;
 
 // Where everything of the month grid goes, worked out whenever its data, size,
@@ -74,7 +76,9 @@ public:
     MonthGridLayout() = default;
     explicit MonthGridLayout(const Inputs &inputs);
 
-    void paint(QPainter &painter) const;
+    // Rows of the item whose payload is `lifted` are drawn faded: their image
+    // floats above the grid.
+    void paint(QPainter &painter, const std::optional<QString> &lifted = std::nullopt) const;
     // What lies under `point`: nothing over the header, on a separator or
     // outside the grid.
     Hit hitTest(QPointF point) const;
@@ -94,7 +98,7 @@ private:
                    const QHash<QString, QList<MonthGridRules::EventPointer>> &eventsByDay) const;
     void placeLabel(Cell &cell, const Inputs &inputs) const;
     void placeOverflow(Cell &cell, double top) const;
-    void paintCell(QPainter &painter, const Cell &cell) const;
+    void paintCell(QPainter &painter, const Cell &cell, const std::optional<QString> &lifted) const;
 
     QSizeF m_size;
     double m_rowHeight = 1;

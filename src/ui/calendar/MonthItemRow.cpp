@@ -185,7 +185,7 @@ void MonthItemRow::paintTask(QPainter &painter) const
 {
     painter.save();
     if (m_isCompleted)
-        painter.setOpacity(completedOpacity);
+        painter.setOpacity(painter.opacity() * completedOpacity);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(m_outlinePen);
     painter.setBrush(m_fill);
