@@ -74,11 +74,16 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
 
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)
 {
+    takeData(gridData);
+    relayout();
+}
+
+void MonthCalendarGrid::takeData(const CalendarGridData &gridData)
+{
     // A row lifted from another month's days has no day here to land on.
     if (gridData.days != m_data.days)
         m_dragState.clear();
     m_data = gridData;
-    relayout();
 }
 
 void MonthCalendarGrid::setActions(const CalendarGridActions &actions)
@@ -98,7 +103,7 @@ void MonthCalendarGrid::setMonth(const QDateTime &monthDate)
 void MonthCalendarGrid::showMonth(const QDateTime &monthDate, const CalendarGridData &gridData)
 {
     m_month = LocalTimeResolver::dateIn(monthDate, QTimeZone::systemTimeZone());
-    m_data = gridData;
+    takeData(gridData);
     relayout();
 }
 

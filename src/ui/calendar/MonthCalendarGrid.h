@@ -67,6 +67,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void takeData(const CalendarGridData &gridData);
     void relayout();
     void click(const MonthGridLayout::Hit &hit);
     void beginGesture(QPointF position);

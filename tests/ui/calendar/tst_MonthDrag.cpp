@@ -180,8 +180,9 @@ void interrupt(Fixture &fixture, const QString &how)
         QEvent deactivate(QEvent::WindowDeactivate);
         QCoreApplication::sendEvent(&fixture.grid, &deactivate);
     } else if (how == u"new month") {
+        // As the screen moves on: the month and its data at once.
         fixture.data.days = monthGridDays(day(u"2026-06-01"_s), 1);
-        fixture.grid.setData(fixture.data);
+        fixture.grid.showMonth(at(u"2026-06-15"_s, u"00:00"_s), fixture.data);
     } else if (how == u"hide") {
         fixture.grid.hide();
     } else if (how == u"sync keeps the row") {
