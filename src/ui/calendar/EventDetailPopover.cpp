@@ -176,10 +176,7 @@ void EventDetailPopover::applyMeasuredHeight(double height)
         return;
     m_measuredBodyHeight = next;
     m_scroll->setFixedHeight(bodyHeight());
-    if (isVisible())
-        refit();
-    else
-        adjustSize();
+    refit();
 }
 
 bool EventDetailPopover::eventFilter(QObject *watched, QEvent *event)

@@ -35,6 +35,7 @@ MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
     setMouseTracking(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &MonthCalendarGrid::showMenu);
+    m_popovers = new CalendarDetailPopovers(this);
     relayout();
 }
 
@@ -77,6 +78,7 @@ void MonthCalendarGrid::setData(const CalendarGridData &gridData)
 void MonthCalendarGrid::setActions(const CalendarGridActions &actions)
 {
     m_actions = actions;
+    m_popovers->setActions(actions);
 }
 
 void MonthCalendarGrid::setMonth(const QDateTime &monthDate)
@@ -93,6 +95,7 @@ void MonthCalendarGrid::setThemeAccent(const DorvikThemeAccent &accent)
     if (accent == m_accent)
         return;
     m_accent = accent;
+    m_popovers->setThemeAccent(accent);
     relayout();
 }
 
@@ -118,6 +121,13 @@ void MonthCalendarGrid::relayout()
     inputs.palette = palette();
     m_layout = MonthGridLayout(inputs);
     m_hasPress = false;
+    m_popovers->refresh(m_data, [this](QDate day) -> std::optional<QList<DayCalendarItem>> {
+        for (const MonthGridLayout::Cell &cell : m_layout.cells()) {
+            if (cell.day == day)
+                return cell.items;
+        }
+        return std::nullopt;
+    });
     update();
 }
 
@@ -206,7 +216,21 @@ void MonthCalendarGrid::click(const MonthGridLayout::Hit &hit)
     } else if (hit.region == Region::row && row &&
                row->kind() == MonthItemRow::Kind::repeatPreview && m_actions.edit) {
         m_actions.edit(row->item().task());
+    } else if (hit.region == Region::row && row) {
+        openDetails(*row, m_layout.cells().at(hit.cell).rect.toAlignedRect());
+    } else if (hit.region == Region::overflow) {
+        const MonthGridLayout::Cell &cell = m_layout.cells().at(hit.cell);
+        m_popovers->openDay(cell.day, cell.items, cell.overflowRect.toAlignedRect());
     }
+}
+
+// A row's details open beside its whole cell.
+void MonthCalendarGrid::openDetails(const MonthItemRow &row, const QRect &cell)
+{
+    if (row.kind() == MonthItemRow::Kind::task)
+        m_popovers->openTask(row.item().task(), cell);
+    else if (row.kind() == MonthItemRow::Kind::event)
+        m_popovers->openEvent(row.item().event(), cell);
 }
 
 void MonthCalendarGrid::startDrag(const MonthItemRow &row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/calendar/AccessibleGridItems.h"
+#include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/MonthGridLayout.h"
 #include "ui/window/base/DorvikThemeAccent.h"
@@ -30,6 +31,8 @@ public:
     void setThemeAccent(const DorvikThemeAccent &accent);
 
     const MonthGridLayout &layout() const { return m_layout; }
+    // The details and day lists opened from the rows and counts.
+    CalendarDetailPopovers &popovers() const { return *m_popovers; }
 
     // The rows of all cells in order: a task is a check box, anything else a button.
     QAccessible::Role accessibleGridRole() const override { return QAccessible::Table; }
@@ -57,6 +60,7 @@ protected:
 private:
     void relayout();
     void click(const MonthGridLayout::Hit &hit);
+    void openDetails(const MonthItemRow &row, const QRect &cell);
     void startDrag(const MonthItemRow &row);
     void showMenu(QPoint position);
     void applyDrop(const QString &text, QDate day);
@@ -69,6 +73,7 @@ private:
     QDate m_month;
     DorvikThemeAccent m_accent = DorvikThemeAccent::standard();
     MonthGridLayout m_layout;
+    CalendarDetailPopovers *m_popovers = nullptr;
     MonthGridLayout::Hit m_press;
     QPoint m_pressPosition;
     bool m_hasPress = false;

@@ -15,7 +15,9 @@ QPushButton *makeDeleteButton(QWidget *parent)
     button->setObjectName(QStringLiteral("deleteButton"));
     button->setFlat(true);
     QPalette destructive = button->palette();
-    destructive.setColor(QPalette::ButtonText, DorvikPalette::errorRed());
+    // Disabled keeps the style's dimmed text, so a refused delete looks refused.
+    destructive.setColor(QPalette::Active, QPalette::ButtonText, DorvikPalette::errorRed());
+    destructive.setColor(QPalette::Inactive, QPalette::ButtonText, DorvikPalette::errorRed());
     button->setPalette(destructive);
     return button;
 }

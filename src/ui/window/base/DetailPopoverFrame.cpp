@@ -3,6 +3,7 @@
 #include "ui/window/base/DorvikPalette.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -48,7 +49,15 @@ void DetailPopoverFrame::showBeside(const QRect &globalAnchor)
 
 void DetailPopoverFrame::refit()
 {
-    adjustSize();
+    // adjustSize would wrap the text at the unwrapped width and then narrow
+    // the frame to its fixed width, cutting the last lines off; the height
+    // is taken at the frame's own width instead.
+    const int width = minimumWidth() == maximumWidth() ? minimumWidth() : sizeHint().width();
+    const QLayout *frameLayout = layout();
+    const int height = frameLayout && frameLayout->hasHeightForWidth()
+                           ? frameLayout->totalHeightForWidth(width)
+                           : sizeHint().height();
+    resize(width, height);
     const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
     if (!screen && parentWidget())
         screen = parentWidget()->screen();
@@ -68,6 +77,16 @@ void DetailPopoverFrame::closeThen(std::function<void()> action)
         if (action)
             action();
     });
+}
+
+// Content that grows or shrinks after opening (a group expanded, wrapped text
+// measured) resizes the popover and keeps it on the screen.
+bool DetailPopoverFrame::event(QEvent *event)
+{
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        refit();
+    return handled;
 }
 
 void DetailPopoverFrame::showEvent(QShowEvent *event)
