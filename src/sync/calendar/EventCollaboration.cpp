@@ -5,16 +5,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QString meetingHost = u"meet.google.com"_s;
-
-} // namespace
-
 std::optional<QUrl> safeHTTPSURL(const std::optional<QString> &text)
 {
     // Task links and event addresses are opened under the same rule.
     return taskLinkHTTPSURL(text);
+}
+
+const QString &EventCollaboration::meetingHost()
+{
+    static const QString host = u"meet.google.com"_s;
+    return host;
 }
 
 std::optional<QUrl> EventCollaboration::joinURL() const
@@ -28,7 +28,7 @@ std::optional<QUrl> EventCollaboration::joinURL() const
         }
     }
     const std::optional<QUrl> hangout = safeHTTPSURL(hangoutLink);
-    if (hangout && hangout->host().toLower() == meetingHost)
+    if (hangout && hangout->host().toLower() == meetingHost())
         return hangout;
     return std::nullopt;
 }

@@ -23,6 +23,9 @@ struct EventCollaboration
     std::optional<QString> hangoutLink;
     std::optional<QList<RemoteEventAttachment>> attachments;
 
+    // Google's meeting host, in lower case.
+    static const QString &meetingHost();
+
     // The first "video" entry point with a safe address, else the hangout link
     // when it is safe and on Google's meeting host; else no address.
     std::optional<QUrl> joinURL() const;

@@ -27,6 +27,7 @@
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -309,6 +310,7 @@ void DayTaskPanel::setInputs(const DayTaskPanelInputs &inputs)
     m_delegate->setInputs(m_inputs);
     m_addButton->setThemeAccent(m_inputs.themeAccent);
     refresh();
+    closeEventDetailsUnlessShown();
 }
 
 bool DayTaskPanel::isToday() const
@@ -448,7 +450,7 @@ void DayTaskPanel::activateRow(int row, int x)
             if (m_inputs.editEvent)
                 m_inputs.editEvent(item.event);
         } else {
-            m_readOnlyEvent = item.event;
+            showEventDetails(item.event, row);
         }
         break;
     case DayPanelRowModel::Kind::task:
@@ -476,7 +478,7 @@ QMenu *DayTaskPanel::contextMenuForRow(int row, QWidget *parent)
     if (item.kind == DayPanelRowModel::Kind::event) {
         auto *menu = new QMenu(parent);
         connect(menu->addAction(u"詳細を表示"_s), &QAction::triggered, this,
-                [this, event = item.event] { m_readOnlyEvent = event; });
+                [this, event = item.event, row] { showEventDetails(event, row); });
         if (isEditable(*item.event)) {
             connect(menu->addAction(u"編集"_s), &QAction::triggered, this,
                     [this, event = item.event] {
@@ -499,4 +501,46 @@ QMenu *DayTaskPanel::contextMenuForRow(int row, QWidget *parent)
         return menu;
     }
     return nullptr;
+}
+
+// The panel's popover never deletes; its "編集" is the panel's own edit.
+void DayTaskPanel::showEventDetails(const DayTaskPanelInputs::EventPointer &event, int row)
+{
+    if (m_eventPopover)
+        m_eventPopover->close();
+    m_readOnlyEvent = event;
+    EventDetailPopover::Inputs inputs;
+    inputs.event = event;
+    inputs.isEditable = isEditable(*event);
+    inputs.allowsDeletion = false;
+    inputs.edit = [edit = m_inputs.editEvent, event] {
+        if (edit)
+            edit(event);
+    };
+    inputs.colorOverrides = m_inputs.colorOverrides;
+    inputs.screenHeight = EventDetailPopover::screenHeight(this);
+    auto *popover = new EventDetailPopover(std::move(inputs), this);
+    m_eventPopover = popover;
+    connect(popover, &DetailPopoverFrame::closed, this, [this, popover] {
+        if (m_eventPopover == popover) {
+            m_eventPopover = nullptr;
+            m_readOnlyEvent.reset();
+        }
+        popover->deleteLater();
+    });
+    const QRect rowRect = m_list->visualRect(m_model->index(row, 0));
+    popover->showBeside(QRect(m_list->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size()));
+}
+
+// The store told the screen of a change and the panel got its new lists; an
+// event no longer among them has gone, and so do its details.
+void DayTaskPanel::closeEventDetailsUnlessShown()
+{
+    if (!m_eventPopover)
+        return;
+    const QString &key = m_eventPopover->event()->remoteKey();
+    const bool shown = std::any_of(m_inputs.events.cbegin(), m_inputs.events.cend(),
+                                   [&](const auto &event) { return event->remoteKey() == key; });
+    if (!shown)
+        m_eventPopover->close();
 }

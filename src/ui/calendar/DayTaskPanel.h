@@ -2,6 +2,9 @@
 
 #include "ui/calendar/DayPanelContent.h"
 #include "ui/calendar/DayTaskPanelInputs.h"
+#include "ui/calendar/EventDetailPopover.h"
+
+#include <QPointer>
 
 #include <QWidget>
 
@@ -40,8 +43,9 @@ public:
     const QList<DayPanelContent::Section> &sections() const { return m_sections; }
     DayPanelRowModel *rows() const { return m_model; }
     bool isCompactHeader() const { return m_isCompactHeader; }
-    // The event whose details were asked for; its popover comes later.
+    // The event whose details are open, and their popover; none when closed.
     const DayTaskPanelInputs::EventPointer &readOnlyEvent() const { return m_readOnlyEvent; }
+    EventDetailPopover *eventPopover() const { return m_eventPopover; }
 
     // The context menu of a row; none for headers, previews and the free day.
     QMenu *contextMenuForRow(int row, QWidget *parent);
@@ -65,6 +69,8 @@ private:
     DayPanelContent::Inputs contentInputs() const;
     bool isToday() const;
     bool isEditable(const CalendarEventRecord &event) const;
+    void showEventDetails(const DayTaskPanelInputs::EventPointer &event, int row);
+    void closeEventDetailsUnlessShown();
     QString taskSortMode() const;
 
     Settings &m_settings;
@@ -72,6 +78,7 @@ private:
     DayTaskPanelInputs m_inputs;
     QList<DayPanelContent::Section> m_sections;
     DayTaskPanelInputs::EventPointer m_readOnlyEvent;
+    QPointer<EventDetailPopover> m_eventPopover;
     bool m_isCompactHeader = false;
 
     QWidget *m_header = nullptr;

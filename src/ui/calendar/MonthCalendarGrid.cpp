@@ -39,6 +39,7 @@ MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
                 if (state != Qt::ApplicationActive)
                     m_dragState.clear();
             });
+    m_popovers = new CalendarDetailPopovers(this);
     relayout();
 }
 
@@ -89,6 +90,7 @@ void MonthCalendarGrid::takeData(const CalendarGridData &gridData)
 void MonthCalendarGrid::setActions(const CalendarGridActions &actions)
 {
     m_actions = actions;
+    m_popovers->setActions(actions);
 }
 
 void MonthCalendarGrid::setMonth(const QDateTime &monthDate)
@@ -112,6 +114,7 @@ void MonthCalendarGrid::setThemeAccent(const DorvikThemeAccent &accent)
     if (accent == m_accent)
         return;
     m_accent = accent;
+    m_popovers->setThemeAccent(accent);
     relayout();
 }
 
@@ -138,6 +141,13 @@ void MonthCalendarGrid::relayout()
     m_layout = MonthGridLayout(inputs);
     m_hasPress = false;
     followDraggedRow();
+    m_popovers->refresh(m_data, [this](QDate day) -> std::optional<QList<DayCalendarItem>> {
+        for (const MonthGridLayout::Cell &cell : m_layout.cells()) {
+            if (cell.day == day)
+                return cell.items;
+        }
+        return std::nullopt;
+    });
     update();
 }
 
@@ -258,7 +268,21 @@ void MonthCalendarGrid::click(const MonthGridLayout::Hit &hit)
     } else if (hit.region == Region::row && row &&
                row->kind() == MonthItemRow::Kind::repeatPreview && m_actions.edit) {
         m_actions.edit(row->item().task());
+    } else if (hit.region == Region::row && row) {
+        openDetails(*row, m_layout.cells().at(hit.cell).rect.toAlignedRect());
+    } else if (hit.region == Region::overflow) {
+        const MonthGridLayout::Cell &cell = m_layout.cells().at(hit.cell);
+        m_popovers->openDay(cell.day, cell.items, cell.overflowRect.toAlignedRect());
     }
+}
+
+// A row's details open beside its whole cell.
+void MonthCalendarGrid::openDetails(const MonthItemRow &row, const QRect &cell)
+{
+    if (row.kind() == MonthItemRow::Kind::task)
+        m_popovers->openTask(row.item().task(), cell);
+    else if (row.kind() == MonthItemRow::Kind::event)
+        m_popovers->openEvent(row.item().event(), cell);
 }
 
 void MonthCalendarGrid::beginGesture(QPointF position)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/calendar/AccessibleGridItems.h"
+#include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/MonthDragSource.h"
 #include "ui/calendar/MonthDragState.h"
@@ -40,6 +41,8 @@ public:
     const MonthGridLayout &layout() const { return m_layout; }
     // The row floating under the pointer, if any.
     const MonthDragState &dragState() const { return m_dragState; }
+    // The details and day lists opened from the rows and counts.
+    CalendarDetailPopovers &popovers() const { return *m_popovers; }
 
     // The rows of all cells in order: a task is a check box, anything else a button.
     QAccessible::Role accessibleGridRole() const override { return QAccessible::Table; }
@@ -76,6 +79,7 @@ private:
     void followDraggedRow();
     void followDragState();
     void endDrag();
+    void openDetails(const MonthItemRow &row, const QRect &cell);
     void showMenu(QPoint position);
     void applyDrop(const QString &text, QDate day);
     bool isOverCell(QPoint position) const;
@@ -87,6 +91,7 @@ private:
     QDate m_month;
     DorvikThemeAccent m_accent = DorvikThemeAccent::standard();
     MonthGridLayout m_layout;
+    CalendarDetailPopovers *m_popovers = nullptr;
     MonthGridLayout::Hit m_press;
     QPoint m_pressPosition;
     bool m_hasPress = false;

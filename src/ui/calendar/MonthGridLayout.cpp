@@ -163,6 +163,7 @@ MonthGridLayout::Cell MonthGridLayout::buildCell(
         top += itemRowHeight + columnSpacing;
     }
     cell.hiddenCount = int(items.size()) - shown;
+    cell.items = items;
     if (cell.hiddenCount > 0)
         placeOverflow(cell, top);
     return cell;

@@ -58,6 +58,8 @@ public:
         QRectF todayCircle;
         QLinearGradient todayGradient;
         QList<MonthItemRow> rows;
+        // Every item of the day, those with rows first.
+        QList<DayCalendarItem> items;
         // How many of the day's items have no row.
         int hiddenCount = 0;
         QRectF overflowRect;

@@ -4,6 +4,7 @@
 
 #include "model/TaskRecord.h"
 #include "ui/calendar/CalendarGridAccessible.h"
+#include "ui/calendar/WeekCardMenu.h"
 
 #include "platform/Clock.h"
 
@@ -22,7 +23,8 @@
 #include <algorithm>
 #include <chrono>
 
-WeekHeader::WeekHeader(Clock &clock, QWidget *parent) : QWidget(parent), m_clock(clock)
+WeekHeader::WeekHeader(Clock &clock, QWidget *parent)
+    : QWidget(parent), m_clock(clock), m_popovers(new CalendarDetailPopovers(this))
 {
     setObjectName(QStringLiteral("weekHeader"));
     setFixedHeight(int(WeekHeaderLayout::rowHeight));
@@ -60,6 +62,7 @@ void WeekHeader::setData(const CalendarGridData &gridData)
 void WeekHeader::setActions(const CalendarGridActions &actions)
 {
     m_actions = actions;
+    m_popovers->setActions(actions);
 }
 
 void WeekHeader::setThemeAccent(const DorvikThemeAccent &accent)
@@ -67,6 +70,7 @@ void WeekHeader::setThemeAccent(const DorvikThemeAccent &accent)
     if (m_accent == accent)
         return;
     m_accent = accent;
+    m_popovers->setThemeAccent(accent);
     relayout();
 }
 
@@ -101,41 +105,20 @@ void WeekHeader::relayout()
                                                      m_data.colorOverrides, devicePixelRatioF());
     m_layout = WeekHeaderLayout(m_data, size(), look, today());
     m_pressPosition.reset();
+    m_popovers->refresh(m_data, [this](QDate day) -> std::optional<QList<DayCalendarItem>> {
+        for (const WeekHeaderLayout::Column &column : m_layout.columns()) {
+            if (column.day == day)
+                return column.items;
+        }
+        return std::nullopt;
+    });
     update();
 }
 
 QMenu *WeekHeader::contextMenuAt(const QPointF &point)
 {
     const WeekHeaderCard *card = m_layout.card(m_layout.hitAt(point));
-    if (!card)
-        return nullptr;
-    if (const WeekTaskCard *taskCard = card->taskCard()) {
-        if (!m_actions.deleteTask)
-            return nullptr;
-        auto *menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("weekHeaderCardMenu"));
-        QAction *remove = menu->addAction(QStringLiteral("削除"));
-        remove->setEnabled(!taskCard->task()->isAssigned());
-        connect(remove, &QAction::triggered, this,
-                [this, task = taskCard->task()] { m_actions.deleteTask(task); });
-        return menu;
-    }
-    if (const AllDayEventCard *eventCard = card->eventCard()) {
-        auto *menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("weekHeaderCardMenu"));
-        if (!eventCard->isEditable()) {
-            menu->addAction(QStringLiteral("読み取り専用"))->setEnabled(false);
-            return menu;
-        }
-        QAction *remove = menu->addAction(QStringLiteral("削除"));
-        remove->setEnabled(bool(m_actions.deleteEvent));
-        connect(remove, &QAction::triggered, this, [this, event = eventCard->event()] {
-            if (m_actions.deleteEvent)
-                m_actions.deleteEvent(event);
-        });
-        return menu;
-    }
-    return nullptr;
+    return card ? WeekCardMenu::make(*card, m_actions, this) : nullptr;
 }
 
 bool WeekHeader::event(QEvent *event)
@@ -221,9 +204,9 @@ void WeekHeader::mouseReleaseEvent(QMouseEvent *event)
         activate(hit);
 }
 
-// A click on a task card's title or on an event card would open its details,
-// and one on the count the day's full list; those do nothing here. Records
-// are copied out first: an action may hand the header new data at once.
+// A click on a task card's title or on an event card opens its details, one
+// on the count the day's full list. Records are copied out first: an action
+// may hand the header new data at once.
 void WeekHeader::activate(const WeekHeaderLayout::Hit &hit)
 {
     using Part = WeekHeaderLayout::Hit::Part;
@@ -237,6 +220,13 @@ void WeekHeader::activate(const WeekHeaderLayout::Hit &hit)
     } else if (hit.part == Part::card && card && card->previewCard() && m_actions.edit) {
         const auto task = card->previewCard()->task();
         m_actions.edit(task);
+    } else if (hit.part == Part::card && card && card->taskCard()) {
+        m_popovers->openTask(card->taskCard()->task(), card->rect().toAlignedRect());
+    } else if (hit.part == Part::card && card && card->eventCard()) {
+        m_popovers->openEvent(card->eventCard()->event(), card->rect().toAlignedRect());
+    } else if (hit.part == Part::overflow) {
+        const WeekHeaderLayout::Column column = m_layout.columns().at(hit.column);
+        m_popovers->openDay(column.day, column.items, column.overflowRect.toAlignedRect());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/calendar/AccessibleGridItems.h"
+#include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/WeekHeaderLayout.h"
 #include "ui/window/base/DorvikThemeAccent.h"
@@ -36,6 +37,8 @@ public:
     void setThemeAccent(const DorvikThemeAccent &accent);
 
     const WeekHeaderLayout &layout() const { return m_layout; }
+    // The details and day lists opened from the cards and counts.
+    CalendarDetailPopovers &popovers() const { return *m_popovers; }
 
     // The shown cards: a task is a check box, anything else a button.
     QAccessible::Role accessibleGridRole() const override { return QAccessible::Grouping; }
@@ -73,6 +76,7 @@ private:
     CalendarGridActions m_actions;
     DorvikThemeAccent m_accent = DorvikThemeAccent::standard();
     WeekHeaderLayout m_layout;
+    CalendarDetailPopovers *m_popovers;
     std::optional<QPointF> m_pressPosition;
     WeekHeaderLayout::Hit m_pressHit;
 };

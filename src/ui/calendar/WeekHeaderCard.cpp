@@ -1,5 +1,7 @@
 #include "WeekHeaderCard.h"
 
+#include "ui/calendar/CalendarGridInputs.h"
+
 WeekHeaderCard::WeekHeaderCard(DayCalendarItem item, Card card)
     : m_item(std::move(item)), m_card(std::move(card))
 {}
@@ -40,4 +42,26 @@ std::optional<QString> WeekHeaderCard::dragPayload() const
     if (const auto *task = taskCard())
         return task->task()->remoteID();
     return std::nullopt;
+}
+
+WeekHeaderCard WeekHeaderCard::make(const DayCalendarItem &item, const QRectF &rect,
+                                    const CalendarGridData &data, const WeekHeaderLook &look)
+{
+    if (item.isEvent()) {
+        const auto event = item.event();
+        return WeekHeaderCard(item, AllDayEventCard(event, data.isEditable(*event), rect, look));
+    }
+    const auto task = item.task();
+    if (isRepeatPreview(*task))
+        return WeekHeaderCard(item, RepeatTaskPreviewCard(task, rect, look));
+    return WeekHeaderCard(item, WeekTaskCard(task, rect, look));
+}
+
+double WeekHeaderCard::height(const DayCalendarItem &item, const WeekHeaderLook &look)
+{
+    if (item.isEvent())
+        return AllDayEventCard::height(look);
+    if (isRepeatPreview(*item.task()))
+        return RepeatTaskPreviewCard::height(look);
+    return WeekTaskCard::height(look);
 }

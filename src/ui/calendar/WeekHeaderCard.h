@@ -6,6 +6,8 @@
 #include "ui/calendar/WeekTaskCard.h"
 
 #include <optional>
+
+struct CalendarGridData;
 #include <variant>
 
 // One item of a day column in the all-day row with the card it is drawn as:
@@ -16,6 +18,13 @@ public:
     using Card = std::variant<WeekTaskCard, RepeatTaskPreviewCard, AllDayEventCard>;
 
     WeekHeaderCard(DayCalendarItem item, Card card);
+
+    // The card of `item` in `rect`: an event card (read-only where `data`
+    // says so), a preview's card or a task card.
+    static WeekHeaderCard make(const DayCalendarItem &item, const QRectF &rect,
+                               const CalendarGridData &data, const WeekHeaderLook &look);
+    // The height of that card, whatever its width.
+    static double height(const DayCalendarItem &item, const WeekHeaderLook &look);
 
     // Repeat previews are tasks with the task they repeat named.
     static bool isRepeatPreview(const TaskRecord &task);

@@ -60,28 +60,6 @@ QBrush todayGradient(const QRectF &circle, const DorvikThemeAccent &accent)
     return QBrush(gradient);
 }
 
-double cardHeight(const DayCalendarItem &item, const WeekHeaderLook &look)
-{
-    if (item.isEvent())
-        return AllDayEventCard::height(look);
-    if (WeekHeaderCard::isRepeatPreview(*item.task()))
-        return RepeatTaskPreviewCard::height(look);
-    return WeekTaskCard::height(look);
-}
-
-WeekHeaderCard makeCard(const DayCalendarItem &item, const QRectF &rect,
-                        const CalendarGridData &data, const WeekHeaderLook &look)
-{
-    if (item.isEvent()) {
-        const auto event = item.event();
-        return WeekHeaderCard(item, AllDayEventCard(event, data.isEditable(*event), rect, look));
-    }
-    const auto task = item.task();
-    if (WeekHeaderCard::isRepeatPreview(*task))
-        return WeekHeaderCard(item, RepeatTaskPreviewCard(task, rect, look));
-    return WeekHeaderCard(item, WeekTaskCard(task, rect, look));
-}
-
 } // namespace
 
 WeekHeaderLayout::WeekHeaderLayout(const CalendarGridData &data, const QSizeF &size,
@@ -156,8 +134,8 @@ void WeekHeaderLayout::placeCards(Column &column, const CalendarGridData &data,
     double y = column.headingRect.bottom() + headingToItems;
     for (qsizetype i = 0; i < shown; ++i) {
         const DayCalendarItem &item = column.items.at(i);
-        const QRectF rect(content.left(), y, content.width(), cardHeight(item, look));
-        column.cards.append(makeCard(item, rect, data, look));
+        const QRectF rect(content.left(), y, content.width(), WeekHeaderCard::height(item, look));
+        column.cards.append(WeekHeaderCard::make(item, rect, data, look));
         y = rect.bottom() + itemSpacing;
     }
     if (column.hiddenCount > 0) {

@@ -49,7 +49,8 @@ QColor withAlphaFactor(QColor color, double factor)
 } // namespace
 
 WeekTimeGridCanvas::WeekTimeGridCanvas(Clock &clock, QWidget *parent)
-    : QWidget(parent), m_clock(clock), m_minuteTimer(new QTimer(this))
+    : QWidget(parent), m_clock(clock), m_popovers(new CalendarDetailPopovers(this)),
+      m_minuteTimer(new QTimer(this))
 {
     CalendarGridAccessible::install();
     setObjectName(u"weekTimeGridCanvas"_s);
@@ -69,11 +70,13 @@ void WeekTimeGridCanvas::setData(const CalendarGridData &gridData)
 {
     m_data = gridData;
     relayout();
+    m_popovers->refresh(m_data, [](QDate) { return std::optional<QList<DayCalendarItem>>(); });
 }
 
 void WeekTimeGridCanvas::setActions(const CalendarGridActions &actions)
 {
     m_actions = actions;
+    m_popovers->setActions(actions);
 }
 
 void WeekTimeGridCanvas::setHourHeight(double hourHeight)
@@ -299,9 +302,15 @@ void WeekTimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
         return;
     const Press press = *m_press;
     m_press.reset();
-    // A click on a block belongs to the block (its details open there).
-    if (!press.dragged && !press.onBlock)
+    if (press.dragged)
+        return;
+    // A click on a block opens its details; one on free space adds there.
+    if (!press.onBlock) {
         quickAddAt(press.position);
+    } else if (const int block = blockAt(press.position); block >= 0) {
+        const TimedEventBlock &shown = m_blocks.at(block);
+        m_popovers->openEvent(shown.event(), shown.rect().toAlignedRect());
+    }
 }
 
 void WeekTimeGridCanvas::quickAddAt(const QPointF &point)

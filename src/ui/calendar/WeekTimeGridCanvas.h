@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/calendar/AccessibleGridItems.h"
+#include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/CurrentTimeIndicator.h"
 #include "ui/calendar/DayBounds.h"
@@ -55,6 +56,8 @@ public:
     std::optional<Item> accessibleItem(int index) const override;
     // The topmost block under `point`, or -1.
     int blockAt(const QPointF &point) const;
+    // The details opened from the blocks.
+    CalendarDetailPopovers &popovers() const { return *m_popovers; }
     const std::optional<CurrentTimeIndicator> &currentTimeIndicator() const
     {
         return m_currentTime;
@@ -126,5 +129,6 @@ private:
 
     std::optional<Press> m_press;
     QPointer<QMenu> m_menu;
+    CalendarDetailPopovers *m_popovers;
     QTimer *m_minuteTimer;
 };

@@ -89,6 +89,19 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("calendar.badge.exclamationmark"),
          QStringLiteral("view-calendar-upcoming-events")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("view-refresh")},
+        {QStringLiteral("trash"), QStringLiteral("edit-delete")},
+        {QStringLiteral("pencil"), QStringLiteral("document-edit")},
+        {QStringLiteral("video.fill"), QStringLiteral("camera-video")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("user-identity")},
+        {QStringLiteral("person.crop.circle.badge.checkmark"), QStringLiteral("im-user")},
+        {QStringLiteral("doc"), QStringLiteral("text-x-generic")},
+        {QStringLiteral("mappin.and.ellipse"), QStringLiteral("mark-location")},
+        {QStringLiteral("lock.fill"), QStringLiteral("object-locked")},
+        {QStringLiteral("sun.max.fill"), QStringLiteral("weather-clear")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-checked")},
+        {QStringLiteral("circle"), QStringLiteral("draw-circle")},
+        {QStringLiteral("circle.dashed"), QStringLiteral("draw-circle")},
+        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
     };
     return names;
 }

@@ -1,0 +1,206 @@
+#include "ui/tasks/TaskDetailPopover.h"
+
+#include "ui/tasks/TaskAssignmentInfoView.h"
+#include "ui/window/base/DetailFooterButtons.h"
+#include "ui/window/base/DorvikPrimaryButton.h"
+#include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/RoundedPanel.h"
+
+#include "model/TaskRecord.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Style = DorvikTheme::TextStyle;
+
+bool isCompleted(const TaskRecord &task)
+{
+    return task.status() == u"completed"_s;
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    return label;
+}
+
+// The completion mark, drawn so that it takes the palette's colours: a filled
+// circle with a check when completed, else a ring in the accent colour.
+QPixmap completionMark(bool completed, const QPalette &palette, double devicePixelRatio)
+{
+    constexpr double size = 24;
+    QPixmap pixmap(QSize(int(size * devicePixelRatio), int(size * devicePixelRatio)));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(2, 2, size - 4, size - 4);
+    if (!completed) {
+        painter.setPen(QPen(palette.color(QPalette::Highlight), 1.8));
+        painter.drawEllipse(circle);
+        return pixmap;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.color(QPalette::PlaceholderText));
+    painter.drawEllipse(circle);
+    QPainterPath check;
+    check.moveTo(7.5, 12.5);
+    check.lineTo(10.5, 15.5);
+    check.lineTo(16.5, 9);
+    painter.setPen(
+        QPen(palette.color(QPalette::Base), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(check);
+    return pixmap;
+}
+
+QHBoxLayout *fact(const QString &symbol, const QString &text, const QFont &font, QWidget *parent,
+                  const QString &name)
+{
+    auto *line = new QHBoxLayout;
+    line->setSpacing(3);
+    auto *icon = new QLabel(parent);
+    icon->setPixmap(DorvikTheme::icon(symbol).pixmap(12, 12));
+    line->addWidget(icon);
+    auto *label = plainLabel(text, font, parent);
+    label->setObjectName(name);
+    DorvikTheme::makeSecondary(*label);
+    line->addWidget(label);
+    return line;
+}
+
+} // namespace
+
+TaskDetailPopover::TaskDetailPopover(std::shared_ptr<TaskRecord> task, std::function<void()> edit,
+                                     std::function<void()> remove, QWidget *owner)
+    : DetailPopoverFrame(owner), m_task(std::move(task)), m_edit(std::move(edit)),
+      m_remove(std::move(remove))
+{
+    setObjectName(u"taskDetailPopover"_s);
+    setFixedWidth(popoverWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    refresh();
+}
+
+QString TaskDetailPopover::shownTitle(const TaskRecord &task)
+{
+    return task.title().isEmpty() ? u"（無題）"_s : task.title();
+}
+
+QString TaskDetailPopover::deleteToolTip(const TaskRecord &task)
+{
+    return task.isAssigned() ? u"割り当て元にも影響するため、元のDocs／Chatで確認してください"_s
+                             : u"タスクを削除"_s;
+}
+
+void TaskDetailPopover::refresh()
+{
+    QWidget *content = buildContent();
+    if (m_content) {
+        layout()->replaceWidget(m_content, content);
+        delete m_content;
+    } else {
+        layout()->addWidget(content);
+    }
+    m_content = content;
+    if (isVisible())
+        refit();
+}
+
+QWidget *TaskDetailPopover::buildContent()
+{
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(16);
+    addHeader(layout, content);
+    addFacts(layout, content);
+    addNotes(layout, content);
+    if (m_task->isAssigned())
+        layout->addWidget(new TaskAssignmentInfoView(m_task, content));
+    addButtons(layout, content);
+    return content;
+}
+
+void TaskDetailPopover::addHeader(QVBoxLayout *layout, QWidget *content)
+{
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto *mark = new QLabel(content);
+    mark->setObjectName(u"taskCompletionMark"_s);
+    mark->setPixmap(completionMark(isCompleted(*m_task), palette(), devicePixelRatioF()));
+    header->addWidget(mark, 0, Qt::AlignTop);
+    QFont titleFont = DorvikTheme::font(Style::title3);
+    titleFont.setWeight(QFont::DemiBold);
+    auto *title = plainLabel(shownTitle(*m_task), titleFont, content);
+    title->setObjectName(u"taskTitle"_s);
+    title->setWordWrap(true);
+    header->addWidget(title, 1, Qt::AlignTop);
+    layout->addLayout(header);
+}
+
+void TaskDetailPopover::addFacts(QVBoxLayout *layout, QWidget *content)
+{
+    QFont font = DorvikTheme::font(Style::caption);
+    font.setWeight(QFont::Medium);
+    auto *facts = new QHBoxLayout;
+    facts->setSpacing(8);
+    const bool completed = isCompleted(*m_task);
+    facts->addLayout(fact(completed ? u"checkmark"_s : u"circle.dashed"_s,
+                          completed ? u"完了"_s : u"未完了"_s, font, content, u"taskState"_s));
+    if (const std::optional<QString> &due = m_task->dueDateKey())
+        facts->addLayout(fact(u"calendar"_s, *due, font, content, u"taskDue"_s));
+    facts->addStretch();
+    layout->addLayout(facts);
+}
+
+void TaskDetailPopover::addNotes(QVBoxLayout *layout, QWidget *content)
+{
+    const std::optional<QString> &notes = m_task->notes();
+    if (!notes || notes->isEmpty())
+        return;
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.04f);
+    auto *box = new RoundedPanel(fill, 10, content);
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(12, 12, 12, 12);
+    auto *text = plainLabel(*notes, DorvikTheme::font(Style::callout), box);
+    text->setObjectName(u"taskNotes"_s);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DorvikTheme::makeSecondary(*text);
+    boxLayout->addWidget(text);
+    layout->addWidget(box);
+}
+
+void TaskDetailPopover::addButtons(QVBoxLayout *layout, QWidget *content)
+{
+    auto *divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    layout->addWidget(divider);
+    auto *buttons = new QHBoxLayout;
+    QPushButton *remove = DetailFooterButtons::makeDeleteButton(content);
+    remove->setEnabled(!m_task->isAssigned());
+    remove->setToolTip(deleteToolTip(*m_task));
+    connect(remove, &QPushButton::clicked, this, [this] { closeThen(m_remove); });
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    DorvikPrimaryButton *edit = DetailFooterButtons::makeEditButton(content);
+    connect(edit, &QPushButton::clicked, this, [this] { closeThen(m_edit); });
+    buttons->addWidget(edit);
+    layout->addLayout(buttons);
+}

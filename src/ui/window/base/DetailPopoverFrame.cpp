@@ -1,0 +1,125 @@
+#include "ui/window/base/DetailPopoverFrame.h"
+
+#include "ui/window/base/DorvikPalette.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+DetailPopoverFrame::DetailPopoverFrame(QWidget *owner) : QFrame(owner, Qt::Popup)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFrameShape(QFrame::NoFrame);
+}
+
+double DetailPopoverFrame::screenHeight(const QWidget *widget)
+{
+    const QScreen *screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? double(screen->availableGeometry().height()) : fallbackScreenHeight;
+}
+
+QPoint DetailPopoverFrame::placement(const QRect &anchor, const QSize &size,
+                                     const std::optional<QRect> &available)
+{
+    QPoint position(anchor.right() + 1 + anchorGap, anchor.top());
+    if (!available)
+        return position;
+    if (position.x() + size.width() > available->right() + 1)
+        position.setX(anchor.left() - anchorGap - size.width());
+    const int maxX = available->right() + 1 - size.width();
+    const int maxY = available->bottom() + 1 - size.height();
+    position.setX(std::max(available->left(), std::min(position.x(), maxX)));
+    position.setY(std::max(available->top(), std::min(position.y(), maxY)));
+    return position;
+}
+
+void DetailPopoverFrame::showBeside(const QRect &globalAnchor)
+{
+    m_anchor = globalAnchor;
+    refit();
+    show();
+}
+
+void DetailPopoverFrame::refit()
+{
+    // adjustSize would wrap the text at the unwrapped width and then narrow
+    // the frame to its fixed width, cutting the last lines off; the height
+    // is taken at the frame's own width instead.
+    const int width = minimumWidth() == maximumWidth() ? minimumWidth() : sizeHint().width();
+    const QLayout *frameLayout = layout();
+    const int height = frameLayout && frameLayout->hasHeightForWidth()
+                           ? frameLayout->totalHeightForWidth(width)
+                           : sizeHint().height();
+    resize(width, height);
+    const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen && parentWidget())
+        screen = parentWidget()->screen();
+    const std::optional<QRect> available =
+        screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
+    move(placement(m_anchor, size(), available));
+}
+
+void DetailPopoverFrame::closeThen(std::function<void()> action)
+{
+    if (m_hasActed)
+        return;
+    m_hasActed = true;
+    hide();
+    QObject *context = parentWidget() ? static_cast<QObject *>(parentWidget()) : qApp;
+    QTimer::singleShot(0, context, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+// Content that grows or shrinks after opening (a group expanded, wrapped text
+// measured) resizes the popover and keeps it on the screen.
+bool DetailPopoverFrame::event(QEvent *event)
+{
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        refit();
+    return handled;
+}
+
+void DetailPopoverFrame::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (m_focusCleared)
+        return;
+    m_focusCleared = true;
+    // The window system may focus the first control while the popup opens;
+    // one turn later the focus is taken back, once, so that later focus
+    // changes stay the user's.
+    QTimer::singleShot(0, this, &DetailPopoverFrame::clearInitialFocus);
+}
+
+void DetailPopoverFrame::clearInitialFocus()
+{
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+}
+
+void DetailPopoverFrame::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    if (m_closedSent)
+        return;
+    m_closedSent = true;
+    Q_EMIT closed();
+}
+
+void DetailPopoverFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), DorvikPalette::windowBackground(palette()));
+    painter.setPen(DorvikPalette::hairline(palette()));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

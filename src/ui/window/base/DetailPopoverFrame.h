@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QFrame>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+// The popup every detail popover of the calendar shares: a frameless window
+// beside the item it describes, kept on the screen, that opens with no
+// control focused (Tab then moves focus as usual). Its buttons do not act
+// while it is still on screen: closeThen hides it first and acts on the next
+// turn of the event loop, exactly once.
+class DetailPopoverFrame : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // The screen height used when no screen can be found.
+    static constexpr double fallbackScreenHeight = 800;
+    // Between the item and the popover.
+    static constexpr int anchorGap = 6;
+
+    // `owner` keeps the frame and outlives the actions it runs.
+    explicit DetailPopoverFrame(QWidget *owner);
+
+    // The height of the available geometry of the screen `widget` is on, or
+    // of the primary screen; 800 without any screen.
+    static double screenHeight(const QWidget *widget);
+    // Where a popover of `size` goes for an item at `anchor` (both global):
+    // right of the item, else left of it, top edges level; then moved into
+    // `available` as far as it fits. Without a screen only the side is chosen.
+    static QPoint placement(const QRect &anchor, const QSize &size,
+                            const std::optional<QRect> &available);
+
+    // Shows the frame beside `globalAnchor`, or places it there again after
+    // its size changed.
+    void showBeside(const QRect &globalAnchor);
+    void refit();
+    // Hides the frame, then runs `action` on the next turn of the event loop
+    // unless the owner is gone by then. Later calls do nothing.
+    void closeThen(std::function<void()> action);
+    bool hasActed() const { return m_hasActed; }
+    const QRect &anchor() const { return m_anchor; }
+
+Q_SIGNALS:
+    // Emitted once when the frame is hidden, by a click outside, Escape or
+    // one of its buttons.
+    void closed();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void clearInitialFocus();
+
+    QRect m_anchor;
+    bool m_focusCleared = false;
+    bool m_hasActed = false;
+    bool m_closedSent = false;
+};

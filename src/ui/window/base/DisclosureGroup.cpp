@@ -1,0 +1,36 @@
+#include "ui/window/base/DisclosureGroup.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+DisclosureGroup::DisclosureGroup(const QString &title, QWidget *parent)
+    : QWidget(parent), m_toggle(new QToolButton(this)), m_content(new QWidget(this)),
+      m_contentLayout(new QVBoxLayout(m_content))
+{
+    m_toggle->setObjectName(QStringLiteral("disclosureToggle"));
+    m_toggle->setText(QString(title).replace(u'&', QStringLiteral("&&")));
+    m_toggle->setCheckable(true);
+    m_toggle->setAutoRaise(true);
+    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toggle->setArrowType(Qt::RightArrow);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_content->setVisible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toggle, 0, Qt::AlignLeft);
+    layout->addWidget(m_content);
+    connect(m_toggle, &QToolButton::toggled, this, &DisclosureGroup::setExpanded);
+}
+
+bool DisclosureGroup::isExpanded() const
+{
+    return m_toggle->isChecked();
+}
+
+void DisclosureGroup::setExpanded(bool expanded)
+{
+    m_toggle->setChecked(expanded);
+    m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    m_content->setVisible(expanded);
+}

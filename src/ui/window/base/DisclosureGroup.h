@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+class QVBoxLayout;
+
+// A titled group whose content shows only while it is expanded; it starts
+// collapsed. The title is plain text.
+class DisclosureGroup : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DisclosureGroup(const QString &title, QWidget *parent = nullptr);
+
+    // Where the content goes; its margins and spacing are the caller's.
+    QVBoxLayout *contentLayout() const { return m_contentLayout; }
+    QToolButton *toggleButton() const { return m_toggle; }
+    bool isExpanded() const;
+    void setExpanded(bool expanded);
+
+private:
+    QToolButton *m_toggle;
+    QWidget *m_content;
+    QVBoxLayout *m_contentLayout;
+};

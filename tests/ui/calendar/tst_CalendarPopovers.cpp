@@ -1,0 +1,740 @@
+#include "CalendarTestDays.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "ui/calendar/CalendarWebLink.h"
+#include "ui/calendar/DayItems.h"
+#include "ui/calendar/DayTaskPanel.h"
+#include "ui/calendar/EventCollaborationDetails.h"
+#include "ui/calendar/EventDetailBodyHeight.h"
+#include "ui/calendar/EventDetailPopover.h"
+#include "ui/calendar/MonthCalendarGrid.h"
+#include "ui/calendar/WeekHeader.h"
+#include "ui/calendar/WeekTimeGridCanvas.h"
+#include "ui/events/EventNotesReadOnlyView.h"
+#include "ui/tasks/TaskDetailPopover.h"
+#include "ui/window/base/DetailLinkButton.h"
+#include "ui/window/base/DetailLinkOpener.h"
+#include "ui/window/base/DisclosureGroup.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+using TaskPointer = CalendarGridData::TaskPointer;
+using EventPointer = CalendarGridData::EventPointer;
+
+namespace {
+
+const QDate monday(2025, 5, 5);
+
+EventPointer allDayEvent(const QString &id, const QString &title,
+                         const QString &calendar = u"mine"_s)
+{
+    return std::make_shared<CalendarEventRecord>(
+        calendar + u'|' + id, calendar, id, title, std::nullopt, std::nullopt, u"2025-05-05"_s,
+        u"2025-05-06"_s, true, false, std::nullopt, std::nullopt, u"#3366CC"_s);
+}
+
+EventPointer timedEvent(const QString &id, const QString &title,
+                        const QString &calendar = u"mine"_s)
+{
+    return std::make_shared<CalendarEventRecord>(
+        calendar + u'|' + id, calendar, id, title, at(u"2025-05-05"_s, u"09:00"_s),
+        at(u"2025-05-05"_s, u"10:30"_s), std::nullopt, std::nullopt, false, false, std::nullopt,
+        std::nullopt, u"#33AA66"_s);
+}
+
+TaskPointer task(const QString &id, const QString &title,
+                 std::optional<QString> due = u"2025-05-05"_s)
+{
+    return std::make_shared<TaskRecord>(id, u"list"_s, title, std::nullopt, u"needsAction"_s, due,
+                                        std::nullopt, false, std::nullopt, std::nullopt);
+}
+
+QJsonObject guest(int index)
+{
+    return {{u"email"_s, u"guest%1@example.com"_s.arg(index)},
+            {u"responseStatus"_s, u"accepted"_s}};
+}
+
+QString collaborationText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject withGuests(int count)
+{
+    QJsonArray guests;
+    for (int i = 0; i < count; ++i)
+        guests.append(guest(i));
+    return {{u"attendees"_s, guests}};
+}
+
+CalendarGridData weekData(const QList<TaskPointer> &tasks, const QList<EventPointer> &events)
+{
+    CalendarGridData data;
+    for (int i = -1; i < 6; ++i)
+        data.days.append(monday.addDays(i));
+    data.tasks = tasks;
+    data.events = events;
+    data.writableCalendarIDs = {u"mine"_s};
+    return data;
+}
+
+EventDetailPopover::Inputs inputsFor(const EventPointer &event, bool isEditable = true)
+{
+    EventDetailPopover::Inputs inputs;
+    inputs.event = event;
+    inputs.isEditable = isEditable;
+    return inputs;
+}
+
+QStringList visibleTexts(const QWidget &root, const QString &name)
+{
+    QStringList texts;
+    for (const QLabel *label : root.findChildren<QLabel *>(name)) {
+        if (label->isVisibleTo(&root))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+int visibleCount(const QWidget &root, const QString &name)
+{
+    int count = 0;
+    for (const QWidget *widget : root.findChildren<QWidget *>(name))
+        count += widget->isVisibleTo(&root) ? 1 : 0;
+    return count;
+}
+
+void expandAll(QWidget &root)
+{
+    for (DisclosureGroup *group : root.findChildren<DisclosureGroup *>())
+        group->setExpanded(true);
+}
+
+struct Calls
+{
+    QStringList log;
+    CalendarGridActions actions()
+    {
+        CalendarGridActions made;
+        made.edit = [this](const TaskPointer &t) { log.append(u"edit "_s + t->remoteID()); };
+        made.deleteTask = [this](const TaskPointer &t) {
+            log.append(u"delete "_s + t->remoteID());
+        };
+        made.toggle = [this](const TaskPointer &t) { log.append(u"toggle "_s + t->remoteID()); };
+        made.editEvent = [this](const EventPointer &e) {
+            log.append(u"editEvent "_s + e->remoteID());
+        };
+        made.deleteEvent = [this](const EventPointer &e) {
+            log.append(u"deleteEvent "_s + e->remoteID());
+        };
+        return made;
+    }
+};
+
+} // namespace
+
+class CalendarPopoversTest : public QObject
+{
+    Q_OBJECT
+
+    QList<QUrl> m_opened;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        useZone("Asia/Tokyo");
+        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        DorvikTheme::installApplicationLook();
+        DetailLinkOpener::setSink([this](const QUrl &url) { m_opened.append(url); });
+    }
+
+    void init() { m_opened.clear(); }
+
+    void bodyCapFollowsScreenAndEditing_data()
+    {
+        QTest::addColumn<double>("screenHeight");
+        QTest::addColumn<bool>("isEditable");
+        QTest::addColumn<double>("cap");
+        QTest::newRow("900, editable") << 900.0 << true << 710.0;
+        QTest::newRow("900, read-only") << 900.0 << false << 780.0;
+        QTest::newRow("2000, editable") << 2000.0 << true << 750.0;
+        QTest::newRow("2000, read-only") << 2000.0 << false << 820.0;
+        QTest::newRow("250, editable") << 250.0 << true << 160.0;
+        QTest::newRow("250, read-only") << 250.0 << false << 160.0;
+    }
+
+    void bodyCapFollowsScreenAndEditing()
+    {
+        QFETCH(double, screenHeight);
+        QFETCH(bool, isEditable);
+        QFETCH(double, cap);
+        QCOMPARE(EventDetailBodyHeight::cap(screenHeight, isEditable), cap);
+        auto inputs = inputsFor(timedEvent(u"e"_s, u"会議"_s), isEditable);
+        inputs.screenHeight = screenHeight;
+        EventDetailPopover popover(inputs, nullptr);
+        QCOMPARE(popover.bodyCap(), cap);
+        popover.applyMeasuredHeight(5000);
+        QCOMPARE(popover.bodyHeight(), int(cap));
+    }
+
+    void measuredHeightIgnoresOnePixel_data()
+    {
+        QTest::addColumn<double>("reported");
+        QTest::addColumn<double>("measured");
+        QTest::newRow("exactly 1 more") << 321.0 << 320.0;
+        QTest::newRow("1.5 more, rounded up") << 321.5 << 322.0;
+        QTest::newRow("nothing measured") << 0.0 << 320.0;
+        QTest::newRow("smaller") << 200.2 << 201.0;
+    }
+
+    void measuredHeightIgnoresOnePixel()
+    {
+        QFETCH(double, reported);
+        QFETCH(double, measured);
+        QCOMPARE(EventDetailBodyHeight::next(EventDetailBodyHeight::initial, reported), measured);
+    }
+
+    void guestListShowsTwentyThenAll_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("rowsFirst");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("20 guests") << 20 << 20 << QString();
+        QTest::newRow("21 guests") << 21 << 20 << u"残り1名を表示"_s;
+    }
+
+    void guestListShowsTwentyThenAll()
+    {
+        QFETCH(int, count);
+        QFETCH(int, rowsFirst);
+        QFETCH(QString, button);
+        EventCollaborationDetails details(EventCollaboration::fromJson(withGuests(count)));
+        expandAll(details);
+        QCOMPARE(details.findChild<DisclosureGroup *>(u"guestGroup"_s)->toggleButton()->text(),
+                 u"参加者（取得分%1名）"_s.arg(count));
+        QCOMPARE(visibleCount(details, u"guestRow"_s), rowsFirst);
+        auto *more = details.findChild<QPushButton *>(u"moreGuestsButton"_s);
+        QCOMPARE(more ? more->text() : QString(), button);
+        if (!more)
+            return;
+        QTest::mouseClick(more, Qt::LeftButton);
+        QCOMPARE(visibleCount(details, u"guestRow"_s), count);
+        QVERIFY(!more->isVisibleTo(&details));
+    }
+
+    void guestTagsInOrder()
+    {
+        RemoteEventAttendee attendee;
+        attendee.isSelf = true;
+        attendee.optional = true;
+        attendee.organizer = true;
+        QCOMPARE(EventCollaborationDetails::guestTags(attendee),
+                 u"主催者・任意参加・このカレンダー"_s);
+        attendee.optional = false;
+        QCOMPARE(EventCollaborationDetails::guestTags(attendee), u"主催者・このカレンダー"_s);
+    }
+
+    void joinTitleByHost_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("meet") << u"https://meet.google.com/abc-defg-hij"_s
+                              << u"Google Meetに参加"_s;
+        QTest::newRow("meet in capitals")
+            << u"https://MEET.GOOGLE.COM/abc"_s << u"Google Meetに参加"_s;
+        QTest::newRow("other host")
+            << u"https://zoom.example.com/j/1"_s << u"オンライン会議に参加"_s;
+    }
+
+    void joinTitleByHost()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, title);
+        const QJsonObject entry{{u"entryPointType"_s, u"video"_s}, {u"uri"_s, uri}};
+        const QJsonObject info{
+            {u"conferenceData"_s, QJsonObject{{u"entryPoints"_s, QJsonArray{entry}}}}};
+        EventCollaborationDetails details(EventCollaboration::fromJson(info));
+        auto *join = details.findChild<QPushButton *>(u"joinButton"_s);
+        QVERIFY(join);
+        QCOMPARE(join->text(), title);
+        QCOMPARE(details.findChild<QLabel *>(u"joinHost"_s)->text(), QUrl(uri).host());
+        QTest::mouseClick(join, Qt::LeftButton);
+        QCOMPARE(m_opened.size(), 1);
+    }
+
+    void attachmentWithoutSecureLinkCannotOpen_data()
+    {
+        QTest::addColumn<QJsonValue>("fileUrl");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << QJsonValue(u"https://drive.google.com/file/1"_s) << true;
+        QTest::newRow("http") << QJsonValue(u"http://drive.google.com/file/1"_s) << false;
+        QTest::newRow("user and password")
+            << QJsonValue(u"https://me:pw@drive.google.com/1"_s) << false;
+        QTest::newRow("script") << QJsonValue(u"javascript:alert(1)"_s) << false;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false;
+    }
+
+    void attachmentWithoutSecureLinkCannotOpen()
+    {
+        QFETCH(QJsonValue, fileUrl);
+        QFETCH(bool, opens);
+        QJsonObject attachment{{u"title"_s, u"<img src=x> & 資料"_s}};
+        if (!fileUrl.isUndefined())
+            attachment.insert(u"fileUrl"_s, fileUrl);
+        EventCollaborationDetails details(
+            EventCollaboration::fromJson(QJsonObject{{u"attachments"_s, QJsonArray{attachment}}}));
+        expandAll(details);
+        auto *link = details.findChild<DetailLinkButton *>(u"attachmentLink"_s);
+        QCOMPARE(bool(link), opens);
+        QCOMPARE(visibleTexts(details, u"attachmentNotice"_s),
+                 opens ? QStringList() : QStringList{u"有効なHTTPSリンクがないため開けません"_s});
+        if (link) {
+            QCOMPARE(link->title(), u"<img src=x> & 資料"_s);
+            QTest::mouseClick(link, Qt::LeftButton);
+            QCOMPARE(m_opened, (QList<QUrl>{QUrl(fileUrl.toString())}));
+        } else {
+            QCOMPARE(visibleTexts(details, u"attachmentTitle"_s),
+                     QStringList{u"<img src=x> & 資料"_s});
+        }
+    }
+
+    void footnoteAndFooter_data()
+    {
+        QTest::addColumn<bool>("isEditable");
+        QTest::addColumn<bool>("isSeries");
+        QTest::addColumn<QString>("footnote");
+        QTest::addColumn<bool>("footer");
+        QTest::newRow("editable single") << true << false << QString() << true;
+        QTest::newRow("editable series") << true << true << u"seriesFootnote"_s << false;
+        QTest::newRow("read-only single") << false << false << u"readOnlyFootnote"_s << false;
+        QTest::newRow("read-only series") << false << true << u"seriesFootnote"_s << false;
+    }
+
+    void footnoteAndFooter()
+    {
+        QFETCH(bool, isEditable);
+        QFETCH(bool, isSeries);
+        QFETCH(QString, footnote);
+        QFETCH(bool, footer);
+        const auto event = timedEvent(u"e"_s, u"定例"_s);
+        if (isSeries)
+            event->setRecurrenceJSON(u"[\"RRULE:FREQ=WEEKLY\"]"_s);
+        EventDetailPopover popover(inputsFor(event, isEditable), nullptr);
+        QCOMPARE(popover.showsFooter(), footer);
+        QCOMPARE(bool(popover.findChild<QWidget *>(u"eventDetailFooter"_s)), footer);
+        QCOMPARE(bool(popover.findChild<QLabel *>(u"seriesFootnote"_s)),
+                 footnote == u"seriesFootnote"_s);
+        QCOMPARE(bool(popover.findChild<QLabel *>(u"readOnlyFootnote"_s)),
+                 footnote == u"readOnlyFootnote"_s);
+        // The footer's room is kept whenever the event is editable.
+        QCOMPARE(popover.bodyCap(), EventDetailBodyHeight::cap(800, isEditable));
+    }
+
+    void pendingDetailsHint_data()
+    {
+        QTest::addColumn<QString>("remoteID");
+        QTest::addColumn<bool>("synced");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("made here, unconfirmed") << u"local-1"_s << false << false;
+        QTest::newRow("synced event, details not fetched") << u"abc"_s << false << true;
+        QTest::newRow("details fetched, none there") << u"abc"_s << true << false;
+    }
+
+    void pendingDetailsHint()
+    {
+        QFETCH(QString, remoteID);
+        QFETCH(bool, synced);
+        QFETCH(bool, hint);
+        const auto event = timedEvent(remoteID, u"会議"_s);
+        event->setCollaborationSynced(synced);
+        event->setCollaborationJSON(u"{}"_s);
+        EventDetailPopover popover(inputsFor(event), nullptr);
+        QCOMPARE(bool(popover.findChild<QLabel *>(u"pendingDetailsHint"_s)), hint);
+    }
+
+    void calendarWebLinkOnlyForExactHosts_data()
+    {
+        QTest::addColumn<QString>("webURL");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("calendar host")
+            << u"https://calendar.google.com/calendar/event?eid=1"_s << true;
+        QTest::newRow("main host") << u"https://www.google.com/calendar/event?eid=1"_s << true;
+        QTest::newRow("scheme in capitals") << u"HTTPS://www.google.com/calendar/event"_s << false;
+        QTest::newRow("host in capitals") << u"https://Calendar.google.com/x"_s << false;
+        QTest::newRow("other host") << u"https://calendar.example.com/x"_s << false;
+        QTest::newRow("sub host") << u"https://evil.calendar.google.com/x"_s << false;
+        QTest::newRow("user before host") << u"https://www.google.com@evil.com/x"_s << false;
+        QTest::newRow("http") << u"http://www.google.com/calendar"_s << false;
+        QTest::newRow("script") << u"javascript:alert(1)"_s << false;
+    }
+
+    void calendarWebLinkOnlyForExactHosts()
+    {
+        QFETCH(QString, webURL);
+        QFETCH(bool, shown);
+        QCOMPARE(bool(CalendarWebLink::url(webURL)), shown);
+        const auto event = timedEvent(u"e"_s, u"定例"_s);
+        event->setRecurrenceJSON(u"[\"RRULE:FREQ=DAILY\"]"_s);
+        event->setWebURL(webURL);
+        EventDetailPopover popover(inputsFor(event), nullptr);
+        auto *link = popover.findChild<DetailLinkButton *>(u"calendarWebLink"_s);
+        QCOMPARE(bool(link), shown);
+        if (!link)
+            return;
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(m_opened, (QList<QUrl>{QUrl(webURL)}));
+    }
+
+    // The footer's buttons close the popover at once and act on the next turn, once.
+    void footerClosesThenActsOnce_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("edit") << u"editButton"_s << u"editEvent e"_s;
+        QTest::newRow("delete") << u"deleteButton"_s << u"deleteEvent e"_s;
+    }
+
+    void footerClosesThenActsOnce()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, call);
+        ManualClock clock(at(u"2025-05-05"_s, u"08:00"_s));
+        WeekTimeGridCanvas canvas(clock);
+        Calls calls;
+        canvas.setActions(calls.actions());
+        canvas.setData(weekData({}, {timedEvent(u"e"_s, u"会議"_s)}));
+        canvas.resize(800, 1400);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QCOMPARE(canvas.blocks().size(), 1);
+        QTest::mouseClick(&canvas, Qt::LeftButton, {},
+                          canvas.blocks().first().rect().center().toPoint());
+        EventDetailPopover *popover = canvas.popovers().eventPopover();
+        QVERIFY(popover);
+        QVERIFY(popover->isVisible());
+        auto *pressed = popover->findChild<QPushButton *>(button);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QVERIFY(!popover->isVisible());
+        QVERIFY(calls.log.isEmpty());
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls.log, QStringList{call});
+        QVERIFY(!canvas.popovers().eventPopover());
+        QCoreApplication::processEvents();
+        QCOMPARE(calls.log.size(), 1);
+    }
+
+    void popoverOpensWithNothingFocused()
+    {
+        EventDetailPopover popover(inputsFor(timedEvent(u"e"_s, u"会議"_s)), nullptr);
+        popover.showBeside(QRect(100, 100, 40, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(&popover));
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(!focused || !popover.isAncestorOf(focused));
+        QTest::keyClick(&popover, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(popover.isAncestorOf(QApplication::focusWidget()));
+    }
+
+    void popoverStaysOnScreen()
+    {
+        const QRect screen(0, 0, 1280, 800);
+        const QSize size(420, 500);
+        QCOMPARE(DetailPopoverFrame::placement(QRect(100, 100, 50, 20), size, screen),
+                 QPoint(156, 100));
+        QCOMPARE(DetailPopoverFrame::placement(QRect(1100, 600, 50, 20), size, screen),
+                 QPoint(1100 - 6 - 420, 300));
+        QCOMPARE(DetailPopoverFrame::placement(QRect(100, 100, 50, 20), size, std::nullopt),
+                 QPoint(156, 100));
+    }
+
+    void taskPopoverTexts_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("assigned");
+        QTest::addColumn<QString>("shownTitle");
+        QTest::addColumn<bool>("deleteEnabled");
+        QTest::addColumn<QString>("deleteTip");
+        QTest::newRow("assigned")
+            << u"資料確認"_s << true << u"資料確認"_s << false
+            << u"割り当て元にも影響するため、元のDocs／Chatで確認してください"_s;
+        QTest::newRow("untitled") << QString() << false << u"（無題）"_s << true
+                                  << u"タスクを削除"_s;
+        QTest::newRow("markup") << u"<b>太字</b> & co"_s << false << u"<b>太字</b> & co"_s << true
+                                << u"タスクを削除"_s;
+    }
+
+    void taskPopoverTexts()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, assigned);
+        QFETCH(QString, shownTitle);
+        QFETCH(bool, deleteEnabled);
+        QFETCH(QString, deleteTip);
+        ManualClock clock(at(u"2025-05-05"_s, u"08:00"_s));
+        WeekHeader header(clock);
+        Calls calls;
+        header.setActions(calls.actions());
+        const auto shown = task(u"t"_s, title);
+        shown->setAssigned(assigned);
+        header.setData(weekData({shown}, {}));
+        header.resize(65 + 7 * 120, 218);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        const WeekTaskCard *card = header.layout().columns().at(1).cards.first().taskCard();
+        QTest::mouseClick(&header, Qt::LeftButton, {}, card->titleRect().center().toPoint());
+        TaskDetailPopover *popover = header.popovers().taskPopover();
+        QVERIFY(popover);
+        auto *titleLabel = popover->findChild<QLabel *>(u"taskTitle"_s);
+        QCOMPARE(titleLabel->text(), shownTitle);
+        QCOMPARE(titleLabel->textFormat(), Qt::PlainText);
+        auto *remove = popover->findChild<QPushButton *>(u"deleteButton"_s);
+        QCOMPARE(remove->isEnabled(), deleteEnabled);
+        QCOMPARE(remove->toolTip(), deleteTip);
+        QCOMPARE(bool(popover->findChild<QWidget *>(u"taskAssignmentInfo"_s)), assigned);
+        // Wrapped text gets its full height at the popover's width.
+        QCOMPARE(popover->height(),
+                 popover->layout()->totalHeightForWidth(TaskDetailPopover::popoverWidth));
+        QTest::mouseClick(popover->findChild<QPushButton *>(u"editButton"_s), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls.log, QStringList{u"edit t"_s});
+    }
+
+    void overflowListsTheWholeDay()
+    {
+        ManualClock clock(at(u"2025-05-05"_s, u"08:00"_s));
+        WeekHeader header(clock);
+        Calls calls;
+        header.setActions(calls.actions());
+        const QList<TaskPointer> tasks{task(u"t1"_s, u"報告書"_s), task(u"t2"_s, u"買い物"_s)};
+        const QList<EventPointer> events{allDayEvent(u"e1"_s, u"会議資料"_s),
+                                         allDayEvent(u"e2"_s, u"出張"_s),
+                                         allDayEvent(u"e3"_s, u"祝日"_s, u"other"_s)};
+        header.setData(weekData(tasks, events));
+        header.resize(65 + 7 * 120, 218);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        const WeekHeaderLayout::Column &column = header.layout().columns().at(1);
+        QCOMPARE(column.cards.size(), 4);
+        QCOMPARE(column.overflowText, u"ほか 1 件"_s);
+        QTest::mouseClick(&header, Qt::LeftButton, {}, column.overflowRect.center().toPoint());
+        DayOverflowPopover *popover = header.popovers().dayPopover();
+        QVERIFY(popover);
+        QStringList listed;
+        for (const WeekHeaderCard &card : popover->list()->cards())
+            listed.append(card.item().id());
+        QStringList expected;
+        for (const DayCalendarItem &item : DayItems::dayItems(tasks, events))
+            expected.append(item.id());
+        QCOMPARE(listed, expected);
+        QCOMPARE(popover->findChild<QLabel *>(u"dayOverflowTitle"_s)->text(), u"5月5日 月曜日"_s);
+
+        // A task in the list toggles there and opens its details on top.
+        const WeekHeaderCard &first = popover->list()->cards().at(0);
+        QVERIFY(first.taskCard());
+        popover->list()->click(first.taskCard()->checkboxRect().center());
+        QCOMPARE(calls.log, QStringList{u"toggle t1"_s});
+        popover->list()->click(first.taskCard()->titleRect().center());
+        QVERIFY(header.popovers().taskPopover());
+        QVERIFY(header.popovers().dayPopover());
+
+        // A record that leaves the store takes its details with it.
+        header.setData(weekData({tasks.at(1)}, events));
+        QVERIFY(!header.popovers().taskPopover());
+        QCOMPARE(header.popovers().dayPopover()->list()->cards().size(), 4);
+    }
+
+    void monthCellOverflowOpensTheDay()
+    {
+        ManualClock clock(at(u"2025-05-05"_s, u"08:00"_s));
+        MonthCalendarGrid grid(clock);
+        CalendarGridData data;
+        const QDate first(2025, 4, 27);
+        for (int i = 0; i < 42; ++i)
+            data.days.append(first.addDays(i));
+        for (int i = 0; i < 6; ++i)
+            data.tasks.append(task(u"t%1"_s.arg(i), u"タスク%1"_s.arg(i)));
+        grid.setData(data);
+        grid.setMonth(at(u"2025-05-05"_s, u"08:00"_s));
+        grid.resize(840, 720);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const MonthGridLayout::Cell &cell = grid.layout().cells().at(8);
+        QCOMPARE(cell.day, monday);
+        QVERIFY(cell.hiddenCount > 0);
+        QTest::mouseClick(&grid, Qt::LeftButton, {}, cell.overflowRect.center().toPoint());
+        QVERIFY(grid.popovers().dayPopover());
+        QCOMPARE(grid.popovers().dayPopover()->list()->cards().size(), 6);
+        // A task row's details open beside the cell.
+        QTest::mouseClick(&grid, Qt::LeftButton, {},
+                          cell.rows.first().rect().center().toPoint() + QPoint(20, 0));
+        QVERIFY(grid.popovers().taskPopover());
+    }
+
+    void hostileTextStaysPlain()
+    {
+        const QString markup = u"<b>太字</b> & <img src=\"https://tracker.example/x.png\">"_s;
+        const auto event = timedEvent(u"h"_s, markup);
+        event->setLocation(markup);
+        event->setNotes(
+            u"<img src=\"https://tracker.example/y.png\"><script>alert(1)</script>"
+            "<a href=\"javascript:alert(1)\">押す</a> <a href=\"https://ok.example/\">安全</a>"_s);
+        const QJsonObject attendee{{u"displayName"_s, markup}, {u"email"_s, u"a@example.com"_s}};
+        const QJsonObject attachment{{u"title"_s, markup},
+                                     {u"fileUrl"_s, u"javascript:alert(1)"_s}};
+        event->setCollaborationJSON(
+            collaborationText({{u"attendees"_s, QJsonArray{attendee}},
+                               {u"attachments"_s, QJsonArray{attachment}},
+                               {u"organizer"_s, QJsonObject{{u"displayName"_s, markup}}}}));
+        event->setCollaborationSynced(true);
+        EventDetailPopover popover(inputsFor(event), nullptr);
+        expandAll(popover);
+        for (const QLabel *label : popover.findChildren<QLabel *>()) {
+            if (!label->text().isEmpty())
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QCOMPARE(popover.findChild<QLabel *>(u"eventTitle"_s)->text(), markup);
+        QCOMPARE(popover.findChild<QLabel *>(u"eventLocation"_s)->text(), markup);
+        QCOMPARE(popover.findChild<QLabel *>(u"organizerName"_s)->text(), markup);
+        QCOMPARE(popover.findChild<QLabel *>(u"guestName"_s)->text(), markup);
+        QCOMPARE(popover.findChild<QLabel *>(u"attachmentTitle"_s)->text(), markup);
+        QVERIFY(!popover.findChild<DetailLinkButton *>(u"attachmentLink"_s));
+
+        auto *notes = popover.findChild<EventNotesReadOnlyView *>();
+        QVERIFY(notes);
+        QVERIFY(!notes->toPlainText().contains(u"alert"_s));
+        Q_EMIT notes->anchorClicked(QUrl(u"javascript:alert(1)"_s));
+        Q_EMIT notes->anchorClicked(QUrl(u"file:///etc/passwd"_s));
+        QVERIFY(m_opened.isEmpty());
+        Q_EMIT notes->anchorClicked(QUrl(u"https://ok.example/"_s));
+        QCOMPARE(m_opened, (QList<QUrl>{QUrl(u"https://ok.example/"_s)}));
+        for (DetailLinkButton *link : popover.findChildren<DetailLinkButton *>())
+            QTest::mouseClick(link, Qt::LeftButton);
+        for (const QUrl &url : m_opened)
+            QCOMPARE(url.scheme(), u"https"_s);
+    }
+
+    void panelPopoverOffersNoDeletion()
+    {
+        QTemporaryDir folder;
+        ManualClock clock(at(u"2025-05-05"_s, u"08:00"_s));
+        Settings settings(folder.filePath(u"settings.ini"_s));
+        DayTaskPanel panel(settings, clock);
+        DayTaskPanelInputs in;
+        in.day = monday;
+        in.events = {timedEvent(u"mine1"_s, u"編集できる予定"_s)};
+        in.writableCalendarIDs = {u"mine"_s};
+        QStringList edits;
+        in.editEvent = [&](const EventPointer &e) { edits.append(e->remoteID()); };
+        panel.setInputs(in);
+        panel.resize(320, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        std::unique_ptr<QMenu> menu(panel.contextMenuForRow(1, nullptr));
+        menu->actions().first()->trigger();
+        EventDetailPopover *popover = panel.eventPopover();
+        QVERIFY(popover);
+        QVERIFY(panel.readOnlyEvent());
+        QVERIFY(!popover->findChild<QPushButton *>(u"deleteButton"_s));
+        QTest::mouseClick(popover->findChild<QPushButton *>(u"editButton"_s), Qt::LeftButton);
+        QVERIFY(!panel.readOnlyEvent());
+        QCoreApplication::processEvents();
+        QCOMPARE(edits, QStringList{u"mine1"_s});
+
+        // Details of an event that leaves the panel's lists close.
+        menu.reset(panel.contextMenuForRow(1, nullptr));
+        menu->actions().first()->trigger();
+        QVERIFY(panel.eventPopover());
+        in.events.clear();
+        panel.setInputs(in);
+        QVERIFY(!panel.eventPopover());
+        QVERIFY(!panel.readOnlyEvent());
+    }
+
+    void screenshots()
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + u"/popover-shots"_s;
+        QDir().mkpath(folder);
+        const auto event = timedEvent(
+            u"shot"_s,
+            u"四半期レビュー：営業部と開発部の合同打ち合わせ（長いタイトルの折り返し確認）"_s);
+        event->setLocation(u"東京都千代田区丸の内1-1-1 本社ビル 12階 大会議室"_s);
+        event->setNotes(u"<p><b>議題</b></p><ul><li>売上報告</li><li>来期計画</li></ul>"
+                        "<p>資料: https://docs.example.com/deck</p>"_s);
+        QJsonArray guests;
+        guests.append(QJsonObject{{u"displayName"_s, u"山田 太郎"_s},
+                                  {u"email"_s, u"yamada@example.com"_s},
+                                  {u"organizer"_s, true},
+                                  {u"self"_s, true},
+                                  {u"responseStatus"_s, u"accepted"_s}});
+        guests.append(QJsonObject{{u"email"_s, u"sato@example.com"_s},
+                                  {u"optional"_s, true},
+                                  {u"responseStatus"_s, u"tentative"_s}});
+        const QJsonObject entry{{u"entryPointType"_s, u"video"_s},
+                                {u"uri"_s, u"https://meet.google.com/abc-defg-hij"_s}};
+        event->setCollaborationJSON(collaborationText(
+            {{u"attendees"_s, guests},
+             {u"organizer"_s, QJsonObject{{u"displayName"_s, u"山田 太郎"_s},
+                                          {u"email"_s, u"yamada@example.com"_s}}},
+             {u"conferenceData"_s, QJsonObject{{u"entryPoints"_s, QJsonArray{entry}}}},
+             {u"attachments"_s, QJsonArray{QJsonObject{{u"title"_s, u"議事録.pdf"_s},
+                                                       {u"fileUrl"_s, u"http://x"_s}}}}}));
+        event->setCollaborationSynced(true);
+        const auto assigned = task(
+            u"a"_s, u"ドキュメントのコメントに返信する（とても長いタイトルで折り返しを確認）"_s);
+        assigned->setAssigned(true);
+        assigned->setNotes(u"先方へ確認済み。\n次回までに修正版を共有。"_s);
+        assigned->setAssignmentSurface(u"DOCUMENT"_s);
+        for (const auto scheme :
+             {DorvikTheme::ColorScheme::light, DorvikTheme::ColorScheme::dark}) {
+            DorvikTheme::applyColorScheme(scheme);
+            const QString suffix =
+                scheme == DorvikTheme::ColorScheme::light ? u"light"_s : u"dark"_s;
+            EventDetailPopover popover(inputsFor(event), nullptr);
+            expandAll(popover);
+            popover.showBeside(QRect(10, 10, 10, 10));
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            QVERIFY(popover.grab().save(folder + u"/event-"_s + suffix + u".png"_s));
+            TaskDetailPopover taskPopover(assigned, {}, {}, nullptr);
+            taskPopover.showBeside(QRect(10, 10, 10, 10));
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            QVERIFY(taskPopover.grab().save(folder + u"/task-"_s + suffix + u".png"_s));
+            DayOverflowPopover day(monday, nullptr);
+            QList<TaskPointer> tasks;
+            QList<EventPointer> events{allDayEvent(u"d1"_s, u"ゴールデンウィーク"_s)};
+            for (int i = 0; i < 12; ++i)
+                tasks.append(task(u"o%1"_s.arg(i), u"タスク その%1"_s.arg(i + 1)));
+            day.setItems(DayItems::dayItems(tasks, events), weekData(tasks, events),
+                         DorvikThemeAccent::standard());
+            day.showBeside(QRect(10, 10, 10, 10));
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            QVERIFY(day.grab().save(folder + u"/overflow-"_s + suffix + u".png"_s));
+        }
+        DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light);
+    }
+};
+
+QTEST_MAIN(CalendarPopoversTest)
+#include "tst_CalendarPopovers.moc"
