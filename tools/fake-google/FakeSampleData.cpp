@@ -122,32 +122,39 @@ void FakeSampleData::addPrimaryEvents()
     // An invitation with everything the details show: guests and their
     // answers, a join link, attachments, a place and formatted notes.
     const auto guest = [](const QString &name, const QString &email, const QString &answer) {
-        return QJsonObject{
-            {u"displayName"_s, name}, {u"email"_s, email}, {u"responseStatus"_s, answer}};
+        QJsonObject attendee{{u"email"_s, email}, {u"responseStatus"_s, answer}};
+        if (!name.isEmpty())
+            attendee.insert(u"displayName"_s, name);
+        return attendee;
     };
     QJsonObject self = guest(u"わたし"_s, m_email, u"accepted"_s);
     self.insert(u"self"_s, true);
     QJsonObject optional = guest(u"鈴木 一郎"_s, u"suzuki@example.com"_s, u"tentative"_s);
     optional.insert(u"optional"_s, true);
     calendar.insertEvent(
-        m_email, {{u"summary"_s, u"新製品の企画会議（オンライン）"_s},
-                  {u"location"_s, u"本社 12階 大会議室 / オンライン"_s},
-                  {u"description"_s,
-                   u"<p><b>議題</b></p><ul><li>発売日の確認</li><li>価格の<u>最終決定</u></li></ul>"
-                   "<p>資料: <a href=\"https://example.com/plan\">企画書</a> &amp; "
-                   "https://example.com/budget</p><p><i>遅れる方は連絡を</i></p>"_s},
-                  {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s},
-                  {u"attendees"_s,
-                   QJsonArray{self, guest(u"田中 花子"_s, u"tanaka@example.com"_s, u"accepted"_s),
-                              optional, guest(QString(), u"sato@example.com"_s, u"needsAction"_s),
-                              guest(u"高橋 美咲"_s, u"takahashi@example.com"_s, u"declined"_s)}},
-                  {u"attachments"_s,
-                   QJsonArray{QJsonObject{{u"title"_s, u"企画書.pdf"_s},
-                                          {u"fileUrl"_s, u"https://example.com/files/plan.pdf"_s}},
-                              QJsonObject{{u"title"_s, u"議事録メモ"_s},
-                                          {u"fileUrl"_s, u"http://example.com/notes"_s}}}},
-                  {u"start"_s, at(dateTime(1, 13))},
-                  {u"end"_s, at(dateTime(1, 14))}});
+        m_email,
+        {{u"summary"_s, u"新製品の企画会議（オンライン）"_s},
+         {u"location"_s, u"本社 12階 大会議室 / オンライン"_s},
+         {u"description"_s,
+          u"<p><b>議題</b></p><ul><li>発売日の確認</li><li>価格の<u>最終決定</u></li></ul>"
+          "<p>資料: <a href=\"https://example.com/plan\">企画書</a> &amp; "
+          "https://example.com/budget</p><p><i>遅れる方は連絡を</i></p>"_s},
+         {u"conferenceData"_s,
+          QJsonObject{
+              {u"entryPoints"_s,
+               QJsonArray{QJsonObject{{u"entryPointType"_s, u"video"_s},
+                                      {u"uri"_s, u"https://meet.google.com/abc-defg-hij"_s}}}}}},
+         {u"attendees"_s,
+          QJsonArray{self, guest(u"田中 花子"_s, u"tanaka@example.com"_s, u"accepted"_s), optional,
+                     guest(QString(), u"sato@example.com"_s, u"needsAction"_s),
+                     guest(u"高橋 美咲"_s, u"takahashi@example.com"_s, u"declined"_s)}},
+         {u"attachments"_s,
+          QJsonArray{QJsonObject{{u"title"_s, u"企画書.pdf"_s},
+                                 {u"fileUrl"_s, u"https://example.com/files/plan.pdf"_s}},
+                     QJsonObject{{u"title"_s, u"議事録メモ"_s},
+                                 {u"fileUrl"_s, u"http://example.com/notes"_s}}}},
+         {u"start"_s, at(dateTime(1, 13))},
+         {u"end"_s, at(dateTime(1, 14))}});
     calendar.insertEvent(m_email, {{u"summary"_s, u"有給休暇"_s},
                                    {u"start"_s, day(m_today.addDays(4))},
                                    {u"end"_s, day(m_today.addDays(5))}});

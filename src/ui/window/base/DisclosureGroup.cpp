@@ -9,7 +9,6 @@ DisclosureGroup::DisclosureGroup(const QString &title, QWidget *parent)
 {
     m_toggle->setObjectName(QStringLiteral("disclosureToggle"));
     m_toggle->setText(QString(title).replace(u'&', QStringLiteral("&&")));
-    m_toggle->setCheckable(true);
     m_toggle->setAutoRaise(true);
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toggle->setArrowType(Qt::RightArrow);
@@ -20,17 +19,14 @@ DisclosureGroup::DisclosureGroup(const QString &title, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_toggle, 0, Qt::AlignLeft);
     layout->addWidget(m_content);
-    connect(m_toggle, &QToolButton::toggled, this, &DisclosureGroup::setExpanded);
-}
-
-bool DisclosureGroup::isExpanded() const
-{
-    return m_toggle->isChecked();
+    // Not a checkable button: a checked one is drawn sunken, and the group
+    // shows its state by the arrow.
+    connect(m_toggle, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
 }
 
 void DisclosureGroup::setExpanded(bool expanded)
 {
-    m_toggle->setChecked(expanded);
+    m_expanded = expanded;
     m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     m_content->setVisible(expanded);
 }

@@ -17,11 +17,12 @@ public:
     // Where the content goes; its margins and spacing are the caller's.
     QVBoxLayout *contentLayout() const { return m_contentLayout; }
     QToolButton *toggleButton() const { return m_toggle; }
-    bool isExpanded() const;
+    bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
 
 private:
     QToolButton *m_toggle;
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
+    bool m_expanded = false;
 };
