@@ -25,6 +25,7 @@ DayOverflowPopover::DayOverflowPopover(QDate day, QWidget *owner)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DorvikTheme::useThinScrollBar(*m_scroll);
     m_scroll->setWidget(m_list);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);

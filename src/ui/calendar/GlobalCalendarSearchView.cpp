@@ -153,6 +153,7 @@ QWidget *GlobalCalendarSearchView::buildContent()
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DorvikTheme::useThinScrollBar(*m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
     connect(m_list, &QListView::clicked, this,
