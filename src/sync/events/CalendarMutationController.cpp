@@ -507,9 +507,15 @@ bool CalendarMutationController::hasUnsettledDelete(const CalendarEventRecord &r
                                                     ModelContext &context) const
 {
     const auto rows = rowsOrEmpty(context);
+    // A delete waits its undo time from when it was queued. One that waits
+    // longer was sent and cut off in flight (a stop keeps its count at 0), so
+    // Google may have it.
+    const auto wasCutOff = [](const PendingCalendarMutation &row) {
+        return row.notBefore() && *row.notBefore() > row.createdAt().addSecs(deleteUndoSeconds);
+    };
     return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
         return row->eventRemoteKey() == record.remoteKey() && row->kind() == Kind::remove &&
-               (row->id() == m_processingMutationID || row->attemptCount() > 0);
+               (row->id() == m_processingMutationID || row->attemptCount() > 0 || wasCutOff(*row));
     });
 }
 

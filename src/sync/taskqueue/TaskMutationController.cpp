@@ -897,8 +897,15 @@ bool TaskMutationController::cancelPendingDelete(const std::shared_ptr<TaskRecor
 bool TaskMutationController::hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const
 {
     const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()));
+    // A delete waits its undo time from when it was queued. One that waits
+    // longer was sent and cut off in flight (a reset keeps its count at 0),
+    // so Google may have it.
+    const auto wasCutOff = [](const PendingTaskMutation &row) {
+        return row.kind() == PendingTaskKind::remove && row.notBefore() &&
+               *row.notBefore() > row.createdAt().addSecs(deleteUndoSeconds);
+    };
     return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return Lookups::isUnsettledDelete(*row, task, m_processingMutationID);
+        return Lookups::isUnsettledDelete(*row, task, m_processingMutationID) || wasCutOff(*row);
     });
 }
 

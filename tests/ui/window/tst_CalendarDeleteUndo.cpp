@@ -370,7 +370,7 @@ void tst_CalendarDeleteUndo::undoWhileDeleteUnsettledChangesNothing_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("fault");
     for (const QString &kind : {u"task"_s, u"event"_s}) {
-        for (const QString &fault : {u"held"_s, u"answer dropped"_s})
+        for (const QString &fault : {u"held"_s, u"answer dropped"_s, u"cut off by a stop"_s})
             QTest::newRow(qPrintable(kind + u", "_s + fault)) << kind << fault;
     }
 }
@@ -381,12 +381,21 @@ void tst_CalendarDeleteUndo::undoWhileDeleteUnsettledChangesNothing()
     QFETCH(QString, fault);
     ContentView &view = *m_f->view;
     addItem(kind);
-    m_f->fake->injectFault(deleteRoute(kind),
-                           fault == u"held" ? FakeFault::hold() : FakeFault::applyThenDrop());
+    m_f->fake->injectFault(deleteRoute(kind), fault == u"answer dropped"
+                                                  ? FakeFault::applyThenDrop()
+                                                  : FakeFault::hold());
     deleteItem(kind);
     m_f->clock->advance(9s);
     if (fault == u"held") {
         QTRY_COMPARE(m_f->fake->heldCount(), 1);
+    } else if (fault == u"cut off by a stop") {
+        // As a sign-out does: the request is on its way and the pass ends,
+        // leaving the row's count at 0.
+        QTRY_COMPARE(m_f->fake->heldCount(), 1);
+        if (kind == u"task")
+            m_f->taskMutations->reset();
+        else
+            m_f->calendarMutations->stop();
     } else {
         QTRY_COMPARE(deleteRequests(kind), 1);
         QTRY_VERIFY(kind == u"task"
