@@ -2,7 +2,7 @@
 
 #include "ui/tasks/TaskCardDelegate.h"
 #include "ui/tasks/TaskCardModel.h"
-#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTaskScroller.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QLabel>
@@ -38,7 +38,7 @@ TaskCardList::TaskCardList(const QString &listName, const EmptyState &empty, QWi
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DorvikTaskScroller::configure(*m_list);
     m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setDefaultDropAction(Qt::CopyAction);
     // Drops belong to the tray or the column around the list.

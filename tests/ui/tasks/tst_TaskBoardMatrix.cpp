@@ -13,6 +13,7 @@
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void cardMenuOffersWhatTheTaskAllows_data();
     void cardMenuOffersWhatTheTaskAllows();
     void completionMarkCallsToggle();
+    void screenshots_data();
+    void screenshots();
 
 private:
     std::unique_ptr<MatrixFixture> f;
@@ -167,6 +170,7 @@ private:
 void tst_TaskBoardMatrix::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QVERIFY(QDir().mkpath(QCoreApplication::applicationDirPath() + u"/screenshots"_s));
     DorvikTheme::installApplicationLook();
 }
 
@@ -413,6 +417,67 @@ void tst_TaskBoardMatrix::completionMarkCallsToggle()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       delegate->completionRect(item).center());
     QCOMPARE(toggled, QList<TaskPointer>{task});
+}
+
+void tst_TaskBoardMatrix::screenshots_data()
+{
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<QString>("density");
+    QTest::addColumn<bool>("emptyColumn");
+
+    QTest::newRow("light") << u"light"_s << u"standard"_s << false;
+    QTest::newRow("dark") << u"dark"_s << u"standard"_s << false;
+    QTest::newRow("compact") << u"light"_s << u"compact"_s << false;
+    QTest::newRow("empty column and tray") << u"light"_s << u"standard"_s << true;
+}
+
+// Saved for a person to look at; only what shows is checked.
+void tst_TaskBoardMatrix::screenshots()
+{
+    QFETCH(QString, appearance);
+    QFETCH(QString, density);
+    QFETCH(bool, emptyColumn);
+    DorvikTheme::applyColorScheme(DorvikTheme::preferredColorScheme(appearance));
+    f->settings->setValue(SettingsKeys::taskBoardDensity, density);
+    const QString list = f->defaultList();
+    const QString longTitle =
+        QString(u"とても長いタスクの題名はカードの幅に収まらずに末尾が省略されます"_s).repeated(7);
+    QList<TaskPointer> tasks = {
+        f->seed(list, u"請求書を送る"_s, u"2025-03-03"_s),
+        f->seed(list, longTitle, u"2025-03-05"_s),
+        f->seed(list, u"会議の資料を準備"_s, u"2025-03-02"_s),
+        f->seed(list, u"歯医者の予約"_s),
+        f->seed(list, u"引っ越しの見積もり"_s, u"2025-04-01"_s),
+        f->seed(list, u"本を返す"_s),
+        f->seed(list, u""_s, u"2025-03-10"_s),
+        f->seed(list, u"年賀状の住所録を整理"_s),
+    };
+    tasks[3]->setParentTaskID(tasks[0]->remoteID());
+    tasks[5]->setStatus(TaskRecord::statusCompleted);
+    const std::array<int, 8> categories = {0, 0, 1, 2, 3, 3, -1, -1};
+    QStringList entries;
+    for (std::size_t index = 0; index < categories.size(); ++index) {
+        int category = categories[index];
+        if (emptyColumn && (category < 0 || category == 2))
+            category = 1;
+        if (category >= 0)
+            entries.append(uR"("%1":%2)"_s.arg(f->key(*tasks[qsizetype(index)])).arg(category));
+    }
+    f->settings->setValue(SettingsKeys::taskBoardAssignments,
+                          QString(u'{' + entries.join(u',') + u'}'));
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor(tasks));
+    matrix->resize(1180, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(matrix.get()));
+    QCoreApplication::processEvents();
+
+    for (int destination = -1; destination < 4; ++destination) {
+        const bool empty = emptyColumn && (destination == -1 || destination == 2);
+        QCOMPARE(cardTitles(*matrix, destination).isEmpty(), empty);
+    }
+    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    QVERIFY(matrix->grab().save(QCoreApplication::applicationDirPath() + u"/screenshots/matrix-"_s +
+                                QString(name).replace(u' ', u'-') + u".png"_s));
+    DorvikTheme::applyColorScheme(std::nullopt);
 }
 
 QTEST_MAIN(tst_TaskBoardMatrix)
