@@ -59,13 +59,43 @@ std::optional<int> TaskBoardAssignments::category(const QString &taskListID,
 void TaskBoardAssignments::setCategory(const QString &taskListID, const QString &taskID,
                                        int category)
 {
-    const std::optional<QString> key = taskKey(taskListID, taskID);
-    if (!key)
-        return;
+    if (const std::optional<QString> key = taskKey(taskListID, taskID))
+        setCategory(*key, category);
+}
+
+QHash<QString, int> TaskBoardAssignments::entries() const
+{
+    QHash<QString, int> entries;
+    const QJsonObject assignments = readAssignments(m_settings).value_or(QJsonObject());
+    for (auto entry = assignments.begin(); entry != assignments.end(); ++entry)
+        entries.insert(entry.key(), int(entry.value().toInteger()));
+    return entries;
+}
+
+void TaskBoardAssignments::setCategory(const QString &key, int category)
+{
     // An unreadable text is replaced rather than kept: the board shows it as empty anyway.
     QJsonObject assignments = readAssignments(m_settings).value_or(QJsonObject());
-    assignments.insert(*key, category);
+    assignments.insert(key, category);
     writeAssignments(m_settings, assignments);
+}
+
+void TaskBoardAssignments::removeEntry(const QString &key)
+{
+    QJsonObject assignments = readAssignments(m_settings).value_or(QJsonObject());
+    assignments.remove(key);
+    writeAssignments(m_settings, assignments);
+}
+
+void TaskBoardAssignments::emptyCategory(int category)
+{
+    const QJsonObject stored = readAssignments(m_settings).value_or(QJsonObject());
+    QJsonObject kept;
+    for (auto entry = stored.begin(); entry != stored.end(); ++entry) {
+        if (entry.value().toInteger() != category)
+            kept.insert(entry.key(), entry.value());
+    }
+    writeAssignments(m_settings, kept);
 }
 
 void TaskBoardAssignments::moveBoardAssignment(const QString &oldTaskID,

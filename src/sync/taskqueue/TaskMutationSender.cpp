@@ -243,6 +243,9 @@ void TaskMutationSender::adoptCreatedTaskID(QString placeholderID, QString googl
         placeholder->setRemoteID(googleID);
         placeholder->setUpdatedAtRaw(updated);
         placeholder->setRemotePosition(position);
+        // A category given to the task before Google knew it stays with it.
+        m_board.moveBoardAssignment(placeholderID, placeholder->taskListID(), googleID,
+                                    placeholder->taskListID());
     }
     for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context)) {
         if (row->id() == mutationID) {

@@ -58,15 +58,16 @@ public:
     // Gives the placeholder's record and every queued reference Google's
     // identifier, turns the settled create into a "patch" when it carries a
     // status, deletes `duplicate` (another record already holding that
-    // identifier), then saves once. Raises the save's StoreError; the changes
+    // identifier), copies the task's board category to its new key, then
+    // saves once. Raises the save's StoreError; the changes
     // then stay in the context for the next save.
     // Both identifiers are taken by value: the caller's may live in the rows
     // and records that the adoption rewrites.
-    static void adoptCreatedTaskID(QString placeholderID, QString googleID,
-                                   const std::optional<QString> &updated,
-                                   const std::optional<QString> &position,
-                                   std::shared_ptr<TaskRecord> duplicate, const QUuid &mutationID,
-                                   ModelContext &context);
+    void adoptCreatedTaskID(QString placeholderID, QString googleID,
+                            const std::optional<QString> &updated,
+                            const std::optional<QString> &position,
+                            std::shared_ptr<TaskRecord> duplicate, const QUuid &mutationID,
+                            ModelContext &context);
 
     // Whether the next send of the create `row` first looks for a copy that an
     // earlier send may have left on Google (by the values it sent), rather
@@ -97,8 +98,8 @@ private:
                          const QString &sourceListID, const RemoteTask &moved,
                          ModelContext &context);
     static void refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context);
-    static bool adoptCachedCopy(const PendingTaskMutation &row, bool isRepeatCreate,
-                                ModelContext &context);
+    bool adoptCachedCopy(const PendingTaskMutation &row, bool isRepeatCreate,
+                         ModelContext &context);
     static std::optional<RemoteTask> chooseListedCopy(const QList<RemoteTask> &listed,
                                                       const PendingTaskMutation &row);
     static void passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context);

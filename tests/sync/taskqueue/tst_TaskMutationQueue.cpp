@@ -51,6 +51,7 @@ private Q_SLOTS:
     void rowsOfATaskWaitBehindItsWaitingOrStoppedRow();
     void deleteUndoneWithinEightSecondsNeverReachesGoogle();
     void crossListMoveWithNewIdentifierIsFollowedEverywhere();
+    void confirmedCreateKeepsItsBoardCategory();
     void resetDuringHeldSendLeavesTheRowAndArmsNothing();
     void controllerGoneDuringHeldSendLeavesTheRow();
     void transientFailuresBackOffUpToFiveMinutes();
@@ -607,6 +608,23 @@ void tst_TaskMutationQueue::crossListMoveWithNewIdentifierIsFollowedEverywhere()
     QCOMPARE(board.category(source, oldID), 2);
     QVERIFY(loadDeletedGoogleTaskKeys(*f->settings).contains(source + u'|' + oldID));
     QVERIFY(f->queue().isEmpty());
+}
+
+void tst_TaskMutationQueue::confirmedCreateKeepsItsBoardCategory()
+{
+    const QString list = f->defaultList();
+    f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, f->account);
+    const auto task = f->controller->createTask(u"分類済み"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    const QString placeholder = task->remoteID();
+    TaskBoardAssignments board(*f->settings);
+    board.setCategory(list, placeholder, 1);
+
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(task->remoteID() != placeholder);
+    QCOMPARE(board.category(list, task->remoteID()), 1);
+    QCOMPARE(board.category(list, placeholder), 1);
 }
 
 void tst_TaskMutationQueue::resetDuringHeldSendLeavesTheRowAndArmsNothing()

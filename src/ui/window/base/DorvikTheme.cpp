@@ -104,6 +104,9 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("circle"), QStringLiteral("draw-circle")},
         {QStringLiteral("circle.dashed"), QStringLiteral("draw-circle")},
         {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("format-indent-more")},
+        {QStringLiteral("arrow.down.to.line"), QStringLiteral("go-bottom")},
+        {QStringLiteral("ellipsis"), QStringLiteral("overflow-menu")},
     };
     return names;
 }

@@ -1,0 +1,111 @@
+#include "ui/tasks/TaskCardList.h"
+
+#include "ui/tasks/TaskCardDelegate.h"
+#include "ui/tasks/TaskCardModel.h"
+#include "ui/window/base/DorvikTaskScroller.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *emptyStateLabel(const QString &name, const QString &text, const QFont &font,
+                        QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+TaskCardList::TaskCardList(const QString &listName, const EmptyState &empty, QWidget *parent)
+    : QWidget(parent), m_stack(new QStackedLayout(this)), m_list(new QListView(this)),
+      m_model(new TaskCardModel(this)), m_delegate(new TaskCardDelegate(this))
+{
+    m_list->setObjectName(listName);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    DorvikTaskScroller::configure(*m_list);
+    m_list->setDragDropMode(QAbstractItemView::DragOnly);
+    m_list->setDefaultDropAction(Qt::CopyAction);
+    // Drops belong to the tray or the column around the list.
+    m_list->setAcceptDrops(false);
+    m_list->viewport()->setAcceptDrops(false);
+    m_list->setMouseTracking(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->viewport()->setAutoFillBackground(false);
+    QPalette transparent = m_list->palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(transparent);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_list->indexAt(pos);
+        if (index.isValid() && m_contextMenu)
+            m_contextMenu(m_model->task(index.row()), m_list->viewport()->mapToGlobal(pos));
+    });
+    m_empty = buildEmptyState(empty);
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_empty);
+    m_stack->setCurrentWidget(m_empty);
+}
+
+QWidget *TaskCardList::buildEmptyState(const EmptyState &empty)
+{
+    auto *state = new QWidget(this);
+    state->setObjectName(m_list->objectName() + QStringLiteral("Empty"));
+    auto *column = new QVBoxLayout(state);
+    column->setContentsMargins(0, 28, 0, 28);
+    column->setSpacing(7);
+    auto *icon = new QLabel(state);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(DorvikTheme::icon(empty.symbol).pixmap(19, 19));
+    column->addWidget(icon);
+    QFont titleFont = DorvikTheme::font(DorvikTheme::TextStyle::callout);
+    titleFont.setWeight(QFont::Medium);
+    column->addWidget(
+        emptyStateLabel(QStringLiteral("emptyStateTitle"), empty.title, titleFont, state));
+    QLabel *message = emptyStateLabel(QStringLiteral("emptyStateMessage"), empty.message,
+                                      DorvikTheme::font(DorvikTheme::TextStyle::caption), state);
+    DorvikTheme::makeSecondary(*message);
+    column->addWidget(message);
+    column->addStretch();
+    return state;
+}
+
+void TaskCardList::setTasks(const QList<TaskPointer> &tasks, const QString &accountID)
+{
+    m_model->setTasks(tasks, accountID);
+    m_stack->setCurrentWidget(tasks.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
+}
+
+void TaskCardList::setCompact(bool compact)
+{
+    if (m_delegate->isCompact() == compact)
+        return;
+    m_delegate->setCompact(compact);
+    // Uniform sizes are measured once; a new height needs a new layout.
+    m_list->reset();
+    m_list->doItemsLayout();
+}
+
+void TaskCardList::setToggle(std::function<void(const TaskPointer &)> toggle)
+{
+    m_delegate->setToggle(std::move(toggle));
+}
+
+void TaskCardList::setContextMenu(std::function<void(const TaskPointer &, const QPoint &)> menu)
+{
+    m_contextMenu = std::move(menu);
+}

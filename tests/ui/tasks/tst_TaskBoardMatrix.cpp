@@ -1,0 +1,484 @@
+#include "SignedInFakeGoogle.h"
+
+#include "fakegoogle/FakeFault.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/TaskRecord.h"
+#include "platform/SettingsKeys.h"
+#include "sync/taskqueue/TaskMutationController.h"
+#include "ui/tasks/MatrixCategoryColumn.h"
+#include "ui/tasks/TaskBoardMatrix.h"
+#include "ui/tasks/TaskCardDelegate.h"
+#include "ui/tasks/TaskCardList.h"
+#include "ui/tasks/TaskCardModel.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TaskPointer = TaskBoardMatrixInputs::TaskPointer;
+
+struct MatrixFixture : SignedInFakeGoogle
+{
+    std::unique_ptr<TaskMutationController> queue;
+
+    MatrixFixture()
+    {
+        queue = std::make_unique<TaskMutationController>(*settings, *clock, root());
+        settings->setValue(SettingsKeys::cachedGoogleAccountEmail, account);
+    }
+    ~MatrixFixture() { queue->reset(); }
+
+    FakeTaskStore &store() { return fake->tasks(account); }
+    QString defaultList() { return store().taskList(FakeTaskStore::defaultListAlias).id; }
+
+    // A Google task as a pull would have left it in the cache.
+    TaskPointer seed(const QString &listID, const QString &title,
+                     std::optional<QString> due = std::nullopt)
+    {
+        const FakeTask remote = store().seedTask(listID, {{u"title"_s, title}});
+        auto task = std::make_shared<TaskRecord>(remote.id, listID, title, std::nullopt,
+                                                 TaskRecord::statusNeedsAction, due, std::nullopt,
+                                                 false, std::nullopt, std::nullopt);
+        task->setRemotePosition(FakeTask::positionText(remote.position));
+        task->setOrganizationMetadataSynced(true);
+        context->insert(task);
+        context->save();
+        return task;
+    }
+
+    QString key(const TaskRecord &task) const
+    {
+        return account + u'|' + task.taskListID() + u'|' + task.remoteID();
+    }
+
+    QString storedAssignments() const
+    {
+        return settings->string(SettingsKeys::taskBoardAssignments).value_or(QString());
+    }
+};
+
+TaskBoardMatrixInputs inputsFor(const QList<TaskPointer> &tasks)
+{
+    TaskBoardMatrixInputs inputs;
+    inputs.accountID = SignedInFakeGoogle::account;
+    inputs.tasks = tasks;
+    return inputs;
+}
+
+// A window's matrix as the board would show it; refreshed before it is returned.
+std::unique_ptr<TaskBoardMatrix> showMatrix(Settings &settings, Clock &clock,
+                                            const TaskBoardMatrixInputs &inputs)
+{
+    auto matrix = std::make_unique<TaskBoardMatrix>(settings, clock);
+    matrix->resize(1100, 700);
+    matrix->setInputs(inputs);
+    matrix->show();
+    QCoreApplication::processEvents();
+    return matrix;
+}
+
+QString listOf(int destination)
+{
+    return destination < 0 ? u"unassignedCards"_s : u"categoryCards%1"_s.arg(destination);
+}
+
+QString destinationName(int destination)
+{
+    return destination < 0 ? u"unassignedTray"_s : u"categoryColumn%1"_s.arg(destination);
+}
+
+QStringList cardTitles(const TaskBoardMatrix &matrix, int destination)
+{
+    const auto *list = matrix.findChild<QListView *>(listOf(destination));
+    QStringList titles;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        titles.append(list->model()->index(row, 0).data().toString());
+    return titles;
+}
+
+// Drops `data` on a destination as a drag ends there, entering it first;
+// whether the drop was taken.
+bool dropOn(TaskBoardMatrix &matrix, int destination, const QMimeData &data)
+{
+    auto *target = matrix.findChild<QWidget *>(destinationName(destination));
+    const QPoint center = target->rect().center();
+    QDragEnterEvent enter(center, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(center), Qt::CopyAction, &data, Qt::LeftButton, {});
+    drop.ignore();
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+bool dropKey(TaskBoardMatrix &matrix, int destination, const QString &key)
+{
+    QMimeData data;
+    data.setText(key);
+    return dropOn(matrix, destination, data);
+}
+
+QAction *actionNamed(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The task board's matrix: categories by drag and drop, kept in the settings.
+class tst_TaskBoardMatrix : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dropSurvivesARestart_data();
+    void dropSurvivesARestart();
+    void emptyDropIsRefused();
+    void dropFeedbackLastsItsTimeOnTheClock();
+    void emptyingRemovesEntriesOfTasksNotShown();
+    void newTaskKeepsItsColumnThroughConfirmationALaterDropAndARestart();
+    void categorySortOrdersTheColumn_data();
+    void categorySortOrdersTheColumn();
+    void cardMenuOffersWhatTheTaskAllows_data();
+    void cardMenuOffersWhatTheTaskAllows();
+    void completionMarkCallsToggle();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    std::unique_ptr<MatrixFixture> f;
+};
+
+void tst_TaskBoardMatrix::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QVERIFY(QDir().mkpath(QCoreApplication::applicationDirPath() + u"/screenshots"_s));
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_TaskBoardMatrix::init()
+{
+    f = std::make_unique<MatrixFixture>();
+    QTRY_COMPARE(f->signIn->state().kind(), GoogleSignInService::State::Case::signedIn);
+}
+
+void tst_TaskBoardMatrix::cleanup()
+{
+    f.reset();
+}
+
+void tst_TaskBoardMatrix::dropSurvivesARestart_data()
+{
+    QTest::addColumn<int>("destination");
+
+    QTest::newRow("tray") << -1;
+    for (int index = 0; index < 4; ++index)
+        QTest::addRow("column %d", index) << index;
+}
+
+void tst_TaskBoardMatrix::dropSurvivesARestart()
+{
+    QFETCH(int, destination);
+    const QString list = f->defaultList();
+    const TaskPointer moved = f->seed(list, u"移すタスク"_s);
+    const TaskPointer other = f->seed(list, u"そのまま"_s);
+    // Starting in another place makes every row a real move.
+    const int start = destination == 2 ? 1 : 2;
+    f->settings->setValue(SettingsKeys::taskBoardAssignments,
+                          uR"({"%1":%2})"_s.arg(f->key(*moved)).arg(start));
+    const TaskBoardMatrixInputs inputs = inputsFor({moved, other});
+    auto matrix = showMatrix(*f->settings, *f->clock, inputs);
+    QCOMPARE(cardTitles(*matrix, start), QStringList{u"移すタスク"_s});
+
+    QVERIFY(dropKey(*matrix, destination, f->key(*moved)));
+    QCOMPARE(cardTitles(*matrix, destination).contains(u"移すタスク"_s), true);
+    QVERIFY(!cardTitles(*matrix, start).contains(u"移すタスク"_s));
+
+    matrix.reset();
+    f->settings->sync();
+    Settings restarted(f->settings->fileName());
+    auto again = showMatrix(restarted, *f->clock, inputs);
+    QVERIFY(cardTitles(*again, destination).contains(u"移すタスク"_s));
+    QCOMPARE(cardTitles(*again, -1).contains(u"そのまま"_s), true);
+    QCOMPARE(again->findChild<QLabel *>(u"unassignedCount"_s)->text(),
+             QString::number(cardTitles(*again, -1).size()));
+}
+
+void tst_TaskBoardMatrix::emptyDropIsRefused()
+{
+    const TaskPointer task = f->seed(f->defaultList(), u"一つ"_s);
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor({task}));
+    QMimeData noText;
+    noText.setData(u"application/octet-stream"_s, "x");
+
+    QVERIFY(!dropOn(*matrix, 0, noText));
+    QVERIFY(!f->settings->contains(SettingsKeys::taskBoardAssignments));
+    QCOMPARE(matrix->dropFeedbackCategory(), std::nullopt);
+    QCOMPARE(cardTitles(*matrix, -1), QStringList{u"一つ"_s});
+}
+
+// A second change of the same place within the time is ended by the first one's timer.
+void tst_TaskBoardMatrix::dropFeedbackLastsItsTimeOnTheClock()
+{
+    const TaskPointer task = f->seed(f->defaultList(), u"光る"_s);
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor({task}));
+
+    QVERIFY(dropKey(*matrix, 1, f->key(*task)));
+    QCOMPARE(matrix->dropFeedbackCategory(), 1);
+    f->clock->advance(200ms);
+    QVERIFY(dropKey(*matrix, 1, f->key(*task)));
+    f->clock->advance(159ms);
+    QCOMPARE(matrix->dropFeedbackCategory(), 1);
+    f->clock->advance(1ms);
+    QCOMPARE(matrix->dropFeedbackCategory(), std::nullopt);
+
+    QVERIFY(dropKey(*matrix, -1, f->key(*task)));
+    QCOMPARE(matrix->dropFeedbackCategory(), -1);
+    f->clock->advance(360ms);
+    QCOMPARE(matrix->dropFeedbackCategory(), std::nullopt);
+}
+
+void tst_TaskBoardMatrix::emptyingRemovesEntriesOfTasksNotShown()
+{
+    const QString shownList = f->defaultList();
+    const QString otherList = f->store().insertList(u"別のリスト"_s).id;
+    const TaskPointer shown = f->seed(shownList, u"表示中"_s);
+    const TaskPointer elsewhere = f->seed(otherList, u"別リスト"_s);
+    const TaskPointer kept = f->seed(shownList, u"残る"_s);
+    f->settings->setValue(SettingsKeys::taskBoardAssignments,
+                          uR"({"%1":2,"%2":2,"bob@example.com|L|t":2,"gone":2,"%3":1})"_s.arg(
+                              f->key(*shown), f->key(*elsewhere), f->key(*kept)));
+    TaskBoardMatrixInputs inputs = inputsFor({shown, elsewhere, kept});
+    inputs.selectedListID = shownList;
+    auto matrix = showMatrix(*f->settings, *f->clock, inputs);
+    QCOMPARE(cardTitles(*matrix, 2), QStringList{u"表示中"_s});
+
+    auto *column = matrix->findChild<MatrixCategoryColumn *>(u"categoryColumn2"_s);
+    column->menu()->findChild<QAction *>(u"emptyCategory"_s)->trigger();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f->storedAssignments(), uR"({"%1":1})"_s.arg(f->key(*kept)));
+    QVERIFY(cardTitles(*matrix, 2).isEmpty());
+    QCOMPARE(cardTitles(*matrix, 1), QStringList{u"残る"_s});
+    QCOMPARE(matrix->dropFeedbackCategory(), std::nullopt);
+}
+
+// Google's answer to a create re-keys the task's category behind the board's
+// back; the board must show it there and must not write it away later.
+void tst_TaskBoardMatrix::newTaskKeepsItsColumnThroughConfirmationALaterDropAndARestart()
+{
+    const QString list = f->defaultList();
+    const TaskPointer other = f->seed(list, u"既存"_s);
+    f->fake->injectFault(u"tasks.tasks.insert"_s, FakeFault::hold());
+    const TaskPointer created = f->queue->createTask(u"新しいタスク"_s, list, std::nullopt,
+                                                     std::nullopt, *f->signIn, *f->context);
+    QVERIFY(created->remoteID().startsWith(u"local-"_s));
+    const TaskBoardMatrixInputs inputs = inputsFor({created, other});
+    auto matrix = showMatrix(*f->settings, *f->clock, inputs);
+    QVERIFY(dropKey(*matrix, 3, f->key(*created)));
+    QCOMPARE(cardTitles(*matrix, 3), QStringList{u"新しいタスク"_s});
+
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    f->fake->releaseHeld();
+    QTRY_VERIFY(!created->remoteID().startsWith(u"local-"_s));
+    QTRY_VERIFY(!f->queue->isProcessing());
+    matrix->setInputs(inputs);
+    QCoreApplication::processEvents();
+    QCOMPARE(cardTitles(*matrix, 3), QStringList{u"新しいタスク"_s});
+
+    QVERIFY(dropKey(*matrix, 0, f->key(*other)));
+    QCOMPARE(cardTitles(*matrix, 3), QStringList{u"新しいタスク"_s});
+    QCOMPARE(cardTitles(*matrix, 0), QStringList{u"既存"_s});
+
+    matrix.reset();
+    f->settings->sync();
+    Settings restarted(f->settings->fileName());
+    auto again = showMatrix(restarted, *f->clock, inputs);
+    QCOMPARE(cardTitles(*again, 3), QStringList{u"新しいタスク"_s});
+    QCOMPARE(cardTitles(*again, 0), QStringList{u"既存"_s});
+    QVERIFY(cardTitles(*again, -1).isEmpty());
+}
+
+void tst_TaskBoardMatrix::categorySortOrdersTheColumn_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("titles");
+
+    // Numbers in titles compare by value; a task without a day comes last by day.
+    QTest::newRow("日付が早い順") << u"日付が早い順"_s
+                                  << QStringList{u"b 日付あり"_s, u"a2"_s, u"a10"_s};
+    QTest::newRow("日付が遅い順") << u"日付が遅い順"_s
+                                  << QStringList{u"a10"_s, u"a2"_s, u"b 日付あり"_s};
+    QTest::newRow("名前順") << u"名前順"_s << QStringList{u"a2"_s, u"a10"_s, u"b 日付あり"_s};
+}
+
+void tst_TaskBoardMatrix::categorySortOrdersTheColumn()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, titles);
+    const QString list = f->defaultList();
+    const QList<TaskPointer> tasks = {f->seed(list, u"a10"_s), f->seed(list, u"a2"_s),
+                                      f->seed(list, u"b 日付あり"_s, u"2025-03-04"_s)};
+    QStringList entries;
+    for (const TaskPointer &task : tasks)
+        entries.append(uR"("%1":1)"_s.arg(f->key(*task)));
+    f->settings->setValue(SettingsKeys::taskBoardAssignments,
+                          QString(u'{' + entries.join(u',') + u'}'));
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor(tasks));
+
+    auto *column = matrix->findChild<MatrixCategoryColumn *>(u"categoryColumn1"_s);
+    QMenu *sorts = column->menu()->actions().first()->menu();
+    actionNamed(*sorts, option)->trigger();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(cardTitles(*matrix, 1), titles);
+    QVERIFY(actionNamed(*sorts, option)->isChecked());
+    const QString stored = f->settings->string(SettingsKeys::taskBoardCategorySorts).value();
+    QVERIFY(stored.startsWith(u"[\"dueAscending\",\""_s));
+}
+
+void tst_TaskBoardMatrix::cardMenuOffersWhatTheTaskAllows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("offersSubtask");
+    QTest::addColumn<bool>("canDelete");
+
+    QTest::newRow("open task") << u"open"_s << true << true;
+    QTest::newRow("not confirmed yet") << u"local"_s << false << true;
+    QTest::newRow("subtask") << u"subtask"_s << false << true;
+    QTest::newRow("assigned") << u"assigned"_s << false << false;
+    QTest::newRow("completed") << u"completed"_s << false << true;
+    QTest::newRow("order not synced") << u"unsynced"_s << false << true;
+}
+
+void tst_TaskBoardMatrix::cardMenuOffersWhatTheTaskAllows()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, offersSubtask);
+    QFETCH(bool, canDelete);
+    auto task = std::make_shared<TaskRecord>(
+        kind == u"local" ? u"local-1"_s : u"t1"_s, u"L1"_s, u"メニュー"_s, std::nullopt,
+        kind == u"completed" ? TaskRecord::statusCompleted : TaskRecord::statusNeedsAction,
+        std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
+    task->setOrganizationMetadataSynced(kind != u"unsynced");
+    task->setAssigned(kind == u"assigned");
+    if (kind == u"subtask")
+        task->setParentTaskID(u"p1"_s);
+    QList<TaskPointer> edited;
+    TaskBoardMatrixInputs inputs = inputsFor({task});
+    inputs.edit = [&](const TaskPointer &t) { edited.append(t); };
+    auto matrix = showMatrix(*f->settings, *f->clock, inputs);
+
+    std::unique_ptr<QMenu> menu(matrix->cardMenu(task, nullptr));
+    QCOMPARE(actionNamed(*menu, u"サブタスクを追加"_s) != nullptr, offersSubtask);
+    QCOMPARE(actionNamed(*menu, u"削除"_s)->isEnabled(), canDelete);
+    QMenu *categories = actionNamed(*menu, u"分類を変更"_s)->menu();
+    QCOMPARE(categories->actions().size(), 5);
+    actionNamed(*menu, u"編集"_s)->trigger();
+    QCOMPARE(edited, QList<TaskPointer>{task});
+
+    actionNamed(*categories, u"依頼中"_s)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(cardTitles(*matrix, 2), QStringList{u"メニュー"_s});
+    QCOMPARE(matrix->dropFeedbackCategory(), 2);
+}
+
+void tst_TaskBoardMatrix::completionMarkCallsToggle()
+{
+    const TaskPointer task = f->seed(f->defaultList(), u"完了させる"_s);
+    QList<TaskPointer> toggled;
+    TaskBoardMatrixInputs inputs = inputsFor({task});
+    inputs.toggle = [&](const TaskPointer &t) { toggled.append(t); };
+    auto matrix = showMatrix(*f->settings, *f->clock, inputs);
+    auto *list = matrix->findChild<QListView *>(u"unassignedCards"_s);
+    auto *delegate = qobject_cast<TaskCardDelegate *>(list->itemDelegate());
+    const QRect item = list->visualRect(list->model()->index(0, 0));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center() + QPoint(40, 0));
+    QVERIFY(toggled.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      delegate->completionRect(item).center());
+    QCOMPARE(toggled, QList<TaskPointer>{task});
+}
+
+void tst_TaskBoardMatrix::screenshots_data()
+{
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<QString>("density");
+    QTest::addColumn<bool>("emptyColumn");
+
+    QTest::newRow("light") << u"light"_s << u"standard"_s << false;
+    QTest::newRow("dark") << u"dark"_s << u"standard"_s << false;
+    QTest::newRow("compact") << u"light"_s << u"compact"_s << false;
+    QTest::newRow("empty column and tray") << u"light"_s << u"standard"_s << true;
+}
+
+// Saved for a person to look at; only what shows is checked.
+void tst_TaskBoardMatrix::screenshots()
+{
+    QFETCH(QString, appearance);
+    QFETCH(QString, density);
+    QFETCH(bool, emptyColumn);
+    DorvikTheme::applyColorScheme(DorvikTheme::preferredColorScheme(appearance));
+    f->settings->setValue(SettingsKeys::taskBoardDensity, density);
+    const QString list = f->defaultList();
+    const QString longTitle =
+        QString(u"とても長いタスクの題名はカードの幅に収まらずに末尾が省略されます"_s).repeated(7);
+    QList<TaskPointer> tasks = {
+        f->seed(list, u"請求書を送る"_s, u"2025-03-03"_s),
+        f->seed(list, longTitle, u"2025-03-05"_s),
+        f->seed(list, u"会議の資料を準備"_s, u"2025-03-02"_s),
+        f->seed(list, u"歯医者の予約"_s),
+        f->seed(list, u"引っ越しの見積もり"_s, u"2025-04-01"_s),
+        f->seed(list, u"本を返す"_s),
+        f->seed(list, u""_s, u"2025-03-10"_s),
+        f->seed(list, u"年賀状の住所録を整理"_s),
+    };
+    tasks[3]->setParentTaskID(tasks[0]->remoteID());
+    tasks[5]->setStatus(TaskRecord::statusCompleted);
+    const std::array<int, 8> categories = {0, 0, 1, 2, 3, 3, -1, -1};
+    QStringList entries;
+    for (std::size_t index = 0; index < categories.size(); ++index) {
+        int category = categories[index];
+        if (emptyColumn && (category < 0 || category == 2))
+            category = 1;
+        if (category >= 0)
+            entries.append(uR"("%1":%2)"_s.arg(f->key(*tasks[qsizetype(index)])).arg(category));
+    }
+    f->settings->setValue(SettingsKeys::taskBoardAssignments,
+                          QString(u'{' + entries.join(u',') + u'}'));
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor(tasks));
+    matrix->resize(1180, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(matrix.get()));
+    QCoreApplication::processEvents();
+
+    for (int destination = -1; destination < 4; ++destination) {
+        const bool empty = emptyColumn && (destination == -1 || destination == 2);
+        QCOMPARE(cardTitles(*matrix, destination).isEmpty(), empty);
+    }
+    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    QVERIFY(matrix->grab().save(QCoreApplication::applicationDirPath() + u"/screenshots/matrix-"_s +
+                                QString(name).replace(u' ', u'-') + u".png"_s));
+    DorvikTheme::applyColorScheme(std::nullopt);
+}
+
+QTEST_MAIN(tst_TaskBoardMatrix)
+#include "tst_TaskBoardMatrix.moc"
