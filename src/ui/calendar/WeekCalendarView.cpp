@@ -31,8 +31,8 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QTimeZone>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;

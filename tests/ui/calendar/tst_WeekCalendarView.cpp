@@ -666,8 +666,7 @@ private Q_SLOTS:
         f.addTimed(u"later"_s, at(wednesday, QTime(15, 0)), at(wednesday, QTime(16, 0)));
         f.inputs.dataRevision = 2;
         f.refresh();
-        QCOMPARE(keysOf(panel->sections().first().events),
-                 (QStringList{u"today"_s, u"later"_s}));
+        QCOMPARE(keysOf(panel->sections().first().events), (QStringList{u"today"_s, u"later"_s}));
 
         QTest::mouseClick(panel->window(), Qt::LeftButton, {}, QPoint(-20, -20));
         QTRY_VERIFY(!view.showsCompactPanel());
