@@ -102,6 +102,16 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("circle"), QStringLiteral("draw-circle")},
         {QStringLiteral("circle.dashed"), QStringLiteral("draw-circle")},
         {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        {QStringLiteral("exclamationmark.circle"), QStringLiteral("dialog-error")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("view-list-details")},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("view-filter")},
+        {QStringLiteral("list.bullet"), QStringLiteral("view-list-text")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid")},
+        {QStringLiteral("tray.full"), QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("format-indent-more")},
+        {QStringLiteral("chevron.up"), QStringLiteral("go-up")},
+        {QStringLiteral("chevron.down"), QStringLiteral("go-down")},
+        {QStringLiteral("plus.circle"), QStringLiteral("list-add")},
     };
     return names;
 }
