@@ -30,6 +30,7 @@
 namespace {
 
 constexpr int viewPickerWidth = 190;
+constexpr int viewPickerHeight = 28;
 constexpr int searchWidth = 210;
 constexpr int errorBottomPadding = 8;
 constexpr int panelPadding = 20;
@@ -161,7 +162,7 @@ QWidget *TaskBoardView::makeHeaderControls(QWidget *parent)
     auto *picker = new QWidget(m_wideControls);
     picker->setObjectName(QStringLiteral("viewModePicker"));
     picker->setAccessibleName(QStringLiteral("表示"));
-    picker->setFixedWidth(viewPickerWidth);
+    picker->setFixedSize(viewPickerWidth, viewPickerHeight);
     auto *segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -250,6 +251,9 @@ QWidget *TaskBoardView::makeListMode()
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedWidth(1);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, DorvikPalette::hairline(dividerPalette));
+    divider->setPalette(dividerPalette);
     row->addWidget(divider);
 
     auto *area = new QWidget(page);
@@ -259,8 +263,9 @@ QWidget *TaskBoardView::makeListMode()
     m_listPanel = new TaskListPanel(area);
     panelRow->addWidget(m_listPanel, 1);
     panelRow->addStretch(0);
-    areaColumn->addLayout(panelRow, 1);
-    areaColumn->addStretch(0);
+    // A short list makes a short card; a long one scrolls inside it.
+    areaColumn->addLayout(panelRow);
+    areaColumn->addStretch(1);
     row->addWidget(area, 1);
 
     TaskListPanel::Actions actions;
