@@ -38,12 +38,13 @@ void tst_TaskBoardScale::tenThousandTasksInOneList()
     QVERIFY(f.board->findChildren<QWidget *>().size() < 100);
 
     QListView *list = f.panel().rowsView();
+    // The view lays its rows out on its own next turn; a user scrolls after that.
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
     list->scrollToBottom();
     QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
-    const QModelIndex last = list->indexAt(list->viewport()->rect().bottomLeft() +
-                                           QPoint(30, -TaskRowDelegate::rowSpacing - 5));
-    QVERIFY(last.isValid());
-    QVERIFY(last.row() > count - 20);
+    const QModelIndex last = f.rows().index(count - 1);
+    QVERIFY(list->viewport()->rect().intersects(list->visualRect(last)));
+    QVERIFY(!list->viewport()->rect().intersects(list->visualRect(f.rows().index(0))));
 
     QTest::keyClicks(f.find<QLineEdit>(u"taskSearchField"_s), u"999"_s);
     f.settle();
