@@ -6,6 +6,8 @@
 #include "EventDeleteConfirmation.h"
 #include "SidePanel.h"
 #include "TaskActions.h"
+#include "TaskBoardScreen.h"
+#include "TaskOrderActions.h"
 #include "UndoNoticeBanner.h"
 #include "WindowUndoCommand.h"
 
@@ -28,6 +30,7 @@
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
 #include "ui/calendar/WeekCalendarView.h"
+#include "ui/tasks/TaskBoardView.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
 
@@ -112,6 +115,7 @@ ContentView::~ContentView()
 {
     // The screen reads the index; both go before the controllers stop.
     delete m_weekCalendar;
+    m_taskBoardScreen.reset();
     // Steps hold closures over this window; none may run while it goes.
     m_undoStack->clear();
     // The controllers' loops may sleep on the clock: end them before they go.
@@ -188,6 +192,10 @@ void ContentView::buildActions()
         TaskActions::Services{*this, m_taskMutations, m_signIn, m_context, *m_undoStack});
     m_eventActions = std::make_unique<EventActions>(
         EventActions::Services{*this, m_calendarMutations, m_signIn, m_context, m_clock});
+    m_taskOrderActions = std::make_unique<TaskOrderActions>(
+        TaskOrderActions::Services{*this, m_taskMutations, m_signIn, m_context});
+    m_taskBoardScreen = std::make_unique<TaskBoardScreen>(
+        TaskBoardScreen::Services{*this, m_taskMutations, m_context, m_settings}, *m_taskBoardSlot);
 }
 
 void ContentView::placeOverlays()
@@ -397,6 +405,7 @@ void ContentView::refresh()
     else
         m_screens->setCurrentWidget(m_taskBoardSlot);
     updateCalendarScreen(signedIn && m_selectedSection == AppSection::calendar);
+    m_taskBoardScreen->update(signedIn && m_selectedSection == AppSection::tasks);
 
     const bool panelShown = signedIn && m_showingVisibilityPanel;
     if (panelShown) {
@@ -525,6 +534,11 @@ void ContentView::undoFromNotice()
 {
     m_undoStack->undo();
     setUndoNotice(std::nullopt);
+}
+
+TaskBoardView *ContentView::taskBoard() const
+{
+    return m_taskBoardScreen->board();
 }
 
 // --- Calendar screen ------------------------------------------------------------------------

@@ -45,8 +45,11 @@ class SessionMonitor;
 class Settings;
 class SidePanel;
 class TaskActions;
+class TaskBoardScreen;
+class TaskBoardView;
 class TaskListRecord;
 class TaskMutationController;
+class TaskOrderActions;
 class TaskRecord;
 class TaskSyncController;
 class UndoNoticeBanner;
@@ -120,6 +123,7 @@ public:
     // --- Actions and undo -------------------------------------------------------------
     TaskActions &taskActions() { return *m_taskActions; }
     EventActions &eventActions() { return *m_eventActions; }
+    TaskOrderActions &taskOrderActions() { return *m_taskOrderActions; }
     // The window's undo history; Ctrl+Z (undoAction) undoes its latest step.
     QUndoStack &undoStack() { return *m_undoStack; }
     QAction *undoAction() const { return m_undoAction; }
@@ -204,6 +208,8 @@ public:
     void requestEventDeletion(const std::shared_ptr<CalendarEventRecord> &event);
     // The screen in the calendar slot while signed in; null otherwise.
     WeekCalendarView *weekCalendarView() const { return m_weekCalendar; }
+    // The board in the tasks slot while signed in and shown; null otherwise.
+    TaskBoardView *taskBoard() const;
     // The calendar new events go to: the first writable default target in
     // title order; none when no calendar qualifies.
     std::optional<QString> defaultWriteCalendarID() const;
@@ -319,6 +325,8 @@ private:
     QAction *m_undoAction = nullptr;
     std::unique_ptr<TaskActions> m_taskActions;
     std::unique_ptr<EventActions> m_eventActions;
+    std::unique_ptr<TaskOrderActions> m_taskOrderActions;
+    std::unique_ptr<TaskBoardScreen> m_taskBoardScreen;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
     QPointer<QMessageBox> m_accountSwitchBox;

@@ -1,0 +1,588 @@
+#include "TaskBoardView.h"
+
+#include "TaskBoardSettings.h"
+#include "TaskListPanel.h"
+#include "TaskListSidebarRow.h"
+
+#include "model/ModelContext.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskRecord.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikPrimaryButton.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSet>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int viewPickerWidth = 190;
+constexpr int viewPickerHeight = 28;
+constexpr int searchWidth = 210;
+constexpr int errorBottomPadding = 8;
+constexpr int panelPadding = 20;
+constexpr int sidebarPadding = 12;
+constexpr int sidebarSpacing = 6;
+
+bool isCompleted(const TaskRecord &task)
+{
+    return task.status() == TaskRecord::statusCompleted;
+}
+
+QToolButton *makeSegment(const QString &text, const QString &symbol, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setIcon(DorvikTheme::icon(symbol));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setCheckable(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return button;
+}
+
+} // namespace
+
+TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, QWidget *parent)
+    : QWidget(parent), m_context(context), m_settings(settings)
+{
+    setObjectName(QStringLiteral("taskBoard"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, DorvikPalette::canvas(pal));
+    setPalette(pal);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(makeErrorLine());
+    m_modes = new QStackedWidget(this);
+    m_modes->setObjectName(QStringLiteral("taskBoardModes"));
+    m_modes->addWidget(makeListMode());
+    auto *matrixPlaceholder = new QWidget(m_modes);
+    matrixPlaceholder->setObjectName(QStringLiteral("taskBoardMatrixPage"));
+    m_modes->addWidget(matrixPlaceholder);
+    column->addWidget(m_modes, 1);
+
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (key.startsWith(QStringLiteral("Nimbrel.taskBoard.")))
+            scheduleRefresh();
+    });
+    refresh();
+}
+
+// --- Building -----------------------------------------------------------------------
+
+QWidget *TaskBoardView::makeHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("taskBoardHeader"));
+    header->setFixedHeight(headerHeight);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    auto *title = new QLabel(heading, header);
+    title->setObjectName(QStringLiteral("taskBoardTitle"));
+    QFont titleFont = DorvikTheme::font(DorvikTheme::TextStyle::largeTitle);
+    titleFont.setPixelSize(25);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    titles->addWidget(title);
+    m_caption = new QLabel(header);
+    m_caption->setObjectName(QStringLiteral("taskBoardCaption"));
+    m_caption->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
+    DorvikTheme::makeSecondary(*m_caption);
+    titles->addWidget(m_caption);
+    row->addLayout(titles);
+    row->addStretch();
+
+    auto *manage = new QToolButton(header);
+    manage->setObjectName(QStringLiteral("taskListManageButton"));
+    manage->setAutoRaise(true);
+    manage->setIcon(DorvikTheme::icon(QStringLiteral("list.bullet.rectangle")));
+    manage->setToolTip(QStringLiteral("リストの作成・名前変更・削除"));
+    manage->setAccessibleName(QStringLiteral("タスクリストを管理"));
+    connect(manage, &QToolButton::clicked, this, [this] {
+        if (m_inputs.manageLists)
+            m_inputs.manageLists();
+    });
+    row->addWidget(manage);
+
+    m_filterMenu = new QToolButton(header);
+    m_filterMenu->setObjectName(QStringLiteral("taskListFilterMenu"));
+    m_filterMenu->setIcon(DorvikTheme::icon(QStringLiteral("line.3.horizontal.decrease.circle")));
+    m_filterMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_filterMenu->setPopupMode(QToolButton::InstantPopup);
+    m_filterMenu->setMenu(new QMenu(m_filterMenu));
+    row->addWidget(m_filterMenu);
+
+    m_compactIndicator = new QToolButton(header);
+    m_compactIndicator->setObjectName(QStringLiteral("compactListIndicator"));
+    m_compactIndicator->setText(compactIndicatorText);
+    m_compactIndicator->setIcon(DorvikTheme::icon(QStringLiteral("list.bullet")));
+    m_compactIndicator->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_compactIndicator->setAutoRaise(true);
+    m_compactIndicator->setEnabled(false);
+    row->addWidget(m_compactIndicator);
+
+    row->addWidget(makeHeaderControls(header));
+
+    m_addButton = new DorvikPrimaryButton(QStringLiteral("タスクを追加"), header);
+    m_addButton->setObjectName(QStringLiteral("addTaskButton"));
+    m_addButton->setIcon(DorvikTheme::icon(QStringLiteral("plus")));
+    connect(m_addButton, &QPushButton::clicked, this, [this] {
+        if (m_inputs.create)
+            m_inputs.create();
+    });
+    row->addWidget(m_addButton);
+    return header;
+}
+
+QWidget *TaskBoardView::makeHeaderControls(QWidget *parent)
+{
+    m_wideControls = new QWidget(parent);
+    auto *row = new QHBoxLayout(m_wideControls);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    auto *picker = new QWidget(m_wideControls);
+    picker->setObjectName(QStringLiteral("viewModePicker"));
+    picker->setAccessibleName(QStringLiteral("表示"));
+    picker->setFixedSize(viewPickerWidth, viewPickerHeight);
+    auto *segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    m_modeGroup = new QButtonGroup(picker);
+    QToolButton *list =
+        makeSegment(QStringLiteral("リスト"), QStringLiteral("list.bullet"), picker);
+    list->setObjectName(QStringLiteral("viewModeList"));
+    QToolButton *matrix =
+        makeSegment(QStringLiteral("マトリックス"), QStringLiteral("square.grid.2x2"), picker);
+    matrix->setObjectName(QStringLiteral("viewModeMatrix"));
+    m_modeGroup->addButton(list, 0);
+    m_modeGroup->addButton(matrix, 1);
+    segments->addWidget(list);
+    segments->addWidget(matrix);
+    connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        m_settings.setValue(SettingsKeys::taskBoardViewMode,
+                            id == 1 ? TaskBoardSettings::matrixMode : TaskBoardSettings::listMode);
+    });
+    row->addWidget(picker);
+
+    m_search = new QLineEdit(m_wideControls);
+    m_search->setObjectName(QStringLiteral("taskSearchField"));
+    m_search->setPlaceholderText(searchPlaceholder);
+    m_search->setFixedWidth(searchWidth);
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textEdited, this, &TaskBoardView::setSearchText);
+    row->addWidget(m_search);
+
+    m_completedSwitch = new QCheckBox(QStringLiteral("完了済み"), m_wideControls);
+    m_completedSwitch->setObjectName(QStringLiteral("showsCompletedSwitch"));
+    connect(m_completedSwitch, &QCheckBox::toggled, this, &TaskBoardView::setShowsCompleted);
+    row->addWidget(m_completedSwitch);
+    return m_wideControls;
+}
+
+QWidget *TaskBoardView::makeErrorLine()
+{
+    m_errorLine = new QWidget(this);
+    m_errorLine->setObjectName(QStringLiteral("taskBoardErrorLine"));
+    auto *row = new QHBoxLayout(m_errorLine);
+    row->setContentsMargins(horizontalPadding, 0, horizontalPadding, errorBottomPadding);
+    auto *icon = new QLabel(m_errorLine);
+    icon->setPixmap(DorvikTheme::icon(QStringLiteral("exclamationmark.circle")).pixmap(12));
+    row->addWidget(icon);
+    m_errorText = new QLabel(m_errorLine);
+    m_errorText->setObjectName(QStringLiteral("taskBoardError"));
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setWordWrap(true);
+    QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
+    font.setPixelSize(12);
+    m_errorText->setFont(font);
+    QPalette pal = m_errorText->palette();
+    pal.setColor(QPalette::WindowText, DorvikPalette::errorRed());
+    m_errorText->setPalette(pal);
+    row->addWidget(m_errorText, 1);
+    m_errorLine->hide();
+    return m_errorLine;
+}
+
+QWidget *TaskBoardView::makeListMode()
+{
+    auto *page = new QWidget(m_modes);
+    page->setObjectName(QStringLiteral("taskBoardListMode"));
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *sidebar = new QWidget(page);
+    sidebar->setObjectName(QStringLiteral("taskListSidebar"));
+    sidebar->setFixedWidth(sidebarWidth);
+    sidebar->setAutoFillBackground(true);
+    QPalette pal = sidebar->palette();
+    pal.setColor(QPalette::Window, DorvikPalette::panelBackground(pal));
+    sidebar->setPalette(pal);
+    auto *sidebarColumn = new QVBoxLayout(sidebar);
+    sidebarColumn->setContentsMargins(sidebarPadding, sidebarPadding, sidebarPadding,
+                                      sidebarPadding);
+    sidebarColumn->setSpacing(sidebarSpacing);
+    m_sidebarRows = new QVBoxLayout;
+    m_sidebarRows->setSpacing(sidebarSpacing);
+    sidebarColumn->addLayout(m_sidebarRows);
+    sidebarColumn->addStretch();
+    row->addWidget(sidebar);
+
+    auto *divider = new QFrame(page);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedWidth(1);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, DorvikPalette::hairline(dividerPalette));
+    divider->setPalette(dividerPalette);
+    row->addWidget(divider);
+
+    auto *area = new QWidget(page);
+    auto *areaColumn = new QVBoxLayout(area);
+    areaColumn->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
+    auto *panelRow = new QHBoxLayout;
+    m_listPanel = new TaskListPanel(area);
+    panelRow->addWidget(m_listPanel, 1);
+    panelRow->addStretch(0);
+    // A short list makes a short card; a long one scrolls inside it.
+    areaColumn->addLayout(panelRow);
+    areaColumn->addStretch(1);
+    row->addWidget(area, 1);
+
+    TaskListPanel::Actions actions;
+    actions.toggle = [this](const auto &task) {
+        if (m_inputs.toggle)
+            m_inputs.toggle(task);
+    };
+    actions.edit = [this](const auto &task) {
+        if (m_inputs.edit)
+            m_inputs.edit(task);
+    };
+    actions.deleteTask = [this](const auto &task) {
+        if (m_inputs.deleteTask)
+            m_inputs.deleteTask(task);
+    };
+    actions.addSubtask = [this](const auto &task) {
+        if (m_inputs.addSubtask)
+            m_inputs.addSubtask(task);
+    };
+    actions.reorder = [this](const auto &task, const std::optional<QString> &previous) {
+        if (m_inputs.reorder)
+            m_inputs.reorder(task, previous);
+    };
+    m_listPanel->setActions(std::move(actions));
+    connect(m_listPanel, &TaskListPanel::listSortRequested, this, &TaskBoardView::setListSort);
+    return page;
+}
+
+void TaskBoardView::setMatrixWidget(QWidget *matrix)
+{
+    QWidget *previous = m_modes->widget(matrixPage);
+    m_modes->insertWidget(matrixPage, matrix);
+    m_modes->removeWidget(previous);
+    previous->deleteLater();
+    scheduleRefresh();
+}
+
+// --- State ----------------------------------------------------------------------------
+
+void TaskBoardView::setInputs(TaskBoardInputs inputs)
+{
+    m_inputs = std::move(inputs);
+    scheduleRefresh();
+}
+
+void TaskBoardView::setSelectedListID(const std::optional<QString> &listID)
+{
+    m_selectedListID = listID;
+    scheduleRefresh();
+}
+
+void TaskBoardView::setListSort(const QString &listSort)
+{
+    m_listSort = listSort;
+    scheduleRefresh();
+}
+
+void TaskBoardView::setShowsCompleted(bool shows)
+{
+    if (m_showsCompleted == shows)
+        return;
+    m_showsCompleted = shows;
+    // Fetched once per switch-on; later completions arrive with the inputs.
+    if (shows)
+        loadCompletedTasks();
+    else
+        m_completedTasks.clear();
+    scheduleRefresh();
+}
+
+void TaskBoardView::setSearchText(const QString &text)
+{
+    m_searchText = text;
+    scheduleRefresh();
+}
+
+bool TaskBoardView::isMatrixMode() const
+{
+    return !m_inputs.isCompactWindow &&
+           TaskBoardSettings::viewMode(m_settings) == TaskBoardSettings::matrixMode;
+}
+
+void TaskBoardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_hasAppeared)
+        return;
+    m_hasAppeared = true;
+    TaskBoardSettings::writeDefaultsIfNeeded(m_settings);
+}
+
+void TaskBoardView::loadCompletedTasks()
+{
+    FetchDescriptor<TaskRecord> completed;
+    completed.predicate = [](const TaskRecord &task) {
+        return !task.isDeleted() && !task.localDeletedAt() && isCompleted(task);
+    };
+    TaskList fetched;
+    try {
+        fetched = m_context.fetch<TaskRecord>(completed);
+    } catch (...) {
+        // A cache that cannot be read adds no completed tasks.
+    }
+    std::stable_sort(fetched.begin(), fetched.end(), [this](const auto &a, const auto &b) {
+        return m_ordering.compareTitles(a->dueDateKey().value_or(QString()),
+                                        b->dueDateKey().value_or(QString())) < 0;
+    });
+    m_completedTasks.clear();
+    for (const auto &task : std::as_const(fetched)) {
+        if (m_inputs.listNames.contains(task->taskListID()))
+            m_completedTasks.append(task);
+    }
+}
+
+// --- Task sets --------------------------------------------------------------------------
+
+TaskBoardView::TaskList TaskBoardView::filteredTasks()
+{
+    TaskList tasks = m_inputs.tasks;
+    if (m_showsCompleted) {
+        // A task completed just now is among the inputs and may also have
+        // been fetched: it shows once.
+        QSet<const TaskRecord *> present;
+        for (const auto &task : std::as_const(tasks))
+            present.insert(task.get());
+        for (const auto &task : std::as_const(m_completedTasks)) {
+            if (!present.contains(task.get()))
+                tasks.append(task);
+        }
+    }
+    TaskList result;
+    result.reserve(tasks.size());
+    for (const auto &task : std::as_const(tasks)) {
+        if (isCompleted(*task) && task->isHidden())
+            continue;
+        if (!m_searchText.isEmpty() && !task->title().contains(m_searchText, Qt::CaseInsensitive))
+            continue;
+        result.append(task);
+    }
+    m_ordering.sortByDue(result);
+    return result;
+}
+
+QStringList TaskBoardView::sortedListIDs() const
+{
+    QStringList ids = m_inputs.listNames.keys();
+    std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
+        const QString &nameA = m_inputs.listNames.value(a);
+        const QString &nameB = m_inputs.listNames.value(b);
+        // Equal names fall back to the IDs only to keep the order strict.
+        return nameA != nameB ? nameA < nameB : a < b;
+    });
+    return ids;
+}
+
+bool TaskBoardView::hasPendingOrderMutation() const
+{
+    if (!m_selectedListID)
+        return false;
+    const QString &listID = *m_selectedListID;
+    FetchDescriptor<PendingTaskMutation> touching;
+    touching.predicate = [&listID](const PendingTaskMutation &row) {
+        return row.taskListID() == listID || row.destinationTaskListID() == listID;
+    };
+    touching.limit = 1;
+    try {
+        return !m_context.fetch<PendingTaskMutation>(touching).isEmpty();
+    } catch (...) {
+        // Unknown queue: moves wait rather than race an unseen change.
+        return true;
+    }
+}
+
+bool TaskBoardView::isReorderEnabled() const
+{
+    return m_selectedListID.has_value() && m_searchText.isEmpty() && !m_showsCompleted &&
+           !hasPendingOrderMutation();
+}
+
+TaskBoardView::TaskList TaskBoardView::listModeTasks()
+{
+    return shownInListMode(filteredTasks());
+}
+
+TaskBoardView::TaskList TaskBoardView::shownInListMode(TaskList filtered) const
+{
+    if (m_selectedListID) {
+        filtered.erase(std::remove_if(filtered.begin(), filtered.end(),
+                                      [this](const auto &task) {
+                                          return task->taskListID() != *m_selectedListID;
+                                      }),
+                       filtered.end());
+    }
+    if (m_listSort == TaskListPanel::manualSort)
+        TaskBoardOrdering::sortManually(filtered);
+    return filtered;
+}
+
+QString TaskBoardView::listName(const QString &listID) const
+{
+    const auto it = m_inputs.listNames.constFind(listID);
+    return it != m_inputs.listNames.constEnd() ? *it : unnamedList;
+}
+
+// --- Refresh ------------------------------------------------------------------------------
+
+void TaskBoardView::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &TaskBoardView::refresh, Qt::QueuedConnection);
+}
+
+void TaskBoardView::refreshNow()
+{
+    refresh();
+}
+
+void TaskBoardView::refresh()
+{
+    m_refreshQueued = false;
+    if (m_selectedListID && !m_inputs.listNames.contains(*m_selectedListID))
+        m_selectedListID.reset();
+    refreshHeader();
+    const bool matrix = isMatrixMode();
+    m_modes->setCurrentIndex(matrix ? matrixPage : listModePage);
+    if (matrix)
+        return; // the matrix page draws itself from the same inputs
+    const TaskList filtered = filteredTasks();
+    QHash<QString, int> counts;
+    for (const auto &task : filtered)
+        ++counts[task->taskListID()];
+    refreshSidebar(counts, int(filtered.size()));
+    refreshListPanel(shownInListMode(filtered));
+}
+
+void TaskBoardView::refreshHeader()
+{
+    const auto open = std::count_if(m_inputs.tasks.cbegin(), m_inputs.tasks.cend(),
+                                    [](const auto &task) { return !isCompleted(*task); });
+    m_caption->setText(
+        QStringLiteral("%1リスト ・ 未完了 %2件").arg(m_inputs.listNames.size()).arg(open));
+    const bool compact = m_inputs.isCompactWindow;
+    const bool matrix = isMatrixMode();
+    m_compactIndicator->setVisible(compact);
+    m_wideControls->setVisible(!compact);
+    m_filterMenu->setVisible(matrix);
+    if (matrix)
+        updateFilterMenu();
+    m_modeGroup->button(matrix ? 1 : 0)->setChecked(true);
+    if (m_search->text() != m_searchText)
+        m_search->setText(m_searchText);
+    m_completedSwitch->setChecked(m_showsCompleted);
+    m_addButton->setThemeAccent(m_inputs.themeAccent);
+    m_errorText->setText(m_inputs.mutationError.value_or(QString()));
+    m_errorLine->setVisible(m_inputs.mutationError.has_value());
+}
+
+void TaskBoardView::updateFilterMenu()
+{
+    const bool named = m_selectedListID && m_inputs.listNames.contains(*m_selectedListID);
+    m_filterMenu->setText(named ? listName(*m_selectedListID) : QStringLiteral("すべて"));
+    QMenu *menu = m_filterMenu->menu();
+    menu->clear();
+    menu->addAction(QStringLiteral("すべてのリスト"), this,
+                    [this] { setSelectedListID(std::nullopt); });
+    menu->addSeparator();
+    for (const QString &id : sortedListIDs()) {
+        QString title = listName(id);
+        menu->addAction(title.replace(u'&', QStringLiteral("&&")), this,
+                        [this, id] { setSelectedListID(id); });
+    }
+}
+
+void TaskBoardView::refreshSidebar(const QHash<QString, int> &counts, int total)
+{
+    const QStringList ids = sortedListIDs();
+    const int wanted = int(ids.size()) + 1;
+    while (m_sidebarRowWidgets.size() < wanted) {
+        const bool all = m_sidebarRowWidgets.isEmpty();
+        auto *row = new TaskListSidebarRow(
+            all ? QStringLiteral("tray.full") : QStringLiteral("checklist"), this);
+        const int position = int(m_sidebarRowWidgets.size());
+        connect(row, &QAbstractButton::clicked, this, [this, position] {
+            const QStringList current = sortedListIDs();
+            setSelectedListID(position == 0 ? std::nullopt
+                                            : std::optional<QString>(current.value(position - 1)));
+        });
+        m_sidebarRows->addWidget(row);
+        m_sidebarRowWidgets.append(row);
+    }
+    for (int i = 0; i < m_sidebarRowWidgets.size(); ++i) {
+        TaskListSidebarRow *row = m_sidebarRowWidgets.at(i);
+        row->setVisible(i < wanted);
+        if (i >= wanted)
+            continue;
+        if (i == 0) {
+            row->setObjectName(QStringLiteral("taskListRowAll"));
+            row->setContents(QStringLiteral("すべて"), total, !m_selectedListID,
+                             m_inputs.themeAccent);
+            continue;
+        }
+        const QString &id = ids.at(i - 1);
+        row->setObjectName(QStringLiteral("taskListRow:") + id);
+        row->setContents(listName(id), counts.value(id), m_selectedListID == id,
+                         m_inputs.themeAccent);
+    }
+}
+
+void TaskBoardView::refreshListPanel(const TaskList &shown)
+{
+    TaskListPanel::Contents contents;
+    const bool named = m_selectedListID && m_inputs.listNames.contains(*m_selectedListID);
+    contents.title = named ? listName(*m_selectedListID) : allListsTitle;
+    contents.tasks = shown;
+    contents.listSort = m_listSort;
+    contents.reorderEnabled = isReorderEnabled();
+    m_listPanel->setContents(contents);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "TaskBoardInputs.h"
+#include "TaskBoardOrdering.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <optional>
+
+class ModelContext;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class Settings;
+class DorvikPrimaryButton;
+class TaskListPanel;
+class TaskListSidebarRow;
+
+// The tasks section of the window: a header with counts, the mode choice,
+// search and the completed switch, the queue's error line, and either list
+// mode (a sidebar of lists beside one task list panel) or the matrix. It
+// shows what the window hands it and changes tasks only through the
+// window's actions; it writes only its own stored settings.
+//
+// It redraws at most once per turn of the event loop, after new inputs or a
+// change of its settings, so that a row's own click never frees the row
+// under its handler.
+class TaskBoardView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using TaskList = QList<std::shared_ptr<TaskRecord>>;
+
+    static constexpr int listModePage = 0;
+    static constexpr int matrixPage = 1;
+    static constexpr int sidebarWidth = 220;
+    static constexpr int headerHeight = 70;
+    static constexpr int horizontalPadding = 22;
+
+    static inline const QString heading = QStringLiteral("Googleタスク");
+    static inline const QString allListsTitle = QStringLiteral("すべてのタスク");
+    static inline const QString unnamedList = QStringLiteral("Google Tasks");
+    static inline const QString compactIndicatorText = QStringLiteral("リスト表示");
+    static inline const QString searchPlaceholder = QStringLiteral("タスクを検索");
+
+    // The context and the settings must outlive the board.
+    TaskBoardView(ModelContext &context, Settings &settings, QWidget *parent = nullptr);
+
+    void setInputs(TaskBoardInputs inputs);
+    const TaskBoardInputs &inputs() const { return m_inputs; }
+    // Takes `matrix` as the matrix page, replacing the one there.
+    void setMatrixWidget(QWidget *matrix);
+
+    // Compact windows show list mode whatever is stored.
+    bool isMatrixMode() const;
+    // The task set both modes start from: searched, completed tasks added
+    // while the switch is on, in due order; not yet narrowed to one list.
+    TaskList filteredTasks();
+    // The shown lists' IDs by name, in plain text order.
+    QStringList sortedListIDs() const;
+    // The tasks list mode shows, in the panel's order.
+    TaskList listModeTasks();
+    bool isReorderEnabled() const;
+
+    const std::optional<QString> &selectedListID() const { return m_selectedListID; }
+    void setSelectedListID(const std::optional<QString> &listID);
+    const QString &listSort() const { return m_listSort; }
+    void setListSort(const QString &listSort);
+    bool showsCompleted() const { return m_showsCompleted; }
+    void setShowsCompleted(bool shows);
+    const QString &searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+
+    TaskListPanel *listPanel() const { return m_listPanel; }
+    TaskBoardOrdering &ordering() { return m_ordering; }
+    // Redraws now instead of on the next turn; for measurements.
+    void refreshNow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *makeHeader();
+    QWidget *makeHeaderControls(QWidget *parent);
+    QWidget *makeErrorLine();
+    QWidget *makeListMode();
+    void scheduleRefresh();
+    void refresh();
+    void refreshHeader();
+    void refreshSidebar(const QHash<QString, int> &counts, int total);
+    void refreshListPanel(const TaskList &shown);
+    TaskList shownInListMode(TaskList filtered) const;
+    void updateFilterMenu();
+    void loadCompletedTasks();
+    bool hasPendingOrderMutation() const;
+    QString listName(const QString &listID) const;
+
+    ModelContext &m_context;
+    Settings &m_settings;
+    TaskBoardInputs m_inputs;
+    TaskBoardOrdering m_ordering;
+    bool m_refreshQueued = false;
+    bool m_hasAppeared = false;
+
+    bool m_showsCompleted = false;
+    std::optional<QString> m_selectedListID;
+    QString m_searchText;
+    QString m_listSort = QStringLiteral("date");
+    TaskList m_completedTasks;
+
+    QLabel *m_caption = nullptr;
+    QToolButton *m_filterMenu = nullptr;
+    QToolButton *m_compactIndicator = nullptr;
+    QWidget *m_wideControls = nullptr;
+    QButtonGroup *m_modeGroup = nullptr;
+    QLineEdit *m_search = nullptr;
+    QCheckBox *m_completedSwitch = nullptr;
+    DorvikPrimaryButton *m_addButton = nullptr;
+    QWidget *m_errorLine = nullptr;
+    QLabel *m_errorText = nullptr;
+    QStackedWidget *m_modes = nullptr;
+    QVBoxLayout *m_sidebarRows = nullptr;
+    QList<TaskListSidebarRow *> m_sidebarRowWidgets;
+    TaskListPanel *m_listPanel = nullptr;
+};

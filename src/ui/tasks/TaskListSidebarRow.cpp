@@ -1,0 +1,82 @@
+#include "TaskListSidebarRow.h"
+
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int horizontalPadding = 11;
+constexpr int symbolSize = 16;
+constexpr int gap = 8;
+constexpr int cornerRadius = 9;
+constexpr double selectedCountOpacity = 0.85;
+
+} // namespace
+
+TaskListSidebarRow::TaskListSidebarRow(const QString &symbol, QWidget *parent)
+    : QAbstractButton(parent), m_symbol(symbol)
+{
+    setFixedHeight(rowHeight);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TaskListSidebarRow::setContents(const QString &name, int count, bool selected,
+                                     const DorvikThemeAccent &accent)
+{
+    m_name = name;
+    m_count = count;
+    m_selected = selected;
+    m_accent = accent;
+    setAccessibleName(name);
+    setToolTip(name.toHtmlEscaped());
+    update();
+}
+
+QSize TaskListSidebarRow::sizeHint() const
+{
+    return {200, rowHeight};
+}
+
+void TaskListSidebarRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    if (m_selected) {
+        QLinearGradient gradient(0, 0, width(), 0);
+        const QList<QColor> &colors = m_accent.gradient;
+        gradient.setColorAt(0, colors.value(0, m_accent.color));
+        gradient.setColorAt(1, colors.value(1, m_accent.color));
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(path, gradient);
+    }
+    const QColor text = m_selected ? QColor(Qt::white) : pal.color(QPalette::Text);
+    QColor countColor = DorvikPalette::secondaryText(pal);
+    if (m_selected) {
+        countColor = Qt::white;
+        countColor.setAlphaF(selectedCountOpacity);
+    }
+    const QRect iconRect(horizontalPadding, (height() - symbolSize) / 2, symbolSize, symbolSize);
+    DorvikTheme::icon(m_symbol).paint(&painter, iconRect);
+
+    const QFont captionFont = DorvikTheme::font(DorvikTheme::TextStyle::caption);
+    const QString countText = QString::number(m_count);
+    const int countWidth = QFontMetrics(captionFont).horizontalAdvance(countText);
+    const int countLeft = width() - horizontalPadding - countWidth;
+    painter.setFont(captionFont);
+    painter.setPen(countColor);
+    painter.drawText(QRect(countLeft, 0, countWidth, height()), Qt::AlignVCenter, countText);
+
+    const QFont bodyFont = DorvikTheme::font(DorvikTheme::TextStyle::body);
+    const int nameLeft = iconRect.right() + 1 + gap;
+    const int nameWidth = std::max(0, countLeft - gap - nameLeft);
+    painter.setFont(bodyFont);
+    painter.setPen(text);
+    painter.drawText(QRect(nameLeft, 0, nameWidth, height()), Qt::AlignVCenter,
+                     QFontMetrics(bodyFont).elidedText(m_name, Qt::ElideRight, nameWidth));
+}

@@ -1,0 +1,73 @@
+#include "TaskBoardScreen.h"
+
+#include "ContentView.h"
+#include "TaskActions.h"
+#include "TaskOrderActions.h"
+
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+#include "sync/taskqueue/TaskMutationController.h"
+#include "ui/tasks/TaskBoardInputs.h"
+#include "ui/tasks/TaskBoardView.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+TaskBoardScreen::TaskBoardScreen(const Services &services, QWidget &slot)
+    : m_s(services), m_slot(slot)
+{
+    if (!m_slot.layout()) {
+        auto *layout = new QVBoxLayout(&m_slot);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+}
+
+TaskBoardScreen::~TaskBoardScreen()
+{
+    delete m_board;
+}
+
+void TaskBoardScreen::update(bool shown)
+{
+    if (!shown) {
+        if (m_board) {
+            m_board->hide();
+            // Later: one of its own actions may have led here.
+            m_board->deleteLater();
+            m_board = nullptr;
+        }
+        return;
+    }
+    if (!m_board) {
+        m_board = new TaskBoardView(m_s.context, m_s.settings, &m_slot);
+        m_slot.layout()->addWidget(m_board);
+    }
+    m_board->setInputs(inputs());
+}
+
+TaskBoardInputs TaskBoardScreen::inputs() const
+{
+    ContentView &window = m_s.window;
+    TaskBoardInputs in;
+    in.accountID = window.signInState().email();
+    const QSet<QString> visibleLists = window.visibleTaskListIDs();
+    const QSet<QString> hidden = window.hiddenTaskIDsInForce();
+    for (const auto &task : window.liveTasks()) {
+        if (visibleLists.contains(task->taskListID()) && !hidden.contains(task->remoteID()))
+            in.tasks.append(task);
+    }
+    for (const auto &list : window.taskLists()) {
+        if (list->isVisible())
+            in.listNames.insert(list->remoteID(), list->title());
+    }
+    in.mutationError = m_s.taskMutations.errorMessage();
+    in.isCompactWindow = window.isCompactWindow();
+    in.themeAccent = window.themeAccent();
+    ContentView *view = &window;
+    in.toggle = [view](const auto &task) { view->taskActions().toggleTaskCompletion(task); };
+    in.deleteTask = [view](const auto &task) { view->taskActions().deleteTask(task); };
+    in.reorder = [view](const auto &task, const std::optional<QString> &previous) {
+        view->taskOrderActions().reorderTask(task, previous);
+    };
+    return in;
+}

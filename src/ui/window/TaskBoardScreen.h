@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+
+class ContentView;
+class ModelContext;
+class Settings;
+class TaskBoardView;
+class TaskMutationController;
+class QWidget;
+struct TaskBoardInputs;
+
+// Puts the task board in the window's tasks slot while the tasks section is
+// shown, and feeds it the window's tasks, lists and actions on each refresh.
+// The board is made anew each time the section opens, so that its search,
+// list choice and order start afresh, and goes when the section closes.
+class TaskBoardScreen
+{
+public:
+    struct Services
+    {
+        ContentView &window;
+        TaskMutationController &taskMutations;
+        ModelContext &context;
+        Settings &settings;
+    };
+
+    TaskBoardScreen(const Services &services, QWidget &slot);
+    ~TaskBoardScreen();
+
+    void update(bool shown);
+    TaskBoardView *board() const { return m_board; }
+
+private:
+    TaskBoardInputs inputs() const;
+
+    Services m_s;
+    QWidget &m_slot;
+    QPointer<TaskBoardView> m_board;
+};

@@ -1,0 +1,44 @@
+#include "TaskOrderActions.h"
+
+#include "ContentView.h"
+
+#include "model/ModelContext.h"
+#include "model/TaskRecord.h"
+#include "sync/taskqueue/TaskMutationController.h"
+
+TaskOrderActions::TaskOrderActions(const Services &services) : m_s(services)
+{}
+
+void TaskOrderActions::reorderTask(const std::shared_ptr<TaskRecord> &task,
+                                   const std::optional<QString> &previousSiblingID)
+{
+    FetchDescriptor<TaskRecord> open;
+    open.predicate = [](const TaskRecord &candidate) {
+        return candidate.status() != TaskRecord::statusCompleted;
+    };
+    QList<std::shared_ptr<TaskRecord>> openTasks;
+    try {
+        openTasks = m_s.context.fetch<TaskRecord>(open);
+    } catch (...) {
+        // Unreadable: the undo then puts the task first.
+    }
+    const std::optional<QString> keptPrevious = task->previousSiblingID(openTasks);
+    const std::optional<QString> keptParent = task->parentTaskID();
+    if (!m_s.taskMutations.reorderTask(task, previousSiblingID, m_s.signIn, m_s.context))
+        return;
+    m_s.window.registerTaskUndo(task, reorderActionName,
+                                [this, keptParent, keptPrevious](const auto &moved) {
+                                    undoReorder(moved, keptParent, keptPrevious);
+                                });
+}
+
+void TaskOrderActions::undoReorder(const std::shared_ptr<TaskRecord> &task,
+                                   const std::optional<QString> &keptParentID,
+                                   const std::optional<QString> &keptPreviousSiblingID)
+{
+    if (task->parentTaskID() != keptParentID) {
+        m_s.taskMutations.setErrorMessage(parentChangedText);
+        return;
+    }
+    m_s.taskMutations.reorderTask(task, keptPreviousSiblingID, m_s.signIn, m_s.context);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ContentView;
+class GoogleSignInService;
+class ModelContext;
+class TaskMutationController;
+class TaskRecord;
+
+// Moving a task among its siblings from the task board, with its undo step.
+class TaskOrderActions
+{
+public:
+    static inline const QString reorderActionName = QStringLiteral("タスクの並べ替え");
+    static inline const QString parentChangedText =
+        QStringLiteral("親タスクが変わっているため、並べ替えを取り消せません。");
+
+    struct Services
+    {
+        ContentView &window;
+        TaskMutationController &taskMutations;
+        GoogleSignInService &signIn;
+        ModelContext &context;
+    };
+
+    explicit TaskOrderActions(const Services &services);
+
+    // Moves `task` to follow the sibling with `previousSiblingID` (none:
+    // first). Only a move the controller saved gets an undo step, which puts
+    // the task back after its old previous sibling while its parent is the same.
+    void reorderTask(const std::shared_ptr<TaskRecord> &task,
+                     const std::optional<QString> &previousSiblingID);
+
+private:
+    void undoReorder(const std::shared_ptr<TaskRecord> &task,
+                     const std::optional<QString> &keptParentID,
+                     const std::optional<QString> &keptPreviousSiblingID);
+
+    Services m_s;
+};

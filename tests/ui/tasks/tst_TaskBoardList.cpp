@@ -1,0 +1,348 @@
+// The task board's list mode in the real window: manual moves and their
+// undo, completion feedback, deleting from the board, deep trees, and the
+// compact layout, against FakeGoogle on loopback and a manual clock.
+
+#include "TaskBoardFixture.h"
+
+#include "ui/tasks/TaskSiblingMoves.h"
+#include "ui/window/TaskActions.h"
+#include "ui/window/TaskOrderActions.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Button = TaskRowDelegate::Button;
+
+class tst_TaskBoardList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void moveGivesOneReorderAndOneMove_data();
+    void moveGivesOneReorderAndOneMove();
+    void undoRestoresTheOrder();
+    void undoAfterParentChangeIsRefused();
+    void localSiblingHoldsItsGroup();
+    void searchOrPendingRowDisablesAll_data();
+    void searchOrPendingRowDisablesAll();
+    void completionStaysBrieflyThenLeaves();
+    void deleteFromBoardAndUndoInTime();
+    void deleteUndoWhileDeleteHeldIsRefused();
+    void assignedTaskCannotBeDeleted();
+    void deepChainAndCycleShowEveryTaskOnce();
+    void siblingsAtDepthLimitSwap();
+    void compactWindowShowsListMode();
+
+private:
+    // A, B, C under no parent, in that order, in manual order of the one list.
+    void addThreeSiblings();
+    void chooseManualOrderOfTheList();
+
+    std::unique_ptr<TaskBoardFixture> m_f;
+    std::shared_ptr<TaskRecord> m_a, m_b, m_c;
+};
+
+void tst_TaskBoardList::initTestCase()
+{
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_TaskBoardList::init()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<TaskBoardFixture>();
+    m_f->openBoard();
+    QVERIFY(m_f->board);
+}
+
+void tst_TaskBoardList::cleanup()
+{
+    m_a.reset();
+    m_b.reset();
+    m_c.reset();
+    m_f.reset();
+}
+
+void tst_TaskBoardList::addThreeSiblings()
+{
+    m_a = m_f->addTask(u"task-a"_s, u"A"_s);
+    m_b = m_f->addTask(u"task-b"_s, u"B"_s);
+    m_c = m_f->addTask(u"task-c"_s, u"C"_s);
+}
+
+void tst_TaskBoardList::chooseManualOrderOfTheList()
+{
+    m_f->board->setSelectedListID(TaskBoardFixture::listID);
+    m_f->board->setListSort(TaskListPanel::manualSort);
+    m_f->settle();
+}
+
+void tst_TaskBoardList::moveGivesOneReorderAndOneMove_data()
+{
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("B up") << u"B"_s << true << QStringList{u"B"_s, u"A"_s, u"C"_s};
+    QTest::newRow("C up") << u"C"_s << true << QStringList{u"A"_s, u"C"_s, u"B"_s};
+    QTest::newRow("A down") << u"A"_s << false << QStringList{u"B"_s, u"A"_s, u"C"_s};
+}
+
+void tst_TaskBoardList::moveGivesOneReorderAndOneMove()
+{
+    QFETCH(QString, moved);
+    QFETCH(bool, up);
+    QFETCH(QStringList, order);
+    addThreeSiblings();
+    chooseManualOrderOfTheList();
+    QCOMPARE(m_f->shownTitles(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(m_f->labelText(u"taskListHint"_s), TaskListPanel::enabledHint);
+    const auto task = moved == u"A" ? m_a : moved == u"B" ? m_b : m_c;
+    m_f->click(*task, up ? Button::moveUp : Button::moveDown);
+    QCOMPARE(m_f->rowsOfKind(PendingTaskKind::reorder), 1);
+    QTRY_COMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 1);
+    QCOMPARE(m_f->googleOrder(), order);
+    QCOMPARE(m_f->view->undoStack().undoText(), TaskOrderActions::reorderActionName);
+}
+
+void tst_TaskBoardList::undoRestoresTheOrder()
+{
+    addThreeSiblings();
+    chooseManualOrderOfTheList();
+    m_f->click(*m_c, Button::moveUp);
+    QTRY_COMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(m_f->googleOrder(), (QStringList{u"A"_s, u"C"_s, u"B"_s}));
+    m_f->pressUndo();
+    QCOMPARE(m_f->rowsOfKind(PendingTaskKind::reorder), 1);
+    QTRY_COMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 2);
+    QCOMPARE(m_f->googleOrder(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    m_f->settle();
+    QCOMPARE(m_f->shownTitles(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+}
+
+void tst_TaskBoardList::undoAfterParentChangeIsRefused()
+{
+    addThreeSiblings();
+    chooseManualOrderOfTheList();
+    m_f->click(*m_c, Button::moveUp);
+    QTRY_COMPARE(m_f->taskRowCount(), 0);
+    // Another client made C a subtask of A; a sync brought that in.
+    m_c->setParentTaskID(m_a->remoteID());
+    m_f->context->save();
+    m_f->pressUndo();
+    QCOMPARE(m_f->taskRowCount(), 0);
+    m_f->settle();
+    QCOMPARE(m_f->labelText(u"taskBoardError"_s), TaskOrderActions::parentChangedText);
+}
+
+void tst_TaskBoardList::localSiblingHoldsItsGroup()
+{
+    addThreeSiblings();
+    const auto parent = m_f->addTask(u"task-p"_s, u"P"_s);
+    const auto child1 = m_f->addTask(u"task-p1"_s, u"P1"_s, parent->remoteID());
+    const auto child2 = m_f->addTask(u"task-p2"_s, u"P2"_s, parent->remoteID());
+    // Not on Google yet: its place is unknown there, and so its siblings'.
+    const auto local = m_f->addTask(u"local-x"_s, u"X"_s, std::nullopt, false);
+    chooseManualOrderOfTheList();
+    for (const auto &task : {m_a, m_b, m_c, parent, local}) {
+        QVERIFY(!m_f->rowOf(*task)->canMoveUp);
+        QVERIFY(!m_f->rowOf(*task)->canMoveDown);
+    }
+    QVERIFY(m_f->rowOf(*child1)->canMoveDown);
+    QVERIFY(m_f->rowOf(*child2)->canMoveUp);
+    // A disabled arrow does nothing when pressed.
+    m_f->click(*m_b, Button::moveUp);
+    QCOMPARE(m_f->rowsOfKind(PendingTaskKind::reorder), 0);
+}
+
+void tst_TaskBoardList::searchOrPendingRowDisablesAll_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("search text") << u"search"_s;
+    QTest::newRow("one space searched") << u"space"_s;
+    QTest::newRow("pending row of the list") << u"pending"_s;
+    QTest::newRow("completed switch") << u"completed"_s;
+    QTest::newRow("no list chosen") << u"all"_s;
+}
+
+void tst_TaskBoardList::searchOrPendingRowDisablesAll()
+{
+    QFETCH(QString, situation);
+    m_a = m_f->addTask(u"task-a"_s, u"A 1"_s);
+    m_b = m_f->addTask(u"task-b"_s, u"A 2"_s);
+    chooseManualOrderOfTheList();
+    QVERIFY(m_f->rowOf(*m_a)->canMoveDown);
+    if (situation == u"search")
+        QTest::keyClicks(m_f->find<QLineEdit>(u"taskSearchField"_s), u"A"_s);
+    if (situation == u"space")
+        QTest::keyClicks(m_f->find<QLineEdit>(u"taskSearchField"_s), u" "_s);
+    if (situation == u"pending")
+        m_f->view->taskActions().moveTaskDue(m_a, u"2025-03-09"_s);
+    if (situation == u"completed")
+        m_f->find<QCheckBox>(u"showsCompletedSwitch"_s)->click();
+    if (situation == u"all")
+        m_f->board->setSelectedListID(std::nullopt);
+    m_f->settle();
+    QCOMPARE(m_f->rows().rows().size(), 2);
+    for (const TaskRow &row : m_f->rows().rows())
+        QVERIFY(!row.canMoveUp && !row.canMoveDown);
+    QCOMPARE(m_f->labelText(u"taskListHint"_s), TaskListPanel::disabledHint);
+}
+
+void tst_TaskBoardList::completionStaysBrieflyThenLeaves()
+{
+    m_a = m_f->addTask(u"task-a"_s, u"牛乳を買う"_s);
+    m_f->settle();
+    m_f->click(*m_a, Button::complete);
+    // A second click straight after is a double tap and changes nothing.
+    m_f->settle();
+    m_f->click(*m_a, Button::complete);
+    QCOMPARE(m_a->status(), TaskRecord::statusCompleted);
+    m_f->settle();
+    QVERIFY(m_f->rowOf(*m_a));
+    QCOMPARE(m_f->shownTitles(), QStringList{u"牛乳を買う"_s});
+    m_f->clock->advance(340ms);
+    m_f->settle();
+    QVERIFY(m_f->rowOf(*m_a));
+    m_f->clock->advance(10ms);
+    QTRY_VERIFY(!m_f->rowOf(*m_a));
+    m_f->pressUndo();
+    QCOMPARE(m_a->status(), TaskRecord::statusNeedsAction);
+    m_f->settle();
+    QVERIFY(m_f->rowOf(*m_a));
+}
+
+void tst_TaskBoardList::deleteFromBoardAndUndoInTime()
+{
+    m_a = m_f->addTask(u"task-a"_s, u"A"_s);
+    m_f->settle();
+    QMenu *menu =
+        m_f->panel().makeContextMenu(m_f->rows().index(m_f->rows().rowOf(*m_a)), m_f->board);
+    auto *remove = menu->findChild<QAction *>(u"taskRowDelete"_s);
+    QVERIFY(remove && remove->isEnabled());
+    remove->trigger();
+    delete menu;
+    m_f->settle();
+    QVERIFY(!m_f->rowOf(*m_a));
+    QCOMPARE(m_f->view->undoNotice(), std::optional(TaskActions::deletedNotice));
+    m_f->clock->advance(7900ms);
+    QTest::mouseClick(m_f->find<QPushButton>(u"undoNoticeUndoButton"_s), Qt::LeftButton);
+    m_f->settle();
+    QVERIFY(m_f->rowOf(*m_a));
+    QCOMPARE(m_f->rowOf(*m_a)->task, m_a);
+    m_f->clock->advance(10s);
+    QTest::qWait(50);
+    QCOMPARE(m_f->requests(u"tasks.tasks.delete"_s), 0);
+}
+
+void tst_TaskBoardList::deleteUndoWhileDeleteHeldIsRefused()
+{
+    m_a = m_f->addTask(u"task-a"_s, u"A"_s);
+    m_f->fake->injectFault(u"tasks.tasks.delete"_s, FakeFault::hold(), 1, 1000);
+    m_f->settle();
+    QMenu *menu =
+        m_f->panel().makeContextMenu(m_f->rows().index(m_f->rows().rowOf(*m_a)), m_f->board);
+    menu->findChild<QAction *>(u"taskRowDelete"_s)->trigger();
+    delete menu;
+    m_f->clock->advance(9s);
+    QTRY_COMPARE(m_f->requests(u"tasks.tasks.delete"_s), 1);
+    QTest::mouseClick(m_f->find<QPushButton>(u"undoNoticeUndoButton"_s), Qt::LeftButton);
+    m_f->settle();
+    QCOMPARE(m_f->labelText(u"taskBoardError"_s), ContentView::unsettledDeleteUndoText);
+    QCOMPARE(m_f->rowsOfKind(PendingTaskKind::create), 0);
+    QVERIFY(!m_f->rowOf(*m_a));
+}
+
+void tst_TaskBoardList::assignedTaskCannotBeDeleted()
+{
+    m_a = m_f->addTask(u"task-a"_s, u"A"_s);
+    m_a->setAssigned(true);
+    m_f->context->save();
+    m_f->settle();
+    QMenu *menu =
+        m_f->panel().makeContextMenu(m_f->rows().index(m_f->rows().rowOf(*m_a)), m_f->board);
+    QVERIFY(!menu->findChild<QAction *>(u"taskRowDelete"_s)->isEnabled());
+    delete menu;
+    QVERIFY(!m_f->rowOf(*m_a)->showsAddSubtask);
+}
+
+void tst_TaskBoardList::deepChainAndCycleShowEveryTaskOnce()
+{
+    std::optional<QString> parent;
+    QList<std::shared_ptr<TaskRecord>> chain;
+    for (int i = 0; i < 66; ++i) {
+        chain.append(m_f->addTask(u"deep-%1"_s.arg(i), u"深さ%1"_s.arg(i), parent, false));
+        parent = chain.last()->remoteID();
+    }
+    const auto x = m_f->addTask(u"cycle-x"_s, u"X"_s, u"cycle-y"_s, false);
+    const auto y = m_f->addTask(u"cycle-y"_s, u"Y"_s, u"cycle-x"_s, false);
+    m_f->settle();
+    QCOMPARE(m_f->rows().rows().size(), 68);
+    QSet<const TaskRecord *> seen;
+    for (const TaskRow &row : m_f->rows().rows()) {
+        QVERIFY(!seen.contains(row.task.get()));
+        seen.insert(row.task.get());
+        QVERIFY(TaskRowDelegate::indent(row.depth) <= 60);
+    }
+    QCOMPARE(TaskRowDelegate::indent(m_f->rowOf(*chain.at(1))->depth), 20);
+    QCOMPARE(TaskRowDelegate::indent(m_f->rowOf(*chain.at(64))->depth), 60);
+    // Past the deepest level a task starts a tree of its own, still shown.
+    QCOMPARE(m_f->rowOf(*chain.at(65))->depth, 0);
+    QVERIFY(m_f->rowOf(*x) && m_f->rowOf(*y));
+}
+
+void tst_TaskBoardList::siblingsAtDepthLimitSwap()
+{
+    std::optional<QString> parent;
+    for (int i = 0; i < 64; ++i)
+        parent = m_f->addTask(u"deep-%1"_s.arg(i), u"深さ%1"_s.arg(i), parent, false)->remoteID();
+    m_a = m_f->addTask(u"leaf-a"_s, u"葉A"_s, parent, false);
+    m_b = m_f->addTask(u"leaf-b"_s, u"葉B"_s, parent, false);
+    chooseManualOrderOfTheList();
+    QCOMPARE(m_f->rowOf(*m_a)->depth, 64);
+    QVERIFY(m_f->rowOf(*m_b)->canMoveUp);
+    std::optional<QString> previous = u"unset"_s;
+    TaskBoardInputs inputs = m_f->board->inputs();
+    inputs.reorder = [&previous](const auto &, const std::optional<QString> &p) { previous = p; };
+    m_f->board->setInputs(inputs);
+    m_f->settle();
+    m_f->click(*m_b, Button::moveUp);
+    QCOMPARE(previous, std::nullopt);
+    m_f->click(*m_a, Button::moveDown);
+    QCOMPARE(previous, std::optional(m_b->remoteID()));
+}
+
+void tst_TaskBoardList::compactWindowShowsListMode()
+{
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, u"matrix"_s);
+    m_f->settle();
+    QVERIFY(m_f->board->isMatrixMode());
+    m_f->view->resize(850, 720);
+    m_f->settle();
+    QVERIFY(!m_f->board->isMatrixMode());
+    auto *indicator = m_f->find<QToolButton>(u"compactListIndicator"_s);
+    QVERIFY(indicator->isVisibleTo(m_f->view.get()));
+    QCOMPARE(indicator->text(), TaskBoardView::compactIndicatorText);
+    QVERIFY(!indicator->isEnabled());
+    QVERIFY(!m_f->find<QLineEdit>(u"taskSearchField"_s)->isVisibleTo(m_f->view.get()));
+    QCOMPARE(m_f->settings->string(SettingsKeys::taskBoardViewMode), std::optional(u"matrix"_s));
+    m_f->view->resize(1100, 720);
+    m_f->settle();
+    QVERIFY(m_f->board->isMatrixMode());
+}
+
+QTEST_MAIN(tst_TaskBoardList)
+#include "tst_TaskBoardList.moc"
