@@ -1,5 +1,6 @@
 #include "TaskBoardView.h"
 
+#include "TaskBoardMatrix.h"
 #include "TaskBoardSettings.h"
 #include "TaskListPanel.h"
 #include "TaskListSidebarRow.h"
@@ -55,7 +56,8 @@ QToolButton *makeSegment(const QString &text, const QString &symbol, QWidget *pa
 
 } // namespace
 
-TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, QWidget *parent)
+TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &clock,
+                             QWidget *parent)
     : QWidget(parent), m_context(context), m_settings(settings)
 {
     setObjectName(QStringLiteral("taskBoard"));
@@ -72,9 +74,8 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, QWidget 
     m_modes = new QStackedWidget(this);
     m_modes->setObjectName(QStringLiteral("taskBoardModes"));
     m_modes->addWidget(makeListMode());
-    auto *matrixPlaceholder = new QWidget(m_modes);
-    matrixPlaceholder->setObjectName(QStringLiteral("taskBoardMatrixPage"));
-    m_modes->addWidget(matrixPlaceholder);
+    m_matrix = new TaskBoardMatrix(settings, clock, m_modes);
+    m_modes->addWidget(m_matrix);
     column->addWidget(m_modes, 1);
 
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
@@ -294,13 +295,26 @@ QWidget *TaskBoardView::makeListMode()
     return page;
 }
 
-void TaskBoardView::setMatrixWidget(QWidget *matrix)
+TaskBoardMatrixInputs TaskBoardView::matrixInputs() const
 {
-    QWidget *previous = m_modes->widget(matrixPage);
-    m_modes->insertWidget(matrixPage, matrix);
-    m_modes->removeWidget(previous);
-    previous->deleteLater();
-    scheduleRefresh();
+    TaskBoardMatrixInputs in;
+    in.accountID = m_inputs.accountID;
+    in.tasks = m_inputs.tasks;
+    in.completedTasks = m_completedTasks;
+    in.showsCompleted = m_showsCompleted;
+    in.selectedListID = m_selectedListID;
+    in.searchText = m_searchText;
+    const QStringList names = TaskBoardSettings::categories(m_settings);
+    const QStringList colors = TaskBoardSettings::categoryColors(m_settings);
+    for (std::size_t i = 0; i < in.categoryNames.size(); ++i) {
+        in.categoryNames[i] = names.value(qsizetype(i), in.categoryNames[i]);
+        in.categoryColors[i] = colors.value(qsizetype(i), in.categoryColors[i]);
+    }
+    in.toggle = m_inputs.toggle;
+    in.edit = m_inputs.edit;
+    in.deleteTask = m_inputs.deleteTask;
+    in.addSubtask = m_inputs.addSubtask;
+    return in;
 }
 
 // --- State ----------------------------------------------------------------------------
@@ -493,8 +507,10 @@ void TaskBoardView::refresh()
     refreshHeader();
     const bool matrix = isMatrixMode();
     m_modes->setCurrentIndex(matrix ? matrixPage : listModePage);
-    if (matrix)
-        return; // the matrix page draws itself from the same inputs
+    if (matrix) {
+        m_matrix->setInputs(matrixInputs());
+        return;
+    }
     const TaskList filtered = filteredTasks();
     QHash<QString, int> counts;
     for (const auto &task : filtered)

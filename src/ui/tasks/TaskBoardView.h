@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TaskBoardInputs.h"
+#include "TaskBoardMatrixInputs.h"
 #include "TaskBoardOrdering.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 
 #include <optional>
 
+class Clock;
 class ModelContext;
 class QButtonGroup;
 class QCheckBox;
@@ -18,6 +20,7 @@ class QToolButton;
 class QVBoxLayout;
 class Settings;
 class DorvikPrimaryButton;
+class TaskBoardMatrix;
 class TaskListPanel;
 class TaskListSidebarRow;
 
@@ -50,12 +53,12 @@ public:
     static inline const QString searchPlaceholder = QStringLiteral("タスクを検索");
 
     // The context and the settings must outlive the board.
-    TaskBoardView(ModelContext &context, Settings &settings, QWidget *parent = nullptr);
+    TaskBoardView(ModelContext &context, Settings &settings, Clock &clock,
+                  QWidget *parent = nullptr);
 
     void setInputs(TaskBoardInputs inputs);
     const TaskBoardInputs &inputs() const { return m_inputs; }
-    // Takes `matrix` as the matrix page, replacing the one there.
-    void setMatrixWidget(QWidget *matrix);
+    TaskBoardMatrix *matrix() const { return m_matrix; }
 
     // Compact windows show list mode whatever is stored.
     bool isMatrixMode() const;
@@ -92,6 +95,7 @@ private:
     QWidget *makeListMode();
     void scheduleRefresh();
     void refresh();
+    TaskBoardMatrixInputs matrixInputs() const;
     void refreshHeader();
     void refreshSidebar(const QHash<QString, int> &counts, int total);
     void refreshListPanel(const TaskList &shown);
@@ -128,4 +132,5 @@ private:
     QVBoxLayout *m_sidebarRows = nullptr;
     QList<TaskListSidebarRow *> m_sidebarRowWidgets;
     TaskListPanel *m_listPanel = nullptr;
+    TaskBoardMatrix *m_matrix = nullptr;
 };

@@ -195,7 +195,8 @@ void ContentView::buildActions()
     m_taskOrderActions = std::make_unique<TaskOrderActions>(
         TaskOrderActions::Services{*this, m_taskMutations, m_signIn, m_context});
     m_taskBoardScreen = std::make_unique<TaskBoardScreen>(
-        TaskBoardScreen::Services{*this, m_taskMutations, m_context, m_settings}, *m_taskBoardSlot);
+        TaskBoardScreen::Services{*this, m_taskMutations, m_context, m_settings, m_clock},
+        *m_taskBoardSlot);
 }
 
 void ContentView::placeOverlays()

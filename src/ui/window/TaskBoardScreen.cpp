@@ -39,7 +39,7 @@ void TaskBoardScreen::update(bool shown)
         return;
     }
     if (!m_board) {
-        m_board = new TaskBoardView(m_s.context, m_s.settings, &m_slot);
+        m_board = new TaskBoardView(m_s.context, m_s.settings, m_s.clock, &m_slot);
         m_slot.layout()->addWidget(m_board);
     }
     m_board->setInputs(inputs());

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+class Clock;
 class ContentView;
 class ModelContext;
 class Settings;
@@ -23,6 +24,7 @@ public:
         TaskMutationController &taskMutations;
         ModelContext &context;
         Settings &settings;
+        Clock &clock;
     };
 
     TaskBoardScreen(const Services &services, QWidget &slot);

@@ -34,8 +34,9 @@ void tst_TaskBoardScale::tenThousandTasksInOneList()
     f.context->save();
     f.settle();
     QCOMPARE(f.rows().rowCount(), count);
-    // The rows are painted, not made: the board's widgets stay few.
-    QVERIFY(f.board->findChildren<QWidget *>().size() < 100);
+    // The rows are painted, not made: the board's widgets, the matrix page
+    // included, stay a fixed few.
+    QVERIFY(f.board->findChildren<QWidget *>().size() < 300);
 
     QListView *list = f.panel().rowsView();
     // The view lays its rows out on its own next turn; a user scrolls after that.
@@ -56,6 +57,15 @@ void tst_TaskBoardScale::tenThousandTasksInOneList()
     QCOMPARE(task->status(), TaskRecord::statusCompleted);
     f.settle();
     QCOMPARE(f.rows().rowCount(), 19);
+
+    // The matrix takes the same ten thousand as cards of its tray, the one
+    // completed above still showing its completion on the unmoved clock.
+    f.board->setSearchText(QString());
+    f.settings->setValue(SettingsKeys::taskBoardViewMode, u"matrix"_s);
+    f.settle();
+    QVERIFY(f.board->isMatrixMode());
+    QTRY_COMPARE(f.find<QListView>(u"unassignedCards"_s)->model()->rowCount(), count);
+    QVERIFY(f.board->findChildren<QWidget *>().size() < 300);
 }
 
 QTEST_MAIN(tst_TaskBoardScale)
