@@ -102,6 +102,9 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("circle"), QStringLiteral("draw-circle")},
         {QStringLiteral("circle.dashed"), QStringLiteral("draw-circle")},
         {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("chevron.down"), QStringLiteral("arrow-down")},
+        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("format-indent-more")},
     };
     return names;
 }
