@@ -6,6 +6,8 @@
 #include "EventDeleteConfirmation.h"
 #include "SidePanel.h"
 #include "TaskActions.h"
+#include "TaskEditorActions.h"
+#include "TaskEditorPresenter.h"
 #include "UndoNoticeBanner.h"
 #include "WindowUndoCommand.h"
 
@@ -188,6 +190,10 @@ void ContentView::buildActions()
         TaskActions::Services{*this, m_taskMutations, m_signIn, m_context, *m_undoStack});
     m_eventActions = std::make_unique<EventActions>(
         EventActions::Services{*this, m_calendarMutations, m_signIn, m_context, m_clock});
+    m_taskEditorActions = std::make_unique<TaskEditorActions>(
+        TaskEditorActions::Services{*this, m_taskMutations, m_signIn, m_context});
+    m_taskEditor = new TaskEditorPresenter(
+        TaskEditorPresenter::Services{*this, *m_taskEditorActions, m_context, m_clock}, this);
 }
 
 void ContentView::placeOverlays()
@@ -616,6 +622,8 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     };
     in.editEvent = [this](const auto &event) { m_calendarRequests.editingEvent = event; };
     in.deleteTask = [this](const auto &task) { m_taskActions->deleteTask(task); };
+    in.edit = [this](const auto &task) { m_taskEditor->openTaskEditor(task); };
+    in.createTask = [this] { m_taskEditor->openNewTaskCapture(); };
     in.deleteEvent = [this](const auto &event) { requestEventDeletion(event); };
     in.quickAdd = [this](const QDate &day) { m_calendarRequests.quickAddDate = day; };
     // Decided when the screen got its inputs, as the window stood then.

@@ -45,6 +45,8 @@ class SessionMonitor;
 class Settings;
 class SidePanel;
 class TaskActions;
+class TaskEditorActions;
+class TaskEditorPresenter;
 class TaskListRecord;
 class TaskMutationController;
 class TaskRecord;
@@ -120,6 +122,9 @@ public:
     // --- Actions and undo -------------------------------------------------------------
     TaskActions &taskActions() { return *m_taskActions; }
     EventActions &eventActions() { return *m_eventActions; }
+    TaskEditorActions &taskEditorActions() { return *m_taskEditorActions; }
+    // The task editor's draft and its openers.
+    TaskEditorPresenter &taskEditor() { return *m_taskEditor; }
     // The window's undo history; Ctrl+Z (undoAction) undoes its latest step.
     QUndoStack &undoStack() { return *m_undoStack; }
     QAction *undoAction() const { return m_undoAction; }
@@ -319,6 +324,8 @@ private:
     QAction *m_undoAction = nullptr;
     std::unique_ptr<TaskActions> m_taskActions;
     std::unique_ptr<EventActions> m_eventActions;
+    std::unique_ptr<TaskEditorActions> m_taskEditorActions;
+    TaskEditorPresenter *m_taskEditor = nullptr;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
     QPointer<QMessageBox> m_accountSwitchBox;
