@@ -436,6 +436,15 @@ void TaskEditorSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     m_title->setFocus(Qt::OtherFocusReason);
+    // After the dialog's own first focus, which selects the whole title: a
+    // long title shows from its start, and a first key does not replace it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_title->deselect();
+            m_title->setCursorPosition(0);
+        },
+        Qt::QueuedConnection);
 }
 
 // --- State -----------------------------------------------------------------------------
