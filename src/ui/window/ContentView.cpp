@@ -7,6 +7,8 @@
 #include "SidePanel.h"
 #include "TaskActions.h"
 #include "TaskBoardScreen.h"
+#include "TaskEditorActions.h"
+#include "TaskEditorPresenter.h"
 #include "TaskOrderActions.h"
 #include "UndoNoticeBanner.h"
 #include "WindowUndoCommand.h"
@@ -197,6 +199,10 @@ void ContentView::buildActions()
     m_taskBoardScreen = std::make_unique<TaskBoardScreen>(
         TaskBoardScreen::Services{*this, m_taskMutations, m_context, m_settings, m_clock},
         *m_taskBoardSlot);
+    m_taskEditorActions = std::make_unique<TaskEditorActions>(
+        TaskEditorActions::Services{*this, m_taskMutations, m_signIn, m_context});
+    m_taskEditor = new TaskEditorPresenter(
+        TaskEditorPresenter::Services{*this, *m_taskEditorActions, m_context, m_clock}, this);
 }
 
 void ContentView::placeOverlays()
@@ -631,6 +637,8 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     };
     in.editEvent = [this](const auto &event) { m_calendarRequests.editingEvent = event; };
     in.deleteTask = [this](const auto &task) { m_taskActions->deleteTask(task); };
+    in.edit = [this](const auto &task) { m_taskEditor->openTaskEditor(task); };
+    in.createTask = [this] { m_taskEditor->openNewTaskCapture(); };
     in.deleteEvent = [this](const auto &event) { requestEventDeletion(event); };
     in.quickAdd = [this](const QDate &day) { m_calendarRequests.quickAddDate = day; };
     // Decided when the screen got its inputs, as the window stood then.

@@ -47,6 +47,8 @@ class SidePanel;
 class TaskActions;
 class TaskBoardScreen;
 class TaskBoardView;
+class TaskEditorActions;
+class TaskEditorPresenter;
 class TaskListRecord;
 class TaskMutationController;
 class TaskOrderActions;
@@ -124,6 +126,9 @@ public:
     TaskActions &taskActions() { return *m_taskActions; }
     EventActions &eventActions() { return *m_eventActions; }
     TaskOrderActions &taskOrderActions() { return *m_taskOrderActions; }
+    TaskEditorActions &taskEditorActions() { return *m_taskEditorActions; }
+    // The task editor's draft and its openers.
+    TaskEditorPresenter &taskEditor() { return *m_taskEditor; }
     // The window's undo history; Ctrl+Z (undoAction) undoes its latest step.
     QUndoStack &undoStack() { return *m_undoStack; }
     QAction *undoAction() const { return m_undoAction; }
@@ -327,6 +332,8 @@ private:
     std::unique_ptr<EventActions> m_eventActions;
     std::unique_ptr<TaskOrderActions> m_taskOrderActions;
     std::unique_ptr<TaskBoardScreen> m_taskBoardScreen;
+    std::unique_ptr<TaskEditorActions> m_taskEditorActions;
+    TaskEditorPresenter *m_taskEditor = nullptr;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
     QPointer<QMessageBox> m_accountSwitchBox;

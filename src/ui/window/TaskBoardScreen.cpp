@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "TaskActions.h"
+#include "TaskEditorPresenter.h"
 #include "TaskOrderActions.h"
 
 #include "model/TaskListRecord.h"
@@ -66,6 +67,10 @@ TaskBoardInputs TaskBoardScreen::inputs() const
     ContentView *view = &window;
     in.toggle = [view](const auto &task) { view->taskActions().toggleTaskCompletion(task); };
     in.deleteTask = [view](const auto &task) { view->taskActions().deleteTask(task); };
+    in.edit = [view](const auto &task) { view->taskEditor().openTaskEditor(task); };
+    in.create = [view] { view->taskEditor().openNewTaskCapture(); };
+    in.addSubtask = [view](const auto &task) { view->taskEditor().openSubtaskCapture(task); };
+    in.manageLists = [view] { view->taskEditor().openTaskListManager(); };
     in.reorder = [view](const auto &task, const std::optional<QString> &previous) {
         view->taskOrderActions().reorderTask(task, previous);
     };

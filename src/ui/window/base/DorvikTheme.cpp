@@ -116,6 +116,7 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("plus.circle"), QStringLiteral("list-add")},
         {QStringLiteral("arrow.down.to.line"), QStringLiteral("go-bottom")},
         {QStringLiteral("ellipsis"), QStringLiteral("overflow-menu")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close")},
     };
     return names;
 }

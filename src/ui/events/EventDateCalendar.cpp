@@ -1,0 +1,132 @@
+#include "ui/events/EventDateCalendar.h"
+
+#include "ui/events/EventDateCalendarDay.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+
+QToolButton *navigationButton(const QString &symbol, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(DorvikTheme::icon(symbol));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    return button;
+}
+
+} // namespace
+
+EventDateCalendar::EventDateCalendar(const QDate &selection, Select select, const QDate &month,
+                                     Qt::DayOfWeek firstWeekday, QWidget *parent)
+    : QWidget(parent), m_selection(selection), m_select(std::move(select)),
+      m_month(month.isValid() ? month : selection), m_firstWeekday(firstWeekday)
+{
+    setObjectName(u"eventDateCalendar"_s);
+    setFixedSize(fixedWidth, fixedHeight);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    m_title = new QLabel(this);
+    m_title->setObjectName(u"eventDateCalendarTitle"_s);
+    m_title->setFont(DorvikTheme::font(DorvikTheme::TextStyle::headline));
+    header->addWidget(m_title);
+    header->addStretch();
+    auto *previous = navigationButton(u"chevron.left"_s, u"前の月"_s, this);
+    previous->setObjectName(u"eventDateCalendarPrevious"_s);
+    connect(previous, &QToolButton::clicked, this, &EventDateCalendar::showPreviousMonth);
+    header->addWidget(previous);
+    auto *next = navigationButton(u"chevron.right"_s, u"次の月"_s, this);
+    next->setObjectName(u"eventDateCalendarNext"_s);
+    connect(next, &QToolButton::clicked, this, &EventDateCalendar::showNextMonth);
+    header->addWidget(next);
+    column->addLayout(header);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(4);
+    const QStringList titles = weekdayTitles();
+    for (int c = 0; c < 7; ++c) {
+        auto *title = new QLabel(titles[c], this);
+        title->setAlignment(Qt::AlignCenter);
+        title->setFixedSize(EventDateCalendarDay::cellSize, 28);
+        title->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
+        DorvikTheme::makeSecondary(*title);
+        grid->addWidget(title, 0, c);
+    }
+    for (int k = 0; k < dayCount; ++k) {
+        auto *day = new EventDateCalendarDay(this);
+        day->setObjectName(u"eventDateCalendarDay%1"_s.arg(k));
+        connect(day, &QAbstractButton::clicked, this, [this, day] {
+            if (m_select)
+                m_select(day->date());
+        });
+        m_days[std::size_t(k)] = day;
+        grid->addWidget(day, 1 + k / 7, k % 7);
+    }
+    column->addLayout(grid);
+    column->addStretch();
+    updateDays();
+}
+
+QDate EventDateCalendar::firstGridDay(const QDate &month, Qt::DayOfWeek firstWeekday)
+{
+    const QDate first(month.year(), month.month(), 1);
+    const int offset = (first.dayOfWeek() - int(firstWeekday) + 7) % 7;
+    return first.addDays(-offset);
+}
+
+QString EventDateCalendar::monthTitle() const
+{
+    return japanese.toString(m_month, u"yyyy年M月"_s);
+}
+
+QStringList EventDateCalendar::weekdayTitles() const
+{
+    QStringList titles;
+    for (int c = 0; c < 7; ++c) {
+        const int weekday = (int(m_firstWeekday) - 1 + c) % 7 + 1; // Qt: Monday is 1
+        titles.append(japanese.standaloneDayName(weekday, QLocale::ShortFormat));
+    }
+    return titles;
+}
+
+void EventDateCalendar::setSelection(const QDate &selection)
+{
+    m_selection = selection;
+    updateDays();
+}
+
+void EventDateCalendar::shiftMonth(int months)
+{
+    const QDate base(m_month.year(), m_month.month(), 1);
+    const QDate shifted = base.addMonths(months);
+    m_month = shifted.isValid() ? shifted : base;
+    updateDays();
+}
+
+void EventDateCalendar::updateDays()
+{
+    m_title->setText(monthTitle());
+    const QDate first = firstGridDay(m_month, m_firstWeekday);
+    for (int k = 0; k < dayCount; ++k) {
+        const QDate date = first.addDays(k);
+        const bool inMonth = date.year() == m_month.year() && date.month() == m_month.month();
+        m_days[std::size_t(k)]->setDay(date, date == m_selection, inMonth);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class EventDateCalendarDay;
+class QLabel;
+class QToolButton;
+
+// A month of day buttons under a title with previous and next buttons, six
+// full weeks from the week of the first. It marks the selection and reports
+// the clicked day to `select`; what to store, and whether the surrounding
+// popup closes, is the caller's. Only the header buttons change the month
+// shown; a new selection does not.
+//
+// Days are calendar days of the Gregorian calendar: the caller turns them
+// into instants in whichever time zone it works in.
+class EventDateCalendar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int fixedWidth = 324;
+    static constexpr int fixedHeight = 368;
+    static constexpr int dayCount = 42;
+    using Select = std::function<void(const QDate &)>;
+
+    // `month`: any day of the month shown first. `firstWeekday`: the weekday
+    // of the grid's first column.
+    EventDateCalendar(const QDate &selection, Select select, const QDate &month,
+                      Qt::DayOfWeek firstWeekday, QWidget *parent = nullptr);
+
+    const QDate &selection() const { return m_selection; }
+    void setSelection(const QDate &selection);
+    const QDate &month() const { return m_month; }
+    QString monthTitle() const;
+    QStringList weekdayTitles() const;
+    EventDateCalendarDay *day(int index) const { return m_days[std::size_t(index)]; }
+
+    // The first of `month`'s month, moved back to the last `firstWeekday`.
+    static QDate firstGridDay(const QDate &month, Qt::DayOfWeek firstWeekday);
+
+    void showPreviousMonth() { shiftMonth(-1); }
+    void showNextMonth() { shiftMonth(1); }
+
+private:
+    void shiftMonth(int months);
+    void updateDays();
+
+    QDate m_selection;
+    Select m_select;
+    QDate m_month;
+    Qt::DayOfWeek m_firstWeekday;
+    QLabel *m_title = nullptr;
+    std::array<EventDateCalendarDay *, dayCount> m_days{};
+};

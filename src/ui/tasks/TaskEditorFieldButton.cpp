@@ -1,0 +1,129 @@
+#include "ui/tasks/TaskEditorFieldButton.h"
+
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int fieldHeight = 34;
+constexpr int horizontalPadding = 12;
+constexpr int gap = 8;
+
+QColor primary(const QPalette &palette, float opacity)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(opacity);
+    return color;
+}
+
+} // namespace
+
+TaskEditorFieldButton::TaskEditorFieldButton(double radius, bool tracksHover, QWidget *parent)
+    : QAbstractButton(parent), m_radius(radius), m_tracksHover(tracksHover)
+{
+    setFixedHeight(fieldHeight);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void TaskEditorFieldButton::setLeading(Leading leading, const QIcon &icon)
+{
+    m_leading = leading;
+    m_icon = icon;
+    update();
+}
+
+void TaskEditorFieldButton::setShowsChevron(bool shows)
+{
+    m_showsChevron = shows;
+    update();
+}
+
+void TaskEditorFieldButton::setOutlined(bool outlined)
+{
+    m_outlined = outlined;
+    update();
+}
+
+void TaskEditorFieldButton::setHelpText(const QString &help)
+{
+    m_help = help;
+    setToolTip(help);
+}
+
+void TaskEditorFieldButton::setFieldText(const QString &text)
+{
+    setText(text);
+    // Remote text (a list or task title) only ever reaches the tooltip escaped.
+    setToolTip(m_help.isEmpty() ? text.toHtmlEscaped() : m_help);
+    update();
+}
+
+QSize TaskEditorFieldButton::sizeHint() const
+{
+    const int text = fontMetrics().horizontalAdvance(this->text());
+    int width = 2 * horizontalPadding + text;
+    if (m_leading != Leading::none)
+        width += 14 + gap;
+    if (m_showsChevron)
+        width += 11 + gap;
+    return {width, fieldHeight};
+}
+
+void TaskEditorFieldButton::enterEvent(QEnterEvent *event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void TaskEditorFieldButton::leaveEvent(QEvent *event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void TaskEditorFieldButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    const bool hover = m_tracksHover && m_hovering && isEnabled();
+    const QRectF field = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(primary(palette(), hover ? 0.055f : 0.025f));
+    QColor stroke = primary(palette(), m_tracksHover ? 0.12f : 0.1f);
+    if (m_tracksHover && (hover || m_outlined)) {
+        stroke = palette().color(QPalette::Highlight);
+        stroke.setAlphaF(0.55f);
+    }
+    painter.setPen(QPen(stroke, 1));
+    painter.drawRoundedRect(field, m_radius, m_radius);
+
+    int left = horizontalPadding;
+    int right = width() - horizontalPadding;
+    if (m_leading == Leading::accentDot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Highlight));
+        painter.drawEllipse(QRectF(left, (height() - 9) / 2.0, 9, 9));
+        left += 9 + gap;
+    } else if (m_leading == Leading::icon) {
+        m_icon.paint(&painter, QRect(left, (height() - 14) / 2, 14, 14));
+        left += 14 + gap;
+    }
+    if (m_showsChevron) {
+        DorvikTheme::icon(QStringLiteral("chevron.down"))
+            .paint(&painter, QRect(right - 11, (height() - 11) / 2, 11, 11));
+        right -= 11 + gap;
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const QRect textRect(left, 0, std::max(0, right - left), height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+}

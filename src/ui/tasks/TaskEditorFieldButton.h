@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+
+// A chooser button of the task editor: a faint rounded field holding an
+// optional accent dot or icon, one line of text elided at the end (the whole
+// text in the tooltip) and an optional chevron. With `tracksHover` the field
+// darkens and takes an accent outline under the pointer; setOutlined keeps
+// that outline while its popup is open.
+class TaskEditorFieldButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    enum class Leading { none, accentDot, icon };
+
+    TaskEditorFieldButton(double radius, bool tracksHover, QWidget *parent = nullptr);
+
+    void setLeading(Leading leading, const QIcon &icon = {});
+    void setShowsChevron(bool shows);
+    void setOutlined(bool outlined);
+    // The tooltip when the text is not elided; the whole text otherwise.
+    void setHelpText(const QString &help);
+    void setFieldText(const QString &text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    double m_radius;
+    bool m_tracksHover;
+    bool m_hovering = false;
+    bool m_outlined = false;
+    Leading m_leading = Leading::none;
+    QIcon m_icon;
+    bool m_showsChevron = false;
+    QString m_help;
+};

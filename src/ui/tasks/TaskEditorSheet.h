@@ -1,0 +1,130 @@
+#pragma once
+
+#include "ui/tasks/TaskEditorDraft.h"
+#include "ui/tasks/TaskEditorForm.h"
+#include "ui/tasks/TaskEditorRules.h"
+#include "ui/tasks/TaskEditorSave.h"
+#include "ui/window/base/DorvikThemeAccent.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class DisclosureGroup;
+class DorvikPrimaryButton;
+class EventDateCalendar;
+class ModelContext;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QVBoxLayout;
+class TaskEditorFieldButton;
+class TaskEditorPopup;
+class TaskListRecord;
+
+// The form that makes one new task or edits one task: title, day, list,
+// the app's own repeat, parent and notes, and for an existing task where an
+// assignment comes from and its links. It changes nothing itself: on save it
+// hands its values to `save` once and closes; the presenter decides what
+// they do. It follows the cache while open, so its guards see new queue rows.
+//
+// The context and the clock must outlive the sheet.
+class TaskEditorSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int sheetWidth = 390;
+    using Save = std::function<void(const TaskEditorSave &)>;
+
+    struct Inputs
+    {
+        TaskEditorDraft draft;
+        // The lists offered, in this order.
+        QList<std::shared_ptr<TaskListRecord>> taskLists;
+        Save save;
+        DorvikThemeAccent accent = DorvikThemeAccent::standard();
+    };
+
+    TaskEditorSheet(Inputs inputs, const ModelContext &context, const Clock &clock,
+                    QWidget *parent = nullptr);
+    ~TaskEditorSheet() override;
+
+    const TaskEditorDraft &draft() const { return m_in.draft; }
+    const TaskEditorForm &form() const { return m_form; }
+    const TaskEditorRules &rules() const { return m_rules; }
+    bool didSubmit() const { return m_didSubmit; }
+    bool canSave() const;
+    QString headerTitle() const;
+    QString dateLabel() const;
+    QString listLabel() const;
+
+    // What the controls do, for the controls and for tests.
+    void submit();
+    void chooseDay(const QDate &day);
+    void chooseList(const QString &listID);
+    void chooseParent(const std::optional<QString> &parentID);
+    void openDatePicker();
+    void openListChooser();
+    // Opens with an empty search.
+    void openParentChooser();
+    void setParentSearch(const QString &search);
+    // The popups, while open.
+    EventDateCalendar *datePicker() const;
+    QListWidget *listOptions() const;
+    QListWidget *parentOptions() const;
+
+    // The day shown and saved when the form has none: today on the clock.
+    QDate today() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildHeader(QVBoxLayout *layout);
+    void buildTitle(QVBoxLayout *layout);
+    void buildDateCard(QVBoxLayout *layout);
+    void buildListRow(QVBoxLayout *layout);
+    void buildRepeat(QVBoxLayout *layout);
+    void buildParent(QVBoxLayout *layout);
+    void buildNotes(QVBoxLayout *layout);
+    void buildTaskDetails(QVBoxLayout *layout);
+    void buildButtons(QVBoxLayout *layout);
+    void updateControls();
+    void scheduleUpdate();
+    void fillParentOptions();
+    bool isAssignedTask() const;
+
+    Inputs m_in;
+    const ModelContext &m_context;
+    const Clock &m_clock;
+    TaskEditorRules m_rules;
+    TaskEditorForm m_form;
+    bool m_didSubmit = false;
+    bool m_updateQueued = false;
+    QString m_parentSearch;
+
+    QLineEdit *m_title = nullptr;
+    QCheckBox *m_hasDueDate = nullptr;
+    TaskEditorFieldButton *m_dateButton = nullptr;
+    TaskEditorFieldButton *m_listButton = nullptr;
+    QLabel *m_listNote = nullptr;
+    QWidget *m_repeatSection = nullptr;
+    QCheckBox *m_repeats = nullptr;
+    QComboBox *m_repeatFrequency = nullptr;
+    DisclosureGroup *m_parentGroup = nullptr;
+    TaskEditorFieldButton *m_parentButton = nullptr;
+    QLabel *m_parentNote = nullptr;
+    QWidget *m_notesSection = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
+    DorvikPrimaryButton *m_saveButton = nullptr;
+    QPointer<TaskEditorPopup> m_datePopup;
+    QPointer<TaskEditorPopup> m_listPopup;
+    QPointer<TaskEditorPopup> m_parentPopup;
+};

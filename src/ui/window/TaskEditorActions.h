@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/TaskRepeatRule.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ContentView;
+class GoogleSignInService;
+class ModelContext;
+class TaskMutationController;
+class TaskRecord;
+struct TaskEditorDraft;
+struct TaskEditorSave;
+
+// What the task editor's save does in the main window: a new task is
+// created, an existing one gets only what changed, each with one undo step.
+class TaskEditorActions
+{
+public:
+    static inline const QString createActionName = QStringLiteral("タスクの追加");
+    static inline const QString editActionName = QStringLiteral("タスクの編集");
+
+    struct Services
+    {
+        ContentView &window;
+        TaskMutationController &taskMutations;
+        GoogleSignInService &signIn;
+        ModelContext &context;
+    };
+
+    explicit TaskEditorActions(const Services &services);
+
+    // Creates the task and queues its create; undo deletes it again.
+    void createTask(const TaskEditorSave &values);
+    // Saves the editor of `draft`: creates for a draft without a task, else
+    // changes the task's title, day, notes, repeat, and list or parent.
+    void saveTaskEditor(const TaskEditorDraft &draft, const TaskEditorSave &values);
+
+private:
+    // The task as the editor found it, for its undo.
+    struct KeptTask
+    {
+        QString title;
+        std::optional<QString> dueDateKey;
+        std::optional<QString> notes;
+        QString taskListID;
+        std::optional<QString> parentTaskID;
+        std::optional<TaskRepeatRule> repeatRule;
+        std::optional<QString> previousSiblingID;
+        QString savedListID;
+        std::optional<QString> savedParentID;
+    };
+
+    void updateTask(const std::shared_ptr<TaskRecord> &task, const TaskEditorSave &values);
+    void undoTaskCreation(const std::shared_ptr<TaskRecord> &task);
+    void undoTaskEdit(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept);
+    std::optional<QString> previousSiblingID(const TaskRecord &task) const;
+
+    Services m_s;
+};

@@ -1,0 +1,97 @@
+#include "TaskEditorPresenter.h"
+
+#include "ContentView.h"
+#include "TaskEditorActions.h"
+
+#include "model/TaskRecord.h"
+#include "ui/tasks/TaskEditorSheet.h"
+
+namespace {
+
+// Until the quick-capture panel exists, a new task opens the same sheet
+// alone in the capture panel's slot.
+PresentationSlot slotOf(const TaskEditorDraft &draft)
+{
+    return draft.task ? PresentationSlot::taskEditorSheet : PresentationSlot::newTaskCapturePanel;
+}
+
+} // namespace
+
+TaskEditorPresenter::TaskEditorPresenter(const Services &services, QObject *parent)
+    : QObject(parent), m_s(services)
+{}
+
+void TaskEditorPresenter::setEditor(std::optional<TaskEditorDraft> draft)
+{
+    const std::optional<TaskEditorDraft> previous = std::exchange(m_editor, std::move(draft));
+    // The previous sheet closes first; it no longer matches the editor, so
+    // its closing leaves the new draft alone.
+    if (previous && (!m_editor || slotOf(*previous) != slotOf(*m_editor)))
+        closeDraft(*previous);
+    if (m_editor)
+        present(*m_editor);
+    Q_EMIT editorChanged();
+}
+
+TaskEditorSheet *TaskEditorPresenter::sheet() const
+{
+    return m_editor ? m_sheet.data() : nullptr;
+}
+
+void TaskEditorPresenter::present(const TaskEditorDraft &draft)
+{
+    TaskEditorSheet::Inputs inputs;
+    inputs.draft = draft;
+    inputs.taskLists = m_s.window.taskLists();
+    inputs.accent = m_s.window.themeAccent();
+    inputs.save = [this, draft](const TaskEditorSave &values) {
+        m_s.actions.saveTaskEditor(draft, values);
+    };
+    auto *sheet = new TaskEditorSheet(std::move(inputs), m_s.context, m_s.clock);
+    connect(sheet, &QDialog::finished, this, [this, id = draft.id] {
+        if (m_editor && m_editor->id == id) {
+            m_editor.reset();
+            Q_EMIT editorChanged();
+        }
+    });
+    m_sheet = sheet;
+    m_s.window.present(slotOf(draft), draft.identity(), sheet);
+}
+
+void TaskEditorPresenter::closeDraft(const TaskEditorDraft &draft)
+{
+    m_s.window.dismiss(slotOf(draft), draft.identity());
+}
+
+void TaskEditorPresenter::openTaskEditor(const std::shared_ptr<TaskRecord> &task)
+{
+    TaskEditorDraft draft;
+    draft.task = task;
+    setEditor(draft);
+}
+
+void TaskEditorPresenter::openNewTaskCapture()
+{
+    setEditor(TaskEditorDraft());
+}
+
+void TaskEditorPresenter::openSubtaskCapture(const std::shared_ptr<TaskRecord> &parent)
+{
+    TaskEditorDraft draft;
+    draft.initialParentTaskID = parent->remoteID();
+    draft.initialTaskListID = parent->taskListID();
+    setEditor(draft);
+}
+
+void TaskEditorPresenter::openTaskListManager()
+{
+    setShowingTaskListManager(true);
+}
+
+void TaskEditorPresenter::setShowingTaskListManager(bool showing)
+{
+    if (m_showingTaskListManager == showing)
+        return;
+    m_showingTaskListManager = showing;
+    Q_EMIT showingTaskListManagerChanged();
+}

@@ -1,0 +1,601 @@
+#include "model/DayKey.h"
+#include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
+#include "ui/tasks/TaskEditorFieldButton.h"
+#include "ui/tasks/TaskEditorForm.h"
+#include "ui/tasks/TaskEditorRules.h"
+#include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/base/DetailLinkButton.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The task editor on its own, over a real store file: what it allows, what
+// it shows and what it hands its save.
+class tst_TaskEditorSheet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void localDateIsLenient_data();
+    void localDateIsLenient();
+    void initialFormFollowsTheDraft_data();
+    void initialFormFollowsTheDraft();
+    void canChangeList_data();
+    void canChangeList();
+    void canRepeat_data();
+    void canRepeat();
+    void canSave_data();
+    void canSave();
+    void canChooseParent_data();
+    void canChooseParent();
+    void repeatRuleForSave_data();
+    void repeatRuleForSave();
+    void parentCandidates();
+    void choosingAnotherListClearsTheParent();
+    void submitRunsOnce();
+    void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink_data();
+    void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink();
+    void listNoteTellsWhyTheListIsFixed_data();
+    void listNoteTellsWhyTheListIsFixed();
+
+private:
+    // The edited task, made with the traits named: "unsynced", "assigned",
+    // "subtask", "completed", "child" (an open child), "googleDeletedChild"
+    // (a child Google deleted, still here), "localDeletedChild", and the
+    // queued kinds "move", "reparent", "delete"; "none" makes no task.
+    std::shared_ptr<TaskRecord> editedTask(const QStringList &traits);
+    std::shared_ptr<TaskRecord> addTask(const QString &id, const QString &title,
+                                        const QString &listID = u"list-1"_s);
+    void queue(const QString &kind, const QString &taskID);
+    TaskEditorSheet *makeSheet(const TaskEditorDraft &draft);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ModelContext> m_context;
+    std::unique_ptr<ManualClock> m_clock;
+    QList<std::shared_ptr<TaskListRecord>> m_lists;
+    QList<TaskEditorSave> m_saves;
+    std::unique_ptr<TaskEditorSheet> m_sheet;
+};
+
+void tst_TaskEditorSheet::initTestCase()
+{
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_TaskEditorSheet::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_context = ModelContext::openFile(m_folder->filePath(u"store.sqlite"_s));
+    m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC));
+    m_lists.clear();
+    for (const auto &[id, title] : {std::pair(u"list-1"_s, u"個人"_s), {u"list-2"_s, u"仕事"_s}}) {
+        auto list = std::make_shared<TaskListRecord>(id, title, true, std::nullopt, std::nullopt);
+        m_context->insert(list);
+        m_lists.append(list);
+    }
+    m_context->save();
+    m_saves.clear();
+}
+
+void tst_TaskEditorSheet::cleanup()
+{
+    m_sheet.reset();
+    m_context.reset();
+    m_folder.reset();
+}
+
+std::shared_ptr<TaskRecord> tst_TaskEditorSheet::addTask(const QString &id, const QString &title,
+                                                         const QString &listID)
+{
+    auto task = std::make_shared<TaskRecord>(
+        id, listID, title, std::nullopt, TaskRecord::statusNeedsAction, std::nullopt,
+        u"2025-03-01T00:00:00.000Z"_s, false, std::nullopt, std::nullopt);
+    task->setOrganizationMetadataSynced(true);
+    m_context->insert(task);
+    m_context->save();
+    return task;
+}
+
+void tst_TaskEditorSheet::queue(const QString &kind, const QString &taskID)
+{
+    m_context->insert(std::make_shared<PendingTaskMutation>(kind, taskID, u"list-1"_s, std::nullopt,
+                                                            std::nullopt, std::nullopt, false,
+                                                            std::nullopt, std::nullopt));
+    m_context->save();
+}
+
+std::shared_ptr<TaskRecord> tst_TaskEditorSheet::editedTask(const QStringList &traits)
+{
+    if (traits.contains(u"none"_s))
+        return nullptr;
+    auto task = addTask(u"task-1"_s, u"買い物"_s);
+    task->setOrganizationMetadataSynced(!traits.contains(u"unsynced"_s));
+    task->setAssigned(traits.contains(u"assigned"_s));
+    if (traits.contains(u"subtask"_s)) {
+        addTask(u"parent-1"_s, u"週末の準備"_s);
+        task->setParentTaskID(u"parent-1"_s);
+    }
+    if (traits.contains(u"completed"_s))
+        task->setStatus(TaskRecord::statusCompleted);
+    if (traits.contains(u"child"_s))
+        addTask(u"child-1"_s, u"牛乳"_s)->setParentTaskID(task->remoteID());
+    if (traits.contains(u"googleDeletedChild"_s)) {
+        auto child = addTask(u"child-2"_s, u"卵"_s);
+        child->setParentTaskID(task->remoteID());
+        child->setDeleted(true);
+    }
+    if (traits.contains(u"localDeletedChild"_s)) {
+        auto child = addTask(u"child-3"_s, u"パン"_s);
+        child->setParentTaskID(task->remoteID());
+        child->setLocalDeletedAt(m_clock->now());
+    }
+    for (const QString &kind :
+         {PendingTaskKind::move, PendingTaskKind::reparent, PendingTaskKind::remove}) {
+        if (traits.contains(kind))
+            queue(kind, task->remoteID());
+    }
+    m_context->save();
+    return task;
+}
+
+TaskEditorSheet *tst_TaskEditorSheet::makeSheet(const TaskEditorDraft &draft)
+{
+    TaskEditorSheet::Inputs inputs;
+    inputs.draft = draft;
+    inputs.taskLists = m_lists;
+    inputs.save = [this](const TaskEditorSave &values) { m_saves.append(values); };
+    m_sheet = std::make_unique<TaskEditorSheet>(std::move(inputs), *m_context, *m_clock);
+    return m_sheet.get();
+}
+
+// --- The form ---------------------------------------------------------------------
+
+void tst_TaskEditorSheet::localDateIsLenient_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("canonical") << u"2025-03-14"_s << QDate(2025, 3, 14);
+    QTest::newRow("no leading zeros") << u"2025-3-4"_s << QDate(2025, 3, 4);
+    QTest::newRow("month 13 rolls over") << u"2025-13-01"_s << QDate(2026, 1, 1);
+    QTest::newRow("day 30 of February rolls over") << u"2025-02-30"_s << QDate(2025, 3, 2);
+    QTest::newRow("empty pieces dropped") << u"2025--03--14"_s << QDate(2025, 3, 14);
+    QTest::newRow("a word among three numbers") << u"2025-x-03-14"_s << QDate(2025, 3, 14);
+    QTest::newRow("two numbers") << u"2025-03"_s << QDate();
+    QTest::newRow("a word") << u"tomorrow"_s << QDate();
+    QTest::newRow("four numbers") << u"2025-03-14-1"_s << QDate();
+}
+
+void tst_TaskEditorSheet::localDateIsLenient()
+{
+    QFETCH(QString, key);
+    QFETCH(QDate, expected);
+    QCOMPARE(TaskEditorForm::localDate(key).value_or(QDate()), expected);
+}
+
+void tst_TaskEditorSheet::initialFormFollowsTheDraft_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("taskDue");
+    QTest::addColumn<QString>("draftDue");
+    QTest::addColumn<bool>("hasDueDate");
+    QTest::addColumn<QDate>("dueDate");
+    QTest::newRow("task's own day")
+        << true << u"2025-03-10"_s << u"2025-04-01"_s << true << QDate(2025, 3, 10);
+    QTest::newRow("undated task takes the draft's day")
+        << true << QString() << u"2025-04-01"_s << true << QDate(2025, 4, 1);
+    QTest::newRow("malformed key: on, no day")
+        << false << QString() << u"2025-04"_s << true << QDate();
+    QTest::newRow("no day at all") << false << QString() << QString() << false << QDate();
+}
+
+void tst_TaskEditorSheet::initialFormFollowsTheDraft()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, taskDue);
+    QFETCH(QString, draftDue);
+    QFETCH(bool, hasDueDate);
+    QFETCH(QDate, dueDate);
+    TaskEditorDraft draft;
+    if (existing) {
+        draft.task = editedTask({});
+        draft.task->setDueDateKey(taskDue.isNull() ? std::nullopt : std::optional(taskDue));
+    }
+    if (!draftDue.isNull())
+        draft.initialDueDateKey = draftDue;
+    const TaskEditorForm form = TaskEditorForm::initial(draft, m_lists);
+    QCOMPARE(form.hasDueDate, hasDueDate);
+    QCOMPARE(form.dueDate.value_or(QDate()), dueDate);
+    QCOMPARE(form.selectedListID, u"list-1"_s);
+    // A malformed day still shows and saves today.
+    TaskEditorSheet *sheet = makeSheet(draft);
+    if (hasDueDate && !dueDate.isValid())
+        QCOMPARE(sheet->dateLabel(), u"3月1日(土)"_s);
+}
+
+// --- The guards -------------------------------------------------------------------
+
+void tst_TaskEditorSheet::canChangeList_data()
+{
+    QTest::addColumn<QStringList>("traits");
+    QTest::addColumn<bool>("parentChosen");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("new task") << QStringList{u"none"_s} << false << true;
+    QTest::newRow("new subtask") << QStringList{u"none"_s} << true << false;
+    QTest::newRow("synced task") << QStringList{} << false << true;
+    QTest::newRow("parent chosen") << QStringList{} << true << false;
+    QTest::newRow("not synced") << QStringList{u"unsynced"_s} << false << false;
+    QTest::newRow("assigned") << QStringList{u"assigned"_s} << false << false;
+    QTest::newRow("queued move") << QStringList{u"move"_s} << false << false;
+    QTest::newRow("open child") << QStringList{u"child"_s} << false << false;
+    QTest::newRow("child deleted on Google")
+        << QStringList{u"googleDeletedChild"_s} << false << true;
+    QTest::newRow("child deleted here") << QStringList{u"localDeletedChild"_s} << false << true;
+}
+
+void tst_TaskEditorSheet::canChangeList()
+{
+    QFETCH(QStringList, traits);
+    QFETCH(bool, parentChosen);
+    QFETCH(bool, expected);
+    TaskEditorDraft draft;
+    draft.task = editedTask(traits);
+    TaskEditorForm form = TaskEditorForm::initial(draft, m_lists);
+    if (parentChosen)
+        form.selectedParentID = u"parent-9"_s;
+    QCOMPARE(TaskEditorRules(draft.task, *m_context).canChangeList(form), expected);
+}
+
+void tst_TaskEditorSheet::listNoteTellsWhyTheListIsFixed_data()
+{
+    QTest::addColumn<QStringList>("traits");
+    QTest::addColumn<bool>("failedSend");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("free") << QStringList{} << false << QString();
+    QTest::newRow("queued move") << QStringList{u"move"_s} << false
+                                 << TaskEditorRules::pendingMoveNote;
+    QTest::newRow("failed send beats the queued move")
+        << QStringList{u"move"_s} << true << u"送信に失敗しました"_s;
+    QTest::newRow("subtask") << QStringList{u"subtask"_s} << false
+                             << TaskEditorRules::fixedListNote;
+    QTest::newRow("new task") << QStringList{u"none"_s} << false << QString();
+}
+
+void tst_TaskEditorSheet::listNoteTellsWhyTheListIsFixed()
+{
+    QFETCH(QStringList, traits);
+    QFETCH(bool, failedSend);
+    QFETCH(QString, note);
+    TaskEditorDraft draft;
+    draft.task = editedTask(traits);
+    if (failedSend)
+        draft.task->setPendingError(note);
+    TaskEditorSheet *sheet = makeSheet(draft);
+    auto *label = sheet->findChild<QLabel *>(u"taskEditorListNote"_s);
+    QVERIFY(label);
+    QCOMPARE(label->isVisibleTo(sheet), !note.isNull());
+    if (!note.isNull())
+        QCOMPARE(label->text(), note);
+    auto *button = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorListButton"_s);
+    QCOMPARE(button->isEnabled(), note.isNull());
+}
+
+void tst_TaskEditorSheet::canRepeat_data()
+{
+    QTest::addColumn<QStringList>("traits");
+    QTest::addColumn<bool>("parentChosen");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("new task") << QStringList{u"none"_s} << false << true;
+    QTest::newRow("new subtask") << QStringList{u"none"_s} << true << false;
+    QTest::newRow("open task") << QStringList{} << false << true;
+    QTest::newRow("assigned") << QStringList{u"assigned"_s} << false << false;
+    QTest::newRow("completed") << QStringList{u"completed"_s} << false << false;
+    QTest::newRow("subtask") << QStringList{u"subtask"_s} << false << false;
+    QTest::newRow("open child") << QStringList{u"child"_s} << false << false;
+    QTest::newRow("child deleted here") << QStringList{u"localDeletedChild"_s} << false << true;
+}
+
+void tst_TaskEditorSheet::canRepeat()
+{
+    QFETCH(QStringList, traits);
+    QFETCH(bool, parentChosen);
+    QFETCH(bool, expected);
+    TaskEditorDraft draft;
+    draft.task = editedTask(traits);
+    TaskEditorForm form = TaskEditorForm::initial(draft, m_lists);
+    if (parentChosen)
+        form.selectedParentID = u"parent-9"_s;
+    QCOMPARE(TaskEditorRules(draft.task, *m_context).canRepeat(form), expected);
+}
+
+void tst_TaskEditorSheet::canSave_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("listID");
+    QTest::addColumn<bool>("repeats");
+    QTest::addColumn<bool>("hasDueDate");
+    QTest::addColumn<bool>("parentChosen");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("title and list")
+        << u"買い物"_s << u"list-1"_s << false << false << false << true;
+    QTest::newRow("empty title") << QString() << u"list-1"_s << false << false << false << false;
+    QTest::newRow("only spaces and newlines")
+        << u" \n\t "_s << u"list-1"_s << false << false << false << false;
+    QTest::newRow("no list chosen") << u"買い物"_s << QString() << false << false << false << false;
+    QTest::newRow("list not offered")
+        << u"買い物"_s << u"list-9"_s << false << false << false << false;
+    QTest::newRow("repeat with a day")
+        << u"買い物"_s << u"list-1"_s << true << true << false << true;
+    QTest::newRow("repeat without a day")
+        << u"買い物"_s << u"list-1"_s << true << false << false << false;
+    QTest::newRow("repeat hidden by a parent")
+        << u"買い物"_s << u"list-1"_s << true << true << true << false;
+}
+
+void tst_TaskEditorSheet::canSave()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, listID);
+    QFETCH(bool, repeats);
+    QFETCH(bool, hasDueDate);
+    QFETCH(bool, parentChosen);
+    QFETCH(bool, expected);
+    TaskEditorForm form;
+    form.title = title;
+    form.selectedListID = listID;
+    form.repeats = repeats;
+    form.hasDueDate = hasDueDate;
+    if (parentChosen)
+        form.selectedParentID = u"parent-9"_s;
+    QCOMPARE(TaskEditorRules(nullptr, *m_context).canSave(form, m_lists), expected);
+}
+
+void tst_TaskEditorSheet::canChooseParent_data()
+{
+    QTest::addColumn<QStringList>("traits");
+    QTest::addColumn<QString>("listID");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("new task") << QStringList{u"none"_s} << u"list-1"_s << true;
+    QTest::newRow("open task") << QStringList{} << u"list-1"_s << true;
+    QTest::newRow("assigned") << QStringList{u"assigned"_s} << u"list-1"_s << false;
+    QTest::newRow("completed root") << QStringList{u"completed"_s} << u"list-1"_s << false;
+    QTest::newRow("completed subtask")
+        << QStringList{u"completed"_s, u"subtask"_s} << u"list-1"_s << true;
+    QTest::newRow("not synced") << QStringList{u"unsynced"_s} << u"list-1"_s << false;
+    QTest::newRow("another list chosen") << QStringList{} << u"list-2"_s << false;
+    QTest::newRow("queued move") << QStringList{u"move"_s} << u"list-1"_s << false;
+    QTest::newRow("queued reparent") << QStringList{u"reparent"_s} << u"list-1"_s << false;
+    QTest::newRow("queued delete") << QStringList{u"delete"_s} << u"list-1"_s << false;
+    QTest::newRow("open child") << QStringList{u"child"_s} << u"list-1"_s << false;
+    QTest::newRow("child deleted on Google")
+        << QStringList{u"googleDeletedChild"_s} << u"list-1"_s << false;
+    QTest::newRow("child deleted here")
+        << QStringList{u"localDeletedChild"_s} << u"list-1"_s << true;
+}
+
+void tst_TaskEditorSheet::canChooseParent()
+{
+    QFETCH(QStringList, traits);
+    QFETCH(QString, listID);
+    QFETCH(bool, expected);
+    TaskEditorDraft draft;
+    draft.task = editedTask(traits);
+    TaskEditorForm form = TaskEditorForm::initial(draft, m_lists);
+    form.selectedListID = listID;
+    QCOMPARE(TaskEditorRules(draft.task, *m_context).canChooseParent(form), expected);
+}
+
+void tst_TaskEditorSheet::repeatRuleForSave_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("repeats");
+    QTest::addColumn<bool>("hasDueDate");
+    QTest::addColumn<QDate>("dueDate");
+    QTest::addColumn<int>("frequency");
+    // Expected: no rule, or its series (stored / new), frequency and anchor.
+    QTest::addColumn<bool>("expectsRule");
+    QTest::addColumn<bool>("keepsSeries");
+    QTest::addColumn<QString>("anchor");
+
+    const int weekly = int(TaskRepeatRule::Frequency::weekly);
+    const int monthly = int(TaskRepeatRule::Frequency::monthly);
+    const QDate due(2025, 3, 10);
+    QTest::newRow("off") << true << false << true << due << weekly << false << false << QString();
+    QTest::newRow("no day") << true << true << false << due << weekly << false << false
+                            << QString();
+    QTest::newRow("unchanged keeps the stored rule")
+        << true << true << true << due << weekly << true << true << u"2025-02-24"_s;
+    QTest::newRow("new day re-anchors the series")
+        << true << true << true << QDate(2025, 3, 12) << weekly << true << true << u"2025-03-12"_s;
+    QTest::newRow("new frequency re-anchors at the day")
+        << true << true << true << due << monthly << true << true << u"2025-03-10"_s;
+    QTest::newRow("switched on starts a series") << false << true << true << QDate(2025, 3, 12)
+                                                 << weekly << true << false << u"2025-03-12"_s;
+    QTest::newRow("missing day anchors today")
+        << false << true << true << QDate() << weekly << true << false << u"2025-03-01"_s;
+}
+
+void tst_TaskEditorSheet::repeatRuleForSave()
+{
+    QFETCH(bool, stored);
+    QFETCH(bool, repeats);
+    QFETCH(bool, hasDueDate);
+    QFETCH(QDate, dueDate);
+    QFETCH(int, frequency);
+    QFETCH(bool, expectsRule);
+    QFETCH(bool, keepsSeries);
+    QFETCH(QString, anchor);
+    auto task = editedTask({});
+    task->setDueDateKey(u"2025-03-10"_s);
+    const TaskRepeatRule storedRule(TaskRepeatRule::Frequency::weekly, u"2025-02-24"_s);
+    if (stored)
+        task->setRepeatRuleJSON(storedRule.jsonString());
+    TaskEditorForm form;
+    form.repeats = repeats;
+    form.hasDueDate = hasDueDate;
+    if (dueDate.isValid())
+        form.dueDate = dueDate;
+    form.repeatFrequency = TaskRepeatRule::Frequency(frequency);
+    const auto rule = TaskEditorRules(task, *m_context).repeatRuleForSave(form, QDate(2025, 3, 1));
+    QCOMPARE(rule.has_value(), expectsRule);
+    if (!rule)
+        return;
+    QCOMPARE(rule->seriesID() == storedRule.seriesID(), keepsSeries);
+    QCOMPARE(int(rule->frequency()), frequency);
+    QCOMPARE(rule->anchor(), anchor);
+}
+
+void tst_TaskEditorSheet::parentCandidates()
+{
+    auto task = editedTask({});
+    addTask(u"p-b"_s, u"Beta 10"_s);
+    addTask(u"p-a"_s, u"beta 9"_s);
+    addTask(u"p-other-list"_s, u"Beta list2"_s, u"list-2"_s);
+    addTask(u"local-1"_s, u"Beta local"_s);
+    addTask(u"p-sub"_s, u"Beta sub"_s)->setParentTaskID(u"p-a"_s);
+    addTask(u"p-assigned"_s, u"Beta assigned"_s)->setAssigned(true);
+    addTask(u"p-moving"_s, u"Beta moving"_s);
+    queue(PendingTaskKind::move, u"p-moving"_s);
+    m_context->save();
+    const TaskEditorRules rules(task, *m_context);
+    const TaskEditorForm form = TaskEditorForm::initial(TaskEditorDraft{{}, task}, m_lists);
+    QStringList titles;
+    for (const auto &candidate : rules.parentCandidates(form, u"BETA"_s))
+        titles.append(candidate->title());
+    // Numbers in titles order by value; the search ignores letter case.
+    QCOMPARE(titles, (QStringList{u"beta 9"_s, u"Beta 10"_s}));
+    QVERIFY(rules.parentCandidates(form, u" "_s).size() == 2);
+    QVERIFY(rules.parentCandidates(form, u"週末"_s).isEmpty());
+}
+
+// --- The sheet ----------------------------------------------------------------------
+
+void tst_TaskEditorSheet::choosingAnotherListClearsTheParent()
+{
+    addTask(u"parent-1"_s, u"週末の準備"_s);
+    TaskEditorDraft draft;
+    draft.initialParentTaskID = u"parent-1"_s;
+    draft.initialTaskListID = u"list-1"_s;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    auto *parentButton = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s);
+    QVERIFY(parentButton && parentButton->isVisible());
+    QCOMPARE(parentButton->text(), u"週末の準備"_s);
+    // A preset parent fixes the list; leaving the parent frees it.
+    auto *listButton = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorListButton"_s);
+    QVERIFY(!listButton->isEnabled());
+    sheet->chooseParent(std::nullopt);
+    QVERIFY(listButton->isEnabled());
+    sheet->chooseParent(u"parent-1"_s);
+
+    sheet->openListChooser();
+    QListWidget *options = sheet->listOptions();
+    QVERIFY(options);
+    QCOMPARE(options->count(), 2);
+    QTest::mouseClick(options->viewport(), Qt::LeftButton, {},
+                      options->visualItemRect(options->item(1)).center());
+    QCOMPARE(sheet->form().selectedListID, u"list-2"_s);
+    QVERIFY(!sheet->form().selectedParentID);
+    QCOMPARE(parentButton->text(), TaskEditorRules::noParentTitle);
+    QCOMPARE(listButton->text(), u"仕事"_s);
+}
+
+void tst_TaskEditorSheet::submitRunsOnce()
+{
+    TaskEditorSheet *sheet = makeSheet(TaskEditorDraft{});
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    auto *title = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    title->setText(u"  牛乳を買う  "_s);
+    auto *notes = sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+    notes->setPlainText(u" 低脂肪 \n"_s);
+    title->setFocus();
+    auto *save = sheet->findChild<QPushButton *>(u"taskEditorSave"_s);
+    QVERIFY(save->isEnabled());
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_saves.size(), 1);
+    QCOMPARE(m_saves.first().title, u"牛乳を買う"_s);
+    QCOMPARE(m_saves.first().notes, u" 低脂肪 \n"_s);
+    QCOMPARE(m_saves.first().taskListID, u"list-1"_s);
+    QVERIFY(!m_saves.first().dueDateKey);
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!sheet->isVisible());
+}
+
+void tst_TaskEditorSheet::assignedTaskHasReadOnlyNotesAndOnlyATrustedLink_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("sourceLink");
+    QTest::addColumn<bool>("offersSource");
+    QTest::newRow("document link")
+        << u"共有メモ"_s << u"https://docs.google.com/document/d/1"_s << true;
+    QTest::newRow("another host") << u"共有メモ"_s << u"https://docs.example.com/d/1"_s << false;
+    QTest::newRow("another port") << u"共有メモ"_s << u"https://docs.google.com:8443/d/1"_s
+                                  << false;
+    QTest::newRow("with credentials")
+        << u"共有メモ"_s << u"https://a:b@docs.google.com/d/1"_s << false;
+    QTest::newRow("no notes, no notes section")
+        << QString() << u"https://chat.google.com/x"_s << true;
+}
+
+void tst_TaskEditorSheet::assignedTaskHasReadOnlyNotesAndOnlyATrustedLink()
+{
+    QFETCH(QString, notes);
+    QFETCH(QString, sourceLink);
+    QFETCH(bool, offersSource);
+    auto task = editedTask({u"assigned"_s});
+    if (!notes.isNull())
+        task->setNotes(notes);
+    task->setAssignmentLink(sourceLink);
+    task->setAssignmentSurface(u"DOCUMENT"_s);
+    task->setWebViewLink(u"http://tasks.google.com/task/1"_s);
+    TaskEditorDraft draft;
+    draft.task = task;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+
+    auto *field = sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+    if (notes.isNull()) {
+        QVERIFY(!field);
+    } else {
+        QVERIFY(field);
+        QVERIFY(field->isReadOnly());
+        QVERIFY(!field->isEnabled());
+        QCOMPARE(field->toPlainText(), notes);
+        QCOMPARE(sheet->findChild<QLabel *>(u"taskEditorNotesHeader"_s)->text(),
+                 u"メモ（読み取り専用）"_s);
+        QVERIFY(sheet->findChild<QLabel *>(u"taskEditorAssignedNotesNote"_s));
+    }
+    QCOMPARE(sheet->findChild<QWidget *>(u"assignmentSourceLink"_s) != nullptr, offersSource);
+    // Assigned tasks keep their hierarchy, and an http page is never offered.
+    QVERIFY(!sheet->findChild<QWidget *>(u"taskEditorParentGroup"_s));
+    QVERIFY(!sheet->findChild<QWidget *>(u"taskEditorTasksLink"_s));
+    QVERIFY(!sheet->findChild<QWidget *>(u"taskEditorRepeatSection"_s)->isVisibleTo(sheet));
+}
+
+QTEST_MAIN(tst_TaskEditorSheet)
+#include "tst_TaskEditorSheet.moc"
