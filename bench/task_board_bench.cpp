@@ -1,7 +1,8 @@
 // Measures the task board over 10,000 open tasks in 20 lists of 500 (due
 // days over a year, one in ten a subtask) in the real main window, offscreen
 // at 1280 × 800, with the queue idle. Prints "name: value unit" lines;
-// repeated figures are medians. The board opens in list mode here.
+// repeated figures are medians. The board opens in the matrix with every
+// list; typing and completing run in list mode.
 
 #include "BenchSupport.h"
 #include "WindowFixture.h"
@@ -65,6 +66,9 @@ void seed(ModelContext &context)
 
 void settle(TaskBoardView &board)
 {
+    // The board refreshes a turn after a change, and the matrix it hands new
+    // inputs a turn after that.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     board.repaint();
 }
@@ -80,7 +84,7 @@ int main(int argc, char **argv)
     WindowFixture fixture;
     fixture.session->setApplicationActive(false);
     fixture.settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
-    fixture.settings->setValue(SettingsKeys::taskBoardViewMode, QStringLiteral("list"));
+    fixture.settings->setValue(SettingsKeys::taskBoardViewMode, QStringLiteral("matrix"));
     seed(*fixture.context);
     fixture.restore(WindowFixture::accountA);
     check(fixture.waitForState(GoogleSignInService::State::Case::signedIn), "no sign-in");
@@ -95,8 +99,14 @@ int main(int argc, char **argv)
         settle(*board);
     });
     TaskBoardView &board = *view.taskBoard();
+    check(board.isMatrixMode(), "not the matrix");
+    const auto *tray = view.findChild<QListView *>(QStringLiteral("unassignedCards"));
+    check(tray && tray->model()->rowCount() == listCount * tasksPerList, "cards missing");
+    print("board_open_ms", open, "ms");
+
+    fixture.settings->setValue(SettingsKeys::taskBoardViewMode, QStringLiteral("list"));
+    settle(board);
     check(board.listPanel()->rowModel()->rowCount() == listCount * tasksPerList, "rows missing");
-    print("board_open_list_mode_ms", open, "ms");
 
     auto *search = view.findChild<QLineEdit *>(QStringLiteral("taskSearchField"));
     check(search, "no search field");
