@@ -78,6 +78,20 @@ void FakeSampleData::addTaskLists()
         work,
         {{u"title"_s, u"資料のレビュー"_s}, {u"notes"_s, u"第3章まで"_s}, {u"due"_s, dueText(-1)}});
     tasks.seedTask(work, {{u"title"_s, u"議事録の共有"_s}, {u"status"_s, u"completed"_s}});
+    // Assigned from a shared document, with the document as its related link.
+    const QString document = u"https://docs.google.com/document/d/1sampleDoc/edit"_s;
+    tasks.seedTask(
+        work,
+        {{u"title"_s, u"見積書の数字を確認する"_s},
+         {u"due"_s, dueText(2)},
+         {u"notes"_s, u"第2版の表3"_s},
+         {u"links"_s, QJsonArray{QJsonObject{{u"type"_s, u"related"_s},
+                                             {u"description"_s, u"見積書（第2版）"_s},
+                                             {u"link"_s, document}}}},
+         {u"assignmentInfo"_s, QJsonObject{{u"linkToTask"_s, document},
+                                           {u"surfaceType"_s, u"DOCUMENT"_s},
+                                           {u"driveResourceInfo"_s,
+                                            QJsonObject{{u"driveFileId"_s, u"1sampleDoc"_s}}}}}});
 
     const QString shopping = tasks.insertList(u"買い物リスト"_s).id;
     tasks.seedTask(shopping, {{u"title"_s, u"卵"_s}});
