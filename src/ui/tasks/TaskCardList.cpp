@@ -1,6 +1,7 @@
 #include "ui/tasks/TaskCardList.h"
 
 #include "ui/tasks/TaskCardDelegate.h"
+#include "ui/tasks/TaskCardListView.h"
 #include "ui/tasks/TaskCardModel.h"
 #include "ui/window/base/DorvikTaskScroller.h"
 #include "ui/window/base/DorvikTheme.h"
@@ -27,7 +28,7 @@ QLabel *emptyStateLabel(const QString &name, const QString &text, const QFont &f
 } // namespace
 
 TaskCardList::TaskCardList(const QString &listName, const EmptyState &empty, QWidget *parent)
-    : QWidget(parent), m_stack(new QStackedLayout(this)), m_list(new QListView(this)),
+    : QWidget(parent), m_stack(new QStackedLayout(this)), m_list(new TaskCardListView(this)),
       m_model(new TaskCardModel(this)), m_delegate(new TaskCardDelegate(this))
 {
     m_list->setObjectName(listName);
