@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -160,6 +162,7 @@ private Q_SLOTS:
     void cardMenuOffersWhatTheTaskAllows_data();
     void cardMenuOffersWhatTheTaskAllows();
     void completionMarkCallsToggle();
+    void pressAndMoveLiftsTheCard();
     void screenshots_data();
     void screenshots();
 
@@ -417,6 +420,26 @@ void tst_TaskBoardMatrix::completionMarkCallsToggle()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       delegate->completionRect(item).center());
     QCOMPARE(toggled, QList<TaskPointer>{task});
+}
+
+// Cards are never selected, which would keep a list view from dragging them.
+void tst_TaskBoardMatrix::pressAndMoveLiftsTheCard()
+{
+    const TaskPointer task = f->seed(f->defaultList(), u"持ち上げる"_s);
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor({task}));
+    auto *list = matrix->findChild<QListView *>(u"unassignedCards"_s);
+    const QPoint card = list->visualRect(list->model()->index(0, 0)).center() + QPoint(40, 0);
+    QString lifted;
+    // Runs inside the drag's own loop, if one started.
+    QTimer::singleShot(0, list, [&] {
+        if (auto *drag = list->findChild<QDrag *>()) {
+            lifted = drag->mimeData()->text();
+            QDrag::cancel();
+        }
+    });
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, card);
+    QTest::mouseMove(list->viewport(), card + QPoint(30, 0));
+    QTRY_COMPARE(lifted, f->key(*task));
 }
 
 void tst_TaskBoardMatrix::screenshots_data()
