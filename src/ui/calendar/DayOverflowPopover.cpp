@@ -1,5 +1,6 @@
 #include "ui/calendar/DayOverflowPopover.h"
 
+#include "ui/window/base/DorvikTaskScroller.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ DayOverflowPopover::DayOverflowPopover(QDate day, QWidget *owner)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DorvikTheme::useThinScrollBar(*m_scroll);
+    DorvikTaskScroller::configure(*m_scroll);
     m_scroll->setWidget(m_list);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);

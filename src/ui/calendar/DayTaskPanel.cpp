@@ -12,6 +12,7 @@
 #include "ui/calendar/GridDivider.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
+#include "ui/window/base/DorvikTaskScroller.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QActionGroup>
@@ -84,7 +85,7 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DorvikTheme::useThinScrollBar(*m_list);
+    DorvikTaskScroller::configure(*m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setContentsMargins(19, 5, 5, 15);
     m_list->viewport()->setAutoFillBackground(false);

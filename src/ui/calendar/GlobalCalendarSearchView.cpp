@@ -5,6 +5,7 @@
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/GridDivider.h"
 #include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTaskScroller.h"
 #include "ui/window/base/DorvikTheme.h"
 #include "ui/window/base/EmptyContentView.h"
 
@@ -153,7 +154,7 @@ QWidget *GlobalCalendarSearchView::buildContent()
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DorvikTheme::useThinScrollBar(*m_list);
+    DorvikTaskScroller::configure(*m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
     connect(m_list, &QListView::clicked, this,

@@ -6,6 +6,7 @@
 #include "model/TaskHierarchyRow.h"
 #include "model/TaskRecord.h"
 #include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTaskScroller.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QComboBox>
@@ -66,6 +67,7 @@ TaskListPanel::TaskListPanel(QWidget *parent) : QWidget(parent)
     m_rows->setFocusPolicy(Qt::NoFocus);
     m_rows->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DorvikTaskScroller::configure(*m_rows);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->viewport()->setAutoFillBackground(false);
     m_rows->setAttribute(Qt::WA_TranslucentBackground);

@@ -2,12 +2,10 @@
 
 #include "DorvikPalette.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -189,15 +187,4 @@ void DorvikTheme::setOneLineText(QLabel &label, const QString &text, int width)
     label.setTextFormat(Qt::PlainText);
     label.setText(QFontMetrics(label.font()).elidedText(text, Qt::ElideRight, width));
     label.setToolTip(text.toHtmlEscaped());
-}
-
-void DorvikTheme::useThinScrollBar(QAbstractScrollArea &area)
-{
-    // On the scroller alone: a style sheet on the view would restyle its rows.
-    area.verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: palette(mid); border-radius: 3px;"
-        " min-height: 28px; margin: 1px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }

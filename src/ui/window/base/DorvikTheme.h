@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class QAbstractScrollArea;
 class QLabel;
 class QWidget;
 
@@ -54,7 +53,4 @@ public:
     static void makeSecondary(QWidget &widget);
     // One line, elided at the end, with the full text in the tooltip.
     static void setOneLineText(QLabel &label, const QString &text, int width);
-    // A thin, rounded vertical scroller without arrows, in the palette's
-    // colours, for the lists inside panels and popovers.
-    static void useThinScrollBar(QAbstractScrollArea &area);
 };
