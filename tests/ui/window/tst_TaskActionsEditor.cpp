@@ -263,6 +263,7 @@ void tst_TaskActionsEditor::newTaskAndSubtaskOpenTheSheetAndCreateOnce()
     QCOMPARE(task->parentTaskID(), subtask ? std::optional(parent->remoteID()) : std::nullopt);
     QCOMPARE(m_f->view->undoStack().undoText(), TaskEditorActions::createActionName);
     QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::newTaskCapturePanel));
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
 
     pressUndo();
     QVERIFY(task->localDeletedAt());
