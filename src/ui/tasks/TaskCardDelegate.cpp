@@ -6,12 +6,15 @@
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QToolTip>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -120,7 +123,10 @@ TaskCardDelegate::CardLayout TaskCardDelegate::cardLayout(const QRect &itemRect,
     right -= minimumSpacer;
     const bool subtask = task.parentTaskID().has_value();
     const int titleRoom = std::max(0, right - left - (subtask ? rowSpacing + subtaskIconSize : 0));
-    const int natural = QFontMetrics(titleFont()).horizontalAdvance(shownTitle(task));
+    // Rounded up: the line breaker measures in fractions, and a box cut to the
+    // rounded advance broke "Milk" before its last letter.
+    const int natural =
+        int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(shownTitle(task)))) + 1;
     layout.title = QRect(left, card.top(), std::min(natural, titleRoom), card.height());
     if (subtask) {
         layout.subtask =
