@@ -16,18 +16,6 @@ namespace {
 
 using Style = DorvikTheme::TextStyle;
 
-QLabel *plainLabel(const QString &text, Style style, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(DorvikTheme::font(style));
-    label->setWordWrap(true);
-    if (secondary)
-        DorvikTheme::makeSecondary(*label);
-    return label;
-}
-
 QLabel *selectable(QLabel *label)
 {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -77,9 +65,9 @@ EventCollaborationDetails::EventCollaborationDetails(EventCollaboration info, QW
     if (m_info.attendees && !m_info.attendees->isEmpty())
         addGuests(layout);
     if (m_info.attendeesOmitted.value_or(false)) {
-        auto *note =
-            plainLabel(u"参加者は一部のみ取得されています。人数・出欠は全員分ではありません。"_s,
-                       Style::caption, true, this);
+        auto *note = DorvikTheme::plainLabel(
+            u"参加者は一部のみ取得されています。人数・出欠は全員分ではありません。"_s,
+            Style::caption, true, this);
         note->setObjectName(u"omittedGuestsNote"_s);
         layout->addWidget(note);
     }
@@ -118,7 +106,7 @@ void EventCollaborationDetails::addJoinLink(QVBoxLayout *layout, const QUrl &url
     connect(button, &QPushButton::clicked, this,
             [raw] { DetailLinkOpener::open(raw, secureAddress); });
     join->addWidget(button, 0, Qt::AlignLeft);
-    auto *host = plainLabel(url.host(), Style::caption, true, this);
+    auto *host = DorvikTheme::plainLabel(url.host(), Style::caption, true, this);
     host->setObjectName(u"joinHost"_s);
     join->addWidget(host);
     layout->addLayout(join);
@@ -131,15 +119,16 @@ void EventCollaborationDetails::addOrganizer(QVBoxLayout *layout,
     auto *heading = new QHBoxLayout;
     heading->setSpacing(4);
     heading->addWidget(symbolLabel(u"person.crop.circle"_s, this));
-    heading->addWidget(plainLabel(u"主催者"_s, Style::caption, true, this));
+    heading->addWidget(DorvikTheme::plainLabel(u"主催者"_s, Style::caption, true, this));
     heading->addStretch();
     section->addLayout(heading);
-    auto *name = selectable(
-        plainLabel(shownName(organizer.displayName, organizer.email), Style::body, false, this));
+    auto *name = selectable(DorvikTheme::plainLabel(
+        shownName(organizer.displayName, organizer.email), Style::body, false, this));
     name->setObjectName(u"organizerName"_s);
     section->addWidget(name);
     if (organizer.displayName && organizer.email) {
-        auto *email = selectable(plainLabel(*organizer.email, Style::caption, true, this));
+        auto *email =
+            selectable(DorvikTheme::plainLabel(*organizer.email, Style::caption, true, this));
         email->setObjectName(u"organizerEmail"_s);
         section->addWidget(email);
     }
@@ -186,20 +175,21 @@ QWidget *EventCollaborationDetails::guestRow(const RemoteEventAttendee &attendee
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto *names = stack(2);
-    auto *name = selectable(
-        plainLabel(shownName(attendee.displayName, attendee.email), Style::body, false, row));
+    auto *name = selectable(DorvikTheme::plainLabel(shownName(attendee.displayName, attendee.email),
+                                                    Style::body, false, row));
     name->setObjectName(u"guestName"_s);
     names->addWidget(name);
     if (attendee.displayName && attendee.email)
-        names->addWidget(selectable(plainLabel(*attendee.email, Style::caption, true, row)));
+        names->addWidget(
+            selectable(DorvikTheme::plainLabel(*attendee.email, Style::caption, true, row)));
     if (const QString tags = guestTags(attendee); !tags.isEmpty()) {
-        auto *tagLabel = plainLabel(tags, Style::caption2, true, row);
+        auto *tagLabel = DorvikTheme::plainLabel(tags, Style::caption2, true, row);
         tagLabel->setObjectName(u"guestTags"_s);
         names->addWidget(tagLabel);
     }
     line->addLayout(names, 1);
     line->addSpacing(4);
-    auto *answer = plainLabel(attendee.responseLabel(), Style::caption, true, row);
+    auto *answer = DorvikTheme::plainLabel(attendee.responseLabel(), Style::caption, true, row);
     answer->setObjectName(u"guestAnswer"_s);
     answer->setWordWrap(false);
     line->addWidget(answer, 0, Qt::AlignTop);
@@ -257,12 +247,12 @@ QWidget *EventCollaborationDetails::attachmentRow(const RemoteEventAttachment &a
     auto *label = new QHBoxLayout;
     label->setSpacing(4);
     label->addWidget(symbolLabel(u"doc"_s, row));
-    auto *titleLabel = plainLabel(title, Style::body, false, row);
+    auto *titleLabel = DorvikTheme::plainLabel(title, Style::body, false, row);
     titleLabel->setObjectName(u"attachmentTitle"_s);
     label->addWidget(titleLabel, 1);
     rows->addLayout(label);
-    auto *notice =
-        plainLabel(u"有効なHTTPSリンクがないため開けません"_s, Style::caption, true, row);
+    auto *notice = DorvikTheme::plainLabel(u"有効なHTTPSリンクがないため開けません"_s,
+                                           Style::caption, true, row);
     notice->setObjectName(u"attachmentNotice"_s);
     rows->addWidget(notice);
     return row;

@@ -37,18 +37,6 @@ using Style = DorvikTheme::TextStyle;
 constexpr int bodyPadding = 18;
 constexpr int contentWidth = EventDetailPopover::popoverWidth - 2 * bodyPadding;
 
-QLabel *plainLabel(const QString &text, Style style, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(DorvikTheme::font(style));
-    label->setWordWrap(true);
-    if (secondary)
-        DorvikTheme::makeSecondary(*label);
-    return label;
-}
-
 QFont semibold(Style style)
 {
     QFont font = DorvikTheme::font(style);
@@ -222,7 +210,7 @@ void EventDetailPopover::addTitle(QVBoxLayout *layout, const QColor &color)
     mark->setObjectName(u"eventColorSwatch"_s);
     mark->setPixmap(swatch(color));
     row->addWidget(mark, 0, Qt::AlignTop);
-    auto *title = plainLabel(m_inputs.event->title(), Style::title3, false, nullptr);
+    auto *title = DorvikTheme::plainLabel(m_inputs.event->title(), Style::title3, false, nullptr);
     title->setObjectName(u"eventTitle"_s);
     title->setFont(semibold(Style::title3));
     row->addWidget(title, 1, Qt::AlignTop);
@@ -240,8 +228,8 @@ void EventDetailPopover::addTimes(QVBoxLayout *layout, const QColor &color)
     medium.setWeight(QFont::Medium);
     const CalendarEventRecord &event = *m_inputs.event;
     if (event.isAllDay()) {
-        auto *day =
-            plainLabel(event.startDateKey().value_or(u"終日"_s), Style::callout, false, box);
+        auto *day = DorvikTheme::plainLabel(event.startDateKey().value_or(u"終日"_s),
+                                            Style::callout, false, box);
         day->setFont(medium);
         day->setObjectName(u"eventAllDay"_s);
         rows->addLayout(labelled(u"sun.max.fill"_s, day, box));
@@ -251,24 +239,24 @@ void EventDetailPopover::addTimes(QVBoxLayout *layout, const QColor &color)
     const auto timeRow = [&](const QString &caption, const std::optional<QDateTime> &instant) {
         auto *line = new QHBoxLayout;
         line->setSpacing(12);
-        auto *label = plainLabel(caption, Style::caption, true, box);
+        auto *label = DorvikTheme::plainLabel(caption, Style::caption, true, box);
         label->setFixedWidth(34);
         line->addWidget(label, 0, Qt::AlignTop);
         if (!instant) {
-            line->addWidget(plainLabel(u"未設定"_s, Style::callout, true, box), 1);
+            line->addWidget(DorvikTheme::plainLabel(u"未設定"_s, Style::callout, true, box), 1);
             return line;
         }
         static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
         const QTimeZone zone = QTimeZone::systemTimeZone();
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *date =
-            plainLabel(japanese.toString(instant->toTimeZone(zone).date(), QLocale::LongFormat),
-                       Style::callout, false, box);
+        auto *date = DorvikTheme::plainLabel(
+            japanese.toString(instant->toTimeZone(zone).date(), QLocale::LongFormat),
+            Style::callout, false, box);
         date->setFont(medium);
         texts->addWidget(date);
-        auto *time =
-            plainLabel(GridHelpers::formatTimeHM(*instant, zone), Style::title3, false, box);
+        auto *time = DorvikTheme::plainLabel(GridHelpers::formatTimeHM(*instant, zone),
+                                             Style::title3, false, box);
         time->setFont(semibold(Style::title3));
         texts->addWidget(time);
         line->addLayout(texts, 1);
@@ -294,7 +282,7 @@ void EventDetailPopover::addCollaboration(QVBoxLayout *layout)
     }
     // An event made here and not yet confirmed has no guests to wait for.
     if (!event.collaborationSynced() && !event.remoteID().startsWith(u"local-"_s)) {
-        auto *hint = plainLabel(pendingDetailsHint(), Style::caption, true, nullptr);
+        auto *hint = DorvikTheme::plainLabel(pendingDetailsHint(), Style::caption, true, nullptr);
         hint->setObjectName(u"pendingDetailsHint"_s);
         layout->addWidget(hint);
     }
@@ -305,7 +293,7 @@ void EventDetailPopover::addLocation(QVBoxLayout *layout)
     const std::optional<QString> &location = m_inputs.event->location();
     if (!location || location->isEmpty())
         return;
-    auto *text = plainLabel(*location, Style::body, false, nullptr);
+    auto *text = DorvikTheme::plainLabel(*location, Style::body, false, nullptr);
     text->setObjectName(u"eventLocation"_s);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setMaximumHeight(2 * text->fontMetrics().lineSpacing() + 2);
@@ -333,7 +321,7 @@ void EventDetailPopover::addFootnote(QVBoxLayout *layout)
 {
     const CalendarEventRecord &event = *m_inputs.event;
     if (event.recurrenceJSON()) {
-        auto *note = plainLabel(seriesFootnote(), Style::caption, true, nullptr);
+        auto *note = DorvikTheme::plainLabel(seriesFootnote(), Style::caption, true, nullptr);
         note->setObjectName(u"seriesFootnote"_s);
         layout->addWidget(note);
         if (CalendarWebLink::url(event.webURL())) {
@@ -347,7 +335,7 @@ void EventDetailPopover::addFootnote(QVBoxLayout *layout)
         return;
     }
     if (!m_inputs.isEditable) {
-        auto *note = plainLabel(readOnlyFootnote(), Style::caption, true, nullptr);
+        auto *note = DorvikTheme::plainLabel(readOnlyFootnote(), Style::caption, true, nullptr);
         note->setObjectName(u"readOnlyFootnote"_s);
         layout->addLayout(labelled(u"lock.fill"_s, note, nullptr));
     }

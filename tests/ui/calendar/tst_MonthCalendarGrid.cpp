@@ -1,4 +1,5 @@
 #include "CalendarTestDays.h"
+#include "CalendarTestRecords.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/LocalTimeResolver.h"
@@ -32,22 +33,6 @@ EventPointer timedEvent(const QString &id, const QString &title, const QDateTime
         std::nullopt, std::nullopt, u"#3D7BE0"_s);
     record->setRecurrenceSynced(true);
     return record;
-}
-
-EventPointer allDayEvent(const QString &id, const QString &title, const QString &startKey,
-                         const QString &endKey)
-{
-    auto record = std::make_shared<CalendarEventRecord>(
-        u"cal|"_s + id, u"cal"_s, id, title, std::nullopt, std::nullopt, startKey, endKey, true,
-        false, std::nullopt, std::nullopt, u"#E0703D"_s);
-    record->setRecurrenceSynced(true);
-    return record;
-}
-
-TaskPointer makeTask(const QString &id, const QString &title, const QString &due)
-{
-    return std::make_shared<TaskRecord>(id, u"list"_s, title, std::nullopt, u"needsAction"_s, due,
-                                        std::nullopt, false, std::nullopt, std::nullopt);
 }
 
 // What the grid asked of the window, one line per call.

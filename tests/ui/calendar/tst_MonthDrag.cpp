@@ -2,6 +2,7 @@
 // move and release: what moves, what never lifts, what ends a drag, and that
 // the closed-hand cursor is always given back.
 #include "CalendarTestDays.h"
+#include "CalendarTestRecords.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
@@ -29,22 +30,6 @@ EventPointer timedEvent(const QString &id, const QString &title, const QDateTime
         false, false, std::nullopt, std::nullopt, u"#3D7BE0"_s);
     record->setRecurrenceSynced(true);
     return record;
-}
-
-EventPointer allDayEvent(const QString &id, const QString &title, const QString &startKey,
-                         const QString &endKey)
-{
-    auto record = std::make_shared<CalendarEventRecord>(
-        u"cal|"_s + id, u"cal"_s, id, title, std::nullopt, std::nullopt, startKey, endKey, true,
-        false, std::nullopt, std::nullopt, u"#E0703D"_s);
-    record->setRecurrenceSynced(true);
-    return record;
-}
-
-TaskPointer makeTask(const QString &id, const QString &title, const QString &due)
-{
-    return std::make_shared<TaskRecord>(id, u"list"_s, title, std::nullopt, u"needsAction"_s, due,
-                                        std::nullopt, false, std::nullopt, std::nullopt);
 }
 
 // A field elsewhere in the window that counts the Escape presses it gets.

@@ -188,3 +188,16 @@ void DorvikTheme::setOneLineText(QLabel &label, const QString &text, int width)
     label.setText(QFontMetrics(label.font()).elidedText(text, Qt::ElideRight, width));
     label.setToolTip(text.toHtmlEscaped());
 }
+
+QLabel *DorvikTheme::plainLabel(const QString &text, TextStyle style, bool secondary,
+                                QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font(style));
+    label->setWordWrap(true);
+    if (secondary)
+        makeSecondary(*label);
+    return label;
+}

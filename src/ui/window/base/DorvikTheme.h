@@ -53,4 +53,8 @@ public:
     static void makeSecondary(QWidget &widget);
     // One line, elided at the end, with the full text in the tooltip.
     static void setOneLineText(QLabel &label, const QString &text, int width);
+    // A label of plain text in `style` that wraps: remote text is never read
+    // as markup.
+    static QLabel *plainLabel(const QString &text, TextStyle style, bool secondary,
+                              QWidget *parent);
 };
