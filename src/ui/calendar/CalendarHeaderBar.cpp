@@ -105,6 +105,20 @@ NavigationButton *CalendarHeaderBar::addNavigationButton(QWidget *capsule, const
     return button;
 }
 
+// A button of the actions capsule, added to it; the caller gives its icon.
+QToolButton *CalendarHeaderBar::addActionButton(QWidget *capsule, const QString &name,
+                                                const QString &accessibleName, const QString &help)
+{
+    auto *button = new QToolButton(capsule);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setFixedSize(addButtonSize, addButtonSize);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(help);
+    capsule->layout()->addWidget(button);
+    return button;
+}
+
 QWidget *CalendarHeaderBar::buildActions()
 {
     m_actionsFrame = new QWidget(this);
@@ -116,39 +130,24 @@ QWidget *CalendarHeaderBar::buildActions()
     auto *capsule = new HeaderCapsule(m_actionsFrame);
     frameRow->addWidget(capsule);
 
-    m_searchButton = new QToolButton(capsule);
-    m_searchButton->setObjectName(u"searchButton"_s);
-    m_searchButton->setAutoRaise(true);
-    m_searchButton->setFixedSize(addButtonSize, addButtonSize);
+    m_searchButton = addActionButton(capsule, u"searchButton"_s, u"検索"_s,
+                                     u"すべての予定とタスクを検索（⌘F）"_s);
     m_searchButton->setIconSize(QSize(16, 16));
     m_searchButton->setIcon(DorvikTheme::icon(u"magnifyingglass"_s));
-    m_searchButton->setAccessibleName(u"検索"_s);
-    m_searchButton->setToolTip(u"すべての予定とタスクを検索（⌘F）"_s);
     connect(m_searchButton, &QToolButton::clicked, this, &CalendarHeaderBar::searchRequested);
     auto *searchShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(searchShortcut, &QShortcut::activated, m_searchButton, &QAbstractButton::click);
-    capsule->layout()->addWidget(m_searchButton);
 
-    m_panelButton = new QToolButton(capsule);
-    m_panelButton->setObjectName(u"compactPanelButton"_s);
-    m_panelButton->setAutoRaise(true);
-    m_panelButton->setFixedSize(addButtonSize, addButtonSize);
+    m_panelButton = addActionButton(capsule, u"compactPanelButton"_s, u"選択日のパネルを表示"_s,
+                                    u"選択日のパネルを表示"_s);
     m_panelButton->setIconSize(QSize(16, 16));
     m_panelButton->setIcon(DorvikTheme::icon(u"sidebar.right"_s));
-    m_panelButton->setAccessibleName(u"選択日のパネルを表示"_s);
-    m_panelButton->setToolTip(u"選択日のパネルを表示"_s);
     m_panelButton->hide();
     connect(m_panelButton, &QToolButton::clicked, this, &CalendarHeaderBar::compactPanelToggled);
-    capsule->layout()->addWidget(m_panelButton);
 
-    m_addButton = new QToolButton(capsule);
-    m_addButton->setObjectName(u"addMenuButton"_s);
-    m_addButton->setAutoRaise(true);
-    m_addButton->setFixedSize(addButtonSize, addButtonSize);
+    m_addButton = addActionButton(capsule, u"addMenuButton"_s, u"追加"_s, u"追加"_s);
     m_addButton->setIconSize(QSize(14, 14));
     m_addButton->setPopupMode(QToolButton::InstantPopup);
-    m_addButton->setAccessibleName(u"追加"_s);
-    m_addButton->setToolTip(u"追加"_s);
     m_addButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
     auto *menu = new QMenu(m_addButton);
     menu->setObjectName(u"addMenu"_s);
@@ -159,7 +158,6 @@ QWidget *CalendarHeaderBar::buildActions()
     m_addTask->setObjectName(u"addTaskAction"_s);
     connect(m_addTask, &QAction::triggered, this, &CalendarHeaderBar::createTaskRequested);
     m_addButton->setMenu(menu);
-    capsule->layout()->addWidget(m_addButton);
     return m_actionsFrame;
 }
 

@@ -53,6 +53,8 @@ protected:
 private:
     QWidget *buildNavigation();
     QWidget *buildActions();
+    QToolButton *addActionButton(QWidget *capsule, const QString &name,
+                                 const QString &accessibleName, const QString &help);
     NavigationButton *addNavigationButton(QWidget *capsule, const QString &name,
                                           const QKeySequence &keys, const QString &help);
 
