@@ -39,7 +39,7 @@ bool isCompleted(const TaskRecord &task)
 }
 
 // At most `maxLines` lines of `text` broken to `width`, the last one elided.
-QStringList titleLines(QString text, const QFont &font, int width, int maxLines)
+QStringList brokenLines(QString text, const QFont &font, int width, int maxLines)
 {
     text.replace(u'\n', u' ');
     const QFontMetrics metrics(font);
@@ -182,6 +182,12 @@ void TaskCardDelegate::paintMark(QPainter &painter, const QRect &mark, const QPa
     painter.drawPath(check);
 }
 
+QStringList TaskCardDelegate::titleLines(const QRect &itemRect, const TaskRecord &task) const
+{
+    const QRect rect = cardLayout(itemRect, task).title;
+    return brokenLines(shownTitle(task), titleFont(), rect.width(), maxTitleLines());
+}
+
 void TaskCardDelegate::paintTitle(QPainter &painter, const QRect &rect, const QPalette &palette,
                                   const TaskRecord &task) const
 {
@@ -189,7 +195,7 @@ void TaskCardDelegate::paintTitle(QPainter &painter, const QRect &rect, const QP
     font.setStrikeOut(isCompleted(task));
     painter.setFont(font);
     painter.setPen(palette.color(QPalette::WindowText));
-    const QStringList lines = titleLines(shownTitle(task), font, rect.width(), m_compact ? 1 : 2);
+    const QStringList lines = brokenLines(shownTitle(task), font, rect.width(), maxTitleLines());
     const int lineHeight = painter.fontMetrics().lineSpacing();
     int top = rect.top() + (rect.height() - int(lines.size()) * lineHeight) / 2;
     for (const QString &line : lines) {

@@ -34,6 +34,8 @@ public:
     QRect completionRect(const QRect &itemRect) const;
     // The completion mark's tooltip and accessible text.
     static QString completionLabel(const TaskRecord &task);
+    // The title as painted in a card at `itemRect`: one or two lines, the last elided.
+    QStringList titleLines(const QRect &itemRect, const TaskRecord &task) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -55,6 +57,7 @@ private:
 
     int cardHeight() const;
     int spacing() const { return m_compact ? 7 : 10; }
+    int maxTitleLines() const { return m_compact ? 1 : 2; }
     QFont titleFont() const;
     CardLayout cardLayout(const QRect &itemRect, const TaskRecord &task) const;
     void paintMark(QPainter &painter, const QRect &mark, const QPalette &palette,

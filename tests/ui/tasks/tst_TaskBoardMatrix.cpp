@@ -162,6 +162,8 @@ private Q_SLOTS:
     void cardMenuOffersWhatTheTaskAllows_data();
     void cardMenuOffersWhatTheTaskAllows();
     void completionMarkCallsToggle();
+    void cardTitleLines_data();
+    void cardTitleLines();
     void pressAndMoveLiftsTheCard();
     void screenshots_data();
     void screenshots();
@@ -356,6 +358,41 @@ void tst_TaskBoardMatrix::categorySortOrdersTheColumn()
     QVERIFY(actionNamed(*sorts, option)->isChecked());
     const QString stored = f->settings->string(SettingsKeys::taskBoardCategorySorts).value();
     QVERIFY(stored.startsWith(u"[\"dueAscending\",\""_s));
+}
+
+void tst_TaskBoardMatrix::cardTitleLines_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<bool>("elided");
+    // Short titles once broke before their last letter: the title box was cut
+    // to the rounded-down width of the text.
+    for (const QString &title : {u"Milk"_s, u"Wi-Fi"_s, u"牛乳を買う"_s, u"Illinois"_s})
+        QTest::newRow(qPrintable(title)) << title << false << 1 << false;
+    const QString longTitle = QString(u"長い題名のタスク"_s).repeated(25);
+    QTest::newRow("200 characters") << longTitle << false << 2 << true;
+    QTest::newRow("200 characters, compact") << longTitle << true << 1 << true;
+    QTest::newRow("untitled") << QString() << false << 1 << false;
+}
+
+void tst_TaskBoardMatrix::cardTitleLines()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, compact);
+    QFETCH(int, lineCount);
+    QFETCH(bool, elided);
+    const TaskRecord task(u"t1"_s, u"L1"_s, title, std::nullopt, TaskRecord::statusNeedsAction,
+                          std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
+    TaskCardDelegate delegate;
+    delegate.setCompact(compact);
+    for (const int width : {180, 260, 420}) {
+        const QStringList lines = delegate.titleLines(QRect(0, 0, width, 80), task);
+        QCOMPARE(lines.size(), lineCount);
+        QCOMPARE(lines.last().endsWith(u'…'), elided);
+        if (!elided)
+            QCOMPARE(lines.join(QString()), title.isEmpty() ? u"（無題）"_s : title);
+    }
 }
 
 void tst_TaskBoardMatrix::cardMenuOffersWhatTheTaskAllows_data()
