@@ -1,10 +1,9 @@
 #include "ui/calendar/DisplayModeControl.h"
 
-#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikSegment.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -77,21 +76,6 @@ void DisplayModeControl::restyle()
 {
     for (QToolButton *segment : {m_week, m_month}) {
         const bool chosen = (segment == m_week) == (m_selection == CalendarDisplayMode::week);
-        segment->setChecked(chosen);
-        const QColor ink = chosen ? m_accent : DorvikPalette::secondaryText(palette());
-        const QColor plate =
-            chosen ? DorvikPalette::segmentFill(palette()) : QColor(Qt::transparent);
-        segment->setStyleSheet(
-            u"QToolButton { border: none; border-radius: 8px; color: %1; "
-            u"background: %2; }"_s.arg(ink.name(QColor::HexArgb), plate.name(QColor::HexArgb)));
-        if (chosen) {
-            auto *shadow = new QGraphicsDropShadowEffect(segment);
-            shadow->setColor(DorvikPalette::segmentShadow(palette()));
-            shadow->setBlurRadius(6);
-            shadow->setOffset(0, 1);
-            segment->setGraphicsEffect(shadow);
-        } else {
-            segment->setGraphicsEffect(nullptr);
-        }
+        DorvikSegment::setChosen(*segment, chosen, m_accent);
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/SettingsKeys.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
+#include "ui/window/base/DorvikSegment.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QButtonGroup>
@@ -50,6 +51,8 @@ QToolButton *makeSegment(const QString &text, const QString &symbol, QWidget *pa
     button->setIcon(DorvikTheme::icon(symbol));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return button;
 }
@@ -62,9 +65,7 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
 {
     setObjectName(QStringLiteral("taskBoard"));
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, DorvikPalette::canvas(pal));
-    setPalette(pal);
+    applyColors();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -164,9 +165,10 @@ QWidget *TaskBoardView::makeHeaderControls(QWidget *parent)
     picker->setObjectName(QStringLiteral("viewModePicker"));
     picker->setAccessibleName(QStringLiteral("表示"));
     picker->setFixedSize(viewPickerWidth, viewPickerHeight);
+    picker->setAttribute(Qt::WA_StyledBackground);
     auto *segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
+    segments->setContentsMargins(2, 2, 2, 2);
+    segments->setSpacing(2);
     m_modeGroup = new QButtonGroup(picker);
     QToolButton *list =
         makeSegment(QStringLiteral("リスト"), QStringLiteral("list.bullet"), picker);
@@ -315,6 +317,23 @@ TaskBoardMatrixInputs TaskBoardView::matrixInputs() const
     in.deleteTask = m_inputs.deleteTask;
     in.addSubtask = m_inputs.addSubtask;
     return in;
+}
+
+void TaskBoardView::applyColors()
+{
+    // From the window's palette: this board's own carries the canvas set here.
+    QPalette colors = parentWidget() ? parentWidget()->palette() : palette();
+    colors.setColor(QPalette::Window, DorvikPalette::canvas(colors));
+    setPalette(colors);
+}
+
+void TaskBoardView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyColors();
+        scheduleRefresh();
+    }
 }
 
 // --- State ----------------------------------------------------------------------------
@@ -532,13 +551,27 @@ void TaskBoardView::refreshHeader()
     m_filterMenu->setVisible(matrix);
     if (matrix)
         updateFilterMenu();
-    m_modeGroup->button(matrix ? 1 : 0)->setChecked(true);
+    refreshViewModePicker(matrix);
     if (m_search->text() != m_searchText)
         m_search->setText(m_searchText);
     m_completedSwitch->setChecked(m_showsCompleted);
     m_addButton->setThemeAccent(m_inputs.themeAccent);
     m_errorText->setText(m_inputs.mutationError.value_or(QString()));
     m_errorLine->setVisible(m_inputs.mutationError.has_value());
+}
+
+void TaskBoardView::refreshViewModePicker(bool matrix)
+{
+    // The segments sit on a shaded plate, as the calendar's switch does.
+    QWidget *picker = m_modeGroup->button(0)->parentWidget();
+    const QString plate = QStringLiteral("#viewModePicker { background: %1; border-radius: 10px; }")
+                              .arg(DorvikPalette::headerShade(palette()).name());
+    if (picker->styleSheet() != plate)
+        picker->setStyleSheet(plate);
+    for (QAbstractButton *segment : m_modeGroup->buttons())
+        DorvikSegment::setChosen(*static_cast<QToolButton *>(segment),
+                                 m_modeGroup->id(segment) == (matrix ? 1 : 0),
+                                 m_inputs.themeAccent.color);
 }
 
 void TaskBoardView::updateFilterMenu()

@@ -87,8 +87,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyColors();
     QWidget *makeHeader();
     QWidget *makeHeaderControls(QWidget *parent);
     QWidget *makeErrorLine();
@@ -97,6 +99,7 @@ private:
     void refresh();
     TaskBoardMatrixInputs matrixInputs() const;
     void refreshHeader();
+    void refreshViewModePicker(bool matrix);
     void refreshSidebar(const QHash<QString, int> &counts, int total);
     void refreshListPanel(const TaskList &shown);
     TaskList shownInListMode(TaskList filtered) const;
