@@ -6,8 +6,16 @@
 #include <QDrag>
 #include <QMouseEvent>
 
-TaskCardListView::TaskCardListView(QWidget *parent) : QListView(parent)
+TaskCardListView::TaskCardListView(QWidget *parent) : QListView(parent), m_markCursor(*viewport())
 {}
+
+bool TaskCardListView::isOverCompletionMark(const QPoint &position) const
+{
+    const auto *delegate = qobject_cast<const TaskCardDelegate *>(itemDelegate());
+    const QModelIndex index = indexAt(position);
+    return delegate && index.isValid() &&
+           delegate->completionRect(visualRect(index)).contains(position);
+}
 
 void TaskCardListView::mousePressEvent(QMouseEvent *event)
 {
@@ -26,6 +34,7 @@ void TaskCardListView::mousePressEvent(QMouseEvent *event)
 
 void TaskCardListView::mouseMoveEvent(QMouseEvent *event)
 {
+    m_markCursor.follow(isOverCompletionMark(event->position().toPoint()));
     const QPoint moved = event->position().toPoint() - m_pressPosition;
     if (!m_pressedCard.isValid() || !(event->buttons() & Qt::LeftButton) ||
         moved.manhattanLength() < QApplication::startDragDistance()) {
@@ -46,4 +55,11 @@ void TaskCardListView::mouseReleaseEvent(QMouseEvent *event)
 {
     m_pressedCard = QPersistentModelIndex();
     QListView::mouseReleaseEvent(event);
+}
+
+bool TaskCardListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave)
+        m_markCursor.release();
+    return QListView::viewportEvent(event);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "CompletionMarkCursor.h"
+
 #include <QListView>
 
 // The list of cards in the matrix. Cards are never selected, and a list view
 // drags only selected items, so this one starts the drag of the card under a
-// press itself once the pointer has moved far enough.
+// press itself once the pointer has moved far enough. Over a card's
+// completion mark it shows the pointing hand, as over any button.
 class TaskCardListView : public QListView
 {
     Q_OBJECT
@@ -16,8 +19,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    bool isOverCompletionMark(const QPoint &position) const;
+
     QPersistentModelIndex m_pressedCard;
     QPoint m_pressPosition;
+    CompletionMarkCursor m_markCursor;
 };

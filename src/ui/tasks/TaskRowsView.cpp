@@ -1,11 +1,19 @@
 #include "TaskRowsView.h"
 
+#include "TaskRowDelegate.h"
+#include "TaskRowModel.h"
+
+#include <QMouseEvent>
+
 namespace {
 
 // Enough for one row to show however little room the window leaves.
 constexpr int smallestHeight = 80;
 
 } // namespace
+
+TaskRowsView::TaskRowsView(QWidget *parent) : QListView(parent), m_markCursor(*viewport())
+{}
 
 void TaskRowsView::setContentHeight(int height)
 {
@@ -23,4 +31,30 @@ QSize TaskRowsView::sizeHint() const
 QSize TaskRowsView::minimumSizeHint() const
 {
     return {0, std::min(smallestHeight, m_contentHeight)};
+}
+
+bool TaskRowsView::isOverCompletionMark(const QPoint &position) const
+{
+    const auto *rows = qobject_cast<const TaskRowModel *>(model());
+    const auto *delegate = qobject_cast<const TaskRowDelegate *>(itemDelegate());
+    const QModelIndex index = indexAt(position);
+    if (!rows || !delegate || !index.isValid())
+        return false;
+    return delegate
+        ->buttonRect(visualRect(index), rows->row(index.row()), rows->isManualOrder(),
+                     TaskRowDelegate::Button::complete)
+        .contains(position);
+}
+
+void TaskRowsView::mouseMoveEvent(QMouseEvent *event)
+{
+    m_markCursor.follow(isOverCompletionMark(event->position().toPoint()));
+    QListView::mouseMoveEvent(event);
+}
+
+bool TaskRowsView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave)
+        m_markCursor.release();
+    return QListView::viewportEvent(event);
 }

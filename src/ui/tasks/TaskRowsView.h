@@ -1,20 +1,30 @@
 #pragma once
 
+#include "CompletionMarkCursor.h"
+
 #include <QListView>
 
 // The list of task rows. It asks for the height of all its rows, so that a
-// short list makes a short card, and scrolls when given less.
+// short list makes a short card, and scrolls when given less. Over a row's
+// completion mark it shows the pointing hand, as over any button.
 class TaskRowsView : public QListView
 {
     Q_OBJECT
 
 public:
-    using QListView::QListView;
+    explicit TaskRowsView(QWidget *parent = nullptr);
 
     void setContentHeight(int height);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
 private:
+    bool isOverCompletionMark(const QPoint &position) const;
+
     int m_contentHeight = 0;
+    CompletionMarkCursor m_markCursor;
 };

@@ -9,10 +9,12 @@
 #include "ui/window/TaskOrderActions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUndoStack>
@@ -20,6 +22,18 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Button = TaskRowDelegate::Button;
+
+namespace {
+
+// The pointer moving over `widget` with no button down, as hovering does.
+void hover(QWidget *widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+} // namespace
 
 class tst_TaskBoardList : public QObject
 {
@@ -38,6 +52,8 @@ private Q_SLOTS:
     void searchOrPendingRowDisablesAll_data();
     void searchOrPendingRowDisablesAll();
     void completionStaysBrieflyThenLeaves();
+    void completionMarkShowsPointingHand_data();
+    void completionMarkShowsPointingHand();
     void deleteFromBoardAndUndoInTime();
     void deleteUndoWhileDeleteHeldIsRefused();
     void assignedTaskCannotBeDeleted();
@@ -223,6 +239,30 @@ void tst_TaskBoardList::completionStaysBrieflyThenLeaves()
     QCOMPARE(m_a->status(), TaskRecord::statusNeedsAction);
     m_f->settle();
     QVERIFY(m_f->rowOf(*m_a));
+}
+
+void tst_TaskBoardList::completionMarkShowsPointingHand_data()
+{
+    QTest::addColumn<QString>("listSort");
+    QTest::newRow("date order") << TaskListPanel::dateSort;
+    QTest::newRow("manual order") << TaskListPanel::manualSort;
+}
+
+void tst_TaskBoardList::completionMarkShowsPointingHand()
+{
+    QFETCH(QString, listSort);
+    addThreeSiblings();
+    m_f->board->setListSort(listSort);
+    m_f->settle();
+    QWidget *viewport = m_f->panel().rowsView()->viewport();
+    const QRect mark = m_f->buttonRect(*m_b, Button::complete);
+    QVERIFY(!mark.isEmpty());
+
+    hover(viewport, mark.center());
+    QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    // Beside the mark, over the title, the row is no button.
+    hover(viewport, mark.center() + QPoint(mark.width() * 2, 0));
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
 }
 
 void tst_TaskBoardList::deleteFromBoardAndUndoInTime()

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +29,14 @@ using namespace std::chrono_literals;
 namespace {
 
 using TaskPointer = TaskBoardMatrixInputs::TaskPointer;
+
+// The pointer moving over `widget` with no button down, as hovering does.
+void hover(QWidget *widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
 
 struct MatrixFixture : SignedInFakeGoogle
 {
@@ -457,6 +466,12 @@ void tst_TaskBoardMatrix::completionMarkCallsToggle()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       delegate->completionRect(item).center());
     QCOMPARE(toggled, QList<TaskPointer>{task});
+
+    // The mark shows the pointing hand like a button; the rest of the card does not.
+    hover(list->viewport(), delegate->completionRect(item).center());
+    QCOMPARE(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    hover(list->viewport(), item.center() + QPoint(40, 0));
+    QCOMPARE(list->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 // Cards are never selected, which would keep a list view from dragging them.
