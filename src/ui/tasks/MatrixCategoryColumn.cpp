@@ -1,6 +1,6 @@
 #include "ui/tasks/MatrixCategoryColumn.h"
 
-#include "ui/tasks/MatrixTaskOrder.h"
+#include "ui/tasks/TaskBoardOrdering.h"
 #include "ui/tasks/TaskCardList.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
@@ -19,9 +19,9 @@ namespace {
 constexpr int dotSize = 9;
 
 const std::array<std::pair<QString, QString>, 3> sortOptions = {{
-    {MatrixTaskOrder::dueAscending, u"日付が早い順"_s},
-    {MatrixTaskOrder::dueDescending, u"日付が遅い順"_s},
-    {MatrixTaskOrder::title, u"名前順"_s},
+    {TaskBoardOrdering::dueAscendingName, u"日付が早い順"_s},
+    {TaskBoardOrdering::dueDescendingName, u"日付が遅い順"_s},
+    {TaskBoardOrdering::titleName, u"名前順"_s},
 }};
 
 QColor withOpacity(QColor color, float opacity)

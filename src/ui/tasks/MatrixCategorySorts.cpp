@@ -2,7 +2,7 @@
 
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
-#include "ui/tasks/MatrixTaskOrder.h"
+#include "ui/tasks/TaskBoardOrdering.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +10,7 @@
 std::array<QString, 4> MatrixCategorySorts::read(const Settings &settings)
 {
     std::array<QString, 4> sorts;
-    sorts.fill(MatrixTaskOrder::dueAscending);
+    sorts.fill(TaskBoardOrdering::dueAscendingName);
     const std::optional<QString> text = settings.string(SettingsKeys::taskBoardCategorySorts);
     if (!text)
         return sorts;

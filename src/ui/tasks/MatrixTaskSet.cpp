@@ -1,7 +1,7 @@
 #include "ui/tasks/MatrixTaskSet.h"
 
 #include "model/TaskRecord.h"
-#include "ui/tasks/MatrixTaskOrder.h"
+#include "ui/tasks/TaskBoardOrdering.h"
 
 #include <QSet>
 
@@ -42,20 +42,23 @@ QString MatrixTaskSet::taskKey(const QString &accountID, const TaskRecord &task)
     return accountID + u'|' + task.taskListID() + u'|' + task.remoteID();
 }
 
-QList<MatrixTaskSet::TaskPointer> MatrixTaskSet::boardTasks(const TaskBoardMatrixInputs &inputs)
+QList<MatrixTaskSet::TaskPointer> MatrixTaskSet::boardTasks(const TaskBoardMatrixInputs &inputs,
+                                                            TaskBoardOrdering &ordering)
 {
     QList<TaskPointer> kept;
     for (const TaskPointer &task : combinedTasks(inputs)) {
         if (matches(*task, inputs))
             kept.append(task);
     }
-    return MatrixTaskOrder::sortedByDue(kept);
+    ordering.sortByDue(kept);
+    return kept;
 }
 
 MatrixTaskSet::Partition MatrixTaskSet::partition(const QList<TaskPointer> &tasks,
                                                   const QString &accountID,
                                                   const QHash<QString, int> &assignments,
-                                                  const std::array<QString, 4> &sorts)
+                                                  const std::array<QString, 4> &sorts,
+                                                  TaskBoardOrdering &ordering)
 {
     Partition partition;
     for (const TaskPointer &task : tasks) {
@@ -67,7 +70,7 @@ MatrixTaskSet::Partition MatrixTaskSet::partition(const QList<TaskPointer> &task
     }
     for (std::size_t index = 0; index < sorts.size(); ++index) {
         partition.categories[index] =
-            MatrixTaskOrder::sortedForCategory(partition.categories[index], sorts[index]);
+            ordering.sortedForCategory(partition.categories[index], sorts[index]);
     }
     return partition;
 }

@@ -8,6 +8,8 @@
 
 #include <array>
 
+class TaskBoardOrdering;
+
 // Which cards the matrix shows, and where.
 class MatrixTaskSet
 {
@@ -30,11 +32,12 @@ public:
     // task once), kept by list and search and put in due order. Without a
     // chosen list, completed tasks that Google hides are left out; with one,
     // they stay.
-    static QList<TaskPointer> boardTasks(const TaskBoardMatrixInputs &inputs);
+    static QList<TaskPointer> boardTasks(const TaskBoardMatrixInputs &inputs,
+                                         TaskBoardOrdering &ordering);
 
     // Splits the task set by category; a task without an entry, or with one
     // outside 0 to 3, is unassigned.
     static Partition partition(const QList<TaskPointer> &tasks, const QString &accountID,
                                const QHash<QString, int> &assignments,
-                               const std::array<QString, 4> &sorts);
+                               const std::array<QString, 4> &sorts, TaskBoardOrdering &ordering);
 };

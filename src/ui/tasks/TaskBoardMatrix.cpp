@@ -125,8 +125,9 @@ void TaskBoardMatrix::refresh()
 {
     const bool compact = m_settings.string(SettingsKeys::taskBoardDensity) == u"compact"_s;
     const std::array<QString, 4> sorts = MatrixCategorySorts::read(m_settings);
-    const MatrixTaskSet::Partition partition = MatrixTaskSet::partition(
-        MatrixTaskSet::boardTasks(m_inputs), m_inputs.accountID, m_entries, sorts);
+    const MatrixTaskSet::Partition partition =
+        MatrixTaskSet::partition(MatrixTaskSet::boardTasks(m_inputs, m_ordering),
+                                 m_inputs.accountID, m_entries, sorts, m_ordering);
     m_tray->cards()->setCompact(compact);
     m_tray->setTasks(partition.unassigned, m_inputs.accountID);
     for (std::size_t index = 0; index < m_columns.size(); ++index) {

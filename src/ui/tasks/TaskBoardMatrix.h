@@ -2,6 +2,7 @@
 
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "ui/tasks/TaskBoardMatrixInputs.h"
+#include "ui/tasks/TaskBoardOrdering.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -70,6 +71,8 @@ private:
     Clock &m_clock;
     TaskBoardAssignments m_assignments;
     QHash<QString, int> m_entries;
+    // Keeps each title's collation key between refreshes.
+    TaskBoardOrdering m_ordering;
     TaskBoardMatrixInputs m_inputs;
     std::optional<int> m_targeted;
     std::optional<int> m_dropFeedback;

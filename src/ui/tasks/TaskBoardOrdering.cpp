@@ -58,18 +58,16 @@ void TaskBoardOrdering::sortByDue(TaskList &tasks)
                      [this](const auto &a, const auto &b) { return dueAscending(*a, *b); });
 }
 
-TaskBoardOrdering::TaskList TaskBoardOrdering::sortedForCategory(TaskList tasks, int index,
-                                                                 const QStringList &sortNames)
+TaskBoardOrdering::TaskList TaskBoardOrdering::sortedForCategory(TaskList tasks,
+                                                                 const QString &sortName)
 {
-    const QString name = index >= 0 && index < sortNames.size() ? sortNames.at(index) : QString();
-    if (name == dueDescendingName) {
+    if (sortName == dueDescendingName) {
         std::stable_sort(tasks.begin(), tasks.end(),
                          [this](const auto &a, const auto &b) { return dueDescending(*a, *b); });
-    } else if (name == titleName) {
+    } else if (sortName == titleName) {
+        // Stable: equal titles stay in due order.
         std::stable_sort(tasks.begin(), tasks.end(),
                          [this](const auto &a, const auto &b) { return titleOrder(*a, *b); });
-    } else {
-        sortByDue(tasks);
     }
     return tasks;
 }

@@ -35,9 +35,9 @@ public:
     bool titleOrder(const TaskRecord &a, const TaskRecord &b);
 
     void sortByDue(TaskList &tasks);
-    // The tasks of category `index` sorted by its sort name; an unknown name
-    // or a missing entry sorts like dueAscending.
-    TaskList sortedForCategory(TaskList tasks, int index, const QStringList &sortNames);
+    // A matrix category's tasks, given in due order, sorted by its sort name;
+    // an unknown name keeps the due order.
+    TaskList sortedForCategory(TaskList tasks, const QString &sortName);
     // Sibling order (TaskRecord::orderedBefore), as list mode's manual order.
     static void sortManually(TaskList &tasks);
 

@@ -213,10 +213,20 @@ bool TaskCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease))
         return false;
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton || !completionRect(option.rect).contains(mouse->pos()))
+    if (mouse->button() != Qt::LeftButton)
         return false;
-    // The press is taken too, so that no drag starts from the mark.
-    if (event->type() == QEvent::MouseButtonRelease && m_toggle) {
+    const bool onMark = completionRect(option.rect).contains(mouse->pos());
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressedMark = onMark ? QPersistentModelIndex(index) : QPersistentModelIndex();
+        // Taken, so that no drag starts from the mark.
+        return onMark;
+    }
+    // Only a release on the mark that was pressed completes a task.
+    const bool sameMark = onMark && m_pressedMark.isValid() && m_pressedMark == index;
+    m_pressedMark = QPersistentModelIndex();
+    if (!onMark)
+        return false;
+    if (sameMark && m_toggle) {
         // A copy: the action may change the list that holds the task.
         const TaskPointer task = cards->task(index.row());
         m_toggle(task);

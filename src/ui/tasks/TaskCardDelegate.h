@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -66,5 +67,6 @@ private:
                     const TaskRecord &task) const;
 
     bool m_compact = false;
+    QPersistentModelIndex m_pressedMark;
     std::function<void(const TaskPointer &)> m_toggle;
 };

@@ -453,18 +453,31 @@ void tst_TaskBoardMatrix::cardMenuOffersWhatTheTaskAllows()
 void tst_TaskBoardMatrix::completionMarkCallsToggle()
 {
     const TaskPointer task = f->seed(f->defaultList(), u"完了させる"_s);
+    const TaskPointer other = f->seed(f->defaultList(), u"残す"_s);
     QList<TaskPointer> toggled;
-    TaskBoardMatrixInputs inputs = inputsFor({task});
+    TaskBoardMatrixInputs inputs = inputsFor({task, other});
     inputs.toggle = [&](const TaskPointer &t) { toggled.append(t); };
     auto matrix = showMatrix(*f->settings, *f->clock, inputs);
     auto *list = matrix->findChild<QListView *>(u"unassignedCards"_s);
     auto *delegate = qobject_cast<TaskCardDelegate *>(list->itemDelegate());
-    const QRect item = list->visualRect(list->model()->index(0, 0));
+    const int row = cardTitles(*matrix, -1).indexOf(task->title());
+    const QRect item = list->visualRect(list->model()->index(row, 0));
+    const QRect otherItem = list->visualRect(list->model()->index(1 - row, 0));
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center() + QPoint(40, 0));
     QVERIFY(toggled.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       delegate->completionRect(item).center());
+    QCOMPARE(toggled, QList<TaskPointer>{task});
+
+    // A press on one mark released on another card's mark completes neither.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {},
+                      delegate->completionRect(otherItem).center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {},
+                        delegate->completionRect(item).center());
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, item.center() + QPoint(40, 0));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {},
+                        delegate->completionRect(item).center());
     QCOMPARE(toggled, QList<TaskPointer>{task});
 
     // The mark shows the pointing hand like a button; the rest of the card does not.
