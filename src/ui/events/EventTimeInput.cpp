@@ -120,7 +120,10 @@ void EventTimeInput::setShowsChoices(bool shows)
     if (shows == showsChoices() || !m_choicesHost)
         return;
     if (!shows) {
-        delete m_choices;
+        // A row's own click may be what closes the list.
+        m_choices->hide();
+        m_choices->deleteLater();
+        m_choices = nullptr;
         return;
     }
     m_choices = new EventTimeChoicesWindow(choiceIndex(), m_choicesHost);
