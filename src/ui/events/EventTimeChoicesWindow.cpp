@@ -71,10 +71,19 @@ int EventTimeChoicesWindow::topRow() const
 
 QRect EventTimeChoicesWindow::placement(const QRect &anchor, const QRect &area)
 {
-    int top = anchor.bottom() + 1 + gap;
-    if (top + panelHeight > area.bottom() + 1)
-        top = anchor.top() - gap - panelHeight;
     const int left = std::min(anchor.left(), area.right() + 1 - panelWidth);
+    const int below = anchor.bottom() + 1 + gap;
+    const int above = anchor.top() - gap - panelHeight;
+    int top = below;
+    if (below + panelHeight > area.bottom() + 1) {
+        top = above;
+        // Inside the editor nothing shows beyond its edges: where neither
+        // side has room, the list keeps to the roomier one, within the area.
+        if (above < area.top())
+            top = area.bottom() + 1 - below >= anchor.top() - gap - area.top()
+                      ? area.bottom() + 1 - panelHeight
+                      : area.top();
+    }
     return QRect(left, top, panelWidth, panelHeight);
 }
 

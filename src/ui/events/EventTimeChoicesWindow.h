@@ -29,8 +29,8 @@ public:
 
     // Where the list goes for a field at `anchor` in a host whose visible
     // part is `area` (both in the host's coordinates): below the field, or
-    // above it when there is no room below; moved left only as far as the
-    // right edge needs.
+    // above it when there is no room below, and inside the area where
+    // neither side has room; moved left only as far as the right edge needs.
     static QRect placement(const QRect &anchor, const QRect &area);
     void placeAt(const QRect &anchor);
 

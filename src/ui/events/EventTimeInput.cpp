@@ -20,6 +20,12 @@ EventTimeInput::EventTimeInput(const QDateTime &date, bool integrated, const QSt
     setFixedSize(integrated ? integratedWidth : standaloneWidth, fieldHeight);
     setTextMargins(integrated ? 0 : 4, 0, 0, 0);
     setFrame(!integrated);
+    if (integrated) {
+        // Inside the date row the field shows the row's own background.
+        QPalette clear = palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        setPalette(clear);
+    }
     setText(formattedTime(m_date));
     // Only committed text: an input method's composition is not a time yet.
     connect(this, &QLineEdit::textEdited, this, &EventTimeInput::applyText);

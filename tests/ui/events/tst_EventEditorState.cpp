@@ -198,11 +198,11 @@ void tst_EventEditorState::unsavedChanges()
     // "ガ" composed; the stored title holds it decomposed when the case says so.
     const QString composed = u"ガイダンス"_s;
     const auto event =
-        allDay
-            ? fixture.addAllDay(u"e"_s, composed, u"2025-03-05"_s, u"2025-03-06"_s)
-            : fixture.addTimed(u"e"_s, composed,
-                               EventEditorFixture::at(QDate(2025, 3, 5), QTime(10, 0), "Asia/Tokyo"),
-                               EventEditorFixture::at(QDate(2025, 3, 5), QTime(11, 0), "Asia/Tokyo"));
+        allDay ? fixture.addAllDay(u"e"_s, composed, u"2025-03-05"_s, u"2025-03-06"_s)
+               : fixture.addTimed(
+                     u"e"_s, composed,
+                     EventEditorFixture::at(QDate(2025, 3, 5), QTime(10, 0), "Asia/Tokyo"),
+                     EventEditorFixture::at(QDate(2025, 3, 5), QTime(11, 0), "Asia/Tokyo"));
     if (edit == u"bad key")
         event->setStartDateKey(u"soon"_s);
     EventEditorState state = EventEditorFixture::editing(event);

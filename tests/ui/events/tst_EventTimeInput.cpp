@@ -210,6 +210,8 @@ void tst_EventTimeInput::placement_data()
         << QRect(20, 600 - 152 - 32, 60, 32) << QRect(20, 600 - 148, 112, 148);
     QTest::newRow("too close to the bottom: above")
         << QRect(20, 500, 60, 32) << QRect(20, 500 - 4 - 148, 112, 148);
+    QTest::newRow("no room either side: the roomier one, inside")
+        << QRect(20, 130, 60, 32) << QRect(20, 0, 112, 148);
     QTest::newRow("near the right edge")
         << QRect(320, 100, 60, 32) << QRect(390 - 112, 136, 112, 148);
     Q_UNUSED(area);
@@ -219,7 +221,11 @@ void tst_EventTimeInput::placement()
 {
     QFETCH(QRect, anchor);
     QFETCH(QRect, expected);
-    QCOMPARE(EventTimeChoicesWindow::placement(anchor, QRect(0, 0, 390, 600)), expected);
+    const QRect area =
+        QTest::currentDataTag() == QByteArray("no room either side: the roomier one, inside")
+            ? QRect(0, 0, 390, 250)
+            : QRect(0, 0, 390, 600);
+    QCOMPARE(EventTimeChoicesWindow::placement(anchor, area), expected);
 }
 
 void tst_EventTimeInput::closingTheEditorRemovesTheList()
