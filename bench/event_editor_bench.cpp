@@ -139,6 +139,8 @@ double timeKeystroke(ContentView &view, const std::shared_ptr<CalendarEventRecor
             row->repaint();
             duration->repaint();
         }));
+        if (run == 4)
+            check(sheet->state().start.time() == QTime(11, 30), "typing did not reach the start");
     }
     sheet->reject();
     return median(times);
