@@ -1,9 +1,9 @@
 #include "ui/calendar/EventDetailPopover.h"
 
-#include "ui/calendar/CalendarWebLink.h"
 #include "ui/calendar/EventCollaborationDetails.h"
 #include "ui/calendar/EventDetailBodyHeight.h"
 #include "ui/calendar/GridHelpers.h"
+#include "ui/events/CalendarWebLink.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/NotesLinkSafety.h"
 #include "ui/window/base/DetailFooterButtons.h"

@@ -1,74 +1,11 @@
 #include "ui/calendar/GridHelpers.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/LenientDayKey.h"
 #include "model/LocalTimeResolver.h"
-#include "platform/StrictNumber.h"
 #include "ui/window/base/HexColor.h"
 
 #include <QStringList>
-
-#include <limits>
-
-namespace {
-
-// An integer with an optional sign; "+" is allowed where the strict reader takes only "-".
-std::optional<int> keyPart(QStringView part)
-{
-    if (part.startsWith(u'+'))
-        part = part.mid(1);
-    if (part.startsWith(u'+'))
-        return std::nullopt;
-    const std::optional<qint64> value = parseStrictInteger(part);
-    if (!value || *value < std::numeric_limits<int>::min() ||
-        *value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(*value);
-}
-
-// A key in the canonical "yyyy-MM-dd" form of a real day, as nearly every key
-// is, read without splitting it: the grids read keys for every event they lay out.
-std::optional<QDate> dayOfCanonicalKey(const QString &key)
-{
-    if (key.size() != 10 || key[4] != u'-' || key[7] != u'-')
-        return std::nullopt;
-    const auto number = [&](qsizetype from, qsizetype length) -> std::optional<int> {
-        int value = 0;
-        for (qsizetype i = from; i < from + length; ++i) {
-            const char16_t c = key[i].unicode();
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            value = value * 10 + (c - u'0');
-        }
-        return value;
-    };
-    const auto year = number(0, 4);
-    const auto month = number(5, 2);
-    const auto day = number(8, 2);
-    if (!year || !month || !day)
-        return std::nullopt;
-    const QDate date(*year, *month, *day);
-    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
-}
-
-// The day a key names, months and days rolling over as a calendar adds them.
-std::optional<QDate> dayOfLenientKey(const std::optional<QString> &key)
-{
-    if (!key)
-        return std::nullopt;
-    if (const std::optional<QDate> day = dayOfCanonicalKey(*key))
-        return day;
-    QList<int> parts;
-    for (const QString &text : key->split(u'-', Qt::SkipEmptyParts)) {
-        if (const std::optional<int> value = keyPart(text))
-            parts.append(*value);
-    }
-    if (parts.size() != 3)
-        return std::nullopt;
-    const QDate day = QDate(parts[0], 1, 1).addMonths(parts[1] - 1).addDays(parts[2] - 1);
-    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
-}
-
-} // namespace
 
 namespace GridHelpers {
 
@@ -91,11 +28,7 @@ std::optional<QDateTime> dateForDayKey(const std::optional<QString> &key)
 
 std::optional<QDateTime> dateForDayKey(const std::optional<QString> &key, const QTimeZone &zone)
 {
-    const std::optional<QDate> day = dayOfLenientKey(key);
-    if (!day)
-        return std::nullopt;
-    const QDateTime start = LocalTimeResolver::startOfDay(*day, zone);
-    return start.isValid() ? std::optional<QDateTime>(start) : std::nullopt;
+    return LenientDayKey::startOfDay(key, zone);
 }
 
 QString formatTimeHM(const QDateTime &instant, const QTimeZone &zone)
@@ -116,8 +49,8 @@ bool isMultiDayAllDay(const CalendarEventRecord &event)
 {
     if (!event.isAllDay())
         return false;
-    const std::optional<QDate> start = dayOfLenientKey(event.startDateKey());
-    const std::optional<QDate> end = dayOfLenientKey(event.endDateKey());
+    const std::optional<QDate> start = LenientDayKey::day(event.startDateKey());
+    const std::optional<QDate> end = LenientDayKey::day(event.endDateKey());
     return start && end && start->daysTo(*end) >= 2;
 }
 

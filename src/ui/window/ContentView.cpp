@@ -4,6 +4,7 @@
 #include "ConnectionView.h"
 #include "EventActions.h"
 #include "EventDeleteConfirmation.h"
+#include "EventEditorPresenter.h"
 #include "SidePanel.h"
 #include "TaskActions.h"
 #include "TaskBoardScreen.h"
@@ -203,6 +204,10 @@ void ContentView::buildActions()
         TaskEditorActions::Services{*this, m_taskMutations, m_signIn, m_context});
     m_taskEditor = new TaskEditorPresenter(
         TaskEditorPresenter::Services{*this, *m_taskEditorActions, m_context, m_clock}, this);
+    m_eventEditor = new EventEditorPresenter(
+        {*this, m_context, m_calendarMutations, m_settings, m_clock, m_sampleMode}, this);
+    connect(m_eventEditor, &EventEditorPresenter::editingEventChanged, this,
+            [this] { m_calendarRequests.editingEvent = m_eventEditor->editingEvent(); });
 }
 
 void ContentView::placeOverlays()
@@ -494,6 +499,11 @@ void ContentView::setLocallyHiddenEventKeys(const QSet<QString> &keys)
     Q_EMIT locallyHiddenEventKeysChanged();
 }
 
+void ContentView::openEventEditor(const std::shared_ptr<CalendarEventRecord> &event)
+{
+    m_eventEditor->openEventEditor(event);
+}
+
 void ContentView::bumpCalendarDataRevision()
 {
     ++m_calendarDataRevision;
@@ -635,7 +645,7 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.moveEvent = [this](const auto &event, const QDateTime &start) {
         m_eventActions->moveEvent(event, start);
     };
-    in.editEvent = [this](const auto &event) { m_calendarRequests.editingEvent = event; };
+    in.editEvent = [this](const auto &event) { openEventEditor(event); };
     in.deleteTask = [this](const auto &task) { m_taskActions->deleteTask(task); };
     in.edit = [this](const auto &task) { m_taskEditor->openTaskEditor(task); };
     in.createTask = [this] { m_taskEditor->openNewTaskCapture(); };

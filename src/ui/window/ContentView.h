@@ -34,6 +34,7 @@ class Clock;
 class CompactSidebar;
 class ConnectionView;
 class EventActions;
+class EventEditorPresenter;
 class ModelContext;
 class PendingCalendarMutation;
 class QAction;
@@ -129,6 +130,9 @@ public:
     TaskEditorActions &taskEditorActions() { return *m_taskEditorActions; }
     // The task editor's draft and its openers.
     TaskEditorPresenter &taskEditor() { return *m_taskEditor; }
+    // The event editor of the calendar's "edit".
+    EventEditorPresenter &eventEditor() { return *m_eventEditor; }
+    void openEventEditor(const std::shared_ptr<CalendarEventRecord> &event);
     // The window's undo history; Ctrl+Z (undoAction) undoes its latest step.
     QUndoStack &undoStack() { return *m_undoStack; }
     QAction *undoAction() const { return m_undoAction; }
@@ -334,6 +338,7 @@ private:
     std::unique_ptr<TaskBoardScreen> m_taskBoardScreen;
     std::unique_ptr<TaskEditorActions> m_taskEditorActions;
     TaskEditorPresenter *m_taskEditor = nullptr;
+    EventEditorPresenter *m_eventEditor = nullptr;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
     QPointer<QMessageBox> m_accountSwitchBox;

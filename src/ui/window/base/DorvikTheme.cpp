@@ -115,6 +115,7 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("arrow.down.to.line"), QStringLiteral("go-bottom")},
         {QStringLiteral("ellipsis"), QStringLiteral("overflow-menu")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("arrow.right"), QStringLiteral("arrow-right")},
     };
     return names;
 }

@@ -15,4 +15,10 @@ inline const QString calendarHost = QStringLiteral("calendar.google.com");
 
 std::optional<QUrl> url(const std::optional<QString> &webURL);
 
+// Where the event editor sends changes it does not make itself: the event's
+// stored address when it passes `url` and leads into Google Calendar (its
+// host, or Google's main host under "/calendar/"), else Google Calendar's
+// home page. Never empty.
+QUrl editorLink(const std::optional<QString> &webURL);
+
 } // namespace CalendarWebLink

@@ -1,4 +1,4 @@
-#include "ui/calendar/CalendarWebLink.h"
+#include "ui/events/CalendarWebLink.h"
 
 namespace CalendarWebLink {
 
@@ -17,6 +17,17 @@ std::optional<QUrl> url(const std::optional<QString> &webURL)
     if (!webURL->startsWith(QStringLiteral("https://") + host))
         return std::nullopt;
     return parsed;
+}
+
+QUrl editorLink(const std::optional<QString> &webURL)
+{
+    const std::optional<QUrl> stored = url(webURL);
+    if (stored && stored->host(QUrl::FullyEncoded) == calendarHost)
+        return *stored;
+    // Only the calendar's pages, the path as written with its final slash.
+    if (stored && webURL->startsWith(QStringLiteral("https://") + googleHost + u"/calendar/"))
+        return *stored;
+    return QUrl(QStringLiteral("https://") + calendarHost + u'/');
 }
 
 } // namespace CalendarWebLink

@@ -1,0 +1,164 @@
+// Measures the event editor over a busy account (50,000 events in 3
+// calendars over two years, 200 pending calendar rows, and one occurrence of
+// a recurring series with 2 KB of notes) in the real main window, offscreen.
+// Prints "name: value unit" lines; the figures are medians of 20.
+
+#include "BenchSupport.h"
+#include "BusyCalendar.h"
+#include "WindowFixture.h"
+
+#include "model/CalendarRecord.h"
+#include "model/PendingCalendarKind.h"
+#include "model/PendingCalendarMutation.h"
+#include "platform/SettingsKeys.h"
+#include "ui/events/EventEditorSheet.h"
+#include "ui/events/EventTimeInput.h"
+#include "ui/window/EventEditorPresenter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr int runs = 20;
+constexpr int pendingRows = 200;
+
+void check(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "event_editor_bench: %s\n", what);
+        std::exit(1);
+    }
+}
+
+void addCalendars(ModelContext &context)
+{
+    for (const QString &id : BusyCalendar::calendars)
+        context.insert(std::make_shared<CalendarRecord>(
+            id, id, QStringLiteral("#3F7FBF"), id == BusyCalendar::calendars.first(), true,
+            QStringLiteral("owner"), false, true, std::nullopt, std::nullopt));
+    context.save();
+}
+
+// Rows of other events, of every kind the editor looks for.
+void addPendingRows(ModelContext &context)
+{
+    const QStringList kinds{PendingCalendarKind::update, PendingCalendarKind::move,
+                            PendingCalendarKind::accessReview, PendingCalendarKind::seriesTrim,
+                            PendingCalendarKind::timeZoneChange};
+    const QDateTime start(BusyCalendar::firstDay, QTime(9, 0));
+    for (int i = 0; i < pendingRows; ++i) {
+        const QString calendar = BusyCalendar::calendars.at(i % 3);
+        const QString id = QStringLiteral("pending%1").arg(i);
+        context.insert(std::make_shared<PendingCalendarMutation>(
+            kinds.at(i % kinds.size()), calendar, calendar + u'|' + id, id, QStringLiteral("保留"),
+            start, start.addSecs(3600), false, std::nullopt, start));
+    }
+    context.save();
+}
+
+std::shared_ptr<CalendarEventRecord> addOccurrence(ModelContext &context)
+{
+    const QString calendar = BusyCalendar::calendars.first();
+    const QDateTime start(QDate(2025, 6, 4), QTime(10, 0));
+    auto event = std::make_shared<CalendarEventRecord>(
+        calendar + QStringLiteral("|weekly_20250604"), calendar, QStringLiteral("weekly_20250604"),
+        QStringLiteral("週次定例ミーティング"), start, start.addSecs(3600), std::nullopt,
+        std::nullopt, false, false, std::nullopt, std::nullopt, std::nullopt);
+    event->setRecurringEventID(QStringLiteral("weekly"));
+    event->setRecurrenceSynced(true);
+    event->setDetailsSynced(true);
+    event->setOptionsSynced(true);
+    event->setNotes(QStringLiteral("<b>議題</b><br>") + QString(2000, u'メ'));
+    context.insert(event);
+    context.save();
+    return event;
+}
+
+struct BenchWindow
+{
+    WindowFixture fixture;
+    std::shared_ptr<CalendarEventRecord> occurrence;
+
+    BenchWindow()
+    {
+        fixture.session->setApplicationActive(false);
+        fixture.settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
+        addCalendars(*fixture.context);
+        BusyCalendar::fill(*fixture.context);
+        addPendingRows(*fixture.context);
+        occurrence = addOccurrence(*fixture.context);
+        fixture.restore(WindowFixture::accountA);
+        check(fixture.waitForState(GoogleSignInService::State::Case::signedIn), "no sign-in");
+        fixture.show();
+        QCoreApplication::processEvents();
+        fixture.calendarMutations->stop();
+    }
+};
+
+double editorOpen(ContentView &view, const std::shared_ptr<CalendarEventRecord> &event)
+{
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        times.append(millisecondsOf([&] {
+            view.openEventEditor(event);
+            EventEditorSheet *sheet = view.eventEditor().sheet();
+            check(sheet && sheet->isVisible(), "no editor");
+            sheet->repaint();
+        }));
+        view.eventEditor().sheet()->reject();
+        QCoreApplication::processEvents();
+    }
+    return median(times);
+}
+
+double timeKeystroke(ContentView &view, const std::shared_ptr<CalendarEventRecord> &event)
+{
+    view.openEventEditor(event);
+    EventEditorSheet *sheet = view.eventEditor().sheet();
+    auto *start = sheet->findChild<EventTimeInput *>(QStringLiteral("eventStartTime"));
+    auto *row = sheet->findChild<QWidget *>(QStringLiteral("eventEditorDateRow"));
+    auto *duration = sheet->findChild<QLabel *>(QStringLiteral("eventEditorDuration"));
+    check(start && row && duration, "no date row");
+    start->setFocus();
+    start->selectAll();
+    // Types 11:30, deletes back to 1, and again: every key changes the start or its validity.
+    const QList<Qt::Key> keys{
+        Qt::Key_1,         Qt::Key_1,         Qt::Key_Colon,     Qt::Key_3,         Qt::Key_0,
+        Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_2};
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const Qt::Key key = keys.at(run % keys.size());
+        times.append(millisecondsOf([&] {
+            QTest::keyClick(start, key);
+            sheet->refresh();
+            row->repaint();
+            duration->repaint();
+        }));
+        if (run == 4)
+            check(sheet->state().start.time() == QTime(11, 30), "typing did not reach the start");
+    }
+    sheet->reject();
+    return median(times);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DorvikTheme::installApplicationLook();
+
+    BenchWindow bench;
+    ContentView &view = *bench.fixture.view;
+    print("editor_open_ms", editorOpen(view, bench.occurrence), "ms");
+    print("time_keystroke_ms", timeKeystroke(view, bench.occurrence), "ms");
+    return 0;
+}

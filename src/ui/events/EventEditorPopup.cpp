@@ -1,0 +1,57 @@
+#include "ui/events/EventEditorPopup.h"
+
+#include "ui/window/base/DorvikPalette.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+constexpr int anchorGap = 4;
+
+} // namespace
+
+EventEditorPopup::EventEditorPopup(QWidget *owner) : QFrame(owner, Qt::Popup)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void EventEditorPopup::showUnder(const QWidget &anchor)
+{
+    adjustSize();
+    QPoint position = anchor.mapToGlobal(QPoint(0, anchor.height() + anchorGap));
+    if (const QScreen *screen = anchor.screen()) {
+        const QRect available = screen->availableGeometry();
+        if (position.y() + height() > available.bottom())
+            position.setY(anchor.mapToGlobal(QPoint(0, 0)).y() - anchorGap - height());
+        position.setX(std::clamp(position.x(), available.left(),
+                                 std::max(available.left(), available.right() - width())));
+        position.setY(std::max(position.y(), available.top()));
+    }
+    move(position);
+    show();
+}
+
+void EventEditorPopup::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void EventEditorPopup::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    Q_EMIT closed();
+}
+
+void EventEditorPopup::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.setPen(DorvikPalette::strongHairline(palette()));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFrame>
+
+// A popover of the event editor, opened under the control it belongs to
+// and kept on the screen. A click outside or Escape closes it, and closing,
+// however it happens, is reported once.
+class EventEditorPopup : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit EventEditorPopup(QWidget *owner);
+
+    // Opens under `anchor`, left edges level, or above it when there is no
+    // room below.
+    void showUnder(const QWidget &anchor);
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,904 @@
+#include "ui/events/EventEditorSheet.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/LocalTimeResolver.h"
+#include "model/ModelContext.h"
+#include "model/PendingCalendarMutation.h"
+#include "sync/calendar/CalendarRecordOperations.h"
+#include "ui/events/CompositionKeyGuard.h"
+#include "ui/events/EventDateCalendar.h"
+#include "ui/events/EventDateField.h"
+#include "ui/events/EventEditorChanges.h"
+#include "ui/events/EventEditorDates.h"
+#include "ui/events/EventEditorPopup.h"
+#include "ui/events/EventRepeatSummary.h"
+#include "ui/events/EventSeriesBanner.h"
+#include "ui/events/EventTimeInput.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/HexColor.h"
+#include "ui/window/base/RoundedPanel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString discardTitle = u"この予定の未送信の編集全体を破棄しますか？"_s;
+const QString discardMessage =
+    u"公開範囲だけでなく、タイトル・日時・メモなど同時に保存した未送信の変更も取り消します。Googleへの書き込みは行いません。"_s;
+
+QFont sizedFont(int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor primary(const QPalette &palette, float opacity)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(opacity);
+    return color;
+}
+
+QWidget *rule(QWidget *parent, int width, int height, float opacity)
+{
+    auto *line = new RoundedPanel(primary(parent->palette(), opacity), 0, parent);
+    line->setFixedSize(width, height);
+    return line;
+}
+
+QLabel *iconLabel(const QString &symbol, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(DorvikTheme::icon(symbol).pixmap(size, size));
+    return label;
+}
+
+QLabel *capsuleTitle(const QString &text, const DorvikThemeAccent &accent, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(u"eventEditorHeaderTitle"_s);
+    label->setFont(sizedFont(12, QFont::Medium));
+    const QColor start = accent.gradient.value(0, accent.color);
+    const QColor end = accent.gradient.value(1, start);
+    label->setStyleSheet(u"QLabel { color: white; padding: 5px 13px; border-radius: 11px;"
+                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                         " stop:0 %1, stop:1 %2); }"_s.arg(start.name(), end.name()));
+    return label;
+}
+
+QPushButton *plainButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setStyleSheet(u"QPushButton { text-align: left; padding: 2px 0; }"_s);
+    return button;
+}
+
+void tight(QBoxLayout *layout, int spacing)
+{
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+}
+
+// A 9 × 9 dot in a calendar's colour.
+QPixmap colorDot(const std::optional<QString> &hex)
+{
+    QPixmap dot(9, 9);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(HexColor::color(hex));
+    painter.drawEllipse(QRectF(0, 0, 9, 9));
+    return dot;
+}
+
+QPushButton *choiceButton(QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setFixedHeight(EventEditorSheet::calendarRowHeight - 4);
+    return button;
+}
+
+bool isWritable(const CalendarRecord &calendar)
+{
+    return calendar.accessRole() == u"owner" || calendar.accessRole() == u"writer";
+}
+
+} // namespace
+
+EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QWidget *parent)
+    : QDialog(parent), m_state(std::move(state)), m_opening(m_state), m_s(std::move(services))
+{
+    setObjectName(u"eventEditorSheet"_s);
+    setWindowTitle(m_state.existingEvent ? u"予定を編集"_s : u"予定"_s);
+    setFixedWidth(sheetWidth);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(16);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    buildHeader(layout);
+    buildTitle(layout);
+    buildRecurrenceNotice(layout);
+    buildDateSection(layout);
+    buildCalendarRow(layout);
+    buildStoredTimeZone(layout);
+    buildRepeatRow(layout);
+    if (m_state.existingEvent)
+        buildExistingGroup(layout);
+    buildMessages(layout);
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            child->setFixedWidth(sheetWidth - 2 * padding);
+    }
+    connect(&m_s.context, &ModelContext::changed, this, &EventEditorSheet::scheduleUpdate);
+    updateControls();
+}
+
+EventEditorSheet::~EventEditorSheet() = default;
+
+// --- Building ------------------------------------------------------------------------
+
+void EventEditorSheet::buildHeader(QVBoxLayout *layout)
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    tight(row, 6);
+    row->addWidget(
+        capsuleTitle(m_state.existingEvent ? u"予定を編集"_s : u"予定"_s, m_s.accent, header));
+    row->addStretch();
+    auto *close = new QToolButton(header);
+    close->setObjectName(u"eventEditorClose"_s);
+    close->setAutoRaise(true);
+    close->setIcon(DorvikTheme::icon(u"xmark"_s));
+    close->setIconSize(QSize(14, 14));
+    close->setAccessibleName(u"閉じる"_s);
+    close->setToolTip(u"閉じる"_s);
+    close->setFocusPolicy(Qt::NoFocus);
+    // Closing never saves and never asks.
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    row->addWidget(close);
+    layout->addWidget(header);
+}
+
+void EventEditorSheet::buildTitle(QVBoxLayout *layout)
+{
+    auto *box = new QWidget(this);
+    auto *column = new QVBoxLayout(box);
+    tight(column, 8);
+    m_title = new QLineEdit(m_state.visibleTitle(), box);
+    m_title->setObjectName(u"eventEditorTitle"_s);
+    m_title->setFrame(false);
+    m_title->setPlaceholderText(u"どんな予定ですか？"_s);
+    m_title->setFont(sizedFont(18, QFont::Medium));
+    m_title->setFixedHeight(30);
+    m_title->setAccessibleName(u"予定のタイトル"_s);
+    m_title->setCursorPosition(0);
+    CompositionKeyGuard::install(m_title);
+    connect(m_title, &QLineEdit::textChanged, this, &EventEditorSheet::setTitle);
+    column->addWidget(m_title);
+    column->addWidget(rule(box, sheetWidth - 2 * padding, 1, 0.12f));
+    layout->addWidget(box);
+}
+
+void EventEditorSheet::buildRecurrenceNotice(QVBoxLayout *layout)
+{
+    const auto &event = m_state.existingEvent;
+    if (!event)
+        return;
+    if (!m_state.recurrenceWasLoaded) {
+        addNotice(u"繰り返し情報を同期中です。同期後に開き直してください。"_s,
+                  u"eventEditorRecurrenceSyncing"_s, layout);
+        return;
+    }
+    if (!event->recurringEventID() && !event->recurrenceJSON())
+        return;
+    m_banner = new EventSeriesBanner(*event, this);
+    connect(m_banner, &EventSeriesBanner::seriesMetadataRequested, this,
+            &EventEditorSheet::openSeriesMetadata);
+    connect(m_banner, &EventSeriesBanner::seriesSplitRequested, this,
+            &EventEditorSheet::openSeriesSplit);
+    layout->addWidget(m_banner);
+}
+
+EventDateField *EventEditorSheet::addDateField(const QString &title, bool labelled, QWidget *parent)
+{
+    auto *field = new EventDateField(title, labelled, parent);
+    field->setObjectName(u"eventDateField"_s + (labelled ? u"Labelled"_s : QString()));
+    connect(field, &QAbstractButton::clicked, this, [this, title] { openDateField(title); });
+    connect(field, &EventDateField::hoverChanged, this, [this, title](bool hovered) {
+        if (hovered)
+            m_state.hoveredDateField = title;
+        else if (m_state.hoveredDateField == title)
+            m_state.hoveredDateField.reset();
+        scheduleUpdate();
+    });
+    m_dateFields.append(field);
+    return field;
+}
+
+void EventEditorSheet::buildDateSection(QVBoxLayout *layout)
+{
+    auto *section = new QWidget(this);
+    section->setObjectName(u"eventEditorDateSection"_s);
+    auto *column = new QVBoxLayout(section);
+    tight(column, 6);
+    m_dateTitle = DorvikTheme::plainLabel(QString(), DorvikTheme::TextStyle::body, true, section);
+    m_dateTitle->setFont(sizedFont(12));
+    column->addWidget(m_dateTitle);
+    m_dateRow = new RoundedPanel(primary(palette(), 0.025f), 12, section);
+    m_dateRow->setObjectName(u"eventEditorDateRow"_s);
+    auto *stack = new QVBoxLayout(m_dateRow);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_allDayRow = buildAllDayRow(m_dateRow);
+    m_timedRow = buildTimedRow(m_dateRow);
+    stack->addWidget(m_allDayRow);
+    stack->addWidget(m_timedRow);
+    column->addWidget(m_dateRow);
+
+    auto *footer = new QWidget(section);
+    auto *footerRow = new QHBoxLayout(footer);
+    tight(footerRow, 8);
+    m_footerEnd = new QWidget(footer);
+    m_footerEnd->setObjectName(u"eventEditorFooterEnd"_s);
+    auto *endRow = new QHBoxLayout(m_footerEnd);
+    tight(endRow, 8);
+    endRow->addWidget(DorvikTheme::plainLabel(EventEditorState::endFieldTitle,
+                                              DorvikTheme::TextStyle::caption, true, m_footerEnd));
+    EventDateField *footerField = addDateField(EventEditorState::endFieldTitle, false, m_footerEnd);
+    footerField->setObjectName(u"eventDateFieldFooterEnd"_s);
+    footerField->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    endRow->addWidget(footerField);
+    footerRow->addWidget(m_footerEnd);
+    footerRow->addStretch();
+    m_duration = DorvikTheme::plainLabel(QString(), DorvikTheme::TextStyle::caption, true, footer);
+    m_duration->setObjectName(u"eventEditorDuration"_s);
+    m_duration->setWordWrap(false);
+    footerRow->addWidget(m_duration);
+    column->addWidget(footer);
+    layout->addWidget(section);
+}
+
+QWidget *EventEditorSheet::buildAllDayRow(QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 10, 12, 10);
+    line->setSpacing(8);
+    line->addWidget(addDateField(EventEditorState::startFieldTitle, true, row), 1);
+    line->addWidget(rule(row, 1, 28, 0.08f));
+    line->addWidget(iconLabel(u"arrow.right"_s, 14, row));
+    line->addWidget(addDateField(EventEditorState::endFieldTitle, true, row), 1);
+    return row;
+}
+
+QWidget *EventEditorSheet::buildTimedRow(QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 12, 6);
+    line->setSpacing(8);
+    line->addWidget(addDateField(EventEditorState::startFieldTitle, false, row), 1);
+    line->addWidget(rule(row, 1, 18, 0.08f));
+    const QString zone = QString::fromUtf8(m_state.seriesCalendar().id());
+    m_startTime = new EventTimeInput(m_state.start, true, zone, this, row);
+    m_startTime->setObjectName(u"eventStartTime"_s);
+    m_startTime->setAccessibleName(u"開始時刻"_s);
+    m_endTime = new EventTimeInput(m_state.end, true, zone, this, row);
+    m_endTime->setObjectName(u"eventEndTime"_s);
+    m_endTime->setAccessibleName(u"終了時刻"_s);
+    for (EventTimeInput *input : {m_startTime, m_endTime})
+        CompositionKeyGuard::install(input);
+    connect(m_startTime, &EventTimeInput::dateEdited, this, &EventEditorSheet::setStart);
+    connect(m_endTime, &EventTimeInput::dateEdited, this, &EventEditorSheet::setEnd);
+    connect(m_startTime, &EventTimeInput::validityChanged, this, [this](bool valid) {
+        m_state.startTimeIsValid = valid;
+        scheduleUpdate();
+    });
+    connect(m_endTime, &EventTimeInput::validityChanged, this, [this](bool valid) {
+        m_state.endTimeIsValid = valid;
+        scheduleUpdate();
+    });
+    line->addWidget(m_startTime);
+    line->addWidget(iconLabel(u"arrow.right"_s, 12, row));
+    line->addWidget(m_endTime);
+    return row;
+}
+
+void EventEditorSheet::buildCalendarRow(QVBoxLayout *layout)
+{
+    auto *box = new QWidget(this);
+    auto *row = new QHBoxLayout(box);
+    tight(row, 8);
+    m_allDay = new QCheckBox(u"終日"_s, box);
+    m_allDay->setObjectName(u"eventEditorAllDay"_s);
+    m_allDay->setChecked(m_state.isAllDay);
+    connect(m_allDay, &QCheckBox::toggled, this, &EventEditorSheet::setAllDay);
+    row->addWidget(m_allDay);
+    row->addStretch();
+    m_calendarButton = new QPushButton(box);
+    m_calendarButton->setObjectName(u"eventEditorCalendarButton"_s);
+    m_calendarButton->setFlat(true);
+    m_calendarButton->setAutoDefault(false);
+    m_calendarButton->setAccessibleName(u"書き込み先"_s);
+    m_calendarButton->setLayoutDirection(Qt::LeftToRight);
+    connect(m_calendarButton, &QPushButton::clicked, this,
+            &EventEditorSheet::openCalendarDestination);
+    row->addWidget(m_calendarButton);
+    layout->addWidget(box);
+}
+
+void EventEditorSheet::buildStoredTimeZone(QVBoxLayout *layout)
+{
+    if (!m_state.existingEvent)
+        return;
+    m_storedTimeZoneButton = plainButton(u"保存タイムゾーンの変更結果を確認してください…"_s,
+                                         u"eventEditorStoredTimeZoneButton"_s, this);
+    m_storedTimeZoneButton->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
+    QPalette orange = m_storedTimeZoneButton->palette();
+    orange.setColor(QPalette::ButtonText, DorvikPalette::warningOrange());
+    m_storedTimeZoneButton->setPalette(orange);
+    connect(m_storedTimeZoneButton, &QPushButton::clicked, this,
+            &EventEditorSheet::openStoredTimeZones);
+    layout->addWidget(m_storedTimeZoneButton);
+}
+
+void EventEditorSheet::buildRepeatRow(QVBoxLayout *layout)
+{
+    if (m_state.existingEvent || !m_state.saveSeries)
+        return;
+    m_repeatButton = plainButton(QString(), u"eventEditorRepeatButton"_s, this);
+    m_repeatButton->setIcon(DorvikTheme::icon(u"repeat"_s));
+    m_repeatButton->setFont(sizedFont(12));
+    DorvikTheme::makeSecondary(*m_repeatButton);
+    connect(m_repeatButton, &QPushButton::clicked, this, &EventEditorSheet::openSeriesSettings);
+    layout->addWidget(m_repeatButton);
+}
+
+void EventEditorSheet::buildExistingGroup(QVBoxLayout *layout)
+{
+    m_accessReview = new QWidget(this);
+    m_accessReview->setObjectName(u"eventEditorAccessReview"_s);
+    auto *column = new QVBoxLayout(m_accessReview);
+    tight(column, 6);
+    auto *message = DorvikTheme::plainLabel(
+        u"Google側の状態を確認できないため、公開範囲・空き時間を含む編集を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s,
+        DorvikTheme::TextStyle::caption, true, m_accessReview);
+    message->setObjectName(u"eventEditorAccessReviewNotice"_s);
+    column->addWidget(message);
+    m_discardButton = plainButton(u"停止中の編集全体を取り消す…"_s,
+                                  u"eventEditorDiscardAccessReview"_s, m_accessReview);
+    connect(m_discardButton, &QPushButton::clicked, this,
+            &EventEditorSheet::askToDiscardAccessReview);
+    column->addWidget(m_discardButton, 0, Qt::AlignLeft);
+    layout->addWidget(m_accessReview);
+    m_noticeOrder.append(message);
+    m_unsavedNotice = addNotice(u"移動する前に、編集中の内容を保存してください。"_s,
+                                u"eventEditorUnsavedNotice"_s, layout);
+    m_moveNotice = addNotice(u"移動結果を確認するまで、この予定の編集・削除は停止しています。"_s,
+                             u"eventEditorMoveNotice"_s, layout);
+    m_seriesNotice = addNotice(
+        u"シリーズ全体操作の結果を先に確認してください。画面を閉じると上部に結果確認が表示されます。"_s,
+        u"eventEditorSeriesNotice"_s, layout);
+}
+
+void EventEditorSheet::buildMessages(QVBoxLayout *layout)
+{
+    // The load flags are those of the opening: reopening shows the synced event.
+    if (!m_state.optionsWereLoaded)
+        addNotice(
+            u"色・通知を同期中です。変更する場合は同期後に開き直してください。未変更の設定は保持します。"_s,
+            u"eventEditorOptionsSyncing"_s, layout);
+    if (!m_state.detailsWereLoaded)
+        addNotice(u"既存のメモ・場所を同期中です。一度閉じ、同期後に開き直してください。"_s,
+                  u"eventEditorDetailsSyncing"_s, layout);
+    m_validation = addNotice(QString(), u"eventEditorValidation"_s, layout);
+    QPalette red = m_validation->palette();
+    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
+    m_validation->setPalette(red);
+}
+
+QLabel *EventEditorSheet::addNotice(const QString &text, const QString &name, QVBoxLayout *layout)
+{
+    QLabel *label = DorvikTheme::plainLabel(text, DorvikTheme::TextStyle::caption, true, this);
+    label->setObjectName(name);
+    layout->addWidget(label);
+    m_noticeOrder.append(label);
+    return label;
+}
+
+// --- State ---------------------------------------------------------------------------
+
+EventEditorPending::Rows EventEditorSheet::pendingRows() const
+{
+    try {
+        return m_s.context.fetch<PendingCalendarMutation>();
+    } catch (...) {
+        // Unreadable rows lock the series buttons through their own test.
+        return {};
+    }
+}
+
+EventEditorPending EventEditorSheet::pending() const
+{
+    return EventEditorPending(m_state.existingEvent, pendingRows());
+}
+
+bool EventEditorSheet::hasUnsavedChanges() const
+{
+    return EventEditorChanges::hasUnsavedChanges(m_state);
+}
+
+bool EventEditorSheet::formEqualsOpening() const
+{
+    const EventEditorState &a = m_state;
+    const EventEditorState &b = m_opening;
+    return a.visibleTitle() == b.visibleTitle() && a.notes == b.notes && a.location == b.location &&
+           a.start == b.start && a.end == b.end && a.isAllDay == b.isAllDay &&
+           a.selectedCalendarID == b.selectedCalendarID && a.selectedColorID == b.selectedColorID &&
+           a.reminders == b.reminders && a.access == b.access && a.repeats == b.repeats &&
+           a.seriesTimeZoneID == b.seriesTimeZoneID && a.startTimeIsValid == b.startTimeIsValid &&
+           a.endTimeIsValid == b.endTimeIsValid;
+}
+
+QStringList EventEditorSheet::notices() const
+{
+    QStringList texts;
+    for (const QLabel *label : m_noticeOrder) {
+        if (label->isVisibleTo(this))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+void EventEditorSheet::scheduleUpdate()
+{
+    if (m_updateQueued)
+        return;
+    m_updateQueued = true;
+    QMetaObject::invokeMethod(this, &EventEditorSheet::refresh, Qt::QueuedConnection);
+}
+
+void EventEditorSheet::refresh()
+{
+    m_updateQueued = false;
+    updateControls();
+}
+
+void EventEditorSheet::updateControls()
+{
+    const EventEditorPending pending = this->pending();
+    updateDates();
+    updateCalendarButton(pending);
+    if (m_storedTimeZoneButton)
+        m_storedTimeZoneButton->setVisible(!m_state.isAllDay && pending.hasPendingTimeZoneChange());
+    if (m_repeatButton) {
+        const QString summary = EventRepeatSummary::text(m_state);
+        m_repeatButton->setText(summary);
+        m_repeatButton->setAccessibleName(u"繰り返し設定: "_s + summary);
+    }
+    if (m_banner && m_state.existingEvent)
+        m_banner->setLocks(hasUnsavedChanges(), CalendarRecordOperations::hasPendingMutation(
+                                                    *m_state.existingEvent, m_s.context));
+    updateNotices(pending);
+}
+
+void EventEditorSheet::updateDates()
+{
+    const QTimeZone zone = m_state.seriesCalendar();
+    m_dateTitle->setText(m_state.isAllDay ? u"日程"_s : u"日時"_s);
+    m_allDayRow->setVisible(m_state.isAllDay);
+    m_timedRow->setVisible(!m_state.isAllDay);
+    for (EventDateField *field : std::as_const(m_dateFields)) {
+        const QDateTime &date =
+            field->title() == EventEditorState::endFieldTitle ? m_state.end : m_state.start;
+        field->setDateText(EventEditorDates::dateLabel(date, false, zone),
+                           EventEditorDates::dateLabel(date, true, zone));
+        field->setHighlight(m_state.hoveredDateField == field->title(),
+                            m_state.activeDateField == field->title(), m_s.accent.color);
+    }
+    m_startTime->setDate(m_state.start);
+    m_endTime->setDate(m_state.end);
+    m_footerEnd->setVisible(!m_state.isAllDay && LocalTimeResolver::dateIn(m_state.start, zone) !=
+                                                     LocalTimeResolver::dateIn(m_state.end, zone));
+    m_duration->setText(EventEditorDates::durationText(m_state));
+}
+
+bool EventEditorSheet::isCalendarButtonEnabled(const EventEditorPending &pending) const
+{
+    if (!m_state.existingEvent)
+        return true;
+    if (pending.hasPendingTimeZoneChange() || pending.hasPendingSeriesOperation())
+        return false;
+    // A pending move stays reachable: its sheet checks the result.
+    if (pending.hasPendingMove())
+        return true;
+    return !hasUnsavedChanges();
+}
+
+void EventEditorSheet::updateCalendarButton(const EventEditorPending &pending)
+{
+    std::shared_ptr<CalendarRecord> selected;
+    for (const auto &calendar : m_state.calendars) {
+        if (calendar->remoteID() == m_state.selectedCalendarID) {
+            selected = calendar;
+            break;
+        }
+    }
+    QString title = selected ? selected->title() : u"書き込み先"_s;
+    m_calendarButton->setIcon(QIcon(colorDot(selected ? selected->colorHex() : std::nullopt)));
+    m_calendarButton->setIconSize(QSize(9, 9));
+    const QFontMetrics metrics(m_calendarButton->font());
+    m_calendarButton->setText(
+        metrics.elidedText(title.replace(u'&', u"&&"_s), Qt::ElideRight, 200) + u"  ⌄"_s);
+    m_calendarButton->setEnabled(isCalendarButtonEnabled(pending));
+    if (!m_state.existingEvent)
+        m_calendarButton->setToolTip(u"この予定の保存先を選択。既定設定は変更しません"_s);
+    else if (hasUnsavedChanges())
+        m_calendarButton->setToolTip(u"編集中の内容を保存してから、カレンダーを移動できます"_s);
+    else
+        m_calendarButton->setToolTip(u"別のカレンダーへの移動画面を開きます"_s);
+}
+
+void EventEditorSheet::updateNotices(const EventEditorPending &pending)
+{
+    const bool unsaved = hasUnsavedChanges();
+    if (m_accessReview) {
+        m_accessReview->setVisible(pending.hasPendingAccessReview());
+        m_discardButton->setEnabled(!unsaved);
+        m_unsavedNotice->setVisible(unsaved);
+        m_moveNotice->setVisible(pending.hasPendingMove());
+        m_seriesNotice->setVisible(pending.hasPendingSeriesOperation());
+    }
+    m_validation->setVisible(m_state.validationMessage.has_value());
+    m_validation->setText(m_state.validationMessage.value_or(QString()));
+}
+
+// --- Focus and keys ----------------------------------------------------------------------
+
+void EventEditorSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const bool focus =
+        !m_state.creationKind || m_state.creationKind->get() == QuickCaptureKind::event;
+    m_state.titleIsFocused = focus;
+    if (focus)
+        focusTitle();
+}
+
+void EventEditorSheet::focusTitle()
+{
+    m_title->setFocus(Qt::OtherFocusReason);
+    // After the dialog's own first focus, which selects the whole title: a
+    // long title shows from its start, and a first key does not replace it.
+    QTimer::singleShot(0, this, [view = QPointer<EventEditorSheet>(this)] {
+        if (!view)
+            return;
+        view->m_title->deselect();
+        view->m_title->setCursorPosition(0);
+    });
+}
+
+bool EventEditorSheet::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        refocusTitle();
+    return QDialog::event(event);
+}
+
+void EventEditorSheet::refocusTitle()
+{
+    if ((m_state.creationKind && m_state.creationKind->get() == QuickCaptureKind::task) ||
+        m_state.showingStoredTimeZones)
+        return;
+    m_state.titleIsFocused = false;
+    // Deferred one turn: the window's own focus restore runs first.
+    QTimer::singleShot(0, this, [view = QPointer<EventEditorSheet>(this)] {
+        if (!view || view->m_state.showingStoredTimeZones)
+            return;
+        view->m_state.titleIsFocused = true;
+        view->m_title->setFocus(Qt::ActiveWindowFocusReason);
+    });
+}
+
+void EventEditorSheet::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // Escape would drop typed input; only an untouched form closes on it.
+        if (formEqualsOpening())
+            reject();
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Nothing here saves on Return, and no button is the default.
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+// --- Actions ---------------------------------------------------------------------------
+
+void EventEditorSheet::setTitle(const QString &title)
+{
+    if (m_state.sharedTitle)
+        m_state.sharedTitle->set(title);
+    else
+        m_state.title = title;
+    if (m_title->text() != title)
+        m_title->setText(title);
+    scheduleUpdate();
+}
+
+void EventEditorSheet::setAllDay(bool isAllDay)
+{
+    m_state.isAllDay = isAllDay;
+    if (m_allDay->isChecked() != isAllDay)
+        m_allDay->setChecked(isAllDay);
+    scheduleUpdate();
+}
+
+void EventEditorSheet::setStart(const QDateTime &start)
+{
+    EventEditorDates::setStart(m_state, start);
+    scheduleUpdate();
+}
+
+void EventEditorSheet::setEnd(const QDateTime &end)
+{
+    EventEditorDates::setEnd(m_state, end);
+    scheduleUpdate();
+}
+
+void EventEditorSheet::openDateField(const QString &title)
+{
+    m_state.datePickerSelection = title == EventEditorState::endFieldTitle ? 1 : 0;
+    m_state.activeDateField = title;
+    delete m_datePopup;
+    m_datePopup = new EventEditorPopup(this);
+    m_datePopup->setObjectName(u"eventDatePopup"_s);
+    auto *column = new QVBoxLayout(m_datePopup);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    if (!m_state.isAllDay) {
+        auto *segments = new QWidget(m_datePopup);
+        segments->setAccessibleName(u"変更する日付"_s);
+        auto *row = new QHBoxLayout(segments);
+        row->setContentsMargins(16, 12, 16, 0);
+        row->setSpacing(0);
+        auto *group = new QButtonGroup(segments);
+        group->setObjectName(u"eventDatePickerSegments"_s);
+        for (const auto &[id, text] : {std::pair{0, EventEditorState::startFieldTitle},
+                                       std::pair{1, EventEditorState::endFieldTitle}}) {
+            auto *segment = new QToolButton(segments);
+            segment->setText(text);
+            segment->setCheckable(true);
+            segment->setChecked(id == m_state.datePickerSelection);
+            segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            group->addButton(segment, id);
+            row->addWidget(segment);
+        }
+        connect(group, &QButtonGroup::idClicked, this, &EventEditorSheet::setDatePickerSelection);
+        column->addWidget(segments);
+    }
+    m_datePopup->setProperty("calendarSlot", column->count());
+    setDatePickerSelection(m_state.datePickerSelection);
+    connect(m_datePopup, &EventEditorPopup::closed, this, [this, title] {
+        if (m_state.activeDateField == title)
+            m_state.activeDateField.reset();
+        scheduleUpdate();
+    });
+    EventDateField *anchor = nullptr;
+    for (EventDateField *field : std::as_const(m_dateFields)) {
+        if (field->title() == title && field->isVisibleTo(this))
+            anchor = field;
+    }
+    if (anchor && isVisible())
+        m_datePopup->showUnder(*anchor);
+    scheduleUpdate();
+}
+
+void EventEditorSheet::setDatePickerSelection(int selection)
+{
+    m_state.datePickerSelection = selection;
+    if (!m_datePopup)
+        return;
+    // The grid starts at the month of the date it edits.
+    delete datePicker();
+    const QDateTime &edited = selection != 0 ? m_state.end : m_state.start;
+    const QDate day = LocalTimeResolver::dateIn(edited, m_state.seriesCalendar());
+    auto *picker = new EventDateCalendar(
+        day, [this](const QDate &picked) { pickDay(picked); }, day,
+        QLocale::system().firstDayOfWeek(), m_datePopup);
+    static_cast<QVBoxLayout *>(m_datePopup->layout())->addWidget(picker);
+    m_datePopup->adjustSize();
+}
+
+EventDateCalendar *EventEditorSheet::datePicker() const
+{
+    return m_datePopup ? m_datePopup->findChild<EventDateCalendar *>() : nullptr;
+}
+
+void EventEditorSheet::pickDay(const QDate &day)
+{
+    if (EventEditorDates::applyPickedDay(m_state, day))
+        closeDatePopup();
+    scheduleUpdate();
+}
+
+void EventEditorSheet::closeDatePopup()
+{
+    if (m_datePopup)
+        m_datePopup->close();
+}
+
+void EventEditorSheet::openCalendarDestination()
+{
+    if (m_state.existingEvent) {
+        // The move sheet comes with the operation sheets.
+        m_state.showingMove = true;
+        return;
+    }
+    m_state.showingCalendarChoices = true;
+    delete m_calendarPopup;
+    m_calendarPopup = new EventEditorPopup(this);
+    m_calendarPopup->setObjectName(u"eventCalendarChoices"_s);
+    auto *outer = new QVBoxLayout(m_calendarPopup);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(m_calendarPopup);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget(scroll);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    int count = 0;
+    for (const auto &calendar : m_state.calendars) {
+        if (!isWritable(*calendar))
+            continue;
+        ++count;
+        column->addWidget(calendarChoiceRow(*calendar, list));
+    }
+    column->addStretch();
+    scroll->setWidget(list);
+    outer->addWidget(scroll);
+    m_calendarPopup->setFixedSize(
+        calendarChoicesWidth, std::min(calendarRowHeight * count + 16, calendarChoicesMaxHeight));
+    connect(m_calendarPopup, &EventEditorPopup::closed, this, [this] {
+        m_state.showingCalendarChoices = false;
+        scheduleUpdate();
+    });
+    if (isVisible())
+        m_calendarPopup->showUnder(*m_calendarButton);
+}
+
+QWidget *EventEditorSheet::calendarChoiceRow(const CalendarRecord &calendar, QWidget *parent)
+{
+    QPushButton *row = choiceButton(parent);
+    row->setObjectName(u"eventCalendarChoice"_s);
+    row->setProperty("calendarID", calendar.remoteID());
+    row->setAccessibleName(calendar.title());
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 0, 8, 0);
+    line->setSpacing(8);
+    auto *dot = new QLabel(row);
+    dot->setPixmap(colorDot(calendar.colorHex()));
+    line->addWidget(dot);
+    auto *title = new QLabel(row);
+    title->setObjectName(u"eventCalendarChoiceTitle"_s);
+    DorvikTheme::setOneLineText(*title, calendar.title(), calendarChoicesWidth - 80);
+    line->addWidget(title);
+    line->addStretch();
+    if (calendar.remoteID() == m_state.selectedCalendarID) {
+        QLabel *check = iconLabel(u"checkmark"_s, 12, row);
+        check->setObjectName(u"eventCalendarChoiceCheck"_s);
+        line->addWidget(check);
+    }
+    connect(row, &QPushButton::clicked, this,
+            [this, id = calendar.remoteID()] { chooseCalendar(id); });
+    return row;
+}
+
+void EventEditorSheet::chooseCalendar(const QString &calendarID)
+{
+    m_state.selectedCalendarID = calendarID;
+    m_state.showingCalendarChoices = false;
+    if (m_calendarPopup)
+        m_calendarPopup->close();
+    scheduleUpdate();
+}
+
+void EventEditorSheet::openSeriesSettings()
+{
+    m_state.showingSeriesSettings = true;
+    delete m_seriesPopup;
+    m_seriesPopup = new EventEditorPopup(this);
+    m_seriesPopup->setObjectName(u"eventSeriesSettings"_s);
+    m_seriesPopup->setFixedWidth(seriesSettingsWidth);
+    auto *column = new QVBoxLayout(m_seriesPopup);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto *heading = DorvikTheme::plainLabel(u"繰り返し設定"_s, DorvikTheme::TextStyle::headline,
+                                            false, m_seriesPopup);
+    column->addWidget(heading);
+    connect(m_seriesPopup, &EventEditorPopup::closed, this, [this] {
+        m_state.showingSeriesSettings = false;
+        scheduleUpdate();
+    });
+    if (isVisible())
+        m_seriesPopup->showUnder(*m_repeatButton);
+}
+
+// The sheets these request come with the operation sheets.
+void EventEditorSheet::openStoredTimeZones()
+{
+    m_state.showingStoredTimeZones = true;
+}
+
+void EventEditorSheet::openSeriesMetadata()
+{
+    m_state.showingSeriesMetadata = true;
+}
+
+void EventEditorSheet::openSeriesSplit()
+{
+    m_state.showingSeriesSplit = true;
+}
+
+void EventEditorSheet::askToDiscardAccessReview()
+{
+    m_state.confirmsAccessDiscard = true;
+    delete m_discardBox;
+    m_discardBox = new QMessageBox(this);
+    m_discardBox->setObjectName(u"eventEditorDiscardQuestion"_s);
+    m_discardBox->setTextFormat(Qt::PlainText);
+    m_discardBox->setText(discardTitle);
+    m_discardBox->setInformativeText(discardMessage);
+    m_discardBox->setIcon(QMessageBox::Warning);
+    m_discardBox->addButton(u"入力を残す"_s, QMessageBox::RejectRole);
+    QPushButton *discard =
+        m_discardBox->addButton(u"未送信の編集を破棄"_s, QMessageBox::DestructiveRole);
+    connect(discard, &QPushButton::clicked, this, &EventEditorSheet::discardAccessReview);
+    connect(m_discardBox, &QDialog::finished, this, [this] {
+        m_state.confirmsAccessDiscard = false;
+        m_discardBox->deleteLater();
+    });
+    m_discardBox->open();
+}
+
+void EventEditorSheet::discardAccessReview()
+{
+    if (!m_s.discardAccessReview || !m_s.discardAccessReview())
+        return;
+    if (m_state.didMove)
+        m_state.didMove();
+    accept();
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "ui/events/EventEditorPending.h"
+#include "ui/events/EventEditorState.h"
+#include "ui/window/base/DorvikThemeAccent.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <functional>
+
+class CalendarRecord;
+class EventDateCalendar;
+class EventDateField;
+#include "ui/events/EventEditorPopup.h"
+class EventSeriesBanner;
+class EventTimeInput;
+class ModelContext;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+// The form in which one event is edited: title, days and times, the
+// all-day switch, the calendar, the series banner and the notices that say
+// what is locked and why. It writes nothing: its values leave only through
+// the presenter's closures, and what other screens change reaches it
+// through the cache. Locks and notices follow the cache and the form once
+// per turn of the event loop.
+//
+// The context must outlive the sheet.
+class EventEditorSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int sheetWidth = 390;
+    static constexpr int padding = 20;
+    static constexpr int calendarRowHeight = 36;
+    static constexpr int calendarChoicesWidth = 240;
+    static constexpr int calendarChoicesMaxHeight = 280;
+    static constexpr int seriesSettingsWidth = 320;
+
+    struct Services
+    {
+        const ModelContext &context;
+        // Drops the event's stopped access change with its unsent edits;
+        // whether it did.
+        std::function<bool()> discardAccessReview;
+        DorvikThemeAccent accent = DorvikThemeAccent::standard();
+    };
+
+    EventEditorSheet(EventEditorState state, Services services, QWidget *parent = nullptr);
+    ~EventEditorSheet() override;
+
+    const EventEditorState &state() const { return m_state; }
+    bool hasUnsavedChanges() const;
+    // The pending tests over the rows as the cache holds them now.
+    EventEditorPending pending() const;
+    // Whether nothing was edited since the form opened.
+    bool formEqualsOpening() const;
+    // The notices shown, in their order.
+    QStringList notices() const;
+    // Applies everything changed this turn now instead of at its end.
+    void refresh();
+
+    // What the controls do, for the controls and for tests.
+    void setTitle(const QString &title);
+    void setAllDay(bool isAllDay);
+    void setStart(const QDateTime &start);
+    void setEnd(const QDateTime &end);
+    void openDateField(const QString &title);
+    void setDatePickerSelection(int selection);
+    void pickDay(const QDate &day);
+    void openCalendarDestination();
+    void chooseCalendar(const QString &calendarID);
+    void openSeriesSettings();
+    void openStoredTimeZones();
+    void openSeriesMetadata();
+    void openSeriesSplit();
+    void askToDiscardAccessReview();
+    void discardAccessReview();
+
+    // The popovers and the question, while open.
+    EventEditorPopup *datePopup() const { return m_datePopup; }
+    EventDateCalendar *datePicker() const;
+    EventEditorPopup *calendarChoices() const { return m_calendarPopup; }
+    EventEditorPopup *seriesSettings() const { return m_seriesPopup; }
+    QMessageBox *discardQuestion() const { return m_discardBox; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildHeader(QVBoxLayout *layout);
+    void buildTitle(QVBoxLayout *layout);
+    void buildRecurrenceNotice(QVBoxLayout *layout);
+    void buildDateSection(QVBoxLayout *layout);
+    QWidget *buildAllDayRow(QWidget *parent);
+    QWidget *buildTimedRow(QWidget *parent);
+    void buildCalendarRow(QVBoxLayout *layout);
+    void buildStoredTimeZone(QVBoxLayout *layout);
+    void buildRepeatRow(QVBoxLayout *layout);
+    void buildExistingGroup(QVBoxLayout *layout);
+    void buildMessages(QVBoxLayout *layout);
+    EventDateField *addDateField(const QString &title, bool labelled, QWidget *parent);
+    QWidget *calendarChoiceRow(const CalendarRecord &calendar, QWidget *parent);
+    QLabel *addNotice(const QString &text, const QString &name, QVBoxLayout *layout);
+
+    void scheduleUpdate();
+    void updateControls();
+    void updateDates();
+    void updateCalendarButton(const EventEditorPending &pending);
+    void updateNotices(const EventEditorPending &pending);
+    void focusTitle();
+    void refocusTitle();
+    void closeDatePopup();
+    bool isCalendarButtonEnabled(const EventEditorPending &pending) const;
+    EventEditorPending::Rows pendingRows() const;
+
+    EventEditorState m_state;
+    const EventEditorState m_opening;
+    Services m_s;
+    bool m_updateQueued = false;
+
+    QLineEdit *m_title = nullptr;
+    QLabel *m_dateTitle = nullptr;
+    QWidget *m_dateRow = nullptr;
+    QWidget *m_allDayRow = nullptr;
+    QWidget *m_timedRow = nullptr;
+    QList<EventDateField *> m_dateFields;
+    EventTimeInput *m_startTime = nullptr;
+    EventTimeInput *m_endTime = nullptr;
+    QWidget *m_footerEnd = nullptr;
+    QLabel *m_duration = nullptr;
+    QCheckBox *m_allDay = nullptr;
+    QPushButton *m_calendarButton = nullptr;
+    QPushButton *m_storedTimeZoneButton = nullptr;
+    QPushButton *m_repeatButton = nullptr;
+    EventSeriesBanner *m_banner = nullptr;
+    QWidget *m_accessReview = nullptr;
+    QPushButton *m_discardButton = nullptr;
+    QLabel *m_unsavedNotice = nullptr;
+    QLabel *m_moveNotice = nullptr;
+    QLabel *m_seriesNotice = nullptr;
+    QLabel *m_validation = nullptr;
+    QList<QLabel *> m_noticeOrder;
+
+    QPointer<EventEditorPopup> m_datePopup;
+    QPointer<EventEditorPopup> m_calendarPopup;
+    QPointer<EventEditorPopup> m_seriesPopup;
+    QPointer<QMessageBox> m_discardBox;
+};

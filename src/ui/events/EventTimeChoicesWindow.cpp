@@ -1,0 +1,94 @@
+#include "ui/events/EventTimeChoicesWindow.h"
+
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QColor primary(const QPalette &palette, float opacity)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(opacity);
+    return color;
+}
+
+} // namespace
+
+EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, QWidget *host)
+    : QListView(host), m_model(new QStandardItemModel(this)),
+      m_highlighted(std::clamp(highlighted, 0, choiceCount - 1))
+{
+    setObjectName(u"eventTimeChoices"_s);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
+    font.setPixelSize(14);
+    font.setStyleHint(QFont::Monospace);
+    setFont(font);
+    const QColor border = primary(palette(), 0.10f);
+    setStyleSheet(u"QListView { background: %1; border: 1px solid rgba(%2, %3, %4, %5);"
+                  " border-radius: 8px; padding: %6px 0; }"
+                  " QListView::item { padding-left: 12px; color: %7; }"_s
+                      .arg(palette().color(QPalette::Base).name())
+                      .arg(border.red())
+                      .arg(border.green())
+                      .arg(border.blue())
+                      .arg(border.alpha())
+                      .arg(gap)
+                      .arg(palette().color(QPalette::Text).name()));
+    for (int index = 0; index < choiceCount; ++index) {
+        auto *item = new QStandardItem(label(index));
+        item->setSizeHint(QSize(panelWidth, rowHeight));
+        if (index == m_highlighted)
+            item->setBackground(primary(palette(), 0.055f));
+        m_model->appendRow(item);
+    }
+    setModel(m_model);
+    setFixedSize(panelWidth, panelHeight);
+    connect(this, &QListView::clicked, this,
+            [this](const QModelIndex &index) { Q_EMIT chosen(index.row()); });
+    verticalScrollBar()->setValue(topRow() * rowHeight);
+    scrollTo(m_model->index(topRow(), 0), QAbstractItemView::PositionAtTop);
+}
+
+QString EventTimeChoicesWindow::label(int index)
+{
+    return QString::asprintf("%02d:%02d", index / 4, (index % 4) * 15);
+}
+
+int EventTimeChoicesWindow::topRow() const
+{
+    return std::max(m_highlighted - 2, 0);
+}
+
+QRect EventTimeChoicesWindow::placement(const QRect &anchor, const QRect &area)
+{
+    const int left = std::min(anchor.left(), area.right() + 1 - panelWidth);
+    const int below = anchor.bottom() + 1 + gap;
+    const int above = anchor.top() - gap - panelHeight;
+    int top = below;
+    if (below + panelHeight > area.bottom() + 1) {
+        top = above;
+        // Inside the editor nothing shows beyond its edges: where neither
+        // side has room, the list keeps to the roomier one, within the area.
+        if (above < area.top())
+            top = area.bottom() + 1 - below >= anchor.top() - gap - area.top()
+                      ? area.bottom() + 1 - panelHeight
+                      : area.top();
+    }
+    return QRect(left, top, panelWidth, panelHeight);
+}
+
+void EventTimeChoicesWindow::placeAt(const QRect &anchor)
+{
+    setGeometry(placement(anchor, parentWidget()->rect()));
+    raise();
+}

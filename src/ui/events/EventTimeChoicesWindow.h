@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QListView>
+
+class QStandardItemModel;
+
+// The 96 quarter hours under a typed time field. It lives inside the
+// editor's window, raised above the form, and never takes the focus, so the
+// field keeps the keyboard while a row is clicked. Each showing is a new
+// list, scrolled so that the current quarter hour is the third row.
+class EventTimeChoicesWindow : public QListView
+{
+    Q_OBJECT
+
+public:
+    static constexpr int choiceCount = 96;
+    static constexpr int panelWidth = 112;
+    static constexpr int panelHeight = 148;
+    static constexpr int rowHeight = 28;
+    static constexpr int gap = 4;
+
+    // `highlighted`: the quarter hour that holds the field's time, 0 to 95.
+    EventTimeChoicesWindow(int highlighted, QWidget *host);
+
+    // "HH:mm" of choice `index`: 00:00, 00:15 ... 23:45.
+    static QString label(int index);
+    int highlightedRow() const { return m_highlighted; }
+    int topRow() const;
+
+    // Where the list goes for a field at `anchor` in a host whose visible
+    // part is `area` (both in the host's coordinates): below the field, or
+    // above it when there is no room below, and inside the area where
+    // neither side has room; moved left only as far as the right edge needs.
+    static QRect placement(const QRect &anchor, const QRect &area);
+    void placeAt(const QRect &anchor);
+
+Q_SIGNALS:
+    void chosen(int index);
+
+private:
+    QStandardItemModel *m_model = nullptr;
+    int m_highlighted = 0;
+};

@@ -1,0 +1,188 @@
+#include "ui/events/EventTimeInput.h"
+
+#include "model/EventTimeZone.h"
+#include "model/TimeText.h"
+#include "ui/events/EventTimeChoicesWindow.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QKeyEvent>
+
+using namespace Qt::Literals::StringLiterals;
+
+EventTimeInput::EventTimeInput(const QDateTime &date, bool integrated, const QString &timeZoneID,
+                               QWidget *choicesHost, QWidget *parent)
+    : QLineEdit(parent), m_date(date), m_timeZoneID(timeZoneID), m_choicesHost(choicesHost)
+{
+    setPlaceholderText(u"HH:mm"_s);
+    QFont digits = DorvikTheme::font(DorvikTheme::TextStyle::body);
+    digits.setPixelSize(14);
+    setFont(digits);
+    setFixedSize(integrated ? integratedWidth : standaloneWidth, fieldHeight);
+    setTextMargins(integrated ? 0 : 4, 0, 0, 0);
+    setFrame(!integrated);
+    if (integrated) {
+        // Inside the date row the field shows the row's own background.
+        QPalette clear = palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        setPalette(clear);
+    }
+    setText(formattedTime(m_date));
+    // Only committed text: an input method's composition is not a time yet.
+    connect(this, &QLineEdit::textEdited, this, &EventTimeInput::applyText);
+}
+
+EventTimeInput::~EventTimeInput()
+{
+    delete m_choices;
+}
+
+QTimeZone EventTimeInput::timeZone() const
+{
+    return resolvedTimeZone(m_timeZoneID, QTimeZone::systemTimeZone());
+}
+
+QString EventTimeInput::formattedTime(const QDateTime &date) const
+{
+    const QTime time = date.toTimeZone(timeZone()).time();
+    return QString::asprintf("%02d:%02d", time.hour(), time.minute());
+}
+
+int EventTimeInput::choiceIndex() const
+{
+    const QTime time = m_date.toTimeZone(timeZone()).time();
+    return time.hour() * 4 + time.minute() / 15;
+}
+
+void EventTimeInput::setDate(const QDateTime &date)
+{
+    if (date == m_date)
+        return;
+    m_date = date;
+    // The user's text stays while they type; the next edit applies to the new day.
+    if (hasFocus())
+        return;
+    setText(formattedTime(m_date));
+    setValid(true);
+}
+
+void EventTimeInput::setTimeZoneID(const QString &timeZoneID)
+{
+    if (timeZoneID == m_timeZoneID)
+        return;
+    m_timeZoneID = timeZoneID;
+    endEditing();
+    setText(formattedTime(m_date));
+    setValid(true);
+}
+
+void EventTimeInput::applyText(const QString &text)
+{
+    const std::optional<QDateTime> instant = parseTimeOfDay(text, m_date, timeZone());
+    if (!instant) {
+        setValid(false);
+        return;
+    }
+    setValid(true);
+    if (*instant != m_date)
+        writeDate(*instant);
+}
+
+void EventTimeInput::selectChoice(int index)
+{
+    const QString label = EventTimeChoicesWindow::label(index);
+    setText(label);
+    const std::optional<QDateTime> instant = parseTimeOfDay(label, m_date, timeZone());
+    if (instant) {
+        writeDate(*instant);
+        setValid(true);
+    } else {
+        setValid(false);
+    }
+    endEditing();
+}
+
+void EventTimeInput::writeDate(const QDateTime &date)
+{
+    m_date = date;
+    Q_EMIT dateEdited(date);
+}
+
+void EventTimeInput::setValid(bool valid)
+{
+    if (valid == m_isValid)
+        return;
+    m_isValid = valid;
+    Q_EMIT validityChanged(valid);
+}
+
+void EventTimeInput::endEditing()
+{
+    setShowsChoices(false);
+    clearFocus();
+}
+
+void EventTimeInput::setShowsChoices(bool shows)
+{
+    if (shows == showsChoices() || !m_choicesHost)
+        return;
+    if (!shows) {
+        // A row's own click may be what closes the list.
+        m_choices->hide();
+        m_choices->deleteLater();
+        m_choices = nullptr;
+        return;
+    }
+    m_choices = new EventTimeChoicesWindow(choiceIndex(), m_choicesHost);
+    connect(m_choices, &EventTimeChoicesWindow::chosen, this, &EventTimeInput::selectChoice);
+    placeChoices();
+    m_choices->show();
+}
+
+void EventTimeInput::placeChoices()
+{
+    if (m_choices)
+        m_choices->placeAt(QRect(mapTo(m_choicesHost, QPoint(0, 0)), size()));
+}
+
+void EventTimeInput::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Down:
+        setShowsChoices(true);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        endEditing();
+        return;
+    default:
+        QLineEdit::keyPressEvent(event);
+    }
+}
+
+void EventTimeInput::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    setShowsChoices(true);
+}
+
+void EventTimeInput::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    setShowsChoices(true);
+}
+
+void EventTimeInput::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A popup (the input method's, a menu) borrows the focus without ending the editing.
+    if (event->reason() != Qt::PopupFocusReason)
+        setShowsChoices(false);
+}
+
+void EventTimeInput::moveEvent(QMoveEvent *event)
+{
+    QLineEdit::moveEvent(event);
+    placeChoices();
+}

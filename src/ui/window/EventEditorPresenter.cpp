@@ -1,0 +1,44 @@
+#include "EventEditorPresenter.h"
+
+#include "ContentView.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/EventTimeZone.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "sync/events/CalendarMutationController.h"
+#include "ui/events/EventEditorSheet.h"
+
+EventEditorPresenter::EventEditorPresenter(const Services &services, QObject *parent)
+    : QObject(parent), m_s(services)
+{}
+
+void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRecord> &event)
+{
+    m_event = event;
+    EventEditorEnvironment environment;
+    environment.now = m_s.clock.now();
+    environment.defaultEventTimeZone = defaultEventTimeZone(m_s.settings);
+    environment.paletteRaw =
+        m_s.settings.string(SettingsKeys::eventColorPalette).value_or(QStringLiteral("{}"));
+    EventEditorState state = EventEditorState::initial(
+        m_s.window.calendars(), event->calendarID(), event, std::nullopt, QString(), std::nullopt,
+        std::nullopt, std::nullopt, m_s.sampleMode,
+        [this] { m_s.window.bumpCalendarDataRevision(); }, {}, {}, environment);
+    EventEditorSheet::Services services{
+        m_s.context,
+        [this, event] { return m_s.calendarMutations.discardAccessReview(event, m_s.context); },
+        m_s.window.themeAccent()};
+    auto *sheet = new EventEditorSheet(std::move(state), services);
+    const QString identity = event->remoteKey();
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_sheet != sheet)
+            return;
+        m_event.reset();
+        Q_EMIT editingEventChanged();
+    });
+    m_sheet = sheet;
+    m_s.window.present(PresentationSlot::eventEditorSheet, identity, sheet);
+    Q_EMIT editingEventChanged();
+}

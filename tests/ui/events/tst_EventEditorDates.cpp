@@ -1,0 +1,187 @@
+#include "EventEditorFixture.h"
+
+#include "ui/events/EventDateCalendar.h"
+#include "ui/events/EventDateCalendarDay.h"
+#include "ui/events/EventDateField.h"
+#include "ui/events/EventEditorDates.h"
+#include "ui/events/EventEditorSheet.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The form's days: the two date fields, their picker, and a picked day on
+// days that skip an hour.
+class tst_EventEditorDates : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init() { EventEditorFixture::setSystemZone("Asia/Tokyo"); }
+    void pickKeepsTheTimeAndZeroesSeconds();
+    void endSegmentEditsTheEnd();
+    void fieldsShowTheirDayAndTooltip();
+    void eventOverMidnightShowsTheFooterEnd();
+    void anotherZoneShowsOtherDays();
+    void pickedDay_data();
+    void pickedDay();
+
+private:
+    static QList<EventDateField *> visibleFields(const EventEditorSheet &sheet)
+    {
+        QList<EventDateField *> fields;
+        for (EventDateField *field : sheet.findChildren<EventDateField *>()) {
+            if (field->isVisibleTo(&sheet))
+                fields.append(field);
+        }
+        return fields;
+    }
+};
+
+void tst_EventEditorDates::pickKeepsTheTimeAndZeroesSeconds()
+{
+    EventEditorFixture fixture;
+    const auto event =
+        fixture.addTimed(u"e"_s, u"打ち合わせ"_s,
+                         EventEditorFixture::at(QDate(2025, 3, 5), QTime(10, 30, 42), "Asia/Tokyo"),
+                         EventEditorFixture::at(QDate(2025, 3, 5), QTime(11, 30), "Asia/Tokyo"));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+
+    sheet.openDateField(EventEditorState::startFieldTitle);
+    QVERIFY(sheet.datePicker());
+    sheet.pickDay(QDate(2025, 3, 12));
+
+    QCOMPARE(sheet.state().start,
+             EventEditorFixture::at(QDate(2025, 3, 12), QTime(10, 30), "Asia/Tokyo"));
+    // The end keeps the duration it had: 59 minutes 18 seconds.
+    QCOMPARE(sheet.state().end,
+             EventEditorFixture::at(QDate(2025, 3, 12), QTime(11, 29, 18), "Asia/Tokyo"));
+    QVERIFY(!sheet.state().activeDateField);
+}
+
+void tst_EventEditorDates::endSegmentEditsTheEnd()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(
+        u"e"_s, u"出張"_s, EventEditorFixture::at(QDate(2025, 3, 5), QTime(9, 0), "Asia/Tokyo"),
+        EventEditorFixture::at(QDate(2025, 3, 5), QTime(18, 0), "Asia/Tokyo"));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    sheet.openDateField(EventEditorState::startFieldTitle);
+    auto *segments = sheet.datePopup()->findChild<QButtonGroup *>(u"eventDatePickerSegments"_s);
+    QVERIFY(segments);
+    QCOMPARE(segments->checkedId(), 0);
+
+    segments->button(1)->click();
+    QCOMPARE(sheet.state().datePickerSelection, 1);
+    const QDate picked = sheet.datePicker()->day(20)->date();
+    QVERIFY(picked > QDate(2025, 3, 5));
+    sheet.datePicker()->day(20)->click();
+
+    QCOMPARE(sheet.state().start,
+             EventEditorFixture::at(QDate(2025, 3, 5), QTime(9, 0), "Asia/Tokyo"));
+    QCOMPARE(sheet.state().end, EventEditorFixture::at(picked, QTime(18, 0), "Asia/Tokyo"));
+}
+
+void tst_EventEditorDates::fieldsShowTheirDayAndTooltip()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addAllDay(u"e"_s, u"休み"_s, u"2025-03-05"_s, u"2025-03-06"_s);
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    sheet.refresh();
+    const QList<EventDateField *> fields = visibleFields(sheet);
+    QCOMPARE(fields.size(), 2);
+    QCOMPARE(fields[0]->dateText(), u"3月5日 (水)"_s);
+    QCOMPARE(fields[0]->toolTip(), u"2025年3月5日 水曜日：クリックして日付を選択"_s);
+    QCOMPARE(fields[0]->accessibleName(), u"開始日の日付"_s);
+    QCOMPARE(fields[1]->accessibleName(), u"終了日の日付"_s);
+    // An all-day picker edits its own date and has no segments.
+    sheet.openDateField(EventEditorState::endFieldTitle);
+    QVERIFY(!sheet.datePopup()->findChild<QButtonGroup *>());
+}
+
+void tst_EventEditorDates::eventOverMidnightShowsTheFooterEnd()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(
+        u"e"_s, u"夜勤"_s, EventEditorFixture::at(QDate(2025, 3, 5), QTime(23, 0), "Asia/Tokyo"),
+        EventEditorFixture::at(QDate(2025, 3, 6), QTime(1, 0), "Asia/Tokyo"));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    sheet.refresh();
+    auto *footer = sheet.findChild<QWidget *>(u"eventEditorFooterEnd"_s);
+    QVERIFY(footer->isVisibleTo(&sheet));
+    QCOMPARE(sheet.findChild<QLabel *>(u"eventEditorDuration"_s)->text(), u"2時間"_s);
+
+    sheet.setEnd(EventEditorFixture::at(QDate(2025, 3, 5), QTime(23, 30), "Asia/Tokyo"));
+    sheet.refresh();
+    QVERIFY(!footer->isVisibleTo(&sheet));
+}
+
+void tst_EventEditorDates::anotherZoneShowsOtherDays()
+{
+    EventEditorEnvironment environment;
+    environment.now = EventEditorFixture::at(QDate(2025, 3, 5), QTime(8, 0), "Asia/Tokyo");
+    environment.defaultEventTimeZone = QTimeZone("America/New_York");
+    EventEditorFixture fixture;
+    EventEditorSheet sheet(EventEditorFixture::creating(environment), {*fixture.context, {}, {}});
+    sheet.refresh();
+    // 08:00 in Tokyo is the evening before in New York.
+    QCOMPARE(visibleFields(sheet).first()->dateText(), u"3月4日 (火)"_s);
+}
+
+void tst_EventEditorDates::pickedDay_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDate>("picked");
+    QTest::addColumn<QDateTime>("expected");
+    const QDateTime ny0(QDate(2026, 3, 1), QTime(2, 30), QTimeZone("America/New_York"));
+    QTest::newRow("timed into a skipped hour: refused")
+        << QByteArray("America/New_York") << false << ny0 << QDate(2026, 3, 8) << QDateTime();
+    QTest::newRow("timed on an ordinary day")
+        << QByteArray("America/New_York") << false << ny0 << QDate(2026, 3, 9)
+        << QDateTime(QDate(2026, 3, 9), QTime(2, 30), QTimeZone("America/New_York"));
+    // Santiago's clocks jump from 00:00 to 01:00 on 8 September 2024.
+    const QDateTime santiago0(QDate(2024, 9, 1), QTime(0, 0), QTimeZone("America/Santiago"));
+    QTest::newRow("all-day onto a day without midnight")
+        << QByteArray("America/Santiago") << true << santiago0 << QDate(2024, 9, 8)
+        << QDateTime(QDate(2024, 9, 8), QTime(1, 0), QTimeZone("America/Santiago"));
+}
+
+void tst_EventEditorDates::pickedDay()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(bool, allDay);
+    QFETCH(QDateTime, start);
+    QFETCH(QDate, picked);
+    QFETCH(QDateTime, expected);
+    EventEditorFixture::setSystemZone(zone);
+    EventEditorFixture fixture;
+    const auto event = allDay
+                           ? fixture.addAllDay(u"e"_s, u"旅行"_s, u"2024-09-01"_s, u"2024-09-02"_s)
+                           : fixture.addTimed(u"e"_s, u"会議"_s, start, start.addSecs(3600));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    QCOMPARE(sheet.state().start, start);
+
+    sheet.openDateField(EventEditorState::startFieldTitle);
+    sheet.pickDay(picked);
+    sheet.refresh();
+
+    if (expected.isValid()) {
+        QCOMPARE(sheet.state().start, expected);
+        QVERIFY(!sheet.state().validationMessage);
+        QVERIFY(!sheet.state().activeDateField);
+    } else {
+        QCOMPARE(sheet.state().start, start);
+        QCOMPARE(sheet.state().validationMessage, EventEditorDates::skippedTimeMessage);
+        QCOMPARE(sheet.notices().last(), EventEditorDates::skippedTimeMessage);
+        QCOMPARE(sheet.state().activeDateField, EventEditorState::startFieldTitle);
+    }
+}
+
+QTEST_MAIN(tst_EventEditorDates)
+#include "tst_EventEditorDates.moc"

@@ -1,0 +1,398 @@
+#include "EventEditorFixture.h"
+
+#include "model/PendingCalendarKind.h"
+#include "ui/events/EventEditorPopup.h"
+#include "ui/events/EventEditorSheet.h"
+#include "ui/events/EventSeriesBanner.h"
+#include "ui/window/base/DetailLinkButton.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString recurrenceSyncing = u"繰り返し情報を同期中です。同期後に開き直してください。"_s;
+const QString accessReview =
+    u"Google側の状態を確認できないため、公開範囲・空き時間を含む編集を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s;
+const QString unsaved = u"移動する前に、編集中の内容を保存してください。"_s;
+const QString pendingMove = u"移動結果を確認するまで、この予定の編集・削除は停止しています。"_s;
+const QString pendingSeries =
+    u"シリーズ全体操作の結果を先に確認してください。画面を閉じると上部に結果確認が表示されます。"_s;
+const QString optionsSyncing =
+    u"色・通知を同期中です。変更する場合は同期後に開き直してください。未変更の設定は保持します。"_s;
+const QString detailsSyncing =
+    u"既存のメモ・場所を同期中です。一度閉じ、同期後に開き直してください。"_s;
+
+QDateTime tokyo(int day, int hour)
+{
+    return QDateTime(QDate(2025, 3, day), QTime(hour, 0), QTimeZone("Asia/Tokyo"));
+}
+
+} // namespace
+
+// The event form as a whole: which elements and notices a state shows, and
+// in which order; the locks; the calendar choices; focus and keys.
+class tst_EventEditorForm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init() { EventEditorFixture::setSystemZone("Asia/Tokyo"); }
+    void elementsAndNotices_data();
+    void elementsAndNotices();
+    void bannerLocks();
+    void calendarChoices_data();
+    void calendarChoices();
+    void calendarButtonLocks_data();
+    void calendarButtonLocks();
+    void titleTakesTheFocus();
+    void escape_data();
+    void escape();
+    void compositionKeysCloseNothing();
+    void remoteTextShowsVerbatim();
+
+private:
+    static EventEditorSheet::Services services(EventEditorFixture &fixture)
+    {
+        return {*fixture.context, {}, {}};
+    }
+    static void showActive(QWidget &widget)
+    {
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        QVERIFY(QTest::qWaitForWindowActive(&widget));
+    }
+};
+
+void tst_EventEditorForm::elementsAndNotices_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("pill");
+    QTest::addColumn<bool>("banner");
+    QTest::addColumn<bool>("repeatRow");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("new") << u"new"_s << u"予定"_s << false << true << QStringList{};
+    QTest::newRow("one-off") << u"one-off"_s << u"予定を編集"_s << false << false << QStringList{};
+    QTest::newRow("unsynced series")
+        << u"unsynced"_s << u"予定を編集"_s << false << false
+        << QStringList{recurrenceSyncing, optionsSyncing, detailsSyncing};
+    QTest::newRow("occurrence") << u"occurrence"_s << u"予定を編集"_s << true << false
+                                << QStringList{};
+    QTest::newRow("series master")
+        << u"master"_s << u"予定を編集"_s << true << false << QStringList{};
+    QTest::newRow("all-day") << u"all-day"_s << u"予定を編集"_s << false << false << QStringList{};
+    QTest::newRow("access review") << PendingCalendarKind::accessReview << u"予定を編集"_s << false
+                                   << false << QStringList{accessReview};
+    QTest::newRow("move") << PendingCalendarKind::move << u"予定を編集"_s << false << false
+                          << QStringList{pendingMove};
+    QTest::newRow("series trim") << PendingCalendarKind::seriesTrim << u"予定を編集"_s << false
+                                 << false << QStringList{pendingSeries};
+    QTest::newRow("typed title") << u"typed"_s << u"予定を編集"_s << false << false
+                                 << QStringList{unsaved};
+    QTest::newRow("several at once, in order") << u"several"_s << u"予定を編集"_s << false << false
+                                               << QStringList{accessReview, unsaved, pendingMove};
+}
+
+void tst_EventEditorForm::elementsAndNotices()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, pill);
+    QFETCH(bool, banner);
+    QFETCH(bool, repeatRow);
+    QFETCH(QStringList, notices);
+    EventEditorFixture fixture;
+    std::optional<EventEditorState> state;
+    if (kind == u"new") {
+        EventEditorEnvironment environment;
+        environment.now = tokyo(5, 10);
+        state = EventEditorFixture::creating(environment, {}, {}, [](auto &&...) {});
+    } else {
+        const auto event =
+            kind == u"all-day"
+                ? fixture.addAllDay(u"e"_s, u"休み"_s, u"2025-03-05"_s, u"2025-03-06"_s)
+                : fixture.addTimed(u"e"_s, u"会議"_s, tokyo(5, 10), tokyo(5, 11));
+        if (kind == u"unsynced") {
+            event->setRecurringEventID(u"series"_s);
+            event->setRecurrenceSynced(false);
+            event->setOptionsSynced(false);
+            event->setDetailsSynced(false);
+        }
+        if (kind == u"occurrence")
+            event->setRecurringEventID(u"series"_s);
+        if (kind == u"master")
+            event->setRecurrenceJSON(u"[\"RRULE:FREQ=WEEKLY\"]"_s);
+        const QStringList pendingKinds{PendingCalendarKind::accessReview, PendingCalendarKind::move,
+                                       PendingCalendarKind::seriesTrim};
+        // The event is its own series here: its ID names the series.
+        if (pendingKinds.contains(kind))
+            fixture.addPending(kind, *event, event->remoteID());
+        if (kind == u"several")
+            fixture.addPending(PendingCalendarKind::accessReview, *event, event->remoteID());
+        if (kind == u"several")
+            fixture.addPending(PendingCalendarKind::move, *event, event->remoteID());
+        state = EventEditorFixture::editing(event);
+    }
+    EventEditorSheet sheet(std::move(*state), services(fixture));
+    if (kind == u"typed" || kind == u"several")
+        sheet.findChild<QLineEdit *>(u"eventEditorTitle"_s)->insert(u"!"_s);
+    sheet.refresh();
+
+    QCOMPARE(sheet.findChild<QLabel *>(u"eventEditorHeaderTitle"_s)->text(), pill);
+    QCOMPARE(bool(sheet.findChild<EventSeriesBanner *>()), banner);
+    QCOMPARE(bool(sheet.findChild<QPushButton *>(u"eventEditorRepeatButton"_s)), repeatRow);
+    QCOMPARE(sheet.notices(), notices);
+    QCOMPARE(sheet.width(), EventEditorSheet::sheetWidth);
+}
+
+void tst_EventEditorForm::bannerLocks()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(u"series_1"_s, u"定例"_s, tokyo(5, 10), tokyo(5, 11));
+    event->setRecurringEventID(u"series"_s);
+    event->setWebURL(u"https://calendar.google.com/calendar/event?eid=x"_s);
+    fixture.context->save();
+    EventEditorSheet sheet(EventEditorFixture::editing(event), services(fixture));
+    sheet.refresh();
+    auto *whole = sheet.findChild<QPushButton *>(u"eventSeriesWholeButton"_s);
+    auto *following = sheet.findChild<QPushButton *>(u"eventSeriesFollowingButton"_s);
+    auto *refusal = sheet.findChild<QLabel *>(u"eventSeriesRefusal"_s);
+    auto *link = sheet.findChild<DetailLinkButton *>(u"eventSeriesWebLink"_s);
+    QVERIFY(whole->isEnabled() && following->isEnabled());
+    QVERIFY(!refusal->isVisibleTo(&sheet));
+
+    auto *title = sheet.findChild<QLineEdit *>(u"eventEditorTitle"_s);
+    title->insert(u"（変更）"_s);
+    sheet.refresh();
+    QVERIFY(!whole->isEnabled() && !following->isEnabled());
+    QVERIFY(refusal->isVisibleTo(&sheet));
+    QVERIFY(link->isEnabled());
+
+    title->setText(u"定例"_s);
+    sheet.refresh();
+    QVERIFY(whole->isEnabled());
+
+    // Pending work locks without the refusal; the cache's change reaches the form.
+    fixture.addPending(PendingCalendarKind::move, *event, event->remoteID());
+    QCoreApplication::processEvents();
+    QVERIFY(!whole->isEnabled() && !following->isEnabled());
+    QVERIFY(!refusal->isVisibleTo(&sheet));
+    QVERIFY(link->isEnabled());
+    whole->setEnabled(true);
+    whole->click();
+    QVERIFY(sheet.state().showingSeriesMetadata);
+}
+
+void tst_EventEditorForm::calendarChoices_data()
+{
+    QTest::addColumn<int>("writable");
+    QTest::addColumn<int>("height");
+    QTest::newRow("three") << 3 << 124;
+    QTest::newRow("ten scroll") << 10 << 280;
+}
+
+void tst_EventEditorForm::calendarChoices()
+{
+    QFETCH(int, writable);
+    QFETCH(int, height);
+    EventEditorFixture fixture;
+    QList<std::shared_ptr<CalendarRecord>> calendars;
+    calendars.append(fixture.addCalendar(u"reader"_s, u"祝日"_s, u"reader"_s));
+    for (int i = 0; i < writable; ++i) {
+        auto calendar = fixture.addCalendar(u"cal%1"_s.arg(i), u"カレンダー%1"_s.arg(i),
+                                            i % 2 ? u"writer"_s : u"owner"_s, u"#33AA55"_s);
+        // Hidden calendars are offered too.
+        calendar->setVisible(i != 1);
+        calendars.append(calendar);
+    }
+    EventEditorEnvironment environment;
+    environment.now = tokyo(5, 10);
+    EventEditorState state = EventEditorFixture::creating(environment, {}, calendars);
+    state.selectedCalendarID = u"cal0"_s;
+    EventEditorSheet sheet(std::move(state), services(fixture));
+    sheet.refresh();
+    auto *button = sheet.findChild<QPushButton *>(u"eventEditorCalendarButton"_s);
+    QVERIFY(button->text().startsWith(u"カレンダー0"_s));
+    QCOMPARE(button->toolTip(), u"この予定の保存先を選択。既定設定は変更しません"_s);
+
+    button->click();
+    QVERIFY(sheet.state().showingCalendarChoices);
+    EventEditorPopup *popup = sheet.calendarChoices();
+    QCOMPARE(popup->height(), height);
+    QCOMPARE(popup->width(), EventEditorSheet::calendarChoicesWidth);
+    const QList<QPushButton *> rows = popup->findChildren<QPushButton *>(u"eventCalendarChoice"_s);
+    QCOMPARE(rows.size(), writable);
+    QCOMPARE(rows.first()->property("calendarID").toString(), u"cal0"_s);
+    QVERIFY(rows.first()->findChild<QLabel *>(u"eventCalendarChoiceCheck"_s));
+    rows.last()->click();
+    QCOMPARE(sheet.state().selectedCalendarID, u"cal%1"_s.arg(writable - 1));
+    QVERIFY(!sheet.state().showingCalendarChoices);
+}
+
+void tst_EventEditorForm::calendarButtonLocks_data()
+{
+    QTest::addColumn<QString>("pending");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("tooltip");
+    const QString move = u"別のカレンダーへの移動画面を開きます"_s;
+    const QString save = u"編集中の内容を保存してから、カレンダーを移動できます"_s;
+    QTest::newRow("nothing") << QString() << false << true << move;
+    QTest::newRow("unsaved edits") << QString() << true << false << save;
+    QTest::newRow("pending move with edits") << PendingCalendarKind::move << true << true << save;
+    QTest::newRow("pending zone change")
+        << PendingCalendarKind::timeZoneChange << false << false << move;
+    QTest::newRow("pending series delete")
+        << PendingCalendarKind::seriesDelete << false << false << move;
+}
+
+void tst_EventEditorForm::calendarButtonLocks()
+{
+    QFETCH(QString, pending);
+    QFETCH(bool, typed);
+    QFETCH(bool, enabled);
+    QFETCH(QString, tooltip);
+    EventEditorFixture fixture;
+    const QList<std::shared_ptr<CalendarRecord>> calendars{
+        fixture.addCalendar(u"cal"_s, u"仕事"_s)};
+    const auto event = fixture.addTimed(u"e"_s, u"会議"_s, tokyo(5, 10), tokyo(5, 11));
+    if (!pending.isEmpty())
+        fixture.addPending(pending, *event, event->remoteID());
+    EventEditorSheet sheet(EventEditorFixture::editing(event, calendars), services(fixture));
+    if (typed)
+        sheet.setTitle(u"会議（変更）"_s);
+    sheet.refresh();
+    auto *button = sheet.findChild<QPushButton *>(u"eventEditorCalendarButton"_s);
+    QCOMPARE(button->isEnabled(), enabled);
+    QCOMPARE(button->toolTip(), tooltip);
+    QCOMPARE(button->accessibleName(), u"書き込み先"_s);
+    auto *zone = sheet.findChild<QPushButton *>(u"eventEditorStoredTimeZoneButton"_s);
+    QCOMPARE(zone->isVisibleTo(&sheet), pending == PendingCalendarKind::timeZoneChange);
+    if (enabled) {
+        button->click();
+        QVERIFY(sheet.state().showingMove);
+        QVERIFY(!sheet.calendarChoices());
+    }
+}
+
+void tst_EventEditorForm::titleTakesTheFocus()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(u"e"_s, u"会議"_s, tokyo(5, 10), tokyo(5, 11));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), services(fixture));
+    showActive(sheet);
+    auto *title = sheet.findChild<QLineEdit *>(u"eventEditorTitle"_s);
+    QVERIFY(title->hasFocus());
+    QVERIFY(sheet.state().titleIsFocused);
+
+    // Activation brings the focus back to the title one turn later.
+    sheet.findChild<QWidget *>(u"eventStartTime"_s)->setFocus();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&sheet, &activate);
+    QVERIFY(!sheet.state().titleIsFocused);
+    QCoreApplication::processEvents();
+    QVERIFY(sheet.state().titleIsFocused);
+    QVERIFY(title->hasFocus());
+
+    // Not while the stored-zone sheet is asked for.
+    sheet.findChild<QWidget *>(u"eventStartTime"_s)->setFocus();
+    sheet.openStoredTimeZones();
+    QCoreApplication::sendEvent(&sheet, &activate);
+    QCoreApplication::processEvents();
+    QVERIFY(!title->hasFocus());
+}
+
+void tst_EventEditorForm::escape_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("untouched closes") << QString() << true << u"会議"_s;
+    QTest::newRow("typed stays with its input") << u"type"_s << false << u"会議メモ"_s;
+    QTest::newRow("popover first") << u"popover"_s << false << u"会議"_s;
+}
+
+void tst_EventEditorForm::escape()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, closes);
+    QFETCH(QString, title);
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(u"e"_s, u"会議"_s, tokyo(5, 10), tokyo(5, 11));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), services(fixture));
+    showActive(sheet);
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    auto *titleField = sheet.findChild<QLineEdit *>(u"eventEditorTitle"_s);
+    if (before == u"type") {
+        titleField->end(false);
+        titleField->insert(u"メモ"_s);
+    }
+    if (before == u"popover") {
+        sheet.openDateField(EventEditorState::startFieldTitle);
+        QVERIFY(sheet.datePopup()->isVisible());
+        QTest::keyClick(sheet.datePopup(), Qt::Key_Escape);
+        QVERIFY(!sheet.datePopup() || !sheet.datePopup()->isVisible());
+        QVERIFY(!sheet.state().activeDateField);
+        QVERIFY(sheet.isVisible());
+        return;
+    }
+    QTest::keyClick(titleField, Qt::Key_Escape);
+    QCOMPARE(finished.count(), closes ? 1 : 0);
+    QCOMPARE(sheet.isVisible(), !closes);
+    QCOMPARE(titleField->text(), title);
+}
+
+void tst_EventEditorForm::compositionKeysCloseNothing()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(u"e"_s, u"会議"_s, tokyo(5, 10), tokyo(5, 11));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), services(fixture));
+    showActive(sheet);
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    auto *title = sheet.findChild<QLineEdit *>(u"eventEditorTitle"_s);
+    QInputMethodEvent preedit(u"かいぎ"_s, {});
+    QCoreApplication::sendEvent(title, &preedit);
+    QTest::keyClick(title, Qt::Key_Escape);
+    QTest::keyClick(title, Qt::Key_Return);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(title->hasFocus());
+    // The composition itself is not the title yet.
+    QCOMPARE(sheet.state().title, u"会議"_s);
+    QVERIFY(sheet.formEqualsOpening());
+
+    auto *time = sheet.findChild<QLineEdit *>(u"eventStartTime"_s);
+    time->setFocus();
+    QCoreApplication::sendEvent(time, &preedit);
+    QTest::keyClick(time, Qt::Key_Return);
+    QVERIFY(time->hasFocus());
+    QCOMPARE(finished.count(), 0);
+}
+
+void tst_EventEditorForm::remoteTextShowsVerbatim()
+{
+    EventEditorFixture fixture;
+    const QString markup = u"<b>A&B</b> 打ち合わせ"_s;
+    const QList<std::shared_ptr<CalendarRecord>> calendars{
+        fixture.addCalendar(u"cal"_s, u"<i>R&D</i>"_s)};
+    const auto event = fixture.addTimed(u"e"_s, markup, tokyo(5, 10), tokyo(5, 11));
+    EventEditorSheet sheet(EventEditorFixture::editing(event, calendars), services(fixture));
+    sheet.refresh();
+    QCOMPARE(sheet.findChild<QLineEdit *>(u"eventEditorTitle"_s)->text(), markup);
+    // "&" doubled so that it is not read as a mnemonic.
+    QVERIFY(sheet.findChild<QPushButton *>(u"eventEditorCalendarButton"_s)
+                ->text()
+                .startsWith(u"<i>R&&D</i>"_s));
+    QVERIFY(!sheet.hasUnsavedChanges());
+}
+
+QTEST_MAIN(tst_EventEditorForm)
+#include "tst_EventEditorForm.moc"

@@ -1,0 +1,251 @@
+#include "EventEditorFixture.h"
+
+#include "ui/events/EventEditorSheet.h"
+#include "ui/events/EventTimeChoicesWindow.h"
+#include "ui/events/EventTimeInput.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The typed time field and its quarter-hour list.
+class tst_EventTimeInput : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init() { EventEditorFixture::setSystemZone("Asia/Tokyo"); }
+    void typedText_data();
+    void typedText();
+    void listOpensAtTheCurrentQuarter_data();
+    void listOpensAtTheCurrentQuarter();
+    void skippedChoiceIsInvalid();
+    void anotherZoneShowsTheSameInstant();
+    void outsideChangeWaitsWhileTyping();
+    void keysOpenAndEndTheEditing();
+    void rowClickKeepsTheFieldFocused();
+    void placement_data();
+    void placement();
+    void closingTheEditorRemovesTheList();
+
+private:
+    struct Host
+    {
+        QWidget window;
+        EventTimeInput *field = nullptr;
+        explicit Host(const QDateTime &date, const QString &zone = u"Asia/Tokyo"_s)
+        {
+            window.resize(300, 400);
+            field = new EventTimeInput(date, true, zone, &window, &window);
+            field->move(20, 20);
+        }
+        void showFocused()
+        {
+            window.show();
+            QApplication::setActiveWindow(&window);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            field->setFocus();
+        }
+    };
+    static QDateTime tokyo(QTime time)
+    {
+        return QDateTime(QDate(2025, 3, 5), time, QTimeZone("Asia/Tokyo"));
+    }
+};
+
+void tst_EventTimeInput::typedText_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<bool>>("validity");
+    QTest::addColumn<QTime>("time");
+    QTest::newRow("9:5") << QStringList{u"9:5"_s} << QList<bool>{true} << QTime(9, 5);
+    QTest::newRow("12:30 key by key")
+        << QStringList{u"1"_s, u"2"_s, u":"_s, u"3"_s, u"0"_s}
+        << QList<bool>{false, false, false, true, true} << QTime(12, 30);
+    QTest::newRow("24:00") << QStringList{u"24:00"_s} << QList<bool>{false} << QTime(10, 0);
+    QTest::newRow("12:60") << QStringList{u"12:60"_s} << QList<bool>{false} << QTime(10, 0);
+    QTest::newRow("12:30:00") << QStringList{u"12:30:00"_s} << QList<bool>{false} << QTime(10, 0);
+    QTest::newRow("ab:cd") << QStringList{u"ab:cd"_s} << QList<bool>{false} << QTime(10, 0);
+    QTest::newRow("spaces around")
+        << QStringList{u" 07:30 "_s} << QList<bool>{true} << QTime(7, 30);
+}
+
+void tst_EventTimeInput::typedText()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QList<bool>, validity);
+    QFETCH(QTime, time);
+    Host host(tokyo(QTime(10, 0)));
+    host.field->clear();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        // Each entry arrives at once, as an input method commits it.
+        QInputMethodEvent commit;
+        commit.setCommitString(keys[i]);
+        QCoreApplication::sendEvent(host.field, &commit);
+        QCOMPARE(host.field->isValid(), validity[i]);
+    }
+    QCOMPARE(host.field->date(), tokyo(time));
+    // Leaving keeps the text as typed.
+    QCOMPARE(host.field->text(), keys.join(QString()));
+}
+
+void tst_EventTimeInput::listOpensAtTheCurrentQuarter_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("highlighted");
+    QTest::addColumn<QString>("top");
+    QTest::newRow("10:07") << QTime(10, 7) << u"10:00"_s << u"09:30"_s;
+    QTest::newRow("00:10") << QTime(0, 10) << u"00:00"_s << u"00:00"_s;
+}
+
+void tst_EventTimeInput::listOpensAtTheCurrentQuarter()
+{
+    QFETCH(QTime, time);
+    QFETCH(QString, highlighted);
+    QFETCH(QString, top);
+    Host host(tokyo(time));
+    host.field->setShowsChoices(true);
+    EventTimeChoicesWindow *list = host.field->choices();
+    QVERIFY(list);
+    QCOMPARE(list->model()->rowCount(), 96);
+    QCOMPARE(EventTimeChoicesWindow::label(list->highlightedRow()), highlighted);
+    QCOMPARE(EventTimeChoicesWindow::label(list->topRow()), top);
+    QCOMPARE(list->focusPolicy(), Qt::NoFocus);
+}
+
+void tst_EventTimeInput::skippedChoiceIsInvalid()
+{
+    EventEditorFixture::setSystemZone("America/New_York");
+    const QDateTime day(QDate(2026, 3, 8), QTime(9, 0), QTimeZone("America/New_York"));
+    Host host(day, u"America/New_York"_s);
+    QSignalSpy edits(host.field, &EventTimeInput::dateEdited);
+    host.field->selectChoice(10); // 02:30, skipped that night
+    QVERIFY(!host.field->isValid());
+    QCOMPARE(host.field->text(), u"02:30"_s);
+    QCOMPARE(host.field->date(), day);
+    QCOMPARE(edits.count(), 0);
+    host.field->selectChoice(12); // 03:00
+    QVERIFY(host.field->isValid());
+    QCOMPARE(host.field->date(),
+             QDateTime(QDate(2026, 3, 8), QTime(3, 0), QTimeZone("America/New_York")));
+}
+
+void tst_EventTimeInput::anotherZoneShowsTheSameInstant()
+{
+    Host host(tokyo(QTime(9, 0)));
+    host.showFocused();
+    QVERIFY(host.field->showsChoices());
+    host.field->setTimeZoneID(u"UTC"_s);
+    QCOMPARE(host.field->text(), u"00:00"_s);
+    QVERIFY(!host.field->showsChoices());
+    QVERIFY(!host.field->hasFocus());
+    QCOMPARE(host.field->date(), tokyo(QTime(9, 0)));
+}
+
+void tst_EventTimeInput::outsideChangeWaitsWhileTyping()
+{
+    Host host(tokyo(QTime(9, 0)));
+    host.showFocused();
+    host.field->clear();
+    QTest::keyClicks(host.field, u"1"_s);
+    QVERIFY(!host.field->isValid());
+    host.field->setDate(tokyo(QTime(14, 0)));
+    QCOMPARE(host.field->text(), u"1"_s);
+    QVERIFY(!host.field->isValid());
+
+    host.field->clearFocus();
+    host.field->setDate(tokyo(QTime(15, 15)));
+    QCOMPARE(host.field->text(), u"15:15"_s);
+    QVERIFY(host.field->isValid());
+}
+
+void tst_EventTimeInput::keysOpenAndEndTheEditing()
+{
+    Host host(tokyo(QTime(9, 0)));
+    host.showFocused();
+    host.field->setShowsChoices(false);
+    host.field->setCursorPosition(2);
+    QTest::keyClick(host.field, Qt::Key_Down);
+    QVERIFY(host.field->showsChoices());
+    QCOMPARE(host.field->cursorPosition(), 2);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        host.field->setFocus();
+        QVERIFY(host.field->showsChoices());
+        QTest::keyClick(host.field, key);
+        QVERIFY(!host.field->showsChoices());
+        QVERIFY(!host.field->hasFocus());
+    }
+    QCOMPARE(host.field->date(), tokyo(QTime(9, 0)));
+}
+
+void tst_EventTimeInput::rowClickKeepsTheFieldFocused()
+{
+    Host host(tokyo(QTime(9, 0)));
+    host.showFocused();
+    EventTimeChoicesWindow *list = host.field->choices();
+    QVERIFY(list && list->isVisible());
+    // The list sits below the field, inside the window.
+    QVERIFY(list->geometry().top() > host.field->geometry().bottom());
+    const QModelIndex row = list->model()->index(list->highlightedRow() + 2, 0);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    QVERIFY(host.field->hasFocus());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    QCOMPARE(host.field->date(), tokyo(QTime(9, 30)));
+    QCOMPARE(host.field->text(), u"09:30"_s);
+    QVERIFY(!host.field->showsChoices());
+}
+
+void tst_EventTimeInput::placement_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QRect>("expected");
+    const QRect area(0, 0, 390, 600);
+    QTest::newRow("room below") << QRect(20, 100, 60, 32) << QRect(20, 136, 112, 148);
+    QTest::newRow("exactly enough below")
+        << QRect(20, 600 - 152 - 32, 60, 32) << QRect(20, 600 - 148, 112, 148);
+    QTest::newRow("too close to the bottom: above")
+        << QRect(20, 500, 60, 32) << QRect(20, 500 - 4 - 148, 112, 148);
+    QTest::newRow("no room either side: the roomier one, inside")
+        << QRect(20, 130, 60, 32) << QRect(20, 0, 112, 148);
+    QTest::newRow("near the right edge")
+        << QRect(320, 100, 60, 32) << QRect(390 - 112, 136, 112, 148);
+    Q_UNUSED(area);
+}
+
+void tst_EventTimeInput::placement()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QRect, expected);
+    const QRect area =
+        QTest::currentDataTag() == QByteArray("no room either side: the roomier one, inside")
+            ? QRect(0, 0, 390, 250)
+            : QRect(0, 0, 390, 600);
+    QCOMPARE(EventTimeChoicesWindow::placement(anchor, area), expected);
+}
+
+void tst_EventTimeInput::closingTheEditorRemovesTheList()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(u"e"_s, u"会議"_s, tokyo(QTime(9, 0)), tokyo(QTime(10, 0)));
+    auto *sheet =
+        new EventEditorSheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    sheet->show();
+    QApplication::setActiveWindow(sheet);
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto *start = sheet->findChild<EventTimeInput *>(u"eventStartTime"_s);
+    start->setFocus();
+    QVERIFY(sheet->findChild<EventTimeChoicesWindow *>());
+    QPointer<EventTimeChoicesWindow> list = sheet->findChild<EventTimeChoicesWindow *>();
+    sheet->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!list);
+    delete sheet;
+}
+
+QTEST_MAIN(tst_EventTimeInput)
+#include "tst_EventTimeInput.moc"
