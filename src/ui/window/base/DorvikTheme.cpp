@@ -115,6 +115,8 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("arrow.down.to.line"), QStringLiteral("go-bottom")},
         {QStringLiteral("ellipsis"), QStringLiteral("overflow-menu")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("archivebox"), QStringLiteral("archive-insert")},
     };
     return names;
 }
