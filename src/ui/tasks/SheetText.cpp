@@ -30,4 +30,7 @@ void makeErrorText(QLabel &label)
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, DorvikPalette::errorRed());
     label.setPalette(palette);
+    // On a sheet filled with the text background, labels draw in the Text
+    // role unless told otherwise.
+    label.setForegroundRole(QPalette::WindowText);
 }

@@ -15,6 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int iconSize = 16;
+constexpr int buttonSize = 22;
 
 QColor rowFill(const QPalette &palette)
 {
@@ -82,6 +83,7 @@ QToolButton *TaskListManagerRow::addButton(const QString &symbol, const QString 
     button->setAutoRaise(true);
     button->setIcon(DorvikTheme::icon(symbol));
     button->setIconSize({iconSize, iconSize});
+    button->setFixedSize(buttonSize, buttonSize);
     button->setAccessibleName(accessibleName);
     button->setToolTip(accessibleName.toHtmlEscaped());
     return button;

@@ -98,9 +98,8 @@ void tst_TaskListManagerSheetWindow::deletionThroughTheSheet()
     m_f->context->insert(
         std::make_shared<TaskListRecord>(work, u"仕事"_s, true, std::nullopt, std::nullopt));
     m_f->context->save();
-    const QString taskID = m_f->fake->tasks(TaskBoardFixture::accountA)
-                               .seedTask(work, {{u"title"_s, u"報告書"_s}})
-                               .id;
+    const QString taskID =
+        m_f->fake->tasks(TaskBoardFixture::accountA).seedTask(work, {{u"title"_s, u"報告書"_s}}).id;
     auto task = std::make_shared<TaskRecord>(taskID, work, u"報告書"_s, std::nullopt,
                                              TaskRecord::statusNeedsAction, std::nullopt,
                                              std::nullopt, false, std::nullopt, std::nullopt);
@@ -116,8 +115,7 @@ void tst_TaskListManagerSheetWindow::deletionThroughTheSheet()
     QVERIFY(row);
     row->findChild<QToolButton *>(u"deleteListButton"_s)->click();
     QTRY_VERIFY(sheet->findChild<QWidget *>(u"deletionConfirmation"_s)->isVisible());
-    QCOMPARE(sheet->findChild<QLabel *>(u"deletionTitle"_s)->text(),
-             u"「仕事」を削除しますか？"_s);
+    QCOMPARE(sheet->findChild<QLabel *>(u"deletionTitle"_s)->text(), u"「仕事」を削除しますか？"_s);
     QVERIFY(sheet->findChild<QLabel *>(u"deletionCounts"_s)
                 ->text()
                 .startsWith(u"未完了 1件・完了済み 0件を含むリスト"_s));
@@ -154,9 +152,11 @@ void tst_TaskListManagerSheetWindow::unknownCreateStaysBlockedAcrossOpenings()
     name->insert(u"買い物"_s);
     create->click();
     QTRY_VERIFY(!m_f->view->taskListManager().controller().isBusy());
-    QVERIFY(sheet->findChild<QLabel *>(u"errorLine"_s)
-                ->text()
-                .startsWith(u"作成結果を確認できませんでした。重複を防ぐため、一覧を更新して作成済みでないか確認してください。\n"_s));
+    QVERIFY(
+        sheet->findChild<QLabel *>(u"errorLine"_s)
+            ->text()
+            .startsWith(
+                u"作成結果を確認できませんでした。重複を防ぐため、一覧を更新して作成済みでないか確認してください。\n"_s));
     QCOMPARE(name->text(), u"買い物"_s);
     QVERIFY(!create->isEnabled());
 
