@@ -86,7 +86,7 @@ QCoro::Task<> CompletedCleanupController::run(GoogleSignInService &signIn, Model
     setPreview(std::nullopt);
     try {
         co_await clearOnGoogle(confirmed, signIn, context);
-        applyLocally(confirmed, context);
+        hideCleared(confirmed, context, m_clock.now());
         context.save();
         setErrorMessage(std::nullopt);
         setResultMessage(resultText(confirmed.taskIDs.size()));
@@ -132,10 +132,9 @@ CompletedCleanupController::beforeSend(const GoogleSignInService &signIn,
     };
 }
 
-void CompletedCleanupController::applyLocally(const CompletedCleanupPreview &confirmed,
-                                              ModelContext &context) const
+void CompletedCleanupController::hideCleared(const CompletedCleanupPreview &confirmed,
+                                             ModelContext &context, const QDateTime &now)
 {
-    const QDateTime now = m_clock.now();
     FetchDescriptor<TaskRecord> cleared;
     cleared.predicate = [&confirmed](const TaskRecord &task) {
         return task.taskListID() == confirmed.listID &&

@@ -6,6 +6,7 @@
 #include "sync/tasks/TaskSyncEngine.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -54,6 +55,11 @@ public:
     static TaskSyncEngine::BeforeSendGuard beforeSend(const GoogleSignInService &signIn,
                                                       GoogleSignInService::State runState,
                                                       QString listID, const ModelContext &context);
+    // What a clear leaves in the cache: the confirmed tasks that are still
+    // completed are hidden as of `now`, and the list's next pull is a full one.
+    // Nothing is saved.
+    static void hideCleared(const CompletedCleanupPreview &confirmed, ModelContext &context,
+                            const QDateTime &now);
     // The preview from the cache, for sample mode; throws TaskListManagementError.
     static CompletedCleanupPreview localPreview(const QString &listID, const ModelContext &context);
 
@@ -67,8 +73,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> clearOnGoogle(CompletedCleanupPreview confirmed, GoogleSignInService &signIn,
                                 ModelContext &context);
-    // Hides the cleared tasks and asks for a full pull of the list; no save.
-    void applyLocally(const CompletedCleanupPreview &confirmed, ModelContext &context) const;
 
     void setBusy(bool value);
     void setPreview(const std::optional<CompletedCleanupPreview> &value);

@@ -223,7 +223,7 @@ QCoro::Task<bool> TaskListManagementController::deleteList(GoogleSignInService &
             co_await m_engine.deleteTaskList(confirmed, token);
             guard.check();
         }
-        markDeleted(confirmed.listID, context);
+        markDeleted(confirmed.listID, context, m_clock.now());
         context.save();
     } catch (...) {
         // A confirmation is good for one attempt: a new one starts from a new preview.
@@ -238,9 +238,9 @@ QCoro::Task<bool> TaskListManagementController::deleteList(GoogleSignInService &
     co_return true;
 }
 
-void TaskListManagementController::markDeleted(const QString &listID, ModelContext &context) const
+void TaskListManagementController::markDeleted(const QString &listID, ModelContext &context,
+                                               const QDateTime &now)
 {
-    const QDateTime now = m_clock.now();
     if (const auto row = context.fetchByKey<TaskListRecord>(listID)) {
         row->setLocalDeletedAt(now);
         row->setLastLocalChangeAt(now);

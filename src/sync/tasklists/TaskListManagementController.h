@@ -5,6 +5,7 @@
 #include "sync/tasks/TaskSyncEngine.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -62,6 +63,9 @@ public:
     // Deletes the list of deletionPreview(), only while Google still matches it.
     QCoro::Task<bool> deleteList(GoogleSignInService &signIn, ModelContext &context);
 
+    // What a delete leaves in the cache: the list's row hidden and marked
+    // deleted as of `now`, and every task of the list marked deleted. No save.
+    static void markDeleted(const QString &listID, ModelContext &context, const QDateTime &now);
     // The preview from the cache, for sample mode; throws TaskListManagementError.
     static TaskListDeletionPreview localDeletionPreview(const QString &listID,
                                                         const ModelContext &context);
@@ -78,7 +82,6 @@ private:
     // inserting the row when the cache has none.
     void storeSavedList(const QString &listID, const QString &title,
                         const std::optional<QString> &updated, ModelContext &context) const;
-    void markDeleted(const QString &listID, ModelContext &context) const;
     QCoro::Task<RemoteTaskList> sendSave(std::optional<QString> listID, QString title,
                                          QString accessToken);
 
