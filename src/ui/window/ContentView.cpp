@@ -10,6 +10,7 @@
 #include "TaskBoardScreen.h"
 #include "TaskEditorActions.h"
 #include "TaskEditorPresenter.h"
+#include "TaskListManagerPresenter.h"
 #include "TaskOrderActions.h"
 #include "UndoNoticeBanner.h"
 #include "WindowUndoCommand.h"
@@ -108,6 +109,8 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     }
     buildLayout();
     buildActions();
+    m_taskListManager =
+        new TaskListManagerPresenter({*this, m_signIn, m_context, m_clock, roots.tasks}, this);
     reloadQueries();
     connectSignals();
     applyColorScheme();

@@ -50,6 +50,7 @@ class TaskBoardScreen;
 class TaskBoardView;
 class TaskEditorActions;
 class TaskEditorPresenter;
+class TaskListManagerPresenter;
 class TaskListRecord;
 class TaskMutationController;
 class TaskOrderActions;
@@ -150,6 +151,10 @@ public:
     TaskSyncController &taskSync() { return *m_taskSync; }
     CalendarSyncController &calendarSync() { return *m_calendarSync; }
     const GoogleSignInService::State &signInState() const;
+    // The build shows sample data; every screen and sheet follows it.
+    bool sampleMode() const { return m_sampleMode; }
+    // The task-list sheet and the list controller that outlives it.
+    TaskListManagerPresenter &taskListManager() { return *m_taskListManager; }
     AppSection selectedSection() const { return m_selectedSection; }
     void setSelectedSection(AppSection section);
     bool showingVisibilityPanel() const { return m_showingVisibilityPanel; }
@@ -339,6 +344,7 @@ private:
     std::unique_ptr<TaskEditorActions> m_taskEditorActions;
     TaskEditorPresenter *m_taskEditor = nullptr;
     EventEditorPresenter *m_eventEditor = nullptr;
+    TaskListManagerPresenter *m_taskListManager = nullptr;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
     QPointer<QMessageBox> m_accountSwitchBox;

@@ -36,7 +36,7 @@ private Q_SLOTS:
     void newTaskAndSubtaskOpenTheSheetAndCreateOnce_data();
     void newTaskAndSubtaskOpenTheSheetAndCreateOnce();
     void aNewDraftReplacesTheOpenSheet();
-    void taskListManagerIsOnlyRequested();
+    void taskListManagerOpensItsSheet();
 
 private:
     // The task on FakeGoogle too, so that its PATCH reaches a task.
@@ -288,12 +288,16 @@ void tst_TaskActionsEditor::aNewDraftReplacesTheOpenSheet()
     QCOMPARE(m_f->taskRowCount(), 0);
 }
 
-void tst_TaskActionsEditor::taskListManagerIsOnlyRequested()
+void tst_TaskActionsEditor::taskListManagerOpensItsSheet()
 {
     m_f->view->taskEditor().openTaskListManager();
     QVERIFY(m_f->view->taskEditor().showingTaskListManager());
     QVERIFY(!m_f->view->taskEditor().editor());
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
+    QVERIFY(m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
+    // Closing the sheet, however it closes, ends the request.
+    m_f->view->dismiss(PresentationSlot::taskListManagerSheet,
+                       *m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
+    QTRY_VERIFY(!m_f->view->taskEditor().showingTaskListManager());
 }
 
 QTEST_MAIN(tst_TaskActionsEditor)

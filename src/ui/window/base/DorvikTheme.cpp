@@ -116,6 +116,8 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("ellipsis"), QStringLiteral("overflow-menu")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
         {QStringLiteral("arrow.right"), QStringLiteral("arrow-right")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("archivebox"), QStringLiteral("archive-insert")},
     };
     return names;
 }

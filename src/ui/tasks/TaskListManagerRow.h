@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/window/base/DorvikThemeAccent.h"
+#include "ui/window/base/RoundedPanel.h"
+
+#include <QString>
+
+class QToolButton;
+
+// One task list in the manager sheet: its title, "非表示" when it is not
+// shown, and the buttons that open its clean-up, rename it and ask to delete
+// it. It keeps copies of the list's identifier and title, so that it stays
+// usable when the record goes with an account switch.
+class TaskListManagerRow : public RoundedPanel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 11;
+
+    TaskListManagerRow(const QString &remoteID, const QString &title, bool isVisible,
+                       const DorvikThemeAccent &accent, QWidget *parent = nullptr);
+
+    const QString &remoteID() const { return m_remoteID; }
+    const QString &title() const { return m_title; }
+
+Q_SIGNALS:
+    void cleanupRequested();
+    void renameRequested();
+    void deleteRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QToolButton *addButton(const QString &symbol, const QString &accessibleName,
+                           const QString &objectName);
+
+    QString m_remoteID;
+    QString m_title;
+};

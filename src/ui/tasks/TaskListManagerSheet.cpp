@@ -1,0 +1,303 @@
+#include "ui/tasks/TaskListManagerSheet.h"
+
+#include "model/ModelContext.h"
+#include "model/TaskListRecord.h"
+#include "platform/TextOrder.h"
+#include "sync/tasklists/TaskListManagementController.h"
+#include "ui/tasks/CompletedCleanupSheet.h"
+#include "ui/tasks/SheetText.h"
+#include "ui/tasks/TaskListDeletionConfirmation.h"
+#include "ui/tasks/TaskListManagerRow.h"
+#include "ui/tasks/TaskListNameForm.h"
+#include "ui/window/base/DorvikOverlayScrollView.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QToolButton *headerButton(const QString &symbol, const QString &accessibleName, const QString &help,
+                          const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setIcon(DorvikTheme::icon(symbol));
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(help);
+    return button;
+}
+
+// Lists not deleted here, hidden ones too, in plain text order of their titles.
+QList<std::shared_ptr<TaskListRecord>> managedLists(const ModelContext &context)
+{
+    FetchDescriptor<TaskListRecord> descriptor;
+    descriptor.predicate = [](const TaskListRecord &list) { return !list.localDeletedAt(); };
+    descriptor.sortBy = [](const TaskListRecord &a, const TaskListRecord &b) {
+        if (a.title() != b.title())
+            return scalarOrderLess(a.title(), b.title());
+        return a.persistentID() < b.persistentID();
+    };
+    try {
+        return context.fetch(descriptor);
+    } catch (...) {
+        // A cache that cannot be read shows no rows; the next change reads again.
+        return {};
+    }
+}
+
+} // namespace
+
+TaskListManagerSheet::TaskListManagerSheet(Services services, QWidget *parent)
+    : BusyLockedDialog(parent), m_s(std::move(services))
+{
+    setObjectName(u"taskListManagerSheet"_s);
+    setWindowTitle(u"タスクリストを管理"_s);
+    setFixedWidth(sheetWidth);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    m_content = new QWidget(this);
+    m_content->setFixedWidth(sheetWidth);
+    outer->addWidget(m_content);
+
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(16);
+    column->addWidget(buildHeader());
+    column->addWidget(sheetLabel(
+        u"作成・名前変更・完了済みの整理・削除はGoogleにも反映されます。通信できる状態で操作してください。"_s,
+        sheetFont(12), true, m_content));
+    column->addWidget(buildListArea());
+    m_confirmation = new TaskListDeletionConfirmation(m_content);
+    m_nameForm = new TaskListNameForm(m_s.accent, m_content);
+    column->addWidget(m_confirmation);
+    column->addWidget(m_nameForm);
+    column->addWidget(buildStatusLines());
+
+    connect(m_confirmation, &TaskListDeletionConfirmation::cancelRequested, this,
+            &TaskListManagerSheet::cancelDeletion);
+    connect(m_confirmation, &TaskListDeletionConfirmation::deleteRequested, this,
+            &TaskListManagerSheet::startDeletion);
+    connect(m_nameForm, &TaskListNameForm::saveRequested, this, &TaskListManagerSheet::startSave);
+    connect(&m_s.context, &ModelContext::changed, this, [this](ModelKinds models) {
+        if (models.testFlag(ModelKind::taskList))
+            reloadRows();
+    });
+    connectController();
+    // A confirmation left from an earlier opening was never shown in this one.
+    if (!m_s.controller->isBusy())
+        m_s.controller->setDeletionPreview(std::nullopt);
+    reloadRows();
+    showState();
+}
+
+TaskListManagerSheet::~TaskListManagerSheet() = default;
+
+int TaskListManagerSheet::listAreaHeight(qsizetype rowCount)
+{
+    return int(std::min<qsizetype>(std::max<qsizetype>(44 * rowCount, 80), 240));
+}
+
+QList<TaskListManagerRow *> TaskListManagerSheet::rows() const
+{
+    return m_listArea->widget()->findChildren<TaskListManagerRow *>(Qt::FindDirectChildrenOnly);
+}
+
+CompletedCleanupSheet *TaskListManagerSheet::cleanupSheet() const
+{
+    return m_cleanupSheet;
+}
+
+QWidget *TaskListManagerSheet::buildHeader()
+{
+    auto *header = new QWidget(m_content);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    QLabel *title =
+        sheetLabel(u"タスクリストを管理"_s, sheetFont(20, QFont::DemiBold), false, header);
+    title->setObjectName(u"sheetTitle"_s);
+    QToolButton *refresh =
+        headerButton(u"arrow.clockwise"_s, u"リストを更新"_s, u"Googleからリストを再取得"_s,
+                     u"refreshListsButton"_s, header);
+    QToolButton *close =
+        headerButton(u"xmark"_s, u"閉じる"_s, u"閉じる"_s, u"closeSheetButton"_s, header);
+    row->addWidget(title);
+    row->addStretch();
+    row->addWidget(refresh);
+    row->addWidget(close);
+    connect(refresh, &QToolButton::clicked, this, &TaskListManagerSheet::startRefresh);
+    connect(close, &QToolButton::clicked, this, &TaskListManagerSheet::reject);
+    return header;
+}
+
+QWidget *TaskListManagerSheet::buildListArea()
+{
+    m_listArea = new DorvikOverlayScrollView(0, m_content);
+    m_listArea->setObjectName(u"taskListRows"_s);
+    auto *rows = new QWidget;
+    m_rowColumn = new QVBoxLayout(rows);
+    m_rowColumn->setContentsMargins(2, 2, 2, 2);
+    m_rowColumn->setSpacing(6);
+    m_rowColumn->addStretch();
+    m_listArea->setContent(rows);
+    return m_listArea;
+}
+
+QWidget *TaskListManagerSheet::buildStatusLines()
+{
+    auto *lines = new QWidget(m_content);
+    auto *column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_errorLine = sheetLabel({}, sheetFont(12), false, lines);
+    m_errorLine->setObjectName(u"errorLine"_s);
+    makeErrorText(*m_errorLine);
+    column->addWidget(m_errorLine);
+
+    m_busyLine = new QWidget(lines);
+    m_busyLine->setObjectName(u"busyLine"_s);
+    auto *busyRow = new QHBoxLayout(m_busyLine);
+    busyRow->setContentsMargins(0, 0, 0, 0);
+    auto *spinner = new QProgressBar(m_busyLine);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 8);
+    busyRow->addWidget(spinner);
+    busyRow->addWidget(DorvikTheme::plainLabel(u"Googleの状態を確認しています…"_s,
+                                               DorvikTheme::TextStyle::caption, false, m_busyLine),
+                       1);
+    column->addWidget(m_busyLine);
+    return lines;
+}
+
+void TaskListManagerSheet::connectController()
+{
+    TaskListManagementController *controller = m_s.controller.get();
+    for (const auto signal : {&TaskListManagementController::isBusyChanged,
+                              &TaskListManagementController::creationNeedsRefreshChanged,
+                              &TaskListManagementController::errorMessageChanged,
+                              &TaskListManagementController::deletionPreviewChanged})
+        connect(controller, signal, this, &TaskListManagerSheet::showState);
+}
+
+void TaskListManagerSheet::reloadRows()
+{
+    for (TaskListManagerRow *row : rows())
+        delete row;
+    const QList<std::shared_ptr<TaskListRecord>> lists = managedLists(m_s.context);
+    auto *content = m_listArea->widget();
+    for (const auto &list : lists) {
+        auto *row = new TaskListManagerRow(list->remoteID(), list->title(), list->isVisible(),
+                                           m_s.accent, content);
+        const QString id = list->remoteID();
+        const QString title = list->title();
+        connect(row, &TaskListManagerRow::cleanupRequested, this,
+                [this, id, title] { openCleanup(id, title); });
+        connect(row, &TaskListManagerRow::renameRequested, this,
+                [this, id, title] { m_nameForm->setEditing(id, title); });
+        connect(row, &TaskListManagerRow::deleteRequested, this,
+                [this, id] { startPreparation(id); });
+        m_rowColumn->insertWidget(m_rowColumn->count() - 1, row);
+    }
+    m_listArea->setFixedHeight(listAreaHeight(lists.size()));
+}
+
+void TaskListManagerSheet::showState()
+{
+    const TaskListManagementController &controller = *m_s.controller;
+    const bool busy = controller.isBusy();
+    setLocked(busy);
+    m_content->setEnabled(!busy);
+    m_busyLine->setVisible(busy);
+    m_errorLine->setVisible(controller.errorMessage().has_value());
+    m_errorLine->setText(controller.errorMessage().value_or(QString()));
+    m_nameForm->setCreationBlocked(controller.creationNeedsRefresh());
+    const auto &preview = controller.deletionPreview();
+    if (preview)
+        m_confirmation->showPreview(*preview);
+    m_confirmation->setVisible(preview.has_value());
+    m_nameForm->setVisible(!preview.has_value());
+}
+
+// --- Operations ------------------------------------------------------------------------------
+
+void TaskListManagerSheet::startRefresh()
+{
+    refreshLists(m_s.controller, m_s.signIn, m_s.context);
+}
+
+void TaskListManagerSheet::startSave()
+{
+    saveList(m_s.controller, this, m_nameForm->editingListID(), m_nameForm->name(), m_s.signIn,
+             m_s.context);
+}
+
+void TaskListManagerSheet::startPreparation(const QString &listID)
+{
+    m_confirmation->clearTypedName();
+    prepareDeletion(m_s.controller, listID, m_s.signIn, m_s.context);
+}
+
+void TaskListManagerSheet::startDeletion()
+{
+    deleteList(m_s.controller, m_s.signIn, m_s.context);
+}
+
+void TaskListManagerSheet::cancelDeletion()
+{
+    m_s.controller->setDeletionPreview(std::nullopt);
+    m_confirmation->clearTypedName();
+}
+
+void TaskListManagerSheet::openCleanup(const QString &listID, const QString &title)
+{
+    auto *sheet = new CompletedCleanupSheet(
+        {listID, title, m_s.signIn, m_s.context, m_s.clock, m_s.tasksRoot, m_s.sampleMode}, this);
+    m_cleanupSheet = sheet;
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    sheet->open();
+}
+
+// Each operation holds the controller until it ends, whatever becomes of the
+// sheet meanwhile; the controller never throws, and the sheet follows it
+// through its signals.
+QCoro::Task<>
+TaskListManagerSheet::refreshLists(std::shared_ptr<TaskListManagementController> controller,
+                                   GoogleSignInService &signIn, ModelContext &context)
+{
+    co_await controller->refreshLists(signIn, context);
+}
+
+QCoro::Task<>
+TaskListManagerSheet::saveList(std::shared_ptr<TaskListManagementController> controller,
+                               QPointer<TaskListManagerSheet> sheet, std::optional<QString> listID,
+                               QString name, GoogleSignInService &signIn, ModelContext &context)
+{
+    const bool saved = co_await controller->saveList(listID, name, signIn, context);
+    if (saved && sheet)
+        sheet->m_nameForm->setEditing(std::nullopt);
+}
+
+QCoro::Task<>
+TaskListManagerSheet::prepareDeletion(std::shared_ptr<TaskListManagementController> controller,
+                                      QString listID, GoogleSignInService &signIn,
+                                      ModelContext &context)
+{
+    co_await controller->prepareDeletion(listID, signIn, context);
+}
+
+QCoro::Task<>
+TaskListManagerSheet::deleteList(std::shared_ptr<TaskListManagementController> controller,
+                                 GoogleSignInService &signIn, ModelContext &context)
+{
+    co_await controller->deleteList(signIn, context);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/window/base/DorvikThemeAccent.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class DorvikPrimaryButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The name field of the manager sheet: it makes a new list, or renames the
+// list it was given. Its button needs a name that is not blank, and for a
+// new list also that creating is not blocked. Return starts nothing.
+class TaskListNameForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TaskListNameForm(const DorvikThemeAccent &accent, QWidget *parent = nullptr);
+
+    // The list being renamed; none while the form makes a new list.
+    const std::optional<QString> &editingListID() const { return m_editingListID; }
+    QString name() const;
+    // Renames `listID`, starting from `name`; none goes back to an empty new list.
+    void setEditing(const std::optional<QString> &listID, const QString &name = {});
+    void setCreationBlocked(bool blocked);
+
+Q_SIGNALS:
+    void saveRequested();
+
+private:
+    void refreshControls();
+
+    std::optional<QString> m_editingListID;
+    bool m_creationBlocked = false;
+    QLabel *m_heading;
+    QLineEdit *m_name;
+    QPushButton *m_cancel;
+    DorvikPrimaryButton *m_save;
+};

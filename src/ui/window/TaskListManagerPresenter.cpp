@@ -1,0 +1,50 @@
+#include "TaskListManagerPresenter.h"
+
+#include "ContentView.h"
+#include "TaskEditorPresenter.h"
+
+#include "sync/tasklists/TaskListManagementController.h"
+#include "ui/tasks/TaskListManagerSheet.h"
+
+namespace {
+
+const QString sheetIdentity = QStringLiteral("taskLists");
+
+} // namespace
+
+TaskListManagerPresenter::TaskListManagerPresenter(Services services, QObject *parent)
+    : QObject(parent), m_s(std::move(services)),
+      m_controller(std::make_shared<TaskListManagementController>(m_s.clock, m_s.tasksRoot,
+                                                                  m_s.window.sampleMode()))
+{
+    connect(&m_s.window.taskEditor(), &TaskEditorPresenter::showingTaskListManagerChanged, this,
+            &TaskListManagerPresenter::follow);
+}
+
+TaskListManagerPresenter::~TaskListManagerPresenter() = default;
+
+void TaskListManagerPresenter::follow()
+{
+    if (m_s.window.taskEditor().showingTaskListManager())
+        present();
+    else
+        m_s.window.dismiss(PresentationSlot::taskListManagerSheet, sheetIdentity);
+}
+
+void TaskListManagerPresenter::present()
+{
+    if (m_sheet)
+        return;
+    auto *sheet =
+        new TaskListManagerSheet({m_controller, m_s.signIn, m_s.context, m_s.clock, m_s.tasksRoot,
+                                  m_s.window.sampleMode(), m_s.window.themeAccent()});
+    m_sheet = sheet;
+    connect(sheet, &QDialog::finished, this,
+            [this] { m_s.window.taskEditor().setShowingTaskListManager(false); });
+    m_s.window.present(PresentationSlot::taskListManagerSheet, sheetIdentity, sheet);
+}
+
+TaskListManagerSheet *TaskListManagerPresenter::sheet() const
+{
+    return m_sheet;
+}
