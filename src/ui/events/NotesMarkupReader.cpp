@@ -27,6 +27,18 @@ const QSet<QString> &paragraphElements()
 // by items make gigabytes of spaces.
 constexpr int deepestIndentedList = 16;
 
+// The indent and bullet of an item at `depth`, built once per level.
+const QString &bulletPrefix(int depth)
+{
+    static const QList<QString> prefixes = [] {
+        QList<QString> built;
+        for (int level = 1; level <= deepestIndentedList; ++level)
+            built.append(u"  "_s.repeated(level - 1) + u"\u2022 "_s);
+        return built;
+    }();
+    return prefixes.at(std::clamp(depth, 1, deepestIndentedList) - 1);
+}
+
 bool isHeading(const QString &name)
 {
     return name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6';
@@ -160,8 +172,7 @@ void NotesMarkupReader::applyListTag(const NotesMarkupToken &tag)
     if (tag.name == "li"_L1) {
         ensureLineFeeds(1);
         if (!tag.isClosing)
-            append(u"  "_s.repeated(std::clamp(m_listDepth, 1, deepestIndentedList) - 1) +
-                   u"\u2022 "_s);
+            append(bulletPrefix(m_listDepth));
         return;
     }
     step(m_listDepth, tag.isClosing);
