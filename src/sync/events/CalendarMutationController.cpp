@@ -823,10 +823,12 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
 void CalendarMutationController::setHeldKindMessage(
     const QList<std::shared_ptr<PendingCalendarMutation>> &queue)
 {
-    for (const auto &[kind, text] : heldKindMessages) {
+    // A named pair, not a structured binding: clang 14 (the fuzz build)
+    // cannot capture a binding in a lambda.
+    for (const auto &held : heldKindMessages) {
         if (std::any_of(queue.cbegin(), queue.cend(),
-                        [&](const auto &row) { return row->kind() == kind; }))
-            setErrorMessage(text);
+                        [&](const auto &row) { return row->kind() == held.first; }))
+            setErrorMessage(held.second);
     }
 }
 

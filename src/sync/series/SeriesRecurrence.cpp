@@ -15,12 +15,46 @@ namespace {
 
 const QString rulePrefix = u"RRULE:"_s;
 
-// The value of a "BY…" key with its comma-separated items sorted; empty items dropped.
+// The scalar value starting at `at`, which moves past it; a lone surrogate
+// reads as the replacement character.
+char32_t scalarAt(QStringView text, qsizetype &at)
+{
+    const QChar unit = text[at++];
+    if (unit.isHighSurrogate() && at < text.size() && text[at].isLowSurrogate())
+        return QChar::surrogateToUcs4(unit, text[at++]);
+    return unit.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : char32_t(unit.unicode());
+}
+
+// Whether `a` comes before `b` by Unicode scalar values, compared in place
+// rather than converting both texts at every comparison.
+bool isBeforeInScalarOrder(QStringView a, QStringView b)
+{
+    qsizetype atA = 0;
+    qsizetype atB = 0;
+    while (atA < a.size() && atB < b.size()) {
+        const char32_t scalarA = scalarAt(a, atA);
+        const char32_t scalarB = scalarAt(b, atB);
+        if (scalarA != scalarB)
+            return scalarA < scalarB;
+    }
+    return atA == a.size() && atB < b.size();
+}
+
+// The value of a "BY…" key with its comma-separated items sorted; empty items
+// dropped. The items stay views into the value: a rule from Google may carry
+// a hundred thousand of them.
 QString sortedListValue(const QString &value)
 {
-    QStringList items = value.split(u',', Qt::SkipEmptyParts);
-    SeriesRecurrence::sortByScalarValues(items);
-    return items.join(u',');
+    QList<QStringView> items = QStringView(value).split(u',', Qt::SkipEmptyParts);
+    std::sort(items.begin(), items.end(), isBeforeInScalarOrder);
+    QString joined;
+    joined.reserve(value.size());
+    for (const QStringView item : items) {
+        if (!joined.isEmpty())
+            joined += u',';
+        joined += item;
+    }
+    return joined;
 }
 
 } // namespace
@@ -33,7 +67,7 @@ QStringList SeriesRecurrence::splitKeepingEmpty(const QString &text, QChar separ
 void SeriesRecurrence::sortByScalarValues(QStringList &texts)
 {
     std::sort(texts.begin(), texts.end(),
-              [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
+              [](const QString &a, const QString &b) { return isBeforeInScalarOrder(a, b); });
 }
 
 std::optional<QStringList> SeriesRecurrence::normalizedRecurrence(const QStringList &lines)

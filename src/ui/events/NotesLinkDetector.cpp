@@ -16,8 +16,23 @@ struct Span
 
 bool isAddressChar(QChar c)
 {
-    static const QString excluded = u"<>\"'`{}|\\^"_s;
-    return c.unicode() > 0x20 && c.unicode() < 0x7F && !excluded.contains(c);
+    if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+        return false;
+    switch (c.unicode()) {
+    case u'<':
+    case u'>':
+    case u'"':
+    case u'\'':
+    case u'`':
+    case u'{':
+    case u'}':
+    case u'|':
+    case u'\\':
+    case u'^':
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool isAsciiAlphanumeric(QChar c)
@@ -69,9 +84,10 @@ bool looksLikeHost(QStringView host)
         u"jp"_s,  u"de"_s,  u"fr"_s,  u"cn"_s,  u"kr"_s,    u"tw"_s,   u"hk"_s,  u"sg"_s,
         u"au"_s,  u"ca"_s,  u"eu"_s,  u"nz"_s,  u"ch"_s,    u"nl"_s,   u"se"_s,  u"it"_s,
         u"es"_s,  u"in"_s,  u"br"_s,  u"ru"_s,  u"tokyo"_s, u"page"_s, u"site"_s};
-    const QList<QStringView> labels = host.split(u'.');
-    if (labels.size() < 2)
+    // Most words have no dot; they are not split at all.
+    if (!host.contains(u'.'))
         return false;
+    const QList<QStringView> labels = host.split(u'.');
     for (const QStringView label : labels) {
         if (label.isEmpty() || label.startsWith(u'-') || label.endsWith(u'-'))
             return false;

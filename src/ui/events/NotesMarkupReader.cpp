@@ -22,6 +22,23 @@ const QSet<QString> &paragraphElements()
     return names;
 }
 
+// Lists nested deeper than this indent like this level. An indent that grew
+// with the depth would let a few hundred kilobytes of list openers followed
+// by items make gigabytes of spaces.
+constexpr int deepestIndentedList = 16;
+
+// The indent and bullet of an item at `depth`, built once per level.
+const QString &bulletPrefix(int depth)
+{
+    static const QList<QString> prefixes = [] {
+        QList<QString> built;
+        for (int level = 1; level <= deepestIndentedList; ++level)
+            built.append(u"  "_s.repeated(level - 1) + u"\u2022 "_s);
+        return built;
+    }();
+    return prefixes.at(std::clamp(depth, 1, deepestIndentedList) - 1);
+}
+
 bool isHeading(const QString &name)
 {
     return name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6';
@@ -148,14 +165,14 @@ void NotesMarkupReader::applyBlockTag(const NotesMarkupToken &tag)
     }
 }
 
-// Every list level indents its bullets by two spaces; ordered lists get the
-// same bullet, without numbers.
+// Every list level indents its bullets by two spaces, up to the deepest
+// indent; ordered lists get the same bullet, without numbers.
 void NotesMarkupReader::applyListTag(const NotesMarkupToken &tag)
 {
     if (tag.name == "li"_L1) {
         ensureLineFeeds(1);
         if (!tag.isClosing)
-            append(u"  "_s.repeated(std::max(m_listDepth, 1) - 1) + u"\u2022 "_s);
+            append(bulletPrefix(m_listDepth));
         return;
     }
     step(m_listDepth, tag.isClosing);

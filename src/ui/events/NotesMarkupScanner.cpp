@@ -13,28 +13,8 @@ bool startsWithAt(const QString &text, qsizetype at, QLatin1StringView prefix)
 
 } // namespace
 
-NotesMarkupScanner::NotesMarkupScanner(const QString &source)
-    : m_source(source), m_tagEnd(source.size() + 1, -1), m_commentClose(source.size() + 1, -1)
-{
-    qsizetype nextDouble = -1;
-    qsizetype nextSingle = -1;
-    for (qsizetype at = source.size() - 1; at >= 0; --at) {
-        const QChar c = source[at];
-        if (c == u'>')
-            m_tagEnd[at] = at;
-        else if (c == u'"')
-            m_tagEnd[at] = nextDouble < 0 ? -1 : m_tagEnd[nextDouble + 1];
-        else if (c == u'\'')
-            m_tagEnd[at] = nextSingle < 0 ? -1 : m_tagEnd[nextSingle + 1];
-        else
-            m_tagEnd[at] = m_tagEnd[at + 1];
-        if (c == u'"')
-            nextDouble = at;
-        else if (c == u'\'')
-            nextSingle = at;
-        m_commentClose[at] = startsWithAt(source, at, "-->"_L1) ? at : m_commentClose[at + 1];
-    }
-}
+NotesMarkupScanner::NotesMarkupScanner(const QString &source) : m_source(source)
+{}
 
 std::optional<NotesMarkupToken> NotesMarkupScanner::next()
 {
@@ -52,17 +32,17 @@ std::optional<NotesMarkupToken> NotesMarkupScanner::next()
     return std::nullopt;
 }
 
-std::optional<NotesMarkupToken> NotesMarkupScanner::commentAt(qsizetype at) const
+std::optional<NotesMarkupToken> NotesMarkupScanner::commentAt(qsizetype at)
 {
     if (!startsWithAt(m_source, at, "<!--"_L1))
         return std::nullopt;
-    const qsizetype close = m_commentClose[std::min(at + 4, m_source.size())];
+    const qsizetype close = commentCloseFrom(at + 4);
     if (close < 0)
         return std::nullopt;
     return NotesMarkupToken{at, close + 3, true, {}, false, false};
 }
 
-std::optional<NotesMarkupToken> NotesMarkupScanner::tagAt(qsizetype at) const
+std::optional<NotesMarkupToken> NotesMarkupScanner::tagAt(qsizetype at)
 {
     const bool closing = at + 1 < m_source.size() && m_source[at + 1] == u'/';
     const qsizetype nameStart = at + (closing ? 2 : 1);
@@ -76,11 +56,68 @@ std::optional<NotesMarkupToken> NotesMarkupScanner::tagAt(qsizetype at) const
     // another name character, so there is no second chance.
     if (nameEnd < m_source.size() && isWordChar(m_source[nameEnd]))
         return std::nullopt;
-    const qsizetype close = m_tagEnd[nameEnd];
+    const qsizetype close = tagEndFrom(nameEnd);
     if (close < 0)
         return std::nullopt;
     NotesMarkupToken token{at, close + 1, false, {}, closing, false};
     token.name = m_source.mid(nameStart, nameEnd - nameStart).toLower();
     token.isSelfClosing = close > nameEnd && m_source[close - 1] == u'/';
     return token;
+}
+
+// Openers come left to right, so the last search answers every later start
+// that lies before the close it found, and a search that found none answers
+// all of them: each character is searched once.
+qsizetype NotesMarkupScanner::commentCloseFrom(qsizetype from)
+{
+    const bool answered = m_commentSearchFrom >= 0 && from >= m_commentSearchFrom &&
+                          (m_commentClose < 0 || from <= m_commentClose);
+    if (!answered) {
+        m_commentSearchFrom = from;
+        m_commentClose = m_source.indexOf("-->"_L1, from);
+    }
+    return m_commentClose;
+}
+
+qsizetype NotesMarkupScanner::markupCharFrom(qsizetype from) const
+{
+    for (qsizetype at = from; at < m_source.size(); ++at) {
+        const QChar c = m_source[at];
+        if (c == u'>' || c == u'"' || c == u'\'')
+            return at;
+    }
+    return -1;
+}
+
+// Outside quotes the walk goes to the next markup character: a ">" ends it,
+// a quote jumps past its closing partner, and a quote without one fails the
+// tag. Every walk through a quote ends where any later walk through that
+// quote ends, so each quote is walked through once and remembered.
+qsizetype NotesMarkupScanner::tagEndFrom(qsizetype from)
+{
+    const bool answered = m_markupSearchFrom >= 0 && from >= m_markupSearchFrom &&
+                          (m_markupChar < 0 || from <= m_markupChar);
+    if (!answered) {
+        m_markupSearchFrom = from;
+        m_markupChar = markupCharFrom(from);
+    }
+    QList<qsizetype> quotesPassed;
+    qsizetype end = -1;
+    for (qsizetype at = m_markupChar; at >= 0;) {
+        if (m_source[at] == u'>') {
+            end = at;
+            break;
+        }
+        if (const auto known = m_tagEndAfterQuote.constFind(at);
+            known != m_tagEndAfterQuote.cend()) {
+            end = *known;
+            break;
+        }
+        quotesPassed.append(at);
+        const qsizetype partner = m_source.indexOf(m_source[at], at + 1);
+        at = partner < 0 ? -1 : markupCharFrom(partner + 1);
+    }
+    for (const qsizetype quote : quotesPassed)
+        m_tagEndAfterQuote.insert(quote, end);
+    return end;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -22,8 +23,9 @@ struct NotesMarkupToken
 // ">" that is not inside a whole quoted string) of notes markup. Everything
 // else, an unterminated comment or an unclosed tag included, is text.
 //
-// Each position's outcome is computed once, so the scan stays linear however
-// many "<a " or "<!--" openers a hostile text holds.
+// Every character is looked at a bounded number of times however many "<a ",
+// "<!--" or unclosed quotes a hostile text holds, and the scanner keeps no
+// table the size of the text, so reading a megabyte stays quick.
 class NotesMarkupScanner
 {
 public:
@@ -33,14 +35,24 @@ public:
     std::optional<NotesMarkupToken> next();
 
 private:
-    std::optional<NotesMarkupToken> commentAt(qsizetype at) const;
-    std::optional<NotesMarkupToken> tagAt(qsizetype at) const;
+    std::optional<NotesMarkupToken> commentAt(qsizetype at);
+    std::optional<NotesMarkupToken> tagAt(qsizetype at);
+    // The first "-->" at or after `from`, or -1. Calls come with growing `from`.
+    qsizetype commentCloseFrom(qsizetype from);
+    // The first ">" reached from `from` outside whole quoted strings, or -1
+    // when an unclosed quote or the end comes first. Calls come with growing `from`.
+    qsizetype tagEndFrom(qsizetype from);
+    // The first ">", '"' or "'" at or after `from`, or -1.
+    qsizetype markupCharFrom(qsizetype from) const;
 
     const QString &m_source;
-    // For each position: the first ">" reached from there outside quoted
-    // strings, or -1 when an unclosed quote or the end comes first.
-    QList<qsizetype> m_tagEnd;
-    // For each position: the first "-->" starting there or later, or -1.
-    QList<qsizetype> m_commentClose;
     qsizetype m_at = 0;
+    // The last answer of commentCloseFrom and where its search began.
+    qsizetype m_commentSearchFrom = -1;
+    qsizetype m_commentClose = -1;
+    // The last search for the first markup character after a tag name.
+    qsizetype m_markupSearchFrom = -1;
+    qsizetype m_markupChar = -1;
+    // The tag end reached from each opening quote already walked through.
+    QHash<qsizetype, qsizetype> m_tagEndAfterQuote;
 };

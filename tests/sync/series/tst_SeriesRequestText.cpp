@@ -159,6 +159,12 @@ void tst_SeriesRequestText::recurrenceText_data()
     row("until replaced unread", {u"RRULE:FREQ=WEEKLY;UNTIL=garbage;BYDAY=FR"_s},
         {u"BYDAY=FR"_s, u"FREQ=WEEKLY"_s, u"UNTIL=garbage"_s},
         u"RRULE:FREQ=WEEKLY;BYDAY=FR"_s + until);
+    // By scalar value U+FF5E comes before U+1F600, whose first UTF-16 unit is
+    // lower; a lone surrogate counts as U+FFFD, between the two.
+    row("BY values sorted by scalar value",
+        {u"RRULE:FREQ=WEEKLY;BYDAY=\U0001F600,\xD800,\uFF5E,MO"_s},
+        {u"BYDAY=MO,\uFF5E,\xD800,\U0001F600"_s, u"FREQ=WEEKLY"_s},
+        u"RRULE:FREQ=WEEKLY;BYDAY=\U0001F600,\xD800,\uFF5E,MO"_s + until);
     row("doubled semicolon", {u"RRULE:FREQ=WEEKLY;;BYDAY=FR"_s}, {}, u"unsupported"_s);
     row("trailing semicolon", {u"RRULE:FREQ=DAILY;"_s}, {}, u"unsupported"_s);
     row("lower-case prefix", {u"rrule:FREQ=DAILY"_s}, {}, u"unsupported"_s);

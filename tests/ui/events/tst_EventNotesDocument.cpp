@@ -157,6 +157,14 @@ void tst_EventNotesDocument::reading_data()
     QTest::newRow("list") << u"<ul><li>a</li><li>b</li></ul>"_s << u"• a\n• b"_s;
     QTest::newRow("nested list") << u"<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul>"_s
                                  << u"• a\n  • b\n• c"_s;
+    const QString deepItem = u"  "_s.repeated(15) + u"\u2022 x"_s;
+    QTest::newRow("sixteen levels indent fifteen times")
+        << u"a"_s + u"<ul>"_s.repeated(16) + u"<li>x"_s << u"a\n"_s + deepItem;
+    QTest::newRow("deeper levels indent like sixteen")
+        << u"a"_s + u"<ol>"_s.repeated(40) + u"<li>x"_s << u"a\n"_s + deepItem;
+    QTest::newRow("back from deep levels")
+        << u"a"_s + u"<ul>"_s.repeated(40) + u"</ul>"_s.repeated(38) + u"<li>x"_s
+        << u"a\n  \u2022 x"_s;
     QTest::newRow("ordered list has bullets")
         << u"<ol><li>a</li><li>b</li></ol>"_s << u"• a\n• b"_s;
     QTest::newRow("item outside a list") << u"<li>a"_s << u"• a"_s;
@@ -368,6 +376,11 @@ void tst_EventNotesDocument::hostileInputReadsInOnePass_data()
     QTest::newRow("unclosed single quote") << u"<b '"_s + italics + u"end"_s << u"<b '[i|end]"_s;
     const QString attributes = u"<a "_s + u"h=\""_s.repeated(hostileSize / 3) + u">x</a>"_s;
     QTest::newRow("attribute openers") << attributes << u"x"_s;
+    const QString lists =
+        u"<ul>"_s.repeated(hostileSize / 8) + u"<li>x"_s.repeated(hostileSize / 10);
+    const QString deepItems =
+        QString(u"  "_s.repeated(15) + u"\u2022 x\n"_s).repeated(hostileSize / 10);
+    QTest::newRow("nested list openers") << lists << deepItems.trimmed();
     const QString references = u"&#x"_s.repeated(hostileSize / 3);
     QTest::newRow("reference openers") << references << references;
 }

@@ -1,0 +1,107 @@
+#include "BenchSupport.h"
+
+#include "sync/series/SeriesRecurrence.h"
+#include "ui/events/EventNotesDocument.h"
+#include "ui/events/NotesTagPattern.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+// Hostile input of growing size for the readers of outside text: each shape
+// is read at 100 KB and at 1 MB. A linear reader takes ten times as long for
+// the larger one; the scaling figure is that ratio.
+
+namespace {
+
+constexpr qsizetype smallSize = 100 * 1000;
+constexpr qsizetype largeSize = 1000 * 1000;
+
+// `unit` repeated to fill `size` characters.
+QString filled(const QString &unit, qsizetype size)
+{
+    return unit.repeated(std::max<qsizetype>(1, size / unit.size()));
+}
+
+// Half of `size` from each of two units, one after the other.
+QString halves(const QString &first, const QString &second, qsizetype size)
+{
+    return filled(first, size / 2) + filled(second, size / 2);
+}
+
+struct Shape
+{
+    const char *name;
+    std::function<QString(qsizetype)> build;
+};
+
+const QList<Shape> &notesShapes()
+{
+    static const QList<Shape> shapes{
+        {"lists", [](qsizetype size) { return halves(u"<ul>"_s, u"<li>x"_s, size); }},
+        {"inline",
+         [](qsizetype size) {
+             return filled(u"<b><i><u><a href=\"https://a.example/p\">x"_s, size);
+         }},
+        {"open_tag", [](qsizetype size) { return filled(u"<a "_s, size); }},
+        {"open_comment", [](qsizetype size) { return filled(u"<!--"_s, size); }},
+        {"open_quote", [](qsizetype size) { return filled(u"<a href=\""_s, size); }},
+        {"entities", [](qsizetype size) { return halves(u"&#x"_s, u"&amp"_s, size); }},
+        {"skipped", [](qsizetype size) { return filled(u"<svg><math></svg></b>x"_s, size); }},
+        {"links", [](qsizetype size) { return halves(u"a."_s, u"x@y"_s, size); }},
+    };
+    return shapes;
+}
+
+// The median of five timings of `work` on `input`, in milliseconds.
+double medianMilliseconds(const QString &input, const std::function<void(const QString &)> &work)
+{
+    QList<double> runs;
+    for (int run = 0; run < 5; ++run)
+        runs.append(millisecondsOf([&] { work(input); }));
+    return median(runs);
+}
+
+// Prints "<name>_1mb_ms" and "<name>_scaling" for `work` over inputs built by `build`.
+void measure(const QByteArray &name, const std::function<QString(qsizetype)> &build,
+             const std::function<void(const QString &)> &work)
+{
+    const double small = medianMilliseconds(build(smallSize), work);
+    const double large = medianMilliseconds(build(largeSize), work);
+    print(QByteArray(name + "_1mb_ms").constData(), large, "ms");
+    print(QByteArray(name + "_scaling").constData(), large / std::max(small, 1e-3), "x", 1);
+}
+
+void readNotes(const QString &notes)
+{
+    const EventNotesDocument document(notes);
+    volatile bool tagged = containsNotesTag(notes);
+    Q_UNUSED(document);
+    Q_UNUSED(tagged);
+}
+
+// A rule whose BYDAY list fills `size` characters, ten to a value.
+QString longRule(qsizetype size)
+{
+    QStringList values;
+    for (qsizetype i = 0; i < size / 10; ++i)
+        values.append(QString::number((i * 7919) % 10000000).rightJustified(7, u'0') + u"MO"_s);
+    return u"RRULE:FREQ=WEEKLY;BYDAY="_s + values.join(u',');
+}
+
+void normaliseRule(const QString &rule)
+{
+    volatile bool read = SeriesRecurrence::normalizedRecurrence({rule}).has_value();
+    Q_UNUSED(read);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    for (const Shape &shape : notesShapes())
+        measure("notes_"_ba + shape.name, shape.build, readNotes);
+    measure("rrule", longRule, normaliseRule);
+    return 0;
+}
