@@ -163,13 +163,15 @@ void tst_ShellCommands::displayLabels_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("label");
-    QTest::newRow("n commandShift") << u"n"_s << u"commandShift"_s << u"⌘⇧N"_s;
-    QTest::newRow("empty key") << QString() << u"command"_s << u"⌘"_s;
-    QTest::newRow("wrong case") << u"n"_s << u"CommandShift"_s << u"⌘N"_s;
-    QTest::newRow("empty name") << u"e"_s << QString() << u"⌘E"_s;
-    QTest::newRow("option") << u"q"_s << u"commandOption"_s << u"⌘⌥Q"_s;
-    QTest::newRow("control, first character") << u"ab"_s << u"commandControl"_s << u"⌘⌃A"_s;
-    QTest::newRow("digit") << u"1"_s << u"command"_s << u"⌘1"_s;
+    QTest::newRow("n commandShift") << u"n"_s << u"commandShift"_s << u"Ctrl+Shift+N"_s;
+    QTest::newRow("empty key") << QString() << u"command"_s << u"Ctrl"_s;
+    QTest::newRow("empty key, shift") << QString() << u"commandShift"_s << u"Ctrl+Shift"_s;
+    QTest::newRow("wrong case") << u"n"_s << u"CommandShift"_s << u"Ctrl+N"_s;
+    QTest::newRow("empty name") << u"e"_s << QString() << u"Ctrl+E"_s;
+    QTest::newRow("option") << u"q"_s << u"commandOption"_s << u"Ctrl+Alt+Q"_s;
+    QTest::newRow("control, first character") << u"ab"_s << u"commandControl"_s << u"Meta+Ctrl+A"_s;
+    QTest::newRow("digit") << u"1"_s << u"command"_s << u"Ctrl+1"_s;
+    QTest::newRow("kana") << u"あ"_s << u"command"_s << u"Ctrl+あ"_s;
 }
 
 void tst_ShellCommands::displayLabels()
