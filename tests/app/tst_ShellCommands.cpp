@@ -77,6 +77,8 @@ private Q_SLOTS:
     void menusFollowTheShortcutSettings();
     void menuItemsPostWithoutItems();
     void shortcutPostsFromTheWindow();
+    void equalShortcutsAddAnEventOnce();
+    void reservedShortcutLeavesUndoWorking();
     void updateItemNeedsAnHttpsFeed_data();
     void updateItemNeedsAnHttpsFeed();
     void updateFeeds_data();
@@ -268,6 +270,49 @@ void tst_ShellCommands::shortcutPostsFromTheWindow()
     QCOMPARE(recorder.postings.size(), 2);
     QCOMPARE(recorder.postings.at(0).kind, u"task"_s);
     QCOMPARE(recorder.postings.at(1).kind, u"event"_s);
+}
+
+// Qt fires neither of two actions that share a sequence.
+void tst_ShellCommands::equalShortcutsAddAnEventOnce()
+{
+    ShellFixture fixture;
+    fixture.settings.setValue(SettingsKeys::shortcutTaskModifiers, u"command"_s);
+    NimbrelMacApp app(fixture.environment());
+    MainWindow &window = app.mainWindow();
+    app.showMainWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    PostingRecorder recorder;
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(recorder.postings.size(), 1);
+    QCOMPARE(recorder.postings.at(0).kind, u"event"_s);
+    QVERIFY(app.commands().addTask()->shortcut().isEmpty());
+
+    fixture.settings.setValue(SettingsKeys::shortcutTaskKey, u"t"_s);
+    // Ctrl+T belongs to "today".
+    QVERIFY(app.commands().addTask()->shortcut().isEmpty());
+    fixture.settings.setValue(SettingsKeys::shortcutTaskKey, u"k"_s);
+    QCOMPARE(app.commands().addTask()->shortcut(), QKeySequence(u"Ctrl+K"_s));
+}
+
+void tst_ShellCommands::reservedShortcutLeavesUndoWorking()
+{
+    ShellFixture fixture;
+    fixture.settings.setValue(SettingsKeys::shortcutEventKey, u"z"_s);
+    NimbrelMacApp app(fixture.environment());
+    MainWindow &window = app.mainWindow();
+    app.showMainWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *undo = window.findChild<QAction *>(u"undoAction"_s);
+    QVERIFY(undo);
+    QSignalSpy undone(undo, &QAction::triggered);
+    undo->setEnabled(true);
+    PostingRecorder recorder;
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(recorder.postings.isEmpty());
+    QVERIFY(app.commands().addEvent()->shortcut().isEmpty());
+    QCOMPARE(undone.size(), 1);
 }
 
 void tst_ShellCommands::updateItemNeedsAnHttpsFeed_data()
