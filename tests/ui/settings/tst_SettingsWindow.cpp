@@ -59,6 +59,7 @@ private Q_SLOTS:
     void defaultWriteTarget();
     void failedSaveOfTheDefaultWriteTargetIsShown();
     void outOfRangeValuesShowNoChoiceAndWriteNothing();
+    void screenshots();
 };
 
 void tst_SettingsWindow::initTestCase()
@@ -266,6 +267,31 @@ void tst_SettingsWindow::outOfRangeValuesShowNoChoiceAndWriteNothing()
     QCOMPARE(f.find<QComboBox>(u"appearancePicker"_s)->currentIndex(), -1);
     QCOMPARE(f.find<QComboBox>(u"eventModifiersPicker"_s)->currentIndex(), -1);
     QCOMPARE(fileBytes(f.iniPath()), before);
+}
+
+// For a person to look at, in the build folder: each tab, light and dark,
+// signed in with a dozen long Japanese calendar names.
+void tst_SettingsWindow::screenshots()
+{
+    SettingsFixture f;
+    for (int index = 0; index < 12; ++index)
+        f.addCalendar(
+            u"c%1"_s.arg(index),
+            u"とても長い名前のカレンダー・プロジェクト会議と社外打ち合わせ %1"_s.arg(index),
+            index % 3 ? u"owner"_s : u"reader"_s, index == 1);
+    f.context->save();
+    f.settings->setValue(SettingsKeys::shortcutTaskModifiers, u"command"_s);
+    f.signInAs(u"alice@example.com"_s);
+    CalendarSettingsView &view = f.open();
+    for (const auto scheme : {DorvikTheme::ColorScheme::light, DorvikTheme::ColorScheme::dark}) {
+        DorvikTheme::applyColorScheme(scheme);
+        const QString suffix = scheme == DorvikTheme::ColorScheme::dark ? u"dark"_s : u"light"_s;
+        for (int tab = 0; tab < 3; ++tab) {
+            view.tabs()->setCurrentIndex(tab);
+            QVERIFY(view.grab().save(u"settings-tab%1-%2.png"_s.arg(tab).arg(suffix)));
+        }
+    }
+    DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light);
 }
 
 QTEST_MAIN(tst_SettingsWindow)
