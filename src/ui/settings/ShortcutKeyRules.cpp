@@ -2,7 +2,6 @@
 
 #include <QList>
 
-
 namespace ShortcutKeyRules {
 
 QString normalizedKey(const QString &text)
