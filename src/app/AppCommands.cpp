@@ -61,8 +61,17 @@ void AppCommands::updateConnectionAction()
     m_connectGoogleAccount->setEnabled(m_signIn.state().kind() != Case::signingIn);
 }
 
+// Qt fires neither of two actions that share a sequence, and a sequence of the
+// window's own is ambiguous too: while the two are equal "予定を追加", the first
+// item of the menu, keeps it; a reserved sequence stays with its owner.
 void AppCommands::updateShortcuts()
 {
-    m_addEvent->setShortcut(DorvikShortcuts::keySequence(m_settings, DorvikShortcuts::addEvent()));
-    m_addTask->setShortcut(DorvikShortcuts::keySequence(m_settings, DorvikShortcuts::addTask()));
+    const QKeySequence event =
+        DorvikShortcuts::keySequence(m_settings, DorvikShortcuts::addEvent());
+    const QKeySequence task = DorvikShortcuts::keySequence(m_settings, DorvikShortcuts::addTask());
+    const auto usable = [](const QKeySequence &sequence) {
+        return DorvikShortcuts::isReserved(sequence) ? QKeySequence() : sequence;
+    };
+    m_addEvent->setShortcut(usable(event));
+    m_addTask->setShortcut(task == event ? QKeySequence() : usable(task));
 }

@@ -14,6 +14,7 @@
 #include "sync/account/GoogleSignInService.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/settings/CalendarSettingsView.h"
 #include "ui/window/base/WindowTitleHider.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,9 @@ SettingsWindow &NimbrelMacApp::settingsWindow()
         m_settingsWindow = std::make_unique<SettingsWindow>(m_startupError);
         connect(m_settingsWindow.get(), &SettingsWindow::contentChanged, this,
                 [this] { m_commands->setSettingsAvailable(m_settingsWindow->hasContent()); });
+        if (!m_startupError)
+            m_settingsWindow->setContentWidget(
+                new CalendarSettingsView({m_settings, *m_modelContainer, *m_googleSignIn}));
     }
     return *m_settingsWindow;
 }

@@ -33,6 +33,8 @@ void SettingsWindow::setContentWidget(QWidget *content)
     }
     delete m_content;
     m_content = content;
+    // The window takes the fixed size of the view it shows.
+    m_layout->setSizeConstraint(QLayout::SetFixedSize);
     if (content)
         m_layout->addWidget(content);
     Q_EMIT contentChanged();

@@ -39,7 +39,9 @@ void logStoreFailure(const SecretStoreError &error)
     if (error.errorCase() == SecretStoreError::Case::unavailable)
         qCInfo(lcSignIn) << "no keyring: the Google sign-in is kept only until Dorvik quits";
     else
-        qCWarning(lcSignIn) << "the keyring refused the Google sign-in:" << error.message();
+        qCWarning(lcSignIn) << "the keyring could not keep the Google sign-in, which lasts only"
+                               " until Dorvik quits:"
+                            << error.message();
 }
 
 } // namespace
@@ -122,9 +124,13 @@ QCoro::Task<GoogleSignInUser> BrowserGoogleSignInClient::signIn(QWindow *present
     const OAuthTokenResponse answer = co_await *outcome;
     if (!self)
         throw Error(Error::Case::cancelled);
-    const Session session = sessionFrom(answer, m_clock.now());
+    Session session = sessionFrom(answer, m_clock.now());
     beginSession(session);
-    co_await keepStoredSession(m_store, session);
+    const quint64 generation = m_generation;
+    const bool kept = co_await keepStoredSession(m_store, session);
+    session.isKept = kept;
+    if (self && m_generation == generation)
+        m_session->isKept = kept;
     co_return session.user();
 }
 
@@ -219,13 +225,13 @@ BrowserGoogleSignInClient::readStoredSession(SecretStore &store)
     }
 }
 
-QCoro::Task<> BrowserGoogleSignInClient::keepStoredSession(SecretStore &store, Session session)
+QCoro::Task<bool> BrowserGoogleSignInClient::keepStoredSession(SecretStore &store, Session session)
 {
     // Without a refresh token there is nothing to restore from; an older entry
     // must not come back in its place.
     if (session.refreshToken.isEmpty()) {
         co_await forgetStoredSession(store);
-        co_return;
+        co_return false;
     }
     QJsonObject entry{{u"refreshToken"_s, session.refreshToken}};
     if (session.email)
@@ -234,7 +240,9 @@ QCoro::Task<> BrowserGoogleSignInClient::keepStoredSession(SecretStore &store, S
         co_await store.write(storeKey, toJsonText(entry).toUtf8());
     } catch (const SecretStoreError &error) {
         logStoreFailure(error);
+        co_return false;
     }
+    co_return true;
 }
 
 QCoro::Task<> BrowserGoogleSignInClient::forgetStoredSession(SecretStore &store)

@@ -62,8 +62,9 @@ private:
         QString refreshToken;
         QString accessToken;
         QDateTime accessTokenExpiresAt; // invalid: unknown, so refreshed before use
+        bool isKept = true;             // false: the keyring could not keep it
 
-        GoogleSignInUser user() const { return {email, accessToken}; }
+        GoogleSignInUser user() const { return {email, accessToken, isKept}; }
     };
     struct Configuration
     {
@@ -75,7 +76,8 @@ private:
     bool needsRefresh(const Session &session) const;
     Session sessionFrom(const OAuthTokenResponse &answer, const QDateTime &receivedAt) const;
     static QCoro::Task<std::optional<Session>> readStoredSession(SecretStore &store);
-    static QCoro::Task<> keepStoredSession(SecretStore &store, Session session);
+    // Whether the keyring now holds the session.
+    static QCoro::Task<bool> keepStoredSession(SecretStore &store, Session session);
     static QCoro::Task<> forgetStoredSession(SecretStore &store);
     void beginSession(Session session);
     void startRefresh();

@@ -12,4 +12,7 @@ struct GoogleSignInUser
     // The bearer token for Google's APIs; empty when the client holds none yet
     // (a restored sign-in before its first refresh).
     QString accessToken;
+    // Whether the sign-in is kept for the next launch; false when the keyring
+    // could not keep it, so that it lasts only until the application quits.
+    bool isKept = true;
 };

@@ -1,6 +1,9 @@
 #include "platform/KeychainSecretStore.h"
 
 #include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QScopedPointer>
 
 #include <qt6keychain/keychain.h>
@@ -9,20 +12,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// QtKeychain reports a missing Secret Service through several codes depending on
-// the desktop; only a refusal by the user or the keyring counts as a failure,
-// so that a machine without a keyring simply keeps nothing.
-SecretStoreError toError(const QKeychain::Job &job)
-{
-    switch (job.error()) {
-    case QKeychain::AccessDeniedByUser:
-    case QKeychain::AccessDenied:
-    case QKeychain::CouldNotDeleteEntry:
-        return SecretStoreError(SecretStoreError::Case::failed, job.errorString());
-    default:
-        return SecretStoreError(SecretStoreError::Case::unavailable, job.errorString());
-    }
-}
+const QStringList keyringServices{u"org.freedesktop.secrets"_s, u"org.kde.kwalletd6"_s,
+                                  u"org.kde.kwalletd5"_s};
 
 template<typename Job> QCoro::Task<> run(Job &job)
 {
@@ -34,8 +25,33 @@ template<typename Job> QCoro::Task<> run(Job &job)
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service))
-{}
+KeychainSecretStore::KeychainSecretStore(QString service, KeyringProbe keyringRuns)
+    : m_service(std::move(service)), m_keyringRuns(std::move(keyringRuns))
+{
+    if (!m_keyringRuns)
+        m_keyringRuns = [] { return keyringOnBus(QDBusConnection::sessionBus()); };
+}
+
+bool KeychainSecretStore::keyringOnBus(const QDBusConnection &bus)
+{
+    if (!bus.isConnected())
+        return false;
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    for (const QString &name : keyringServices) {
+        if (bus.interface()->isServiceRegistered(name).value())
+            return true;
+        if (activatable.isValid() && activatable.value().contains(name))
+            return true;
+    }
+    return false;
+}
+
+SecretStoreError KeychainSecretStore::errorOf(const QString &message) const
+{
+    const auto errorCase =
+        m_keyringRuns() ? SecretStoreError::Case::failed : SecretStoreError::Case::unavailable;
+    return SecretStoreError(errorCase, message);
+}
 
 QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key)
 {
@@ -46,7 +62,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key)
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        throw toError(*job);
+        throw errorOf(job->errorString());
     co_return job->binaryData();
 }
 
@@ -57,8 +73,9 @@ QCoro::Task<> KeychainSecretStore::write(QString key, QByteArray value)
     job->setKey(key);
     job->setBinaryData(value);
     co_await run(*job);
+    // "Entry not found" here is a keyring without a collection to write to.
     if (job->error() != QKeychain::NoError)
-        throw toError(*job);
+        throw errorOf(job->errorString());
 }
 
 QCoro::Task<> KeychainSecretStore::remove(QString key)
@@ -68,5 +85,5 @@ QCoro::Task<> KeychainSecretStore::remove(QString key)
     job->setKey(key);
     co_await run(*job);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw toError(*job);
+        throw errorOf(job->errorString());
 }

@@ -2,16 +2,22 @@
 
 #include "platform/StrictNumber.h"
 
+#include <QFile>
+
 using namespace Qt::Literals::StringLiterals;
 
 Settings::Settings(QObject *parent)
     : QObject(parent), m_settings(std::make_unique<QSettings>(
                            QSettings::IniFormat, QSettings::UserScope, u"Dorvik"_s, u"Dorvik"_s))
-{}
+{
+    keepCopyOfDamagedFile();
+}
 
 Settings::Settings(const QString &iniPath, QObject *parent)
     : QObject(parent), m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
-{}
+{
+    keepCopyOfDamagedFile();
+}
 
 Settings::~Settings() = default;
 
@@ -109,6 +115,7 @@ void Settings::setValue(const QString &key, const QVariant &value)
     if (m_settings->contains(key) && m_settings->value(key) == value)
         return;
     m_settings->setValue(key, value);
+    syncWrite();
     Q_EMIT changed(key);
 }
 
@@ -117,15 +124,38 @@ void Settings::remove(const QString &key)
     if (!m_settings->contains(key))
         return;
     m_settings->remove(key);
+    syncWrite();
     Q_EMIT changed(key);
 }
 
 void Settings::sync()
 {
-    m_settings->sync();
+    syncWrite();
 }
 
 QString Settings::fileName() const
 {
     return m_settings->fileName();
+}
+
+// Runs before anything can write: the copy holds the file as the user left it.
+void Settings::keepCopyOfDamagedFile()
+{
+    // Sections are parsed on first use; reading every key finds a bad line in any.
+    m_settings->allKeys();
+    if (m_settings->status() != QSettings::FormatError)
+        return;
+    m_damagedAtOpen = true;
+    const QString copy = fileName() + u".damaged"_s;
+    QFile::remove(copy);
+    QFile::copy(fileName(), copy);
+}
+
+void Settings::syncWrite()
+{
+    m_settings->sync();
+    if (m_settings->status() != QSettings::AccessError || m_unsaved)
+        return;
+    m_unsaved = true;
+    Q_EMIT writeFailed();
 }

@@ -10,6 +10,12 @@
 
 // Typed access to the user's settings, with a change signal that QSettings lacks.
 //
+// QSettings reads what it can of a damaged file and rewrites the whole file on
+// the next write, which would drop the rest. So a file that opens with a format
+// error is first copied, byte for byte, to "<file>.damaged". Every write is
+// synced at once, so that a file that cannot be written is known while the
+// user can still be told, not at exit.
+//
 // The typed readers return no value when the key is absent or its stored value
 // cannot be read as the asked type; each key's owner decides what that means
 // (usually its default). They also undo the INI backend's habit of returning
@@ -41,10 +47,22 @@ public:
     void sync();
 
     QString fileName() const;
+    // Whether the file could only be read in part when it was opened.
+    bool wasDamagedAtOpen() const { return m_damagedAtOpen; }
+    // Whether a write could not reach the file; the value then lives only in
+    // this process.
+    bool hasUnsavedChanges() const { return m_unsaved; }
 
 Q_SIGNALS:
     void changed(const QString &key);
+    // The first time a write could not reach the file.
+    void writeFailed();
 
 private:
+    void keepCopyOfDamagedFile();
+    void syncWrite();
+
     std::unique_ptr<QSettings> m_settings;
+    bool m_damagedAtOpen = false;
+    bool m_unsaved = false;
 };

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void menusFollowTheShortcutSettings();
     void menuItemsPostWithoutItems();
     void shortcutPostsFromTheWindow();
+    void equalShortcutsAddAnEventOnce();
+    void reservedShortcutLeavesUndoWorking();
     void updateItemNeedsAnHttpsFeed_data();
     void updateItemNeedsAnHttpsFeed();
     void updateFeeds_data();
@@ -163,13 +165,15 @@ void tst_ShellCommands::displayLabels_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("label");
-    QTest::newRow("n commandShift") << u"n"_s << u"commandShift"_s << u"⌘⇧N"_s;
-    QTest::newRow("empty key") << QString() << u"command"_s << u"⌘"_s;
-    QTest::newRow("wrong case") << u"n"_s << u"CommandShift"_s << u"⌘N"_s;
-    QTest::newRow("empty name") << u"e"_s << QString() << u"⌘E"_s;
-    QTest::newRow("option") << u"q"_s << u"commandOption"_s << u"⌘⌥Q"_s;
-    QTest::newRow("control, first character") << u"ab"_s << u"commandControl"_s << u"⌘⌃A"_s;
-    QTest::newRow("digit") << u"1"_s << u"command"_s << u"⌘1"_s;
+    QTest::newRow("n commandShift") << u"n"_s << u"commandShift"_s << u"Ctrl+Shift+N"_s;
+    QTest::newRow("empty key") << QString() << u"command"_s << u"Ctrl"_s;
+    QTest::newRow("empty key, shift") << QString() << u"commandShift"_s << u"Ctrl+Shift"_s;
+    QTest::newRow("wrong case") << u"n"_s << u"CommandShift"_s << u"Ctrl+N"_s;
+    QTest::newRow("empty name") << u"e"_s << QString() << u"Ctrl+E"_s;
+    QTest::newRow("option") << u"q"_s << u"commandOption"_s << u"Ctrl+Alt+Q"_s;
+    QTest::newRow("control, first character") << u"ab"_s << u"commandControl"_s << u"Meta+Ctrl+A"_s;
+    QTest::newRow("digit") << u"1"_s << u"command"_s << u"Ctrl+1"_s;
+    QTest::newRow("kana") << u"あ"_s << u"command"_s << u"Ctrl+あ"_s;
 }
 
 void tst_ShellCommands::displayLabels()
@@ -266,6 +270,49 @@ void tst_ShellCommands::shortcutPostsFromTheWindow()
     QCOMPARE(recorder.postings.size(), 2);
     QCOMPARE(recorder.postings.at(0).kind, u"task"_s);
     QCOMPARE(recorder.postings.at(1).kind, u"event"_s);
+}
+
+// Qt fires neither of two actions that share a sequence.
+void tst_ShellCommands::equalShortcutsAddAnEventOnce()
+{
+    ShellFixture fixture;
+    fixture.settings.setValue(SettingsKeys::shortcutTaskModifiers, u"command"_s);
+    NimbrelMacApp app(fixture.environment());
+    MainWindow &window = app.mainWindow();
+    app.showMainWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    PostingRecorder recorder;
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(recorder.postings.size(), 1);
+    QCOMPARE(recorder.postings.at(0).kind, u"event"_s);
+    QVERIFY(app.commands().addTask()->shortcut().isEmpty());
+
+    fixture.settings.setValue(SettingsKeys::shortcutTaskKey, u"t"_s);
+    // Ctrl+T belongs to "today".
+    QVERIFY(app.commands().addTask()->shortcut().isEmpty());
+    fixture.settings.setValue(SettingsKeys::shortcutTaskKey, u"k"_s);
+    QCOMPARE(app.commands().addTask()->shortcut(), QKeySequence(u"Ctrl+K"_s));
+}
+
+void tst_ShellCommands::reservedShortcutLeavesUndoWorking()
+{
+    ShellFixture fixture;
+    fixture.settings.setValue(SettingsKeys::shortcutEventKey, u"z"_s);
+    NimbrelMacApp app(fixture.environment());
+    MainWindow &window = app.mainWindow();
+    app.showMainWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *undo = window.findChild<QAction *>(u"undoAction"_s);
+    QVERIFY(undo);
+    QSignalSpy undone(undo, &QAction::triggered);
+    undo->setEnabled(true);
+    PostingRecorder recorder;
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(recorder.postings.isEmpty());
+    QVERIFY(app.commands().addEvent()->shortcut().isEmpty());
+    QCOMPARE(undone.size(), 1);
 }
 
 void tst_ShellCommands::updateItemNeedsAnHttpsFeed_data()

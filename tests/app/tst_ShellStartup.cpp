@@ -8,6 +8,7 @@
 #include "platform/SessionMonitor.h"
 #include "platform/SingleInstance.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/settings/CalendarSettingsView.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/base/DorvikTheme.h"
 
@@ -76,11 +77,13 @@ void tst_ShellStartup::goodStoreShowsTheRootContentAndRestoresOnce()
     QCOMPARE(fixture.secretStore.reads, 1);
     QCOMPARE(&app.mainWindow(), &window);
 
-    // The settings view comes later; until then its openers do nothing.
-    QVERIFY(!app.commands().openSettings()->isEnabled());
-    app.openSettings();
+    // With the store open, "設定…" and the sidebar link open the settings view.
+    QVERIFY(app.commands().openSettings()->isEnabled());
+    QVERIFY(qobject_cast<CalendarSettingsView *>(app.settingsWindow().contentWidget()));
     Q_EMIT app.contentView()->settingsRequested();
-    QVERIFY(!app.settingsWindow().isVisible());
+    QVERIFY(app.settingsWindow().isVisible());
+    QCOMPARE(app.settingsWindow().size(), CalendarSettingsView::contentSize);
+    app.settingsWindow().hide();
 
     // The root content goes in through one seam and replaces what was there.
     const QPointer<QWidget> previous = window.contentWidget();

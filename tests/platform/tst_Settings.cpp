@@ -2,6 +2,7 @@
 #include "platform/SettingsKeys.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,10 @@ private Q_SLOTS:
     void handWrittenIniValues_data();
     void handWrittenIniValues();
     void changedOnlyOnRealChange();
+    void damagedFileIsCopiedBeforeAnyWrite_data();
+    void damagedFileIsCopiedBeforeAnyWrite();
+    void soundFileMakesNoCopy();
+    void unwritableFileKeepsChangesInMemory();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -97,6 +102,69 @@ void tst_Settings::changedOnlyOnRealChange()
     QCOMPARE(spy[0][0].toString(), SettingsKeys::appearance);
     settings.remove(SettingsKeys::appearance);
     QCOMPARE(spy.size(), 2);
+}
+
+void tst_Settings::damagedFileIsCopiedBeforeAnyWrite_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("garbage line") << QByteArray("[General]\nNimbrel.appearance=dark\n"
+                                                "this line has no equals sign\n"
+                                                "Nimbrel.firstWeekday=2\n");
+    QTest::newRow("broken section header")
+        << QByteArray("[General\nNimbrel.appearance=dark\n[Other]\nkey=1\n");
+}
+
+// The next write rewrites the whole file from what QSettings could read; the
+// copy keeps what it could not.
+void tst_Settings::damagedFileIsCopiedBeforeAnyWrite()
+{
+    QFETCH(QByteArray, bytes);
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    Settings settings(m_path);
+    QVERIFY(settings.wasDamagedAtOpen());
+    settings.setValue(SettingsKeys::appearance, u"light"_s);
+    QFile copy(m_path + u".damaged"_s);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+    QVERIFY(!settings.hasUnsavedChanges());
+}
+
+void tst_Settings::soundFileMakesNoCopy()
+{
+    {
+        Settings settings(m_path);
+        settings.setValue(SettingsKeys::appearance, u"dark"_s);
+    }
+    const Settings settings(m_path);
+    QVERIFY(!settings.wasDamagedAtOpen());
+    QVERIFY(!QFile::exists(m_path + u".damaged"_s));
+}
+
+void tst_Settings::unwritableFileKeepsChangesInMemory()
+{
+    {
+        Settings settings(m_path);
+        settings.setValue(SettingsKeys::appearance, u"dark"_s);
+    }
+    QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
+    // Permissions do not stop root, and nothing can be created under /proc.
+    const bool permissionsHold = !QFileInfo(m_path).isWritable();
+    const QString path = permissionsHold ? m_path : u"/proc/self/dorvik-settings.ini"_s;
+
+    Settings settings(path);
+    QSignalSpy failures(&settings, &Settings::writeFailed);
+    settings.setValue(SettingsKeys::appearance, u"light"_s);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(settings.hasUnsavedChanges());
+    QCOMPARE(settings.string(SettingsKeys::appearance), u"light"_s);
+    settings.setValue(SettingsKeys::firstWeekday, 2);
+    QCOMPARE(failures.size(), 1);
+    if (permissionsHold)
+        QCOMPARE(Settings(path).string(SettingsKeys::appearance), u"dark"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_Settings)

@@ -63,6 +63,12 @@ bool GoogleSignInService::isClientIDAccepted(const QJsonValue &clientID)
            !clientID.toString().contains(templatePlaceholder);
 }
 
+bool GoogleSignInService::keepsSignInAfterQuit() const
+{
+    const std::optional<GoogleSignInUser> user = m_client.currentUser();
+    return !user || user->isKept;
+}
+
 void GoogleSignInService::signIn()
 {
     if (m_sampleMode)

@@ -78,6 +78,10 @@ public:
     const QStringList &scopes() const { return requestedScopes; }
     bool sampleMode() const { return m_sampleMode; }
     const State &state() const { return m_state; }
+    // False while the signed-in account could not be kept in the keyring: the
+    // sign-in then lasts only until the application quits. Known once state()
+    // is signedIn.
+    bool keepsSignInAfterQuit() const;
 
     // Starts the browser sign-in for the active window (else the first
     // top-level window) and returns at once; the outcome arrives in state().

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void restoreOnTheSameStore_data();
     void restoreOnTheSameStore();
     void withoutKeyringNothingIsKept();
+    void signInSaysWhetherItIsKept_data();
+    void signInSaysWhetherItIsKept();
     void tokenIsRefreshedWhenItExpiresWithinAMinute_data();
     void tokenIsRefreshedWhenItExpiresWithinAMinute();
     void refreshFailure_data();
@@ -305,6 +307,28 @@ void tst_BrowserGoogleSignIn::withoutKeyringNothingIsKept()
     GoogleSignInService &next = launch();
     next.restorePreviousSignIn();
     QTRY_COMPARE(next.state(), State::signedOut());
+}
+
+void tst_BrowserGoogleSignIn::signInSaysWhetherItIsKept_data()
+{
+    QTest::addColumn<std::optional<SecretStoreError::Case>>("failure");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("keyring stores") << std::optional<SecretStoreError::Case>() << true;
+    QTest::newRow("keyring cannot store") << std::optional(SecretStoreError::Case::failed) << false;
+    QTest::newRow("no keyring") << std::optional(SecretStoreError::Case::unavailable) << false;
+}
+
+void tst_BrowserGoogleSignIn::signInSaysWhetherItIsKept()
+{
+    QFETCH(std::optional<SecretStoreError::Case>, failure);
+    QFETCH(bool, kept);
+    if (failure)
+        m_store->setFailure(SecretStoreError(*failure, u"collection is locked"_s));
+    GoogleSignInService &service = launch();
+    QVERIFY(service.keepsSignInAfterQuit());
+    signIn(service);
+    QCOMPARE(service.state(), State::signedIn(alice));
+    QCOMPARE(service.keepsSignInAfterQuit(), kept);
 }
 
 void tst_BrowserGoogleSignIn::tokenIsRefreshedWhenItExpiresWithinAMinute_data()

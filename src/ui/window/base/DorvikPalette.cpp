@@ -87,6 +87,11 @@ QColor DorvikPalette::warningOrange()
     return QColor::fromRgb(255, 149, 0);
 }
 
+QColor DorvikPalette::successGreen()
+{
+    return QColor::fromRgb(52, 168, 83);
+}
+
 QColor DorvikPalette::errorRed()
 {
     return QColor::fromRgb(255, 59, 48);

@@ -33,6 +33,7 @@ public:
     static QColor systemBlue();
     static QColor warningOrange();
     static QColor errorRed();
+    static QColor successGreen();
 
 private:
     static QColor withAlpha(QColor color, float alpha);

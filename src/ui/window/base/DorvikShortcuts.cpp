@@ -51,6 +51,24 @@ QKeySequence keySequence(const QString &key, const QString &modifierName)
     return QKeySequence(QKeyCombination(shortcutModifiers(modifierName), Qt::Key(code)));
 }
 
+const QList<QKeySequence> &reservedSequences()
+{
+    static const QList<QKeySequence> sequences = [] {
+        QList<QKeySequence> all{QKeySequence(Qt::CTRL | Qt::Key_T)};
+        for (const auto key :
+             {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Find, QKeySequence::Cut,
+              QKeySequence::Copy, QKeySequence::Paste, QKeySequence::SelectAll})
+            all += QKeySequence::keyBindings(key);
+        return all;
+    }();
+    return sequences;
+}
+
+bool isReserved(const QKeySequence &sequence)
+{
+    return reservedSequences().contains(sequence);
+}
+
 } // namespace DorvikShortcuts
 
 Qt::KeyboardModifiers shortcutModifiers(const QString &modifierName)
@@ -66,12 +84,11 @@ Qt::KeyboardModifiers shortcutModifiers(const QString &modifierName)
 
 QString shortcutDisplayLabel(const QString &key, const QString &modifierName)
 {
-    QString symbols = u"⌘"_s;
-    if (modifierName == "commandShift"_L1)
-        symbols = u"⌘⇧"_s;
-    else if (modifierName == "commandOption"_L1)
-        symbols = u"⌘⌥"_s;
-    else if (modifierName == "commandControl"_L1)
-        symbols = u"⌘⌃"_s;
-    return symbols + firstCharacter(key.toUpper());
+    const QString character = firstCharacter(key.toUpper());
+    if (!character.isEmpty())
+        return DorvikShortcuts::keySequence(key, modifierName).toString(QKeySequence::NativeText);
+    // The modifiers alone: the text of a stand-in key without that key.
+    const QString withKey =
+        DorvikShortcuts::keySequence(u"a"_s, modifierName).toString(QKeySequence::NativeText);
+    return withKey.chopped(2);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 
 class Settings;
@@ -28,10 +29,16 @@ QKeySequence keySequence(const Settings &settings, const Binding &binding);
 // lower-cased ("n" when empty), with the modifiers.
 QKeySequence keySequence(const QString &key, const QString &modifierName);
 
+// The window's own fixed shortcuts (undo, redo, search, today and the
+// standard edit keys). A quick-add shortcut equal to one of them is left to
+// its owner.
+const QList<QKeySequence> &reservedSequences();
+bool isReserved(const QKeySequence &sequence);
+
 } // namespace DorvikShortcuts
 
 // The modifiers of a modifier name; the comparison is exact.
 Qt::KeyboardModifiers shortcutModifiers(const QString &modifierName);
-// The symbols of a modifier name followed by the key's first character in
-// upper case; the symbols alone for an empty key.
+// The shortcut as the menu shows it ("Ctrl+Shift+N"); the modifiers alone
+// ("Ctrl+Shift") for an empty key.
 QString shortcutDisplayLabel(const QString &key, const QString &modifierName);

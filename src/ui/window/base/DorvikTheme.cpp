@@ -79,6 +79,7 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("repeat"), QStringLiteral("media-playlist-repeat")},
         {QStringLiteral("line.3.horizontal"), QStringLiteral("application-menu")},
         {QStringLiteral("gearshape"), QStringLiteral("configure")},
+        {QStringLiteral("keyboard"), QStringLiteral("input-keyboard")},
         {QStringLiteral("externaldrive.badge.exclamationmark"), QStringLiteral("drive-harddisk")},
         {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
         {QStringLiteral("chevron.right"), QStringLiteral("go-next")},

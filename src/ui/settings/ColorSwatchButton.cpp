@@ -1,0 +1,58 @@
+#include "ui/settings/ColorSwatchButton.h"
+
+#include <QColorDialog>
+#include <QPainter>
+
+namespace {
+
+constexpr QSize swatchSize{28, 16};
+
+QIcon swatchIcon(const QColor &color)
+{
+    QPixmap pixmap(swatchSize * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 0, 60), 1));
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(QPointF(0.5, 0.5), QSizeF(swatchSize) - QSizeF(1, 1)), 4, 4);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+ColorSwatchButton::ColorSwatchButton(const QString &accessibleName, QWidget *parent)
+    : QToolButton(parent)
+{
+    setAccessibleName(accessibleName);
+    setToolTip(accessibleName.toHtmlEscaped());
+    setIconSize(swatchSize);
+    setColor(Qt::white);
+    connect(this, &QToolButton::clicked, this, &ColorSwatchButton::openDialog);
+}
+
+void ColorSwatchButton::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    setIcon(swatchIcon(color));
+}
+
+void ColorSwatchButton::openDialog()
+{
+    if (m_dialog) {
+        m_dialog->raise();
+        return;
+    }
+    m_dialog = new QColorDialog(m_color, this);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->setOption(QColorDialog::ShowAlphaChannel, false);
+    m_dialog->setWindowTitle(accessibleName());
+    connect(m_dialog, &QColorDialog::currentColorChanged, this, [this](const QColor &color) {
+        setColor(color);
+        Q_EMIT colorPicked(color);
+    });
+    m_dialog->open();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QColorDialog>
+#include <QPointer>
+#include <QToolButton>
+
+// A swatch of a colour that opens a colour dialog without alpha. Every colour
+// the user moves to in the dialog is reported at once, as the platform's
+// colour panel does; the dialog never blocks the window.
+class ColorSwatchButton : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    explicit ColorSwatchButton(const QString &accessibleName, QWidget *parent = nullptr);
+
+    // Shows `color`; emits nothing.
+    void setColor(const QColor &color);
+    QColor color() const { return m_color; }
+    // The dialog while it is open, else null.
+    QColorDialog *dialog() const { return m_dialog; }
+
+Q_SIGNALS:
+    void colorPicked(const QColor &color);
+
+private:
+    void openDialog();
+
+    QColor m_color;
+    QPointer<QColorDialog> m_dialog;
+};

@@ -1,0 +1,62 @@
+#include "ui/settings/SettingsForm.h"
+
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace SettingsForm {
+
+QGroupBox *section(const QString &title, const QString &objectName, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(box);
+    layout->setSpacing(8);
+    return box;
+}
+
+QVBoxLayout *sectionLayout(QGroupBox &section)
+{
+    return static_cast<QVBoxLayout *>(section.layout());
+}
+
+QLabel *note(const QString &text, QWidget *parent)
+{
+    return DorvikTheme::plainLabel(text, DorvikTheme::TextStyle::caption, true, parent);
+}
+
+void addRow(QBoxLayout &layout, const QString &label, QWidget *control)
+{
+    auto *row = new QHBoxLayout;
+    auto *title = new QLabel(label);
+    title->setTextFormat(Qt::PlainText);
+    row->addWidget(title);
+    row->addStretch(1);
+    row->addWidget(control);
+    layout.addLayout(row);
+}
+
+void selectData(QComboBox &combo, const QVariant &value)
+{
+    const QSignalBlocker blocker(&combo);
+    combo.setCurrentIndex(value.isValid() ? combo.findData(value) : -1);
+}
+
+QLabel *warning(const QString &text, const QString &objectName, bool isError, QWidget *parent)
+{
+    auto *label = DorvikTheme::plainLabel(text, DorvikTheme::TextStyle::caption, false, parent);
+    label->setObjectName(objectName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     isError ? DorvikPalette::errorRed() : DorvikPalette::warningOrange());
+    label->setPalette(palette);
+    label->setVisible(false);
+    return label;
+}
+
+} // namespace SettingsForm
