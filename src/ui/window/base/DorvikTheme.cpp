@@ -115,6 +115,12 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("arrow.down.to.line"), QStringLiteral("go-bottom")},
         {QStringLiteral("ellipsis"), QStringLiteral("overflow-menu")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("bold"), QStringLiteral("format-text-bold")},
+        {QStringLiteral("italic"), QStringLiteral("format-text-italic")},
+        {QStringLiteral("underline"), QStringLiteral("format-text-underline")},
+        {QStringLiteral("link"), QStringLiteral("insert-link")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo")},
+        {QStringLiteral("arrow.uturn.forward"), QStringLiteral("edit-redo")},
     };
     return names;
 }
