@@ -247,7 +247,7 @@ bool CalendarMutationController::refusesEdit(const CalendarEventRecord &record,
     return false;
 }
 
-void CalendarMutationController::updateEvent(
+bool CalendarMutationController::updateEvent(
     const std::shared_ptr<CalendarEventRecord> &record, const QString &title,
     const QDateTime &start, const QDateTime &end, bool isAllDay, GoogleSignInService &signIn,
     ModelContext &context, const std::optional<QString> &notes,
@@ -258,15 +258,15 @@ void CalendarMutationController::updateEvent(
         EventAccessSettings::patchFields(accessSettingsJSON, {});
     } catch (...) {
         setErrorMessage(describeFailure(std::current_exception()));
-        return;
+        return false;
     }
     if (carriesAccessChange(accessSettingsJSON) &&
         (record->recurringEventID() || record->recurrenceJSON())) {
         setErrorMessage(EventAccessError(EventAccessError::Case::unsupported).description());
-        return;
+        return false;
     }
     if (refusesEdit(*record, context))
-        return;
+        return false;
 
     const std::optional<QString> previousAccess = record->accessSettingsJSON();
     applyEdit(*record, title, start, end, isAllDay, notes, location, eventColorID, remindersJSON,
@@ -325,6 +325,7 @@ void CalendarMutationController::updateEvent(
         // The edit stays in the context and goes with the next save.
     }
     startProcessing(signIn, context);
+    return true;
 }
 
 void CalendarMutationController::applyEdit(

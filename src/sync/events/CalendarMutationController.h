@@ -81,8 +81,11 @@ public:
                 const std::optional<QString> &accessSettingsJSON = {},
                 const std::optional<QString> &timeZoneID = {},
                 const std::optional<EventCreationTimeZones> &creationTimeZones = {});
-    // An absent optional leaves that field unchanged.
-    void updateEvent(const std::shared_ptr<CalendarEventRecord> &record, const QString &title,
+    // An absent optional leaves that field unchanged. False when the edit
+    // was refused (errorMessage says why) and nothing changed; true when the
+    // cached event has it and its write is queued, which a failed save
+    // leaves in the context for the next save.
+    bool updateEvent(const std::shared_ptr<CalendarEventRecord> &record, const QString &title,
                      const QDateTime &start, const QDateTime &end, bool isAllDay,
                      GoogleSignInService &signIn, ModelContext &context,
                      const std::optional<QString> &notes = {},

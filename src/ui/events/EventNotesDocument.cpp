@@ -1,5 +1,7 @@
 #include "ui/events/EventNotesDocument.h"
 
+#include "ui/events/NotesCharFormat.h"
+#include "ui/events/NotesHtmlWriter.h"
 #include "ui/events/NotesLinkDetector.h"
 #include "ui/events/NotesLinkSafety.h"
 #include "ui/events/NotesMarkupReader.h"
@@ -7,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -110,24 +113,6 @@ const QTextBlockFormat &notesBlockFormat()
     return format;
 }
 
-QTextCharFormat charFormat(const NotesRunStyle &style, const QFont &base, const QPalette &palette)
-{
-    QTextCharFormat format;
-    QFont font = base;
-    font.setBold(style.bold);
-    font.setItalic(style.italic);
-    format.setFont(font);
-    format.setForeground(palette.color(QPalette::WindowText));
-    format.setFontUnderline(style.underline);
-    if (style.link) {
-        format.setAnchor(true);
-        format.setAnchorHref(style.link->toString(QUrl::FullyEncoded));
-        format.setForeground(palette.color(QPalette::Link));
-        format.setFontUnderline(true);
-    }
-    return format;
-}
-
 } // namespace
 
 EventNotesDocument::EventNotesDocument(const QString &notes)
@@ -144,6 +129,46 @@ EventNotesDocument::EventNotesDocument(const QString &notes)
     m_runs = withDetectedLinks(m_text, runsWithin(reader.runs(), start, end));
 }
 
+EventNotesDocument::EventNotesDocument(QString text, QList<NotesRun> runs)
+    : m_text(std::move(text)), m_runs(std::move(runs))
+{}
+
+EventNotesDocument EventNotesDocument::read(const QTextDocument &document)
+{
+    QString text;
+    QList<NotesRun> runs;
+    const auto append = [&](QString characters, const QTextCharFormat &format) {
+        // Qt keeps a line break inside a block as U+2028.
+        characters.replace(QChar::LineSeparator, u'\n');
+        characters.replace(QChar::ParagraphSeparator, u'\n');
+        appendRun(runs, NotesRun{text.size(), characters.size(), NotesCharFormat::styleOf(format)});
+        text += characters;
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        // A block's character format is that of the break that opens it.
+        if (block != document.begin())
+            append(QStringLiteral("\n"), block.charFormat());
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            append(fragment.fragment().text(), fragment.fragment().charFormat());
+    }
+    return EventNotesDocument(std::move(text), std::move(runs));
+}
+
+QString EventNotesDocument::html(const QTextDocument &document)
+{
+    return read(document).html();
+}
+
+QString EventNotesDocument::html(const QString &text, const QList<NotesRun> &runs)
+{
+    return notesHtml(text, runs);
+}
+
+QString EventNotesDocument::html() const
+{
+    return notesHtml(m_text, m_runs);
+}
+
 void EventNotesDocument::writeTo(QTextDocument &target, const QPalette &palette) const
 {
     target.clear();
@@ -153,7 +178,8 @@ void EventNotesDocument::writeTo(QTextDocument &target, const QPalette &palette)
     QTextCursor cursor(&target);
     cursor.setBlockFormat(notesBlockFormat());
     for (const NotesRun &run : m_runs)
-        cursor.insertText(m_text.mid(run.start, run.length), charFormat(run.style, base, palette));
+        cursor.insertText(m_text.mid(run.start, run.length),
+                          NotesCharFormat::make(run.style, base, palette));
 }
 
 int EventNotesDocument::height(double width) const

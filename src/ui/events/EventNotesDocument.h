@@ -24,6 +24,15 @@ class EventNotesDocument
 public:
     EventNotesDocument() = default;
     explicit EventNotesDocument(const QString &notes);
+    // The characters and styles of a text document, each block ending in a
+    // line feed but the last. Read only for bold, italic, the notes'
+    // underline and the link; see NotesCharFormat.
+    static EventNotesDocument read(const QTextDocument &document);
+
+    // The styled text written back as notes HTML; see notesHtml().
+    static QString html(const QTextDocument &document);
+    static QString html(const QString &text, const QList<NotesRun> &runs);
+    QString html() const;
 
     const QString &text() const { return m_text; }
     const QList<NotesRun> &runs() const { return m_runs; }
@@ -40,6 +49,8 @@ public:
     friend bool operator==(const EventNotesDocument &, const EventNotesDocument &) = default;
 
 private:
+    EventNotesDocument(QString text, QList<NotesRun> runs);
+
     QString m_text;
     QList<NotesRun> m_runs;
 };

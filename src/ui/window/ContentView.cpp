@@ -5,6 +5,7 @@
 #include "EventActions.h"
 #include "EventDeleteConfirmation.h"
 #include "EventEditorPresenter.h"
+#include "EventEditorActions.h"
 #include "SidePanel.h"
 #include "TaskActions.h"
 #include "TaskBoardScreen.h"
@@ -198,6 +199,8 @@ void ContentView::buildActions()
         TaskActions::Services{*this, m_taskMutations, m_signIn, m_context, *m_undoStack});
     m_eventActions = std::make_unique<EventActions>(
         EventActions::Services{*this, m_calendarMutations, m_signIn, m_context, m_clock});
+    m_eventEditorActions = std::make_unique<EventEditorActions>(EventEditorActions::Services{
+        *this, *m_eventActions, m_calendarMutations, m_signIn, m_context, m_settings});
     m_taskOrderActions = std::make_unique<TaskOrderActions>(
         TaskOrderActions::Services{*this, m_taskMutations, m_signIn, m_context});
     m_taskBoardScreen = std::make_unique<TaskBoardScreen>(

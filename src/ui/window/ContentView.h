@@ -35,6 +35,7 @@ class CompactSidebar;
 class ConnectionView;
 class EventActions;
 class EventEditorPresenter;
+class EventEditorActions;
 class ModelContext;
 class PendingCalendarMutation;
 class QAction;
@@ -127,6 +128,7 @@ public:
     // --- Actions and undo -------------------------------------------------------------
     TaskActions &taskActions() { return *m_taskActions; }
     EventActions &eventActions() { return *m_eventActions; }
+    EventEditorActions &eventEditorActions() { return *m_eventEditorActions; }
     TaskOrderActions &taskOrderActions() { return *m_taskOrderActions; }
     TaskEditorActions &taskEditorActions() { return *m_taskEditorActions; }
     // The task editor's draft and its openers.
@@ -217,6 +219,7 @@ public:
         bool showingEventEditor = false;
     };
     const CalendarRequests &calendarRequests() const { return m_calendarRequests; }
+    CalendarRequests &calendarRequests() { return m_calendarRequests; }
     // Asks before deleting `event`: a confirmation whose answers delete it,
     // lead to the series sheets, or cancel.
     void requestEventDeletion(const std::shared_ptr<CalendarEventRecord> &event);
@@ -339,6 +342,7 @@ private:
     QAction *m_undoAction = nullptr;
     std::unique_ptr<TaskActions> m_taskActions;
     std::unique_ptr<EventActions> m_eventActions;
+    std::unique_ptr<EventEditorActions> m_eventEditorActions;
     std::unique_ptr<TaskOrderActions> m_taskOrderActions;
     std::unique_ptr<TaskBoardScreen> m_taskBoardScreen;
     std::unique_ptr<TaskEditorActions> m_taskEditorActions;

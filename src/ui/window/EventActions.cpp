@@ -15,16 +15,6 @@
 
 namespace {
 
-std::optional<QDateTime> startOf(const CalendarEventRecord &event)
-{
-    return event.startAt() ? event.startAt() : dateFromDateKey(event.startDateKey());
-}
-
-std::optional<QDateTime> endOf(const CalendarEventRecord &event)
-{
-    return event.endAt() ? event.endAt() : dateFromDateKey(event.endDateKey());
-}
-
 // An all-day event keeps its number of days (at least one); a timed event
 // keeps its duration to the second.
 QDateTime movedEnd(const CalendarEventRecord &event, const QDateTime &start, const QDateTime &end,
@@ -41,6 +31,16 @@ QDateTime movedEnd(const CalendarEventRecord &event, const QDateTime &start, con
 
 EventActions::EventActions(const Services &services) : m_s(services)
 {}
+
+std::optional<QDateTime> EventActions::currentStart(const CalendarEventRecord &event)
+{
+    return event.startAt() ? event.startAt() : dateFromDateKey(event.startDateKey());
+}
+
+std::optional<QDateTime> EventActions::currentEnd(const CalendarEventRecord &event)
+{
+    return event.endAt() ? event.endAt() : dateFromDateKey(event.endDateKey());
+}
 
 std::optional<QString> EventActions::refusal(const CalendarEventRecord &event, Change change) const
 {
@@ -72,8 +72,8 @@ bool EventActions::mayChange(const CalendarEventRecord &event, Change change)
 void EventActions::moveEvent(const std::shared_ptr<CalendarEventRecord> &event,
                              const QDateTime &newStart)
 {
-    const std::optional<QDateTime> start = startOf(*event);
-    const std::optional<QDateTime> end = endOf(*event);
+    const std::optional<QDateTime> start = currentStart(*event);
+    const std::optional<QDateTime> end = currentEnd(*event);
     if (!start || !end || *end <= *start)
         return;
     const QDateTime newEnd = movedEnd(*event, *start, *end, newStart);
@@ -87,8 +87,11 @@ void EventActions::moveEvent(const std::shared_ptr<CalendarEventRecord> &event,
     kept.start = *start;
     kept.end = *end;
     kept.isAllDay = event->isAllDay();
-    m_s.calendarMutations.updateEvent(event, event->title(), newStart, newEnd, event->isAllDay(),
-                                      m_s.signIn, m_s.context);
+    // A refused move changed nothing; an undo step would write old times
+    // over whatever the event holds later.
+    if (!m_s.calendarMutations.updateEvent(event, event->title(), newStart, newEnd,
+                                           event->isAllDay(), m_s.signIn, m_s.context))
+        return;
     m_s.window.registerEventUndo(event, editActionName,
                                  [this, kept](const std::shared_ptr<CalendarEventRecord> &moved) {
                                      undoEventEdit(moved, kept);
@@ -126,8 +129,8 @@ EventActions::KeptEvent EventActions::keptForUndo(const CalendarEventRecord &eve
 {
     KeptEvent kept;
     kept.title = event.title();
-    kept.start = startOf(event).value_or(m_s.clock.now());
-    kept.end = endOf(event).value_or(kept.start.addSecs(3600));
+    kept.start = currentStart(event).value_or(m_s.clock.now());
+    kept.end = currentEnd(event).value_or(kept.start.addSecs(3600));
     kept.isAllDay = event.isAllDay();
     kept.calendarID = event.calendarID();
     kept.colorHex = event.colorHex();

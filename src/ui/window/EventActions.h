@@ -86,6 +86,11 @@ public:
 
     explicit EventActions(const Services &services);
 
+    // The event's start and end as the cache holds them: its instants, or
+    // the starts of its days for an all-day event; none when unreadable.
+    static std::optional<QDateTime> currentStart(const CalendarEventRecord &event);
+    static std::optional<QDateTime> currentEnd(const CalendarEventRecord &event);
+
     // The text of the first check that forbids `change` of `event`, or none
     // when it may go ahead.
     std::optional<QString> refusal(const CalendarEventRecord &event, Change change) const;
@@ -99,13 +104,15 @@ public:
     // step and the undo notice, when every check allows it.
     void deleteEvent(const std::shared_ptr<CalendarEventRecord> &event);
 
+    // Writes back what an edit or a move changed.
+    void undoEventEdit(const std::shared_ptr<CalendarEventRecord> &event, const KeptEdit &kept);
+
 private:
     KeptEvent keptForUndo(const CalendarEventRecord &event) const;
     void undoEventDeletion(const std::shared_ptr<CalendarEventRecord> &event,
                            const KeptEvent &kept);
     void showAgain(const CalendarEventRecord &event);
     bool mayChange(const CalendarEventRecord &event, Change change);
-    void undoEventEdit(const std::shared_ptr<CalendarEventRecord> &event, const KeptEdit &kept);
 
     Services m_s;
 };

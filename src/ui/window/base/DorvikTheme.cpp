@@ -119,6 +119,12 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("arrow.right"), QStringLiteral("arrow-right")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
         {QStringLiteral("archivebox"), QStringLiteral("archive-insert")},
+        {QStringLiteral("bold"), QStringLiteral("format-text-bold")},
+        {QStringLiteral("italic"), QStringLiteral("format-text-italic")},
+        {QStringLiteral("underline"), QStringLiteral("format-text-underline")},
+        {QStringLiteral("link"), QStringLiteral("insert-link")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo")},
+        {QStringLiteral("arrow.uturn.forward"), QStringLiteral("edit-redo")},
     };
     return names;
 }

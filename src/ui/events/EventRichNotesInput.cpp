@@ -1,0 +1,52 @@
+#include "ui/events/EventRichNotesInput.h"
+
+#include "ui/events/EventNotesEditingSession.h"
+#include "ui/events/NotesCharFormat.h"
+#include "ui/window/base/DorvikTaskScroller.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QMimeData>
+
+EventRichNotesInput::EventRichNotesInput(EventNotesEditingSession &session, QWidget *parent)
+    : QTextEdit(parent)
+{
+    setObjectName(QStringLiteral("richNotesInput"));
+    setAccessibleName(accessibleLabel);
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    setUndoRedoEnabled(true);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    DorvikTaskScroller::configure(*this);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
+    viewport()->setAutoFillBackground(false);
+    setViewportMargins(4, 6, 4, 6);
+    session.attach(*this);
+    // Typed text starts plain in the body font, whatever the notes begin with.
+    if (document()->isEmpty())
+        setCurrentCharFormat(
+            NotesCharFormat::make({}, DorvikTheme::font(DorvikTheme::TextStyle::body), palette()));
+}
+
+// Notes never name a resource; should anything ask, it gets nothing.
+QVariant EventRichNotesInput::loadResource(int, const QUrl &)
+{
+    return {};
+}
+
+bool EventRichNotesInput::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void EventRichNotesInput::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText())
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.insertText(source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}

@@ -1,0 +1,173 @@
+#include "ui/events/SeriesNotesField.h"
+
+#include "ui/events/EventNotesEditingSession.h"
+#include "ui/events/EventNotesReadOnlyView.h"
+#include "ui/events/EventRichNotesEditor.h"
+#include "ui/events/NotesTagPattern.h"
+#include "ui/window/base/DorvikTaskScroller.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using TextStyle = DorvikTheme::TextStyle;
+
+namespace {
+
+QToolButton *captionButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setText(text);
+    button->setFont(DorvikTheme::font(TextStyle::caption));
+    return button;
+}
+
+} // namespace
+
+SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"seriesNotesField"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(DorvikTheme::plainLabel(u"メモ（任意）"_s, TextStyle::caption, true, this));
+    header->addStretch();
+    m_sourceToggle = captionButton(u"元の形式"_s, u"notesSourceToggle"_s, this);
+    connect(m_sourceToggle, &QToolButton::clicked, this, [this] {
+        m_showsSource = !m_showsSource;
+        updateBody();
+    });
+    m_richEdit = captionButton(u"書式付きで編集"_s, u"richNotesEditButton"_s, this);
+    connect(m_richEdit, &QToolButton::clicked, this, &SeriesNotesField::openRichEditor);
+    header->addWidget(m_sourceToggle);
+    header->addWidget(m_richEdit);
+    column->addLayout(header);
+
+    m_area = new QWidget(this);
+    m_area->setAccessibleName(label);
+    m_area->setFixedHeight(height + 2 * 6);
+    auto *areaLayout = new QVBoxLayout(m_area);
+    areaLayout->setContentsMargins(6, 6, 6, 6);
+    m_body = new QStackedWidget(m_area);
+    m_source = new QPlainTextEdit(m_body);
+    m_source->setObjectName(u"notesSource"_s);
+    m_source->setAccessibleName(label);
+    m_source->setFrameShape(QFrame::NoFrame);
+    m_source->setFont(DorvikTheme::font(TextStyle::body));
+    m_source->viewport()->setAutoFillBackground(false);
+    m_source->document()->setDocumentMargin(0);
+    DorvikTaskScroller::configure(*m_source);
+    connect(m_source, &QPlainTextEdit::textChanged, this, &SeriesNotesField::takeTypedNotes);
+    m_preview = new EventNotesReadOnlyView(m_body);
+    m_preview->setObjectName(u"notesPreview"_s);
+    m_preview->setAccessibleName(label);
+    DorvikTaskScroller::configure(*m_preview);
+    m_body->addWidget(m_source);
+    m_body->addWidget(m_preview);
+    areaLayout->addWidget(m_body);
+    column->addWidget(m_area);
+    updateBody();
+}
+
+SeriesNotesField::~SeriesNotesField()
+{
+    // An editor still open must not write into a field that is gone.
+    if (m_editor)
+        m_editor->deleteLater();
+}
+
+void SeriesNotesField::setNotes(const QString &notes)
+{
+    if (notes == m_notes)
+        return;
+    m_notes = notes;
+    if (m_source->toPlainText() != notes)
+        m_source->setPlainText(notes);
+    updateBody();
+}
+
+void SeriesNotesField::setEditable(bool editable)
+{
+    m_isEditable = editable;
+    updateBody();
+}
+
+void SeriesNotesField::setBeforeEditing(std::function<void()> beforeEditing)
+{
+    m_beforeEditing = std::move(beforeEditing);
+}
+
+bool SeriesNotesField::showsPreview() const
+{
+    return m_body->currentWidget() == m_preview;
+}
+
+void SeriesNotesField::takeTypedNotes()
+{
+    const QString typed = m_source->toPlainText();
+    if (typed == m_notes)
+        return;
+    m_notes = typed;
+    updateBody();
+    Q_EMIT notesEdited(m_notes);
+}
+
+void SeriesNotesField::openRichEditor()
+{
+    if (!m_isEditable || m_editor)
+        return;
+    if (m_beforeEditing)
+        m_beforeEditing();
+    m_session = std::make_shared<EventNotesEditingSession>(m_notes);
+    m_editor = new EventRichNotesEditor(
+        m_session, [this] { m_session.reset(); },
+        [this](const QString &notes) { applyRichNotes(notes); }, window());
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    m_editor->open();
+}
+
+void SeriesNotesField::applyRichNotes(const QString &notes)
+{
+    if (m_isEditable) {
+        m_showsSource = false;
+        setNotes(notes);
+        Q_EMIT notesEdited(m_notes);
+    }
+    m_session.reset();
+}
+
+void SeriesNotesField::updateBody()
+{
+    m_hasTags = containsNotesTag(m_notes);
+    m_sourceToggle->setVisible(m_hasTags);
+    m_sourceToggle->setText(m_showsSource ? u"プレビュー"_s : u"元の形式"_s);
+    m_richEdit->setEnabled(m_isEditable);
+    m_source->setReadOnly(!m_isEditable);
+    const bool preview = m_hasTags && !m_showsSource;
+    if (preview)
+        m_preview->setNotes(EventNotesDocument(m_notes));
+    m_body->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_source);
+}
+
+void SeriesNotesField::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor stroke = palette().color(QPalette::WindowText);
+    stroke.setAlphaF(0.12f);
+    painter.setPen(QPen(stroke, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(m_area->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}

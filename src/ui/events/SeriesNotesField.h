@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class EventNotesEditingSession;
+class EventNotesReadOnlyView;
+class EventRichNotesEditor;
+class QPlainTextEdit;
+class QStackedWidget;
+class QToolButton;
+
+// The notes field of the series sheets. Notes HTML shows styled, read-only,
+// unless the user asks for its source; plain notes, and the source, are
+// typed into a plain text field. "書式付きで編集" opens the rich notes
+// editor on the notes of that moment. The field checks for tags on every
+// change, so the preview appears as soon as a tag is typed; the check reads
+// the text once, so even very long hostile notes keep typing fluent.
+class SeriesNotesField : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `height` is the text area's; `label` its accessible name.
+    SeriesNotesField(int height, const QString &label, QWidget *parent = nullptr);
+    ~SeriesNotesField() override;
+
+    const QString &notes() const { return m_notes; }
+    // The sheet's notes; the shown text is replaced only when it differs.
+    void setNotes(const QString &notes);
+    bool isEditable() const { return m_isEditable; }
+    // While false the notes cannot be typed into, the rich editor cannot be
+    // opened, and an editor already open applies nothing.
+    void setEditable(bool editable);
+    // Runs just before the rich editor opens.
+    void setBeforeEditing(std::function<void()> beforeEditing);
+
+    bool hasTags() const { return m_hasTags; }
+    bool showsSource() const { return m_showsSource; }
+    bool showsPreview() const;
+    EventRichNotesEditor *richEditor() const { return m_editor; }
+
+Q_SIGNALS:
+    // Every change the field makes to the notes: typing and applying.
+    void notesEdited(const QString &notes);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void takeTypedNotes();
+    void openRichEditor();
+    void applyRichNotes(const QString &notes);
+    void updateBody();
+
+    QString m_notes;
+    bool m_isEditable = true;
+    bool m_hasTags = false;
+    bool m_showsSource = false;
+    std::function<void()> m_beforeEditing;
+    std::shared_ptr<EventNotesEditingSession> m_session;
+    QPointer<EventRichNotesEditor> m_editor;
+    QToolButton *m_sourceToggle = nullptr;
+    QToolButton *m_richEdit = nullptr;
+    QWidget *m_area = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QPlainTextEdit *m_source = nullptr;
+    EventNotesReadOnlyView *m_preview = nullptr;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/CalendarSeriesDraft.h"
+#include "ui/events/EventEditorSaveValues.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CalendarEventRecord;
+class CalendarMutationController;
+class ContentView;
+class EventActions;
+class GoogleSignInService;
+class ModelContext;
+class Settings;
+
+// What the event editor's save does in the main window: an existing event
+// gets the edit with one undo step, a new event or series is created. Each
+// returns the text of its refusal, which the editor shows in its own message
+// line while it keeps the input, or none when the change is stored; a
+// refusal changes nothing and registers no undo step.
+class EventEditorActions
+{
+public:
+    static inline const QString createActionName = QStringLiteral("予定の追加");
+    static inline const QString changedMeanwhileText =
+        QStringLiteral("状態が変更されたため操作を中止しました。画面を開き直してください。");
+    static inline const QString noWritableCalendarText =
+        QStringLiteral("選択したカレンダーへの書き込み権限がありません。");
+
+    struct Services
+    {
+        ContentView &window;
+        EventActions &eventActions;
+        CalendarMutationController &calendarMutations;
+        GoogleSignInService &signIn;
+        ModelContext &context;
+        Settings &settings;
+    };
+
+    explicit EventEditorActions(const Services &services);
+
+    // Saves the editor of `event`. A text, the notes, the location, or the
+    // all-day flag with the dates, that the user left at its opening value
+    // is saved as the event holds it now, so that a change a sync brought
+    // in meanwhile survives. The editor's calendar and zone are not used.
+    std::optional<QString> saveEventEditor(const std::shared_ptr<CalendarEventRecord> &event,
+                                           const EventEditorSaveValues &values);
+    // Creates the new event with its edited values; undo deletes it again.
+    std::optional<QString> createEvent(const EventEditorSaveValues &values);
+    // Creates a recurring series; it cannot be undone, so no step is kept.
+    std::optional<QString> createEventSeries(const EventEditorSaveValues &values,
+                                             const CalendarSeriesDraft &draft);
+    // Deletes an event made here, and hides it at once when the delete is queued.
+    void undoEventCreation(const std::shared_ptr<CalendarEventRecord> &event);
+
+private:
+    EventEditorSaveValues::Fields fieldsToSave(const CalendarEventRecord &event,
+                                               const EventEditorSaveValues &values) const;
+    std::optional<QString> create(const EventEditorSaveValues &values,
+                                  const std::optional<CalendarSeriesDraft> &draft);
+    std::optional<QString> colorHexFor(const EventEditorSaveValues &values) const;
+    std::optional<QString> takeControllerRefusal();
+
+    Services m_s;
+};

@@ -1,0 +1,513 @@
+// Styled editing of an event's notes: the editing session, the rich input,
+// the rich notes editor sheet and the series sheets' notes field, on real
+// widgets offscreen, hostile notes included.
+
+#include "ui/events/EventNotesEditingSession.h"
+#include "ui/events/EventNotesReadOnlyView.h"
+#include "ui/events/EventRichNotesEditor.h"
+#include "ui/events/EventRichNotesInput.h"
+#include "ui/events/SeriesNotesField.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using Style = EventNotesEditingSession::Style;
+
+namespace {
+
+const QString hostileOpeners = u"<a "_s.repeated(200 * 1024 / 3);
+
+// A shown editor over a new session of `source`, recording what it hands back.
+struct EditorFixture
+{
+    explicit EditorFixture(const QString &source)
+        : session(std::make_shared<EventNotesEditingSession>(source)),
+          editor(
+              session, [this] { ++cancelled; }, [this](const QString &notes) { applied = notes; })
+    {
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    }
+
+    EventRichNotesInput &input() const { return *editor.findChild<EventRichNotesInput *>(); }
+    template<typename W> W &child(const QString &name) const
+    {
+        return *editor.findChild<W *>(name);
+    }
+    void select(int start, int length) const
+    {
+        QTextCursor cursor = input().textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        input().setTextCursor(cursor);
+    }
+    void selectAll() const { select(0, int(session->draft().text().size())); }
+    bool applyEnabled() const { return child<QPushButton>(u"applyNotesButton"_s).isEnabled(); }
+
+    std::shared_ptr<EventNotesEditingSession> session;
+    EventRichNotesEditor editor;
+    int cancelled = 0;
+    std::optional<QString> applied;
+};
+
+} // namespace
+
+class tst_EventNotesEditing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void newSessionStartsClean();
+    void typeAndDeleteIsNoChange();
+    void styleCommands_data();
+    void styleCommands();
+    void styleIsOneUndoStep();
+    void pastedAndDroppedMarkupArrivesAsText_data();
+    void pastedAndDroppedMarkupArrivesAsText();
+    void applyNeedsChangeAndAcknowledgement();
+    void unchangedApplyReturnsTheSource();
+    void changedPlainNotesComeBackAsHtml();
+    void cancelHandsNothingBack();
+    void linkField_data();
+    void linkField();
+    void linkRowWithoutSelectionOnlyHides();
+    void committedInputMethodTextLandsInTheDraft();
+    void undoShortcutsActOnTheNotes();
+    void seriesFieldShowsPreviewOrSource();
+    void seriesFieldSwitchesToPreviewWhenATagIsTyped();
+    void seriesFieldApplyAndCancel_data();
+    void seriesFieldApplyAndCancel();
+    void seriesFieldNotEditable();
+    void hostileNotesLoadNothingAndOpenNothing_data();
+    void hostileNotesLoadNothingAndOpenNothing();
+    void hostileOpenersKeepTheFieldTypable();
+};
+
+void tst_EventNotesEditing::newSessionStartsClean()
+{
+    EventNotesEditingSession session(u"<b>持ち物</b> 名刺"_s);
+    QVERIFY(!session.changed());
+    QVERIFY(!session.selectionAvailable());
+    QVERIFY(!session.canUndo());
+    QVERIFY(!session.canRedo());
+    QCOMPARE(session.draft(), session.initial());
+    QCOMPARE(session.source(), u"<b>持ち物</b> 名刺"_s);
+    QVERIFY(session.id() != EventNotesEditingSession(u"x"_s).id());
+}
+
+void tst_EventNotesEditing::typeAndDeleteIsNoChange()
+{
+    EditorFixture f(u"<p><b>会議</b></p><p><a href=\"https://a.example/\">資料</a></p>"_s);
+    QSignalSpy changed(f.session.get(), &EventNotesEditingSession::changedChanged);
+    f.input().moveCursor(QTextCursor::End);
+    QTest::keyClick(&f.input(), Qt::Key_X);
+    QVERIFY(f.session->changed());
+    QTest::keyClick(&f.input(), Qt::Key_Backspace);
+    QVERIFY(!f.session->changed());
+    QVERIFY(f.session->canUndo());
+    QCOMPARE(changed.count(), 2);
+}
+
+void tst_EventNotesEditing::styleCommands_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("html");
+
+    QTest::newRow("bold first character: all lose bold")
+        << u"<b>ab</b>cd"_s << 0 << 4 << int(Style::bold) << QString() << u"<span>abcd</span>"_s;
+    QTest::newRow("plain first character: all gain bold, italic kept")
+        << u"ab<i>cd</i>"_s << 0 << 4 << int(Style::bold) << QString()
+        << u"<b>ab</b><i><b>cd</b></i>"_s;
+    QTest::newRow("italic by the first character")
+        << u"a<i>b</i>"_s << 0 << 2 << int(Style::italic) << QString() << u"<i>ab</i>"_s;
+    QTest::newRow("underline off first: all underlined")
+        << u"a<u>b</u>c"_s << 0 << 2 << int(Style::underline) << QString() << u"<u>ab</u>c"_s;
+    QTest::newRow("underline on first: all lose it")
+        << u"<u>a</u>bc"_s << 0 << 2 << int(Style::underline) << QString() << u"<span>abc</span>"_s;
+    QTest::newRow("underline of a link is its own")
+        << u"<a href=\"https://a.example/\">ab</a>"_s << 0 << 2 << int(Style::underline)
+        << QString() << u"<a href=\"https://a.example/\"><u>ab</u></a>"_s;
+    QTest::newRow("safe link set")
+        << u"ab"_s << 0 << 1 << int(Style::link) << u"https://b.example/"_s
+        << u"<a href=\"https://b.example/\">a</a>b"_s;
+    QTest::newRow("unsafe link removes links")
+        << u"<a href=\"https://a.example/\">ab</a>"_s << 0 << 2 << int(Style::link)
+        << u"javascript:alert(1)"_s << u"<span>ab</span>"_s;
+    QTest::newRow("no link removes links")
+        << u"<a href=\"https://a.example/\">ab</a>"_s << 1 << 1 << int(Style::link) << QString()
+        << u"<a href=\"https://a.example/\">a</a>b"_s;
+    QTest::newRow("bold across a line break")
+        << u"a<br>b"_s << 0 << 3 << int(Style::bold) << QString() << u"<b>a<br>b</b>"_s;
+}
+
+void tst_EventNotesEditing::styleCommands()
+{
+    QFETCH(QString, source);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(int, style);
+    QFETCH(QString, link);
+    QFETCH(QString, html);
+    EditorFixture f(source);
+    f.select(start, length);
+    QVERIFY(f.session->selectionAvailable());
+
+    f.session->applyStyle(Style(style),
+                          link.isNull() ? std::nullopt : std::optional<QUrl>(QUrl(link)));
+
+    QCOMPARE(f.session->draft().html(), html);
+    QVERIFY(f.session->changed());
+    QCOMPARE(f.input().textCursor().selectionStart(), start);
+    QCOMPARE(f.input().textCursor().selectionEnd(), start + length);
+}
+
+void tst_EventNotesEditing::styleIsOneUndoStep()
+{
+    EditorFixture f(u"<b>ab</b>cd<u>ef</u>"_s);
+    f.selectAll();
+    f.session->applyStyle(Style::italic);
+    const QString styled = f.session->draft().html();
+    QVERIFY(f.session->canUndo());
+
+    f.session->undo();
+    QVERIFY(!f.session->changed());
+    QVERIFY(!f.session->canUndo());
+    QVERIFY(f.session->canRedo());
+    QVERIFY(!f.applyEnabled());
+
+    f.session->redo();
+    QCOMPARE(f.session->draft().html(), styled);
+    QVERIFY(!f.session->canRedo());
+
+    // Removing links where there are none still makes a step of its own.
+    f.selectAll();
+    f.session->undo();
+    f.selectAll();
+    f.session->applyStyle(Style::link);
+    QVERIFY(f.session->canUndo());
+    QVERIFY(!f.session->changed());
+}
+
+void tst_EventNotesEditing::pastedAndDroppedMarkupArrivesAsText_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("paste") << false;
+    QTest::newRow("drop") << true;
+}
+
+void tst_EventNotesEditing::pastedAndDroppedMarkupArrivesAsText()
+{
+    QFETCH(bool, drop);
+    EditorFixture f(u"メモ"_s);
+    f.input().moveCursor(QTextCursor::End);
+    auto *mime = new QMimeData;
+    mime->setHtml(u"<b>太字</b><img src=\"https://evil.example/x.png\">"_s);
+    mime->setText(u"太字"_s);
+    if (drop) {
+        const QPoint at = f.input().cursorRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QApplication::sendEvent(f.input().viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QApplication::sendEvent(f.input().viewport(), &move);
+        QDropEvent dropped(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QApplication::sendEvent(f.input().viewport(), &dropped);
+        delete mime;
+    } else {
+        QGuiApplication::clipboard()->setMimeData(mime);
+        f.input().paste();
+    }
+    QCOMPARE(f.session->draft().text(), u"メモ太字"_s);
+    QCOMPARE(f.session->draft().html(), u"<span>メモ太字</span>"_s);
+}
+
+void tst_EventNotesEditing::applyNeedsChangeAndAcknowledgement()
+{
+    EditorFixture f(u"メモ"_s);
+    auto &acknowledged = f.child<QCheckBox>(u"notesAcknowledged"_s);
+    QVERIFY(!f.applyEnabled());
+    acknowledged.setChecked(true);
+    QVERIFY(!f.applyEnabled());
+    acknowledged.setChecked(false);
+    QTest::keyClick(&f.input(), Qt::Key_A);
+    QVERIFY(!f.applyEnabled());
+    acknowledged.setChecked(true);
+    QVERIFY(f.applyEnabled());
+    f.session->undo();
+    QVERIFY(!f.applyEnabled());
+}
+
+void tst_EventNotesEditing::unchangedApplyReturnsTheSource()
+{
+    const QString source = u"<P CLASS=x>持ち物</P><table><tr><td>名刺</td></tr></table>&amp;"_s;
+    EditorFixture f(source);
+    f.editor.applyNotes();
+    QCOMPARE(f.applied, std::optional(source));
+}
+
+void tst_EventNotesEditing::changedPlainNotesComeBackAsHtml()
+{
+    EditorFixture f(u"a < b"_s);
+    f.input().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&f.input(), u"!"_s);
+    f.child<QCheckBox>(u"notesAcknowledged"_s).setChecked(true);
+    QTest::mouseClick(&f.child<QPushButton>(u"applyNotesButton"_s), Qt::LeftButton);
+    QCOMPARE(f.applied, std::optional(u"<span>a &lt; b!</span>"_s));
+    QCOMPARE(f.cancelled, 0);
+    QVERIFY(!f.editor.isVisible());
+}
+
+void tst_EventNotesEditing::cancelHandsNothingBack()
+{
+    EditorFixture f(u"メモ"_s);
+    QTest::keyClicks(&f.input(), u"x"_s);
+    QTest::mouseClick(&f.child<QPushButton>(u"notesCancelButton"_s), Qt::LeftButton);
+    QCOMPARE(f.cancelled, 1);
+    QCOMPARE(f.applied, std::nullopt);
+    QVERIFY(!f.editor.isVisible());
+}
+
+void tst_EventNotesEditing::linkField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("only spaces") << u"   "_s << false;
+    QTest::newRow("relative") << u"/docs/a"_s << false;
+    QTest::newRow("user name") << u"https://user@a.example/"_s << false;
+    QTest::newRow("bare mailto") << u"mailto:"_s << false;
+    QTest::newRow("script") << u"javascript:alert(1)"_s << false;
+    QTest::newRow("https host, spaces around") << u"  https://a.example/x  "_s << true;
+    QTest::newRow("http host") << u"http://a.example"_s << true;
+    QTest::newRow("mail address") << u"mailto:taro@example.com"_s << true;
+}
+
+void tst_EventNotesEditing::linkField()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    EditorFixture f(u"資料"_s);
+    f.selectAll();
+    QTest::mouseClick(&f.child<QToolButton>(u"linkButton"_s), Qt::LeftButton);
+    QVERIFY(f.child<QWidget>(u"notesLinkRow"_s).isVisible());
+    f.child<QLineEdit>(u"notesLinkField"_s).setText(text);
+    auto &set = f.child<QPushButton>(u"setLinkButton"_s);
+    QCOMPARE(set.isEnabled(), valid);
+    QCOMPARE(EventRichNotesEditor::validLink(text).has_value(), valid);
+    if (!valid)
+        return;
+    QTest::mouseClick(&set, Qt::LeftButton);
+    QVERIFY(!f.child<QWidget>(u"notesLinkRow"_s).isVisible());
+    QVERIFY(f.session->draft().runs().first().style.link);
+    QCOMPARE(f.child<QLineEdit>(u"notesLinkField"_s).text(), text);
+}
+
+void tst_EventNotesEditing::linkRowWithoutSelectionOnlyHides()
+{
+    EditorFixture f(u"資料"_s);
+    f.selectAll();
+    QTest::mouseClick(&f.child<QToolButton>(u"linkButton"_s), Qt::LeftButton);
+    f.child<QLineEdit>(u"notesLinkField"_s).setText(u"https://a.example/"_s);
+    f.input().moveCursor(QTextCursor::End);
+    QVERIFY(!f.child<QToolButton>(u"boldButton"_s).isEnabled());
+    QTest::mouseClick(&f.child<QPushButton>(u"setLinkButton"_s), Qt::LeftButton);
+    QVERIFY(!f.child<QWidget>(u"notesLinkRow"_s).isVisible());
+    QVERIFY(!f.session->canUndo());
+    QVERIFY(!f.session->changed());
+}
+
+void tst_EventNotesEditing::committedInputMethodTextLandsInTheDraft()
+{
+    EditorFixture f(u"明日の"_s);
+    f.input().moveCursor(QTextCursor::End);
+    QInputMethodEvent composing(u"かいぎ"_s, {});
+    QApplication::sendEvent(&f.input(), &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(u"会議"_s);
+    QApplication::sendEvent(&f.input(), &committed);
+    QCOMPARE(f.session->draft().text(), u"明日の会議"_s);
+    QVERIFY(f.session->changed());
+}
+
+void tst_EventNotesEditing::undoShortcutsActOnTheNotes()
+{
+    EditorFixture f(u"メモ"_s);
+    f.input().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&f.input(), u"x"_s);
+    auto &acknowledged = f.child<QCheckBox>(u"notesAcknowledged"_s);
+    acknowledged.setFocus();
+    QTest::keyClick(&acknowledged, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.session->draft().text(), u"メモ"_s);
+    QTest::keyClick(&acknowledged, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.session->draft().text(), u"メモx"_s);
+}
+
+void tst_EventNotesEditing::seriesFieldShowsPreviewOrSource()
+{
+    SeriesNotesField field(100, u"シリーズのメモ"_s);
+    field.setNotes(u"準備"_s);
+    auto *toggle = field.findChild<QToolButton *>(u"notesSourceToggle"_s);
+    QVERIFY(!field.showsPreview());
+    QVERIFY(!toggle->isVisibleTo(&field));
+
+    const QString html = u"<b>持ち物</b>: 名刺"_s;
+    field.setNotes(html);
+    QVERIFY(field.showsPreview());
+    QVERIFY(toggle->isVisibleTo(&field));
+    QCOMPARE(toggle->text(), u"元の形式"_s);
+    auto *preview = field.findChild<EventNotesReadOnlyView *>(u"notesPreview"_s);
+    QCOMPARE(preview->toPlainText(), u"持ち物: 名刺"_s);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!field.showsPreview());
+    QCOMPARE(toggle->text(), u"プレビュー"_s);
+    QCOMPARE(field.findChild<QPlainTextEdit *>(u"notesSource"_s)->toPlainText(), html);
+}
+
+void tst_EventNotesEditing::seriesFieldSwitchesToPreviewWhenATagIsTyped()
+{
+    SeriesNotesField field(100, u"シリーズのメモ"_s);
+    QSignalSpy edited(&field, &SeriesNotesField::notesEdited);
+    field.show();
+    auto *source = field.findChild<QPlainTextEdit *>(u"notesSource"_s);
+    QTest::keyClicks(source, u"<b class=x"_s);
+    QVERIFY(!field.showsPreview());
+    QTest::keyClicks(source, u">"_s);
+    QVERIFY(field.showsPreview());
+    QCOMPARE(field.notes(), u"<b class=x>"_s);
+    QCOMPARE(edited.last().first().toString(), u"<b class=x>"_s);
+}
+
+void tst_EventNotesEditing::seriesFieldApplyAndCancel_data()
+{
+    QTest::addColumn<bool>("apply");
+    QTest::addColumn<bool>("fromSource");
+    QTest::newRow("apply from the preview") << true << false;
+    QTest::newRow("apply while the source shows") << true << true;
+    QTest::newRow("cancel") << false << false;
+}
+
+void tst_EventNotesEditing::seriesFieldApplyAndCancel()
+{
+    QFETCH(bool, apply);
+    QFETCH(bool, fromSource);
+    QWidget sheet;
+    auto *field = new SeriesNotesField(140, u"シリーズのメモ"_s, &sheet);
+    int beforeEditing = 0;
+    field->setBeforeEditing([&] { ++beforeEditing; });
+    const QString notes = u"<i>議題</i>"_s;
+    field->setNotes(notes);
+    sheet.show();
+    if (fromSource)
+        QTest::mouseClick(field->findChild<QToolButton *>(u"notesSourceToggle"_s), Qt::LeftButton);
+    QTest::mouseClick(field->findChild<QToolButton *>(u"richNotesEditButton"_s), Qt::LeftButton);
+    EventRichNotesEditor *editor = field->richEditor();
+    QVERIFY(editor);
+    QCOMPARE(beforeEditing, 1);
+    QCOMPARE(editor->windowModality(), Qt::WindowModal);
+    auto *input = editor->findChild<EventRichNotesInput *>();
+    input->moveCursor(QTextCursor::End);
+    QTest::keyClicks(input, u" 2"_s);
+    if (apply) {
+        editor->findChild<QCheckBox *>()->setChecked(true);
+        QTest::mouseClick(editor->findChild<QPushButton *>(u"applyNotesButton"_s), Qt::LeftButton);
+        QCOMPARE(field->notes(), u"<i>議題 2</i>"_s);
+        QVERIFY(field->showsPreview());
+    } else {
+        QTest::mouseClick(editor->findChild<QPushButton *>(u"notesCancelButton"_s), Qt::LeftButton);
+        QCOMPARE(field->notes(), notes);
+    }
+    QTRY_VERIFY(!field->richEditor());
+}
+
+void tst_EventNotesEditing::seriesFieldNotEditable()
+{
+    QWidget sheet;
+    auto *field = new SeriesNotesField(100, u"シリーズのメモ"_s, &sheet);
+    field->setNotes(u"準備"_s);
+    field->setEditable(false);
+    sheet.show();
+    auto *button = field->findChild<QToolButton *>(u"richNotesEditButton"_s);
+    QVERIFY(!button->isEnabled());
+    auto *source = field->findChild<QPlainTextEdit *>(u"notesSource"_s);
+    QVERIFY(source->isReadOnly());
+    QTest::keyClicks(source, u"x"_s);
+    QCOMPARE(field->notes(), u"準備"_s);
+
+    // An editor opened while the notes could be edited applies nothing now.
+    field->setEditable(true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EventRichNotesEditor *editor = field->richEditor();
+    QTest::keyClicks(editor->findChild<EventRichNotesInput *>(), u"y"_s);
+    field->setEditable(false);
+    editor->findChild<QCheckBox *>()->setChecked(true);
+    QTest::mouseClick(editor->findChild<QPushButton *>(u"applyNotesButton"_s), Qt::LeftButton);
+    QCOMPARE(field->notes(), u"準備"_s);
+}
+
+void tst_EventNotesEditing::hostileNotesLoadNothingAndOpenNothing_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("image") << u"<p>前<img src=\"https://evil.example/x.png\">後</p>"_s;
+    QTest::newRow("script link") << u"<a href=\"javascript:alert(1)\">押す</a><br>"_s;
+    QTest::newRow("data link") << u"<a href='data:text/html,x'>押す</a><br>"_s;
+    QTest::newRow("openers, quote, close") << hostileOpeners + u"\">"_s;
+}
+
+void tst_EventNotesEditing::hostileNotesLoadNothingAndOpenNothing()
+{
+    QFETCH(QString, notes);
+    QWidget sheet;
+    auto *field = new SeriesNotesField(100, u"シリーズのメモ"_s, &sheet);
+    QList<QUrl> opened;
+    auto *preview = field->findChild<EventNotesReadOnlyView *>(u"notesPreview"_s);
+    preview->setLinkOpener([&](const QUrl &url) { opened.append(url); });
+    field->setNotes(notes);
+    sheet.show();
+    QVERIFY(field->showsPreview());
+    Q_EMIT preview->anchorClicked(QUrl(u"javascript:alert(1)"_s));
+    Q_EMIT preview->anchorClicked(QUrl(u"data:text/html,x"_s));
+    QVERIFY(opened.isEmpty());
+
+    QTest::mouseClick(field->findChild<QToolButton *>(u"richNotesEditButton"_s), Qt::LeftButton);
+    auto *input = field->richEditor()->findChild<EventRichNotesInput *>();
+    QVERIFY(input->loadResource(QTextDocument::ImageResource, QUrl(u"https://evil.example/x.png"_s))
+                .isNull());
+    for (const NotesRun &run : field->richEditor()->session().draft().runs())
+        QVERIFY(!run.style.link);
+    QVERIFY(!input->toPlainText().contains(QChar::ObjectReplacementCharacter));
+}
+
+// 200 KB of openers without their ">" hold no tag: the field shows them as
+// typed text and takes keys as usual.
+void tst_EventNotesEditing::hostileOpenersKeepTheFieldTypable()
+{
+    SeriesNotesField field(100, u"シリーズのメモ"_s);
+    field.setNotes(hostileOpeners);
+    field.show();
+    QVERIFY(!field.hasTags());
+    auto *source = field.findChild<QPlainTextEdit *>(u"notesSource"_s);
+    source->moveCursor(QTextCursor::End);
+    QTest::keyClicks(source, u"x\">"_s);
+    QVERIFY(field.hasTags());
+    QVERIFY(field.showsPreview());
+    QCOMPARE(field.notes().size(), hostileOpeners.size() + 3);
+}
+
+QTEST_MAIN(tst_EventNotesEditing)
+#include "tst_EventNotesEditing.moc"

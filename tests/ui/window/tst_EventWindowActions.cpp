@@ -1,0 +1,376 @@
+// The event editor's saves in the main window: an edit of an existing event,
+// a new event or series, their undo, and every refusal, which the editor
+// shows itself while nothing changes; on a real store with FakeGoogle on
+// loopback.
+
+#include "CalendarEditFixture.h"
+
+#include "fakegoogle/FakeCalendarStore.h"
+#include "model/CalendarSeriesDraft.h"
+#include "model/EventAccessSettings.h"
+#include "ui/window/EventEditorActions.h"
+
+#include <QJsonArray>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString eventID = u"meeting01"_s;
+const QDateTime eventStart(QDate(2025, 3, 1), QTime(20, 0));
+
+EventEditorSaveValues::Fields openingFields()
+{
+    return {u"定例会議"_s, u"議題"_s, QString(), false, eventStart, eventStart.addSecs(3600)};
+}
+
+EventEditorSaveValues unchangedValues()
+{
+    EventEditorSaveValues values;
+    values.opening = openingFields();
+    values.edited = openingFields();
+    values.calendarID = CalendarEditFixture::calendarID;
+    return values;
+}
+
+} // namespace
+
+class tst_EventWindowActions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init();
+    void cleanup();
+
+    void editQueuesOnePatchAndUndoes();
+    void refusedSaveChangesNothing_data();
+    void refusedSaveChangesNothing();
+    void untouchedFieldsKeepWhatASyncBrought();
+    void saveOfAnEventGoneMeanwhileIsRefused_data();
+    void saveOfAnEventGoneMeanwhileIsRefused();
+    void createdEventColour_data();
+    void createdEventColour();
+    void refusedCreation_data();
+    void refusedCreation();
+    void createdEventAppliedThenDroppedExistsOnce();
+    void seriesCreationHasNoUndo();
+    void undoingACreationLeavesNoCopy();
+
+private:
+    // The event, on FakeGoogle and in the cache as a sync stored it.
+    void addSyncedEvent();
+    std::optional<QString> save(const EventEditorSaveValues &values)
+    {
+        return m_f->view->eventEditorActions().saveEventEditor(m_event, values);
+    }
+    FakeCalendarStore &store() { return m_f->fake->calendar(CalendarEditFixture::accountA); }
+    int patches() const { return m_f->requests(u"calendar.events.patch"_s); }
+    int inserts() const { return m_f->requests(u"calendar.events.insert"_s); }
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+    std::shared_ptr<CalendarEventRecord> m_event;
+};
+
+void tst_EventWindowActions::init()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->signedInWindow();
+}
+
+void tst_EventWindowActions::cleanup()
+{
+    m_event.reset();
+    m_f.reset();
+}
+
+void tst_EventWindowActions::addSyncedEvent()
+{
+    FakeCalendar calendar;
+    calendar.id = CalendarEditFixture::calendarID;
+    calendar.summary = u"仕事"_s;
+    calendar.backgroundColor = u"#1685FF"_s;
+    store().addCalendar(calendar);
+    m_f->addCalendar();
+    const auto time = [](const QDateTime &at) {
+        return QJsonObject{{u"dateTime"_s, at.toUTC().toString(Qt::ISODate)},
+                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
+    };
+    store().insertEvent(CalendarEditFixture::calendarID,
+                        {{u"id"_s, eventID},
+                         {u"summary"_s, u"定例会議"_s},
+                         {u"description"_s, u"議題"_s},
+                         {u"start"_s, time(eventStart)},
+                         {u"end"_s, time(eventStart.addSecs(3600))}});
+    m_f->clock->advance(std::chrono::seconds(3));
+    QCoro::Task<> sync = m_f->view->runManualSync();
+    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    m_event = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, eventID));
+    QVERIFY(m_event);
+    QTRY_VERIFY(m_event->detailsSynced() && m_event->optionsSynced());
+    QCOMPARE(m_event->title(), u"定例会議"_s);
+}
+
+void tst_EventWindowActions::editQueuesOnePatchAndUndoes()
+{
+    addSyncedEvent();
+    ContentView &view = *m_f->view;
+    const int revision = view.calendarDataRevision();
+    EventEditorSaveValues values = unchangedValues();
+    values.edited.title = u"週次定例"_s;
+    values.eventColorID = u"5"_s;
+
+    QCOMPARE(save(values), std::nullopt);
+
+    QCOMPARE(m_event->title(), u"週次定例"_s);
+    QCOMPARE(m_f->calendarRows(PendingCalendarKind::update).size(), 1);
+    QCOMPARE(m_f->calendarRowCount(), 1);
+    QTRY_COMPARE(patches(), 1);
+    QCOMPARE(view.undoStack().count(), 1);
+    QCOMPARE(view.undoStack().undoText(), EventActions::editActionName);
+    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QVERIFY(!view.calendarWriteError());
+
+    m_f->fake->clearFaults();
+    m_f->fake->releaseHeld();
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    m_f->pressUndo();
+
+    QCOMPARE(m_event->title(), u"定例会議"_s);
+    QCOMPARE(m_event->eventColorID(), std::nullopt);
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    QCOMPARE(store().event(CalendarEditFixture::calendarID, eventID).value(u"summary"_s),
+             u"定例会議"_s);
+}
+
+void tst_EventWindowActions::refusedSaveChangesNothing_data()
+{
+    CalendarEditFixture::addRefusedMoveRows();
+    // The controller's own text, whatever it says.
+    QTest::newRow("the controller refuses the visibility") << u"visibility"_s << QString();
+}
+
+void tst_EventWindowActions::refusedSaveChangesNothing()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, alert);
+    ContentView &view = *m_f->view;
+    m_f->addCalendar(situation == u"reader" ? u"reader"_s : u"owner"_s);
+    m_event = m_f->addEvent(eventStart, eventStart.addSecs(3600));
+    m_f->makeUnmovable(situation, m_event);
+    EventEditorSaveValues values = unchangedValues();
+    values.edited.title = u"週次定例"_s;
+    if (situation == u"visibility")
+        values.accessSettingsJSON = u"{\"visibility\":\"secret\"}"_s;
+    const int rowsBefore = m_f->calendarRowCount();
+    const int patchesBefore = patches();
+
+    const std::optional<QString> refusal = save(values);
+
+    QVERIFY(refusal && !refusal->isEmpty());
+    if (!alert.isEmpty())
+        QCOMPARE(*refusal, alert);
+    QVERIFY(!view.calendarWriteError());
+    QVERIFY(!m_f->calendarMutations->errorMessage());
+    QCOMPARE(m_event->title(), u"定例会議"_s);
+    QCOMPARE(m_f->calendarRowCount(), rowsBefore);
+    QCOMPARE(view.undoStack().count(), 0);
+    QTest::qWait(0);
+    QCOMPARE(patches(), patchesBefore);
+}
+
+void tst_EventWindowActions::untouchedFieldsKeepWhatASyncBrought()
+{
+    addSyncedEvent();
+    m_f->fake->clearFaults();
+    // The editor opened; then a sync brings a new title from elsewhere.
+    EventEditorSaveValues values = unchangedValues();
+    store().patchEvent(CalendarEditFixture::calendarID, eventID,
+                       {{u"summary"_s, u"定例会議（場所変更）"_s}});
+    m_f->clock->advance(std::chrono::seconds(3));
+    QCoro::Task<> sync = m_f->view->runManualSync();
+    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    QTRY_COMPARE(m_event->title(), u"定例会議（場所変更）"_s);
+
+    values.edited.location = u"会議室A"_s;
+    QCOMPARE(save(values), std::nullopt);
+
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    const QJsonObject onGoogle = store().event(CalendarEditFixture::calendarID, eventID);
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"定例会議（場所変更）"_s);
+    QCOMPARE(onGoogle.value(u"location"_s).toString(), u"会議室A"_s);
+    QCOMPARE(onGoogle.value(u"description"_s).toString(), u"議題"_s);
+}
+
+void tst_EventWindowActions::saveOfAnEventGoneMeanwhileIsRefused_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("deleted here") << false;
+    QTest::newRow("gone from the cache") << true;
+}
+
+void tst_EventWindowActions::saveOfAnEventGoneMeanwhileIsRefused()
+{
+    QFETCH(bool, removed);
+    m_f->addCalendar();
+    m_event = m_f->addEvent(eventStart, eventStart.addSecs(3600));
+    if (removed)
+        m_f->context->remove(m_event);
+    else
+        m_event->setLocalDeletedAt(eventStart);
+    m_f->context->save();
+    EventEditorSaveValues values = unchangedValues();
+    values.edited.location = u"会議室A"_s;
+
+    QCOMPARE(save(values), std::optional(EventEditorActions::changedMeanwhileText));
+
+    QCOMPARE(m_f->calendarRowCount(), 0);
+    QCOMPARE(m_f->view->undoStack().count(), 0);
+    QVERIFY(!m_f->view->calendarWriteError());
+}
+
+void tst_EventWindowActions::createdEventColour_data()
+{
+    QTest::addColumn<std::optional<QString>>("colorID");
+    QTest::addColumn<QString>("colorHex");
+    QTest::newRow("from the palette") << std::optional(u"5"_s) << u"#FBD75B"_s;
+    QTest::newRow("missing from the palette") << std::optional(u"9"_s) << u"#1685FF"_s;
+    QTest::newRow("calendar colour chosen") << std::optional(QString()) << u"#1685FF"_s;
+    QTest::newRow("no colour ID") << std::optional<QString>() << u"#1685FF"_s;
+}
+
+void tst_EventWindowActions::createdEventColour()
+{
+    QFETCH(std::optional<QString>, colorID);
+    QFETCH(QString, colorHex);
+    ContentView &view = *m_f->view;
+    m_f->settings->setValue(SettingsKeys::eventColorPalette, u"{\"5\":\"#FBD75B\"}"_s);
+    m_f->addCalendar();
+    view.calendarRequests().newEventTitle = u"買い物"_s;
+    const int revision = view.calendarDataRevision();
+    EventEditorSaveValues values = unchangedValues();
+    values.edited.title = u"新しい予定"_s;
+    values.eventColorID = colorID;
+    values.timeZoneID = u"Asia/Tokyo"_s;
+
+    QCOMPARE(view.eventEditorActions().createEvent(values), std::nullopt);
+
+    const auto rows = m_f->calendarRows(PendingCalendarKind::create);
+    QCOMPARE(rows.size(), 1);
+    const auto created =
+        m_f->context->fetchByKey<CalendarEventRecord>(rows.first()->eventRemoteKey());
+    QCOMPARE(created->title(), u"新しい予定"_s);
+    QCOMPARE(created->colorHex(), std::optional(colorHex));
+    QCOMPARE(view.undoStack().undoText(), EventEditorActions::createActionName);
+    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.calendarRequests().newEventTitle, QString());
+}
+
+void tst_EventWindowActions::refusedCreation_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("read-only calendar")
+        << u"reader"_s << EventEditorActions::noWritableCalendarText;
+    QTest::newRow("unknown calendar") << u"unknown"_s << EventEditorActions::noWritableCalendarText;
+    QTest::newRow("cache save fails")
+        << u"save fails"_s << CalendarMutationController::createSaveFailedMessage;
+}
+
+void tst_EventWindowActions::refusedCreation()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, refusal);
+    ContentView &view = *m_f->view;
+    if (situation != u"unknown")
+        m_f->addCalendar(situation == u"reader" ? u"reader"_s : u"owner"_s);
+    if (situation == u"save fails")
+        m_f->context->failNextSaveForTesting(u"disk full"_s);
+    view.calendarRequests().newEventTitle = u"買い物"_s;
+
+    QCOMPARE(view.eventEditorActions().createEvent(unchangedValues()), std::optional(refusal));
+
+    QCOMPARE(m_f->calendarRowCount(), 0);
+    QCOMPARE(m_f->context->count<CalendarEventRecord>(), 0);
+    QCOMPARE(view.undoStack().count(), 0);
+    QVERIFY(!view.calendarWriteError());
+    QCOMPARE(view.calendarRequests().newEventTitle, QString());
+    QTest::qWait(0);
+    QCOMPARE(inserts(), 0);
+}
+
+void tst_EventWindowActions::createdEventAppliedThenDroppedExistsOnce()
+{
+    FakeCalendar calendar;
+    calendar.id = CalendarEditFixture::calendarID;
+    calendar.summary = u"仕事"_s;
+    store().addCalendar(calendar);
+    m_f->addCalendar();
+    m_f->fake->injectFault(u"calendar.events.insert"_s, FakeFault::applyThenDrop());
+    EventEditorSaveValues values = unchangedValues();
+    values.edited.title = u"一度だけ"_s;
+
+    QCOMPARE(m_f->view->eventEditorActions().createEvent(values), std::nullopt);
+    QTRY_COMPARE(inserts(), 1);
+    m_f->clock->advance(std::chrono::minutes(5));
+    m_f->view->retryCalendarMutations();
+    QTRY_VERIFY(!m_f->calendarMutations->isProcessing());
+
+    int copies = 0;
+    FakeEventFilter all;
+    for (const QJsonObject &event : store().listEvents(CalendarEditFixture::calendarID, all))
+        copies += event.value(u"summary"_s).toString() == u"一度だけ"_s;
+    QCOMPARE(copies, 1);
+}
+
+void tst_EventWindowActions::seriesCreationHasNoUndo()
+{
+    ContentView &view = *m_f->view;
+    m_f->addCalendar();
+    view.setUndoNotice(u"予定を削除しました"_s);
+    CalendarSeriesDraft draft;
+    draft.frequency = CalendarSeriesDraft::Frequency::weekly;
+    draft.interval = 1;
+    draft.count = 4;
+    draft.ending = CalendarSeriesDraft::Ending::count;
+    draft.timeZoneID = u"Asia/Tokyo"_s;
+
+    QCOMPARE(view.eventEditorActions().createEventSeries(unchangedValues(), draft), std::nullopt);
+
+    const auto rows = m_f->calendarRows(PendingCalendarKind::create);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows.first()->seriesCreationJSON());
+    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoNotice(), std::optional(u"予定を削除しました"_s));
+}
+
+void tst_EventWindowActions::undoingACreationLeavesNoCopy()
+{
+    ContentView &view = *m_f->view;
+    FakeCalendar calendar;
+    calendar.id = CalendarEditFixture::calendarID;
+    calendar.summary = u"仕事"_s;
+    store().addCalendar(calendar);
+    m_f->addCalendar();
+    QCOMPARE(view.eventEditorActions().createEvent(unchangedValues()), std::nullopt);
+    const auto created = m_f->context->fetchByKey<CalendarEventRecord>(
+        m_f->calendarRows(PendingCalendarKind::create).first()->eventRemoteKey());
+
+    // Undone in the same turn, before the queue had a chance to send.
+    view.undoStack().undo();
+
+    QVERIFY(created->localDeletedAt() || !created->isInContext());
+    QVERIFY(view.locallyHiddenEventKeys().contains(created->remoteKey()));
+    m_f->clock->advance(std::chrono::seconds(30));
+    m_f->view->retryCalendarMutations();
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    FakeEventFilter live;
+    QVERIFY(store().listEvents(CalendarEditFixture::calendarID, live).isEmpty());
+}
+
+QTEST_MAIN(tst_EventWindowActions)
+#include "tst_EventWindowActions.moc"
