@@ -43,7 +43,9 @@ TaskListManagerRow::TaskListManagerRow(const QString &remoteID, const QString &t
     setObjectName(u"taskListRow"_s);
     setFill(rowFill(palette()));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(padding, padding, padding, padding);
+    setFixedHeight(rowHeight);
+    const int verticalPadding = (rowHeight - buttonSize) / 2;
+    row->setContentsMargins(padding, verticalPadding, padding, verticalPadding);
     row->setSpacing(10);
 
     auto *icon = new QLabel(this);

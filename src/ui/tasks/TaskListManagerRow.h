@@ -17,6 +17,9 @@ class TaskListManagerRow : public RoundedPanel
 
 public:
     static constexpr int padding = 11;
+    // With the list's 4 px gap a row takes 44 px, the pitch the list area is
+    // sized by, so that a short list shows whole rows.
+    static constexpr int rowHeight = 40;
 
     TaskListManagerRow(const QString &remoteID, const QString &title, bool isVisible,
                        const DorvikThemeAccent &accent, QWidget *parent = nullptr);

@@ -145,8 +145,8 @@ QWidget *TaskListManagerSheet::buildListArea()
     m_listArea->setObjectName(u"taskListRows"_s);
     auto *rows = new QWidget;
     m_rowColumn = new QVBoxLayout(rows);
-    m_rowColumn->setContentsMargins(2, 2, 2, 2);
-    m_rowColumn->setSpacing(6);
+    m_rowColumn->setContentsMargins(2, 0, 2, 0);
+    m_rowColumn->setSpacing(44 - TaskListManagerRow::rowHeight);
     m_rowColumn->addStretch();
     m_listArea->setContent(rows);
     return m_listArea;
