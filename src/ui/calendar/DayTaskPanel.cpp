@@ -288,9 +288,13 @@ void DayTaskPanel::connectSettings()
     });
 }
 
+// Anything but the task list's value, at its stored width, means the day.
 int DayTaskPanel::panelMode() const
 {
-    return int(m_settings.integer(SettingsKeys::rightPanelMode).value_or(0));
+    const qint64 stored =
+        m_settings.integer(SettingsKeys::rightPanelMode).value_or(DayPanelContent::dayMode);
+    return stored == DayPanelContent::taskMode ? DayPanelContent::taskMode
+                                               : DayPanelContent::dayMode;
 }
 
 void DayTaskPanel::setPanelMode(int mode)

@@ -197,9 +197,13 @@ void WeekCalendarView::paintEvent(QPaintEvent *)
 
 // --- Lifecycle ------------------------------------------------------------------------
 
+// An edited or older file may hold any number; it is checked at its stored width,
+// since a narrowing cast first would turn 2^32 + 2 into Monday.
 void WeekCalendarView::readFirstWeekday()
 {
-    m_navigation.firstWeekday = int(m_settings.integer(SettingsKeys::firstWeekday).value_or(1));
+    constexpr qint64 sunday = 1;
+    const qint64 stored = m_settings.integer(SettingsKeys::firstWeekday).value_or(sunday);
+    m_navigation.firstWeekday = int(stored >= 1 && stored <= 7 ? stored : sunday);
 }
 
 // The week was first counted from Sunday; the fourth day keeps it in view.

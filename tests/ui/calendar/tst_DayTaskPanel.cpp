@@ -9,6 +9,7 @@
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/window/base/DorvikTheme.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -229,6 +230,43 @@ private Q_SLOTS:
         QCOMPARE(f.settings.integer(SettingsKeys::rightPanelMode), std::optional<qint64>(1));
         DayTaskPanel again(f.settings, f.clock);
         QCOMPARE(again.panelMode(), 1);
+    }
+
+    // A hand-edited or older file: anything but the task list shows the day.
+    void storedModeOutsideChoicesShowsTheDay_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("day") << QVariant(0) << 0;
+        QTest::newRow("task list") << QVariant(1) << 1;
+        QTest::newRow("task list as text") << QVariant(u"1"_s) << 1;
+        QTest::newRow("seven") << QVariant(7) << 0;
+        QTest::newRow("minus one") << QVariant(-1) << 0;
+        QTest::newRow("2^32 + 1") << QVariant(qint64(1) << 32 | 1) << 0;
+        QTest::newRow("2^32 + 1 as text") << QVariant(u"4294967297"_s) << 0;
+        QTest::newRow("-2^32 + 1") << QVariant(-(qint64(1) << 32) + 1) << 0;
+        QTest::newRow("not a number") << QVariant(u"タスク"_s) << 0;
+    }
+
+    void storedModeOutsideChoicesShowsTheDay()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, mode);
+        PanelFixture f;
+        f.settings.setValue(SettingsKeys::rightPanelMode, stored);
+        DayTaskPanel panel(f.settings, f.clock);
+        DayTaskPanelInputs in;
+        in.day = today;
+        in.tasks = {task(u"o"_s, u"開いている"_s, u"2026-03-04"_s)};
+        in.allTasks = in.tasks;
+        panel.setInputs(in);
+        QCOMPARE(panel.panelMode(), mode);
+        const auto *daySegment = panel.findChild<QAbstractButton *>(u"dayPanelDaySegment"_s);
+        const auto *taskSegment = panel.findChild<QAbstractButton *>(u"dayPanelTaskSegment"_s);
+        QCOMPARE(daySegment->isChecked(), mode == DayPanelContent::dayMode);
+        QCOMPARE(taskSegment->isChecked(), mode == DayPanelContent::taskMode);
+        QVERIFY(!panel.sections().isEmpty());
+        QCOMPARE(f.settings.value(SettingsKeys::rightPanelMode), stored);
     }
 
     void readOnlyEventOpensDetailsAndOffersNoEdit()

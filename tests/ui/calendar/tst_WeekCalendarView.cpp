@@ -187,6 +187,51 @@ private Q_SLOTS:
         QCOMPARE(view.visibleDays().first(), QDate(2026, 2, 23));
     }
 
+    // A hand-edited or older file: a weekday outside Sunday (1) to Saturday (7),
+    // however wide, counts weeks from Sunday, at start and when changed live.
+    void storedFirstWeekdayOutsideTheWeekMeansSunday_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("firstWeekday");
+        QTest::addColumn<QDate>("weekStart");
+        const QDate sunday(2026, 3, 1);
+        QTest::newRow("Monday") << QVariant(2) << 2 << QDate(2026, 3, 2);
+        QTest::newRow("Saturday") << QVariant(7) << 7 << QDate(2026, 2, 28);
+        QTest::newRow("Monday as text") << QVariant(u"2"_s) << 2 << QDate(2026, 3, 2);
+        QTest::newRow("zero") << QVariant(0) << 1 << sunday;
+        QTest::newRow("eight") << QVariant(8) << 1 << sunday;
+        QTest::newRow("ninety-nine") << QVariant(99) << 1 << sunday;
+        QTest::newRow("minus one") << QVariant(-1) << 1 << sunday;
+        QTest::newRow("2^32 + 2") << QVariant(qint64(1) << 32 | 2) << 1 << sunday;
+        QTest::newRow("2^32 + 2 as text") << QVariant(u"4294967298"_s) << 1 << sunday;
+        QTest::newRow("-2^32 + 2") << QVariant(-(qint64(1) << 32) + 2) << 1 << sunday;
+        QTest::newRow("2^40") << QVariant(qint64(1) << 40) << 1 << sunday;
+        QTest::newRow("not a number") << QVariant(u"月曜日"_s) << 1 << sunday;
+    }
+
+    void storedFirstWeekdayOutsideTheWeekMeansSunday()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, firstWeekday);
+        QFETCH(QDate, weekStart);
+        {
+            ScreenFixture f;
+            f.settings.setValue(SettingsKeys::firstWeekday, stored);
+            WeekCalendarView &view = f.make();
+            view.setDisplayMode(CalendarDisplayMode::week);
+            QCOMPARE(view.navigation().firstWeekday, firstWeekday);
+            QCOMPARE(view.navigation().weekStart, weekStart);
+            QCOMPARE(view.visibleDays().size(), 7);
+        }
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        f.settings.setValue(SettingsKeys::firstWeekday, stored);
+        QCOMPARE(view.navigation().firstWeekday, firstWeekday);
+        QCOMPARE(view.navigation().weekStart, weekStart);
+        QCOMPARE(view.visibleDays().first(), weekStart);
+    }
+
     void monthStepClampsToTheLastDay()
     {
         ScreenFixture f;
