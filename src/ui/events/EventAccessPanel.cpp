@@ -33,7 +33,6 @@ EventAccessPanel::EventAccessPanel(const EventAccessSettings &initial, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(
         DorvikTheme::plainLabel(u"公開範囲・空き時間"_s, TextStyle::headline, false, this));
     m_content = new QWidget(this);
