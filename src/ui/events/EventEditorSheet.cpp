@@ -7,15 +7,24 @@
 #include "model/PendingCalendarMutation.h"
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "ui/events/CompositionKeyGuard.h"
+#include "ui/events/EventAccessPanel.h"
+#include "ui/events/EventAccessRules.h"
+#include "ui/events/EventColorPalettePanel.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventDateField.h"
 #include "ui/events/EventEditorChanges.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventEditorPopup.h"
+#include "ui/events/EventEditorSubmission.h"
+#include "ui/events/EventRecurrencePanel.h"
+#include "ui/events/EventRemindersPanel.h"
 #include "ui/events/EventRepeatSummary.h"
+#include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/EventSeriesBanner.h"
 #include "ui/events/EventTimeInput.h"
+#include "ui/events/SeriesNotesField.h"
 #include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikPrimaryButton.h"
 #include "ui/window/base/DorvikTheme.h"
 #include "ui/window/base/HexColor.h"
 #include "ui/window/base/RoundedPanel.h"
@@ -101,16 +110,16 @@ void tight(QBoxLayout *layout, int spacing)
     layout->setSpacing(spacing);
 }
 
-// A 9 × 9 dot in a calendar's colour.
-QPixmap colorDot(const std::optional<QString> &hex)
+// A dot in a calendar's or an event's colour.
+QPixmap colorDot(const std::optional<QString> &hex, int size = 9)
 {
-    QPixmap dot(9, 9);
+    QPixmap dot(size, size);
     dot.fill(Qt::transparent);
     QPainter painter(&dot);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(HexColor::color(hex));
-    painter.drawEllipse(QRectF(0, 0, 9, 9));
+    painter.drawEllipse(QRectF(0, 0, size, size));
     return dot;
 }
 
@@ -126,6 +135,19 @@ QPushButton *choiceButton(QWidget *parent)
 bool isWritable(const CalendarRecord &calendar)
 {
     return calendar.accessRole() == u"owner" || calendar.accessRole() == u"writer";
+}
+
+QPushButton *optionButton(const QString &name, const QString &accessibleName, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setFont(sizedFont(12));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (!accessibleName.isEmpty())
+        button->setAccessibleName(accessibleName);
+    return button;
 }
 
 } // namespace
@@ -149,9 +171,17 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     buildCalendarRow(layout);
     buildStoredTimeZone(layout);
     buildRepeatRow(layout);
+    buildNotesCard(layout);
+    buildOptionRow(layout);
     if (m_state.existingEvent)
         buildExistingGroup(layout);
     buildMessages(layout);
+    buildMoveRow(layout);
+    m_validation = addNotice(QString(), u"eventEditorValidation"_s, layout);
+    QPalette red = m_validation->palette();
+    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
+    m_validation->setPalette(red);
+    buildFooter(layout);
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow())
             child->setFixedWidth(sheetWidth - 2 * padding);
@@ -201,6 +231,7 @@ void EventEditorSheet::buildTitle(QVBoxLayout *layout)
     m_title->setCursorPosition(0);
     CompositionKeyGuard::install(m_title);
     connect(m_title, &QLineEdit::textChanged, this, &EventEditorSheet::setTitle);
+    connect(m_title, &QLineEdit::returnPressed, this, &EventEditorSheet::submit);
     column->addWidget(m_title);
     column->addWidget(rule(box, sheetWidth - 2 * padding, 1, 0.12f));
     layout->addWidget(box);
@@ -380,6 +411,99 @@ void EventEditorSheet::buildRepeatRow(QVBoxLayout *layout)
     layout->addWidget(m_repeatButton);
 }
 
+void EventEditorSheet::buildNotesCard(QVBoxLayout *layout)
+{
+    auto *card = new RoundedPanel(primary(palette(), 0.025f), 10, this);
+    card->setObjectName(u"eventEditorNotesCard"_s);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(8);
+    column->setAlignment(Qt::AlignTop);
+    m_location = new QLineEdit(m_state.location, card);
+    m_location->setObjectName(u"eventEditorLocation"_s);
+    m_location->setFrame(false);
+    m_location->setPlaceholderText(u"場所を追加"_s);
+    m_location->setAccessibleName(u"場所"_s);
+    m_location->setCursorPosition(0);
+    CompositionKeyGuard::install(m_location);
+    connect(m_location, &QLineEdit::textChanged, this, &EventEditorSheet::setLocation);
+    connect(m_location, &QLineEdit::returnPressed, this, &EventEditorSheet::submit);
+    column->addWidget(m_location);
+    column->addWidget(rule(card, sheetWidth - 2 * padding - 20, 1, 0.12f));
+    m_notes = new SeriesNotesField(notesHeight, u"予定のメモ"_s, card);
+    m_notes->setObjectName(u"eventEditorNotes"_s);
+    m_notes->setNotes(m_state.sharedNotes ? m_state.sharedNotes->get() : m_state.notes);
+    m_notes->setRichEditingEnabled(m_state.detailsWereLoaded);
+    // The rich editor takes the keys; the title must not take them back.
+    m_notes->setBeforeEditing([this] { m_state.titleIsFocused = false; });
+    connect(m_notes, &SeriesNotesField::notesEdited, this, &EventEditorSheet::setNotes);
+    column->addWidget(m_notes);
+    layout->addWidget(card);
+}
+
+void EventEditorSheet::buildOptionRow(QVBoxLayout *layout)
+{
+    auto *box = new QWidget(this);
+    box->setObjectName(u"eventEditorOptions"_s);
+    auto *row = new QHBoxLayout(box);
+    tight(row, 16);
+    m_colorButton = optionButton(u"eventEditorColorButton"_s, u"予定の色を選択"_s, box);
+    connect(m_colorButton, &QPushButton::clicked, this, &EventEditorSheet::openColorPalette);
+    m_remindersButton = optionButton(u"eventEditorRemindersButton"_s, QString(), box);
+    m_remindersButton->setIcon(DorvikTheme::icon(u"bell"_s));
+    connect(m_remindersButton, &QPushButton::clicked, this, &EventEditorSheet::openReminders);
+    m_accessButton = optionButton(u"eventEditorAccessButton"_s, u"公開範囲・空き時間を設定"_s, box);
+    m_accessButton->setIcon(DorvikTheme::icon(u"lock.shield"_s));
+    m_accessButton->setText(u"公開・空き時間"_s);
+    connect(m_accessButton, &QPushButton::clicked, this, &EventEditorSheet::openAccess);
+    row->addWidget(m_colorButton);
+    row->addWidget(m_remindersButton);
+    row->addWidget(m_accessButton);
+    row->addStretch();
+    layout->addWidget(box);
+}
+
+void EventEditorSheet::buildMoveRow(QVBoxLayout *layout)
+{
+    if (!m_state.existingEvent)
+        return;
+    m_moveRow = new QWidget(this);
+    auto *row = new QHBoxLayout(m_moveRow);
+    tight(row, 8);
+    m_moveButton = plainButton(QString(), u"eventEditorMoveButton"_s, m_moveRow);
+    DorvikTheme::makeSecondary(*m_moveButton);
+    connect(m_moveButton, &QPushButton::clicked, this, &EventEditorSheet::openMove);
+    row->addWidget(m_moveButton);
+    row->addStretch();
+    layout->addWidget(m_moveRow);
+}
+
+void EventEditorSheet::buildFooter(QVBoxLayout *layout)
+{
+    auto *footer = new QWidget(this);
+    footer->setObjectName(u"eventEditorFooter"_s);
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    m_cancel = new QPushButton(u"キャンセル"_s, footer);
+    m_cancel->setObjectName(u"eventEditorCancel"_s);
+    m_cancel->setFlat(true);
+    m_cancel->setAutoDefault(false);
+    m_cancel->setStyleSheet(u"QPushButton { padding: 4px 8px; }"_s);
+    DorvikTheme::makeSecondary(*m_cancel);
+    // Cancelling never saves and never asks.
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(m_cancel);
+    const auto &event = m_state.existingEvent;
+    m_primary = new DorvikPrimaryButton(
+        !event ? u"作成"_s : (event->recurringEventID() ? u"今回だけ保存"_s : u"保存"_s), footer);
+    m_primary->setObjectName(u"eventEditorPrimary"_s);
+    m_primary->setThemeAccent(m_s.accent);
+    connect(m_primary, &QPushButton::clicked, this, &EventEditorSheet::submit);
+    row->addWidget(m_primary);
+    layout->addWidget(footer);
+}
+
 void EventEditorSheet::buildExistingGroup(QVBoxLayout *layout)
 {
     m_accessReview = new QWidget(this);
@@ -417,10 +541,6 @@ void EventEditorSheet::buildMessages(QVBoxLayout *layout)
     if (!m_state.detailsWereLoaded)
         addNotice(u"既存のメモ・場所を同期中です。一度閉じ、同期後に開き直してください。"_s,
                   u"eventEditorDetailsSyncing"_s, layout);
-    m_validation = addNotice(QString(), u"eventEditorValidation"_s, layout);
-    QPalette red = m_validation->palette();
-    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    m_validation->setPalette(red);
 }
 
 QLabel *EventEditorSheet::addNotice(const QString &text, const QString &name, QVBoxLayout *layout)
@@ -505,7 +625,53 @@ void EventEditorSheet::updateControls()
     if (m_banner && m_state.existingEvent)
         m_banner->setLocks(hasUnsavedChanges(), CalendarRecordOperations::hasPendingMutation(
                                                     *m_state.existingEvent, m_s.context));
+    updateSections(pending);
     updateNotices(pending);
+    updateFooter(pending);
+}
+
+void EventEditorSheet::updateSections(const EventEditorPending &pending)
+{
+    const QHash<QString, QString> palette = m_state.palette();
+    std::optional<QString> hex;
+    if (palette.contains(m_state.selectedColorID)) {
+        hex = palette.value(m_state.selectedColorID);
+    } else {
+        for (const auto &calendar : m_state.calendars) {
+            if (calendar->remoteID() == m_state.selectedCalendarID) {
+                hex = calendar->colorHex();
+                break;
+            }
+        }
+    }
+    m_colorButton->setIcon(QIcon(colorDot(hex, 10)));
+    m_colorButton->setIconSize(QSize(10, 10));
+    m_colorButton->setText(
+        EventColorPalettePanel::summaryText(m_state.selectedColorID).replace(u'&', u"&&"_s));
+    m_colorButton->setEnabled(m_state.optionsWereLoaded);
+    const EventReminders &reminders = m_state.reminders;
+    m_remindersButton->setText(
+        reminders.useDefault
+            ? u"標準の通知"_s
+            : u"通知 %1件"_s.arg(reminders.overrides ? reminders.overrides->size() : 0));
+    m_remindersButton->setEnabled(m_state.optionsWereLoaded);
+    if (EventAccessPanel *panel = accessPanel())
+        panel->setValues(EventAccessRules::mode(m_state, pending), m_state.access,
+                         m_state.accessAcknowledged);
+    if (EventRecurrencePanel *panel = recurrencePanel())
+        panel->refresh();
+    m_notes->setNotes(m_state.sharedNotes ? m_state.sharedNotes->get() : m_state.notes);
+}
+
+void EventEditorSheet::updateFooter(const EventEditorPending &pending)
+{
+    m_primary->setEnabled(EventEditorSubmission::canSave(m_state, pending) && !m_state.didSubmit);
+    if (!m_moveRow)
+        return;
+    m_moveRow->setVisible(!pending.hasPendingAccessReview());
+    m_moveButton->setText(pending.hasPendingMove() ? u"移動結果を確認…"_s
+                                                   : u"別のカレンダーへ移動…"_s);
+    m_moveButton->setEnabled(isCalendarButtonEnabled(pending));
 }
 
 void EventEditorSheet::updateDates()
@@ -655,6 +821,24 @@ void EventEditorSheet::setTitle(const QString &title)
         m_state.title = title;
     if (m_title->text() != title)
         m_title->setText(title);
+    scheduleUpdate();
+}
+
+void EventEditorSheet::setLocation(const QString &location)
+{
+    m_state.location = location;
+    if (m_location->text() != location)
+        m_location->setText(location);
+    scheduleUpdate();
+}
+
+void EventEditorSheet::setNotes(const QString &notes)
+{
+    if (m_state.sharedNotes)
+        m_state.sharedNotes->set(notes);
+    else
+        m_state.notes = notes;
+    m_notes->setNotes(notes);
     scheduleUpdate();
 }
 
@@ -838,23 +1022,174 @@ void EventEditorSheet::chooseCalendar(const QString &calendarID)
 
 void EventEditorSheet::openSeriesSettings()
 {
-    m_state.showingSeriesSettings = true;
     delete m_seriesPopup;
-    m_seriesPopup = new EventEditorPopup(this);
-    m_seriesPopup->setObjectName(u"eventSeriesSettings"_s);
-    m_seriesPopup->setFixedWidth(seriesSettingsWidth);
-    auto *column = new QVBoxLayout(m_seriesPopup);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    auto *heading = DorvikTheme::plainLabel(u"繰り返し設定"_s, DorvikTheme::TextStyle::headline,
-                                            false, m_seriesPopup);
-    column->addWidget(heading);
-    connect(m_seriesPopup, &EventEditorPopup::closed, this, [this] {
-        m_state.showingSeriesSettings = false;
-        scheduleUpdate();
-    });
+    m_seriesPopup = newPopover(u"eventSeriesSettings"_s, m_state.showingSeriesSettings);
+    auto *panel = new EventRecurrencePanel(m_state, m_seriesPopup);
+    connect(panel, &EventRecurrencePanel::edited, this, &EventEditorSheet::scheduleUpdate);
+    connect(panel, &EventRecurrencePanel::closeRequested, m_seriesPopup, &QWidget::close);
+    m_seriesPopup->layout()->addWidget(panel);
     if (isVisible())
         m_seriesPopup->showUnder(*m_repeatButton);
+}
+
+EventRecurrencePanel *EventEditorSheet::recurrencePanel() const
+{
+    return m_seriesPopup ? m_seriesPopup->findChild<EventRecurrencePanel *>() : nullptr;
+}
+
+EventEditorPopup *EventEditorSheet::newPopover(const QString &name, bool &flag)
+{
+    flag = true;
+    auto *popover = new EventEditorPopup(this);
+    popover->setObjectName(name);
+    auto *column = new QVBoxLayout(popover);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    connect(popover, &EventEditorPopup::closed, this, [this, &flag] {
+        flag = false;
+        scheduleUpdate();
+    });
+    return popover;
+}
+
+void EventEditorSheet::openColorPalette()
+{
+    if (!m_state.optionsWereLoaded)
+        return;
+    delete m_colorPopup;
+    m_colorPopup = newPopover(u"eventColorPopover"_s, m_state.showsColorPalette);
+    auto *panel =
+        new EventColorPalettePanel(m_state.palette(), m_state.selectedColorID, m_colorPopup);
+    connect(panel, &EventColorPalettePanel::chosen, this, &EventEditorSheet::chooseColor);
+    m_colorPopup->layout()->addWidget(panel);
+    if (isVisible())
+        m_colorPopup->showUnder(*m_colorButton);
+}
+
+void EventEditorSheet::chooseColor(const QString &colorID)
+{
+    m_state.selectedColorID = colorID;
+    if (m_colorPopup)
+        m_colorPopup->close();
+    m_state.showsColorPalette = false;
+    scheduleUpdate();
+}
+
+void EventEditorSheet::openReminders()
+{
+    if (!m_state.optionsWereLoaded)
+        return;
+    delete m_remindersPopup;
+    m_remindersPopup = newPopover(u"eventRemindersPopover"_s, m_state.showsOptions);
+    auto *panel = new EventRemindersPanel(m_state.reminders, m_remindersPopup);
+    connect(panel, &EventRemindersPanel::remindersEdited, this, &EventEditorSheet::setReminders);
+    connect(panel, &EventRemindersPanel::doneRequested, m_remindersPopup, &QWidget::close);
+    m_remindersPopup->layout()->addWidget(panel);
+    if (isVisible())
+        m_remindersPopup->showUnder(*m_remindersButton);
+}
+
+EventRemindersPanel *EventEditorSheet::remindersPanel() const
+{
+    return m_remindersPopup ? m_remindersPopup->findChild<EventRemindersPanel *>() : nullptr;
+}
+
+void EventEditorSheet::setReminders(const EventReminders &reminders)
+{
+    m_state.reminders = reminders;
+    scheduleUpdate();
+}
+
+void EventEditorSheet::openAccess()
+{
+    if (m_accessPopup) {
+        m_state.showsAccess = true;
+        return;
+    }
+    m_accessPopup = newPopover(u"eventAccessPopover"_s, m_state.showsAccess);
+    auto *panel = new EventAccessPanel(m_state.initialAccess, m_accessPopup);
+    panel->setValues(EventAccessRules::mode(m_state, pending()), m_state.access,
+                     m_state.accessAcknowledged);
+    connect(panel, &EventAccessPanel::accessEdited, this, &EventEditorSheet::setAccess);
+    connect(panel, &EventAccessPanel::acknowledgedEdited, this,
+            &EventEditorSheet::setAccessAcknowledged);
+    connect(panel, &EventAccessPanel::closeRequested, m_accessPopup, &QWidget::close);
+    m_accessPopup->layout()->addWidget(panel);
+    if (isVisible())
+        m_accessPopup->showUnder(*m_accessButton);
+}
+
+EventAccessPanel *EventEditorSheet::accessPanel() const
+{
+    return m_accessPopup ? m_accessPopup->findChild<EventAccessPanel *>() : nullptr;
+}
+
+void EventEditorSheet::setAccess(const EventAccessSettings &access)
+{
+    // An acknowledgement covers the values it was given for, no others.
+    if (access != m_state.access)
+        m_state.accessAcknowledged = false;
+    m_state.access = access;
+    if (EventAccessPanel *panel = accessPanel())
+        panel->setValues(EventAccessRules::mode(m_state, pending()), m_state.access,
+                         m_state.accessAcknowledged);
+    scheduleUpdate();
+}
+
+void EventEditorSheet::setAccessAcknowledged(bool acknowledged)
+{
+    m_state.accessAcknowledged = acknowledged;
+    scheduleUpdate();
+}
+
+void EventEditorSheet::openMove()
+{
+    // The move sheet comes with the operation sheets.
+    m_state.showingMove = true;
+}
+
+// --- Save ------------------------------------------------------------------------------
+
+bool EventEditorSheet::canSave() const
+{
+    return EventEditorSubmission::canSave(m_state, pending());
+}
+
+void EventEditorSheet::submit()
+{
+    const EventEditorPending pending = this->pending();
+    if (!EventEditorSubmission::canSave(m_state, pending))
+        return;
+    const EventEditorSubmission::Outcome outcome =
+        EventEditorSubmission::prepare(m_state, m_opening, pending);
+    if (outcome.refusal) {
+        m_state.validationMessage = outcome.refusal;
+        if (outcome.opensAccess)
+            openAccess();
+        refresh();
+        return;
+    }
+    if (m_state.didSubmit)
+        return;
+    m_state.didSubmit = true;
+    refresh();
+    if (const std::optional<QString> refusal = handOver(outcome)) {
+        // Nothing was stored: the input stays for another try.
+        m_state.didSubmit = false;
+        m_state.validationMessage = refusal;
+        refresh();
+        return;
+    }
+    accept();
+}
+
+std::optional<QString> EventEditorSheet::handOver(const EventEditorSubmission::Outcome &outcome)
+{
+    if (outcome.draft)
+        return m_state.saveSeries(outcome.values, *outcome.draft);
+    if (!m_state.save)
+        return std::nullopt;
+    return m_state.save(outcome.values);
 }
 
 // The sheets these request come with the operation sheets.

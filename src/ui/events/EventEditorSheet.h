@@ -10,10 +10,19 @@
 
 #include <functional>
 
+#include "ui/events/EventEditorPopup.h"
+
+namespace EventEditorSubmission {
+struct Outcome;
+}
+
 class CalendarRecord;
+class DorvikPrimaryButton;
+class EventAccessPanel;
 class EventDateCalendar;
 class EventDateField;
-#include "ui/events/EventEditorPopup.h"
+class EventRecurrencePanel;
+class EventRemindersPanel;
 class EventSeriesBanner;
 class EventTimeInput;
 class ModelContext;
@@ -22,17 +31,19 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-
 class QPushButton;
+class SeriesNotesField;
 class QToolButton;
 class QVBoxLayout;
 
 // The form in which one event is edited: title, days and times, the
-// all-day switch, the calendar, the series banner and the notices that say
-// what is locked and why. It writes nothing: its values leave only through
-// the presenter's closures, and what other screens change reaches it
-// through the cache. Locks and notices follow the cache and the form once
-// per turn of the event loop.
+// all-day switch, the calendar, the recurrence of a new event, location and
+// notes, colour, reminders and visibility, the series banner and the
+// notices that say what is locked and why. It writes nothing: its values
+// leave only through the presenter's closures, and it closes only when the
+// presenter stored them; what other screens change reaches it through the
+// cache. Locks and notices follow the cache and the form once per turn of
+// the event loop.
 //
 // The context must outlive the sheet.
 class EventEditorSheet : public QDialog
@@ -45,7 +56,7 @@ public:
     static constexpr int calendarRowHeight = 36;
     static constexpr int calendarChoicesWidth = 240;
     static constexpr int calendarChoicesMaxHeight = 280;
-    static constexpr int seriesSettingsWidth = 320;
+    static constexpr int notesHeight = 72;
 
     struct Services
     {
@@ -69,9 +80,17 @@ public:
     QStringList notices() const;
     // Applies everything changed this turn now instead of at its end.
     void refresh();
+    // Whether the primary button may save.
+    bool canSave() const;
+    // The save: checks the form, hands it to the presenter once and closes
+    // when the presenter stored it. A refusal, the form's or the
+    // presenter's, shows in the message line and keeps every input.
+    void submit();
 
     // What the controls do, for the controls and for tests.
     void setTitle(const QString &title);
+    void setLocation(const QString &location);
+    void setNotes(const QString &notes);
     void setAllDay(bool isAllDay);
     void setStart(const QDateTime &start);
     void setEnd(const QDateTime &end);
@@ -86,12 +105,28 @@ public:
     void openSeriesSplit();
     void askToDiscardAccessReview();
     void discardAccessReview();
+    void openColorPalette();
+    void chooseColor(const QString &colorID);
+    void openReminders();
+    void setReminders(const EventReminders &reminders);
+    void openAccess();
+    void setAccess(const EventAccessSettings &access);
+    void setAccessAcknowledged(bool acknowledged);
+    void openMove();
 
     // The popovers and the question, while open.
     EventEditorPopup *datePopup() const { return m_datePopup; }
     EventDateCalendar *datePicker() const;
     EventEditorPopup *calendarChoices() const { return m_calendarPopup; }
     EventEditorPopup *seriesSettings() const { return m_seriesPopup; }
+    EventRecurrencePanel *recurrencePanel() const;
+    EventEditorPopup *colorPalette() const { return m_colorPopup; }
+    EventEditorPopup *remindersPopup() const { return m_remindersPopup; }
+    EventRemindersPanel *remindersPanel() const;
+    EventEditorPopup *accessPopup() const { return m_accessPopup; }
+    EventAccessPanel *accessPanel() const;
+    DorvikPrimaryButton *primaryButton() const { return m_primary; }
+    SeriesNotesField *notesField() const { return m_notes; }
     QMessageBox *discardQuestion() const { return m_discardBox; }
 
 protected:
@@ -109,8 +144,16 @@ private:
     void buildCalendarRow(QVBoxLayout *layout);
     void buildStoredTimeZone(QVBoxLayout *layout);
     void buildRepeatRow(QVBoxLayout *layout);
+    void buildNotesCard(QVBoxLayout *layout);
+    void buildOptionRow(QVBoxLayout *layout);
     void buildExistingGroup(QVBoxLayout *layout);
     void buildMessages(QVBoxLayout *layout);
+    void buildMoveRow(QVBoxLayout *layout);
+    void buildFooter(QVBoxLayout *layout);
+    // A new popover bound to `flag`: the flag is set now and cleared when
+    // the popover closes, however it closes.
+    EventEditorPopup *newPopover(const QString &name, bool &flag);
+    std::optional<QString> handOver(const EventEditorSubmission::Outcome &outcome);
     EventDateField *addDateField(const QString &title, bool labelled, QWidget *parent);
     QWidget *calendarChoiceRow(const CalendarRecord &calendar, QWidget *parent);
     QLabel *addNotice(const QString &text, const QString &name, QVBoxLayout *layout);
@@ -120,6 +163,8 @@ private:
     void updateDates();
     void updateCalendarButton(const EventEditorPending &pending);
     void updateNotices(const EventEditorPending &pending);
+    void updateSections(const EventEditorPending &pending);
+    void updateFooter(const EventEditorPending &pending);
     void focusTitle();
     void refocusTitle();
     void closeDatePopup();
@@ -145,6 +190,15 @@ private:
     QPushButton *m_calendarButton = nullptr;
     QPushButton *m_storedTimeZoneButton = nullptr;
     QPushButton *m_repeatButton = nullptr;
+    QLineEdit *m_location = nullptr;
+    SeriesNotesField *m_notes = nullptr;
+    QPushButton *m_colorButton = nullptr;
+    QPushButton *m_remindersButton = nullptr;
+    QPushButton *m_accessButton = nullptr;
+    QWidget *m_moveRow = nullptr;
+    QPushButton *m_moveButton = nullptr;
+    QPushButton *m_cancel = nullptr;
+    DorvikPrimaryButton *m_primary = nullptr;
     EventSeriesBanner *m_banner = nullptr;
     QWidget *m_accessReview = nullptr;
     QPushButton *m_discardButton = nullptr;
@@ -157,5 +211,8 @@ private:
     QPointer<EventEditorPopup> m_datePopup;
     QPointer<EventEditorPopup> m_calendarPopup;
     QPointer<EventEditorPopup> m_seriesPopup;
+    QPointer<EventEditorPopup> m_colorPopup;
+    QPointer<EventEditorPopup> m_remindersPopup;
+    QPointer<EventEditorPopup> m_accessPopup;
     QPointer<QMessageBox> m_discardBox;
 };

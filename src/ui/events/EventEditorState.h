@@ -3,6 +3,7 @@
 #include "model/CalendarSeriesDraft.h"
 #include "model/EventAccessSettings.h"
 #include "model/EventReminders.h"
+#include "ui/events/EventEditorSaveValues.h"
 #include "ui/events/QuickCaptureKind.h"
 
 #include <QDateTime>
@@ -35,18 +36,11 @@ struct EventEditorEnvironment
 // an all-day event's `end` is its last day, inclusive.
 struct EventEditorState
 {
-    // (title, start, end, all-day, calendar ID, notes, location, colour ID,
-    // reminders JSON, access JSON, series or zone)
-    using SaveSeries =
-        std::function<void(const QString &, const QDateTime &, const QDateTime &, bool,
-                           const QString &, const QString &, const QString &,
-                           const std::optional<QString> &, const std::optional<QString> &,
-                           const std::optional<QString> &, const CalendarSeriesDraft &)>;
-    using Save =
-        std::function<void(const QString &, const QDateTime &, const QDateTime &, bool,
-                           const QString &, const QString &, const QString &,
-                           const std::optional<QString> &, const std::optional<QString> &,
-                           const std::optional<QString> &, const std::optional<QString> &)>;
+    // The presenter's saves: the text of a refusal, which the form shows
+    // while it keeps its input, or none when the change was stored.
+    using SaveSeries = std::function<std::optional<QString>(const EventEditorSaveValues &,
+                                                            const CalendarSeriesDraft &)>;
+    using Save = std::function<std::optional<QString>(const EventEditorSaveValues &)>;
     using CalendarList = QList<std::shared_ptr<CalendarRecord>>;
 
     SaveSeries saveSeries;

@@ -104,6 +104,12 @@ void SeriesNotesField::setEditable(bool editable)
     updateBody();
 }
 
+void SeriesNotesField::setRichEditingEnabled(bool enabled)
+{
+    m_richEditingEnabled = enabled;
+    updateBody();
+}
+
 void SeriesNotesField::setBeforeEditing(std::function<void()> beforeEditing)
 {
     m_beforeEditing = std::move(beforeEditing);
@@ -126,7 +132,7 @@ void SeriesNotesField::takeTypedNotes()
 
 void SeriesNotesField::openRichEditor()
 {
-    if (!m_isEditable || m_editor)
+    if (!m_isEditable || !m_richEditingEnabled || m_editor)
         return;
     if (m_beforeEditing)
         m_beforeEditing();
@@ -153,7 +159,7 @@ void SeriesNotesField::updateBody()
     m_hasTags = containsNotesTag(m_notes);
     m_sourceToggle->setVisible(m_hasTags);
     m_sourceToggle->setText(m_showsSource ? u"プレビュー"_s : u"元の形式"_s);
-    m_richEdit->setEnabled(m_isEditable);
+    m_richEdit->setEnabled(m_isEditable && m_richEditingEnabled);
     m_source->setReadOnly(!m_isEditable);
     const bool preview = m_hasTags && !m_showsSource;
     if (preview)

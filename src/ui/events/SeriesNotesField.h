@@ -35,6 +35,8 @@ public:
     // While false the notes cannot be typed into, the rich editor cannot be
     // opened, and an editor already open applies nothing.
     void setEditable(bool editable);
+    // While false only the rich editor cannot be opened: typing still works.
+    void setRichEditingEnabled(bool enabled);
     // Runs just before the rich editor opens.
     void setBeforeEditing(std::function<void()> beforeEditing);
 
@@ -58,6 +60,7 @@ private:
 
     QString m_notes;
     bool m_isEditable = true;
+    bool m_richEditingEnabled = true;
     bool m_hasTags = false;
     bool m_showsSource = false;
     std::function<void()> m_beforeEditing;

@@ -1,6 +1,7 @@
 #include "EventEditorPresenter.h"
 
 #include "ContentView.h"
+#include "EventEditorActions.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/EventTimeZone.h"
@@ -25,7 +26,11 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
     EventEditorState state = EventEditorState::initial(
         m_s.window.calendars(), event->calendarID(), event, std::nullopt, QString(), std::nullopt,
         std::nullopt, std::nullopt, m_s.sampleMode,
-        [this] { m_s.window.bumpCalendarDataRevision(); }, {}, {}, environment);
+        [this] { m_s.window.bumpCalendarDataRevision(); }, {},
+        [this, event](const EventEditorSaveValues &values) {
+            return m_s.window.eventEditorActions().saveEventEditor(event, values);
+        },
+        environment);
     EventEditorSheet::Services services{
         m_s.context,
         [this, event] { return m_s.calendarMutations.discardAccessReview(event, m_s.context); },

@@ -115,7 +115,8 @@ void tst_EventEditorForm::elementsAndNotices()
     if (kind == u"new") {
         EventEditorEnvironment environment;
         environment.now = tokyo(5, 10);
-        state = EventEditorFixture::creating(environment, {}, {}, [](auto &&...) {});
+        state = EventEditorFixture::creating(environment, {}, {},
+                                             [](auto &&...) { return std::optional<QString>(); });
     } else {
         const auto event =
             kind == u"all-day"

@@ -68,7 +68,8 @@ void tst_EventEditorScreenshots::shots()
     environment.now = start;
     EventEditorState state =
         situation == u"new"
-            ? EventEditorFixture::creating(environment, start, calendars, [](auto &&...) {})
+            ? EventEditorFixture::creating(environment, start, calendars,
+                                           [](auto &&...) { return std::optional<QString>(); })
             : EventEditorFixture::editing(event, calendars, environment);
     EventEditorSheet sheet(std::move(state), {*fixture.context, {}, DorvikThemeAccent::standard()});
     sheet.show();

@@ -1,11 +1,15 @@
 #include "CalendarEditFixture.h"
 
+#include "model/PendingCalendarKind.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/window/EventEditorActions.h"
 #include "ui/window/EventEditorPresenter.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +26,8 @@ private Q_SLOTS:
     void editPresentsTheEditorInItsSlot();
     void newRemoteKeyStillDismisses();
     void signOutClosesTheEditor();
+    void savedEditClosesTheEditor();
+    void refusedSaveKeepsTheEditorOpen();
 
 private:
     EventEditorSheet *openEditor();
@@ -90,6 +96,48 @@ void tst_EventEditorWindow::signOutClosesTheEditor()
     QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet));
     QVERIFY(!sheet || !sheet->isVisible());
     QVERIFY(!m_f->view->calendarRequests().editingEvent);
+}
+
+void tst_EventEditorWindow::savedEditClosesTheEditor()
+{
+    QPointer<EventEditorSheet> sheet = openEditor();
+    QVERIFY(sheet);
+    sheet->setTitle(u"週次定例"_s);
+    QTest::keyClick(sheet->findChild<QLineEdit *>(u"eventEditorTitle"_s), Qt::Key_Return);
+
+    QVERIFY(!sheet || !sheet->isVisible());
+    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet));
+    QCOMPARE(m_event->title(), u"週次定例"_s);
+    QCOMPARE(m_f->calendarRows(PendingCalendarKind::update).size(), 1);
+    QCOMPARE(m_f->view->undoStack().count(), 1);
+}
+
+// The event was deleted while the editor was open: the save is refused, and
+// the typed title must survive in the open editor with the reason beside it.
+void tst_EventEditorWindow::refusedSaveKeepsTheEditorOpen()
+{
+    const QString key = m_event->remoteKey();
+    QPointer<EventEditorSheet> sheet = openEditor();
+    QVERIFY(sheet);
+    sheet->setTitle(u"週次定例"_s);
+    m_event->setLocalDeletedAt(CalendarEditFixture::local(2025, 3, 1, 9, 0));
+    m_f->context->save();
+    const int rowsBefore = m_f->calendarRowCount();
+
+    QTest::keyClick(sheet->findChild<QLineEdit *>(u"eventEditorTitle"_s), Qt::Key_Return);
+
+    QVERIFY(sheet && sheet->isVisible());
+    QCOMPARE(m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet), key);
+    QCOMPARE(sheet->findChild<QLineEdit *>(u"eventEditorTitle"_s)->text(), u"週次定例"_s);
+    QVERIFY(!sheet->state().didSubmit);
+    QCOMPARE(sheet->state().validationMessage, EventEditorActions::changedMeanwhileText);
+    auto *message = sheet->findChild<QLabel *>(u"eventEditorValidation"_s);
+    QVERIFY(message->isVisibleTo(sheet));
+    QCOMPARE(message->text(), EventEditorActions::changedMeanwhileText);
+    QVERIFY(!m_f->view->calendarWriteError());
+    QCOMPARE(m_f->view->undoStack().count(), 0);
+    QCOMPARE(m_f->calendarRowCount(), rowsBefore);
+    QVERIFY(sheet->canSave());
 }
 
 QTEST_MAIN(tst_EventEditorWindow)
