@@ -114,6 +114,9 @@ void tst_EventNotesWriter::readerReadsTheOutputBack_data()
     QTest::newRow("a plain address gains its link")
         << QStringList{u"||see https://a.example/"_s}
         << QStringList{u"||see "_s, u"|https://a.example/|https://a.example/"_s};
+    QTest::newRow("plain text running into a link keeps the link")
+        << QStringList{u"b||a"_s, u"b|https://x.example/|ple.org"_s}
+        << QStringList{u"b|http://aple.org|a"_s, u"b|https://x.example/|ple.org"_s};
     QTest::newRow("tag text stays text")
         << QStringList{u"||</b><script>x</script>"_s} << QStringList{u"||</b><script>x</script>"_s};
 }
