@@ -62,6 +62,9 @@ void tst_EventNotesWriter::writesRuns_data()
     QTest::newRow("line feed") << QStringList{u"||一行目\n二行目"_s} << u"一行目<br>二行目"_s;
     QTest::newRow("CRLF") << QStringList{u"||a\r\nb"_s} << u"a<br>b"_s;
     QTest::newRow("CR") << QStringList{u"||a\rb"_s} << u"a<br>b"_s;
+    QTest::newRow("CR, attachment, LF") << QStringList{u"||a\r\uFFFC\nb"_s} << u"a<br>b"_s;
+    QTest::newRow("CR at a run's end, LF in the next")
+        << QStringList{u"||a\r"_s, u"b||\nb"_s} << u"a<br><b><br>b</b>"_s;
     QTest::newRow("attachment character dropped")
         << QStringList{u"||a\uFFFCb"_s} << u"<span>ab</span>"_s;
     QTest::newRow("bold word, no span") << QStringList{u"||持ち物は "_s, u"b||名刺"_s, u"||です"_s}
