@@ -43,9 +43,9 @@ bool isBeforeInScalarOrder(QStringView a, QStringView b)
 // The value of a "BY…" key with its comma-separated items sorted; empty items
 // dropped. The items stay views into the value: a rule from Google may carry
 // a hundred thousand of them.
-QString sortedListValue(const QString &value)
+QString sortedListValue(QStringView value)
 {
-    QList<QStringView> items = QStringView(value).split(u',', Qt::SkipEmptyParts);
+    QList<QStringView> items = value.split(u',', Qt::SkipEmptyParts);
     std::sort(items.begin(), items.end(), isBeforeInScalarOrder);
     QString joined;
     joined.reserve(value.size());
@@ -74,15 +74,23 @@ std::optional<QStringList> SeriesRecurrence::normalizedRecurrence(const QStringL
 {
     if (lines.size() != 1 || !lines.first().startsWith(rulePrefix))
         return std::nullopt;
+    // Segments, keys and values stay views into the rule, so that a long value
+    // is copied once, as its part; empty segments are kept to be refused.
+    const QStringView rule = QStringView(lines.first()).mid(rulePrefix.size());
     QStringList parts;
     QSet<QString> keys;
-    for (const QString &segment : splitKeepingEmpty(lines.first().mid(rulePrefix.size()), u';')) {
-        const QStringList keyValue = splitKeepingEmpty(segment, u'=');
-        if (keyValue.size() != 2 || keyValue[1].isEmpty() || keys.contains(keyValue[0]))
+    for (const QStringView segment : rule.split(u';', Qt::KeepEmptyParts)) {
+        const QList<QStringView> keyValue = segment.split(u'=', Qt::KeepEmptyParts);
+        if (keyValue.size() != 2 || keyValue[1].isEmpty())
             return std::nullopt;
-        keys.insert(keyValue[0]);
-        const bool isList = SeriesChecks::hasPrefixInSubstring(u"BY"_s, keyValue[0]);
-        parts.append(keyValue[0] + u'=' + (isList ? sortedListValue(keyValue[1]) : keyValue[1]));
+        const QString key = keyValue[0].toString();
+        if (keys.contains(key))
+            return std::nullopt;
+        keys.insert(key);
+        if (SeriesChecks::hasPrefixInSubstring(u"BY"_s, key))
+            parts.append(key + u'=' + sortedListValue(keyValue[1]));
+        else
+            parts.append(key + u'=' + keyValue[1]);
     }
     sortByScalarValues(parts);
     return parts;
