@@ -40,19 +40,47 @@ bool isBeforeInScalarOrder(QStringView a, QStringView b)
     return atA == a.size() && atB < b.size();
 }
 
+// A list item with its first three scalar values packed in order, each one
+// more than its value so that the end of the text sorts first. Most items of
+// a long list differ there, so most comparisons stay in the sorted array
+// instead of reaching into the text at random.
+struct ListItem
+{
+    quint64 head = 0;
+    QStringView text;
+};
+
+quint64 headOf(QStringView text)
+{
+    quint64 head = 0;
+    qsizetype at = 0;
+    for (int scalar = 0; scalar < 3; ++scalar)
+        head = head << 21 | (at < text.size() ? quint64(scalarAt(text, at)) + 1 : 0);
+    return head;
+}
+
+bool isBeforeInListOrder(const ListItem &a, const ListItem &b)
+{
+    if (a.head != b.head)
+        return a.head < b.head;
+    return isBeforeInScalarOrder(a.text, b.text);
+}
+
 // The value of a "BY…" key with its comma-separated items sorted; empty items
 // dropped. The items stay views into the value: a rule from Google may carry
 // a hundred thousand of them.
 QString sortedListValue(QStringView value)
 {
-    QList<QStringView> items = value.split(u',', Qt::SkipEmptyParts);
-    std::sort(items.begin(), items.end(), isBeforeInScalarOrder);
+    QList<ListItem> items;
+    for (const QStringView item : value.split(u',', Qt::SkipEmptyParts))
+        items.append(ListItem{headOf(item), item});
+    std::sort(items.begin(), items.end(), isBeforeInListOrder);
     QString joined;
     joined.reserve(value.size());
-    for (const QStringView item : items) {
+    for (const ListItem &item : items) {
         if (!joined.isEmpty())
             joined += u',';
-        joined += item;
+        joined += item.text;
     }
     return joined;
 }
