@@ -71,9 +71,19 @@ bool isBeforeInListOrder(const ListItem &a, const ListItem &b)
 // a hundred thousand of them.
 QString sortedListValue(QStringView value)
 {
+    // One list of the right size: each step of growing it would be a fresh
+    // copy of the list, and a long rule makes it megabytes.
     QList<ListItem> items;
-    for (const QStringView item : value.split(u',', Qt::SkipEmptyParts))
-        items.append(ListItem{headOf(item), item});
+    items.reserve(value.count(u',') + 1);
+    for (qsizetype start = 0; start <= value.size();) {
+        qsizetype end = value.indexOf(u',', start);
+        if (end < 0)
+            end = value.size();
+        if (end > start)
+            items.append(
+                ListItem{headOf(value.mid(start, end - start)), value.mid(start, end - start)});
+        start = end + 1;
+    }
     std::sort(items.begin(), items.end(), isBeforeInListOrder);
     QString joined;
     joined.reserve(value.size());
