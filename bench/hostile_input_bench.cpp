@@ -54,7 +54,8 @@ const QList<Shape> &notesShapes()
 }
 
 // The median of five timings of `work` on `input`, in milliseconds.
-double medianMilliseconds(const QString &input, const std::function<void(const QString &)> &work)
+template<typename Input>
+double medianMilliseconds(const Input &input, const std::function<void(const Input &)> &work)
 {
     QList<double> runs;
     for (int run = 0; run < 5; ++run)
@@ -63,8 +64,9 @@ double medianMilliseconds(const QString &input, const std::function<void(const Q
 }
 
 // Prints "<name>_1mb_ms" and "<name>_scaling" for `work` over inputs built by `build`.
-void measure(const QByteArray &name, const std::function<QString(qsizetype)> &build,
-             const std::function<void(const QString &)> &work)
+template<typename Input>
+void measure(const QByteArray &name, const std::function<Input(qsizetype)> &build,
+             const std::function<void(const Input &)> &work)
 {
     const double small = medianMilliseconds(build(smallSize), work);
     const double large = medianMilliseconds(build(largeSize), work);
@@ -78,6 +80,38 @@ void readNotes(const QString &notes)
     volatile bool tagged = containsNotesTag(notes);
     Q_UNUSED(document);
     Q_UNUSED(tagged);
+}
+
+struct StyledNotes
+{
+    QString text;
+    QList<NotesRun> runs;
+};
+
+// Notes of `size` characters whose style changes every three of them:
+// plain, bold, italic, underlined, all three, linked; now and then a line.
+StyledNotes styledNotes(qsizetype size)
+{
+    static const QList<NotesRunStyle> styles{
+        {},
+        {true, false, false, {}},
+        {false, true, false, {}},
+        {false, false, true, {}},
+        {true, true, true, {}},
+        {false, false, false, QUrl(u"https://a.example/p?q=1&r=2"_s)},
+    };
+    StyledNotes notes;
+    for (qsizetype at = 0; at < size; at += 3) {
+        notes.runs.append(NotesRun{at, 3, styles[(at / 3) % styles.size()]});
+        notes.text += at % 90 == 87 ? u"予定\n"_s : u"a<&"_s;
+    }
+    return notes;
+}
+
+void writeNotes(const StyledNotes &notes)
+{
+    volatile qsizetype written = EventNotesDocument::html(notes.text, notes.runs).size();
+    Q_UNUSED(written);
 }
 
 // A rule whose BYDAY list fills `size` characters, ten to a value.
@@ -101,7 +135,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     for (const Shape &shape : notesShapes())
-        measure("notes_"_ba + shape.name, shape.build, readNotes);
-    measure("rrule", longRule, normaliseRule);
+        measure<QString>("notes_"_ba + shape.name, shape.build, readNotes);
+    measure<StyledNotes>("writer", styledNotes, writeNotes);
+    measure<QString>("rrule", longRule, normaliseRule);
     return 0;
 }

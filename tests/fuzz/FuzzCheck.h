@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringDecoder>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 // What every fuzz target shares: the entry points both builds link, the one
 // way a broken property stops, and the test-only switch that spoils a value.
@@ -35,6 +37,17 @@ inline bool planted(const char *property)
 {
     static const QByteArray plant = qgetenv("DORVIK_FUZZ_PLANT");
     return plant == "1" || plant == property;
+}
+
+// The same answers on every machine: the process reads and writes dates in
+// one fixed zone, and Qt formats and parses in one fixed locale. Call it
+// before the application object is made, so Qt starts with both.
+inline void pinLocaleAndZone(const char *zone = "Asia/Tokyo")
+{
+    qputenv("TZ", zone);
+    tzset();
+    qputenv("LC_ALL", "C.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
 inline QByteArray bytes(const uint8_t *data, size_t size)

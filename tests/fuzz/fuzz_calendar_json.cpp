@@ -138,6 +138,7 @@ void checkRoundTrip(const RemoteCalendarEvent &event)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    fuzz::pinLocaleAndZone();
     static QCoreApplication application(*argc, *argv);
     return 0;
 }

@@ -110,9 +110,10 @@ void checkTitle(const QString &title)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    // A zone with clock changes, so that the draft's day readers meet them.
+    fuzz::pinLocaleAndZone("America/New_York");
     static QCoreApplication application(*argc, *argv);
     QLoggingCategory::setFilterRules(u"*.warning=false"_s);
-    qputenv("TZ", "America/New_York");
     return 0;
 }
 

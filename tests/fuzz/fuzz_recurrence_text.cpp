@@ -103,6 +103,7 @@ void checkRepeatMarker(const QString &notes)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    fuzz::pinLocaleAndZone();
     static QCoreApplication application(*argc, *argv);
     return 0;
 }

@@ -89,6 +89,7 @@ void rewrite(const Input &input)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    fuzz::pinLocaleAndZone();
     static QCoreApplication application(*argc, *argv);
     return 0;
 }

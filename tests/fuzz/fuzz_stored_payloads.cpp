@@ -16,11 +16,17 @@
 #include "model/TaskRelatedLink.h"
 #include "model/TaskRepeatRule.h"
 #include "platform/JsonReader.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarTimeZoneChange.h"
+#include "sync/taskqueue/TaskBoardAssignments.h"
+#include "ui/events/EventEditorState.h"
 #include "ui/window/base/CalendarColorOverrides.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <stdexcept>
@@ -126,9 +132,56 @@ void checkColorOverrides(const QString &text)
         });
 }
 
+Settings &settings()
+{
+    static QTemporaryDir folder;
+    static Settings settings(folder.filePath(u"settings.ini"_s));
+    return settings;
+}
+
+// The board's categories: whatever the stored text, the entries are read;
+// written back one by one into an empty text, they read the same.
+void checkBoardAssignments(const QString &text)
+{
+    settings().setValue(SettingsKeys::taskBoardAssignments, text);
+    TaskBoardAssignments assignments(settings());
+    const QHash<QString, int> entries = assignments.entries();
+    checkReencodes<QHash<QString, int>>(
+        entries,
+        [&] {
+            settings().setValue(SettingsKeys::taskBoardAssignments, u"{}"_s);
+            for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
+                assignments.setCategory(entry.key(), entry.value());
+            return settings().string(SettingsKeys::taskBoardAssignments);
+        },
+        [&](const std::optional<QString> &) { return std::optional(assignments.entries()); });
+}
+
+// The event colours kept from Google's palette, written as the sync writes
+// them: one object of colour texts by colour ID.
+void checkEventPalette(const QString &text)
+{
+    EventEditorState state;
+    state.paletteRaw = text;
+    const QHash<QString, QString> palette = state.palette();
+    checkReencodes<QHash<QString, QString>>(
+        palette,
+        [&] {
+            QJsonObject object;
+            for (auto color = palette.cbegin(); color != palette.cend(); ++color)
+                object.insert(color.key(), color.value());
+            return std::optional(toJsonText(object));
+        },
+        [](const std::optional<QString> &again) {
+            EventEditorState reread;
+            reread.paletteRaw = again.value_or(QString());
+            return std::optional(reread.palette());
+        });
+}
+
 void checkPayload(int selector, const QString &text)
 {
-    switch (selector % 14) {
+    switch (selector % 16) {
     case 0:
         return checkRaisingReader<CalendarSeriesDeletePreview>(text);
     case 1:
@@ -169,8 +222,12 @@ void checkPayload(int selector, const QString &text)
                 [](const std::optional<QString> &again) { return TaskRelatedLink::decode(again); });
         return;
     }
-    default:
+    case 13:
         return checkColorOverrides(text);
+    case 14:
+        return checkBoardAssignments(text);
+    default:
+        return checkEventPalette(text);
     }
 }
 
@@ -178,6 +235,7 @@ void checkPayload(int selector, const QString &text)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    fuzz::pinLocaleAndZone();
     static QCoreApplication application(*argc, *argv);
     return 0;
 }

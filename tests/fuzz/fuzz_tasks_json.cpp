@@ -105,6 +105,7 @@ std::optional<TaskSyncSnapshot> decodedOrRefused(char selector, const QByteArray
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    fuzz::pinLocaleAndZone();
     static QCoreApplication application(*argc, *argv);
     return 0;
 }

@@ -40,19 +40,57 @@ bool isBeforeInScalarOrder(QStringView a, QStringView b)
     return atA == a.size() && atB < b.size();
 }
 
+// A list item with its first three scalar values packed in order, each one
+// more than its value so that the end of the text sorts first. Most items of
+// a long list differ there, so most comparisons stay in the sorted array
+// instead of reaching into the text at random.
+struct ListItem
+{
+    quint64 head = 0;
+    QStringView text;
+};
+
+quint64 headOf(QStringView text)
+{
+    quint64 head = 0;
+    qsizetype at = 0;
+    for (int scalar = 0; scalar < 3; ++scalar)
+        head = head << 21 | (at < text.size() ? quint64(scalarAt(text, at)) + 1 : 0);
+    return head;
+}
+
+bool isBeforeInListOrder(const ListItem &a, const ListItem &b)
+{
+    if (a.head != b.head)
+        return a.head < b.head;
+    return isBeforeInScalarOrder(a.text, b.text);
+}
+
 // The value of a "BY…" key with its comma-separated items sorted; empty items
 // dropped. The items stay views into the value: a rule from Google may carry
 // a hundred thousand of them.
-QString sortedListValue(const QString &value)
+QString sortedListValue(QStringView value)
 {
-    QList<QStringView> items = QStringView(value).split(u',', Qt::SkipEmptyParts);
-    std::sort(items.begin(), items.end(), isBeforeInScalarOrder);
+    // One list of the right size: each step of growing it would be a fresh
+    // copy of the list, and a long rule makes it megabytes.
+    QList<ListItem> items;
+    items.reserve(value.count(u',') + 1);
+    for (qsizetype start = 0; start <= value.size();) {
+        qsizetype end = value.indexOf(u',', start);
+        if (end < 0)
+            end = value.size();
+        if (end > start)
+            items.append(
+                ListItem{headOf(value.mid(start, end - start)), value.mid(start, end - start)});
+        start = end + 1;
+    }
+    std::sort(items.begin(), items.end(), isBeforeInListOrder);
     QString joined;
     joined.reserve(value.size());
-    for (const QStringView item : items) {
+    for (const ListItem &item : items) {
         if (!joined.isEmpty())
             joined += u',';
-        joined += item;
+        joined += item.text;
     }
     return joined;
 }
@@ -74,15 +112,23 @@ std::optional<QStringList> SeriesRecurrence::normalizedRecurrence(const QStringL
 {
     if (lines.size() != 1 || !lines.first().startsWith(rulePrefix))
         return std::nullopt;
+    // Segments, keys and values stay views into the rule, so that a long value
+    // is copied once, as its part; empty segments are kept to be refused.
+    const QStringView rule = QStringView(lines.first()).mid(rulePrefix.size());
     QStringList parts;
     QSet<QString> keys;
-    for (const QString &segment : splitKeepingEmpty(lines.first().mid(rulePrefix.size()), u';')) {
-        const QStringList keyValue = splitKeepingEmpty(segment, u'=');
-        if (keyValue.size() != 2 || keyValue[1].isEmpty() || keys.contains(keyValue[0]))
+    for (const QStringView segment : rule.split(u';', Qt::KeepEmptyParts)) {
+        const QList<QStringView> keyValue = segment.split(u'=', Qt::KeepEmptyParts);
+        if (keyValue.size() != 2 || keyValue[1].isEmpty())
             return std::nullopt;
-        keys.insert(keyValue[0]);
-        const bool isList = SeriesChecks::hasPrefixInSubstring(u"BY"_s, keyValue[0]);
-        parts.append(keyValue[0] + u'=' + (isList ? sortedListValue(keyValue[1]) : keyValue[1]));
+        const QString key = keyValue[0].toString();
+        if (keys.contains(key))
+            return std::nullopt;
+        keys.insert(key);
+        if (SeriesChecks::hasPrefixInSubstring(u"BY"_s, key))
+            parts.append(key + u'=' + sortedListValue(keyValue[1]));
+        else
+            parts.append(key + u'=' + keyValue[1]);
     }
     sortByScalarValues(parts);
     return parts;

@@ -75,8 +75,10 @@ QList<DetectedLink> addressesToLink(const QString &text, const QList<NotesRun> &
     return accepted;
 }
 
-// Gives each address its link over its whole range. Addresses and runs both
-// go left to right without overlap, so one merge pass does it.
+// Gives each address its link over its range, except where an anchor already
+// links the text: plain text that runs into an anchor must not redirect the
+// anchor's own target. Addresses and runs both go left to right without
+// overlap, so one merge pass does it.
 QList<NotesRun> withDetectedLinks(const QString &text, const QList<NotesRun> &runs)
 {
     const QList<DetectedLink> links = addressesToLink(text, runs);
@@ -85,6 +87,10 @@ QList<NotesRun> withDetectedLinks(const QString &text, const QList<NotesRun> &ru
     QList<NotesRun> linked;
     qsizetype link = 0;
     for (const NotesRun &run : runs) {
+        if (run.style.link) {
+            appendRun(linked, run);
+            continue;
+        }
         for (qsizetype at = run.start; at < endOf(run);) {
             while (link < links.size() && endOf(links[link]) <= at)
                 ++link;

@@ -16,36 +16,69 @@ QString escapedMarkupCharacters(QString text)
     return text;
 }
 
+// Appends the characters escaped, each line break as <br> and without the
+// attachment mark, in one pass: notes styled every few characters make many
+// short runs, and a pass per replacement per run costs more than the text.
 // The apostrophe stays: the writer never puts text inside single quotes.
-QString escapedRunText(QString text)
+void appendEscapedRunText(QStringView text, QString &result)
 {
-    text.remove(QChar::ObjectReplacementCharacter);
-    text = escapedMarkupCharacters(text);
-    text.replace(u"\r\n"_s, u"\n"_s);
-    text.replace(u'\r', u'\n');
-    text.replace(u"\n"_s, u"<br>"_s);
-    return text;
-}
-
-QString wrapped(const QString &text, QStringView tag)
-{
-    return u'<' + tag + u'>' + text + u"</" + tag + u'>';
-}
-
-void appendHtmlRun(const QString &characters, const NotesRunStyle &style, QString &result)
-{
-    QString html = escapedRunText(characters);
-    if (style.bold)
-        html = wrapped(html, u"b");
-    if (style.italic)
-        html = wrapped(html, u"i");
-    if (style.underline)
-        html = wrapped(html, u"u");
-    if (style.link && isSafeLink(*style.link)) {
-        const QString target = escapedMarkupCharacters(style.link->toString(QUrl::FullyEncoded));
-        html = u"<a href=\""_s + target + u"\">"_s + html + u"</a>"_s;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        switch (text[at].unicode()) {
+        case QChar::ObjectReplacementCharacter:
+            break;
+        case u'&':
+            result += u"&amp;";
+            break;
+        case u'<':
+            result += u"&lt;";
+            break;
+        case u'>':
+            result += u"&gt;";
+            break;
+        case u'"':
+            result += u"&quot;";
+            break;
+        case u'\r': {
+            // The attachment mark is gone before a CR LF pair is looked for.
+            qsizetype next = at + 1;
+            while (next < text.size() && text[next] == QChar::ObjectReplacementCharacter)
+                ++next;
+            if (next < text.size() && text[next] == u'\n')
+                at = next;
+            result += u"<br>";
+            break;
+        }
+        case u'\n':
+            result += u"<br>";
+            break;
+        default:
+            result += text[at];
+        }
     }
-    result += html;
+}
+
+// Nested u outside i outside b, a link outermost.
+void appendHtmlRun(QStringView characters, const NotesRunStyle &style, QString &result)
+{
+    const bool linked = style.link && isSafeLink(*style.link);
+    if (linked)
+        result += u"<a href=\""_s +
+                  escapedMarkupCharacters(style.link->toString(QUrl::FullyEncoded)) + u"\">"_s;
+    if (style.underline)
+        result += u"<u>";
+    if (style.italic)
+        result += u"<i>";
+    if (style.bold)
+        result += u"<b>";
+    appendEscapedRunText(characters, result);
+    if (style.bold)
+        result += u"</b>";
+    if (style.italic)
+        result += u"</i>";
+    if (style.underline)
+        result += u"</u>";
+    if (linked)
+        result += u"</a>";
 }
 
 } // namespace
@@ -54,7 +87,7 @@ QString notesHtml(const QString &text, const QList<NotesRun> &runs)
 {
     QString result;
     for (const NotesRun &run : runs)
-        appendHtmlRun(text.mid(run.start, run.length), run.style, result);
+        appendHtmlRun(QStringView(text).mid(run.start, run.length), run.style, result);
     if (!result.isEmpty() && !containsNotesTag(result))
         result = u"<span>"_s + result + u"</span>"_s;
     return result;

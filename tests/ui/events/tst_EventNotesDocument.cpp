@@ -241,6 +241,9 @@ void tst_EventNotesDocument::reading_data()
     QTest::newRow("address in an anchor keeps the anchor")
         << u"<a href=\"https://a.example/\">https://b.example/</a>"_s
         << u"[link=https://a.example/|https://b.example/]"_s;
+    QTest::newRow("address running into an anchor keeps the anchor")
+        << u"see a<a href=\"https://x.example/\">ple.org</a>"_s
+        << u"see [link=http://aple.org|a][link=https://x.example/|ple.org]"_s;
     QTest::newRow("address across emphasis")
         << u"https://a.example/<b>x</b> y"_s
         << u"[link=https://a.example/x|https://a.example/][b,link=https://a.example/x|x] y"_s;

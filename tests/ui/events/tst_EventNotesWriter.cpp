@@ -62,6 +62,9 @@ void tst_EventNotesWriter::writesRuns_data()
     QTest::newRow("line feed") << QStringList{u"||一行目\n二行目"_s} << u"一行目<br>二行目"_s;
     QTest::newRow("CRLF") << QStringList{u"||a\r\nb"_s} << u"a<br>b"_s;
     QTest::newRow("CR") << QStringList{u"||a\rb"_s} << u"a<br>b"_s;
+    QTest::newRow("CR, attachment, LF") << QStringList{u"||a\r\uFFFC\nb"_s} << u"a<br>b"_s;
+    QTest::newRow("CR at a run's end, LF in the next")
+        << QStringList{u"||a\r"_s, u"b||\nb"_s} << u"a<br><b><br>b</b>"_s;
     QTest::newRow("attachment character dropped")
         << QStringList{u"||a\uFFFCb"_s} << u"<span>ab</span>"_s;
     QTest::newRow("bold word, no span") << QStringList{u"||持ち物は "_s, u"b||名刺"_s, u"||です"_s}
@@ -114,6 +117,9 @@ void tst_EventNotesWriter::readerReadsTheOutputBack_data()
     QTest::newRow("a plain address gains its link")
         << QStringList{u"||see https://a.example/"_s}
         << QStringList{u"||see "_s, u"|https://a.example/|https://a.example/"_s};
+    QTest::newRow("plain text running into a link keeps the link")
+        << QStringList{u"b||a"_s, u"b|https://x.example/|ple.org"_s}
+        << QStringList{u"b|http://aple.org|a"_s, u"b|https://x.example/|ple.org"_s};
     QTest::newRow("tag text stays text")
         << QStringList{u"||</b><script>x</script>"_s} << QStringList{u"||</b><script>x</script>"_s};
 }
