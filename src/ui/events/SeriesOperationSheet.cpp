@@ -1,0 +1,211 @@
+#include "SeriesOperationSheet.h"
+
+#include "SignInClosures.h"
+
+#include "sync/series/CalendarSeriesController.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SeriesOperationSheet::SeriesOperationSheet(const OperationSheetServices &services, EventRow event,
+                                           std::function<void()> completed,
+                                           const QString &resultNote, QWidget *parent)
+    : OperationSheet(parent), m_s(services), m_event(std::move(event)),
+      m_completed(std::move(completed))
+{
+    m_normalBlock = new QWidget(this);
+    m_normalBlock->setObjectName(QStringLiteral("seriesSheetNormalBlock"));
+    m_normalBlock->hide();
+
+    m_resultBlock = new QWidget(this);
+    m_resultBlock->setObjectName(QStringLiteral("seriesSheetResultBlock"));
+    auto *column = new QVBoxLayout(m_resultBlock);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QLabel *note =
+        DorvikTheme::plainLabel(resultNote, DorvikTheme::TextStyle::callout, true, m_resultBlock);
+    note->setObjectName(QStringLiteral("resultCheckNote"));
+    note->setFixedWidth(sheetWidth - 48);
+    column->addWidget(note);
+    auto *row = new QHBoxLayout;
+    m_check = new QPushButton(resultCheckText, m_resultBlock);
+    m_check->setObjectName(QStringLiteral("resultCheckButton"));
+    m_discard = new QPushButton(discardText, m_resultBlock);
+    m_discard->setObjectName(QStringLiteral("discardRecordButton"));
+    for (QPushButton *button : {m_check, m_discard}) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    row->addStretch();
+    column->addLayout(row);
+    m_resultBlock->hide();
+
+    blockLayout().addWidget(m_normalBlock);
+    blockLayout().addWidget(m_resultBlock);
+
+    connect(m_check, &QPushButton::clicked, this, [this] {
+        if (m_check->isEnabled())
+            run(Step::check);
+    });
+    connect(m_discard, &QPushButton::clicked, this, &SeriesOperationSheet::askToDiscard);
+}
+
+void SeriesOperationSheet::attach(CalendarSeriesController &controller)
+{
+    m_controller = &controller;
+    connect(&controller, &CalendarSeriesController::isBusyChanged, this,
+            &SeriesOperationSheet::onBusyChanged);
+    connect(&controller, &CalendarSeriesController::errorMessageChanged, this, [this] {
+        // A later message of the controller replaces the sheet's own.
+        if (m_controller->errorMessage())
+            m_ownMessage.reset();
+        showErrorLine();
+    });
+}
+
+void SeriesOperationSheet::setHeadlines(const QString &normal, const QString &resultCheck)
+{
+    m_normalHeadline = normal;
+    m_resultHeadline = resultCheck;
+    setHeadline(m_mode == Mode::resultCheck ? resultCheck : normal);
+}
+
+void SeriesOperationSheet::setMode(Mode mode)
+{
+    m_mode = mode;
+    setHeadline(mode == Mode::resultCheck ? m_resultHeadline : m_normalHeadline);
+    m_resultBlock->setVisible(mode == Mode::resultCheck);
+    updateButtons();
+}
+
+void SeriesOperationSheet::setOwnMessage(const QString &text)
+{
+    m_ownMessage = text;
+    showErrorLine();
+}
+
+void SeriesOperationSheet::showErrorLine()
+{
+    if (m_ownMessage)
+        setErrorText(m_ownMessage);
+    else
+        setErrorText(m_controller ? m_controller->errorMessage() : std::nullopt);
+}
+
+void SeriesOperationSheet::onBusyChanged()
+{
+    setBusy(m_acting || (m_controller && m_controller->isBusy()));
+}
+
+void SeriesOperationSheet::updateButtons()
+{
+    OperationSheet::updateButtons();
+    m_check->setEnabled(!isBusy());
+    m_discard->setEnabled(!isBusy());
+    refresh();
+}
+
+void SeriesOperationSheet::appeared()
+{
+    PendingRow row;
+    try {
+        row = lookUpPending();
+    } catch (...) {
+        setOwnMessage(lookupFailureText());
+        setMode(Mode::unavailable);
+        return;
+    }
+    setMode(row ? Mode::resultCheck : Mode::normal);
+    if (!row)
+        runLoad();
+}
+
+QCoro::Task<> SeriesOperationSheet::runLoad()
+{
+    QPointer<SeriesOperationSheet> self(this);
+    std::shared_ptr<void> keep = keepAlive();
+    try {
+        co_await load(SignInClosures::unchangedFromNow(m_s.signIn));
+    } catch (...) {
+        // The controller shows its own failures; nothing may escape.
+    }
+    if (self)
+        self->updateButtons();
+}
+
+void SeriesOperationSheet::startCommit()
+{
+    run(Step::commit);
+}
+
+QCoro::Task<> SeriesOperationSheet::run(Step step)
+{
+    QPointer<SeriesOperationSheet> self(this);
+    std::shared_ptr<void> keep = keepAlive();
+    // The press itself locks the sheet: Return and a click give one call.
+    m_acting = true;
+    onBusyChanged();
+    const SameAccountCheck isCurrent = SignInClosures::unchangedFromNow(m_s.signIn);
+    bool done = false;
+    try {
+        QCoro::Task<bool> action = step == Step::commit  ? commit(isCurrent)
+                                   : step == Step::check ? checkResult(isCurrent)
+                                                         : discardRecorded(isCurrent);
+        done = co_await std::move(action);
+    } catch (...) {
+        done = false;
+    }
+    if (!self)
+        co_return;
+    m_acting = false;
+    onBusyChanged();
+    if (done) {
+        finishCompleted();
+        co_return;
+    }
+    if (step == Step::commit)
+        lookUpAfterFailure();
+}
+
+void SeriesOperationSheet::lookUpAfterFailure()
+{
+    try {
+        setMode(lookUpPending() ? Mode::resultCheck : Mode::normal);
+    } catch (...) {
+        setOwnMessage(lookupFailureText());
+        setMode(Mode::unavailable);
+    }
+}
+
+void SeriesOperationSheet::finishCompleted()
+{
+    if (m_completed)
+        m_completed();
+    accept();
+}
+
+void SeriesOperationSheet::askToDiscard()
+{
+    if (!m_discard->isEnabled() || m_discardBox)
+        return;
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("discardRecordConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(discardQuestion);
+    box->setInformativeText(discardExplanation);
+    QPushButton *confirm = box->addButton(discardConfirmText, QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmDiscardButton"));
+    box->addButton(discardCancelText, QMessageBox::RejectRole);
+    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
+        if (button == confirm && m_mode == Mode::resultCheck && !isBusy())
+            run(Step::discard);
+    });
+    m_discardBox = box;
+    box->open();
+}
