@@ -12,7 +12,7 @@ CalendarSeriesDeleteSheet::CalendarSeriesDeleteSheet(const OperationSheetService
                                                      EventRow event,
                                                      std::function<void()> didDelete,
                                                      QWidget *parent)
-    : SeriesOperationSheet(services, std::move(event), std::move(didDelete), resultNoteText,
+    : SeriesOperationSheet(services, std::move(event), std::move(didDelete), {resultNoteText},
                            parent),
       m_bundle(Bundle::make(services))
 {
@@ -27,7 +27,8 @@ CalendarSeriesDeleteSheet::CalendarSeriesDeleteSheet(const OperationSheetService
     auto *column = new QVBoxLayout(&normalBlock());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_confirmation);
-    m_action = addActionButton(actionText, QStringLiteral("seriesDeleteButton"), true);
+    m_action =
+        addActionButton(actionText, QStringLiteral("seriesDeleteButton"), ButtonStyle::destructive);
 
     attach(controller());
     connect(&controller(), &CalendarSeriesDeleteController::previewChanged, this,

@@ -13,7 +13,7 @@
 CalendarSeriesTrimSheet::CalendarSeriesTrimSheet(const OperationSheetServices &services,
                                                  EventRow event, std::function<void()> completed,
                                                  QWidget *parent)
-    : SeriesOperationSheet(services, std::move(event), std::move(completed), resultNoteText,
+    : SeriesOperationSheet(services, std::move(event), std::move(completed), {resultNoteText},
                            parent),
       m_bundle(Bundle::make(services))
 {
@@ -27,7 +27,8 @@ CalendarSeriesTrimSheet::CalendarSeriesTrimSheet(const OperationSheetServices &s
     auto *column = new QVBoxLayout(&normalBlock());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_confirmation);
-    m_action = addActionButton(actionText, QStringLiteral("seriesTrimButton"), true);
+    m_action =
+        addActionButton(actionText, QStringLiteral("seriesTrimButton"), ButtonStyle::destructive);
 
     attach(controller());
     connect(&controller(), &CalendarSeriesTrimController::planChanged, this,

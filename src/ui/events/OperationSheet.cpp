@@ -1,6 +1,7 @@
 #include "OperationSheet.h"
 
 #include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikPrimaryButton.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QCloseEvent>
@@ -22,12 +23,13 @@ void makeRed(QWidget &widget, QPalette::ColorRole role)
 
 } // namespace
 
-OperationSheet::OperationSheet(QWidget *parent) : QDialog(parent)
+OperationSheet::OperationSheet(QWidget *parent, int width, int spacing)
+    : QDialog(parent), m_width(width)
 {
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(sheetWidth);
+    setFixedWidth(width);
     auto *column = new QVBoxLayout(this);
-    column->setSpacing(16);
+    column->setSpacing(spacing);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -63,7 +65,7 @@ OperationSheet::OperationSheet(QWidget *parent) : QDialog(parent)
     column->addLayout(m_buttons);
     // Labels wrap within the fixed width instead of widening the sheet.
     for (QLabel *label : {m_headline, m_callout, m_error})
-        label->setFixedWidth(sheetWidth - 48);
+        label->setFixedWidth(contentWidth());
 }
 
 bool OperationSheet::typedTextMatches(const QString &typed, const QString &expected)
@@ -84,9 +86,11 @@ void OperationSheet::setHeadline(const QString &text)
     m_headline->setText(text);
 }
 
-void OperationSheet::setCallout(const QString &text)
+void OperationSheet::setCallout(const QString &text, bool secondary)
 {
     m_callout->setText(text);
+    if (secondary)
+        DorvikTheme::makeSecondary(*m_callout);
 }
 
 void OperationSheet::setBusy(bool busy)
@@ -104,15 +108,16 @@ void OperationSheet::setErrorText(const std::optional<QString> &text)
 }
 
 QPushButton *OperationSheet::addActionButton(const QString &text, const QString &objectName,
-                                             bool destructive)
+                                             ButtonStyle style)
 {
-    auto *button = new QPushButton(this);
     // Texts are fixed, but "&" must never turn into a mnemonic.
-    button->setText(QString(text).replace(u'&', QStringLiteral("&&")));
+    const QString shown = QString(text).replace(u'&', QStringLiteral("&&"));
+    QPushButton *button = style == ButtonStyle::primary ? new DorvikPrimaryButton(shown, this)
+                                                        : new QPushButton(shown, this);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
     button->setDefault(false);
-    if (destructive)
+    if (style == ButtonStyle::destructive)
         makeRed(*button, QPalette::ButtonText);
     m_buttons->addWidget(button);
     return button;

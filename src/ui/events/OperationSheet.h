@@ -27,7 +27,13 @@ public:
     static inline const QString closeText = QStringLiteral("閉じる");
     static constexpr int sheetWidth = 410;
 
-    explicit OperationSheet(QWidget *parent = nullptr);
+    enum class ButtonStyle { plain, destructive, primary };
+
+    // `width` is fixed; `spacing` separates the parts of the column.
+    explicit OperationSheet(QWidget *parent = nullptr, int width = sheetWidth, int spacing = 16);
+
+    // The width left for the column's contents.
+    int contentWidth() const { return m_width - 48; }
 
     // Whether the controller behind the sheet runs an operation.
     bool isBusy() const { return m_busy; }
@@ -43,17 +49,16 @@ public Q_SLOTS:
 
 protected:
     void setHeadline(const QString &text);
-    void setCallout(const QString &text);
+    void setCallout(const QString &text, bool secondary = false);
     // Where the sheet puts its own block.
     QVBoxLayout &blockLayout() { return *m_block; }
     void setBusy(bool busy);
     void setErrorText(const std::optional<QString> &text);
     // Whether Escape acts as "閉じる"; some sheets ignore it.
     void setEscapeCloses(bool closes) { m_escapeCloses = closes; }
-    // A button after "閉じる", in the order added; a destructive one shows
-    // its text in red.
+    // A button after "閉じる", in the order added.
     QPushButton *addActionButton(const QString &text, const QString &objectName,
-                                 bool destructive = false);
+                                 ButtonStyle style = ButtonStyle::plain);
     QPushButton &closeButton() { return *m_close; }
     // Sets each button's enabled state; the frame calls it on every change
     // of the busy state. The default enables "閉じる" while not busy.
@@ -74,6 +79,7 @@ private:
     QHBoxLayout *m_buttons = nullptr;
     QPushButton *m_close = nullptr;
     std::optional<QString> m_errorText;
+    int m_width = sheetWidth;
     bool m_busy = false;
     bool m_escapeCloses = true;
     bool m_hasAppeared = false;

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 SeriesOperationSheet::SeriesOperationSheet(const OperationSheetServices &services, EventRow event,
-                                           std::function<void()> completed,
-                                           const QString &resultNote, QWidget *parent)
-    : OperationSheet(parent), m_s(services), m_event(std::move(event)),
+                                           std::function<void()> completed, const Frame &frame,
+                                           QWidget *parent)
+    : OperationSheet(parent, frame.width, frame.spacing), m_s(services), m_event(std::move(event)),
       m_completed(std::move(completed))
 {
     m_normalBlock = new QWidget(this);
@@ -26,10 +26,10 @@ SeriesOperationSheet::SeriesOperationSheet(const OperationSheetServices &service
     auto *column = new QVBoxLayout(m_resultBlock);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QLabel *note =
-        DorvikTheme::plainLabel(resultNote, DorvikTheme::TextStyle::callout, true, m_resultBlock);
+    QLabel *note = DorvikTheme::plainLabel(frame.resultNote, DorvikTheme::TextStyle::callout,
+                                           frame.resultNoteSecondary, m_resultBlock);
     note->setObjectName(QStringLiteral("resultCheckNote"));
-    note->setFixedWidth(sheetWidth - 48);
+    note->setFixedWidth(contentWidth());
     column->addWidget(note);
     auto *row = new QHBoxLayout;
     m_check = new QPushButton(resultCheckText, m_resultBlock);

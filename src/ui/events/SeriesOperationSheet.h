@@ -52,10 +52,17 @@ protected:
     using EventRow = std::shared_ptr<CalendarEventRecord>;
     using PendingRow = std::shared_ptr<PendingCalendarMutation>;
 
-    // `resultNote` is the protection note of result-check mode.
+    // The sheet's size and its protection note of result-check mode.
+    struct Frame
+    {
+        QString resultNote;
+        bool resultNoteSecondary = true;
+        int width = sheetWidth;
+        int spacing = 16;
+    };
+
     SeriesOperationSheet(const OperationSheetServices &services, EventRow event,
-                         std::function<void()> completed, const QString &resultNote,
-                         QWidget *parent);
+                         std::function<void()> completed, const Frame &frame, QWidget *parent);
 
     const OperationSheetServices &services() const { return m_s; }
     const EventRow &event() const { return m_event; }

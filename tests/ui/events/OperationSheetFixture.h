@@ -16,6 +16,7 @@
 #include "ui/events/OperationSheet.h"
 #include "ui/events/OperationSheetServices.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
@@ -147,4 +148,11 @@ inline void typeConfirmation(QWidget &sheet, const QString &text)
     auto *field = sheet.findChild<QLineEdit *>(QStringLiteral("confirmationTitleField"));
     QVERIFY(field);
     field->setText(text);
+}
+
+inline void tick(QWidget &sheet, bool ticked)
+{
+    auto *box = sheet.findChild<QCheckBox *>(QStringLiteral("acknowledgedCheckBox"));
+    QVERIFY(box);
+    box->setChecked(ticked);
 }

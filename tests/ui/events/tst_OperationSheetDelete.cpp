@@ -1,4 +1,4 @@
-#include "SeriesDeletionSheetChecks.h"
+#include "SeriesSheetChecks.h"
 
 #include "sync/series/CalendarSeriesDeleteError.h"
 #include "ui/events/CalendarSeriesDeleteSheet.h"
@@ -20,6 +20,11 @@ struct DeleteTraits
         return CalendarSeriesDeleteError::sentence(CalendarSeriesDeleteError::Case::uncertain);
     }
     static QString lookupFailedText() { return Sheet::lookupFailedText; }
+    static void fillIn(QWidget &sheet)
+    {
+        typeConfirmation(sheet, title());
+        tick(sheet, true);
+    }
 };
 
 } // namespace
@@ -46,7 +51,7 @@ private Q_SLOTS:
     void closeAndEscape() { m_checks.closeAndEscape(); }
 
 private:
-    using Checks = SeriesDeletionSheetChecks<DeleteTraits>;
+    using Checks = SeriesSheetChecks<DeleteTraits>;
     Checks m_checks;
 };
 

@@ -1,4 +1,4 @@
-#include "SeriesDeletionSheetChecks.h"
+#include "SeriesSheetChecks.h"
 
 #include "model/CalendarSeriesTrimPlan.h"
 #include "sync/series/CalendarSeriesTrimError.h"
@@ -19,6 +19,11 @@ struct TrimTraits
         return CalendarSeriesTrimError::sentence(CalendarSeriesTrimError::Case::uncertain);
     }
     static QString lookupFailedText() { return Sheet::lookupFailedText; }
+    static void fillIn(QWidget &sheet)
+    {
+        typeConfirmation(sheet, title());
+        tick(sheet, true);
+    }
 };
 
 } // namespace
@@ -47,7 +52,7 @@ private Q_SLOTS:
     void closeAndEscape() { m_checks.closeAndEscape(); }
 
 private:
-    using Checks = SeriesDeletionSheetChecks<TrimTraits>;
+    using Checks = SeriesSheetChecks<TrimTraits>;
     Checks m_checks;
 };
 

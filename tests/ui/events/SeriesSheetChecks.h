@@ -1,9 +1,9 @@
 #pragma once
 
-// The checks the whole-series delete and the trim sheets share: both ask for
-// the typed series title and a tick, both keep an uncertain write as a
-// recorded row and check it read-only. `Traits` names the sheet, its write
-// route, its action button and its texts.
+// The checks the series sheets share: each keeps an uncertain write as a
+// recorded row and checks it read-only, and may discard it. `Traits` names
+// the sheet, its write route, its action button, its texts and how the user
+// readies the action (fillIn).
 
 #include "OperationSheetFixture.h"
 
@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
-template<typename Traits> struct SeriesDeletionSheetChecks
+template<typename Traits> struct SeriesSheetChecks
 {
     using Sheet = typename Traits::Sheet;
     using Mode = SeriesOperationSheet::Mode;
@@ -43,15 +43,13 @@ template<typename Traits> struct SeriesDeletionSheetChecks
     void confirm(const QString &typed, bool tick)
     {
         typeConfirmation(*sheet, typed);
-        auto *box = sheet->template findChild<QCheckBox *>(QStringLiteral("acknowledgedCheckBox"));
-        QVERIFY(box);
-        box->setChecked(tick);
+        ::tick(*sheet, tick);
     }
 
-    // Types the title, ticks and presses the action; returns when it ended.
+    // Readies and presses the action; returns when it ended.
     void act()
     {
-        confirm(Traits::title(), true);
+        Traits::fillIn(*sheet);
         QVERIFY(canPress(*sheet, Traits::actionButton()));
         QTest::mouseClick(sheetButton(*sheet, Traits::actionButton()), Qt::LeftButton);
         QVERIFY(waitUntilIdle(*sheet));
@@ -64,6 +62,7 @@ template<typename Traits> struct SeriesDeletionSheetChecks
         QVERIFY(waitUntilIdle(*sheet));
     }
 
+    // The deletions: the typed series title and the tick.
     static void enabling_data()
     {
         QTest::addColumn<QString>("typed");
@@ -203,7 +202,7 @@ template<typename Traits> struct SeriesDeletionSheetChecks
     {
         f->fake->injectFault(Traits::writeRoute(), FakeFault::hold());
         open();
-        confirm(Traits::title(), true);
+        Traits::fillIn(*sheet);
         QPushButton *action = sheetButton(*sheet, Traits::actionButton());
         action->setFocus();
         QTest::keyClick(action, Qt::Key_Return);
@@ -229,7 +228,7 @@ template<typename Traits> struct SeriesDeletionSheetChecks
     {
         f->fake->injectFault(Traits::writeRoute(), FakeFault::hold());
         open();
-        confirm(Traits::title(), true);
+        Traits::fillIn(*sheet);
         QTest::mouseClick(sheetButton(*sheet, Traits::actionButton()), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
         delete sheet.data();
