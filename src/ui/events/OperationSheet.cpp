@@ -49,7 +49,6 @@ OperationSheet::OperationSheet(QWidget *parent, int width, int spacing)
     m_error = DorvikTheme::plainLabel(QString(), Style::callout, false, this);
     m_error->setObjectName(QStringLiteral("operationSheetError"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    makeRed(*m_error, QPalette::WindowText);
     m_error->hide();
 
     m_buttons = new QHBoxLayout;
@@ -100,9 +99,13 @@ void OperationSheet::setBusy(bool busy)
     updateButtons();
 }
 
-void OperationSheet::setErrorText(const std::optional<QString> &text)
+void OperationSheet::setErrorText(const std::optional<QString> &text, bool asNote)
 {
     m_errorText = text;
+    QPalette palette = m_error->palette();
+    palette.setColor(QPalette::WindowText, asNote ? DorvikPalette::secondaryText(this->palette())
+                                                  : DorvikPalette::errorRed());
+    m_error->setPalette(palette);
     m_error->setText(text.value_or(QString()));
     m_error->setVisible(text.has_value());
 }

@@ -53,7 +53,8 @@ protected:
     // Where the sheet puts its own block.
     QVBoxLayout &blockLayout() { return *m_block; }
     void setBusy(bool busy);
-    void setErrorText(const std::optional<QString> &text);
+    // `asNote` shows the text in the secondary colour instead of red.
+    void setErrorText(const std::optional<QString> &text, bool asNote = false);
     // Whether Escape acts as "閉じる"; some sheets ignore it.
     void setEscapeCloses(bool closes) { m_escapeCloses = closes; }
     // A button after "閉じる", in the order added.

@@ -49,7 +49,7 @@ SeriesOperationSheet::SeriesOperationSheet(const OperationSheetServices &service
 
     connect(m_check, &QPushButton::clicked, this, [this] {
         if (m_check->isEnabled())
-            run(Step::check);
+            startAction([this](SameAccountCheck isCurrent) { return checkResult(isCurrent); });
     });
     connect(m_discard, &QPushButton::clicked, this, &SeriesOperationSheet::askToDiscard);
 }
@@ -93,7 +93,7 @@ void SeriesOperationSheet::showErrorLine()
     if (m_ownMessage)
         setErrorText(m_ownMessage);
     else
-        setErrorText(m_controller ? m_controller->errorMessage() : std::nullopt);
+        setErrorText(m_controller ? m_controller->errorMessage() : std::nullopt, messageIsNote());
 }
 
 void SeriesOperationSheet::onBusyChanged()
@@ -104,7 +104,8 @@ void SeriesOperationSheet::onBusyChanged()
 void SeriesOperationSheet::updateButtons()
 {
     OperationSheet::updateButtons();
-    m_check->setEnabled(!isBusy());
+    m_check->setVisible(m_canCheck);
+    m_check->setEnabled(!isBusy() && m_canCheck);
     m_discard->setEnabled(!isBusy());
     refresh();
 }
@@ -120,7 +121,7 @@ void SeriesOperationSheet::appeared()
         return;
     }
     setMode(row ? Mode::resultCheck : Mode::normal);
-    if (!row)
+    if (!row || loadsWithRecordedRow())
         runLoad();
 }
 
@@ -139,10 +140,21 @@ QCoro::Task<> SeriesOperationSheet::runLoad()
 
 void SeriesOperationSheet::startCommit()
 {
-    run(Step::commit);
+    run([this](SameAccountCheck isCurrent) { return commit(isCurrent); }, true);
 }
 
-QCoro::Task<> SeriesOperationSheet::run(Step step)
+void SeriesOperationSheet::startAction(Action action)
+{
+    run(std::move(action), false);
+}
+
+void SeriesOperationSheet::setResultCheckAvailable(bool available)
+{
+    m_canCheck = available;
+    updateButtons();
+}
+
+QCoro::Task<> SeriesOperationSheet::run(Action action, bool thenLookUp)
 {
     QPointer<SeriesOperationSheet> self(this);
     std::shared_ptr<void> keep = keepAlive();
@@ -152,10 +164,8 @@ QCoro::Task<> SeriesOperationSheet::run(Step step)
     const SameAccountCheck isCurrent = SignInClosures::unchangedFromNow(m_s.signIn);
     bool done = false;
     try {
-        QCoro::Task<bool> action = step == Step::commit  ? commit(isCurrent)
-                                   : step == Step::check ? checkResult(isCurrent)
-                                                         : discardRecorded(isCurrent);
-        done = co_await std::move(action);
+        QCoro::Task<bool> running = action(isCurrent);
+        done = co_await std::move(running);
     } catch (...) {
         done = false;
     }
@@ -167,7 +177,7 @@ QCoro::Task<> SeriesOperationSheet::run(Step step)
         finishCompleted();
         co_return;
     }
-    if (step == Step::commit)
+    if (thenLookUp)
         lookUpAfterFailure();
 }
 
@@ -204,7 +214,7 @@ void SeriesOperationSheet::askToDiscard()
     box->addButton(discardCancelText, QMessageBox::RejectRole);
     connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
         if (button == confirm && m_mode == Mode::resultCheck && !isBusy())
-            run(Step::discard);
+            startAction([this](SameAccountCheck isCurrent) { return discardRecorded(isCurrent); });
     });
     m_discardBox = box;
     box->open();

@@ -85,11 +85,22 @@ protected:
     // The subclass's widgets and action follow the mode, the busy state and
     // the controller's data.
     virtual void refresh() = 0;
+    // Whether the sheet loads also when a recorded row was found: the
+    // controller then reads the row itself.
+    virtual bool loadsWithRecordedRow() const { return false; }
+    // Whether the controller's message is a note rather than an error.
+    virtual bool messageIsNote() const { return false; }
 
     void appeared() override;
     void updateButtons() override;
+    using Action = std::function<QCoro::Task<bool>(SameAccountCheck)>;
     // Starts the commit; the caller checked that the action is enabled.
     void startCommit();
+    // Starts another action of the sheet; its true result completes the sheet.
+    void startAction(Action action);
+    // Whether result-check mode offers "結果を確認"; the discard stays.
+    void setResultCheckAvailable(bool available);
+    void showErrorLine();
     // The headline of each mode.
     void setHeadlines(const QString &normal, const QString &resultCheck);
     void setMode(Mode mode);
@@ -97,14 +108,11 @@ protected:
     void setOwnMessage(const QString &text);
 
 private:
-    enum class Step { commit, check, discard };
-
-    QCoro::Task<> run(Step step);
+    QCoro::Task<> run(Action action, bool thenLookUp);
     QCoro::Task<> runLoad();
     void askToDiscard();
     // After a failed commit: the row the write may have left decides the mode.
     void lookUpAfterFailure();
-    void showErrorLine();
     void onBusyChanged();
     void finishCompleted();
 
@@ -122,4 +130,5 @@ private:
     std::optional<QString> m_ownMessage;
     Mode m_mode = Mode::checking;
     bool m_acting = false;
+    bool m_canCheck = true;
 };

@@ -1,7 +1,7 @@
 #include "SeriesTextFields.h"
 
-#include "OperationSheet.h"
 #include "EventRichNotesEditor.h"
+#include "OperationSheet.h"
 #include "SeriesNotesField.h"
 
 #include "ui/window/base/DorvikTheme.h"

@@ -17,11 +17,15 @@
 #include "ui/events/OperationSheetServices.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <memory>
 
@@ -136,11 +140,27 @@ inline QString errorLine(const OperationSheet &sheet)
     return sheet.errorText().value_or(QString());
 }
 
+// Runs the event loop until `done` holds, waking for every event rather
+// than polling with pauses: a split makes many requests.
+inline bool spinUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(20'000);
+    // Wakes the loop now and then, so that the deadline is seen.
+    QTimer waker;
+    waker.start(100);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 // Runs the event loop until the sheet's controller is idle.
 inline bool waitUntilIdle(const OperationSheet &sheet)
 {
     QPointer<const OperationSheet> guard(&sheet);
-    return QTest::qWaitFor([&] { return !guard || !guard->isBusy(); }, 20'000);
+    return spinUntil([&] { return !guard || !guard->isBusy(); });
 }
 
 inline void typeConfirmation(QWidget &sheet, const QString &text)

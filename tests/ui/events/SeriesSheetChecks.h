@@ -208,7 +208,7 @@ template<typename Traits> struct SeriesSheetChecks
         QTest::keyClick(action, Qt::Key_Return);
         QTest::mouseClick(action, Qt::LeftButton);
         QTest::mouseClick(action, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+        QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
 
         QVERIFY(sheet->isBusy());
         for (QPushButton *button : sheet->template findChildren<QPushButton *>())
@@ -230,11 +230,11 @@ template<typename Traits> struct SeriesSheetChecks
         open();
         Traits::fillIn(*sheet);
         QTest::mouseClick(sheetButton(*sheet, Traits::actionButton()), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+        QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
         delete sheet.data();
         f->fake->releaseHeld();
         // The action ends without its sheet and settles its row.
-        QVERIFY(QTest::qWaitFor([&] { return f->rows().isEmpty(); }, 20'000));
+        QVERIFY(spinUntil([&] { return f->rows().isEmpty(); }));
         QCOMPARE(f->completions, 0);
         QCOMPARE(f->fake->requestCount(Traits::writeRoute()), 1);
     }
