@@ -10,8 +10,8 @@ class CalendarSplitIntentRebinding
 public:
     // Makes every split row of `account` (letter case ignored) "seriesSplit"
     // and every other account's "archivedSeriesSplit"; rows of other kinds are
-    // untouched. Saves the context when `save` is set. Raises the first row's
-    // CalendarSeriesSplitWriteError (uncertain) or JsonDecodeError, leaving
-    // the rows handled so far changed and nothing saved, and StoreError.
+    // untouched, and so is a split row whose intent does not read back, which
+    // the split sheet can still discard. Saves the context when `save` is
+    // set. Raises StoreError.
     static void rebindSplitIntents(const QString &account, ModelContext &context, bool save);
 };

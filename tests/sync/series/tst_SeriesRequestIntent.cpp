@@ -57,8 +57,8 @@ private Q_SLOTS:
 
     void intentReadsBackWholePlan();
     void rebindFollowsTheAccount();
-    void unreadableSplitStopsTheRebind_data();
-    void unreadableSplitStopsTheRebind();
+    void unreadableSplitStaysAsStored_data();
+    void unreadableSplitStaysAsStored();
     void noSplitsStillSaves();
     void storeFailuresAreRaised();
 
@@ -139,7 +139,7 @@ void tst_SeriesRequestIntent::rebindFollowsTheAccount()
     QCOMPARE(storedKinds().first(), PendingCalendarKind::seriesSplit);
 }
 
-void tst_SeriesRequestIntent::unreadableSplitStopsTheRebind_data()
+void tst_SeriesRequestIntent::unreadableSplitStaysAsStored_data()
 {
     QTest::addColumn<std::optional<QString>>("payload");
     QTest::addColumn<bool>("uncertain");
@@ -151,28 +151,30 @@ void tst_SeriesRequestIntent::unreadableSplitStopsTheRebind_data()
     QTest::newRow("not JSON") << std::optional(u"{"_s) << false;
 }
 
-void tst_SeriesRequestIntent::unreadableSplitStopsTheRebind()
+void tst_SeriesRequestIntent::unreadableSplitStaysAsStored()
 {
     QFETCH(std::optional<QString>, payload);
     QFETCH(bool, uncertain);
+    // Either way the intent does not read back.
+    if (uncertain) {
+        QVERIFY_THROWS_EXCEPTION(CalendarSeriesSplitWriteError,
+                                 CalendarBoundSplitIntent::fromPendingMutation(
+                                     *row(PendingCalendarKind::seriesSplit, u"s2"_s, payload)));
+    }
     m_context->insert(row(PendingCalendarKind::seriesSplit, u"s1"_s,
                           intentText(u"alice@example.com"_s, u"s1"_s)));
     m_context->insert(row(PendingCalendarKind::seriesSplit, u"s2"_s, payload));
     m_context->save();
 
-    bool raisedUncertain = false;
-    bool raisedDecode = false;
-    try {
-        CalendarSplitIntentRebinding::rebindSplitIntents(u"bob@example.com"_s, *m_context, true);
-    } catch (const CalendarSeriesSplitWriteError &error) {
-        raisedUncertain = error.errorCase() == CalendarSeriesSplitWriteError::Case::uncertain;
-    } catch (const JsonDecodeError &) {
-        raisedDecode = true;
-    }
-    QCOMPARE(raisedUncertain, uncertain);
-    QCOMPARE(raisedDecode, !uncertain);
-    QCOMPARE(storedKinds(),
-             (QStringList{PendingCalendarKind::seriesSplit, PendingCalendarKind::seriesSplit}));
+    CalendarSplitIntentRebinding::rebindSplitIntents(u"bob@example.com"_s, *m_context, true);
+    // The readable row follows the account; the unreadable one stays as it was.
+    QCOMPARE(storedKinds(), (QStringList{PendingCalendarKind::archivedSeriesSplit,
+                                         PendingCalendarKind::seriesSplit}));
+    const auto rows = m_context->fetch<PendingCalendarMutation>();
+    const auto unreadable = std::find_if(
+        rows.begin(), rows.end(), [](const auto &stored) { return stored->eventID() == u"s2"_s; });
+    QVERIFY(unreadable != rows.end());
+    QCOMPARE((*unreadable)->seriesOperationJSON(), payload);
 }
 
 void tst_SeriesRequestIntent::noSplitsStillSaves()

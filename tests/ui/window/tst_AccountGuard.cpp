@@ -89,6 +89,8 @@ private Q_SLOTS:
     void roads();
     void failureRollsBackAndSignsOut_data();
     void failureRollsBackAndSignsOut();
+    void unreadableSplitStillConnects_data();
+    void unreadableSplitStillConnects();
     void failureKeepsEditsAnEarlierSaveLeft_data();
     void failureKeepsEditsAnEarlierSaveLeft();
     void anotherAccountNeverReceivesTheRows();
@@ -252,10 +254,40 @@ void tst_AccountGuard::failureRollsBackAndSignsOut_data()
     QTest::addColumn<bool>("readableSplit");
     QTest::addColumn<bool>("failSave");
 
-    QTest::newRow("A, unreadable split") << QString() << false << false;
     QTest::newRow("A, failed save") << QString() << true << true;
-    QTest::newRow("C, unreadable split") << WindowFixture::accountA << false << false;
     QTest::newRow("C, failed save") << WindowFixture::accountA << true << true;
+}
+
+void tst_AccountGuard::unreadableSplitStillConnects_data()
+{
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("first account") << QString();
+    QTest::newRow("same account") << WindowFixture::accountA;
+}
+
+void tst_AccountGuard::unreadableSplitStillConnects()
+{
+    QFETCH(QString, stored);
+
+    seedCacheOfA(false, u"{"_s);
+    if (!stored.isNull())
+        m_f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, stored);
+    ContentView &view = m_f->show();
+    m_f->restore(WindowFixture::accountA);
+    QVERIFY(m_f->waitForState(Case::signedIn));
+
+    QVERIFY(!visibleBox(u"calendarWriteErrorAlert"_s));
+    QVERIFY(!view.calendarWriteError());
+    QVERIFY(view.taskSync().isStarted());
+    // The row stays exactly as stored, for the split sheet to discard.
+    m_f->view.reset();
+    m_f->context.reset();
+    m_f->openStore();
+    const auto rows = m_f->context->fetch<PendingCalendarMutation>();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.constFirst()->kind(), u"seriesSplit"_s);
+    QCOMPARE(rows.constFirst()->seriesOperationJSON(), std::optional<QString>(u"{"_s));
 }
 
 void tst_AccountGuard::failureRollsBackAndSignsOut()

@@ -1,0 +1,109 @@
+#include "CalendarSeriesMetadataSheet.h"
+
+#include "SeriesTextFields.h"
+#include "SignInClosures.h"
+
+#include "sync/series/CalendarSeriesGuard.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CalendarSeriesMetadataSheet::CalendarSeriesMetadataSheet(const OperationSheetServices &services,
+                                                         EventRow event,
+                                                         std::function<void()> completed,
+                                                         QWidget *parent)
+    : SeriesOperationSheet(services, std::move(event), std::move(completed),
+                           {resultNoteText, false, 420, 14}, parent),
+      m_bundle(Bundle::make(services))
+{
+    setObjectName(QStringLiteral("seriesMetadataSheet"));
+    setHeadlines(headlineText, resultHeadlineText);
+    setCallout(scopeText, true);
+    m_fields = new SeriesTextFields({QStringLiteral("シリーズのタイトル"),
+                                     QStringLiteral("シリーズの場所"),
+                                     QStringLiteral("シリーズのメモ"), 140},
+                                    &normalBlock());
+    m_acknowledged = new QCheckBox(acknowledgementText, &normalBlock());
+    m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
+    m_acknowledged->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
+    auto *column = new QVBoxLayout(&normalBlock());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(m_fields);
+    column->addWidget(m_acknowledged);
+    m_action = addActionButton(actionText, QStringLiteral("seriesMetadataSaveButton"),
+                               ButtonStyle::primary);
+
+    attach(controller());
+    connect(&controller(), &CalendarSeriesMetadataController::previewChanged, this,
+            &CalendarSeriesMetadataSheet::refresh);
+    connect(m_fields, &SeriesTextFields::edited, this, &CalendarSeriesMetadataSheet::refresh);
+    connect(m_acknowledged, &QCheckBox::toggled, this, &CalendarSeriesMetadataSheet::refresh);
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        if (m_action->isEnabled())
+            startCommit();
+    });
+    refresh();
+}
+
+SeriesOperationSheet::PendingRow CalendarSeriesMetadataSheet::lookUpPending()
+{
+    return CalendarSeriesGuard::pendingSeriesUpdate(*event(), services().context);
+}
+
+QCoro::Task<> CalendarSeriesMetadataSheet::load(SameAccountCheck isCurrent)
+{
+    return loadAndShow(this, controller().load(event(), services().context,
+                                               SignInClosures::tokenProvider(services().signIn),
+                                               std::move(isCurrent)));
+}
+
+QCoro::Task<> CalendarSeriesMetadataSheet::loadAndShow(QPointer<CalendarSeriesMetadataSheet> self,
+                                                       QCoro::Task<> loading)
+{
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    // Whatever the load left, also after a failure: the texts start there.
+    const auto &controller = self->controller();
+    self->m_fields->setStartingTexts(
+        {controller.originalTitle(), controller.originalNotes(), controller.originalLocation()});
+    if (controller.preview())
+        self->m_fields->focusTitle();
+}
+
+QCoro::Task<bool> CalendarSeriesMetadataSheet::commit(SameAccountCheck isCurrent)
+{
+    const SeriesTextFields::Texts texts = m_fields->texts();
+    return controller().save(event(), texts.title, texts.notes, texts.location, services().context,
+                             SignInClosures::tokenProvider(services().signIn),
+                             std::move(isCurrent));
+}
+
+QCoro::Task<bool> CalendarSeriesMetadataSheet::checkResult(SameAccountCheck isCurrent)
+{
+    return controller().confirmResult(event(), services().context,
+                                      SignInClosures::tokenProvider(services().signIn),
+                                      std::move(isCurrent));
+}
+
+QCoro::Task<bool> CalendarSeriesMetadataSheet::discardRecorded(SameAccountCheck isCurrent)
+{
+    return controller().discardRecordedOperation(event(), services().context,
+                                                 SignInClosures::tokenProvider(services().signIn),
+                                                 std::move(isCurrent));
+}
+
+void CalendarSeriesMetadataSheet::refresh()
+{
+    if (!m_action)
+        return;
+    const bool showsPreview = mode() == Mode::normal && controller().preview().has_value();
+    normalBlock().setVisible(showsPreview);
+    m_fields->setNotesEditable(!isBusy());
+    m_action->setVisible(showsPreview);
+    m_action->setEnabled(showsPreview && !isBusy() && m_acknowledged->isChecked() &&
+                         m_fields->hasEdits() && m_fields->hasTitle());
+}

@@ -1,0 +1,162 @@
+#include "OperationSheet.h"
+
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikPrimaryButton.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void makeRed(QWidget &widget, QPalette::ColorRole role)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(role, DorvikPalette::errorRed());
+    widget.setPalette(palette);
+}
+
+} // namespace
+
+OperationSheet::OperationSheet(QWidget *parent, int width, int spacing)
+    : QDialog(parent), m_width(width)
+{
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(width);
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(spacing);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    using Style = DorvikTheme::TextStyle;
+    m_headline = DorvikTheme::plainLabel(QString(), Style::headline, false, this);
+    m_headline->setObjectName(QStringLiteral("operationSheetHeadline"));
+    m_callout = DorvikTheme::plainLabel(QString(), Style::callout, false, this);
+    m_callout->setObjectName(QStringLiteral("operationSheetCallout"));
+    m_block = new QVBoxLayout;
+    m_block->setSpacing(12);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("operationSheetProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(6);
+    m_progress->hide();
+    m_error = DorvikTheme::plainLabel(QString(), Style::callout, false, this);
+    m_error->setObjectName(QStringLiteral("operationSheetError"));
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error->hide();
+
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch();
+    m_close = addActionButton(closeText, QStringLiteral("operationSheetCloseButton"));
+    connect(m_close, &QPushButton::clicked, this, &OperationSheet::reject);
+
+    for (QWidget *widget : {static_cast<QWidget *>(m_headline), static_cast<QWidget *>(m_callout)})
+        column->addWidget(widget);
+    column->addLayout(m_block);
+    column->addWidget(m_progress);
+    column->addWidget(m_error);
+    column->addLayout(m_buttons);
+    // Labels wrap within the fixed width instead of widening the sheet.
+    for (QLabel *label : {m_headline, m_callout, m_error})
+        label->setFixedWidth(contentWidth());
+}
+
+bool OperationSheet::typedTextMatches(const QString &typed, const QString &expected)
+{
+    return typed.normalized(QString::NormalizationForm_C) ==
+           expected.normalized(QString::NormalizationForm_C);
+}
+
+void OperationSheet::reject()
+{
+    if (m_busy)
+        return;
+    QDialog::reject();
+}
+
+void OperationSheet::setHeadline(const QString &text)
+{
+    m_headline->setText(text);
+}
+
+void OperationSheet::setCallout(const QString &text, bool secondary)
+{
+    m_callout->setText(text);
+    if (secondary)
+        DorvikTheme::makeSecondary(*m_callout);
+}
+
+void OperationSheet::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_progress->setVisible(busy);
+    updateButtons();
+}
+
+void OperationSheet::setErrorText(const std::optional<QString> &text, bool asNote)
+{
+    m_errorText = text;
+    QPalette palette = m_error->palette();
+    palette.setColor(QPalette::WindowText, asNote ? DorvikPalette::secondaryText(this->palette())
+                                                  : DorvikPalette::errorRed());
+    m_error->setPalette(palette);
+    m_error->setText(text.value_or(QString()));
+    m_error->setVisible(text.has_value());
+}
+
+QPushButton *OperationSheet::addActionButton(const QString &text, const QString &objectName,
+                                             ButtonStyle style)
+{
+    // Texts are fixed, but "&" must never turn into a mnemonic.
+    const QString shown = QString(text).replace(u'&', QStringLiteral("&&"));
+    QPushButton *button = style == ButtonStyle::primary ? new DorvikPrimaryButton(shown, this)
+                                                        : new QPushButton(shown, this);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    if (style == ButtonStyle::destructive)
+        makeRed(*button, QPalette::ButtonText);
+    m_buttons->addWidget(button);
+    return button;
+}
+
+void OperationSheet::updateButtons()
+{
+    m_close->setEnabled(!m_busy);
+}
+
+void OperationSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_hasAppeared)
+        return;
+    m_hasAppeared = true;
+    appeared();
+}
+
+void OperationSheet::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void OperationSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Escape is "閉じる" where that button carries it, and nothing elsewhere.
+        if (m_escapeCloses && m_close->isEnabled())
+            reject();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+// The frame every operation sheet shares: a window-modal dialog with, top to
+// bottom, a headline, a callout line, the sheet's own block, a progress
+// indicator while busy, a red error line and a row of buttons that begins
+// with "閉じる".
+//
+// While busy the sheet cannot be dismissed, and every button is disabled.
+// No button is auto-default, so Return never presses an action by itself.
+// A subclass starts its work in appeared(), which runs once, on the first show.
+class OperationSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static inline const QString closeText = QStringLiteral("閉じる");
+    static constexpr int sheetWidth = 410;
+
+    enum class ButtonStyle { plain, destructive, primary };
+
+    // `width` is fixed; `spacing` separates the parts of the column.
+    explicit OperationSheet(QWidget *parent = nullptr, int width = sheetWidth, int spacing = 16);
+
+    // The width left for the column's contents.
+    int contentWidth() const { return m_width - 48; }
+
+    // Whether the controller behind the sheet runs an operation.
+    bool isBusy() const { return m_busy; }
+    // The text of the error line; none hides it.
+    std::optional<QString> errorText() const { return m_errorText; }
+
+    // Typed confirmations: equal Unicode text, canonically equivalent forms
+    // counting as equal; no trimming, no case folding.
+    static bool typedTextMatches(const QString &typed, const QString &expected);
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void setHeadline(const QString &text);
+    void setCallout(const QString &text, bool secondary = false);
+    // Where the sheet puts its own block.
+    QVBoxLayout &blockLayout() { return *m_block; }
+    void setBusy(bool busy);
+    // `asNote` shows the text in the secondary colour instead of red.
+    void setErrorText(const std::optional<QString> &text, bool asNote = false);
+    // Whether Escape acts as "閉じる"; some sheets ignore it.
+    void setEscapeCloses(bool closes) { m_escapeCloses = closes; }
+    // A button after "閉じる", in the order added.
+    QPushButton *addActionButton(const QString &text, const QString &objectName,
+                                 ButtonStyle style = ButtonStyle::plain);
+    QPushButton &closeButton() { return *m_close; }
+    // Sets each button's enabled state; the frame calls it on every change
+    // of the busy state. The default enables "閉じる" while not busy.
+    virtual void updateButtons();
+    // The sheet's first appearance; runs once.
+    virtual void appeared() {}
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QLabel *m_headline = nullptr;
+    QLabel *m_callout = nullptr;
+    QVBoxLayout *m_block = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_error = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+    QPushButton *m_close = nullptr;
+    std::optional<QString> m_errorText;
+    int m_width = sheetWidth;
+    bool m_busy = false;
+    bool m_escapeCloses = true;
+    bool m_hasAppeared = false;
+};

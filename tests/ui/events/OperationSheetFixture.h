@@ -1,0 +1,178 @@
+#pragma once
+
+// A signed-in FakeGoogle account with a weekly series synced into a real
+// store, a window to present sheets on, and helpers to drive a sheet.
+
+#include "GoogleSignInTesting.h"
+#include "SignedInFakeGoogle.h"
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeFault.h"
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/PendingCalendarMutation.h"
+#include "platform/HttpTransport.h"
+#include "sync/calendar/CalendarSnapshotApplier.h"
+#include "sync/calendar/CalendarSyncEngine.h"
+#include "ui/events/OperationSheet.h"
+#include "ui/events/OperationSheetServices.h"
+
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <memory>
+
+struct OperationSheetFixture : SignedInFakeGoogle
+{
+    // Weekly on Mondays at 10:00 in Tokyo from 3 March 2025, ten times; the
+    // fourth falls on 24 March at 01:00 UTC.
+    static inline const QString weeklyRule = QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO");
+    static inline const QString fourthMonday = QStringLiteral("_20250324T010000Z");
+    static inline const QString seriesTitle = QStringLiteral("週次の定例会議");
+
+    std::unique_ptr<HttpTransport> transport = std::make_unique<HttpTransport>();
+    std::unique_ptr<CalendarSyncEngine> client =
+        std::make_unique<CalendarSyncEngine>(*transport, *clock, root());
+    QString token = fake->issueAccessToken(account);
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QString series;
+    int completions = 0;
+
+    OperationSheetFixture()
+    {
+        context->insert(std::make_shared<CalendarRecord>(account, account, std::nullopt, true, true,
+                                                         QStringLiteral("owner"), true, true,
+                                                         std::nullopt, std::nullopt));
+        context->save();
+        window->resize(800, 600);
+        window->show();
+    }
+
+    FakeCalendarStore &store() { return fake->calendar(account); }
+
+    QString seedWeekly(const QString &title = seriesTitle)
+    {
+        QJsonObject body{{QStringLiteral("summary"), title},
+                         {QStringLiteral("recurrence"), QJsonArray{weeklyRule}}};
+        body.insert(
+            QStringLiteral("start"),
+            QJsonObject{{QStringLiteral("dateTime"), QStringLiteral("2025-03-03T10:00:00+09:00")},
+                        {QStringLiteral("timeZone"), QStringLiteral("Asia/Tokyo")}});
+        body.insert(
+            QStringLiteral("end"),
+            QJsonObject{{QStringLiteral("dateTime"), QStringLiteral("2025-03-03T11:00:00+09:00")},
+                        {QStringLiteral("timeZone"), QStringLiteral("Asia/Tokyo")}});
+        series = store().insertEvent(account, body).value(QStringLiteral("id")).toString();
+        syncCache();
+        return series;
+    }
+
+    // One full reload of the primary calendar, as the sync pass does it.
+    void syncCache()
+    {
+        const auto snapshot = await(client->syncEvents(account, std::nullopt, true, token));
+        const auto *value = std::get_if<CalendarEventSnapshot>(&snapshot);
+        QVERIFY(value);
+        CalendarSnapshotApplier(*context, *clock).apply(*value, {});
+        context->save();
+    }
+
+    std::shared_ptr<CalendarEventRecord> selected() const
+    {
+        return context->fetchByKey<CalendarEventRecord>(
+            CalendarEventRecord::remoteKeyFor(account, series + fourthMonday));
+    }
+
+    OperationSheetServices services() { return {*context, *signIn, *clock, root(), false}; }
+    std::function<void()> countCompletion()
+    {
+        return [this] { ++completions; };
+    }
+
+    QList<std::shared_ptr<PendingCalendarMutation>> rows() const
+    {
+        return context->fetch<PendingCalendarMutation>();
+    }
+
+    // A restart: the store as a new context reads it from the file.
+    void reopenStore()
+    {
+        context.reset();
+        context = ModelContext::openFile(folder->filePath(QStringLiteral("store.sqlite")));
+    }
+
+    // Runs `action` once when a request of `route` reaches FakeGoogle.
+    template<typename Action> void onRequest(const QString &route, Action action)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection =
+            QObject::connect(fake.get(), &FakeGoogle::requestReceived, fake.get(),
+                             [route, action, connection](const QString &received) mutable {
+                                 if (received != route)
+                                     return;
+                                 QObject::disconnect(*connection);
+                                 action();
+                             });
+    }
+};
+
+inline QPushButton *sheetButton(const QWidget &sheet, const QString &name)
+{
+    return sheet.findChild<QPushButton *>(name);
+}
+
+// Whether `name` is a button the user can see and press.
+inline bool canPress(const QWidget &sheet, const QString &name)
+{
+    const QPushButton *button = sheetButton(sheet, name);
+    return button && button->isVisibleTo(&sheet) && button->isEnabled();
+}
+
+inline QString errorLine(const OperationSheet &sheet)
+{
+    return sheet.errorText().value_or(QString());
+}
+
+// Runs the event loop until `done` holds, waking for every event rather
+// than polling with pauses: a split makes many requests.
+inline bool spinUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(20'000);
+    // Wakes the loop now and then, so that the deadline is seen.
+    QTimer waker;
+    waker.start(100);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Runs the event loop until the sheet's controller is idle.
+inline bool waitUntilIdle(const OperationSheet &sheet)
+{
+    QPointer<const OperationSheet> guard(&sheet);
+    return spinUntil([&] { return !guard || !guard->isBusy(); });
+}
+
+inline void typeConfirmation(QWidget &sheet, const QString &text)
+{
+    auto *field = sheet.findChild<QLineEdit *>(QStringLiteral("confirmationTitleField"));
+    QVERIFY(field);
+    field->setText(text);
+}
+
+inline void tick(QWidget &sheet, bool ticked)
+{
+    auto *box = sheet.findChild<QCheckBox *>(QStringLiteral("acknowledgedCheckBox"));
+    QVERIFY(box);
+    box->setChecked(ticked);
+}

@@ -1,0 +1,254 @@
+#pragma once
+
+// The checks the series sheets share: each keeps an uncertain write as a
+// recorded row and checks it read-only, and may discard it. `Traits` names
+// the sheet, its write route, its action button, its texts and how the user
+// readies the action (fillIn).
+
+#include "OperationSheetFixture.h"
+
+#include "model/ModelKind.h"
+#include "ui/events/SeriesOperationSheet.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+
+template<typename Traits> struct SeriesSheetChecks
+{
+    using Sheet = typename Traits::Sheet;
+    using Mode = SeriesOperationSheet::Mode;
+
+    std::unique_ptr<OperationSheetFixture> f;
+    QPointer<Sheet> sheet;
+
+    void init()
+    {
+        f = std::make_unique<OperationSheetFixture>();
+        f->seedWeekly(Traits::title());
+    }
+    void cleanup()
+    {
+        delete sheet.data();
+        f.reset();
+    }
+
+    void open()
+    {
+        sheet = new Sheet(f->services(), f->selected(), f->countCompletion(), f->window.get());
+        sheet->open();
+        QVERIFY(waitUntilIdle(*sheet));
+    }
+
+    void confirm(const QString &typed, bool tick)
+    {
+        typeConfirmation(*sheet, typed);
+        ::tick(*sheet, tick);
+    }
+
+    // Readies and presses the action; returns when it ended.
+    void act()
+    {
+        Traits::fillIn(*sheet);
+        QVERIFY(canPress(*sheet, Traits::actionButton()));
+        QTest::mouseClick(sheetButton(*sheet, Traits::actionButton()), Qt::LeftButton);
+        QVERIFY(waitUntilIdle(*sheet));
+    }
+
+    void clickAndWait(const QString &button)
+    {
+        QVERIFY(canPress(*sheet, button));
+        QTest::mouseClick(sheetButton(*sheet, button), Qt::LeftButton);
+        QVERIFY(waitUntilIdle(*sheet));
+    }
+
+    // The deletions: the typed series title and the tick.
+    static void enabling_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("enabled");
+        const QString title = Traits::title();
+        QTest::newRow("the title, ticked") << title << true << true;
+        QTest::newRow("a trailing space") << title + u' ' << true << false;
+        QTest::newRow("another letter case") << title.toUpper() << true << false;
+        QTest::newRow("another normalisation form")
+            << title.normalized(QString::NormalizationForm_D) << true << true;
+        QTest::newRow("not ticked") << title << false << false;
+        QTest::newRow("nothing typed") << QString() << true << false;
+    }
+    void enabling()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, ticked);
+        QFETCH(bool, enabled);
+        QVERIFY(title().normalized(QString::NormalizationForm_D) != title());
+        open();
+        QCOMPARE(sheet->mode(), Mode::normal);
+        QCOMPARE(headline(), Traits::Sheet::headlineText);
+        confirm(typed, ticked);
+        QCOMPARE(canPress(*sheet, Traits::actionButton()), enabled);
+    }
+    static QString title() { return Traits::title(); }
+    QString headline() const
+    {
+        auto *label = sheet->template findChild<QLabel *>(QStringLiteral("operationSheetHeadline"));
+        return label ? label->text() : QString();
+    }
+
+    void uncertainThenSettled()
+    {
+        f->fake->injectFault(Traits::writeRoute(), FakeFault::applyThenDrop());
+        open();
+        act();
+        // In place: the message stays, the inputs and the action go.
+        QCOMPARE(sheet->mode(), Mode::resultCheck);
+        QCOMPARE(errorLine(*sheet), Traits::uncertainText());
+        QVERIFY(!sheetButton(*sheet, Traits::actionButton())->isVisibleTo(sheet));
+        QVERIFY(canPress(*sheet, QStringLiteral("resultCheckButton")));
+        QCOMPARE(f->rows().size(), 1);
+        QCOMPARE(f->completions, 0);
+
+        // A restart finds the row and checks it without loading anything.
+        delete sheet.data();
+        f->reopenStore();
+        const int requestsBefore = int(f->fake->requests().size());
+        open();
+        QCOMPARE(sheet->mode(), Mode::resultCheck);
+        QCOMPARE(int(f->fake->requests().size()), requestsBefore);
+        QCOMPARE(headline(), Traits::Sheet::resultHeadlineText);
+
+        clickAndWait(QStringLiteral("resultCheckButton"));
+        QCOMPARE(f->completions, 1);
+        QVERIFY(!sheet || !sheet->isVisible());
+        QVERIFY(f->rows().isEmpty());
+        QCOMPARE(f->fake->requestCount(Traits::writeRoute()), 1);
+    }
+
+    static void discard_data()
+    {
+        QTest::addColumn<FakeFault>("fault");
+        QTest::addColumn<bool>("discarded");
+        QTest::newRow("dropped before it was applied") << FakeFault::dropBeforeApply() << true;
+        QTest::newRow("applied, then its answer lost") << FakeFault::applyThenDrop() << false;
+    }
+    void discard()
+    {
+        QFETCH(FakeFault, fault);
+        QFETCH(bool, discarded);
+        f->fake->injectFault(Traits::writeRoute(), fault);
+        open();
+        act();
+        QCOMPARE(sheet->mode(), Mode::resultCheck);
+
+        QVERIFY(canPress(*sheet, QStringLiteral("discardRecordButton")));
+        QTest::mouseClick(sheetButton(*sheet, QStringLiteral("discardRecordButton")),
+                          Qt::LeftButton);
+        auto *box =
+            sheet->template findChild<QMessageBox *>(QStringLiteral("discardRecordConfirmation"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), SeriesOperationSheet::discardQuestion);
+        QCOMPARE(box->informativeText(), SeriesOperationSheet::discardExplanation);
+        auto *yes = box->template findChild<QPushButton *>(QStringLiteral("confirmDiscardButton"));
+        QVERIFY(yes);
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QVERIFY(waitUntilIdle(*sheet));
+
+        QCOMPARE(f->completions, discarded ? 1 : 0);
+        QCOMPARE(f->rows().isEmpty(), discarded);
+        if (!discarded) {
+            QVERIFY(sheet->isVisible());
+            QCOMPARE(sheet->mode(), Mode::resultCheck);
+            QCOMPARE(errorLine(*sheet), Traits::uncertainText());
+        }
+        QCOMPARE(f->fake->requestCount(Traits::writeRoute()), 1);
+    }
+
+    // Only "閉じる" acts, and nothing reaches Google.
+    void expectOnlyClose(int requestsBefore)
+    {
+        QCOMPARE(sheet->mode(), Mode::unavailable);
+        QCOMPARE(errorLine(*sheet), Traits::lookupFailedText());
+        for (const QString &name : {Traits::actionButton(), QStringLiteral("resultCheckButton"),
+                                    QStringLiteral("discardRecordButton")})
+            QVERIFY2(!canPress(*sheet, name), qPrintable(name));
+        QVERIFY(canPress(*sheet, QStringLiteral("operationSheetCloseButton")));
+        QCOMPARE(int(f->fake->requests().size()), requestsBefore);
+    }
+
+    void lookupFailsOnOpen()
+    {
+        f->context->setFetchFailureForTesting(QStringLiteral("disk I/O error"),
+                                              ModelKind::pendingCalendar);
+        const int requestsBefore = int(f->fake->requests().size());
+        open();
+        expectOnlyClose(requestsBefore);
+    }
+
+    void lookupFailsAfterAFalseResult()
+    {
+        f->fake->injectFault(Traits::writeRoute(), FakeFault::dropBeforeApply());
+        ModelContext *context = f->context.get();
+        f->onRequest(Traits::writeRoute(), [context] {
+            context->setFetchFailureForTesting(QStringLiteral("disk I/O error"),
+                                               ModelKind::pendingCalendar);
+        });
+        open();
+        act();
+        expectOnlyClose(int(f->fake->requests().size()));
+    }
+
+    void busyLocksTheSheet()
+    {
+        f->fake->injectFault(Traits::writeRoute(), FakeFault::hold());
+        open();
+        Traits::fillIn(*sheet);
+        QPushButton *action = sheetButton(*sheet, Traits::actionButton());
+        action->setFocus();
+        QTest::keyClick(action, Qt::Key_Return);
+        QTest::mouseClick(action, Qt::LeftButton);
+        QTest::mouseClick(action, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
+
+        QVERIFY(sheet->isBusy());
+        for (QPushButton *button : sheet->template findChildren<QPushButton *>())
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(!sheet->close());
+        sheet->reject();
+        QVERIFY(sheet->isVisible());
+
+        f->fake->releaseHeld();
+        QVERIFY(waitUntilIdle(*sheet));
+        QCOMPARE(f->completions, 1);
+        QCOMPARE(f->fake->requestCount(Traits::writeRoute()), 1);
+    }
+
+    void closingMidActionIsHarmless()
+    {
+        f->fake->injectFault(Traits::writeRoute(), FakeFault::hold());
+        open();
+        Traits::fillIn(*sheet);
+        QTest::mouseClick(sheetButton(*sheet, Traits::actionButton()), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
+        delete sheet.data();
+        f->fake->releaseHeld();
+        // The action ends without its sheet and settles its row.
+        QVERIFY(spinUntil([&] { return f->rows().isEmpty(); }));
+        QCOMPARE(f->completions, 0);
+        QCOMPARE(f->fake->requestCount(Traits::writeRoute()), 1);
+    }
+
+    void closeAndEscape()
+    {
+        open();
+        for (QPushButton *button : sheet->template findChildren<QPushButton *>())
+            QVERIFY2(!button->autoDefault() && !button->isDefault(),
+                     qPrintable(button->objectName()));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(sheet->result(), int(QDialog::Rejected));
+        QCOMPARE(f->completions, 0);
+        QVERIFY(f->rows().isEmpty());
+    }
+};

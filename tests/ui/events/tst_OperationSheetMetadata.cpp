@@ -1,0 +1,141 @@
+#include "SeriesSheetChecks.h"
+
+#include "ui/events/CalendarSeriesMetadataSheet.h"
+
+#include <QPlainTextEdit>
+
+Q_DECLARE_METATYPE(FakeFault)
+
+namespace {
+
+QLineEdit *field(QWidget &sheet, const char *name)
+{
+    return sheet.findChild<QLineEdit *>(QLatin1String(name));
+}
+
+struct MetadataTraits
+{
+    using Sheet = CalendarSeriesMetadataSheet;
+    static QString title() { return QStringLiteral("全体会議 Weekly"); }
+    static QString writeRoute() { return QStringLiteral("calendar.events.patch"); }
+    static QString actionButton() { return QStringLiteral("seriesMetadataSaveButton"); }
+    static QString uncertainText() { return CalendarSeriesMetadataController::uncertainText(); }
+    static QString lookupFailedText() { return Sheet::lookupFailedText; }
+    static void fillIn(QWidget &sheet)
+    {
+        field(sheet, "seriesTitleField")->setText(QStringLiteral("全体会議（新）"));
+        tick(sheet, true);
+    }
+};
+
+// One change the user makes to the loaded texts.
+enum class Edit { none, location, notes, blankTitle, trailingSpace, undone };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class tst_OperationSheetMetadata : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_checks.init(); }
+    void cleanup() { m_checks.cleanup(); }
+
+    void loadsTheSeriesTexts();
+    void enabling_data();
+    void enabling();
+    void savesTheWholeSeries();
+    void uncertainThenSettled() { m_checks.uncertainThenSettled(); }
+    void discard_data() { Checks::discard_data(); }
+    void discard() { m_checks.discard(); }
+    void lookupFailsOnOpen() { m_checks.lookupFailsOnOpen(); }
+    void lookupFailsAfterAFalseResult() { m_checks.lookupFailsAfterAFalseResult(); }
+    void busyLocksTheSheet() { m_checks.busyLocksTheSheet(); }
+    void closingMidActionIsHarmless() { m_checks.closingMidActionIsHarmless(); }
+    void closeAndEscape() { m_checks.closeAndEscape(); }
+
+private:
+    using Checks = SeriesSheetChecks<MetadataTraits>;
+    Checks m_checks;
+};
+
+void tst_OperationSheetMetadata::loadsTheSeriesTexts()
+{
+    m_checks.open();
+    auto &sheet = *m_checks.sheet;
+    QCOMPARE(sheet.mode(), SeriesOperationSheet::Mode::normal);
+    QCOMPARE(field(sheet, "seriesTitleField")->text(), MetadataTraits::title());
+    QCOMPARE(field(sheet, "seriesTitleField")->accessibleName(),
+             QStringLiteral("シリーズのタイトル"));
+    QCOMPARE(field(sheet, "seriesLocationField")->text(), QString());
+    QCOMPARE(field(sheet, "seriesLocationField")->accessibleName(),
+             QStringLiteral("シリーズの場所"));
+    tick(sheet, true);
+    QVERIFY(!canPress(sheet, MetadataTraits::actionButton()));
+}
+
+void tst_OperationSheetMetadata::enabling_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("nothing changed") << Edit::none << true << false;
+    QTest::newRow("the location") << Edit::location << true << true;
+    QTest::newRow("the notes") << Edit::notes << true << true;
+    QTest::newRow("the location, not ticked") << Edit::location << false << false;
+    QTest::newRow("a blank title beside a new location") << Edit::blankTitle << true << false;
+    QTest::newRow("a trailing space is a change") << Edit::trailingSpace << true << true;
+    QTest::newRow("an edit undone") << Edit::undone << true << false;
+}
+
+void tst_OperationSheetMetadata::enabling()
+{
+    QFETCH(Edit, edit);
+    QFETCH(bool, ticked);
+    QFETCH(bool, enabled);
+    m_checks.open();
+    auto &sheet = *m_checks.sheet;
+    QLineEdit *title = field(sheet, "seriesTitleField");
+    QLineEdit *location = field(sheet, "seriesLocationField");
+    switch (edit) {
+    case Edit::none:
+        break;
+    case Edit::location:
+        location->setText(QStringLiteral("会議室A"));
+        break;
+    case Edit::notes:
+        sheet.findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("議題を持参"));
+        break;
+    case Edit::blankTitle:
+        location->setText(QStringLiteral("会議室A"));
+        title->setText(QStringLiteral("  \t "));
+        break;
+    case Edit::trailingSpace:
+        title->setText(MetadataTraits::title() + u' ');
+        break;
+    case Edit::undone:
+        title->setText(QStringLiteral("別の名前"));
+        title->setText(MetadataTraits::title());
+        break;
+    }
+    tick(sheet, ticked);
+    QCOMPARE(canPress(sheet, MetadataTraits::actionButton()), enabled);
+}
+
+void tst_OperationSheetMetadata::savesTheWholeSeries()
+{
+    m_checks.open();
+    field(*m_checks.sheet, "seriesLocationField")->setText(QStringLiteral("会議室B"));
+    m_checks.act();
+    QCOMPARE(m_checks.f->completions, 1);
+    QVERIFY(!m_checks.sheet->isVisible());
+    QVERIFY(m_checks.f->rows().isEmpty());
+    const QJsonObject master = m_checks.f->store().event(m_checks.f->account, m_checks.f->series);
+    QCOMPARE(master.value(QStringLiteral("summary")).toString(), QStringLiteral("全体会議（新）"));
+    QCOMPARE(master.value(QStringLiteral("location")).toString(), QStringLiteral("会議室B"));
+}
+
+QTEST_MAIN(tst_OperationSheetMetadata)
+#include "tst_OperationSheetMetadata.moc"
