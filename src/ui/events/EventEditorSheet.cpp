@@ -14,7 +14,6 @@
 #include "ui/events/EventDateField.h"
 #include "ui/events/EventEditorChanges.h"
 #include "ui/events/EventEditorDates.h"
-#include "ui/events/EventEditorPopup.h"
 #include "ui/events/EventEditorSubmission.h"
 #include "ui/events/EventRecurrencePanel.h"
 #include "ui/events/EventRemindersPanel.h"
@@ -26,6 +25,7 @@
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
 #include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/EditorPopup.h"
 #include "ui/window/base/HexColor.h"
 #include "ui/window/base/RoundedPanel.h"
 
@@ -867,7 +867,7 @@ void EventEditorSheet::openDateField(const QString &title)
     m_state.datePickerSelection = title == EventEditorState::endFieldTitle ? 1 : 0;
     m_state.activeDateField = title;
     delete m_datePopup;
-    m_datePopup = new EventEditorPopup(this);
+    m_datePopup = new EditorPopup(this);
     m_datePopup->setObjectName(u"eventDatePopup"_s);
     auto *column = new QVBoxLayout(m_datePopup);
     column->setContentsMargins(1, 1, 1, 1);
@@ -895,7 +895,7 @@ void EventEditorSheet::openDateField(const QString &title)
     }
     m_datePopup->setProperty("calendarSlot", column->count());
     setDatePickerSelection(m_state.datePickerSelection);
-    connect(m_datePopup, &EventEditorPopup::closed, this, [this, title] {
+    connect(m_datePopup, &EditorPopup::closed, this, [this, title] {
         if (m_state.activeDateField == title)
             m_state.activeDateField.reset();
         scheduleUpdate();
@@ -953,7 +953,7 @@ void EventEditorSheet::openCalendarDestination()
     }
     m_state.showingCalendarChoices = true;
     delete m_calendarPopup;
-    m_calendarPopup = new EventEditorPopup(this);
+    m_calendarPopup = new EditorPopup(this);
     m_calendarPopup->setObjectName(u"eventCalendarChoices"_s);
     auto *outer = new QVBoxLayout(m_calendarPopup);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -976,7 +976,7 @@ void EventEditorSheet::openCalendarDestination()
     outer->addWidget(scroll);
     m_calendarPopup->setFixedSize(
         calendarChoicesWidth, std::min(calendarRowHeight * count + 16, calendarChoicesMaxHeight));
-    connect(m_calendarPopup, &EventEditorPopup::closed, this, [this] {
+    connect(m_calendarPopup, &EditorPopup::closed, this, [this] {
         m_state.showingCalendarChoices = false;
         scheduleUpdate();
     });
@@ -1037,15 +1037,15 @@ EventRecurrencePanel *EventEditorSheet::recurrencePanel() const
     return m_seriesPopup ? m_seriesPopup->findChild<EventRecurrencePanel *>() : nullptr;
 }
 
-EventEditorPopup *EventEditorSheet::newPopover(const QString &name, bool &flag)
+EditorPopup *EventEditorSheet::newPopover(const QString &name, bool &flag)
 {
     flag = true;
-    auto *popover = new EventEditorPopup(this);
+    auto *popover = new EditorPopup(this);
     popover->setObjectName(name);
     auto *column = new QVBoxLayout(popover);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    connect(popover, &EventEditorPopup::closed, this, [this, &flag] {
+    connect(popover, &EditorPopup::closed, this, [this, &flag] {
         flag = false;
         scheduleUpdate();
     });

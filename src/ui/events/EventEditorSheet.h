@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "ui/events/EventEditorPopup.h"
+#include "ui/window/base/EditorPopup.h"
 
 namespace EventEditorSubmission {
 struct Outcome;
@@ -115,15 +115,15 @@ public:
     void openMove();
 
     // The popovers and the question, while open.
-    EventEditorPopup *datePopup() const { return m_datePopup; }
+    EditorPopup *datePopup() const { return m_datePopup; }
     EventDateCalendar *datePicker() const;
-    EventEditorPopup *calendarChoices() const { return m_calendarPopup; }
-    EventEditorPopup *seriesSettings() const { return m_seriesPopup; }
+    EditorPopup *calendarChoices() const { return m_calendarPopup; }
+    EditorPopup *seriesSettings() const { return m_seriesPopup; }
     EventRecurrencePanel *recurrencePanel() const;
-    EventEditorPopup *colorPalette() const { return m_colorPopup; }
-    EventEditorPopup *remindersPopup() const { return m_remindersPopup; }
+    EditorPopup *colorPalette() const { return m_colorPopup; }
+    EditorPopup *remindersPopup() const { return m_remindersPopup; }
     EventRemindersPanel *remindersPanel() const;
-    EventEditorPopup *accessPopup() const { return m_accessPopup; }
+    EditorPopup *accessPopup() const { return m_accessPopup; }
     EventAccessPanel *accessPanel() const;
     DorvikPrimaryButton *primaryButton() const { return m_primary; }
     SeriesNotesField *notesField() const { return m_notes; }
@@ -152,7 +152,7 @@ private:
     void buildFooter(QVBoxLayout *layout);
     // A new popover bound to `flag`: the flag is set now and cleared when
     // the popover closes, however it closes.
-    EventEditorPopup *newPopover(const QString &name, bool &flag);
+    EditorPopup *newPopover(const QString &name, bool &flag);
     std::optional<QString> handOver(const EventEditorSubmission::Outcome &outcome);
     EventDateField *addDateField(const QString &title, bool labelled, QWidget *parent);
     QWidget *calendarChoiceRow(const CalendarRecord &calendar, QWidget *parent);
@@ -208,11 +208,11 @@ private:
     QLabel *m_validation = nullptr;
     QList<QLabel *> m_noticeOrder;
 
-    QPointer<EventEditorPopup> m_datePopup;
-    QPointer<EventEditorPopup> m_calendarPopup;
-    QPointer<EventEditorPopup> m_seriesPopup;
-    QPointer<EventEditorPopup> m_colorPopup;
-    QPointer<EventEditorPopup> m_remindersPopup;
-    QPointer<EventEditorPopup> m_accessPopup;
+    QPointer<EditorPopup> m_datePopup;
+    QPointer<EditorPopup> m_calendarPopup;
+    QPointer<EditorPopup> m_seriesPopup;
+    QPointer<EditorPopup> m_colorPopup;
+    QPointer<EditorPopup> m_remindersPopup;
+    QPointer<EditorPopup> m_accessPopup;
     QPointer<QMessageBox> m_discardBox;
 };

@@ -4,9 +4,9 @@
 #include "model/Weekday.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorDates.h"
-#include "ui/events/EventEditorPopup.h"
 #include "ui/events/EventEditorState.h"
 #include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/EditorPopup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -346,7 +346,7 @@ void EventRecurrencePanel::openUntilCalendar()
 {
     m_state.showingSeriesUntilCalendar = true;
     delete m_untilPopup;
-    m_untilPopup = new EventEditorPopup(this);
+    m_untilPopup = new EditorPopup(this);
     m_untilPopup->setObjectName(u"eventRecurrenceUntilCalendar"_s);
     auto *column = new QVBoxLayout(m_untilPopup);
     column->setContentsMargins(1, 1, 1, 1);
@@ -354,7 +354,7 @@ void EventRecurrencePanel::openUntilCalendar()
     column->addWidget(new EventDateCalendar(
         day, [this](const QDate &picked) { pickUntilDay(picked); }, day,
         QLocale::system().firstDayOfWeek(), m_untilPopup));
-    connect(m_untilPopup, &EventEditorPopup::closed, this, [this] {
+    connect(m_untilPopup, &EditorPopup::closed, this, [this] {
         m_state.showingSeriesUntilCalendar = false;
         changed();
     });

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class EventEditorPopup;
+class EditorPopup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,7 +41,7 @@ public:
     void pickUntilDay(const QDate &day);
 
     QScrollArea *scrollArea() const { return m_scroll; }
-    EventEditorPopup *untilCalendar() const { return m_untilPopup; }
+    EditorPopup *untilCalendar() const { return m_untilPopup; }
     // 1 = Sunday ... 7 = Saturday, in the form's zone.
     int startWeekday() const;
 
@@ -72,5 +72,5 @@ private:
     QLabel *m_untilDate = nullptr;
     QLabel *m_zoneCaption = nullptr;
     QCheckBox *m_acknowledged = nullptr;
-    QPointer<EventEditorPopup> m_untilPopup;
+    QPointer<EditorPopup> m_untilPopup;
 };

@@ -9,13 +9,13 @@
 #include "ui/events/EventDateCalendar.h"
 #include "ui/tasks/TaskAssignmentInfoView.h"
 #include "ui/tasks/TaskEditorFieldButton.h"
-#include "ui/tasks/TaskEditorPopup.h"
 #include "ui/window/base/DetailLinkButton.h"
 #include "ui/window/base/DetailLinkOpener.h"
 #include "ui/window/base/DisclosureGroup.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
 #include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/EditorPopup.h"
 #include "ui/window/base/RoundedPanel.h"
 
 #include <QCheckBox>
@@ -547,7 +547,7 @@ void TaskEditorSheet::chooseParent(const std::optional<QString> &parentID)
 void TaskEditorSheet::openDatePicker()
 {
     delete m_datePopup;
-    m_datePopup = new TaskEditorPopup(this);
+    m_datePopup = new EditorPopup(this);
     m_datePopup->setObjectName(u"taskEditorDatePopup"_s);
     m_datePopup->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(m_datePopup);
@@ -556,7 +556,7 @@ void TaskEditorSheet::openDatePicker()
     layout->addWidget(new EventDateCalendar(
         shown, [this](const QDate &day) { chooseDay(day); }, shown,
         QLocale::system().firstDayOfWeek(), m_datePopup));
-    connect(m_datePopup, &TaskEditorPopup::closed, this, &TaskEditorSheet::scheduleUpdate);
+    connect(m_datePopup, &EditorPopup::closed, this, &TaskEditorSheet::scheduleUpdate);
     m_datePopup->showUnder(*m_dateButton);
     updateControls();
 }
@@ -564,7 +564,7 @@ void TaskEditorSheet::openDatePicker()
 void TaskEditorSheet::openListChooser()
 {
     delete m_listPopup;
-    m_listPopup = new TaskEditorPopup(this);
+    m_listPopup = new EditorPopup(this);
     m_listPopup->setObjectName(u"taskEditorListPopup"_s);
     m_listPopup->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(m_listPopup);
@@ -592,7 +592,7 @@ void TaskEditorSheet::openParentChooser()
 {
     m_parentSearch.clear();
     delete m_parentPopup;
-    m_parentPopup = new TaskEditorPopup(this);
+    m_parentPopup = new EditorPopup(this);
     m_parentPopup->setObjectName(u"taskEditorParentPopup"_s);
     m_parentPopup->setAttribute(Qt::WA_DeleteOnClose);
     m_parentPopup->setFixedSize(parentPopupWidth, parentPopupHeight);

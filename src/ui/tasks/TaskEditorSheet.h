@@ -25,7 +25,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QVBoxLayout;
 class TaskEditorFieldButton;
-class TaskEditorPopup;
+class EditorPopup;
 class TaskListRecord;
 
 // The form that makes one new task or edits one task: title, day, list,
@@ -124,7 +124,7 @@ private:
     QWidget *m_notesSection = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     DorvikPrimaryButton *m_saveButton = nullptr;
-    QPointer<TaskEditorPopup> m_datePopup;
-    QPointer<TaskEditorPopup> m_listPopup;
-    QPointer<TaskEditorPopup> m_parentPopup;
+    QPointer<EditorPopup> m_datePopup;
+    QPointer<EditorPopup> m_listPopup;
+    QPointer<EditorPopup> m_parentPopup;
 };

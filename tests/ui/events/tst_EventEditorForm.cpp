@@ -1,11 +1,11 @@
 #include "EventEditorFixture.h"
 
 #include "model/PendingCalendarKind.h"
-#include "ui/events/EventEditorPopup.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventSeriesBanner.h"
 #include "ui/window/base/DetailLinkButton.h"
 #include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/EditorPopup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -227,7 +227,7 @@ void tst_EventEditorForm::calendarChoices()
 
     button->click();
     QVERIFY(sheet.state().showingCalendarChoices);
-    EventEditorPopup *popup = sheet.calendarChoices();
+    EditorPopup *popup = sheet.calendarChoices();
     QCOMPARE(popup->height(), height);
     QCOMPARE(popup->width(), EventEditorSheet::calendarChoicesWidth);
     const QList<QPushButton *> rows = popup->findChildren<QPushButton *>(u"eventCalendarChoice"_s);

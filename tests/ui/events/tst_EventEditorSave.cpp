@@ -2,11 +2,11 @@
 
 #include "model/PendingCalendarKind.h"
 #include "ui/events/EventAccessPanel.h"
-#include "ui/events/EventEditorPopup.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventEditorSubmission.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
 #include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/EditorPopup.h"
 
 #include <QApplication>
 #include <QLabel>

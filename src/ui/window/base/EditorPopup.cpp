@@ -1,4 +1,4 @@
-#include "ui/events/EventEditorPopup.h"
+#include "ui/window/base/EditorPopup.h"
 
 #include "ui/window/base/DorvikPalette.h"
 
@@ -12,12 +12,12 @@ constexpr int anchorGap = 4;
 
 } // namespace
 
-EventEditorPopup::EventEditorPopup(QWidget *owner) : QFrame(owner, Qt::Popup)
+EditorPopup::EditorPopup(QWidget *owner) : QFrame(owner, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void EventEditorPopup::showUnder(const QWidget &anchor)
+void EditorPopup::showUnder(const QWidget &anchor)
 {
     adjustSize();
     QPoint position = anchor.mapToGlobal(QPoint(0, anchor.height() + anchorGap));
@@ -33,7 +33,7 @@ void EventEditorPopup::showUnder(const QWidget &anchor)
     show();
 }
 
-void EventEditorPopup::keyPressEvent(QKeyEvent *event)
+void EditorPopup::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -42,13 +42,13 @@ void EventEditorPopup::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-void EventEditorPopup::hideEvent(QHideEvent *event)
+void EditorPopup::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
     Q_EMIT closed();
 }
 
-void EventEditorPopup::paintEvent(QPaintEvent *)
+void EditorPopup::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));

@@ -2,15 +2,15 @@
 
 #include <QFrame>
 
-// A popover of the event editor, opened under the control it belongs to
-// and kept on the screen. A click outside or Escape closes it, and closing,
-// however it happens, is reported once.
-class EventEditorPopup : public QFrame
+// A popover of an editor sheet (a date picker, a list of choices), opened
+// under the control it belongs to and kept on the screen. A click outside or
+// Escape closes it, and closing, however it happens, is reported once.
+class EditorPopup : public QFrame
 {
     Q_OBJECT
 
 public:
-    explicit EventEditorPopup(QWidget *owner);
+    explicit EditorPopup(QWidget *owner);
 
     // Opens under `anchor`, left edges level, or above it when there is no
     // room below.
