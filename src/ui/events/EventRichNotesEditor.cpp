@@ -129,13 +129,13 @@ QWidget *EventRichNotesEditor::makeToolbar()
         {u"underline", u"選択文字に下線を付ける", u"underlineButton", Style::underline},
         {u"link", u"選択文字のリンクを編集", u"linkButton", std::nullopt},
     };
-    for (const auto &spec : buttons) {
+    for (const auto &entry : buttons) {
         QToolButton *button =
-            makeSymbolButton(QString::fromUtf16(spec.symbol), QString::fromUtf16(spec.label));
-        button->setObjectName(QString::fromUtf16(spec.name));
-        if (spec.style)
+            makeSymbolButton(QString::fromUtf16(entry.symbol), QString::fromUtf16(entry.label));
+        button->setObjectName(QString::fromUtf16(entry.name));
+        if (entry.style)
             connect(button, &QToolButton::clicked, this,
-                    [this, style = *spec.style] { m_session->applyStyle(style); });
+                    [this, style = *entry.style] { m_session->applyStyle(style); });
         else
             connect(button, &QToolButton::clicked, this,
                     [this] { m_linkRow->setVisible(!m_linkRow->isVisibleTo(this)); });
