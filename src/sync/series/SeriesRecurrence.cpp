@@ -26,9 +26,15 @@ char32_t scalarAt(QStringView text, qsizetype &at)
 }
 
 // Whether `a` comes before `b` by Unicode scalar values, compared in place
-// rather than converting both texts at every comparison.
+// rather than converting both texts at every comparison. Where the first
+// differing code units are no surrogates, their order is the scalars' order;
+// only the rest needs the walk by scalars.
 bool isBeforeInScalarOrder(QStringView a, QStringView b)
 {
+    const auto [differsA, differsB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (differsA != a.end() && differsB != b.end() && !differsA->isSurrogate() &&
+        !differsB->isSurrogate())
+        return *differsA < *differsB;
     qsizetype atA = 0;
     qsizetype atB = 0;
     while (atA < a.size() && atB < b.size()) {
@@ -40,36 +46,46 @@ bool isBeforeInScalarOrder(QStringView a, QStringView b)
     return atA == a.size() && atB < b.size();
 }
 
-// A list item with its first three scalar values packed in order, each one
-// more than its value so that the end of the text sorts first. Most items of
-// a long list differ there, so most comparisons stay in the sorted array
-// instead of reaching into the text at random.
+// A list item with its first six scalar values packed in order, three to a
+// key, each one more than its value so that the end of the text sorts first.
+// Most items of a long list differ there, so most comparisons stay in the
+// sorted array instead of reaching into the text at random.
 struct ListItem
 {
     quint64 head = 0;
+    quint64 next = 0;
     QStringView text;
 };
 
-quint64 headOf(QStringView text)
+// The next three scalar values of `text` from `at`, packed; `at` moves past them.
+quint64 packedScalars(QStringView text, qsizetype &at)
 {
-    quint64 head = 0;
-    qsizetype at = 0;
+    quint64 packed = 0;
     for (int scalar = 0; scalar < 3; ++scalar)
-        head = head << 21 | (at < text.size() ? quint64(scalarAt(text, at)) + 1 : 0);
-    return head;
+        packed = packed << 21 | (at < text.size() ? quint64(scalarAt(text, at)) + 1 : 0);
+    return packed;
+}
+
+ListItem listItem(QStringView text)
+{
+    qsizetype at = 0;
+    const quint64 head = packedScalars(text, at);
+    return ListItem{head, packedScalars(text, at), text};
 }
 
 bool isBeforeInListOrder(const ListItem &a, const ListItem &b)
 {
     if (a.head != b.head)
         return a.head < b.head;
+    if (a.next != b.next)
+        return a.next < b.next;
     return isBeforeInScalarOrder(a.text, b.text);
 }
 
-// The value of a "BY…" key with its comma-separated items sorted; empty items
-// dropped. The items stay views into the value: a rule from Google may carry
-// a hundred thousand of them.
-QString sortedListValue(QStringView value)
+// "key=value" for a "BY…" key, with the value's comma-separated items sorted
+// and empty items dropped. The items stay views into the value, and the part
+// is written once: a rule from Google may carry a hundred thousand of them.
+QString sortedListPart(const QString &key, QStringView value)
 {
     // One list of the right size: each step of growing it would be a fresh
     // copy of the list, and a long rule makes it megabytes.
@@ -80,19 +96,18 @@ QString sortedListValue(QStringView value)
         if (end < 0)
             end = value.size();
         if (end > start)
-            items.append(
-                ListItem{headOf(value.mid(start, end - start)), value.mid(start, end - start)});
+            items.append(listItem(value.mid(start, end - start)));
         start = end + 1;
     }
     std::sort(items.begin(), items.end(), isBeforeInListOrder);
-    QString joined;
-    joined.reserve(value.size());
-    for (const ListItem &item : items) {
-        if (!joined.isEmpty())
-            joined += u',';
-        joined += item.text;
+    QString part = key + u'=';
+    part.reserve(part.size() + value.size());
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (index > 0)
+            part += u',';
+        part += items[index].text;
     }
-    return joined;
+    return part;
 }
 
 } // namespace
@@ -126,7 +141,7 @@ std::optional<QStringList> SeriesRecurrence::normalizedRecurrence(const QStringL
             return std::nullopt;
         keys.insert(key);
         if (SeriesChecks::hasPrefixInSubstring(u"BY"_s, key))
-            parts.append(key + u'=' + sortedListValue(keyValue[1]));
+            parts.append(sortedListPart(key, keyValue[1]));
         else
             parts.append(key + u'=' + keyValue[1]);
     }

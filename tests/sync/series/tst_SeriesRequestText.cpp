@@ -165,6 +165,12 @@ void tst_SeriesRequestText::recurrenceText_data()
         {u"RRULE:FREQ=WEEKLY;BYDAY=\U0001F600,\xD800,\uFF5E,MO"_s},
         {u"BYDAY=MO,\uFF5E,\xD800,\U0001F600"_s, u"FREQ=WEEKLY"_s},
         u"RRULE:FREQ=WEEKLY;BYDAY=\U0001F600,\xD800,\uFF5E,MO"_s + until);
+    // The same beyond the sixth scalar value, where the texts themselves are compared.
+    row("long BY values sorted by scalar value",
+        {u"RRULE:FREQ=WEEKLY;BYDAY=ABCDEF\U0001F600,ABCDEF\xD800,ABCDEF\uFF5E,ABCDEFG,ABCDEF"_s},
+        {u"BYDAY=ABCDEF,ABCDEFG,ABCDEF\uFF5E,ABCDEF\xD800,ABCDEF\U0001F600"_s, u"FREQ=WEEKLY"_s},
+        u"RRULE:FREQ=WEEKLY;BYDAY=ABCDEF\U0001F600,ABCDEF\xD800,ABCDEF\uFF5E,ABCDEFG,ABCDEF"_s +
+            until);
     row("doubled semicolon", {u"RRULE:FREQ=WEEKLY;;BYDAY=FR"_s}, {}, u"unsupported"_s);
     row("trailing semicolon", {u"RRULE:FREQ=DAILY;"_s}, {}, u"unsupported"_s);
     row("lower-case prefix", {u"rrule:FREQ=DAILY"_s}, {}, u"unsupported"_s);
