@@ -685,6 +685,8 @@ bool TaskMutationController::isSettledCompleted(const TaskRecord &task) const
 QList<std::shared_ptr<TaskRecord>> TaskMutationController::tasksIncludingCompletionFeedback(
     const QList<std::shared_ptr<TaskRecord>> &tasks) const
 {
+    if (m_completionFeedbackTasks.isEmpty())
+        return tasks;
     QSet<qint64> listed;
     for (const auto &task : tasks)
         listed.insert(task->persistentID());

@@ -130,6 +130,13 @@ QSize MonthCalendarGrid::minimumSizeHint() const
 
 void MonthCalendarGrid::relayout()
 {
+    // In the week view the grid is a hidden page: laying out a month there
+    // for every change of data, colours or palette would cost each of them.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        m_layoutIsStale = true;
+        return;
+    }
+    m_layoutIsStale = false;
     MonthGridLayout::Inputs inputs;
     inputs.size = size();
     inputs.data = m_data;
@@ -249,6 +256,13 @@ bool MonthCalendarGrid::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::KeyPress)
         m_dragState.clear();
     return true;
+}
+
+void MonthCalendarGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_layoutIsStale)
+        relayout();
 }
 
 void MonthCalendarGrid::hideEvent(QHideEvent *event)

@@ -64,6 +64,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -95,6 +96,7 @@ private:
     MonthGridLayout::Hit m_press;
     QPoint m_pressPosition;
     bool m_hasPress = false;
+    bool m_layoutIsStale = false;
     bool m_ownsCursor = false;
     MonthDragState m_dragState;
     std::optional<MonthDragSource> m_dragSource;

@@ -353,6 +353,16 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
     rederive();
 }
 
+void WeekCalendarView::setThemeAccent(const DorvikThemeAccent &accent)
+{
+    if (accent == m_inputs.themeAccent)
+        return;
+    m_inputs.themeAccent = accent;
+    showGridActions();
+    updateHeader();
+    showDayPanel();
+}
+
 void WeekCalendarView::rederive()
 {
     CalendarVisibleItems::TaskFilter filter;

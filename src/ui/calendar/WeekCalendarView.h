@@ -62,6 +62,8 @@ public:
     // Called by the window on every refresh; reloads only when the loaded
     // events depend on something that changed.
     void setInputs(const WeekCalendarInputs &inputs);
+    // Only the accent of the inputs: the events and their layout stay.
+    void setThemeAccent(const DorvikThemeAccent &accent);
     const WeekCalendarInputs &inputs() const { return m_inputs; }
 
     // --- Where the screen stands -------------------------------------------------

@@ -289,12 +289,26 @@ void ContentView::connectSignals()
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key == SettingsKeys::appearance)
             applyColorScheme();
-        refresh();
+        // A colour dragged in the picker changes the accent many times a
+        // second; nothing but the accent depends on it.
+        if (DorvikThemeAccent::isSettingsKey(key))
+            applyThemeAccent();
+        else
+            refresh();
     });
     connect(m_sidebar, &CompactSidebar::panelToggleRequested, this,
             [this] { setShowingVisibilityPanel(!m_showingVisibilityPanel); });
     connect(m_sidebar, &CompactSidebar::sectionRequested, this, &ContentView::setSelectedSection);
     connect(m_sidebar, &CompactSidebar::settingsRequested, this, &ContentView::settingsRequested);
+}
+
+void ContentView::applyThemeAccent()
+{
+    const DorvikThemeAccent accent = themeAccent();
+    m_sidebar->setThemeAccent(accent);
+    if (m_weekCalendar)
+        m_weekCalendar->setThemeAccent(accent);
+    m_taskBoardScreen->update(isSignedIn() && m_selectedSection == AppSection::tasks);
 }
 
 void ContentView::applyColorScheme()
@@ -354,6 +368,7 @@ QSet<QString> ContentView::visibleCalendarIDs() const
 QList<std::shared_ptr<TaskRecord>> ContentView::liveTasks() const
 {
     QList<std::shared_ptr<TaskRecord>> live;
+    live.reserve(m_openTasks.size());
     for (const auto &task : m_taskMutations.tasksIncludingCompletionFeedback(m_openTasks)) {
         if (!task->localDeletedAt())
             live.append(task);
@@ -364,6 +379,8 @@ QList<std::shared_ptr<TaskRecord>> ContentView::liveTasks() const
 QSet<QString> ContentView::hiddenTaskIDsInForce() const
 {
     QSet<QString> hidden = m_locallyHiddenTaskIDs;
+    if (hidden.isEmpty())
+        return hidden;
     for (const auto &task : liveTasks())
         hidden.remove(task->remoteID());
     return hidden;

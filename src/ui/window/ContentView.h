@@ -277,6 +277,7 @@ private:
     void refresh();
     void placeOverlays();
     void applyColorScheme();
+    void applyThemeAccent();
     void buildActions();
     void registerUndo(const QString &actionName, std::shared_ptr<const Record> record,
                       std::function<void()> action);

@@ -41,6 +41,13 @@ std::optional<DorvikThemeAccentMode> DorvikThemeAccent::modeFromText(const QStri
     return std::nullopt;
 }
 
+bool DorvikThemeAccent::isSettingsKey(const QString &key)
+{
+    return key == SettingsKeys::themeAccentMode || key == SettingsKeys::usesStandardThemeAccent ||
+           key == SettingsKeys::themeAccentHex || key == SettingsKeys::themeGradientStartHex ||
+           key == SettingsKeys::themeGradientEndHex;
+}
+
 DorvikThemeAccent DorvikThemeAccent::fromSettings(const Settings &settings)
 {
     const bool usesStandard =

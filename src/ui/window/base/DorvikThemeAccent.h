@@ -21,6 +21,8 @@ struct DorvikThemeAccent
     static const DorvikThemeAccent &standard();
     // Resolves the five theme settings; unusable colour text gives purple.
     static DorvikThemeAccent fromSettings(const Settings &settings);
+    // Whether `key` is one of the settings fromSettings reads.
+    static bool isSettingsKey(const QString &key);
     // Exact, case-sensitive: "standard", "single", "gradient".
     static std::optional<DorvikThemeAccentMode> modeFromText(const QString &text);
 
