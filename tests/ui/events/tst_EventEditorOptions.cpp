@@ -21,7 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void applyWhileTheSourceShows_data();
     void applyWhileTheSourceShows();
     void richEditingWaitsForTheDetails();
+    void longNotesShowFromTheirStart();
 
     void paletteOrder_data();
     void paletteOrder();
@@ -264,6 +267,22 @@ void tst_EventEditorOptions::richEditingWaitsForTheDetails()
     QVERIFY(!waiting.findChild<QToolButton *>(u"richNotesEditButton"_s)->isEnabled());
     EventEditorSheet created(creating(), services());
     QVERIFY(created.findChild<QToolButton *>(u"richNotesEditButton"_s)->isEnabled());
+}
+
+void tst_EventEditorOptions::longNotesShowFromTheirStart()
+{
+    QString notes = u"<p><b>確認すること</b></p>"_s;
+    for (int line = 0; line < 20; ++line)
+        notes += u"<p>長い日本語のメモが続きます。資料を読み、質問をまとめてください。</p>"_s;
+    EventEditorSheet sheet(editing(addEvent(notes)), services());
+    sheet.show();
+    sheet.refresh();
+    QCoreApplication::processEvents();
+    auto *preview = sheet.findChild<QTextBrowser *>(u"notesPreview"_s);
+    QVERIFY(sheet.notesField()->showsPreview());
+    QVERIFY(preview->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(preview->verticalScrollBar()->value(), 0);
+    QCOMPARE(preview->textCursor().position(), 0);
 }
 
 // --- Colour --------------------------------------------------------------------------
