@@ -1,7 +1,9 @@
 // Measures the event editor over a busy account (50,000 events in 3
-// calendars over two years, 200 pending calendar rows, and one occurrence of
-// a recurring series with 2 KB of notes) in the real main window, offscreen.
-// Prints "name: value unit" lines; the figures are medians of 20.
+// calendars over two years, 200 pending calendar rows, one occurrence of a
+// recurring series with 2 KB of notes and one single event) in the real main
+// window, offscreen: opening, typing a time, saving and closing, and typing
+// into the notes editors. Prints "name: value unit" lines; the figures are
+// medians of 20, the save's of 10.
 
 #include "BenchSupport.h"
 #include "BusyCalendar.h"
@@ -12,11 +14,17 @@
 #include "model/PendingCalendarMutation.h"
 #include "platform/SettingsKeys.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/events/EventNotesEditingSession.h"
+#include "ui/events/EventRichNotesEditor.h"
+#include "ui/events/EventRichNotesInput.h"
 #include "ui/events/EventTimeInput.h"
+#include "ui/events/SeriesNotesField.h"
 #include "ui/window/EventEditorPresenter.h"
+#include "ui/window/base/DorvikPrimaryButton.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <cstdlib>
@@ -25,6 +33,7 @@
 namespace {
 
 constexpr int runs = 20;
+constexpr int saveRuns = 10;
 constexpr int pendingRows = 200;
 
 void check(bool condition, const char *what)
@@ -79,10 +88,41 @@ std::shared_ptr<CalendarEventRecord> addOccurrence(ModelContext &context)
     return event;
 }
 
+std::shared_ptr<CalendarEventRecord> addSingle(ModelContext &context)
+{
+    const QString calendar = BusyCalendar::calendars.first();
+    const QDateTime start(QDate(2025, 6, 5), QTime(14, 0));
+    auto event = std::make_shared<CalendarEventRecord>(
+        calendar + QStringLiteral("|single"), calendar, QStringLiteral("single"),
+        QStringLiteral("打ち合わせ"), start, start.addSecs(3600), std::nullopt, std::nullopt, false,
+        false, std::nullopt, std::nullopt, std::nullopt);
+    event->setRecurrenceSynced(true);
+    event->setDetailsSynced(true);
+    event->setOptionsSynced(true);
+    event->setNotes(QStringLiteral("<b>議題</b><br>") + QString(2000, u'メ'));
+    context.insert(event);
+    context.save();
+    return event;
+}
+
+// About 20 KB of styled notes: paragraphs with bold, italic, underline and links.
+QString styledNotes()
+{
+    const QString paragraph =
+        QStringLiteral("<p><b>議題</b>: 来期の<i>計画</i>と<u>予算</u>の確認。資料は "
+                       "<a href=\"https://docs.example.com/plan\">こちら</a>。"
+                       "担当者は各自の進捗を共有し、課題と次の一手をまとめてください。</p>");
+    QString notes;
+    while (notes.size() < 20 * 1024)
+        notes += paragraph;
+    return notes;
+}
+
 struct BenchWindow
 {
     WindowFixture fixture;
     std::shared_ptr<CalendarEventRecord> occurrence;
+    std::shared_ptr<CalendarEventRecord> single;
 
     BenchWindow()
     {
@@ -92,11 +132,15 @@ struct BenchWindow
         BusyCalendar::fill(*fixture.context);
         addPendingRows(*fixture.context);
         occurrence = addOccurrence(*fixture.context);
+        single = addSingle(*fixture.context);
         fixture.restore(WindowFixture::accountA);
         check(fixture.waitForState(GoogleSignInService::State::Case::signedIn), "no sign-in");
         fixture.show();
         QCoreApplication::processEvents();
         fixture.calendarMutations->stop();
+        // The saves' writes stay unanswered: the figure is the editor's and the cache's.
+        fixture.fake->injectFault(QStringLiteral("calendar.events.patch"), FakeFault::hold(), 1,
+                                  1000);
     }
 };
 
@@ -146,6 +190,69 @@ double timeKeystroke(ContentView &view, const std::shared_ptr<CalendarEventRecor
     return median(times);
 }
 
+// From Return on the primary button to the editor closed and the edit in the
+// cache file; each run retitles the event, so that every save has a change.
+double saveClose(ContentView &view, ModelContext &context,
+                 const std::shared_ptr<CalendarEventRecord> &event)
+{
+    QList<double> times;
+    for (int run = 0; run < saveRuns; ++run) {
+        view.openEventEditor(event);
+        EventEditorSheet *sheet = view.eventEditor().sheet();
+        check(sheet && sheet->isVisible(), "no editor");
+        const QString title = QStringLiteral("打ち合わせ %1").arg(run);
+        sheet->setTitle(title);
+        sheet->refresh();
+        sheet->primaryButton()->setFocus();
+        times.append(millisecondsOf([&] {
+            QTest::keyClick(sheet->primaryButton(), Qt::Key_Return);
+            check(!sheet->isVisible(), "the editor stayed open");
+        }));
+        check(!context.hasChanges() && event->title() == title, "the edit was not stored");
+        QCoreApplication::processEvents();
+    }
+    return median(times);
+}
+
+// The median of 20 keys typed into `target`, each until its repaint is done.
+double keystrokeMilliseconds(QWidget &window, QWidget &target)
+{
+    QList<double> keys;
+    for (int i = 0; i < runs; ++i) {
+        keys.append(millisecondsOf([&] {
+            QTest::keyClick(&target, Qt::Key_A);
+            window.repaint();
+        }));
+    }
+    return median(keys);
+}
+
+// The rich notes editor on 20 KB of styled notes.
+double richNotesKeystroke()
+{
+    auto session = std::make_shared<EventNotesEditingSession>(styledNotes());
+    EventRichNotesEditor editor(session, {}, {});
+    editor.show();
+    auto *input = editor.findChild<EventRichNotesInput *>();
+    input->moveCursor(QTextCursor::End);
+    return keystrokeMilliseconds(editor, *input);
+}
+
+// The plain notes field, which tests for tags on every key, holding 200 KB
+// of anchor openers that no ">" closes.
+double notesFieldKeystroke()
+{
+    SeriesNotesField field(EventEditorSheet::notesHeight, QStringLiteral("予定のメモ"));
+    field.resize(EventEditorSheet::sheetWidth - 2 * EventEditorSheet::padding - 20, 120);
+    field.setNotes(QStringLiteral("<a ").repeated(200 * 1024 / 3));
+    field.show();
+    auto *source = field.findChild<QPlainTextEdit *>(QStringLiteral("notesSource"));
+    source->moveCursor(QTextCursor::End);
+    const double milliseconds = keystrokeMilliseconds(field, *source);
+    check(field.notes().endsWith(QString(runs, u'a')), "typing did not reach the notes");
+    return milliseconds;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -160,5 +267,8 @@ int main(int argc, char *argv[])
     ContentView &view = *bench.fixture.view;
     print("editor_open_ms", editorOpen(view, bench.occurrence), "ms");
     print("time_keystroke_ms", timeKeystroke(view, bench.occurrence), "ms");
+    print("save_close_ms", saveClose(view, *bench.fixture.context, bench.single), "ms");
+    print("notes_keystroke_ms", richNotesKeystroke(), "ms");
+    print("notes_field_keystroke_ms", notesFieldKeystroke(), "ms");
     return 0;
 }

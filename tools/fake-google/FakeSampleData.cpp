@@ -120,6 +120,11 @@ void FakeSampleData::addCalendars()
     calendar.insertEvent(familyCalendar, {{u"summary"_s, u"家族で夕食"_s},
                                           {u"start"_s, at(dateTime(2, 18, 30))},
                                           {u"end"_s, at(dateTime(2, 20, 30))}});
+    // Organised by the family calendar's owner: its visibility is shown, not edited.
+    calendar.insertEvent(familyCalendar, {{u"summary"_s, u"町内会の集まり"_s},
+                                          {u"location"_s, u"公民館 2階"_s},
+                                          {u"start"_s, at(dateTime(3, 10))},
+                                          {u"end"_s, at(dateTime(3, 11, 30))}});
 }
 
 void FakeSampleData::addPrimaryEvents()
@@ -169,6 +174,7 @@ void FakeSampleData::addPrimaryEvents()
                                  {u"fileUrl"_s, u"http://example.com/notes"_s}}}},
          {u"start"_s, at(dateTime(1, 13))},
          {u"end"_s, at(dateTime(1, 14))}});
+    addEditorEvents();
     calendar.insertEvent(m_email, {{u"summary"_s, u"有給休暇"_s},
                                    {u"start"_s, day(m_today.addDays(4))},
                                    {u"end"_s, day(m_today.addDays(5))}});
@@ -189,6 +195,43 @@ void FakeSampleData::addPrimaryEvents()
                           {u"start"_s, at(start + u"T09:00:00"_s, u"America/New_York"_s)},
                           {u"end"_s, at(start + u"T09:30:00"_s, u"America/New_York"_s)},
                           {u"recurrence"_s, QJsonArray{u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=6"_s}}});
+}
+
+// What the event editor offers: styled notes with reminders of their own,
+// a private event, and one with a guest, whose visibility stays read-only.
+void FakeSampleData::addEditorEvents()
+{
+    FakeCalendarStore &calendar = m_fake.calendar(m_email);
+    const auto reminder = [](const QString &method, int minutes) {
+        return QJsonObject{{u"method"_s, method}, {u"minutes"_s, minutes}};
+    };
+    calendar.insertEvent(
+        m_email,
+        {{u"summary"_s, u"企画書レビュー"_s},
+         {u"description"_s,
+          u"<p><b>確認すること</b></p><ul><li>目次と<b>結論</b></li><li>数字の出典</li>"
+          "<li>次回の日程</li></ul><p>最新版: <a href=\"https://example.com/review\">"
+          "企画書（第3版）</a></p>"_s},
+         {u"reminders"_s, QJsonObject{{u"useDefault"_s, false},
+                                      {u"overrides"_s, QJsonArray{reminder(u"popup"_s, 10),
+                                                                  reminder(u"email"_s, 60)}}}},
+         {u"start"_s, at(dateTime(2, 10))},
+         {u"end"_s, at(dateTime(2, 11))}});
+    calendar.insertEvent(m_email, {{u"summary"_s, u"通院"_s},
+                                   {u"visibility"_s, u"private"_s},
+                                   {u"start"_s, at(dateTime(3, 15))},
+                                   {u"end"_s, at(dateTime(3, 16))}});
+    calendar.insertEvent(
+        m_email, {{u"summary"_s, u"取引先との打ち合わせ"_s},
+                  {u"location"_s, u"株式会社サンプル 本社"_s},
+                  {u"attendees"_s, QJsonArray{QJsonObject{{u"email"_s, m_email},
+                                                          {u"self"_s, true},
+                                                          {u"responseStatus"_s, u"accepted"_s}},
+                                              QJsonObject{{u"email"_s, u"yamamoto@example.com"_s},
+                                                          {u"displayName"_s, u"山本 健太"_s},
+                                                          {u"responseStatus"_s, u"accepted"_s}}}},
+                  {u"start"_s, at(dateTime(3, 13))},
+                  {u"end"_s, at(dateTime(3, 14))}});
 }
 
 // Next week is crowded, so that the week grid shows events side by side in

@@ -25,6 +25,7 @@ private:
     void addTaskLists();
     void addCalendars();
     void addPrimaryEvents();
+    void addEditorEvents();
     void addCrowdedWeek();
     void addHolidays();
     QString dueText(int daysFromToday) const;

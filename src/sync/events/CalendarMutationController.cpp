@@ -483,6 +483,35 @@ bool CalendarMutationController::restoreInstance(const std::shared_ptr<CalendarE
     return true;
 }
 
+bool CalendarMutationController::withdrawUnsentCreate(
+    const std::shared_ptr<CalendarEventRecord> &record, ModelContext &context)
+{
+    QList<std::shared_ptr<PendingCalendarMutation>> rows;
+    std::optional<QUuid> unsentCreate;
+    try {
+        for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+            if (row->eventRemoteKey() != record->remoteKey())
+                continue;
+            if (!isQueuedWrite(*row, *record))
+                return false;
+            if (row->kind() == Kind::create && m_unsentCreates.contains(row->id()))
+                unsentCreate = row->id();
+            rows.append(row);
+        }
+        if (!unsentCreate)
+            return false;
+        context.saveOrUndo([&] {
+            for (const auto &row : rows)
+                context.remove(row);
+            context.remove(record);
+        });
+    } catch (const StoreError &) {
+        return false;
+    }
+    m_unsentCreates.remove(*unsentCreate);
+    return true;
+}
+
 bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventRecord> &record,
                                             ModelContext &context)
 {

@@ -98,6 +98,14 @@ public:
     // True when a restore row of the event exists afterwards.
     bool restoreInstance(const std::shared_ptr<CalendarEventRecord> &record,
                          GoogleSignInService &signIn, ModelContext &context);
+    // Takes back a new event whose create this run queued and has not yet
+    // handed to the sender: the event and its rows leave the cache, and
+    // Google never hears of it. False, with nothing changed, when the create
+    // may be on its way or on Google (being sent, sent without an answer,
+    // queued by an earlier run), when another row of the event waits, or
+    // when the cache cannot store the withdrawal.
+    bool withdrawUnsentCreate(const std::shared_ptr<CalendarEventRecord> &record,
+                              ModelContext &context);
     // Takes back a delete that has not been sent; false when there is none.
     bool undoDelete(const std::shared_ptr<CalendarEventRecord> &record, ModelContext &context);
     // Whether the event's delete is being sent or was sent without a known

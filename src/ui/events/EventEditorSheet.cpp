@@ -178,6 +178,8 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     buildMessages(layout);
     buildMoveRow(layout);
     m_validation = addNotice(QString(), u"eventEditorValidation"_s, layout);
+    // Notices are secondary text; this line alone says what went wrong.
+    m_validation->setForegroundRole(QPalette::WindowText);
     QPalette red = m_validation->palette();
     red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
     m_validation->setPalette(red);

@@ -29,6 +29,9 @@ void EventNotesReadOnlyView::setNotes(const EventNotesDocument &notes)
         return;
     m_notes = notes;
     m_notes.writeTo(*document(), palette());
+    // The view's cursor moved along with the writing to the end of the
+    // notes; new notes are read from their start.
+    moveCursor(QTextCursor::Start);
 }
 
 void EventNotesReadOnlyView::setLinkOpener(LinkOpener opener)

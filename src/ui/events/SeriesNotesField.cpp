@@ -65,7 +65,12 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     m_source->setObjectName(u"notesSource"_s);
     m_source->setAccessibleName(label);
     m_source->setFrameShape(QFrame::NoFrame);
-    m_source->setFont(DorvikTheme::font(TextStyle::body));
+    // The field holds typed text or raw markup: shaping adds no legibility to
+    // either script the notes use, and without it a key in one very long
+    // line no longer runs the whole line through the shaper again.
+    QFont sourceFont = DorvikTheme::font(TextStyle::body);
+    sourceFont.setStyleStrategy(QFont::PreferNoShaping);
+    m_source->setFont(sourceFont);
     m_source->viewport()->setAutoFillBackground(false);
     m_source->document()->setDocumentMargin(0);
     DorvikTaskScroller::configure(*m_source);

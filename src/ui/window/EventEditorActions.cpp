@@ -174,9 +174,13 @@ std::optional<QString> EventEditorActions::colorHexFor(const EventEditorSaveValu
 
 void EventEditorActions::undoEventCreation(const std::shared_ptr<CalendarEventRecord> &event)
 {
-    m_s.calendarMutations.deleteEvent(event, m_s.signIn, m_s.context);
-    if (!event->localDeletedAt())
-        return; // refused; the controller said why
+    // A create still waiting to go is taken back whole; one that may have
+    // reached Google is followed by a delete.
+    if (!m_s.calendarMutations.withdrawUnsentCreate(event, m_s.context)) {
+        m_s.calendarMutations.deleteEvent(event, m_s.signIn, m_s.context);
+        if (!event->localDeletedAt())
+            return; // refused; the controller said why
+    }
     QSet<QString> hidden = m_s.window.locallyHiddenEventKeys();
     hidden.insert(event->remoteKey());
     m_s.window.setLocallyHiddenEventKeys(hidden);

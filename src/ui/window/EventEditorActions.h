@@ -53,7 +53,8 @@ public:
     // Creates a recurring series; it cannot be undone, so no step is kept.
     std::optional<QString> createEventSeries(const EventEditorSaveValues &values,
                                              const CalendarSeriesDraft &draft);
-    // Deletes an event made here, and hides it at once when the delete is queued.
+    // Takes back an event made here: withdrawn when its create has not been
+    // sent, else deleted; either way hidden at once.
     void undoEventCreation(const std::shared_ptr<CalendarEventRecord> &event);
 
 private:

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void undoLeavesAnotherRowsBackoff();
     void undoWhileTheDeleteIsSentChangesNothing();
     void failedCreateSaveSendsNothing();
+    void onlyAnUnsentCreateIsWithdrawn_data();
+    void onlyAnUnsentCreateIsWithdrawn();
     void createFoundCancelledMarksTheRecordDeleted();
     void unsyncedRecurrenceIsReadBeforeSending();
     void deleteOfAnEventGoogleNoLongerHasSendsNothing();
@@ -872,6 +874,64 @@ void tst_CalendarMutationQueue::failedCreateSaveSendsNothing()
     const QList<QJsonObject> live = f->liveEvents();
     QCOMPARE(live.size(), 1);
     QCOMPARE(live.first().value(u"summary"_s).toString(), u"届く"_s);
+}
+
+void tst_CalendarMutationQueue::onlyAnUnsentCreateIsWithdrawn_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("withdrawn");
+    QTest::newRow("queued, not yet sent") << u"unsent"_s << true;
+    QTest::newRow("stopped before sending") << u"stopped"_s << true;
+    QTest::newRow("being sent") << u"held"_s << false;
+    QTest::newRow("sent, answer lost") << u"lost"_s << false;
+    QTest::newRow("queued by an earlier run") << u"earlier run"_s << false;
+    QTest::newRow("another row of the event waits") << u"other row"_s << false;
+    QTest::newRow("the cache cannot store it") << u"save fails"_s << false;
+}
+
+// A create still in this run's hands has not left the machine: taking it
+// back sends nothing. Any other may be on Google and stays for its delete.
+void tst_CalendarMutationQueue::onlyAnUnsentCreateIsWithdrawn()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, withdrawn);
+    if (situation == u"held")
+        f->fake->injectFault(insertRoute, FakeFault::hold());
+    if (situation == u"lost")
+        f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    const auto local = create(u"取り消す予定"_s);
+    if (situation == u"held")
+        QVERIFY(waitForHeld());
+    if (situation == u"lost")
+        QVERIFY(f->waitUntilIdle());
+    if (situation == u"stopped")
+        f->controller->stop();
+    if (situation == u"earlier run") {
+        f->controller->stop();
+        f->controller =
+            std::make_unique<CalendarMutationController>(*f->settings, *f->clock, f->root());
+    }
+    if (situation == u"other row")
+        f->addRow(PendingCalendarKind::accessReview, *local);
+    if (situation == u"save fails")
+        f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    const int rowsBefore = f->queue().size();
+
+    QCOMPARE(f->controller->withdrawUnsentCreate(local, *f->context), withdrawn);
+
+    if (withdrawn) {
+        QVERIFY(!f->context->fetchByKey<CalendarEventRecord>(local->remoteKey()));
+        QVERIFY(f->queue().isEmpty());
+        f->startProcessing();
+        QVERIFY(f->advance(std::chrono::minutes(5)));
+        QCOMPARE(f->writes(), 0);
+        QCOMPARE(f->count(getRoute), 0);
+        QVERIFY(f->liveEvents().isEmpty());
+    } else {
+        QCOMPARE(f->context->fetchByKey<CalendarEventRecord>(local->remoteKey()), local);
+        QCOMPARE(f->queue().size(), rowsBefore);
+    }
+    f->fake->releaseHeld();
 }
 
 // Google keeps a deleted event's ID: a create that finds its own event

@@ -4,6 +4,7 @@
 #include "ui/events/EventAccessPanel.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventEditorSubmission.h"
+#include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
 #include "ui/window/base/DorvikTheme.h"
 #include "ui/window/base/EditorPopup.h"
@@ -60,6 +61,7 @@ class tst_EventEditorSave : public QObject
 private Q_SLOTS:
     void initTestCase() { DorvikTheme::installApplicationLook(); }
     void init() { EventEditorFixture::setSystemZone("Asia/Tokyo"); }
+    void cleanup() { DorvikTheme::applyColorScheme(std::nullopt); }
     void canSave_data();
     void canSave();
     void submitChecks_data();
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void refusalKeepsTheFormOpen();
     void returnInNotesAddsALine();
     void allDayWithoutMidnightSaves();
+    void messageLineColours_data();
+    void messageLineColours();
 
 private:
     EventEditorState newEvent(Presenter &presenter, bool series = false) const
@@ -421,6 +425,40 @@ void tst_EventEditorSave::allDayWithoutMidnightSaves()
     QCOMPARE(edited.start, QDateTime(QDate(2024, 9, 8), QTime(1, 0), santiago));
     QCOMPARE(edited.end, QDateTime(QDate(2024, 9, 9), QTime(0, 0), santiago));
     QVERIFY(edited.isAllDay);
+}
+
+void tst_EventEditorSave::messageLineColours_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A notice is secondary text in either scheme; only a refusal is red.
+void tst_EventEditorSave::messageLineColours()
+{
+    QFETCH(bool, dark);
+    DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                       : DorvikTheme::ColorScheme::light);
+    const auto shownColour = [](const QLabel &label) {
+        return label.palette().color(label.foregroundRole());
+    };
+    const auto event = addEvent();
+    event->setOptionsSynced(false);
+    EventEditorSheet syncing(EventEditorFixture::editing(event, {m_calendar}), services());
+    syncing.show();
+    const auto *notice = syncing.findChild<QLabel *>(u"eventEditorOptionsSyncing"_s);
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(shownColour(*notice), QApplication::palette().color(QPalette::PlaceholderText));
+
+    Presenter presenter;
+    presenter.refusal = u"選択したカレンダーへの書き込み権限がありません。"_s;
+    EventEditorSheet refused(newEvent(presenter), services());
+    refused.show();
+    refused.submit();
+    const auto *line = refused.findChild<QLabel *>(u"eventEditorValidation"_s);
+    QVERIFY(line->isVisible());
+    QCOMPARE(shownColour(*line), DorvikPalette::errorRed());
 }
 
 QTEST_MAIN(tst_EventEditorSave)

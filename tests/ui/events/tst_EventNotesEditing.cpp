@@ -94,6 +94,7 @@ private Q_SLOTS:
     void hostileNotesLoadNothingAndOpenNothing_data();
     void hostileNotesLoadNothingAndOpenNothing();
     void hostileOpenersKeepTheFieldTypable();
+    void sourceFieldSkipsShaping();
 };
 
 void tst_EventNotesEditing::newSessionStartsClean()
@@ -507,6 +508,18 @@ void tst_EventNotesEditing::hostileOpenersKeepTheFieldTypable()
     QVERIFY(field.hasTags());
     QVERIFY(field.showsPreview());
     QCOMPARE(field.notes().size(), hostileOpeners.size() + 3);
+}
+
+// A key in one very long line must not send the whole line through the
+// shaper again; the field keeps the notes' body font otherwise.
+void tst_EventNotesEditing::sourceFieldSkipsShaping()
+{
+    SeriesNotesField field(100, u"シリーズのメモ"_s);
+    const QFont font = field.findChild<QPlainTextEdit *>(u"notesSource"_s)->font();
+    QVERIFY(font.styleStrategy() & QFont::PreferNoShaping);
+    const QFont body = DorvikTheme::font(DorvikTheme::TextStyle::body);
+    QCOMPARE(font.family(), body.family());
+    QCOMPARE(font.pixelSize(), body.pixelSize());
 }
 
 QTEST_MAIN(tst_EventNotesEditing)

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void createdEventAppliedThenDroppedExistsOnce();
     void seriesCreationHasNoUndo();
     void undoingACreationLeavesNoCopy();
+    void undoingACreationSendsOnlyWhatGoogleMustHear_data();
+    void undoingACreationSendsOnlyWhatGoogleMustHear();
 
 private:
     // The event, on FakeGoogle and in the cache as a sync stored it.
@@ -69,6 +71,7 @@ private:
     FakeCalendarStore &store() { return m_f->fake->calendar(CalendarEditFixture::accountA); }
     int patches() const { return m_f->requests(u"calendar.events.patch"_s); }
     int inserts() const { return m_f->requests(u"calendar.events.insert"_s); }
+    int deletes() const { return m_f->requests(u"calendar.events.delete"_s); }
 
     std::unique_ptr<CalendarEditFixture> m_f;
     std::shared_ptr<CalendarEventRecord> m_event;
@@ -370,6 +373,50 @@ void tst_EventWindowActions::undoingACreationLeavesNoCopy()
     QTRY_COMPARE(m_f->calendarRowCount(), 0);
     FakeEventFilter live;
     QVERIFY(store().listEvents(CalendarEditFixture::calendarID, live).isEmpty());
+}
+
+void tst_EventWindowActions::undoingACreationSendsOnlyWhatGoogleMustHear_data()
+{
+    QTest::addColumn<bool>("sentFirst");
+    QTest::addColumn<int>("expectedInserts");
+    QTest::addColumn<int>("expectedDeletes");
+    QTest::newRow("undone before sending") << false << 0 << 0;
+    QTest::newRow("undone once on Google") << true << 1 << 1;
+}
+
+// An unsent new event is taken back without a word to Google; one that
+// reached Google is deleted there.
+void tst_EventWindowActions::undoingACreationSendsOnlyWhatGoogleMustHear()
+{
+    QFETCH(bool, sentFirst);
+    QFETCH(int, expectedInserts);
+    QFETCH(int, expectedDeletes);
+    ContentView &view = *m_f->view;
+    FakeCalendar calendar;
+    calendar.id = CalendarEditFixture::calendarID;
+    calendar.summary = u"仕事"_s;
+    store().addCalendar(calendar);
+    m_f->addCalendar();
+    EventEditorSaveValues values = unchangedValues();
+    values.edited.title = u"取り消す予定"_s;
+    QCOMPARE(view.eventEditorActions().createEvent(values), std::nullopt);
+    const auto created = m_f->context->fetchByKey<CalendarEventRecord>(
+        m_f->calendarRows(PendingCalendarKind::create).first()->eventRemoteKey());
+    if (sentFirst)
+        QTRY_COMPARE(m_f->calendarRowCount(), 0);
+
+    view.undoStack().undo();
+
+    QVERIFY(view.locallyHiddenEventKeys().contains(created->remoteKey()));
+    m_f->clock->advance(std::chrono::seconds(30));
+    view.retryCalendarMutations();
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    QTRY_VERIFY(!m_f->calendarMutations->isProcessing());
+    QCOMPARE(inserts(), expectedInserts);
+    QCOMPARE(deletes(), expectedDeletes);
+    FakeEventFilter live;
+    for (const QJsonObject &event : store().listEvents(CalendarEditFixture::calendarID, live))
+        QCOMPARE(event.value(u"status"_s).toString(), u"cancelled"_s);
 }
 
 QTEST_MAIN(tst_EventWindowActions)
