@@ -5,6 +5,7 @@
 
 #include "FakeSampleData.h"
 
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeOAuth.h"
 #include "platform/StrictNumber.h"
@@ -54,6 +55,10 @@ int main(int argc, char *argv[])
         {u"seed"_s, u"Initial data: sample (default) or empty."_s, u"sample|empty"_s, u"sample"_s},
         {u"tasks"_s, u"Generate N more tasks."_s, u"N"_s},
         {u"events"_s, u"Generate N more events."_s, u"N"_s},
+        {u"drop-next-answer"_s,
+         u"Apply the next request of ROUTE (e.g. calendar.events.move, calendar.events.patch), "
+         "then close the connection without answering; repeatable."_s,
+         u"ROUTE"_s},
     });
     parser.process(app);
 
@@ -76,6 +81,11 @@ int main(int argc, char *argv[])
         return fail(u"--seed is sample or empty"_s);
     if (!tasks || !events)
         return fail(u"--tasks and --events need a count"_s);
+    const QStringList dropRoutes = parser.values(u"drop-next-answer"_s);
+    for (const QString &route : dropRoutes) {
+        if (route.isEmpty() || route == "*"_L1)
+            return fail(u"--drop-next-answer needs a route name"_s);
+    }
 
     FakeGoogle fake(FakeGoogle::Options{quint16(*port), nullptr});
     if (!fake.isListening())
@@ -91,6 +101,10 @@ int main(int argc, char *argv[])
         data.addSample();
     data.addTasks(*tasks);
     data.addEvents(*events);
+    // A write whose answer is lost, so that the app's result checks can be
+    // reached by hand.
+    for (const QString &route : dropRoutes)
+        fake.injectFault(route, FakeFault::applyThenDrop());
 
     QTextStream(stdout) << "listening on " << fake.baseUrl().toString() << Qt::endl;
     return app.exec();

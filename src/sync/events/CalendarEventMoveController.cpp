@@ -122,9 +122,9 @@ QList<RemoteCalendarEvent> movedCopies(const QList<RemoteCalendarEvent> &candida
 
 } // namespace
 
-CalendarEventMoveController::CalendarEventMoveController(const Settings &settings, Clock &clock,
-                                                         bool sampleMode, ApiRoot root,
-                                                         QObject *parent)
+CalendarEventMoveController::CalendarEventMoveController(const Settings &settings,
+                                                         const Clock &clock, bool sampleMode,
+                                                         ApiRoot root, QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_sampleMode(sampleMode),
       m_transport(new HttpTransport(this)), m_engine(*m_transport, clock, std::move(root))
 {}

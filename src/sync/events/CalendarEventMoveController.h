@@ -43,8 +43,8 @@ class CalendarEventMoveController : public QObject
 public:
     // In sample mode nothing reaches Google: the cache stands in for its
     // calendar list and its copy of the event, and the move is applied locally.
-    CalendarEventMoveController(const Settings &settings, Clock &clock, bool sampleMode = false,
-                                ApiRoot root = ApiRoot::googleCalendar(),
+    CalendarEventMoveController(const Settings &settings, const Clock &clock,
+                                bool sampleMode = false, ApiRoot root = ApiRoot::googleCalendar(),
                                 QObject *parent = nullptr);
     ~CalendarEventMoveController() override;
 
@@ -119,7 +119,7 @@ private:
     void setErrorMessage(const std::optional<QString> &value);
 
     const Settings &m_settings;
-    Clock &m_clock;
+    const Clock &m_clock;
     bool m_sampleMode;
     HttpTransport *m_transport;
     CalendarSyncEngine m_engine;

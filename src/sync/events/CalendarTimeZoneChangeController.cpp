@@ -45,8 +45,9 @@ bool hasRowOfEvent(const CalendarEventRecord &event, const ModelContext &context
 
 } // namespace
 
-CalendarTimeZoneChangeController::CalendarTimeZoneChangeController(Clock &clock, bool sampleMode,
-                                                                   ApiRoot root, QObject *parent)
+CalendarTimeZoneChangeController::CalendarTimeZoneChangeController(const Clock &clock,
+                                                                   bool sampleMode, ApiRoot root,
+                                                                   QObject *parent)
     : QObject(parent), m_clock(clock), m_sampleMode(sampleMode),
       m_transport(new HttpTransport(this)), m_engine(*m_transport, clock, std::move(root))
 {}

@@ -40,7 +40,7 @@ class CalendarTimeZoneChangeController : public QObject
 
 public:
     // In sample mode a change is applied to the cache only; nothing is sent.
-    CalendarTimeZoneChangeController(Clock &clock, bool sampleMode = false,
+    CalendarTimeZoneChangeController(const Clock &clock, bool sampleMode = false,
                                      ApiRoot root = ApiRoot::googleCalendar(),
                                      QObject *parent = nullptr);
     ~CalendarTimeZoneChangeController() override;
@@ -105,7 +105,7 @@ private:
     void setBusy(bool value);
     void setErrorMessage(const std::optional<QString> &value);
 
-    Clock &m_clock;
+    const Clock &m_clock;
     bool m_sampleMode;
     HttpTransport *m_transport;
     CalendarSyncEngine m_engine;

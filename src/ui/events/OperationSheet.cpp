@@ -23,14 +23,14 @@ void makeRed(QWidget &widget, QPalette::ColorRole role)
 
 } // namespace
 
-OperationSheet::OperationSheet(QWidget *parent, int width, int spacing)
-    : QDialog(parent), m_width(width)
+OperationSheet::OperationSheet(QWidget *parent, int width, int spacing, int padding)
+    : QDialog(parent), m_width(width), m_padding(padding)
 {
     setWindowModality(Qt::WindowModal);
     setFixedWidth(width);
     auto *column = new QVBoxLayout(this);
     column->setSpacing(spacing);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(padding, padding, padding, padding);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     using Style = DorvikTheme::TextStyle;
@@ -38,6 +38,7 @@ OperationSheet::OperationSheet(QWidget *parent, int width, int spacing)
     m_headline->setObjectName(QStringLiteral("operationSheetHeadline"));
     m_callout = DorvikTheme::plainLabel(QString(), Style::callout, false, this);
     m_callout->setObjectName(QStringLiteral("operationSheetCallout"));
+    m_callout->hide();
     m_block = new QVBoxLayout;
     m_block->setSpacing(12);
     m_progress = new QProgressBar(this);
@@ -88,6 +89,7 @@ void OperationSheet::setHeadline(const QString &text)
 void OperationSheet::setCallout(const QString &text, bool secondary)
 {
     m_callout->setText(text);
+    m_callout->setVisible(!text.isEmpty());
     if (secondary)
         DorvikTheme::makeSecondary(*m_callout);
 }

@@ -29,11 +29,21 @@ public:
 
     enum class ButtonStyle { plain, destructive, primary };
 
-    // `width` is fixed; `spacing` separates the parts of the column.
-    explicit OperationSheet(QWidget *parent = nullptr, int width = sheetWidth, int spacing = 16);
+    // What a sheet offers, decided by the recorded row of its operation.
+    enum class Mode {
+        checking,    // before the first lookup
+        normal,      // the operation's own block and action
+        resultCheck, // a recorded row: only the read-only check (and a way out)
+        unavailable, // the lookup failed: only "閉じる"
+    };
+
+    // `width` is fixed; `spacing` separates the parts of the column, which
+    // `padding` surrounds.
+    explicit OperationSheet(QWidget *parent = nullptr, int width = sheetWidth, int spacing = 16,
+                            int padding = 24);
 
     // The width left for the column's contents.
-    int contentWidth() const { return m_width - 48; }
+    int contentWidth() const { return m_width - 2 * m_padding; }
 
     // Whether the controller behind the sheet runs an operation.
     bool isBusy() const { return m_busy; }
@@ -49,6 +59,7 @@ public Q_SLOTS:
 
 protected:
     void setHeadline(const QString &text);
+    // An empty callout takes no room.
     void setCallout(const QString &text, bool secondary = false);
     // Where the sheet puts its own block.
     QVBoxLayout &blockLayout() { return *m_block; }
@@ -81,6 +92,7 @@ private:
     QPushButton *m_close = nullptr;
     std::optional<QString> m_errorText;
     int m_width = sheetWidth;
+    int m_padding = 24;
     bool m_busy = false;
     bool m_escapeCloses = true;
     bool m_hasAppeared = false;

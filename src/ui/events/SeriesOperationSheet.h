@@ -40,12 +40,6 @@ public:
     static inline const QString discardConfirmText = QStringLiteral("破棄する");
     static inline const QString discardCancelText = QStringLiteral("キャンセル");
 
-    enum class Mode {
-        checking,    // before the first lookup
-        normal,      // the operation's own block and action
-        resultCheck, // a recorded row: only the read-only check and the discard
-        unavailable, // the lookup failed: only "閉じる"
-    };
     Mode mode() const { return m_mode; }
 
 protected:

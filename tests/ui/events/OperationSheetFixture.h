@@ -5,6 +5,7 @@
 
 #include "GoogleSignInTesting.h"
 #include "SignedInFakeGoogle.h"
+#include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeFault.h"
 #include "model/CalendarEventRecord.h"
@@ -72,6 +73,46 @@ struct OperationSheetFixture : SignedInFakeGoogle
         series = store().insertEvent(account, body).value(QStringLiteral("id")).toString();
         syncCache();
         return series;
+    }
+
+    // Another calendar of the account, on Google and in the cache.
+    std::shared_ptr<CalendarRecord> addCalendar(const QString &id, const QString &title,
+                                                const QString &accessRole)
+    {
+        FakeCalendar calendar;
+        calendar.id = id;
+        calendar.summary = title;
+        calendar.accessRole = accessRole;
+        store().addCalendar(calendar);
+        auto record =
+            std::make_shared<CalendarRecord>(id, title, std::nullopt, false, true, accessRole,
+                                             false, true, std::nullopt, std::nullopt);
+        context->insert(record);
+        context->save();
+        return record;
+    }
+
+    // A plain event of the primary calendar from 10:00 to 11:00 in Tokyo on
+    // 3 March 2025, synced into the cache; with `zone`, Google stores it with
+    // both ends.
+    std::shared_ptr<CalendarEventRecord> seedSingle(const QString &title,
+                                                    const std::optional<QString> &zone)
+    {
+        const auto time = [&](int hour) {
+            QJsonObject object{{QStringLiteral("dateTime"),
+                                QStringLiteral("2025-03-03T%1:00:00+09:00").arg(hour)}};
+            if (zone)
+                object.insert(QStringLiteral("timeZone"), *zone);
+            return object;
+        };
+        const QJsonObject body{{QStringLiteral("summary"), title},
+                               {QStringLiteral("start"), time(10)},
+                               {QStringLiteral("end"), time(11)}};
+        const QString id =
+            store().insertEvent(account, body).value(QStringLiteral("id")).toString();
+        syncCache();
+        return context->fetchByKey<CalendarEventRecord>(
+            CalendarEventRecord::remoteKeyFor(account, id));
     }
 
     // One full reload of the primary calendar, as the sync pass does it.

@@ -1,0 +1,267 @@
+#include "CalendarEventMoveSheet.h"
+
+#include "ElidedLines.h"
+#include "SignInClosures.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/ModelContext.h"
+#include "model/PendingCalendarKind.h"
+#include "model/PendingCalendarMutation.h"
+#include "sync/events/CalendarEventMoveController.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int sheetWidth = 390;
+constexpr int titleLines = 2;
+
+QLabel *wrappedLabel(const QString &text, DorvikTheme::TextStyle style, bool secondary,
+                     QWidget *parent, int width)
+{
+    QLabel *label = DorvikTheme::plainLabel(text, style, secondary, parent);
+    label->setFixedWidth(width);
+    return label;
+}
+
+} // namespace
+
+CalendarEventMoveSheet::CalendarEventMoveSheet(const OperationSheetServices &services,
+                                               const Settings &settings,
+                                               std::shared_ptr<CalendarEventRecord> event,
+                                               CalendarList calendars,
+                                               std::function<void()> completed, QWidget *parent)
+    : OperationSheet(parent, sheetWidth, 16, 22), m_s(services), m_event(std::move(event)),
+      m_calendars(std::move(calendars)), m_completed(std::move(completed)),
+      m_controller(std::make_shared<CalendarEventMoveController>(
+          settings, services.clock, services.sampleMode, services.calendarRoot))
+{
+    using Style = DorvikTheme::TextStyle;
+    setObjectName(QStringLiteral("eventMoveSheet"));
+    setEscapeCloses(false);
+
+    QLabel *title = DorvikTheme::plainLabel(QString(), Style::headline, false, this);
+    title->setObjectName(QStringLiteral("eventTitleLabel"));
+    title->setWordWrap(false);
+    title->setText(ElidedLines::fit(m_event->title(), title->font(), contentWidth(), titleLines));
+    title->setToolTip(m_event->title().toHtmlEscaped());
+    blockLayout().addWidget(title);
+    QLabel *source = wrappedLabel(sourcePrefix + calendarName(m_calendars, m_event->calendarID()),
+                                  Style::caption, true, this, contentWidth());
+    source->setObjectName(QStringLiteral("sourceCalendarLabel"));
+    blockLayout().addWidget(source);
+    buildNormalBlock();
+    buildResultBlock();
+
+    m_action = addActionButton(moveText, QStringLiteral("eventMoveButton"), ButtonStyle::primary);
+    connect(m_action, &QPushButton::clicked, this, &CalendarEventMoveSheet::startMove);
+    connect(m_controller.get(), &CalendarEventMoveController::isBusyChanged, this,
+            &CalendarEventMoveSheet::onBusyChanged);
+    connect(m_controller.get(), &CalendarEventMoveController::errorMessageChanged, this, [this] {
+        if (m_controller->errorMessage())
+            m_ownMessage.reset();
+        showErrorLine();
+    });
+    connect(&m_s.context, &ModelContext::changed, this, [this](ModelKinds models) {
+        if (models.testFlag(ModelKind::pendingCalendar))
+            followPending();
+    });
+    followPending();
+}
+
+CalendarEventMoveSheet::~CalendarEventMoveSheet() = default;
+
+void CalendarEventMoveSheet::buildNormalBlock()
+{
+    using Style = DorvikTheme::TextStyle;
+    m_normalBlock = new QWidget(this);
+    m_normalBlock->setObjectName(QStringLiteral("moveNormalBlock"));
+    auto *column = new QVBoxLayout(m_normalBlock);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *pickerRow = new QHBoxLayout;
+    auto *pickerLabel =
+        DorvikTheme::plainLabel(destinationLabelText, Style::body, false, m_normalBlock);
+    pickerLabel->setWordWrap(false);
+    m_destination = new QComboBox(m_normalBlock);
+    m_destination->setObjectName(QStringLiteral("destinationPicker"));
+    m_destination->setAccessibleName(destinationLabelText);
+    m_destination->addItem(noChoiceText, QString());
+    for (const auto &calendar : destinationChoices(m_calendars, m_event->calendarID()))
+        m_destination->addItem(QString(calendar->title()).replace(u'&', QStringLiteral("&&")),
+                               calendar->remoteID());
+    pickerLabel->setBuddy(m_destination);
+    pickerRow->addWidget(pickerLabel);
+    pickerRow->addWidget(m_destination, 1);
+    column->addLayout(pickerRow);
+
+    const int width = contentWidth();
+    column->addWidget(wrappedLabel(scopeText, Style::callout, true, m_normalBlock, width));
+    m_acknowledged = new QCheckBox(acknowledgementText, m_normalBlock);
+    m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
+    m_acknowledged->setFont(DorvikTheme::font(Style::callout));
+    column->addWidget(m_acknowledged);
+    column->addWidget(wrappedLabel(warningText, Style::caption, true, m_normalBlock, width));
+    blockLayout().addWidget(m_normalBlock);
+
+    connect(m_destination, &QComboBox::currentIndexChanged, this,
+            &CalendarEventMoveSheet::updateButtons);
+    connect(m_acknowledged, &QCheckBox::toggled, this, &CalendarEventMoveSheet::updateButtons);
+}
+
+void CalendarEventMoveSheet::buildResultBlock()
+{
+    using Style = DorvikTheme::TextStyle;
+    m_resultBlock = new QWidget(this);
+    m_resultBlock->setObjectName(QStringLiteral("moveResultBlock"));
+    auto *column = new QVBoxLayout(m_resultBlock);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_recordedDestination =
+        wrappedLabel(QString(), Style::caption, false, m_resultBlock, contentWidth());
+    m_recordedDestination->setObjectName(QStringLiteral("recordedDestinationLabel"));
+    column->addWidget(m_recordedDestination);
+    QLabel *note =
+        wrappedLabel(resultNoteText, Style::callout, false, m_resultBlock, contentWidth());
+    note->setObjectName(QStringLiteral("resultCheckNote"));
+    column->addWidget(note);
+    m_resultBlock->hide();
+    blockLayout().addWidget(m_resultBlock);
+}
+
+CalendarEventMoveSheet::CalendarList
+CalendarEventMoveSheet::destinationChoices(const CalendarList &calendars, const QString &sourceID)
+{
+    CalendarList choices;
+    for (const auto &calendar : calendars) {
+        if (calendar->canWrite() && calendar->remoteID() != sourceID)
+            choices.append(calendar);
+    }
+    return choices;
+}
+
+QString CalendarEventMoveSheet::calendarName(const CalendarList &calendars, const QString &id)
+{
+    for (const auto &calendar : calendars) {
+        if (calendar->remoteID() == id)
+            return calendar->title();
+    }
+    return id;
+}
+
+void CalendarEventMoveSheet::followPending()
+{
+    std::shared_ptr<PendingCalendarMutation> recorded;
+    try {
+        for (const auto &row : m_s.context.fetch<PendingCalendarMutation>()) {
+            if (row->kind() == PendingCalendarKind::move &&
+                row->eventRemoteKey() == m_event->remoteKey()) {
+                recorded = row;
+                break;
+            }
+        }
+    } catch (...) {
+        // The row that could not be read may be a move of unknown outcome.
+        m_ownMessage = lookupFailedText;
+        m_mode = Mode::unavailable;
+        showErrorLine();
+        updateButtons();
+        return;
+    }
+    if (m_mode == Mode::unavailable)
+        return;
+    m_mode = recorded ? Mode::resultCheck : Mode::normal;
+    if (recorded)
+        showDestinationOf(*recorded);
+    updateButtons();
+}
+
+void CalendarEventMoveSheet::showDestinationOf(const PendingCalendarMutation &row)
+{
+    const std::optional<QString> &destination = row.moveDestinationID();
+    m_recordedDestination->setText(
+        destinationPrefix +
+        (destination ? calendarName(m_calendars, *destination) : unknownDestinationText));
+}
+
+void CalendarEventMoveSheet::showErrorLine()
+{
+    setErrorText(m_ownMessage ? m_ownMessage : m_controller->errorMessage());
+}
+
+void CalendarEventMoveSheet::onBusyChanged()
+{
+    setBusy(m_acting || m_controller->isBusy());
+}
+
+void CalendarEventMoveSheet::updateButtons()
+{
+    OperationSheet::updateButtons();
+    if (!m_action)
+        return;
+    const bool resultCheck = m_mode == Mode::resultCheck;
+    setHeadline(resultCheck ? resultHeadlineText : headlineText);
+    m_normalBlock->setVisible(m_mode == Mode::normal);
+    m_resultBlock->setVisible(resultCheck);
+    m_destination->setEnabled(!isBusy());
+    m_acknowledged->setEnabled(!isBusy());
+    m_action->setText(resultCheck ? resultCheckText : moveText);
+    m_action->setVisible(m_mode == Mode::normal || resultCheck);
+    const bool ready = resultCheck || (m_mode == Mode::normal && m_acknowledged->isChecked() &&
+                                       !m_destination->currentData().toString().isEmpty());
+    m_action->setEnabled(!isBusy() && ready);
+}
+
+void CalendarEventMoveSheet::startMove()
+{
+    if (!m_action->isEnabled())
+        return;
+    // The press itself locks the sheet: Return and a click give one call.
+    m_acting = true;
+    onBusyChanged();
+    runMove(this, m_controller,
+            m_controller->move(m_event, m_destination->currentData().toString(), m_s.context,
+                               SignInClosures::tokenProvider(m_s.signIn),
+                               SignInClosures::unchangedFromNow(m_s.signIn)));
+}
+
+QCoro::Task<>
+CalendarEventMoveSheet::runMove(QPointer<CalendarEventMoveSheet> self,
+                                std::shared_ptr<CalendarEventMoveController> controller,
+                                QCoro::Task<bool> moving)
+{
+    bool moved = false;
+    try {
+        moved = co_await std::move(moving);
+    } catch (...) {
+        moved = false;
+    }
+    if (!self) {
+        // The controller may be inside its transport's signal; let it go later.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [keep = std::move(controller)] {}, Qt::QueuedConnection);
+        co_return;
+    }
+    self->m_acting = false;
+    self->onBusyChanged();
+    if (!moved) {
+        // An uncertain move left its row; a refused one did not.
+        self->followPending();
+        co_return;
+    }
+    // The sheet goes first: the completion closes the editor behind it. The
+    // presenter may delete the sheet as it closes.
+    const std::function<void()> completed = self->m_completed;
+    self->accept();
+    if (completed)
+        completed();
+}

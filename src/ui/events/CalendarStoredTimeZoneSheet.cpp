@@ -1,0 +1,319 @@
+#include "CalendarStoredTimeZoneSheet.h"
+
+#include "ElidedLines.h"
+#include "SignInClosures.h"
+#include "TimeZoneChoices.h"
+#include "ZoneButton.h"
+
+#include "model/CalendarEventRecord.h"
+#include "sync/calendar/CalendarRecordOperations.h"
+#include "sync/calendar/CalendarTimeZoneChangeError.h"
+#include "sync/events/CalendarTimeZoneChangeController.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int sheetWidth = 410;
+constexpr int titleLines = 2;
+
+QString systemZoneID()
+{
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId());
+}
+
+} // namespace
+
+CalendarStoredTimeZoneSheet::CalendarStoredTimeZoneSheet(const OperationSheetServices &services,
+                                                         std::shared_ptr<CalendarEventRecord> event,
+                                                         std::function<void()> completed,
+                                                         QWidget *parent)
+    : OperationSheet(parent, sheetWidth, 14, 20), m_s(services), m_event(std::move(event)),
+      m_completed(std::move(completed)),
+      m_controller(std::make_shared<CalendarTimeZoneChangeController>(
+          services.clock, services.sampleMode, services.calendarRoot)),
+      m_startZone(m_event->startTimeZoneID().value_or(systemZoneID())),
+      m_endZone(m_event->endTimeZoneID().value_or(systemZoneID()))
+{
+    using Style = DorvikTheme::TextStyle;
+    setObjectName(QStringLiteral("storedTimeZoneSheet"));
+    setEscapeCloses(false);
+
+    QLabel *title = DorvikTheme::plainLabel(QString(), Style::callout, false, this);
+    title->setObjectName(QStringLiteral("eventTitleLabel"));
+    title->setWordWrap(false);
+    title->setText(ElidedLines::fit(m_event->title(), title->font(), contentWidth(), titleLines));
+    title->setToolTip(m_event->title().toHtmlEscaped());
+    blockLayout().addWidget(title);
+    QLabel *explanation = DorvikTheme::plainLabel(explanationText, Style::callout, false, this);
+    explanation->setFixedWidth(contentWidth());
+    blockLayout().addWidget(explanation);
+    buildNormalBlock();
+    buildResultBlock();
+
+    m_save = addActionButton(saveText, QStringLiteral("saveZonesButton"), ButtonStyle::primary);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!m_save->isEnabled())
+            return;
+        const QString startZone = m_startZone;
+        const QString endZone = m_endZone;
+        start(
+            [this, startZone, endZone](SameAccountCheck isCurrent) {
+                return m_controller->applyChange(m_event, startZone, endZone, m_s.context,
+                                                 SignInClosures::tokenProvider(m_s.signIn),
+                                                 std::move(isCurrent));
+            },
+            true);
+    });
+    connect(m_controller.get(), &CalendarTimeZoneChangeController::isBusyChanged, this,
+            &CalendarStoredTimeZoneSheet::onBusyChanged);
+    connect(m_controller.get(), &CalendarTimeZoneChangeController::errorMessageChanged, this,
+            [this] {
+                // A later message of the controller replaces the sheet's own.
+                if (m_controller->errorMessage())
+                    m_ownMessage.reset();
+                showErrorLine();
+            });
+    updateButtons();
+}
+
+CalendarStoredTimeZoneSheet::~CalendarStoredTimeZoneSheet() = default;
+
+void CalendarStoredTimeZoneSheet::buildNormalBlock()
+{
+    using Style = DorvikTheme::TextStyle;
+    m_normalBlock = new QWidget(this);
+    m_normalBlock->setObjectName(QStringLiteral("zoneNormalBlock"));
+    auto *column = new QVBoxLayout(m_normalBlock);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    const int width = contentWidth();
+    m_startButton = new ZoneButton(startTitle, width, m_normalBlock);
+    m_startButton->setObjectName(QStringLiteral("startZoneButton"));
+    m_startButton->setZoneID(m_startZone);
+    m_endButton = new ZoneButton(endTitle, width, m_normalBlock);
+    m_endButton->setObjectName(QStringLiteral("endZoneButton"));
+    m_endButton->setZoneID(m_endZone);
+    column->addWidget(m_startButton);
+    column->addWidget(m_endButton);
+
+    QLabel *current =
+        DorvikTheme::plainLabel(currentZonesLine(*m_event), Style::caption, true, m_normalBlock);
+    current->setObjectName(QStringLiteral("currentZonesLabel"));
+    QLabel *scope = DorvikTheme::plainLabel(scopeText, Style::caption, true, m_normalBlock);
+    m_unknownZone = DorvikTheme::plainLabel(unknownZoneText, Style::caption, true, m_normalBlock);
+    m_unknownZone->setObjectName(QStringLiteral("unknownZoneLabel"));
+    for (QLabel *label : {current, scope, m_unknownZone}) {
+        label->setFixedWidth(width);
+        column->addWidget(label);
+    }
+    m_acknowledged = new QCheckBox(acknowledgementText, m_normalBlock);
+    m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
+    m_acknowledged->setFont(DorvikTheme::font(Style::callout));
+    column->addWidget(m_acknowledged);
+    blockLayout().addWidget(m_normalBlock);
+
+    connect(m_startButton, &QPushButton::clicked, this, [this] { openChoices(true); });
+    connect(m_endButton, &QPushButton::clicked, this, [this] { openChoices(false); });
+    connect(m_acknowledged, &QCheckBox::toggled, this, &CalendarStoredTimeZoneSheet::updateButtons);
+}
+
+void CalendarStoredTimeZoneSheet::buildResultBlock()
+{
+    using Style = DorvikTheme::TextStyle;
+    m_resultBlock = new QWidget(this);
+    m_resultBlock->setObjectName(QStringLiteral("zoneResultBlock"));
+    auto *column = new QVBoxLayout(m_resultBlock);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QLabel *note = DorvikTheme::plainLabel(resultNoteText, Style::caption, true, m_resultBlock);
+    note->setObjectName(QStringLiteral("resultCheckNote"));
+    m_check = new QPushButton(resultCheckText, m_resultBlock);
+    m_check->setObjectName(QStringLiteral("resultCheckButton"));
+    m_discard = new QPushButton(discardText, m_resultBlock);
+    m_discard->setObjectName(QStringLiteral("discardChangeButton"));
+    QLabel *discardNote =
+        DorvikTheme::plainLabel(discardNoteText, Style::caption, true, m_resultBlock);
+    for (QLabel *label : {note, discardNote})
+        label->setFixedWidth(contentWidth());
+    column->addWidget(note);
+    for (QPushButton *button : {m_check, m_discard}) {
+        button->setAutoDefault(false);
+        auto *row = new QHBoxLayout;
+        row->addWidget(button);
+        row->addStretch();
+        column->addLayout(row);
+    }
+    column->addWidget(discardNote);
+    m_resultBlock->hide();
+    blockLayout().addWidget(m_resultBlock);
+
+    connect(m_check, &QPushButton::clicked, this, [this] {
+        if (!m_check->isEnabled())
+            return;
+        start(
+            [this](SameAccountCheck isCurrent) {
+                return m_controller->confirmResult(m_event, m_s.context,
+                                                   SignInClosures::tokenProvider(m_s.signIn),
+                                                   std::move(isCurrent));
+            },
+            false);
+    });
+    connect(m_discard, &QPushButton::clicked, this, &CalendarStoredTimeZoneSheet::discard);
+}
+
+QString CalendarStoredTimeZoneSheet::currentZonesLine(const CalendarEventRecord &event)
+{
+    return QStringLiteral("現在：開始 ") + event.startTimeZoneID().value_or(noZoneText) +
+           QStringLiteral(" ／ 終了 ") + event.endTimeZoneID().value_or(noZoneText);
+}
+
+void CalendarStoredTimeZoneSheet::appeared()
+{
+    lookUp();
+}
+
+void CalendarStoredTimeZoneSheet::lookUp()
+{
+    try {
+        const bool recorded =
+            CalendarRecordOperations::pendingTimeZoneChange(*m_event, m_s.context) != nullptr;
+        m_mode = recorded ? Mode::resultCheck : Mode::normal;
+    } catch (...) {
+        // The row that could not be read may hold a change of unknown outcome.
+        m_ownMessage = lookupFailedText;
+        m_mode = Mode::unavailable;
+        showErrorLine();
+    }
+    updateButtons();
+}
+
+void CalendarStoredTimeZoneSheet::openChoices(bool forStart)
+{
+    if (m_choices)
+        m_choices->close();
+    auto *choices = new TimeZoneChoices(forStart ? startTitle : endTitle, this);
+    connect(choices, &TimeZoneChoices::chosen, this,
+            [this, forStart](const QString &zoneID) { choose(forStart, zoneID); });
+    m_choices = choices;
+    choices->showUnder(forStart ? *m_startButton : *m_endButton);
+}
+
+void CalendarStoredTimeZoneSheet::choose(bool forStart, const QString &zoneID)
+{
+    (forStart ? m_startZone : m_endZone) = zoneID;
+    (forStart ? m_startButton : m_endButton)->setZoneID(zoneID);
+    // Every change of a zone asks for the tick again.
+    m_acknowledged->setChecked(false);
+    updateButtons();
+}
+
+bool CalendarStoredTimeZoneSheet::hasNewZones() const
+{
+    // An absent stored zone differs from any chosen one.
+    return std::optional(m_startZone) != m_event->startTimeZoneID() ||
+           std::optional(m_endZone) != m_event->endTimeZoneID();
+}
+
+bool CalendarStoredTimeZoneSheet::zonesAreKnown() const
+{
+    return TimeZoneChoices::isKnownZone(m_startZone) && TimeZoneChoices::isKnownZone(m_endZone);
+}
+
+void CalendarStoredTimeZoneSheet::updateButtons()
+{
+    OperationSheet::updateButtons();
+    if (!m_save)
+        return;
+    const bool resultCheck = m_mode == Mode::resultCheck;
+    const bool normal = m_mode == Mode::normal;
+    setHeadline(resultCheck ? resultHeadlineText : headlineText);
+    m_normalBlock->setVisible(normal);
+    m_resultBlock->setVisible(resultCheck);
+    m_unknownZone->setVisible(!zonesAreKnown());
+    m_check->setEnabled(!isBusy());
+    m_discard->setEnabled(!isBusy());
+    m_save->setVisible(normal);
+    m_save->setEnabled(normal && !isBusy() && m_acknowledged->isChecked() && hasNewZones() &&
+                       zonesAreKnown());
+}
+
+void CalendarStoredTimeZoneSheet::start(Action action, bool thenLookUp)
+{
+    // The press itself locks the sheet: Return and a click give one call.
+    m_acting = true;
+    onBusyChanged();
+    SameAccountCheck isCurrent = SignInClosures::unchangedFromNow(m_s.signIn);
+    QCoro::Task<bool> acting = action(isCurrent);
+    runAction(this, m_controller, std::move(isCurrent), std::move(acting), thenLookUp);
+}
+
+QCoro::Task<>
+CalendarStoredTimeZoneSheet::runAction(QPointer<CalendarStoredTimeZoneSheet> self,
+                                       std::shared_ptr<CalendarTimeZoneChangeController> controller,
+                                       SameAccountCheck isCurrent, QCoro::Task<bool> acting,
+                                       bool thenLookUp)
+{
+    bool done = false;
+    try {
+        done = co_await std::move(acting);
+    } catch (...) {
+        done = false;
+    }
+    if (!self) {
+        // The controller may be inside its transport's signal; let it go later.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [keep = std::move(controller)] {}, Qt::QueuedConnection);
+        co_return;
+    }
+    self->m_acting = false;
+    self->onBusyChanged();
+    if (done) {
+        self->finishCompleted();
+        co_return;
+    }
+    // The controller is silent when the account changed under it.
+    if (!controller->errorMessage() && !isCurrent()) {
+        self->m_ownMessage =
+            CalendarTimeZoneChangeError::sentence(CalendarTimeZoneChangeError::Case::changed);
+        self->showErrorLine();
+    }
+    if (thenLookUp)
+        self->lookUp();
+}
+
+void CalendarStoredTimeZoneSheet::discard()
+{
+    if (!m_discard->isEnabled() || m_mode != Mode::resultCheck)
+        return;
+    if (m_controller->discardPendingChange(m_event, m_s.context))
+        finishCompleted();
+}
+
+void CalendarStoredTimeZoneSheet::finishCompleted()
+{
+    // The completion may close the presenter, and the sheet with it.
+    const QPointer<CalendarStoredTimeZoneSheet> self(this);
+    const std::function<void()> completed = m_completed;
+    if (completed)
+        completed();
+    if (self)
+        accept();
+}
+
+void CalendarStoredTimeZoneSheet::showErrorLine()
+{
+    setErrorText(m_ownMessage ? m_ownMessage : m_controller->errorMessage());
+}
+
+void CalendarStoredTimeZoneSheet::onBusyChanged()
+{
+    setBusy(m_acting || m_controller->isBusy());
+}
