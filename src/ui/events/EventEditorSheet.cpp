@@ -1211,9 +1211,9 @@ void EventEditorSheet::openSeriesSplit()
 void EventEditorSheet::presentOperation(Operation operation, bool &showing)
 {
     showing = true;
-    if (!m_s.operationSheet || m_operationSheet)
+    if (!m_operationSheetFactory || m_operationSheet)
         return;
-    QDialog *sheet = m_s.operationSheet(operation, [this] { finishOperation(); });
+    QDialog *sheet = m_operationSheetFactory(operation, [this] { finishOperation(); });
     if (!sheet)
         return;
     m_operationSheet = sheet;

@@ -68,11 +68,11 @@ public:
         // whether it did.
         std::function<bool()> discardAccessReview;
         DorvikThemeAccent accent = DorvikThemeAccent::standard();
-        // A new sheet of `operation` on the edited event, not yet shown, whose
-        // `completed` runs after a finished operation; none opens nothing.
-        std::function<QDialog *(Operation operation, std::function<void()> completed)>
-            operationSheet;
     };
+    // A new sheet of `operation` on the edited event, not yet shown, whose
+    // `completed` runs after a finished operation.
+    using OperationSheetFactory =
+        std::function<QDialog *(Operation operation, std::function<void()> completed)>;
 
     EventEditorSheet(EventEditorState state, Services services, QWidget *parent = nullptr);
     ~EventEditorSheet() override;
@@ -110,6 +110,11 @@ public:
     void openStoredTimeZones();
     void openSeriesMetadata();
     void openSeriesSplit();
+    // Where the series buttons get their sheets; without it they open nothing.
+    void setOperationSheetFactory(OperationSheetFactory factory)
+    {
+        m_operationSheetFactory = std::move(factory);
+    }
     // The operation sheet shown over the editor; null when none shows.
     QDialog *operationSheet() const { return m_operationSheet; }
     void askToDiscardAccessReview();
@@ -188,6 +193,7 @@ private:
     void finishOperation();
 
     Services m_s;
+    OperationSheetFactory m_operationSheetFactory;
     QPointer<QDialog> m_operationSheet;
     bool m_updateQueued = false;
 

@@ -810,6 +810,8 @@ void ContentView::present(PresentationSlot slot, const QString &identity, QDialo
     presentation.identity = identity;
     presentation.dialog = dialog;
     if (previous && previous != dialog) {
+        // Its dismissal would name the identity the slot now shows again.
+        disconnect(previous, &QDialog::finished, this, nullptr);
         previous->done(QDialog::Rejected);
         previous->deleteLater();
     }

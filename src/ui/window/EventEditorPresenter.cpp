@@ -51,12 +51,13 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
     EventEditorSheet::Services services{
         m_s.context,
         [this, event] { return m_s.calendarMutations.discardAccessReview(event, m_s.context); },
-        m_s.window.themeAccent(),
+        m_s.window.themeAccent()};
+    auto *sheet = new EventEditorSheet(std::move(state), services);
+    sheet->setOperationSheetFactory(
         [this, event](EventEditorSheet::Operation operation, std::function<void()> completed) {
             return m_s.window.operationSheets().makeSheet(slotFor(operation), event,
                                                           std::move(completed));
-        }};
-    auto *sheet = new EventEditorSheet(std::move(state), services);
+        });
     const QString identity = event->remoteKey();
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_sheet != sheet)

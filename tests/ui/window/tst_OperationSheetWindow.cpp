@@ -27,6 +27,7 @@ private Q_SLOTS:
     void deleteConfirmationOpensSeriesSheets();
     void completionRaisesTheRevision();
     void everyOpeningHasItsOwnControllers();
+    void reopeningTheSameEventKeepsTheNewSheet();
     void signOutDuringADelayedWriteClosesEverySheet();
     void editorOpensSeriesSheets_data();
     void editorOpensSeriesSheets();
@@ -136,6 +137,21 @@ void tst_OperationSheetWindow::everyOpeningHasItsOwnControllers()
     QVERIFY(second);
     QVERIFY(!canPress(*second, u"seriesTrimButton"_s));
     QCOMPARE(second->findChild<QLineEdit *>(u"confirmationTitleField"_s)->text(), QString());
+}
+
+void tst_OperationSheetWindow::reopeningTheSameEventKeepsTheNewSheet()
+{
+    ContentView &view = *m_f->view;
+    const PresentationSlot slot = PresentationSlot::seriesTrimSheet;
+    QPointer<SeriesOperationSheet> first = openLoaded(slot);
+    QVERIFY(first);
+    QPointer<SeriesOperationSheet> second = openLoaded(slot);
+    QVERIFY(second && second != first);
+    QVERIFY(spinUntil([&] { return !first; }));
+    QVERIFY(second->isVisible());
+    QCOMPARE(view.presentedIdentity(slot), m_f->selected()->remoteKey());
+    QCOMPARE(m_f->sheets().sheet(slot), second.data());
+    QCOMPARE(m_f->sheets().event(slot), m_f->selected());
 }
 
 void tst_OperationSheetWindow::signOutDuringADelayedWriteClosesEverySheet()
