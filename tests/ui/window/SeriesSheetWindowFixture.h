@@ -38,6 +38,7 @@ struct SeriesSheetWindowFixture : WindowFixture
     static inline const QString fourthMonday = QStringLiteral("_20250324T010000Z");
 
     QString series;
+    QString title = seriesTitle;
 
     SeriesSheetWindowFixture()
     {
@@ -54,7 +55,7 @@ struct SeriesSheetWindowFixture : WindowFixture
     void seedWeekly()
     {
         QJsonObject body{
-            {QStringLiteral("summary"), seriesTitle},
+            {QStringLiteral("summary"), title},
             {QStringLiteral("recurrence"),
              QJsonArray{QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO")}},
             {QStringLiteral("start"),
