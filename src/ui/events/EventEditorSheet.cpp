@@ -1202,12 +1202,38 @@ void EventEditorSheet::openStoredTimeZones()
 
 void EventEditorSheet::openSeriesMetadata()
 {
-    m_state.showingSeriesMetadata = true;
+    presentOperation(Operation::seriesMetadata, m_state.showingSeriesMetadata);
 }
 
 void EventEditorSheet::openSeriesSplit()
 {
-    m_state.showingSeriesSplit = true;
+    presentOperation(Operation::seriesSplit, m_state.showingSeriesSplit);
+}
+
+void EventEditorSheet::presentOperation(Operation operation, bool &showing)
+{
+    showing = true;
+    if (!m_operationSheetFactory || m_operationSheet)
+        return;
+    QDialog *sheet = m_operationSheetFactory(operation, [this] { finishOperation(); });
+    if (!sheet)
+        return;
+    m_operationSheet = sheet;
+    sheet->setParent(this, sheet->windowFlags() | Qt::Dialog);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [&showing] { showing = false; });
+    // A child window outlives its parent's hiding: the editor takes the sheet
+    // with it however it closes, a sign-out's forced close included.
+    connect(this, &QDialog::finished, sheet, [sheet] { sheet->done(QDialog::Rejected); });
+    sheet->open();
+}
+
+void EventEditorSheet::finishOperation()
+{
+    if (m_state.didMove)
+        m_state.didMove();
+    accept();
 }
 
 void EventEditorSheet::askToDiscardAccessReview()

@@ -58,6 +58,9 @@ public:
     static constexpr int calendarChoicesMaxHeight = 280;
     static constexpr int notesHeight = 72;
 
+    // The series operations the editor offers on the event it edits.
+    enum class Operation { seriesMetadata, seriesSplit };
+
     struct Services
     {
         const ModelContext &context;
@@ -66,6 +69,10 @@ public:
         std::function<bool()> discardAccessReview;
         DorvikThemeAccent accent = DorvikThemeAccent::standard();
     };
+    // A new sheet of `operation` on the edited event, not yet shown, whose
+    // `completed` runs after a finished operation.
+    using OperationSheetFactory =
+        std::function<QDialog *(Operation operation, std::function<void()> completed)>;
 
     EventEditorSheet(EventEditorState state, Services services, QWidget *parent = nullptr);
     ~EventEditorSheet() override;
@@ -103,6 +110,13 @@ public:
     void openStoredTimeZones();
     void openSeriesMetadata();
     void openSeriesSplit();
+    // Where the series buttons get their sheets; without it they open nothing.
+    void setOperationSheetFactory(OperationSheetFactory factory)
+    {
+        m_operationSheetFactory = std::move(factory);
+    }
+    // The operation sheet shown over the editor; null when none shows.
+    QDialog *operationSheet() const { return m_operationSheet; }
     void askToDiscardAccessReview();
     void discardAccessReview();
     void openColorPalette();
@@ -173,7 +187,14 @@ private:
 
     EventEditorState m_state;
     const EventEditorState m_opening;
+    void presentOperation(Operation operation, bool &showing);
+    // After an operation finished on the event: the presenter hears of it
+    // and the editor, whose form no longer matches the event, closes.
+    void finishOperation();
+
     Services m_s;
+    OperationSheetFactory m_operationSheetFactory;
+    QPointer<QDialog> m_operationSheet;
     bool m_updateQueued = false;
 
     QLineEdit *m_title = nullptr;

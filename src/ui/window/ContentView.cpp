@@ -6,6 +6,8 @@
 #include "EventDeleteConfirmation.h"
 #include "EventEditorActions.h"
 #include "EventEditorPresenter.h"
+#include "OperationSheetPresenter.h"
+#include "SeriesResultBanner.h"
 #include "SidePanel.h"
 #include "TaskActions.h"
 #include "TaskBoardScreen.h"
@@ -112,6 +114,8 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     buildActions();
     m_taskListManager =
         new TaskListManagerPresenter({*this, m_signIn, m_context, m_clock, roots.tasks}, this);
+    m_operationSheets = new OperationSheetPresenter(
+        {*this, m_context, m_signIn, m_clock, roots.calendar, m_sampleMode}, this);
     reloadQueries();
     connectSignals();
     applyColorScheme();
@@ -161,6 +165,10 @@ void ContentView::buildLayout()
     m_seriesBannerSlot = new QWidget(this);
     m_seriesBannerSlot->setObjectName(QStringLiteral("seriesResultBannerSlot"));
     m_seriesBannerSlot->hide();
+    auto *seriesBannerLayout = new QHBoxLayout(m_seriesBannerSlot);
+    seriesBannerLayout->setContentsMargins(0, 0, 0, 0);
+    m_seriesBanner = new SeriesResultBanner([this] { openSeriesResult(); }, m_seriesBannerSlot);
+    seriesBannerLayout->addWidget(m_seriesBanner);
     m_undoBannerSlot = new QWidget(this);
     m_undoBannerSlot->setObjectName(QStringLiteral("undoBannerSlot"));
     m_undoBannerSlot->hide();
@@ -220,9 +228,13 @@ void ContentView::placeOverlays()
 {
     m_sidePanel->setGeometry(CompactSidebar::fixedWidth, 0, SidePanel::fixedWidth, height());
     const int screenLeft = CompactSidebar::fixedWidth;
-    m_seriesBannerSlot->setGeometry(screenLeft, 0, width() - screenLeft, 0);
-    // The notice sits centred 18 px above the bottom edge; its slot takes
-    // only the notice's own size so that the screen beneath stays usable.
+    // Each banner's slot takes only the banner's own size, so that the
+    // screen beneath stays usable; the result banner hangs centred at the top.
+    const QSize banner = m_seriesBannerSlot->isVisible() ? m_seriesBanner->sizeHint() : QSize(0, 0);
+    m_seriesBannerSlot->setGeometry(screenLeft + (width() - screenLeft - banner.width()) / 2, 0,
+                                    banner.width(), banner.height());
+    m_seriesBannerSlot->raise();
+    // The notice sits centred 18 px above the bottom edge.
     const QSize notice = m_undoBannerSlot->isVisible() ? m_undoBanner->sizeHint() : QSize(0, 0);
     const int bottomGap = 18 - UndoNoticeBanner::shadowMargin;
     m_undoBannerSlot->setGeometry(screenLeft + (width() - screenLeft - notice.width()) / 2,
@@ -472,6 +484,7 @@ void ContentView::refresh()
     } else if (!panelShown && !m_sidePanel->isHidden()) {
         m_sidePanel->hide();
     }
+    updateSeriesResultBanner();
     Q_EMIT contentChanged();
 }
 
@@ -568,6 +581,23 @@ void ContentView::updateUndoBanner()
         m_undoBanner->setText(*m_undoNotice);
     m_undoBannerSlot->setVisible(m_undoNotice.has_value());
     placeOverlays();
+}
+
+void ContentView::updateSeriesResultBanner()
+{
+    const bool shown = isSignedIn() && !m_pendingSeriesOperations.isEmpty();
+    if (shown)
+        m_seriesBanner->setKind(m_pendingSeriesOperations.constFirst()->kind());
+    m_seriesBannerSlot->setVisible(shown);
+    placeOverlays();
+}
+
+// The first recorded row as the cache holds it at the press.
+void ContentView::openSeriesResult()
+{
+    if (!isSignedIn() || m_pendingSeriesOperations.isEmpty())
+        return;
+    m_operationSheets->openResultOf(*m_pendingSeriesOperations.constFirst());
 }
 
 void ContentView::undoFromNotice()
@@ -717,10 +747,10 @@ void ContentView::answerDeleteConfirmation(const std::shared_ptr<CalendarEventRe
 {
     switch (EventDeleteConfirmation::answerOf(button)) {
     case EventDeleteConfirmation::trimSeries:
-        m_calendarRequests.seriesTrimEvent = event;
+        m_operationSheets->open(PresentationSlot::seriesTrimSheet, event);
         break;
     case EventDeleteConfirmation::deleteSeries:
-        m_calendarRequests.seriesDeletionEvent = event;
+        m_operationSheets->open(PresentationSlot::seriesDeleteSheet, event);
         break;
     case EventDeleteConfirmation::deleteEvent:
         m_eventActions->deleteEvent(event);
@@ -797,7 +827,9 @@ void ContentView::present(PresentationSlot slot, const QString &identity, QDialo
     presentation.identity = identity;
     presentation.dialog = dialog;
     if (previous && previous != dialog) {
-        previous->reject();
+        // Its dismissal would name the identity the slot now shows again.
+        disconnect(previous, &QDialog::finished, this, nullptr);
+        previous->done(QDialog::Rejected);
         previous->deleteLater();
     }
     if (dialog) {
@@ -820,8 +852,11 @@ void ContentView::dismiss(PresentationSlot slot, const QString &identity)
         return;
     const QPointer<QDialog> dialog = presentation.dialog;
     presentation = {};
+    // Not reject(): a sheet refuses that while busy, and a sign-out must
+    // close it anyway. An action still running keeps its controller alive and
+    // gives up once it sees that the sign-in state moved on.
     if (dialog && dialog->isVisible())
-        dialog->reject();
+        dialog->done(QDialog::Rejected);
     scheduleAutomaticSyncCheck();
 }
 

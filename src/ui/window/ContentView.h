@@ -37,12 +37,14 @@ class EventActions;
 class EventEditorPresenter;
 class EventEditorActions;
 class ModelContext;
+class OperationSheetPresenter;
 class PendingCalendarMutation;
 class QAction;
 class QDialog;
 class QStackedWidget;
 class QUndoStack;
 class Record;
+class SeriesResultBanner;
 class SessionMonitor;
 class Settings;
 class SidePanel;
@@ -135,6 +137,8 @@ public:
     TaskEditorPresenter &taskEditor() { return *m_taskEditor; }
     // The event editor of the calendar's "edit".
     EventEditorPresenter &eventEditor() { return *m_eventEditor; }
+    // The series sheets of the delete confirmation and the result banner.
+    OperationSheetPresenter &operationSheets() { return *m_operationSheets; }
     void openEventEditor(const std::shared_ptr<CalendarEventRecord> &event);
     // The window's undo history; Ctrl+Z (undoAction) undoes its latest step.
     QUndoStack &undoStack() { return *m_undoStack; }
@@ -211,8 +215,6 @@ public:
     {
         std::shared_ptr<CalendarEventRecord> editingEvent;
         std::shared_ptr<CalendarEventRecord> eventToDelete;
-        std::shared_ptr<CalendarEventRecord> seriesTrimEvent;
-        std::shared_ptr<CalendarEventRecord> seriesDeletionEvent;
         std::optional<QDate> quickAddDate;
         std::optional<QDateTime> newEventStart;
         std::optional<QString> newEventTitle;
@@ -237,7 +239,8 @@ public:
     // Shows `dialog` window-modal in `slot` for `identity`, replacing what the
     // slot showed. The window takes the dialog; closing it dismisses the slot.
     void present(PresentationSlot slot, const QString &identity, QDialog *dialog);
-    // A dismissal by the user: clears the slot only while it still shows `identity`.
+    // Clears the slot only while it still shows `identity`, and closes its
+    // dialog even while that is busy.
     void dismiss(PresentationSlot slot, const QString &identity);
     std::optional<QString> presentedIdentity(PresentationSlot slot) const;
     bool isPresentationOpen() const;
@@ -285,6 +288,8 @@ private:
     static QCoro::Task<> clearUndoNoticeLater(QPointer<ContentView> view, Clock &clock,
                                               QString text);
     void updateUndoBanner();
+    void updateSeriesResultBanner();
+    void openSeriesResult();
     void undoFromNotice();
     void answerDeleteConfirmation(const std::shared_ptr<CalendarEventRecord> &event,
                                   const QObject *button);
@@ -350,6 +355,7 @@ private:
     TaskEditorPresenter *m_taskEditor = nullptr;
     EventEditorPresenter *m_eventEditor = nullptr;
     TaskListManagerPresenter *m_taskListManager = nullptr;
+    OperationSheetPresenter *m_operationSheets = nullptr;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
     QPointer<QMessageBox> m_accountSwitchBox;
@@ -371,6 +377,7 @@ private:
     QWidget *m_weekCalendarSlot = nullptr;
     QWidget *m_taskBoardSlot = nullptr;
     QWidget *m_seriesBannerSlot = nullptr;
+    SeriesResultBanner *m_seriesBanner = nullptr;
     QWidget *m_undoBannerSlot = nullptr;
     UndoNoticeBanner *m_undoBanner = nullptr;
     SidePanel *m_sidePanel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "EventEditorActions.h"
+#include "OperationSheetPresenter.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/EventTimeZone.h"
@@ -10,6 +11,22 @@
 #include "platform/SettingsKeys.h"
 #include "sync/events/CalendarMutationController.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/events/SeriesOperationSheet.h"
+
+namespace {
+
+PresentationSlot slotFor(EventEditorSheet::Operation operation)
+{
+    switch (operation) {
+    case EventEditorSheet::Operation::seriesMetadata:
+        return PresentationSlot::seriesMetadataSheet;
+    case EventEditorSheet::Operation::seriesSplit:
+        return PresentationSlot::seriesSplitSheet;
+    }
+    return PresentationSlot::seriesMetadataSheet;
+}
+
+} // namespace
 
 EventEditorPresenter::EventEditorPresenter(const Services &services, QObject *parent)
     : QObject(parent), m_s(services)
@@ -36,6 +53,11 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
         [this, event] { return m_s.calendarMutations.discardAccessReview(event, m_s.context); },
         m_s.window.themeAccent()};
     auto *sheet = new EventEditorSheet(std::move(state), services);
+    sheet->setOperationSheetFactory(
+        [this, event](EventEditorSheet::Operation operation, std::function<void()> completed) {
+            return m_s.window.operationSheets().makeSheet(slotFor(operation), event,
+                                                          std::move(completed));
+        });
     const QString identity = event->remoteKey();
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_sheet != sheet)

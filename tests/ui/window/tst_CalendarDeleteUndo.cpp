@@ -9,8 +9,10 @@
 #include "model/PendingTaskKind.h"
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/RemoteCalendarEvent.h"
+#include "ui/events/SeriesOperationSheet.h"
 #include "ui/window/EventActions.h"
 #include "ui/window/EventDeleteConfirmation.h"
+#include "ui/window/OperationSheetPresenter.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/UndoNoticeBanner.h"
 
@@ -544,12 +546,21 @@ void tst_CalendarDeleteUndo::confirmationAnswers()
     const auto &requests = view.calendarRequests();
     QVERIFY(!requests.eventToDelete);
     QTRY_VERIFY(!view.presentedIdentity(PresentationSlot::eventDeleteConfirmation));
-    QCOMPARE(requests.seriesTrimEvent, answer == EventDeleteConfirmation::trimText
-                                           ? m_event
-                                           : std::shared_ptr<CalendarEventRecord>());
-    QCOMPARE(requests.seriesDeletionEvent, answer == EventDeleteConfirmation::seriesText
-                                               ? m_event
-                                               : std::shared_ptr<CalendarEventRecord>());
+    OperationSheetPresenter &sheets = view.operationSheets();
+    QCOMPARE(sheets.event(PresentationSlot::seriesTrimSheet),
+             answer == EventDeleteConfirmation::trimText ? m_event
+                                                         : std::shared_ptr<CalendarEventRecord>());
+    QCOMPARE(sheets.event(PresentationSlot::seriesDeleteSheet),
+             answer == EventDeleteConfirmation::seriesText
+                 ? m_event
+                 : std::shared_ptr<CalendarEventRecord>());
+    // A sheet that opened loads its series; the case ends once it has.
+    for (const PresentationSlot slot :
+         {PresentationSlot::seriesTrimSheet, PresentationSlot::seriesDeleteSheet}) {
+        const QPointer<SeriesOperationSheet> sheet = sheets.sheet(slot);
+        QCOMPARE(view.presentedIdentity(slot).has_value(), bool(sheet));
+        QTRY_VERIFY(!sheet || !sheet->isBusy());
+    }
     const bool deleted = answer == EventDeleteConfirmation::deleteOccurrenceText;
     QCOMPARE(isDeletedHere(u"event"_s), deleted);
     QCOMPARE(view.undoNotice().has_value(), deleted);

@@ -1,0 +1,288 @@
+#include "SeriesSheetWindowFixture.h"
+
+#include "model/PendingCalendarKind.h"
+#include "ui/events/EventEditorSheet.h"
+#include "ui/window/EventDeleteConfirmation.h"
+#include "ui/window/EventEditorPresenter.h"
+
+#include <QMessageBox>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(PresentationSlot)
+
+// The series sheets as the window and the event editor present them: each
+// opening in its slot, completion, and a sign-out that closes them all,
+// busy or not.
+class tst_OperationSheetWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init();
+    void cleanup() { m_f.reset(); }
+    void deleteConfirmationOpensSeriesSheets_data();
+    void deleteConfirmationOpensSeriesSheets();
+    void completionRaisesTheRevision();
+    void everyOpeningHasItsOwnControllers();
+    void reopeningTheSameEventKeepsTheNewSheet();
+    void signOutDuringADelayedWriteClosesEverySheet();
+    void editorOpensSeriesSheets_data();
+    void editorOpensSeriesSheets();
+    void closingTheEditorsSheetKeepsTheEditor();
+    void signOutClosesTheEditorsBusySheet();
+
+private:
+    QPointer<SeriesOperationSheet> openLoaded(PresentationSlot slot);
+    EventEditorSheet *openEditor();
+    // Whether the one recorded row says that its write's outcome is open.
+    bool settledUncertain() const
+    {
+        const auto rows = m_f->rows();
+        return rows.size() == 1 &&
+               rows.constFirst()->seriesOperationState() == SeriesOperationState::unknown;
+    }
+
+    std::unique_ptr<SeriesSheetWindowFixture> m_f;
+};
+
+void tst_OperationSheetWindow::init()
+{
+    m_f = std::make_unique<SeriesSheetWindowFixture>();
+    m_f->seedWeekly();
+    m_f->signedIn();
+}
+
+QPointer<SeriesOperationSheet> tst_OperationSheetWindow::openLoaded(PresentationSlot slot)
+{
+    m_f->sheets().open(slot, m_f->selected());
+    QPointer<SeriesOperationSheet> sheet = m_f->sheets().sheet(slot);
+    if (sheet && !waitUntilIdle(sheet))
+        return nullptr;
+    return sheet;
+}
+
+EventEditorSheet *tst_OperationSheetWindow::openEditor()
+{
+    m_f->view->openEventEditor(m_f->selected());
+    return m_f->view->eventEditor().sheet();
+}
+
+void tst_OperationSheetWindow::deleteConfirmationOpensSeriesSheets_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<PresentationSlot>("slot");
+    QTest::addColumn<QString>("sheetName");
+    QTest::newRow("trim") << EventDeleteConfirmation::trimText << PresentationSlot::seriesTrimSheet
+                          << u"seriesTrimSheet"_s;
+    QTest::newRow("whole series") << EventDeleteConfirmation::seriesText
+                                  << PresentationSlot::seriesDeleteSheet << u"seriesDeleteSheet"_s;
+}
+
+void tst_OperationSheetWindow::deleteConfirmationOpensSeriesSheets()
+{
+    QFETCH(QString, answer);
+    QFETCH(PresentationSlot, slot);
+    QFETCH(QString, sheetName);
+    ContentView &view = *m_f->view;
+    const auto event = m_f->selected();
+    view.requestEventDeletion(event);
+    auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
+    QVERIFY(box);
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == answer)
+            button->click();
+    }
+    QPointer<SeriesOperationSheet> sheet = m_f->sheets().sheet(slot);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->objectName(), sheetName);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->parentWidget(), &view);
+    QCOMPARE(view.presentedIdentity(slot), event->remoteKey());
+    QCOMPARE(m_f->sheets().event(slot), event);
+    QVERIFY(waitUntilIdle(sheet));
+    QCOMPARE(sheet->mode(), SeriesOperationSheet::Mode::normal);
+
+    sheet->reject();
+    QVERIFY(!view.presentedIdentity(slot));
+    QVERIFY(!m_f->sheets().event(slot));
+}
+
+void tst_OperationSheetWindow::completionRaisesTheRevision()
+{
+    ContentView &view = *m_f->view;
+    const int revision = view.calendarDataRevision();
+    QPointer<SeriesOperationSheet> sheet = openLoaded(PresentationSlot::seriesDeleteSheet);
+    QVERIFY(sheet);
+    confirmDeletion(*sheet, SeriesSheetWindowFixture::seriesTitle);
+    QTest::mouseClick(sheetButton(*sheet, u"seriesDeleteButton"_s), Qt::LeftButton);
+    QVERIFY(
+        spinUntil([&] { return !view.presentedIdentity(PresentationSlot::seriesDeleteSheet); }));
+    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QVERIFY(m_f->rows().isEmpty());
+    QCOMPARE(m_f->fake->requestCount(u"calendar.events.delete"_s), 1);
+}
+
+void tst_OperationSheetWindow::everyOpeningHasItsOwnControllers()
+{
+    QPointer<SeriesOperationSheet> first = openLoaded(PresentationSlot::seriesTrimSheet);
+    QVERIFY(first);
+    // A refusal of the first opening stays with it.
+    confirmDeletion(*first, SeriesSheetWindowFixture::seriesTitle);
+    first->reject();
+    QVERIFY(spinUntil([&] { return !first; }));
+    QPointer<SeriesOperationSheet> second = openLoaded(PresentationSlot::seriesTrimSheet);
+    QVERIFY(second);
+    QVERIFY(!canPress(*second, u"seriesTrimButton"_s));
+    QCOMPARE(second->findChild<QLineEdit *>(u"confirmationTitleField"_s)->text(), QString());
+}
+
+void tst_OperationSheetWindow::reopeningTheSameEventKeepsTheNewSheet()
+{
+    ContentView &view = *m_f->view;
+    const PresentationSlot slot = PresentationSlot::seriesTrimSheet;
+    QPointer<SeriesOperationSheet> first = openLoaded(slot);
+    QVERIFY(first);
+    QPointer<SeriesOperationSheet> second = openLoaded(slot);
+    QVERIFY(second && second != first);
+    QVERIFY(spinUntil([&] { return !first; }));
+    QVERIFY(second->isVisible());
+    QCOMPARE(view.presentedIdentity(slot), m_f->selected()->remoteKey());
+    QCOMPARE(m_f->sheets().sheet(slot), second.data());
+    QCOMPARE(m_f->sheets().event(slot), m_f->selected());
+}
+
+void tst_OperationSheetWindow::signOutDuringADelayedWriteClosesEverySheet()
+{
+    ContentView &view = *m_f->view;
+    QList<QPointer<SeriesOperationSheet>> sheets;
+    for (const PresentationSlot slot : OperationSheetPresenter::seriesSlots) {
+        sheets.append(openLoaded(slot));
+        QVERIFY(sheets.constLast());
+    }
+    QPointer<SeriesOperationSheet> deletion = sheets.constFirst();
+    m_f->fake->injectFault(u"calendar.events.delete"_s, FakeFault::hold());
+    confirmDeletion(*deletion, SeriesSheetWindowFixture::seriesTitle);
+    QTest::mouseClick(sheetButton(*deletion, u"seriesDeleteButton"_s), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return m_f->fake->heldCount() == 1; }));
+    QVERIFY(deletion->isBusy());
+
+    view.signOut();
+    QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
+    for (const PresentationSlot slot : OperationSheetPresenter::seriesSlots) {
+        QVERIFY(!view.presentedIdentity(slot));
+        QVERIFY(!m_f->sheets().sheet(slot) || !m_f->sheets().sheet(slot)->isVisible());
+    }
+    QVERIFY(spinUntil([&] {
+        return std::none_of(sheets.cbegin(), sheets.cend(), [](const auto &s) { return bool(s); });
+    }));
+
+    // The write ends without its sheet. The account it started under has
+    // gone, so its outcome stays open: the row is kept, and nothing is sent again.
+    m_f->fake->releaseHeld();
+    QVERIFY(spinUntil([&] { return settledUncertain(); }));
+    QCOMPARE(m_f->fake->requestCount(u"calendar.events.delete"_s), 1);
+}
+
+void tst_OperationSheetWindow::editorOpensSeriesSheets_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<QString>("sheetName");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("whole series") << false << u"seriesMetadataSheet"_s
+                                  << u"seriesMetadataSaveButton"_s;
+    QTest::newRow("this and following")
+        << true << u"seriesSplitSheet"_s << u"seriesSplitSaveButton"_s;
+}
+
+void tst_OperationSheetWindow::editorOpensSeriesSheets()
+{
+    QFETCH(bool, split);
+    QFETCH(QString, sheetName);
+    QFETCH(QString, action);
+    ContentView &view = *m_f->view;
+    QPointer<EventEditorSheet> editor = openEditor();
+    QVERIFY(editor);
+    if (split)
+        editor->openSeriesSplit();
+    else
+        editor->openSeriesMetadata();
+    QVERIFY(split ? editor->state().showingSeriesSplit : editor->state().showingSeriesMetadata);
+    QPointer<SeriesOperationSheet> sheet =
+        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->objectName(), sheetName);
+    QCOMPARE(sheet->parentWidget(), editor.data());
+    QVERIFY(sheet->isVisible());
+    // Over the editor, not in the window's slots.
+    for (const PresentationSlot slot : OperationSheetPresenter::seriesSlots)
+        QVERIFY(!view.presentedIdentity(slot));
+    QVERIFY(waitUntilIdle(sheet));
+
+    const int revision = view.calendarDataRevision();
+    sheet->findChild<QLineEdit *>(u"seriesTitleField"_s)->setText(u"読書会（新）"_s);
+    sheet->findChild<QCheckBox *>(u"acknowledgedCheckBox"_s)->setChecked(true);
+    QVERIFY(canPress(*sheet, action));
+    QTest::mouseClick(sheetButton(*sheet, action), Qt::LeftButton);
+    // The editor hears of it once and closes with its sheet.
+    QVERIFY(spinUntil([&] { return !view.presentedIdentity(PresentationSlot::eventEditorSheet); }));
+    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QVERIFY(spinUntil([&] { return !editor && !sheet; }));
+    QVERIFY(m_f->rows().isEmpty());
+}
+
+void tst_OperationSheetWindow::closingTheEditorsSheetKeepsTheEditor()
+{
+    ContentView &view = *m_f->view;
+    QPointer<EventEditorSheet> editor = openEditor();
+    QVERIFY(editor);
+    editor->openSeriesMetadata();
+    QPointer<SeriesOperationSheet> sheet =
+        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+    QVERIFY(sheet);
+    QVERIFY(waitUntilIdle(sheet));
+    const int revision = view.calendarDataRevision();
+    QTest::mouseClick(sheetButton(*sheet, u"operationSheetCloseButton"_s), Qt::LeftButton);
+    QVERIFY(!editor->state().showingSeriesMetadata);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(view.calendarDataRevision(), revision);
+    QVERIFY(spinUntil([&] { return !sheet; }));
+    // And it opens again, anew.
+    editor->openSeriesMetadata();
+    QVERIFY(editor->operationSheet());
+    QVERIFY(editor->operationSheet() != nullptr && editor->state().showingSeriesMetadata);
+    sheet = qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+    QVERIFY(waitUntilIdle(sheet));
+}
+
+void tst_OperationSheetWindow::signOutClosesTheEditorsBusySheet()
+{
+    ContentView &view = *m_f->view;
+    QPointer<EventEditorSheet> editor = openEditor();
+    QVERIFY(editor);
+    editor->openSeriesMetadata();
+    QPointer<SeriesOperationSheet> sheet =
+        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+    QVERIFY(sheet);
+    QVERIFY(waitUntilIdle(sheet));
+    m_f->fake->injectFault(u"calendar.events.patch"_s, FakeFault::hold());
+    sheet->findChild<QLineEdit *>(u"seriesTitleField"_s)->setText(u"読書会（新）"_s);
+    sheet->findChild<QCheckBox *>(u"acknowledgedCheckBox"_s)->setChecked(true);
+    QTest::mouseClick(sheetButton(*sheet, u"seriesMetadataSaveButton"_s), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return m_f->fake->heldCount() == 1; }));
+    QVERIFY(sheet->isBusy());
+
+    view.signOut();
+    QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
+    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!sheet || !sheet->isVisible());
+    QVERIFY(spinUntil([&] { return !editor && !sheet; }));
+    m_f->fake->releaseHeld();
+    QVERIFY(spinUntil([&] { return settledUncertain(); }));
+    QCOMPARE(m_f->fake->requestCount(u"calendar.events.patch"_s), 1);
+}
+
+QTEST_MAIN(tst_OperationSheetWindow)
+#include "tst_OperationSheetWindow.moc"
