@@ -149,6 +149,10 @@ void NimbrelMacApp::handleOpenURL(const QUrl &url)
     // handler. The sign-in's redirect goes straight to its own listener.
     if (m_startupError)
         return;
+    // The window comes forward first, so that the panel the link opens
+    // finds it active and takes the keyboard.
+    if (url.scheme().compare(u"dorvik"_s, Qt::CaseInsensitive) == 0)
+        bringForward();
     handleDorvikURL(url);
 }
 

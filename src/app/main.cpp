@@ -42,6 +42,14 @@ int refuseSecondWindow()
     return EXIT_FAILURE;
 }
 
+// The running Dorvik read the link and will not act on it: saying so, and
+// failing, keeps a launcher or script from taking it as done.
+int refuseLink(const QString &reason)
+{
+    QTextStream(stderr) << "dorvik: the running Dorvik refused the link: " << reason << Qt::endl;
+    return EXIT_FAILURE;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -62,9 +70,13 @@ int main(int argc, char *argv[])
     // forward), and this start ends there.
     const QStringList arguments = QApplication::arguments().mid(1);
     const QByteArray message = arguments.isEmpty() ? QByteArray() : arguments.first().toUtf8();
-    switch (SingleInstance::handOver(profile->instanceName(), message)) {
+    QString refusal;
+    switch (SingleInstance::handOver(profile->instanceName(), message,
+                                     std::chrono::milliseconds(3000), &refusal)) {
     case SingleInstance::HandOver::delivered:
         return EXIT_SUCCESS;
+    case SingleInstance::HandOver::refused:
+        return refuseLink(refusal);
     case SingleInstance::HandOver::failed:
         return refuseSecondWindow();
     case SingleInstance::HandOver::noInstance:
@@ -103,10 +115,15 @@ int main(int argc, char *argv[])
         break;
     case SingleInstance::Listen::anotherInstance:
         // Another start won the race; it takes the link instead.
-        if (SingleInstance::handOver(profile->instanceName(), message) ==
-            SingleInstance::HandOver::delivered)
+        switch (SingleInstance::handOver(profile->instanceName(), message,
+                                         std::chrono::milliseconds(3000), &refusal)) {
+        case SingleInstance::HandOver::delivered:
             return EXIT_SUCCESS;
-        return refuseSecondWindow();
+        case SingleInstance::HandOver::refused:
+            return refuseLink(refusal);
+        default:
+            return refuseSecondWindow();
+        }
     case SingleInstance::Listen::failed:
         QTextStream(stderr) << "dorvik: links cannot reach this window" << Qt::endl;
         break;

@@ -14,6 +14,12 @@ Q_LOGGING_CATEGORY(lcSingleInstance, "dorvik.singleinstance")
 
 namespace {
 
+const QByteArray messageEnd = QByteArrayLiteral("\n");
+const QByteArray acceptedAnswer = QByteArrayLiteral("accepted");
+const QByteArray refusedAnswer = QByteArrayLiteral("refused: ");
+constexpr qint64 maxAnswerBytes = 1024;
+const QString overLimitReason = QStringLiteral("a message over 64 KiB");
+
 QString lockPath(const QString &name)
 {
     const QString path = QDir::isAbsolutePath(name) ? name : QDir::temp().filePath(name);
@@ -42,25 +48,40 @@ QString SingleInstance::nameForProfile(const QString &profile)
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const QString &name, const QByteArray &message,
-                                                  std::chrono::milliseconds timeout)
+                                                  std::chrono::milliseconds timeout,
+                                                  QString *reason)
 {
     QLocalSocket socket;
-    socket.connectToServer(name, QIODevice::WriteOnly);
+    socket.connectToServer(name, QIODevice::ReadWrite);
+    const bool isOverLimit = message.size() > maxMessageBytes;
     if (!socket.waitForConnected(int(timeout.count()))) {
         const bool isAbsent = socket.error() == QLocalSocket::ServerNotFoundError ||
                               socket.error() == QLocalSocket::ConnectionRefusedError;
         return isAbsent ? HandOver::noInstance : HandOver::failed;
     }
-    if (socket.write(message) != message.size())
-        return HandOver::failed;
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(timeout.count())))
-            return HandOver::failed;
+    // The running process would refuse it after reading 64 KiB, and could
+    // close before its answer arrives: it is refused here with its reason.
+    if (isOverLimit) {
+        if (reason)
+            *reason = overLimitReason;
+        return HandOver::refused;
     }
+    socket.write(message + messageEnd);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(int(timeout.count()))) {
+    }
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(int(timeout.count())))
+            break;
+    }
+    const QByteArray line = socket.readLine(maxAnswerBytes).trimmed();
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(int(timeout.count()));
-    return HandOver::delivered;
+    if (line == acceptedAnswer)
+        return HandOver::delivered;
+    if (!line.startsWith(refusedAnswer))
+        return HandOver::failed;
+    if (reason)
+        *reason = QString::fromUtf8(line.mid(refusedAnswer.size()));
+    return HandOver::refused;
 }
 
 SingleInstance::Listen SingleInstance::listen()
@@ -94,34 +115,56 @@ void SingleInstance::accept()
         m_connections.insert(socket, Connection());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { finish(socket); });
-        QTimer::singleShot(m_messageTimeout, socket,
-                           [this, socket] { drop(socket, "a message that did not end in time"); });
+        QTimer::singleShot(m_messageTimeout, socket, [this, socket] {
+            drop(socket, QStringLiteral("a message that did not end in time"));
+        });
         readFrom(socket);
         if (socket->state() == QLocalSocket::UnconnectedState)
             finish(socket);
     }
 }
 
-// A message over the limit closes its connection at once, so that nobody can
-// make the process hold an unbounded text.
+// A message over the limit is refused and its connection closed at once,
+// so that nobody can make the process hold an unbounded text.
 void SingleInstance::readFrom(QLocalSocket *socket)
 {
     const auto found = m_connections.find(socket);
-    if (found == m_connections.end() || found->isDropped)
+    if (found == m_connections.end() || found->isDropped || found->isAnswered)
         return;
-    found->message += socket->read(maxMessageBytes + 1 - found->message.size());
+    found->message += socket->read(maxMessageBytes + 2 - found->message.size());
+    const qsizetype end = found->message.indexOf(messageEnd);
+    if (end >= 0 && end <= maxMessageBytes) {
+        found->isAnswered = true;
+        const QByteArray message = found->message.left(end);
+        found->message.clear();
+        answer(socket, message);
+        return;
+    }
     if (found->message.size() > maxMessageBytes)
-        drop(socket, "a message over 64 KiB");
+        drop(socket, overLimitReason);
 }
 
-void SingleInstance::drop(QLocalSocket *socket, const char *reason)
+void SingleInstance::answer(QLocalSocket *socket, const QByteArray &message)
+{
+    const std::optional<QString> refusal = receive(message);
+    const QByteArray line =
+        refusal ? QByteArray(refusedAnswer + refusal->toUtf8()) : acceptedAnswer;
+    socket->write(line + messageEnd);
+    socket->disconnectFromServer();
+}
+
+void SingleInstance::drop(QLocalSocket *socket, const QString &reason)
 {
     const auto found = m_connections.find(socket);
-    if (found == m_connections.end() || found->isDropped)
+    if (found == m_connections.end() || found->isDropped || found->isAnswered)
         return;
     qCWarning(lcSingleInstance) << "dropped" << reason;
     found->isDropped = true;
     found->message.clear();
+    // The answer may not reach a sender that is still writing; the abort
+    // that follows ends the connection either way.
+    socket->write(refusedAnswer + reason.toUtf8() + messageEnd);
+    socket->flush();
     socket->abort();
 }
 
@@ -134,30 +177,31 @@ void SingleInstance::finish(QLocalSocket *socket)
     const Connection connection = found.value();
     m_connections.erase(found);
     socket->deleteLater();
-    if (!connection.isDropped)
+    if (!connection.isDropped && !connection.isAnswered)
         receive(connection.message);
 }
 
-void SingleInstance::receive(const QByteArray &message)
+std::optional<QString> SingleInstance::receive(const QByteArray &message)
 {
-    if (message.size() > maxMessageBytes) {
-        qCWarning(lcSingleInstance) << "dropped a message over 64 KiB";
-        return;
-    }
+    if (message.size() > maxMessageBytes)
+        return refuse(overLimitReason);
     if (message.isEmpty()) {
         Q_EMIT activationRequested();
-        return;
+        return std::nullopt;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(message);
-    if (decoder.hasError()) {
-        qCWarning(lcSingleInstance) << "dropped a message that is not UTF-8";
-        return;
-    }
+    if (decoder.hasError())
+        return refuse(QStringLiteral("a message that is not UTF-8"));
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(m_acceptedScheme, Qt::CaseInsensitive) != 0) {
-        qCWarning(lcSingleInstance) << "dropped a message that is not a URL of the app";
-        return;
-    }
+    if (!url.isValid() || url.scheme().compare(m_acceptedScheme, Qt::CaseInsensitive) != 0)
+        return refuse(QStringLiteral("a message that is not a URL of the app"));
     Q_EMIT urlReceived(url);
+    return std::nullopt;
+}
+
+QString SingleInstance::refuse(const QString &reason)
+{
+    qCWarning(lcSingleInstance).noquote() << "dropped" << reason;
+    return reason;
 }

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -15,8 +16,12 @@ class QLocalSocket;
 // to it.
 //
 // The running process listens on a local socket that only its user may open.
-// A later start connects, writes its message (the URL as UTF-8, or nothing)
-// and closes; it then exits instead of opening a second window.
+// A later start connects and writes its message (the URL as UTF-8, or
+// nothing) followed by one "\n"; the running process answers with one line,
+// "accepted" or "refused: " and the reason, and closes. The later start
+// then exits instead of opening a second window. A message that ends by
+// closing the connection, without "\n", is taken the same way but cannot
+// be answered.
 //
 // A message is untrusted: anything the user's other programs write reaches
 // it. Only a URL of the accepted scheme, parsed strictly from valid UTF-8 of
@@ -40,13 +45,17 @@ public:
     static QString nameForProfile(const QString &profile);
 
     enum class HandOver {
-        delivered,  // a running process took the whole message
+        delivered,  // a running process accepted the message
+        refused,    // a running process read the message and refused it
         noInstance, // nobody listens on the name
-        failed,     // somebody listens but did not take the message in time
+        failed,     // somebody listens but did not answer in time
     };
-    // Hands `message` to the process listening on `name`.
+    // Hands `message` to the process listening on `name`; on a refusal,
+    // `reason` gets the running process's reason. A message over the limit
+    // is refused without being sent, once a process is found listening.
     static HandOver handOver(const QString &name, const QByteArray &message,
-                             std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+                             std::chrono::milliseconds timeout = std::chrono::milliseconds(3000),
+                             QString *reason = nullptr);
 
     enum class Listen {
         listening,
@@ -63,8 +72,9 @@ public:
     void setMessageTimeout(std::chrono::milliseconds timeout) { m_messageTimeout = timeout; }
 
     // Takes a message as if it had come over the socket: this process's own
-    // command-line URL goes through the same checks.
-    void receive(const QByteArray &message);
+    // command-line URL goes through the same checks. Returns the reason of
+    // a refusal, or none when the message was passed on.
+    std::optional<QString> receive(const QByteArray &message);
 
 Q_SIGNALS:
     void urlReceived(const QUrl &url);
@@ -75,11 +85,14 @@ private:
     {
         QByteArray message;
         bool isDropped = false;
+        bool isAnswered = false;
     };
 
     void accept();
     void readFrom(QLocalSocket *socket);
-    void drop(QLocalSocket *socket, const char *reason);
+    void drop(QLocalSocket *socket, const QString &reason);
+    void answer(QLocalSocket *socket, const QByteArray &message);
+    static QString refuse(const QString &reason);
     void finish(QLocalSocket *socket);
 
     QString m_name;

@@ -21,6 +21,7 @@
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/EventSeriesBanner.h"
 #include "ui/events/EventTimeInput.h"
+#include "ui/events/QuickCaptureTabs.h"
 #include "ui/events/SeriesNotesField.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
@@ -201,8 +202,11 @@ void EventEditorSheet::buildHeader(QVBoxLayout *layout)
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     tight(row, 6);
-    row->addWidget(
-        capsuleTitle(m_state.existingEvent ? u"予定を編集"_s : u"予定"_s, m_s.accent, header));
+    if (m_state.creationKind)
+        row->addWidget(new QuickCaptureTabs(*m_state.creationKind, m_s.accent, header));
+    else
+        row->addWidget(
+            capsuleTitle(m_state.existingEvent ? u"予定を編集"_s : u"予定"_s, m_s.accent, header));
     row->addStretch();
     auto *close = new QToolButton(header);
     close->setObjectName(u"eventEditorClose"_s);
@@ -615,6 +619,9 @@ void EventEditorSheet::refresh()
 void EventEditorSheet::updateControls()
 {
     const EventEditorPending pending = this->pending();
+    // A shared title may have changed in the other form of a quick capture.
+    if (m_title->text() != m_state.visibleTitle())
+        m_title->setText(m_state.visibleTitle());
     updateDates();
     updateCalendarButton(pending);
     if (m_storedTimeZoneButton)

@@ -39,6 +39,14 @@ std::optional<QDate> TaskEditorForm::localDate(const QString &key)
     return date;
 }
 
+bool TaskEditorForm::hasSameValues(const TaskEditorForm &other) const
+{
+    return title == other.title && selectedListID == other.selectedListID &&
+           dueDate == other.dueDate && hasDueDate == other.hasDueDate && notes == other.notes &&
+           selectedParentID == other.selectedParentID && repeats == other.repeats &&
+           repeatFrequency == other.repeatFrequency;
+}
+
 TaskEditorForm TaskEditorForm::initial(const TaskEditorDraft &draft,
                                        const QList<std::shared_ptr<TaskListRecord>> &taskLists)
 {

@@ -29,6 +29,10 @@ struct TaskEditorForm
     bool repeats = false;
     TaskRepeatRule::Frequency repeatFrequency = TaskRepeatRule::Frequency::monthly;
 
+    // Every value the user can change, the disclosure of the parent
+    // options aside, equals `other`'s.
+    bool hasSameValues(const TaskEditorForm &other) const;
+
     static TaskEditorForm initial(const TaskEditorDraft &draft,
                                   const QList<std::shared_ptr<TaskListRecord>> &taskLists);
     // The day of a day key, read leniently: three numbers split at "-", an

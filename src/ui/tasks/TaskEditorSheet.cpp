@@ -7,6 +7,7 @@
 #include "model/TaskRelatedLink.h"
 #include "platform/Clock.h"
 #include "ui/events/EventDateCalendar.h"
+#include "ui/events/QuickCaptureTabs.h"
 #include "ui/tasks/TaskAssignmentInfoView.h"
 #include "ui/tasks/TaskEditorFieldButton.h"
 #include "ui/window/base/DetailLinkButton.h"
@@ -103,12 +104,24 @@ std::optional<QUrl> httpsFilter(const QString &raw)
     return taskLinkHTTPSURL(raw);
 }
 
+// Inside a quick capture the shared title and notes are the form's.
+TaskEditorForm withSharedInputs(TaskEditorForm form, const TaskEditorSheet::Inputs &inputs)
+{
+    if (inputs.sharedTitle)
+        form.title = inputs.sharedTitle->get();
+    if (inputs.sharedNotes)
+        form.notes = inputs.sharedNotes->get();
+    return form;
+}
+
 } // namespace
 
 TaskEditorSheet::TaskEditorSheet(Inputs inputs, const ModelContext &context, const Clock &clock,
                                  QWidget *parent)
     : QDialog(parent), m_in(std::move(inputs)), m_context(context), m_clock(clock),
-      m_rules(m_in.draft.task, context), m_form(TaskEditorForm::initial(m_in.draft, m_in.taskLists))
+      m_rules(m_in.draft.task, context),
+      m_form(withSharedInputs(TaskEditorForm::initial(m_in.draft, m_in.taskLists), m_in)),
+      m_opening(m_form)
 {
     setObjectName(u"taskEditorSheet"_s);
     setWindowTitle(headerTitle());
@@ -168,6 +181,20 @@ QString TaskEditorSheet::listLabel() const
     return u"リストを選択"_s;
 }
 
+bool TaskEditorSheet::formEqualsOpening() const
+{
+    return m_form.hasSameValues(m_opening);
+}
+
+void TaskEditorSheet::reloadSharedInputs()
+{
+    if (m_in.sharedTitle && m_title->text() != m_in.sharedTitle->get())
+        m_title->setText(m_in.sharedTitle->get());
+    if (m_in.sharedNotes && m_notes && m_notes->toPlainText() != m_in.sharedNotes->get())
+        m_notes->setPlainText(m_in.sharedNotes->get());
+    updateControls();
+}
+
 bool TaskEditorSheet::canSave() const
 {
     return m_rules.canSave(m_form, m_in.taskLists);
@@ -180,7 +207,10 @@ void TaskEditorSheet::buildHeader(QVBoxLayout *layout)
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(capsuleTitle(headerTitle(), m_in.accent, header));
+    if (m_in.creationKind)
+        row->addWidget(new QuickCaptureTabs(*m_in.creationKind, m_in.accent, header));
+    else
+        row->addWidget(capsuleTitle(headerTitle(), m_in.accent, header));
     row->addStretch();
     auto *close = new QToolButton(header);
     close->setObjectName(u"taskEditorClose"_s);
@@ -210,6 +240,8 @@ void TaskEditorSheet::buildTitle(QVBoxLayout *layout)
     m_title->setCursorPosition(0);
     connect(m_title, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_form.title = text;
+        if (m_in.sharedTitle)
+            m_in.sharedTitle->set(text);
         updateControls();
     });
     column->addWidget(m_title);
@@ -352,10 +384,19 @@ void TaskEditorSheet::buildNotes(QVBoxLayout *layout)
     m_notes->setReadOnly(assigned);
     m_notes->setEnabled(!assigned);
     m_notes->document()->setDocumentMargin(0);
-    connect(m_notes, &QPlainTextEdit::textChanged, this,
-            [this] { m_form.notes = m_notes->toPlainText(); });
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        m_form.notes = m_notes->toPlainText();
+        if (m_in.sharedNotes) {
+            m_in.sharedNotes->set(m_form.notes);
+            updateControls();
+        }
+    });
     boxLayout->addWidget(m_notes);
     column->addWidget(box);
+    m_sharedNotesNotice = plainLabel(QString(), 11, true, m_notesSection);
+    m_sharedNotesNotice->setObjectName(u"taskEditorSharedNotesNotice"_s);
+    m_sharedNotesNotice->hide();
+    column->addWidget(m_sharedNotesNotice);
     if (assigned) {
         auto *note = plainLabel(
             u"割り当てタスクのメモはDorvikでは編集できません。割り当て元で確認してください。"_s, 11,
@@ -435,6 +476,8 @@ void TaskEditorSheet::buildButtons(QVBoxLayout *layout)
 void TaskEditorSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (m_in.creationKind && m_in.creationKind->get() != QuickCaptureKind::task)
+        return;
     m_title->setFocus(Qt::OtherFocusReason);
     // After the dialog's own first focus, which selects the whole title: a
     // long title shows from its start, and a first key does not replace it.
@@ -489,6 +532,13 @@ void TaskEditorSheet::updateControls()
         m_parentButton->setFieldText(m_rules.selectedParentTitle(m_form));
         m_parentButton->setEnabled(m_rules.canChooseParent(m_form));
         m_parentNote->setText(m_rules.parentNote());
+    }
+
+    if (m_sharedNotesNotice) {
+        const std::optional<QString> notice =
+            m_in.sharedNotesNotice ? m_in.sharedNotesNotice() : std::nullopt;
+        m_sharedNotesNotice->setVisible(notice.has_value());
+        m_sharedNotesNotice->setText(notice.value_or(QString()));
     }
 
     m_saveButton->setEnabled(canSave() && !m_didSubmit);

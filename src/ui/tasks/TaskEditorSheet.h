@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/events/QuickCaptureKind.h"
 #include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorForm.h"
 #include "ui/tasks/TaskEditorRules.h"
@@ -50,6 +51,14 @@ public:
         QList<std::shared_ptr<TaskListRecord>> taskLists;
         Save save;
         DorvikThemeAccent accent = DorvikThemeAccent::standard();
+        // Inside a quick capture only: the tab shown (the header then shows
+        // the tabs instead of its title), and the title and notes that the
+        // task and the event form share, which take the place of the form's own.
+        std::optional<EditorBinding<QuickCaptureKind>> creationKind;
+        std::optional<EditorBinding<QString>> sharedTitle;
+        std::optional<EditorBinding<QString>> sharedNotes;
+        // A notice under the notes; none hides it. Asked on every update.
+        std::function<std::optional<QString>()> sharedNotesNotice;
     };
 
     TaskEditorSheet(Inputs inputs, const ModelContext &context, const Clock &clock,
@@ -58,6 +67,10 @@ public:
 
     const TaskEditorDraft &draft() const { return m_in.draft; }
     const TaskEditorForm &form() const { return m_form; }
+    // Whether nothing was edited since the form opened.
+    bool formEqualsOpening() const;
+    // Shows the shared title and notes as the other form left them.
+    void reloadSharedInputs();
     const TaskEditorRules &rules() const { return m_rules; }
     bool didSubmit() const { return m_didSubmit; }
     bool canSave() const;
@@ -106,6 +119,7 @@ private:
     const Clock &m_clock;
     TaskEditorRules m_rules;
     TaskEditorForm m_form;
+    const TaskEditorForm m_opening;
     bool m_didSubmit = false;
     bool m_updateQueued = false;
     QString m_parentSearch;
@@ -123,6 +137,7 @@ private:
     QLabel *m_parentNote = nullptr;
     QWidget *m_notesSection = nullptr;
     QPlainTextEdit *m_notes = nullptr;
+    QLabel *m_sharedNotesNotice = nullptr;
     DorvikPrimaryButton *m_saveButton = nullptr;
     QPointer<EditorPopup> m_datePopup;
     QPointer<EditorPopup> m_listPopup;

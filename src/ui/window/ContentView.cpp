@@ -7,6 +7,8 @@
 #include "EventEditorActions.h"
 #include "EventEditorPresenter.h"
 #include "OperationSheetPresenter.h"
+#include "QuickCapturePresenter.h"
+#include "QuickCaptureRequests.h"
 #include "SeriesResultBanner.h"
 #include "SidePanel.h"
 #include "TaskActions.h"
@@ -37,6 +39,8 @@
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
 #include "ui/calendar/WeekCalendarView.h"
+#include "ui/capture/CapturePanel.h"
+#include "ui/capture/TopAnchoredCapturePresenter.h"
 #include "ui/tasks/TaskBoardView.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikTheme.h"
@@ -193,6 +197,7 @@ void ContentView::buildLayout()
     shadow->setOffset(5, 0);
     m_sidePanel->setGraphicsEffect(shadow);
     m_sidePanel->hide();
+    m_capturePresenter = new TopAnchoredCapturePresenter(*this, this);
 }
 
 void ContentView::buildActions()
@@ -216,10 +221,16 @@ void ContentView::buildActions()
         *m_taskBoardSlot);
     m_taskEditorActions = std::make_unique<TaskEditorActions>(
         TaskEditorActions::Services{*this, m_taskMutations, m_signIn, m_context});
-    m_taskEditor = new TaskEditorPresenter(
-        TaskEditorPresenter::Services{*this, *m_taskEditorActions, m_context, m_clock}, this);
+    m_quickCapture = std::make_unique<QuickCapturePresenter>(QuickCapturePresenter::Services{
+        *this, *m_taskEditorActions, m_context, m_settings, m_clock});
+    m_taskEditor =
+        new TaskEditorPresenter(TaskEditorPresenter::Services{*this, *m_taskEditorActions,
+                                                              *m_quickCapture, m_context, m_clock},
+                                this);
     m_eventEditor = new EventEditorPresenter(
         {*this, m_context, m_calendarMutations, m_settings, m_clock, m_sampleMode}, this);
+    m_quickCaptureRequests = std::make_unique<QuickCaptureRequests>(
+        QuickCaptureRequests::Services{*this, m_signIn, *m_quickCapture, *m_taskEditor});
     connect(m_eventEditor, &EventEditorPresenter::editingEventChanged, this,
             [this] { m_calendarRequests.editingEvent = m_eventEditor->editingEvent(); });
 }
@@ -261,7 +272,13 @@ void ContentView::showEvent(QShowEvent *event)
     if (m_hasAppeared)
         return;
     m_hasAppeared = true;
+    settleAccountState();
+}
+
+void ContentView::settleAccountState()
+{
     handleAccountState(m_signIn.state());
+    m_quickCaptureRequests->accountStateSettled();
 }
 
 void ContentView::connectSignals()
@@ -274,7 +291,7 @@ void ContentView::connectSignals()
         refresh();
         // Before the first appearance the appear step reads the state itself.
         if (m_hasAppeared)
-            handleAccountState(m_signIn.state());
+            settleAccountState();
     });
     connect(&m_session, &SessionMonitor::isActiveChanged, this, [this] { updateAutomaticSync(); });
     connect(&m_session, &SessionMonitor::becameActive, this, [this] { catchUpAfterActivation(); });
@@ -703,25 +720,25 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.edit = [this](const auto &task) { m_taskEditor->openTaskEditor(task); };
     in.createTask = [this] { m_taskEditor->openNewTaskCapture(); };
     in.deleteEvent = [this](const auto &event) { requestEventDeletion(event); };
-    in.quickAdd = [this](const QDate &day) { m_calendarRequests.quickAddDate = day; };
+    in.quickAdd = [this](const QDate &day) { m_quickCapture->presentQuickAdd(day); };
     // Decided when the screen got its inputs, as the window stood then.
     const bool canCreateEventNow = in.canCreateEvent;
     in.quickAddEvent = [this, canCreateEventNow](const QDateTime &start) {
         if (!canCreateEventNow)
             return;
         m_calendarRequests.newEventStart = start;
-        m_calendarRequests.showingEventEditor = true;
+        m_quickCapture->presentNewEvent();
     };
     in.scheduleTask = [this, canCreateEventNow](const auto &task, const QDateTime &start) {
         if (!canCreateEventNow)
             return;
         m_calendarRequests.newEventTitle = task->title();
         m_calendarRequests.newEventStart = start;
-        m_calendarRequests.showingEventEditor = true;
+        m_quickCapture->presentNewEvent();
     };
     in.createEvent = [this] {
         m_calendarRequests.newEventStart.reset();
-        m_calendarRequests.showingEventEditor = true;
+        m_quickCapture->presentNewEvent();
     };
     in.disconnect = [this] { signOut(); };
     in.openSettings = [this] { Q_EMIT settingsRequested(); };
@@ -832,7 +849,13 @@ void ContentView::present(PresentationSlot slot, const QString &identity, QDialo
         previous->done(QDialog::Rejected);
         previous->deleteLater();
     }
-    if (dialog) {
+    if (auto *panel = qobject_cast<CapturePanel *>(dialog); panel && isCapturePanel(slot)) {
+        connect(panel, &QDialog::finished, this, [this, slot, identity, panel] {
+            dismiss(slot, identity);
+            panel->deleteLater();
+        });
+        m_capturePresenter->present(panel);
+    } else if (dialog) {
         dialog->setParent(this, dialog->windowFlags() | Qt::Dialog);
         dialog->setWindowModality(Qt::WindowModal);
         connect(dialog, &QDialog::finished, this, [this, slot, identity, dialog] {
@@ -893,18 +916,14 @@ void ContentView::closeAllPresentations()
 
 // --- Quick capture ------------------------------------------------------------------------------
 
-void ContentView::handleQuickTaskNotification(const QVariantMap &)
+void ContentView::handleQuickTaskNotification(const QVariantMap &userInfo)
 {
-    if (!isSignedIn())
-        return;
-    // The new-task capture panel will open here.
+    m_quickCaptureRequests->handleQuickTask(userInfo);
 }
 
-void ContentView::handleQuickEventNotification(const QVariantMap &)
+void ContentView::handleQuickEventNotification(const QVariantMap &userInfo)
 {
-    if (!isSignedIn())
-        return;
-    // The new-event capture panel will open here.
+    m_quickCaptureRequests->handleQuickEvent(userInfo);
 }
 
 // --- Account guard ------------------------------------------------------------------------------

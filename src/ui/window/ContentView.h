@@ -43,6 +43,8 @@ class QAction;
 class QDialog;
 class QStackedWidget;
 class QUndoStack;
+class QuickCapturePresenter;
+class QuickCaptureRequests;
 class Record;
 class SeriesResultBanner;
 class SessionMonitor;
@@ -59,6 +61,7 @@ class TaskMutationController;
 class TaskOrderActions;
 class TaskRecord;
 class TaskSyncController;
+class TopAnchoredCapturePresenter;
 class UndoNoticeBanner;
 
 // Where the window's own sync controllers reach Google (or the emulator).
@@ -139,6 +142,11 @@ public:
     EventEditorPresenter &eventEditor() { return *m_eventEditor; }
     // The series sheets of the delete confirmation and the result banner.
     OperationSheetPresenter &operationSheets() { return *m_operationSheets; }
+    // The three quick-capture panels, the requests that open them, and the
+    // panel over the window that shows them.
+    QuickCapturePresenter &quickCapture() { return *m_quickCapture; }
+    QuickCaptureRequests &quickCaptureRequests() { return *m_quickCaptureRequests; }
+    TopAnchoredCapturePresenter &capturePresenter() { return *m_capturePresenter; }
     void openEventEditor(const std::shared_ptr<CalendarEventRecord> &event);
     // The window's undo history; Ctrl+Z (undoAction) undoes its latest step.
     QUndoStack &undoStack() { return *m_undoStack; }
@@ -237,7 +245,8 @@ public:
 
     // --- Presentations --------------------------------------------------------------
     // Shows `dialog` window-modal in `slot` for `identity`, replacing what the
-    // slot showed. The window takes the dialog; closing it dismisses the slot.
+    // slot showed; a capture slot shows its CapturePanel over the dimmed
+    // window instead. The window takes the dialog; closing it dismisses the slot.
     void present(PresentationSlot slot, const QString &identity, QDialog *dialog);
     // Clears the slot only while it still shows `identity`, and closes its
     // dialog even while that is busy.
@@ -247,8 +256,8 @@ public:
     bool isEditorOpen() const;
 
 public Q_SLOTS:
-    // The quick-capture requests of the menu and the URL scheme; heeded only
-    // while signed in. The capture panels are not there yet.
+    // The quick-capture requests of the menu and the URL scheme
+    // (QuickCaptureRequests says when they are heeded).
     void handleQuickTaskNotification(const QVariantMap &userInfo);
     void handleQuickEventNotification(const QVariantMap &userInfo);
 
@@ -296,6 +305,7 @@ private:
 
     // Account guard and sync lifecycle.
     void handleAccountState(const GoogleSignInService::State &state);
+    void settleAccountState();
     void guardAccountConnection(const QString &email);
     void bindFirstAccount(const QString &email);
     void askBeforeSwitching(const QString &email, const QString &previous, qsizetype unsentCount);
@@ -352,6 +362,9 @@ private:
     std::unique_ptr<TaskOrderActions> m_taskOrderActions;
     std::unique_ptr<TaskBoardScreen> m_taskBoardScreen;
     std::unique_ptr<TaskEditorActions> m_taskEditorActions;
+    std::unique_ptr<QuickCapturePresenter> m_quickCapture;
+    std::unique_ptr<QuickCaptureRequests> m_quickCaptureRequests;
+    TopAnchoredCapturePresenter *m_capturePresenter = nullptr;
     TaskEditorPresenter *m_taskEditor = nullptr;
     EventEditorPresenter *m_eventEditor = nullptr;
     TaskListManagerPresenter *m_taskListManager = nullptr;

@@ -1,5 +1,6 @@
 #include "DayHelpers.h"
 
+#include "model/DayKey.h"
 #include "model/LocalTimeResolver.h"
 #include "platform/Clock.h"
 #include "ui/calendar/GridHelpers.h"
@@ -21,4 +22,9 @@ QDateTime defaultEventStart(const QDateTime &day, const Clock &clock)
     const std::optional<QDateTime> start = LocalTimeResolver::resolve(
         day.toTimeZone(zone).date(), QTime(hour, 0), zone, LocalTimeResolver::Policy::nextExisting);
     return start.value_or(day);
+}
+
+QString dueDateKey(const QDateTime &date)
+{
+    return dayKey(date.toTimeZone(QTimeZone::systemTimeZone()).date());
 }

@@ -20,3 +20,6 @@ std::optional<QDateTime> dateFromDateKey(const std::optional<QString> &key);
 // 23:00). A skipped hour gives the first time after the gap, a repeated one its
 // first instant; a day that has no such time gives `day` itself.
 QDateTime defaultEventStart(const QDateTime &day, const Clock &clock);
+
+// The day key of the local day `date` falls on, in the system's zone.
+QString dueDateKey(const QDateTime &date);

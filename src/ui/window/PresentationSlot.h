@@ -50,3 +50,11 @@ constexpr bool isEditor(PresentationSlot slot)
         return false;
     }
 }
+
+// Shown in the top-anchored capture panel instead of as a window-modal sheet.
+constexpr bool isCapturePanel(PresentationSlot slot)
+{
+    return slot == PresentationSlot::newTaskCapturePanel ||
+           slot == PresentationSlot::newEventCapturePanel ||
+           slot == PresentationSlot::quickAddCapturePanel;
+}

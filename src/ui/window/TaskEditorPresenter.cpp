@@ -1,15 +1,15 @@
 #include "TaskEditorPresenter.h"
 
 #include "ContentView.h"
+#include "QuickCapturePresenter.h"
 #include "TaskEditorActions.h"
 
 #include "model/TaskRecord.h"
+#include "ui/capture/CapturePanel.h"
 #include "ui/tasks/TaskEditorSheet.h"
 
 namespace {
 
-// Until the quick-capture panel exists, a new task opens the same sheet
-// alone in the capture panel's slot.
 PresentationSlot slotOf(const TaskEditorDraft &draft)
 {
     return draft.task ? PresentationSlot::taskEditorSheet : PresentationSlot::newTaskCapturePanel;
@@ -40,6 +40,12 @@ TaskEditorSheet *TaskEditorPresenter::sheet() const
 
 void TaskEditorPresenter::present(const TaskEditorDraft &draft)
 {
+    if (!draft.task) {
+        forgetOnClose(m_s.captures.presentNewTask(draft), draft);
+        // The new task's editor is the form's task tab.
+        m_sheet = m_s.captures.openSheet()->taskEditor();
+        return;
+    }
     TaskEditorSheet::Inputs inputs;
     inputs.draft = draft;
     inputs.taskLists = m_s.window.taskLists();
@@ -48,14 +54,19 @@ void TaskEditorPresenter::present(const TaskEditorDraft &draft)
         m_s.actions.saveTaskEditor(draft, values);
     };
     auto *sheet = new TaskEditorSheet(std::move(inputs), m_s.context, m_s.clock);
-    connect(sheet, &QDialog::finished, this, [this, id = draft.id] {
+    forgetOnClose(sheet, draft);
+    m_sheet = sheet;
+    m_s.window.present(slotOf(draft), draft.identity(), sheet);
+}
+
+void TaskEditorPresenter::forgetOnClose(QDialog *presentation, const TaskEditorDraft &draft)
+{
+    connect(presentation, &QDialog::finished, this, [this, id = draft.id] {
         if (m_editor && m_editor->id == id) {
             m_editor.reset();
             Q_EMIT editorChanged();
         }
     });
-    m_sheet = sheet;
-    m_s.window.present(slotOf(draft), draft.identity(), sheet);
 }
 
 void TaskEditorPresenter::closeDraft(const TaskEditorDraft &draft)

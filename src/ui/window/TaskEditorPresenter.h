@@ -11,14 +11,16 @@
 class Clock;
 class ContentView;
 class ModelContext;
+class QDialog;
+class QuickCapturePresenter;
 class TaskEditorActions;
 class TaskEditorSheet;
 class TaskRecord;
 
 // The window's task editor state and its openers. One draft at a time: a
 // draft with a task shows the task editor sheet, a draft without one the
-// new-task sheet; a new draft replaces the open one, and closing the sheet,
-// however it closes, clears the draft it showed.
+// new-task capture panel; a new draft replaces the open one, and closing
+// the sheet or the panel, however it closes, clears the draft it showed.
 class TaskEditorPresenter : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     {
         ContentView &window;
         TaskEditorActions &actions;
+        QuickCapturePresenter &captures;
         const ModelContext &context;
         const Clock &clock;
     };
@@ -37,7 +40,8 @@ public:
     const std::optional<TaskEditorDraft> &editor() const { return m_editor; }
     // Shows `draft`, or closes the editor when none.
     void setEditor(std::optional<TaskEditorDraft> draft);
-    // The sheet showing the current draft; null when none shows.
+    // The editor showing the current draft (for a new task, the capture
+    // form's task tab); null when none shows.
     TaskEditorSheet *sheet() const;
 
     void openTaskEditor(const std::shared_ptr<TaskRecord> &task);
@@ -55,6 +59,7 @@ Q_SIGNALS:
 
 private:
     void present(const TaskEditorDraft &draft);
+    void forgetOnClose(QDialog *presentation, const TaskEditorDraft &draft);
     void closeDraft(const TaskEditorDraft &draft);
 
     Services m_s;

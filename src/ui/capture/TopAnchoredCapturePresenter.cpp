@@ -1,0 +1,107 @@
+#include "ui/capture/TopAnchoredCapturePresenter.h"
+
+#include "ui/capture/CapturePanel.h"
+
+#include "ui/capture/CaptureDimming.h"
+#include "ui/capture/CapturePanel.h"
+#include "ui/capture/CapturePanelGeometry.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+TopAnchoredCapturePresenter::TopAnchoredCapturePresenter(QWidget &mount, QObject *parent)
+    : QObject(parent), m_mount(mount)
+{
+    m_mount.installEventFilter(this);
+}
+
+void TopAnchoredCapturePresenter::present(CapturePanel *panel)
+{
+    if (m_panel && m_panel != panel)
+        m_panel->closeCapture();
+    m_panel = panel;
+    auto *dimming = new CaptureDimming(m_mount);
+    panel->setDimming(dimming);
+    panel->setParent(&m_mount, Qt::Widget);
+    connect(panel, &QDialog::finished, this, [this, panel] { panelDidClose(panel); });
+    connect(panel, &CapturePanel::contentSizeReported, this, [this, panel](const QSizeF &size) {
+        if (panel == m_panel)
+            applyContentSize(size);
+    });
+    const QSizeF size = CapturePanelGeometry::openingSize(QSizeF(panel->content()->sizeHint()));
+    panel->setContentSize(size);
+    panel->setAnchoredTop(CapturePanelGeometry::centredTop(size, QSizeF(m_mount.size())));
+    place();
+    dimming->show();
+    panel->show();
+    // Queued: the window's own focus handling after the show runs first.
+    QMetaObject::invokeMethod(
+        panel,
+        [panel] {
+            if (!panel->isClosing())
+                focusFirstTextField(*panel);
+        },
+        Qt::QueuedConnection);
+}
+
+void TopAnchoredCapturePresenter::applyContentSize(const QSizeF &size)
+{
+    if (!m_panel || m_panel->isClosing())
+        return;
+    if (!CapturePanelGeometry::isUsableReport(m_panel->contentSize(), size))
+        return;
+    m_panel->setContentSize({CapturePanelGeometry::panelWidth, size.height()});
+    place();
+}
+
+void TopAnchoredCapturePresenter::place()
+{
+    if (!m_panel)
+        return;
+    const QRectF frame = CapturePanelGeometry::frame(m_panel->contentSize(), m_panel->anchoredTop(),
+                                                     QSizeF(m_mount.size()));
+    m_panel->setGeometry(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()),
+                         qRound(frame.height()));
+    if (CaptureDimming *dimming = m_panel->dimming())
+        dimming->raise();
+    m_panel->raise();
+}
+
+bool TopAnchoredCapturePresenter::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the window's own handling, which raises its overlays.
+    if (watched == &m_mount && event->type() == QEvent::Resize && m_panel)
+        QTimer::singleShot(0, this, &TopAnchoredCapturePresenter::place);
+    return QObject::eventFilter(watched, event);
+}
+
+void TopAnchoredCapturePresenter::panelDidClose(CapturePanel *panel)
+{
+    if (panel == m_panel)
+        m_panel = nullptr;
+}
+
+QLineEdit *TopAnchoredCapturePresenter::firstEditableTextField(QWidget *root)
+{
+    if (!root || root->isHidden())
+        return nullptr;
+    if (auto *field = qobject_cast<QLineEdit *>(root)) {
+        if (field->isEnabled() && !field->isReadOnly())
+            return field;
+    }
+    for (QObject *child : root->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow())
+            continue;
+        if (QLineEdit *field = firstEditableTextField(widget))
+            return field;
+    }
+    return nullptr;
+}
+
+void TopAnchoredCapturePresenter::focusFirstTextField(CapturePanel &panel)
+{
+    if (QLineEdit *field = firstEditableTextField(panel.content()))
+        field->setFocus(Qt::OtherFocusReason);
+}

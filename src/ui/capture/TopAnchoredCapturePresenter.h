@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+
+#include "ui/capture/CapturePanel.h"
+
+class QLineEdit;
+class QWidget;
+
+// Shows quick-capture panels over one window: dims the window, places the
+// panel centred at its content's size, gives the first text field the
+// keyboard on the next turn, and keeps the panel's top edge while its
+// content grows or shrinks (CapturePanelGeometry). One panel at a time: a
+// new one closes the previous. A panel that closed is forgotten only while
+// it is still the one shown, so that a late close of an older panel changes
+// nothing.
+class TopAnchoredCapturePresenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `mount` is the window's root widget; it must outlive the presenter.
+    explicit TopAnchoredCapturePresenter(QWidget &mount, QObject *parent = nullptr);
+
+    // Shows `panel`, which becomes the mount's child.
+    void present(CapturePanel *panel);
+    CapturePanel *panel() const { return m_panel; }
+
+    // Resizes the panel to a reported content size (ignored when unusable).
+    void applyContentSize(const QSizeF &size);
+
+    // The first visible, enabled, editable line edit under `root`, depth
+    // first in child order; the children of a hidden widget are not searched.
+    static QLineEdit *firstEditableTextField(QWidget *root);
+    // Gives the keyboard to the panel's first text field, when it has one.
+    static void focusFirstTextField(CapturePanel &panel);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    void panelDidClose(CapturePanel *panel);
+
+    QWidget &m_mount;
+    QPointer<CapturePanel> m_panel;
+};

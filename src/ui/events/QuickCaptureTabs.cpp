@@ -1,0 +1,55 @@
+#include "ui/events/QuickCaptureTabs.h"
+
+#include "ui/events/QuickCaptureTabButton.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+QuickCaptureTabs::QuickCaptureTabs(EditorBinding<QuickCaptureKind> selection,
+                                   const DorvikThemeAccent &accent, QWidget *parent)
+    : QWidget(parent), m_selection(std::move(selection)),
+      m_event(new QuickCaptureTabButton(QStringLiteral("予定"), this)),
+      m_task(new QuickCaptureTabButton(QStringLiteral("タスク"), this))
+{
+    setObjectName(QStringLiteral("quickCaptureTabs"));
+    m_event->setObjectName(QStringLiteral("quickCaptureTabEvent"));
+    m_task->setObjectName(QStringLiteral("quickCaptureTabTask"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(0);
+    for (const auto &[button, kind] :
+         {std::pair{m_event, QuickCaptureKind::event}, std::pair{m_task, QuickCaptureKind::task}}) {
+        button->setAccent(accent);
+        row->addWidget(button);
+        connect(button, &QAbstractButton::clicked, this, [this, kind] {
+            m_selection.set(kind);
+            refresh();
+            Q_EMIT selected(kind);
+        });
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refresh();
+}
+
+QuickCaptureTabButton *QuickCaptureTabs::tab(QuickCaptureKind kind) const
+{
+    return kind == QuickCaptureKind::event ? m_event : m_task;
+}
+
+void QuickCaptureTabs::refresh()
+{
+    const QuickCaptureKind kind = m_selection.get();
+    m_event->setChecked(kind == QuickCaptureKind::event);
+    m_task->setChecked(kind == QuickCaptureKind::task);
+}
+
+void QuickCaptureTabs::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.045f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}

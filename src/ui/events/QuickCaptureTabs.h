@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/events/QuickCaptureKind.h"
+#include "ui/window/base/DorvikThemeAccent.h"
+
+#include <QWidget>
+
+class QuickCaptureTabButton;
+
+// The switch between the two forms of a quick capture, 予定 before タスク.
+// A click sets the bound kind at once; refresh() shows the bound value.
+class QuickCaptureTabs : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QuickCaptureTabs(EditorBinding<QuickCaptureKind> selection, const DorvikThemeAccent &accent,
+                     QWidget *parent = nullptr);
+
+    QuickCaptureTabButton *tab(QuickCaptureKind kind) const;
+    // Marks the tab of the bound value as selected.
+    void refresh();
+
+Q_SIGNALS:
+    void selected(QuickCaptureKind kind);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    EditorBinding<QuickCaptureKind> m_selection;
+    QuickCaptureTabButton *m_event;
+    QuickCaptureTabButton *m_task;
+};

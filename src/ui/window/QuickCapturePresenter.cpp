@@ -1,0 +1,117 @@
+#include "QuickCapturePresenter.h"
+
+#include "ContentView.h"
+#include "DayHelpers.h"
+#include "EventEditorActions.h"
+#include "TaskEditorActions.h"
+
+#include "model/EventTimeZone.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "ui/capture/CapturePanel.h"
+
+#include <QUuid>
+
+QuickCapturePresenter::QuickCapturePresenter(const Services &services, QObject *parent)
+    : QObject(parent), m_s(services)
+{}
+
+QuickCreationSheet *QuickCapturePresenter::openSheet() const
+{
+    return m_panel ? qobject_cast<QuickCreationSheet *>(m_panel->content()) : nullptr;
+}
+
+std::optional<PresentationSlot> QuickCapturePresenter::openSlot() const
+{
+    if (!m_panel)
+        return std::nullopt;
+    return m_slot;
+}
+
+QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind) const
+{
+    QuickCreationSheet::Inputs in;
+    in.calendars = m_s.window.calendars();
+    in.taskLists = m_s.window.taskLists();
+    in.saveEvent = [window = &m_s.window](const EventEditorSaveValues &values) {
+        return window->eventEditorActions().createEvent(values);
+    };
+    in.saveSeries = [window = &m_s.window](const EventEditorSaveValues &values,
+                                           const CalendarSeriesDraft &draft) {
+        return window->eventEditorActions().createEventSeries(values, draft);
+    };
+    in.saveTask = [actions = &m_s.taskActions](const TaskEditorSave &values) {
+        actions->createTask(values);
+    };
+    in.kind = kind;
+    in.accent = m_s.window.themeAccent();
+    in.eventEnvironment.now = m_s.clock.now();
+    in.eventEnvironment.defaultEventTimeZone = defaultEventTimeZone(m_s.settings);
+    in.eventEnvironment.paletteRaw =
+        m_s.settings.string(SettingsKeys::eventColorPalette).value_or(QStringLiteral("{}"));
+    return in;
+}
+
+CapturePanel *QuickCapturePresenter::presentNewTask(const TaskEditorDraft &draft)
+{
+    QuickCreationSheet::Inputs in = inputs(QuickCaptureKind::task);
+    if (const std::optional<QDateTime> day = dateFromDateKey(draft.initialDueDateKey))
+        in.initialStart = defaultEventStart(*day, m_s.clock);
+    in.taskDraft = draft;
+    in.title = draft.initialTitle;
+    return present(PresentationSlot::newTaskCapturePanel, draft.identity(), std::move(in));
+}
+
+void QuickCapturePresenter::presentNewEvent()
+{
+    ContentView::CalendarRequests &requests = m_s.window.calendarRequests();
+    requests.showingEventEditor = true;
+    QuickCreationSheet::Inputs in = inputs(QuickCaptureKind::event);
+    in.initialStart = requests.newEventStart;
+    if (requests.newEventStart)
+        in.taskDraft.initialDueDateKey = dueDateKey(*requests.newEventStart);
+    in.title = requests.newEventTitle.value_or(QString());
+    CapturePanel *panel =
+        present(PresentationSlot::newEventCapturePanel,
+                QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(in));
+    connect(panel, &QDialog::finished, this, [this, panel] {
+        // Start and title stay: only the panel's own request ends.
+        if (m_panel == panel)
+            m_s.window.calendarRequests().showingEventEditor = false;
+    });
+}
+
+void QuickCapturePresenter::presentQuickAdd(const QDate &day)
+{
+    m_s.window.calendarRequests().quickAddDate = day;
+    QuickCreationSheet::Inputs in = inputs(QuickCaptureKind::event);
+    const QDateTime start = day.startOfDay();
+    in.initialStart = defaultEventStart(start, m_s.clock);
+    in.taskDraft.initialDueDateKey = dueDateKey(start);
+    CapturePanel *panel =
+        present(PresentationSlot::quickAddCapturePanel,
+                QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(in));
+    connect(panel, &QDialog::finished, this, [this, panel] {
+        if (m_panel == panel)
+            m_s.window.calendarRequests().quickAddDate.reset();
+    });
+}
+
+CapturePanel *QuickCapturePresenter::present(PresentationSlot slot, const QString &identity,
+                                             QuickCreationSheet::Inputs inputs)
+{
+    // One capture at a time: the window shows the newest.
+    if (m_panel && m_slot != slot)
+        m_panel->closeCapture();
+    auto *sheet = new QuickCreationSheet(std::move(inputs), m_s.context, m_s.clock);
+    auto *panel = new CapturePanel(sheet);
+    sheet->setCaptureDismiss([guarded = QPointer<CapturePanel>(panel)] {
+        if (guarded)
+            guarded->closeCapture();
+    });
+    m_panel = panel;
+    m_slot = slot;
+    m_s.window.present(slot, identity, panel);
+    return panel;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "PresentationSlot.h"
+
+#include "ui/capture/CapturePanel.h"
+#include "ui/capture/QuickCreationSheet.h"
+#include "ui/tasks/TaskEditorDraft.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+
+class Clock;
+class ContentView;
+class ModelContext;
+class Settings;
+class TaskEditorActions;
+
+// The window's three quick-capture panels: a new task (or subtask), a new
+// event, and the quick add of a day. Each opens the quick-capture form in
+// its own slot, seeded from the window's requests, with the window's
+// calendars and lists and its create actions; closing a panel, however it
+// closes, resets the request that opened it. Only one capture shows at a
+// time: opening one closes the other.
+class QuickCapturePresenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        ContentView &window;
+        TaskEditorActions &taskActions;
+        const ModelContext &context;
+        const Settings &settings;
+        const Clock &clock;
+    };
+
+    explicit QuickCapturePresenter(const Services &services, QObject *parent = nullptr);
+
+    // The new-task panel for `draft`, which has no task; the caller learns
+    // of its closing through the panel's `finished`.
+    CapturePanel *presentNewTask(const TaskEditorDraft &draft);
+    // The new-event panel, from the window's newEventStart and newEventTitle.
+    void presentNewEvent();
+    // The quick-add panel of `day`.
+    void presentQuickAdd(const QDate &day);
+
+    // The capture panel showing, and its form; null when none shows.
+    CapturePanel *openPanel() const { return m_panel; }
+    QuickCreationSheet *openSheet() const;
+    std::optional<PresentationSlot> openSlot() const;
+
+private:
+    QuickCreationSheet::Inputs inputs(QuickCaptureKind kind) const;
+    CapturePanel *present(PresentationSlot slot, const QString &identity,
+                          QuickCreationSheet::Inputs inputs);
+
+    Services m_s;
+    QPointer<CapturePanel> m_panel;
+    PresentationSlot m_slot = PresentationSlot::newTaskCapturePanel;
+};

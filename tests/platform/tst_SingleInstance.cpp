@@ -1,0 +1,84 @@
+#include "platform/SingleInstance.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray linkOfSize(qsizetype size)
+{
+    QByteArray link = "dorvik://add-task?title=";
+    link.append(size - link.size(), 'a');
+    return link;
+}
+
+} // namespace
+
+// A later start hands its message over and waits for the answer; the
+// running instance serves on a thread of its own here, as it would in its
+// own process.
+class tst_SingleInstance : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answers_data();
+    void answers();
+};
+
+void tst_SingleInstance::answers_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<SingleInstance::HandOver>("outcome");
+    QTest::addColumn<QString>("reason");
+
+    using H = SingleInstance::HandOver;
+    QTest::newRow("link") << u"dorvik://add-task?title=牛乳"_s.toUtf8() << H::delivered
+                          << QString();
+    QTest::newRow("activation") << QByteArray() << H::delivered << QString();
+    QTest::newRow("exactly 64 KiB") << linkOfSize(64 * 1024) << H::delivered << QString();
+    QTest::newRow("over 64 KiB") << linkOfSize(64 * 1024 + 1) << H::refused
+                                 << u"a message over 64 KiB"_s;
+    QTest::newRow("far over 64 KiB")
+        << linkOfSize(1024 * 1024) << H::refused << u"a message over 64 KiB"_s;
+    QTest::newRow("not UTF-8") << QByteArray("dorvik://add-task?title=\xff") << H::refused
+                               << u"a message that is not UTF-8"_s;
+    QTest::newRow("web address") << QByteArray("https://example.com/") << H::refused
+                                 << u"a message that is not a URL of the app"_s;
+}
+
+void tst_SingleInstance::answers()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(SingleInstance::HandOver, outcome);
+    QFETCH(QString, reason);
+
+    QTemporaryDir folder;
+    QThread serving;
+    auto *instance = new SingleInstance(folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    QSignalSpy urls(instance, &SingleInstance::urlReceived);
+    instance->moveToThread(&serving);
+    connect(&serving, &QThread::finished, instance, &QObject::deleteLater);
+    serving.start();
+    SingleInstance::Listen listening = SingleInstance::Listen::failed;
+    QMetaObject::invokeMethod(
+        instance, [&] { listening = instance->listen(); }, Qt::BlockingQueuedConnection);
+    QCOMPARE(listening, SingleInstance::Listen::listening);
+
+    QString answeredReason;
+    const SingleInstance::HandOver handedOver = SingleInstance::handOver(
+        instance->name(), message, std::chrono::milliseconds(5000), &answeredReason);
+    serving.quit();
+    serving.wait();
+
+    QCOMPARE(handedOver, outcome);
+    QCOMPARE(answeredReason, reason);
+    QCOMPARE(urls.size(), outcome == SingleInstance::HandOver::delivered && !message.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_SingleInstance)
+#include "tst_SingleInstance.moc"

@@ -1,0 +1,267 @@
+#include "CalendarEditFixture.h"
+
+#include "ui/capture/CapturePanel.h"
+#include "ui/capture/QuickCreationSheet.h"
+#include "ui/window/QuickCapturePresenter.h"
+#include "ui/window/QuickCaptureRequests.h"
+#include "ui/window/TaskEditorPresenter.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_QuickCaptureRequests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void requests_data();
+    void requests();
+    void linkOpensFocusedPanelAndCreatesOnce();
+    void coldStartLinkOpensOnceAfterRestore();
+    void coldStartLinkIsDroppedAfterFailedRestore();
+    void typedFormIsKeptAndUntouchedIsReplaced_data();
+    void typedFormIsKeptAndUntouchedIsReplaced();
+    void refusedSaveKeepsPanelAndText();
+
+private:
+    QuickCreationSheet *openSheet() const { return m_f->view->quickCapture().openSheet(); }
+    QLineEdit *visibleTitle() const;
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+};
+
+void tst_QuickCaptureRequests::initTestCase()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_QuickCaptureRequests::init()
+{
+    m_f = std::make_unique<CalendarEditFixture>();
+}
+
+void tst_QuickCaptureRequests::cleanup()
+{
+    m_f.reset();
+}
+
+QLineEdit *tst_QuickCaptureRequests::visibleTitle() const
+{
+    QuickCreationSheet *sheet = openSheet();
+    if (!sheet)
+        return nullptr;
+    const bool event = sheet->kind() == QuickCaptureKind::event;
+    return sheet->findChild<QLineEdit *>(event ? u"eventEditorTitle"_s : u"taskEditorTitle"_s);
+}
+
+void tst_QuickCaptureRequests::requests_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariantMap>("userInfo");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QVariant>("due");    // the draft's due key, or invalid for none
+    QTest::addColumn<QDateTime>("start"); // the event tab's start, or invalid for now
+
+    const QDateTime now = CalendarEditFixture::start;
+    QTest::newRow("task with due, no title")
+        << u"task"_s << QVariantMap{{u"due"_s, u"2025-03-14"_s}} << QString()
+        << QVariant(u"2025-03-14"_s) << QDateTime(QDate(2025, 3, 14), QTime(19, 0));
+    QTest::newRow("task due read leniently")
+        << u"task"_s << QVariantMap{{u"due"_s, u"2025-3-4"_s}} << QString()
+        << QVariant(u"2025-3-4"_s) << QDateTime(QDate(2025, 3, 4), QTime(19, 0));
+    QTest::newRow("task due without a day") << u"task"_s << QVariantMap{{u"due"_s, u"2025-03"_s}}
+                                            << QString() << QVariant(u"2025-03"_s) << now;
+    QTest::newRow("task with a title")
+        << u"task"_s << QVariantMap{{u"title"_s, u"牛乳"_s}} << u"牛乳"_s << QVariant() << now;
+    QTest::newRow("not all text reads as empty")
+        << u"task"_s << QVariantMap{{u"title"_s, u"牛乳"_s}, {u"n"_s, 3}} << QString() << QVariant()
+        << now;
+    QTest::newRow("event with a zoned start")
+        << u"event"_s
+        << QVariantMap{{u"title"_s, u"会議"_s}, {u"start"_s, u"2025-03-14T09:30:00Z"_s}}
+        << u"会議"_s << QVariant(u"2025-03-14"_s)
+        << QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC);
+    QTest::newRow("event start without a zone is none")
+        << u"event"_s << QVariantMap{{u"start"_s, u"2025-03-14"_s}} << QString() << QVariant()
+        << now;
+}
+
+void tst_QuickCaptureRequests::requests()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariantMap, userInfo);
+    QFETCH(QString, title);
+    QFETCH(QVariant, due);
+    QFETCH(QDateTime, start);
+
+    m_f->addCalendar();
+    ContentView &view = m_f->signedInWindow();
+    if (kind == u"task")
+        view.handleQuickTaskNotification(userInfo);
+    else
+        view.handleQuickEventNotification(userInfo);
+
+    QuickCreationSheet *sheet = openSheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->kind(), kind == u"task" ? QuickCaptureKind::task : QuickCaptureKind::event);
+    QCOMPARE(sheet->title(), title);
+    const auto &draft = sheet->taskEditor()->draft();
+    QCOMPARE(draft.initialDueDateKey.has_value(), due.isValid());
+    if (due.isValid())
+        QCOMPARE(*draft.initialDueDateKey, due.toString());
+    QCOMPARE(sheet->eventEditor()->state().start, start);
+    // Nothing is created or queued until confirmed.
+    QCOMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(m_f->calendarRowCount(), 0);
+}
+
+void tst_QuickCaptureRequests::linkOpensFocusedPanelAndCreatesOnce()
+{
+    m_f->addCalendar();
+    ContentView &view = m_f->signedInWindow();
+    view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}});
+    QLineEdit *title = visibleTitle();
+    QVERIFY(title);
+    QCOMPARE(title->text(), u"牛乳"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+    QCOMPARE(m_f->taskRowCount(), 0);
+
+    auto *save = openSheet()->taskEditor()->findChild<QPushButton *>(u"taskEditorSave"_s);
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(m_f->taskRowCount(), 1);
+    QTRY_VERIFY(!openSheet());
+    QVERIFY(!view.presentedIdentity(PresentationSlot::newTaskCapturePanel));
+    QVERIFY(view.findChildren<CaptureDimming *>().isEmpty());
+}
+
+void tst_QuickCaptureRequests::coldStartLinkOpensOnceAfterRestore()
+{
+    m_f->addCalendar();
+    m_f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, CalendarEditFixture::accountA);
+    ContentView &view = m_f->show();
+    // The links arrive before the launch restore has decided anything.
+    view.handleQuickTaskNotification({{u"title"_s, u"古い"_s}});
+    view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}});
+    QVERIFY(!openSheet());
+    QVERIFY(view.quickCaptureRequests().hasWaitingRequest());
+    m_f->client->setCurrent(m_f->user(CalendarEditFixture::accountA));
+    m_f->signIn->restorePreviousSignIn();
+
+    QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedIn));
+    QTRY_VERIFY(openSheet());
+    QCOMPARE(openSheet()->title(), u"牛乳"_s);
+    QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+    const QPointer<CapturePanel> panel = view.quickCapture().openPanel();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.quickCapture().openPanel(), panel.data());
+}
+
+void tst_QuickCaptureRequests::coldStartLinkIsDroppedAfterFailedRestore()
+{
+    m_f->addCalendar();
+    ContentView &view = m_f->show();
+    // Nothing to restore: the launch ends signed out.
+    view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}});
+    QVERIFY(view.quickCaptureRequests().hasWaitingRequest());
+    m_f->signIn->restorePreviousSignIn();
+    QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedOut));
+    QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+
+    // Signing in later does not bring the old link back.
+    m_f->client->next = m_f->user(CalendarEditFixture::accountA);
+    view.connectAccount();
+    QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedIn));
+    QCoreApplication::processEvents();
+    QVERIFY(!openSheet());
+}
+
+void tst_QuickCaptureRequests::typedFormIsKeptAndUntouchedIsReplaced_data()
+{
+    QTest::addColumn<QString>("open"); // what is open when the request comes
+    QTest::addColumn<bool>("typed");   // whether the user typed into it
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("task panel, typed") << u"taskPanel"_s << true << false;
+    QTest::newRow("task panel, untouched") << u"taskPanel"_s << false << true;
+    QTest::newRow("event panel, typed") << u"eventPanel"_s << true << false;
+    QTest::newRow("event panel, untouched") << u"eventPanel"_s << false << true;
+    QTest::newRow("task editor, edited") << u"taskEditor"_s << true << false;
+    QTest::newRow("task editor, untouched") << u"taskEditor"_s << false << true;
+}
+
+void tst_QuickCaptureRequests::typedFormIsKeptAndUntouchedIsReplaced()
+{
+    QFETCH(QString, open);
+    QFETCH(bool, typed);
+    QFETCH(bool, replaced);
+
+    m_f->addCalendar();
+    const auto task = m_f->addTask(std::nullopt);
+    ContentView &view = m_f->signedInWindow();
+    QLineEdit *title = nullptr;
+    if (open == u"taskPanel") {
+        view.handleQuickTaskNotification({{u"title"_s, u"最初"_s}});
+        title = visibleTitle();
+    } else if (open == u"eventPanel") {
+        view.handleQuickEventNotification({{u"title"_s, u"最初"_s}});
+        title = visibleTitle();
+    } else {
+        view.taskEditor().openTaskEditor(task);
+        title = view.taskEditor().sheet()->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    }
+    QVERIFY(title);
+    if (typed)
+        title->setText(title->text() + u"と追記"_s);
+    const QString before = title->text();
+
+    view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}});
+    QCoreApplication::processEvents();
+
+    if (replaced) {
+        QVERIFY(openSheet());
+        QCOMPARE(openSheet()->title(), u"牛乳"_s);
+        QVERIFY(!view.presentedIdentity(PresentationSlot::taskEditorSheet));
+        QCOMPARE(view.findChildren<CaptureDimming *>().size(), 1);
+        return;
+    }
+    QVERIFY(title);
+    QVERIFY(title->isVisible());
+    QCOMPARE(title->text(), before);
+    if (open == u"taskEditor")
+        QVERIFY(!openSheet());
+    else
+        QVERIFY(openSheet()->title() != u"牛乳"_s);
+}
+
+void tst_QuickCaptureRequests::refusedSaveKeepsPanelAndText()
+{
+    m_f->addCalendar();
+    ContentView &view = m_f->signedInWindow();
+    view.handleQuickEventNotification({{u"title"_s, u"会議"_s}});
+    QuickCreationSheet *sheet = openSheet();
+    QVERIFY(sheet && sheet->eventEditor());
+    // A sync turns every calendar read-only while the panel is open.
+    for (const auto &calendar : view.calendars())
+        calendar->setAccessRole(u"reader"_s);
+    m_f->context->save();
+    sheet->eventEditor()->submit();
+    QCoreApplication::processEvents();
+    QCOMPARE(openSheet(), sheet);
+    QCOMPARE(sheet->title(), u"会議"_s);
+    QVERIFY(sheet->isVisible());
+    // The form no longer offers to save into a read-only calendar.
+    QVERIFY(!sheet->eventEditor()->canSave());
+    QCOMPARE(m_f->calendarRowCount(), 0);
+    QCOMPARE(m_f->fake->requestCount(u"calendar.events.insert"_s), 0);
+}
+
+QTEST_MAIN(tst_QuickCaptureRequests)
+#include "tst_QuickCaptureRequests.moc"
