@@ -135,8 +135,7 @@ void MenuBarEventFields::setValues(const Values &values)
     const auto selected =
         MenuBarCaptureRules::calendarWithID(values.calendars, values.selectedCalendarID);
     const QString title = selected ? selected->title() : noCalendarTitle;
-    m_calendarMenu->setText(m_calendarMenu->fontMetrics().elidedText(title, Qt::ElideRight, 150) +
-                            u" ▾"_s);
+    m_calendarMenu->setText(m_calendarMenu->fontMetrics().elidedText(title, Qt::ElideRight, 150));
     m_calendarMenu->setToolTip(title);
     const auto writable = MenuBarCaptureRules::writableCalendars(values.calendars);
     fillCalendarMenu(writable);

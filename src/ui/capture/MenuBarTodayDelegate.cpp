@@ -124,15 +124,7 @@ void MenuBarTodayDelegate::paintHeader(QPainter &painter, const QRect &rect,
 {
     const QRect icon(rect.left(), rect.center().y() - headerIconSize / 2 + 1, headerIconSize,
                      headerIconSize);
-    // The symbol takes the accent: its alpha is kept and its colour replaced.
-    QPixmap pixmap =
-        DorvikTheme::icon(symbol).pixmap(icon.size(), painter.device()->devicePixelRatioF());
-    {
-        QPainter tint(&pixmap);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(pixmap.rect(), m_accent);
-    }
-    painter.drawPixmap(icon, pixmap);
+    paintHeaderSymbol(painter, icon, symbol);
 
     const QFont countFont = font(Style::caption, QFont::Medium);
     const QString countText = QString::number(count);
@@ -155,6 +147,39 @@ void MenuBarTodayDelegate::paintHeader(QPainter &painter, const QRect &rect,
                 QRect(titleLeft, rect.top(), int(capsule.left()) - headerSpacing - titleLeft,
                       rect.height()),
                 font(Style::subheadline, QFont::DemiBold), title);
+}
+
+// Breeze's check mark is a filled badge at this size, so the tasks' symbol is
+// drawn as the open completion mark in the accent.
+void MenuBarTodayDelegate::paintHeaderSymbol(QPainter &painter, const QRect &icon,
+                                             const QString &symbol) const
+{
+    if (symbol == u"checkmark.circle") {
+        painter.setPen(QPen(m_accent, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF circle = QRectF(icon).adjusted(1, 1, -1, -1);
+        painter.drawEllipse(circle);
+        paintCheck(painter, circle, m_accent);
+        return;
+    }
+    // The symbol takes the accent: its alpha is kept and its colour replaced.
+    QPixmap pixmap =
+        DorvikTheme::icon(symbol).pixmap(icon.size(), painter.device()->devicePixelRatioF());
+    QPainter tint(&pixmap);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(pixmap.rect(), m_accent);
+    tint.end();
+    painter.drawPixmap(icon, pixmap);
+}
+
+void MenuBarTodayDelegate::paintCheck(QPainter &painter, const QRectF &circle, const QColor &ink)
+{
+    painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF c = circle.center();
+    const double s = circle.width() / 4;
+    painter.drawPolyline(QList<QPointF>{
+        {c.x() - s, c.y()}, {c.x() - s / 3, c.y() + s * 0.8}, {c.x() + s * 1.1, c.y() - s * 0.8}});
 }
 
 void MenuBarTodayDelegate::paintEmptyText(QPainter &painter, const QRect &card,
@@ -215,11 +240,5 @@ void MenuBarTodayDelegate::paintMark(QPainter &painter, const QRect &mark, const
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_accent);
     painter.drawEllipse(circle);
-    QPen check(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(check);
-    painter.setBrush(Qt::NoBrush);
-    const QPointF c = circle.center();
-    const double s = circle.width() / 4;
-    painter.drawPolyline(QList<QPointF>{
-        {c.x() - s, c.y()}, {c.x() - s / 3, c.y() + s * 0.8}, {c.x() + s * 1.1, c.y() - s * 0.8}});
+    paintCheck(painter, circle, Qt::white);
 }

@@ -36,8 +36,7 @@ int MenuBarTodayList::contentHeight() const
     const QStyleOptionViewItem option;
     for (int row = 0; row < m_model->rowCount(); ++row)
         height += m_delegate->sizeHint(option, m_model->index(row, 0)).height();
-    // The last row's gap is no part of the list.
-    return std::max(0, height - MenuBarTodayDelegate::rowSpacing);
+    return height;
 }
 
 void MenuBarTodayList::updateHeight()

@@ -77,6 +77,9 @@ private Q_SLOTS:
     void untouchedDefaultsFollowEachOpening_data();
     void untouchedDefaultsFollowEachOpening();
 
+    void screenshots_data();
+    void screenshots();
+
     void quickAddMenuItemWithoutTray();
     void trayItemTogglesAToolWindow();
     void worksOnTheInMemoryStoreAfterAFailedStart();
@@ -728,6 +731,59 @@ void tst_MenuBarWindow::untouchedDefaultsFollowEachOpening()
     QCOMPARE(createdTasks().first()->dueDateKey(), u"2025-03-0%1"_s.arg(day));
     // An untouched default due today is listed under 今日.
     QCOMPARE(rowTexts(Kind::task).contains(u"牛乳"_s), !chosen);
+}
+
+// --- Looks ------------------------------------------------------------------------
+
+void tst_MenuBarWindow::screenshots_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<bool>("dark");
+    for (const QString scene : {u"prompt"_s, u"task-empty"_s, u"task-full"_s, u"event-full"_s}) {
+        QTest::newRow(qPrintable(scene + u"-light"_s)) << scene << false;
+        QTest::newRow(qPrintable(scene + u"-dark"_s)) << scene << true;
+    }
+}
+
+// For a person to look at, in the build folder; the checks keep the
+// window's width and every row inside the list.
+void tst_MenuBarWindow::screenshots()
+{
+    QFETCH(QString, scene);
+    QFETCH(bool, dark);
+    DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                       : DorvikTheme::ColorScheme::light);
+    if (scene != u"prompt")
+        QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    m_f->addCalendar(u"work"_s, u"仕事"_s, u"owner"_s, true);
+    if (scene.endsWith(u"full")) {
+        m_f->addAllDayEvent(u"e0"_s, u"春分の日の準備と家族の集まりについての長い予定のタイトル"_s,
+                            QDate(2025, 3, 3), 1);
+        m_f->addTimedEvent(u"e1"_s, u"定例会議"_s, MenuBarFixture::tokyo(3, 10),
+                           MenuBarFixture::tokyo(3, 11));
+        m_f->addTimedEvent(u"e2"_s, u"歯医者"_s, MenuBarFixture::tokyo(3, 18),
+                           MenuBarFixture::tokyo(3, 19));
+        m_f->addTask(u"t1"_s, u"list-a"_s, u"牛乳を買う"_s, u"2025-03-03"_s);
+        m_f->addTask(u"t2"_s, u"list-a"_s,
+                     u"確定申告の書類をまとめて税理士さんに送る前に領収書を全部確認する"_s,
+                     u"2025-03-03"_s);
+        m_f->addTask(u"t3"_s, u"list-a"_s, u"請求書を送る"_s, u"2025-03-03"_s);
+    }
+    DorvikMenuBarView &view = m_f->show();
+    if (scene == u"event-full")
+        QTest::mouseClick(view.kindTabs()->tab(QuickCaptureKind::event), Qt::LeftButton);
+    if (scene.endsWith(u"full"))
+        type(u"週末の買い物リストを作る"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(view.width(), DorvikMenuBarView::fixedWidth);
+    MenuBarTodayList *list = view.todayList();
+    QVERIFY(list->height() <= MenuBarTodayList::maximumHeight);
+    for (int row = 0; row < list->todayModel().rowCount(); ++row)
+        QVERIFY(list->visualRect(list->todayModel().index(row, 0)).width() <=
+                list->viewport()->width());
+    view.grab().save(u"menubar-%1-%2.png"_s.arg(scene, dark ? u"dark"_s : u"light"_s));
+    DorvikTheme::applyColorScheme(std::nullopt);
 }
 
 // --- The tray host ------------------------------------------------------------------
