@@ -29,8 +29,10 @@ AppCommands::AppCommands(Settings &settings, GoogleSignInService &signIn, Update
           newAction(u"Googleアカウントを接続…"_s, u"connectGoogleAccount"_s, this)),
       m_openSettings(newAction(u"設定…"_s, u"openSettings"_s, this)),
       m_addEvent(newAction(u"予定を追加"_s, u"addEvent"_s, this)),
-      m_addTask(newAction(u"タスクを追加"_s, u"addTask"_s, this))
+      m_addTask(newAction(u"タスクを追加"_s, u"addTask"_s, this)),
+      m_quickAdd(newAction(u"クイック追加"_s, u"quickAdd"_s, this))
 {
+    m_quickAdd->setVisible(false);
     m_checkForUpdates->setEnabled(updater.isConfigured());
     connect(m_checkForUpdates, &QAction::triggered, &updater, &Updater::checkForUpdates);
 
@@ -53,6 +55,11 @@ AppCommands::AppCommands(Settings &settings, GoogleSignInService &signIn, Update
 void AppCommands::setSettingsAvailable(bool available)
 {
     m_openSettings->setEnabled(available);
+}
+
+void AppCommands::setQuickAddAvailable(bool available)
+{
+    m_quickAdd->setVisible(available);
 }
 
 void AppCommands::updateConnectionAction()

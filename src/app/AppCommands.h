@@ -9,8 +9,8 @@ class Updater;
 
 // The actions of the menu bar: the application menu's update check, Google
 // connection and settings, and the "追加" menu's two quick captures with
-// their shortcuts from the settings. The actions act at once; their state
-// follows the sign-in and the settings as they change.
+// their shortcuts from the settings, and the tray window's item. The actions act at once; their
+// state follows the sign-in and the settings as they change.
 class AppCommands : public QObject
 {
     Q_OBJECT
@@ -25,6 +25,10 @@ public:
     QAction *openSettings() const { return m_openSettings; }
     QAction *addEvent() const { return m_addEvent; }
     QAction *addTask() const { return m_addTask; }
+    // "クイック追加": the tray window's way in where there is no tray; hidden
+    // until the tray's host offers it (setQuickAddAvailable).
+    QAction *quickAdd() const { return m_quickAdd; }
+    void setQuickAddAvailable(bool available);
 
     // "設定…" works only while the settings window has something to show.
     void setSettingsAvailable(bool available);
@@ -43,4 +47,5 @@ private:
     QAction *m_openSettings;
     QAction *m_addEvent;
     QAction *m_addTask;
+    QAction *m_quickAdd;
 };

@@ -57,6 +57,7 @@ void MainWindow::buildMenus(AppCommands &commands)
     addMenu->setObjectName(u"addMenu"_s);
     addMenu->addAction(commands.addEvent());
     addMenu->addAction(commands.addTask());
+    addMenu->addAction(commands.quickAdd());
 }
 
 void MainWindow::setContentWidget(QWidget *content)

@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/DorvikURL.h"
 #include "app/MainWindow.h"
+#include "app/MenuBarExtra.h"
 #include "app/QuickCaptureNotifications.h"
 #include "app/SettingsWindow.h"
 #include "model/ModelContext.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QVersionNumber>
 
 #include <cstdio>
@@ -58,6 +60,12 @@ NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
     m_calendarMutations =
         std::make_unique<CalendarMutationController>(m_settings, m_clock, environment.calendarRoot);
 
+    m_menuBarExtra = std::make_unique<MenuBarExtra>(
+        DorvikMenuBarView::Services{*m_modelContainer, *m_googleSignIn, *m_taskMutations,
+                                    *m_calendarMutations, m_settings, m_clock},
+        *m_commands, [this] { bringForward(); },
+        environment.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()));
+
     connect(m_commands, &AppCommands::settingsRequested, this, &NimbrelMacApp::openSettings);
     connect(&QuickCaptureNotifications::shared(), &QuickCaptureNotifications::activationRequested,
             this, &NimbrelMacApp::bringForward);
@@ -72,6 +80,7 @@ NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
 NimbrelMacApp::~NimbrelMacApp()
 {
     // The windows go before the controllers and the store they show.
+    m_menuBarExtra.reset();
     m_mainWindow.reset();
     m_settingsWindow.reset();
 }

@@ -21,6 +21,7 @@ class Clock;
 class ContentView;
 class GoogleSignInService;
 class MainWindow;
+class MenuBarExtra;
 class ModelContext;
 class SecretStore;
 class SessionMonitor;
@@ -40,6 +41,8 @@ class Updater;
 // (one per process) with its root content, ContentView, and the settings
 // window. "dorvik" links reach the main
 // window as QuickCaptureNotifications; links of other schemes are dropped.
+// The tray item and its window work on the same store, the in-memory one
+// included.
 class NimbrelMacApp : public QObject
 {
     Q_OBJECT
@@ -60,6 +63,8 @@ public:
         OAuthBrowserSignIn::BrowserOpener browserOpener = {};
         // The update feed of the build; empty: no update check.
         QUrl updateFeed = {};
+        // Whether the desktop shows tray items; none: ask the desktop.
+        std::optional<bool> trayAvailable = {};
     };
 
     static const QString storeFailureSentence;
@@ -91,6 +96,8 @@ public:
     // The one main window, made on first use.
     MainWindow &mainWindow();
     SettingsWindow &settingsWindow();
+    // The tray item and its window; on the in-memory store after a failed start.
+    MenuBarExtra &menuBarExtra() { return *m_menuBarExtra; }
     void showMainWindow();
     void openSettings();
 
@@ -118,6 +125,7 @@ private:
     std::unique_ptr<TaskMutationController> m_taskMutations;
     std::unique_ptr<CalendarMutationController> m_calendarMutations;
     AppCommands *m_commands;
+    std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<MainWindow> m_mainWindow;
     QPointer<ContentView> m_contentView;

@@ -222,9 +222,12 @@ void tst_ShellCommands::menusFollowTheShortcutSettings()
     QCOMPARE(appItems, (QStringList{u"アップデートを確認…"_s, u"-"_s, u"Googleアカウントを接続…"_s,
                                     u"設定…"_s}));
     const QList<QAction *> addItems = menus.at(1)->menu()->actions();
-    QCOMPARE(addItems.size(), 2);
+    // Without a tray (offscreen has none) the tray window's item joins them.
+    QCOMPARE(addItems.size(), 3);
     QCOMPARE(addItems.at(0)->text(), u"予定を追加"_s);
     QCOMPARE(addItems.at(1)->text(), u"タスクを追加"_s);
+    QCOMPARE(addItems.at(2)->text(), u"クイック追加"_s);
+    QVERIFY(addItems.at(2)->isVisible());
     QCOMPARE(addItems.at(0)->shortcut(), QKeySequence(u"Ctrl+N"_s));
     QCOMPARE(addItems.at(1)->shortcut(), QKeySequence(u"Ctrl+Shift+N"_s));
     // For a person to look at, in the build folder.

@@ -85,6 +85,8 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
         {QStringLiteral("plus"), QStringLiteral("list-add")},
         {QStringLiteral("calendar.badge.plus"), QStringLiteral("appointment-new")},
+        {QStringLiteral("calendar.badge.checkmark"), QStringLiteral("view-calendar-tasks")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit")},
         {QStringLiteral("checkmark.circle"), QStringLiteral("checkmark")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
         {QStringLiteral("calendar.badge.exclamationmark"),

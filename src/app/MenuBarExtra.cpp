@@ -1,0 +1,102 @@
+#include "app/MenuBarExtra.h"
+
+#include "app/AppCommands.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+MenuBarExtra::MenuBarExtra(const DorvikMenuBarView::Services &services, AppCommands &commands,
+                           std::function<void()> openApp, bool trayAvailable, QObject *parent)
+    : QObject(parent), m_view(std::make_unique<DorvikMenuBarView>(services, openApp))
+{
+    m_view->setWindowTitle(u"クイック追加"_s);
+    commands.setQuickAddAvailable(!trayAvailable);
+    connect(commands.quickAdd(), &QAction::triggered, this, &MenuBarExtra::open);
+    if (!trayAvailable)
+        return;
+
+    m_view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    m_view->installEventFilter(this);
+
+    m_trayMenu = std::make_unique<QMenu>();
+    m_trayMenu->setObjectName(u"trayMenu"_s);
+    connect(m_trayMenu->addAction(u"クイック追加"_s), &QAction::triggered, this,
+            &MenuBarExtra::open);
+    connect(m_trayMenu->addAction(DorvikMenuBarView::openAppText), &QAction::triggered, this,
+            [openApp] {
+                if (openApp)
+                    openApp();
+            });
+
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(DorvikTheme::icon(iconSymbol));
+    m_trayIcon->setToolTip(toolTip);
+    m_trayIcon->setContextMenu(m_trayMenu.get());
+    connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    toggle();
+            });
+    m_trayIcon->show();
+}
+
+MenuBarExtra::~MenuBarExtra() = default;
+
+void MenuBarExtra::toggle()
+{
+    if (m_view->isVisible())
+        m_view->hide();
+    else
+        open();
+}
+
+void MenuBarExtra::open()
+{
+    if (!m_view->isVisible() && m_trayIcon)
+        placeAtPointer();
+    m_view->show();
+    m_view->raise();
+    m_view->activateWindow();
+}
+
+void MenuBarExtra::placeAtPointer()
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    m_view->adjustSize();
+    const QPoint pointer = QCursor::pos();
+    const QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize size = m_view->size();
+    const int x = std::clamp(pointer.x() - size.width() / 2, available.left(),
+                             std::max(available.left(), available.right() + 1 - size.width()));
+    const int y = std::clamp(pointer.y(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - size.height()));
+    m_view->move(x, y);
+}
+
+// A popover of the window (a date, a list) takes activation for a moment;
+// the window stays for it.
+bool MenuBarExtra::ownsActivePopup() const
+{
+    const QWidget *popup = QApplication::activePopupWidget();
+    return popup && m_view->isAncestorOf(popup);
+}
+
+bool MenuBarExtra::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view.get() && event->type() == QEvent::WindowDeactivate && !ownsActivePopup())
+        m_view->hide();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+
+class QAbstractButton;
+class QPushButton;
+
+// The look the tray window's small field buttons share: text-background fill,
+// a faint outline and rounded corners, the text at the left.
+class MenuBarFieldStyle
+{
+public:
+    static void apply(QPushButton &button, int fontSize, double radius, bool outlined);
+    // A theme symbol tinted in one colour.
+    static void setTintedIcon(QAbstractButton &button, const QString &symbol, const QColor &tint);
+};

@@ -1,0 +1,162 @@
+#include "ui/capture/MenuBarTaskOptions.h"
+
+#include "model/TaskListRecord.h"
+#include "ui/capture/MenuBarFieldStyle.h"
+#include "ui/events/EventDateCalendar.h"
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikTheme.h"
+#include "ui/window/base/EditorPopup.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int listPopupWidth = 180;
+
+QString listTitle(const QList<std::shared_ptr<TaskListRecord>> &lists, const QString &remoteID)
+{
+    for (const auto &list : lists) {
+        if (list->remoteID() == remoteID)
+            return list->title();
+    }
+    return MenuBarTaskOptions::noListTitle;
+}
+
+} // namespace
+
+MenuBarTaskOptions::MenuBarTaskOptions(QWidget *parent)
+    : QWidget(parent), m_listPicker(new QPushButton(this)),
+      m_dueSwitch(new QCheckBox(u"日付"_s, this)), m_dueButton(new QPushButton(this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    m_listPicker->setObjectName(u"menuBarListPicker"_s);
+    m_listPicker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_listPicker->setFixedHeight(controlHeight);
+    m_listPicker->setIconSize(QSize(12, 12));
+    m_listPicker->setAccessibleName(u"タスクリスト"_s);
+    MenuBarFieldStyle::apply(*m_listPicker, 11, 7, true);
+    connect(m_listPicker, &QPushButton::clicked, this, [this] {
+        if (m_listPopup)
+            m_listPopup->close();
+        else
+            openListChooser();
+    });
+    row->addWidget(m_listPicker, 1);
+
+    m_dueSwitch->setObjectName(u"menuBarDueDateSwitch"_s);
+    m_dueSwitch->setFixedHeight(controlHeight);
+    m_dueSwitch->setFocusPolicy(Qt::NoFocus);
+    QFont small = DorvikTheme::font(DorvikTheme::TextStyle::body);
+    small.setPixelSize(11);
+    m_dueSwitch->setFont(small);
+    connect(m_dueSwitch, &QCheckBox::clicked, this, [this](bool on) {
+        if (!on)
+            closePopups();
+        Q_EMIT dueDateSwitched(on);
+    });
+    row->addWidget(m_dueSwitch);
+
+    m_dueButton->setObjectName(u"menuBarDueDateButton"_s);
+    m_dueButton->setFixedSize(dueSlotWidth, controlHeight);
+    m_dueButton->setAccessibleName(u"期限日"_s);
+    MenuBarFieldStyle::apply(*m_dueButton, 11, 7, true);
+    // Off, the slot stays empty at the same size, so the row does not shift.
+    QSizePolicy keep = m_dueButton->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_dueButton->setSizePolicy(keep);
+    connect(m_dueButton, &QPushButton::clicked, this, &MenuBarTaskOptions::openDatePicker);
+    row->addWidget(m_dueButton);
+}
+
+void MenuBarTaskOptions::setOptions(const QList<std::shared_ptr<TaskListRecord>> &lists,
+                                    const QString &selectedListID, bool hasDueDate,
+                                    const QDate &dueDate)
+{
+    m_lists = lists;
+    m_selectedListID = selectedListID;
+    m_dueDate = dueDate;
+    const QString title = listTitle(lists, selectedListID);
+    m_listPicker->setToolTip(title);
+    m_listPicker->setText(m_listPicker->fontMetrics().elidedText(
+                              title, Qt::ElideRight, std::max(40, m_listPicker->width() - 40)) +
+                          u"  ▾"_s);
+    m_dueSwitch->setChecked(hasDueDate);
+    m_dueSwitch->setAccessibleDescription(hasDueDate ? u"有効"_s : u"無効"_s);
+    m_dueButton->setVisible(hasDueDate);
+    m_dueButton->setText(QLocale(QLocale::Japanese, QLocale::Japan).toString(dueDate, u"M月d日"_s) +
+                         u" ▾"_s);
+}
+
+void MenuBarTaskOptions::setAccent(const QColor &accent)
+{
+    m_accent = accent;
+    MenuBarFieldStyle::setTintedIcon(*m_listPicker, u"list.bullet"_s, accent);
+}
+
+void MenuBarTaskOptions::closePopups()
+{
+    if (m_listPopup)
+        m_listPopup->close();
+    if (m_datePopup)
+        m_datePopup->close();
+}
+
+void MenuBarTaskOptions::openListChooser()
+{
+    m_listPopup = new EditorPopup(this);
+    m_listPopup->setObjectName(u"menuBarListPopup"_s);
+    m_listPopup->setFixedWidth(listPopupWidth);
+    auto *column = new QVBoxLayout(m_listPopup);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(4);
+    for (const auto &list : m_lists) {
+        auto *choice = new QToolButton(m_listPopup);
+        choice->setObjectName(u"menuBarListChoice"_s);
+        choice->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        choice->setAutoRaise(true);
+        choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        choice->setFocusPolicy(Qt::NoFocus);
+        choice->setText(
+            choice->fontMetrics().elidedText(list->title(), Qt::ElideRight, listPopupWidth - 50));
+        choice->setToolTip(list->title());
+        const bool chosen = list->remoteID() == m_selectedListID;
+        choice->setProperty("chosen", chosen);
+        if (chosen)
+            MenuBarFieldStyle::setTintedIcon(*choice, u"checkmark"_s, m_accent);
+        const QString id = list->remoteID();
+        connect(choice, &QToolButton::clicked, this, [this, id] {
+            m_listPopup->close();
+            Q_EMIT taskListChosen(id);
+        });
+        column->addWidget(choice);
+    }
+    m_listPopup->showUnder(*m_listPicker);
+}
+
+void MenuBarTaskOptions::openDatePicker()
+{
+    if (m_datePopup)
+        return;
+    m_datePopup = new EditorPopup(this);
+    m_datePopup->setObjectName(u"menuBarDatePopup"_s);
+    auto *column = new QVBoxLayout(m_datePopup);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->addWidget(new EventDateCalendar(
+        m_dueDate,
+        [this](const QDate &day) {
+            m_datePopup->close();
+            Q_EMIT dueDayPicked(day);
+        },
+        m_dueDate, QLocale::system().firstDayOfWeek(), m_datePopup));
+    m_datePopup->showUnder(*m_dueButton);
+}
