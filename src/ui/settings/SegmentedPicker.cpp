@@ -1,7 +1,12 @@
 #include "ui/settings/SegmentedPicker.h"
 
+#include "ui/window/base/DorvikPalette.h"
+#include "ui/window/base/DorvikSegment.h"
+
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -11,8 +16,9 @@ SegmentedPicker::SegmentedPicker(const QList<Choice> &choices, QWidget *parent)
     : QWidget(parent), m_choices(choices), m_group(new QButtonGroup(this))
 {
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    // Room around each segment for its raised plate.
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
     for (int index = 0; index < choices.size(); ++index) {
         auto *button = new QToolButton(this);
         button->setObjectName(u"segment%1"_s.arg(index));
@@ -20,11 +26,15 @@ SegmentedPicker::SegmentedPicker(const QList<Choice> &choices, QWidget *parent)
         button->setCheckable(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumWidth(button->sizeHint().width() + 12);
         m_group->addButton(button, index);
         layout->addWidget(button);
     }
-    connect(m_group, &QButtonGroup::idClicked, this,
-            [this](int index) { Q_EMIT picked(m_choices.at(index).value); });
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int index) {
+        showChosen();
+        Q_EMIT picked(m_choices.at(index).value);
+    });
+    showChosen();
 }
 
 void SegmentedPicker::setValue(const QVariant &value)
@@ -35,6 +45,7 @@ void SegmentedPicker::setValue(const QVariant &value)
     for (int index = 0; index < m_choices.size(); ++index)
         m_group->button(index)->setChecked(value.isValid() && m_choices[index].value == value);
     m_group->setExclusive(true);
+    showChosen();
 }
 
 QVariant SegmentedPicker::value() const
@@ -46,4 +57,32 @@ QVariant SegmentedPicker::value() const
 QAbstractButton *SegmentedPicker::button(int index) const
 {
     return m_group->button(index);
+}
+
+void SegmentedPicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        showChosen();
+        update();
+    }
+}
+
+void SegmentedPicker::paintEvent(QPaintEvent *)
+{
+    // The segments sit on a shaded plate, as the window's switches do.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(DorvikPalette::headerShade(palette()));
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+// The chosen segment raised in the accent colour; with none chosen, no
+// segment looks chosen.
+void SegmentedPicker::showChosen()
+{
+    for (QAbstractButton *segment : m_group->buttons())
+        DorvikSegment::setChosen(*static_cast<QToolButton *>(segment), segment->isChecked(),
+                                 palette().color(QPalette::Highlight));
 }

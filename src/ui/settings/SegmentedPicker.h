@@ -33,7 +33,13 @@ Q_SIGNALS:
     // A click of the user; never a setValue().
     void picked(const QVariant &value);
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    void showChosen();
+
     QList<Choice> m_choices;
     QButtonGroup *m_group;
 };

@@ -300,6 +300,10 @@ void tst_Theme::colorScheme()
         // Links in notes and labels stay readable on the window colour.
         QVERIFY2(contrastRatio(palette.color(QPalette::Link), palette.color(QPalette::Window)) >= 3,
                  qPrintable(palette.color(QPalette::Link).name()));
+        // A disabled control must not look like one that can be used.
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            QVERIFY(palette.color(QPalette::Disabled, role) !=
+                    palette.color(QPalette::Active, role));
     }
 }
 

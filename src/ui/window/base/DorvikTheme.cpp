@@ -173,6 +173,11 @@ QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme)
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
     palette.setColor(QPalette::PlaceholderText, secondary);
+    // setColor fills every group; disabled text needs its own faded colour.
+    QColor disabled = text;
+    disabled.setAlphaF(0.35f);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabled);
     // Links keep the accent's hue but lighten on the dark window, where the
     // style's own dark blue is hard to read.
     const QColor link = dark ? QColor::fromRgb(0x41, 0x9C, 0xFF) : DorvikPalette::systemBlue();
