@@ -23,6 +23,20 @@ const QSet<QByteArray> &databaseZoneNames()
         }
         result.insert("UTC");
         result.insert("GMT");
+        // The database's Etc area, where many Linux systems keep their zone
+        // ("Etc/UTC"); Qt lists only the zones of places.
+        QList<QByteArray> etc{"Etc/UTC",       "Etc/UCT",       "Etc/GMT",
+                              "Etc/GMT0",      "Etc/GMT+0",     "Etc/GMT-0",
+                              "Etc/Greenwich", "Etc/Universal", "Etc/Zulu"};
+        for (int hours = 1; hours <= 14; ++hours) {
+            etc.append("Etc/GMT-" + QByteArray::number(hours));
+            if (hours <= 12)
+                etc.append("Etc/GMT+" + QByteArray::number(hours));
+        }
+        for (const QByteArray &name : etc) {
+            if (QTimeZone(name).isValid())
+                result.insert(name);
+        }
         return result;
     }();
     return names;

@@ -48,6 +48,11 @@ void tst_EventTimeZone::resolvedTimeZone_data()
 
     QTest::newRow("known zone") << std::optional(u"Asia/Tokyo"_s) << "Asia/Tokyo"_ba;
     QTest::newRow("UTC") << std::optional(u"UTC"_s) << "UTC"_ba;
+    // The zone of many a Linux system; Qt leaves the Etc area out of its list.
+    QTest::newRow("Etc/UTC") << std::optional(u"Etc/UTC"_s) << "Etc/UTC"_ba;
+    QTest::newRow("Etc fixed offset") << std::optional(u"Etc/GMT-9"_s) << "Etc/GMT-9"_ba;
+    QTest::newRow("Etc offset out of range")
+        << std::optional(u"Etc/GMT-15"_s) << "Europe/Berlin"_ba;
     QTest::newRow("absent") << std::optional<QString>() << "Europe/Berlin"_ba;
     QTest::newRow("empty") << std::optional(QString()) << "Europe/Berlin"_ba;
     QTest::newRow("unknown name") << std::optional(u"Mars/Olympus"_s) << "Europe/Berlin"_ba;

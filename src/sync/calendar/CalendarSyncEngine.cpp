@@ -6,6 +6,7 @@
 #include "model/EventAccessSettings.h"
 #include "model/EventOptions.h"
 #include "model/EventRequestBody.h"
+#include "model/EventTimeZone.h"
 #include "model/LocalIdentifier.h"
 #include "platform/Clock.h"
 #include "platform/UuidText.h"
@@ -129,11 +130,6 @@ void setTimeZone(QJsonObject &body, const QString &key, const std::optional<QStr
     body.insert(key, time);
 }
 
-bool isKnownTimeZone(const QString &zoneID)
-{
-    return QTimeZone::isTimeZoneIdAvailable(zoneID.toUtf8());
-}
-
 // The content of a new event without its series fields: times in
 // `creationTimeZoneID` (else the system's zone), or in the separate zones of a
 // timed event; texts and options in their create form. Raises
@@ -146,7 +142,7 @@ QJsonObject newEventBody(const QString &title, const QDateTime &start, const QDa
                          const std::optional<QString> &creationTimeZoneID,
                          const std::optional<EventCreationTimeZones> &creationTimeZones)
 {
-    if (creationTimeZoneID && !isKnownTimeZone(*creationTimeZoneID))
+    if (creationTimeZoneID && !isKnownTimeZoneID(*creationTimeZoneID))
         throw invalidCreation();
     if (creationTimeZones && !creationTimeZones->isValid())
         throw invalidCreation();

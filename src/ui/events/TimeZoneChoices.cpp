@@ -1,11 +1,11 @@
 #include "TimeZoneChoices.h"
 
+#include "model/EventTimeZone.h"
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QSet>
 #include <QStringListModel>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -67,8 +67,8 @@ const QStringList &TimeZoneChoices::knownZones()
 
 bool TimeZoneChoices::isKnownZone(const QString &zoneID)
 {
-    static const QSet<QString> known(knownZones().cbegin(), knownZones().cend());
-    return known.contains(zoneID);
+    // The rule the request itself follows, so that a zone shown as known is sent.
+    return isKnownTimeZoneID(zoneID);
 }
 
 QStringList TimeZoneChoices::matching(const QString &search)

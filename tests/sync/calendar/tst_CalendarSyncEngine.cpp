@@ -83,6 +83,7 @@ private Q_SLOTS:
     void timedCreateNamesTheGivenZones();
     void createArgumentsThatDoNotFitSendNothing_data();
     void createArgumentsThatDoNotFitSendNothing();
+    void createInTheSystemsEtcZone();
 
 private:
     QString seedEvent(const QString &calendarID, const QString &summary, int day);
@@ -546,6 +547,22 @@ void tst_CalendarSyncEngine::createArgumentsThatDoNotFitSendNothing()
     QVERIFY(error);
     QCOMPARE(error->errorCase(), CalendarSeriesCreationError::Case::invalid);
     QCOMPARE(m_fake->requests().size(), 0);
+}
+
+// Many Linux systems keep their zone as "Etc/UTC", which Qt does not list;
+// an event created in it must still reach Google.
+void tst_CalendarSyncEngine::createInTheSystemsEtcZone()
+{
+    const QDateTime begin({2025, 3, 4}, {1, 30}, Qt::UTC);
+    const auto outcome = settle(
+        m_engine->createEvent(alice, u"打合せ"_s, begin, begin.addSecs(1800), false, m_token,
+                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                              std::nullopt, std::nullopt, u"Etc/UTC"_s, std::nullopt));
+    QVERIFY(std::holds_alternative<RemoteCalendarEvent>(outcome));
+    const QJsonObject body =
+        QJsonDocument::fromJson(m_fake->requests(u"calendar.events.insert"_s).first().body())
+            .object();
+    QCOMPARE(body.value(u"start"_s).toObject().value(u"timeZone"_s).toString(), u"Etc/UTC"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarSyncEngine)
