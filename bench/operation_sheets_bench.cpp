@@ -1,10 +1,13 @@
-// Measures the series operation sheets in the real main window at 1280 × 800,
+// Measures the operation sheets in the real main window at 1280 × 800,
 // offscreen, over a busy account: 50,000 cached events over two years, a
 // weekly series of 200 occurrences and a plain event, both on FakeGoogle
-// (in-process, on loopback) and synced into the store. Each figure is the
-// median of 5 openings, from the open call until a synchronous repaint
+// (in-process, on loopback) and synced into the store. Each sheet figure is
+// the median of 5 openings, from the open call until a synchronous repaint
 // shows the sheet with its loaded preview; the load's requests to FakeGoogle
-// are part of it. Prints "name: value unit" lines.
+// are part of it. The move and stored-time-zone sheets open from the plain
+// event's editor and load nothing. A keystroke in the zone search counts
+// until the popover's synchronous repaint; the figure is the median of 10.
+// Prints "name: value unit" lines.
 
 #include "BenchSupport.h"
 #include "BusyCalendar.h"
@@ -16,14 +19,20 @@
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSnapshotApplier.h"
 #include "sync/calendar/CalendarSyncEngine.h"
+#include "ui/events/CalendarStoredTimeZoneSheet.h"
+#include "ui/events/EventEditorSheet.h"
 #include "ui/events/SeriesOperationSheet.h"
+#include "ui/events/TimeZoneChoices.h"
+#include "ui/window/EventEditorPresenter.h"
 #include "ui/window/OperationSheetPresenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstdlib>
 #include <ctime>
@@ -31,6 +40,8 @@
 namespace {
 
 constexpr int runs = 5;
+// Ten keystrokes, each narrowing the zone list further.
+const QString zoneSearch = QStringLiteral("Asia/Tokyo");
 const QString seriesTitle = QStringLiteral("週次定例ミーティング");
 // The 100th Monday of the series, which starts on 6 January 2025 at 10:00 in Tokyo.
 const QString selectedOccurrence = QStringLiteral("_20261130T010000Z");
@@ -122,7 +133,44 @@ struct BenchWindow
         return fixture.context->fetchByKey<CalendarEventRecord>(CalendarEventRecord::remoteKeyFor(
             WindowFixture::accountA, series + selectedOccurrence));
     }
+
+    // The editor of the plain event, open.
+    EventEditorSheet &plainEditor()
+    {
+        fixture.view->openEventEditor(fixture.context->fetchByKey<CalendarEventRecord>(
+            CalendarEventRecord::remoteKeyFor(WindowFixture::accountA, plainEvent)));
+        EventEditorSheet *editor = fixture.view->eventEditor().sheet();
+        check(editor && editor->isVisible(), "no editor");
+        return *editor;
+    }
 };
+
+// Counts the paint events a widget receives.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget &widget) { widget.installEventFilter(this); }
+    int paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+
+private:
+    int m_paints = 0;
+};
+
+// Runs the event loop until `widget`, just shown, has been painted: a new
+// window paints only once the platform exposed it.
+void spinUntilPainted(QWidget &widget)
+{
+    const PaintCount count(widget);
+    spinUntil([&] { return count.paints() > 0; });
+}
 
 // Opens the sheet (`open` makes the window show it), waits for its load and
 // repaints it; the sheet is then closed outside the measurement.
@@ -192,6 +240,60 @@ double resultCheckSheet(BenchWindow &bench)
         SeriesOperationSheet::Mode::resultCheck);
 }
 
+// Opens one of the editor's sheets (`open` asks the editor for it) and
+// waits until its normal-mode block, `normalBlock`, has been painted; the
+// sheet is closed outside the measurement.
+double editorSheet(EventEditorSheet &editor, const std::function<void()> &open,
+                   const QString &normalBlock)
+{
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        times.append(millisecondsOf([&] {
+            open();
+            QDialog *sheet = editor.operationSheet();
+            check(sheet && sheet->isVisible(), "no sheet");
+            auto *block = sheet->findChild<QWidget *>(normalBlock);
+            check(block && block->isVisibleTo(sheet), "the sheet is not in normal mode");
+            spinUntilPainted(*block);
+        }));
+        QPointer<QDialog> sheet = editor.operationSheet();
+        sheet->reject();
+        spinUntil([&] { return !sheet; });
+    }
+    return median(times);
+}
+
+double zoneSearchKeystroke(EventEditorSheet &editor)
+{
+    editor.openStoredTimeZones();
+    QPointer<QDialog> shown = editor.operationSheet();
+    auto *sheet = qobject_cast<CalendarStoredTimeZoneSheet *>(shown.data());
+    check(sheet && sheet->isVisible(), "no time-zone sheet");
+    spinUntilPainted(*sheet);
+    sheet->findChild<QPushButton *>(QStringLiteral("startZoneButton"))->click();
+    TimeZoneChoices *choices = sheet->choices();
+    check(choices && choices->isVisible(), "no zone choices");
+    auto *field = choices->findChild<QLineEdit *>(QStringLiteral("timeZoneSearchField"));
+    check(field && field->placeholderText() == TimeZoneChoices::searchPlaceholder,
+          "no zone search");
+    spinUntilPainted(*choices);
+    auto *rows = choices->findChild<QListView *>(QStringLiteral("timeZoneList"))->viewport();
+    const PaintCount rowPaints(*rows);
+    QList<double> times;
+    for (const QChar key : zoneSearch) {
+        times.append(millisecondsOf([&] {
+            QTest::keyClick(field, key.toLatin1());
+            choices->repaint();
+        }));
+    }
+    check(rowPaints.paints() == zoneSearch.size(), "a keystroke did not repaint the list");
+    check(choices->shownZones() == QStringList{zoneSearch}, "the search did not narrow the list");
+    choices->close();
+    sheet->reject();
+    spinUntil([&] { return !shown; });
+    return median(times);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -208,8 +310,18 @@ int main(int argc, char *argv[])
     print("trim_sheet_ms", seriesSheet(bench, PresentationSlot::seriesTrimSheet), "ms");
     print("split_sheet_ms", seriesSheet(bench, PresentationSlot::seriesSplitSheet), "ms");
     print("metadata_sheet_ms", seriesSheet(bench, PresentationSlot::seriesMetadataSheet), "ms");
-    // The move and stored-time-zone sheets join here, on the plain event:
-    // move_sheet_ms, timezone_sheet_ms and zone_search_keystroke_ms.
+    EventEditorSheet &editor = bench.plainEditor();
+    print("move_sheet_ms",
+          editorSheet(
+              editor, [&] { editor.openMove(); }, QStringLiteral("moveNormalBlock")),
+          "ms");
+    print("timezone_sheet_ms",
+          editorSheet(
+              editor, [&] { editor.openStoredTimeZones(); }, QStringLiteral("zoneNormalBlock")),
+          "ms");
+    print("zone_search_keystroke_ms", zoneSearchKeystroke(editor), "ms");
+    editor.reject();
+    spinUntil([&] { return !bench.fixture.view->eventEditor().sheet(); });
     print("result_check_sheet_ms", resultCheckSheet(bench), "ms");
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "CalendarSeriesDeleteSheet.h"
 
 #include "SeriesTitleConfirmation.h"
-#include "SignInClosures.h"
 
 #include "sync/series/CalendarSeriesGuard.h"
 
@@ -12,9 +11,8 @@ CalendarSeriesDeleteSheet::CalendarSeriesDeleteSheet(const OperationSheetService
                                                      EventRow event,
                                                      std::function<void()> didDelete,
                                                      QWidget *parent)
-    : SeriesOperationSheet(services, std::move(event), std::move(didDelete), {resultNoteText},
-                           parent),
-      m_bundle(Bundle::make(services))
+    : SeriesControllerSheet(services, std::move(event), std::move(didDelete),
+                            {lookupFailedText, resultNoteText}, parent)
 {
     setObjectName(QStringLiteral("seriesDeleteSheet"));
     setHeadlines(headlineText, resultHeadlineText);
@@ -30,7 +28,6 @@ CalendarSeriesDeleteSheet::CalendarSeriesDeleteSheet(const OperationSheetService
     m_action =
         addActionButton(actionText, QStringLiteral("seriesDeleteButton"), ButtonStyle::destructive);
 
-    attach(controller());
     connect(&controller(), &CalendarSeriesDeleteController::previewChanged, this,
             &CalendarSeriesDeleteSheet::refresh);
     connect(m_confirmation, &SeriesTitleConfirmation::confirmationChanged, this,
@@ -49,31 +46,20 @@ SeriesOperationSheet::PendingRow CalendarSeriesDeleteSheet::lookUpPending()
 
 QCoro::Task<> CalendarSeriesDeleteSheet::load(SameAccountCheck isCurrent)
 {
-    return controller().load(event(), services().context,
-                             SignInClosures::tokenProvider(services().signIn),
-                             std::move(isCurrent));
+    return controller().load(event(), services().context, tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesDeleteSheet::commit(SameAccountCheck isCurrent)
 {
     // The preview the button was shown for; the controller refuses any other.
     return controller().deleteSeries(event(), *controller().preview(), services().context,
-                                     SignInClosures::tokenProvider(services().signIn),
-                                     std::move(isCurrent));
+                                     tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesDeleteSheet::checkResult(SameAccountCheck isCurrent)
 {
-    return controller().confirmResult(event(), services().context,
-                                      SignInClosures::tokenProvider(services().signIn),
+    return controller().confirmResult(event(), services().context, tokenProvider(),
                                       std::move(isCurrent));
-}
-
-QCoro::Task<bool> CalendarSeriesDeleteSheet::discardRecorded(SameAccountCheck isCurrent)
-{
-    return controller().discardRecordedOperation(event(), services().context,
-                                                 SignInClosures::tokenProvider(services().signIn),
-                                                 std::move(isCurrent));
 }
 
 void CalendarSeriesDeleteSheet::refresh()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "SeriesControllerBundle.h"
-#include "SeriesOperationSheet.h"
+#include "SeriesControllerSheet.h"
 
 #include "sync/series/CalendarSeriesDeleteController.h"
 
@@ -10,7 +9,7 @@ class SeriesTitleConfirmation;
 // Deletes a whole recurring series (every past, present and future
 // occurrence) after the user typed its title and ticked that it cannot be
 // undone; with a recorded delete of the series, checks its result instead.
-class CalendarSeriesDeleteSheet : public SeriesOperationSheet
+class CalendarSeriesDeleteSheet : public SeriesControllerSheet<CalendarSeriesDeleteController>
 {
     Q_OBJECT
 
@@ -33,26 +32,18 @@ public:
     static inline const QString lookupFailedText =
         QStringLiteral("処理待ちの状態を取得できません。画面を閉じて再試行してください。");
 
-    using Bundle = SeriesControllerBundle<CalendarSeriesDeleteController>;
-
     // `didDelete` runs once after a confirmed deletion, before the sheet closes.
     CalendarSeriesDeleteSheet(const OperationSheetServices &services, EventRow event,
                               std::function<void()> didDelete, QWidget *parent = nullptr);
 
-    CalendarSeriesDeleteController &controller() const { return *m_bundle->controller; }
-
 protected:
     PendingRow lookUpPending() override;
-    QString lookupFailureText() const override { return lookupFailedText; }
-    std::shared_ptr<void> keepAlive() const override { return m_bundle; }
     QCoro::Task<> load(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> commit(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> checkResult(SameAccountCheck isCurrent) override;
-    QCoro::Task<bool> discardRecorded(SameAccountCheck isCurrent) override;
     void refresh() override;
 
 private:
-    std::shared_ptr<Bundle> m_bundle;
     SeriesTitleConfirmation *m_confirmation = nullptr;
     QPushButton *m_action = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "CalendarSeriesMetadataSheet.h"
 
 #include "SeriesTextFields.h"
-#include "SignInClosures.h"
 
 #include "sync/series/CalendarSeriesGuard.h"
 #include "ui/window/base/DorvikTheme.h"
@@ -14,9 +13,8 @@ CalendarSeriesMetadataSheet::CalendarSeriesMetadataSheet(const OperationSheetSer
                                                          EventRow event,
                                                          std::function<void()> completed,
                                                          QWidget *parent)
-    : SeriesOperationSheet(services, std::move(event), std::move(completed),
-                           {resultNoteText, false, 420, 14}, parent),
-      m_bundle(Bundle::make(services))
+    : SeriesControllerSheet(services, std::move(event), std::move(completed),
+                            {lookupFailedText, resultNoteText, false, 420, 14}, parent)
 {
     setObjectName(QStringLiteral("seriesMetadataSheet"));
     setHeadlines(headlineText, resultHeadlineText);
@@ -36,7 +34,6 @@ CalendarSeriesMetadataSheet::CalendarSeriesMetadataSheet(const OperationSheetSer
     m_action = addActionButton(actionText, QStringLiteral("seriesMetadataSaveButton"),
                                ButtonStyle::primary);
 
-    attach(controller());
     connect(&controller(), &CalendarSeriesMetadataController::previewChanged, this,
             &CalendarSeriesMetadataSheet::refresh);
     connect(m_fields, &SeriesTextFields::edited, this, &CalendarSeriesMetadataSheet::refresh);
@@ -55,8 +52,7 @@ SeriesOperationSheet::PendingRow CalendarSeriesMetadataSheet::lookUpPending()
 
 QCoro::Task<> CalendarSeriesMetadataSheet::load(SameAccountCheck isCurrent)
 {
-    return loadAndShow(this, controller().load(event(), services().context,
-                                               SignInClosures::tokenProvider(services().signIn),
+    return loadAndShow(this, controller().load(event(), services().context, tokenProvider(),
                                                std::move(isCurrent)));
 }
 
@@ -78,22 +74,13 @@ QCoro::Task<bool> CalendarSeriesMetadataSheet::commit(SameAccountCheck isCurrent
 {
     const SeriesTextFields::Texts texts = m_fields->texts();
     return controller().save(event(), texts.title, texts.notes, texts.location, services().context,
-                             SignInClosures::tokenProvider(services().signIn),
-                             std::move(isCurrent));
+                             tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesMetadataSheet::checkResult(SameAccountCheck isCurrent)
 {
-    return controller().confirmResult(event(), services().context,
-                                      SignInClosures::tokenProvider(services().signIn),
+    return controller().confirmResult(event(), services().context, tokenProvider(),
                                       std::move(isCurrent));
-}
-
-QCoro::Task<bool> CalendarSeriesMetadataSheet::discardRecorded(SameAccountCheck isCurrent)
-{
-    return controller().discardRecordedOperation(event(), services().context,
-                                                 SignInClosures::tokenProvider(services().signIn),
-                                                 std::move(isCurrent));
 }
 
 void CalendarSeriesMetadataSheet::refresh()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "SeriesControllerBundle.h"
-#include "SeriesOperationSheet.h"
+#include "SeriesControllerSheet.h"
 
 #include "sync/series/CalendarSeriesMetadataController.h"
 
@@ -11,7 +10,7 @@ class SeriesTextFields;
 // Changes the title, the location and the notes of a whole series, past
 // occurrences included; dates, times and the rule stay. With a recorded
 // edit of the series, checks its result instead.
-class CalendarSeriesMetadataSheet : public SeriesOperationSheet
+class CalendarSeriesMetadataSheet : public SeriesControllerSheet<CalendarSeriesMetadataController>
 {
     Q_OBJECT
 
@@ -29,28 +28,20 @@ public:
     static inline const QString lookupFailedText =
         QStringLiteral("処理待ちの状態を取得できません。画面を開き直してください。");
 
-    using Bundle = SeriesControllerBundle<CalendarSeriesMetadataController>;
-
     CalendarSeriesMetadataSheet(const OperationSheetServices &services, EventRow event,
                                 std::function<void()> completed, QWidget *parent = nullptr);
 
-    CalendarSeriesMetadataController &controller() const { return *m_bundle->controller; }
-
 protected:
     PendingRow lookUpPending() override;
-    QString lookupFailureText() const override { return lookupFailedText; }
-    std::shared_ptr<void> keepAlive() const override { return m_bundle; }
     QCoro::Task<> load(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> commit(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> checkResult(SameAccountCheck isCurrent) override;
-    QCoro::Task<bool> discardRecorded(SameAccountCheck isCurrent) override;
     void refresh() override;
 
 private:
     static QCoro::Task<> loadAndShow(QPointer<CalendarSeriesMetadataSheet> self,
                                      QCoro::Task<> loading);
 
-    std::shared_ptr<Bundle> m_bundle;
     SeriesTextFields *m_fields = nullptr;
     QCheckBox *m_acknowledged = nullptr;
     QPushButton *m_action = nullptr;

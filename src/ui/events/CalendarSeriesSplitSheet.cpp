@@ -1,7 +1,6 @@
 #include "CalendarSeriesSplitSheet.h"
 
 #include "SeriesTextFields.h"
-#include "SignInClosures.h"
 
 #include "sync/account/GoogleSignInService.h"
 #include "sync/series/CalendarSeriesGuard.h"
@@ -18,9 +17,8 @@
 CalendarSeriesSplitSheet::CalendarSeriesSplitSheet(const OperationSheetServices &services,
                                                    EventRow event, std::function<void()> completed,
                                                    QWidget *parent)
-    : SeriesOperationSheet(services, std::move(event), std::move(completed),
-                           {fixedContentsText, true, 440, 12}, parent),
-      m_bundle(Bundle::make(services))
+    : SeriesControllerSheet(services, std::move(event), std::move(completed),
+                            {lookupFailedText, fixedContentsText, true, 440, 12}, parent)
 {
     using Style = DorvikTheme::TextStyle;
     setObjectName(QStringLiteral("seriesSplitSheet"));
@@ -54,7 +52,6 @@ CalendarSeriesSplitSheet::CalendarSeriesSplitSheet(const OperationSheetServices 
         addActionButton(saveText, QStringLiteral("seriesSplitSaveButton"), ButtonStyle::primary);
     m_continue = addActionButton(continueText, QStringLiteral("seriesSplitContinueButton"));
 
-    attach(controller());
     for (auto signal : {&CalendarSeriesSplitController::planChanged,
                         &CalendarSeriesSplitController::canContinueChanged})
         connect(&controller(), signal, this, &CalendarSeriesSplitSheet::refresh);
@@ -72,9 +69,9 @@ CalendarSeriesSplitSheet::CalendarSeriesSplitSheet(const OperationSheetServices 
         if (!m_continue->isEnabled())
             return;
         startAction([this](SameAccountCheck isCurrent) {
-            return controller().continueSplit(
-                this->event(), accountText(), this->services().context,
-                SignInClosures::tokenProvider(this->services().signIn), std::move(isCurrent));
+            return controller().continueSplit(this->event(), accountText(),
+                                              this->services().context, this->tokenProvider(),
+                                              std::move(isCurrent));
         });
     });
     refresh();
@@ -109,8 +106,7 @@ SeriesOperationSheet::PendingRow CalendarSeriesSplitSheet::lookUpPending()
 QCoro::Task<> CalendarSeriesSplitSheet::load(SameAccountCheck isCurrent)
 {
     return loadAndShow(this, controller().load(event(), accountText(), services().context,
-                                               SignInClosures::tokenProvider(services().signIn),
-                                               std::move(isCurrent)));
+                                               tokenProvider(), std::move(isCurrent)));
 }
 
 QCoro::Task<> CalendarSeriesSplitSheet::loadAndShow(QPointer<CalendarSeriesSplitSheet> self,
@@ -142,22 +138,13 @@ QCoro::Task<bool> CalendarSeriesSplitSheet::commit(SameAccountCheck isCurrent)
 {
     const SeriesTextFields::Texts texts = m_fields->texts();
     return controller().save(event(), texts.title, texts.notes, texts.location, accountText(),
-                             services().context, SignInClosures::tokenProvider(services().signIn),
-                             std::move(isCurrent));
+                             services().context, tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesSplitSheet::checkResult(SameAccountCheck isCurrent)
 {
-    return controller().confirmResult(event(), accountText(), services().context,
-                                      SignInClosures::tokenProvider(services().signIn),
+    return controller().confirmResult(event(), accountText(), services().context, tokenProvider(),
                                       std::move(isCurrent));
-}
-
-QCoro::Task<bool> CalendarSeriesSplitSheet::discardRecorded(SameAccountCheck isCurrent)
-{
-    return controller().discardRecordedOperation(event(), services().context,
-                                                 SignInClosures::tokenProvider(services().signIn),
-                                                 std::move(isCurrent));
 }
 
 void CalendarSeriesSplitSheet::refresh()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "SeriesControllerBundle.h"
-#include "SeriesOperationSheet.h"
+#include "SeriesControllerSheet.h"
 
 #include "sync/series/CalendarSeriesSplitController.h"
 
@@ -14,7 +13,7 @@ class SeriesTextFields;
 // texts read-only, with the read-only check and, once a check found it
 // resumable, "保存を続ける". A recorded split whose payload cannot be read
 // offers only its discard.
-class CalendarSeriesSplitSheet : public SeriesOperationSheet
+class CalendarSeriesSplitSheet : public SeriesControllerSheet<CalendarSeriesSplitController>
 {
     Q_OBJECT
 
@@ -38,12 +37,8 @@ public:
     static inline const QString lookupFailedText =
         QStringLiteral("処理待ちの状態を取得できません。画面を開き直してください。");
 
-    using Bundle = SeriesControllerBundle<CalendarSeriesSplitController>;
-
     CalendarSeriesSplitSheet(const OperationSheetServices &services, EventRow event,
                              std::function<void()> completed, QWidget *parent = nullptr);
-
-    CalendarSeriesSplitController &controller() const { return *m_bundle->controller; }
 
     // "対象：" and the day of an all-day series with "から（終日）", else
     // the cutoff as a short date and time of the user's locale and zone, and
@@ -52,14 +47,11 @@ public:
 
 protected:
     PendingRow lookUpPending() override;
-    QString lookupFailureText() const override { return lookupFailedText; }
-    std::shared_ptr<void> keepAlive() const override { return m_bundle; }
     bool loadsWithRecordedRow() const override { return true; }
     bool messageIsNote() const override { return controller().canContinue(); }
     QCoro::Task<> load(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> commit(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> checkResult(SameAccountCheck isCurrent) override;
-    QCoro::Task<bool> discardRecorded(SameAccountCheck isCurrent) override;
     void refresh() override;
 
 private:
@@ -70,7 +62,6 @@ private:
     QString accountText() const;
     void followPending();
 
-    std::shared_ptr<Bundle> m_bundle;
     QLabel *m_target = nullptr;
     SeriesTextFields *m_fields = nullptr;
     QCheckBox *m_acknowledged = nullptr;

@@ -1,7 +1,6 @@
 #include "CalendarSeriesTrimSheet.h"
 
 #include "SeriesTitleConfirmation.h"
-#include "SignInClosures.h"
 
 #include "sync/series/CalendarSeriesGuard.h"
 
@@ -13,9 +12,8 @@
 CalendarSeriesTrimSheet::CalendarSeriesTrimSheet(const OperationSheetServices &services,
                                                  EventRow event, std::function<void()> completed,
                                                  QWidget *parent)
-    : SeriesOperationSheet(services, std::move(event), std::move(completed), {resultNoteText},
-                           parent),
-      m_bundle(Bundle::make(services))
+    : SeriesControllerSheet(services, std::move(event), std::move(completed),
+                            {lookupFailedText, resultNoteText}, parent)
 {
     setObjectName(QStringLiteral("seriesTrimSheet"));
     setHeadlines(headlineText, resultHeadlineText);
@@ -30,7 +28,6 @@ CalendarSeriesTrimSheet::CalendarSeriesTrimSheet(const OperationSheetServices &s
     m_action =
         addActionButton(actionText, QStringLiteral("seriesTrimButton"), ButtonStyle::destructive);
 
-    attach(controller());
     connect(&controller(), &CalendarSeriesTrimController::planChanged, this,
             &CalendarSeriesTrimSheet::refresh);
     connect(m_confirmation, &SeriesTitleConfirmation::confirmationChanged, this,
@@ -60,31 +57,20 @@ SeriesOperationSheet::PendingRow CalendarSeriesTrimSheet::lookUpPending()
 
 QCoro::Task<> CalendarSeriesTrimSheet::load(SameAccountCheck isCurrent)
 {
-    return controller().load(event(), services().context,
-                             SignInClosures::tokenProvider(services().signIn),
-                             std::move(isCurrent));
+    return controller().load(event(), services().context, tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesTrimSheet::commit(SameAccountCheck isCurrent)
 {
     // The plan the button was shown for; the controller refuses any other.
-    return controller().commit(event(), *controller().plan(), services().context,
-                               SignInClosures::tokenProvider(services().signIn),
+    return controller().commit(event(), *controller().plan(), services().context, tokenProvider(),
                                std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesTrimSheet::checkResult(SameAccountCheck isCurrent)
 {
-    return controller().confirmResult(event(), services().context,
-                                      SignInClosures::tokenProvider(services().signIn),
+    return controller().confirmResult(event(), services().context, tokenProvider(),
                                       std::move(isCurrent));
-}
-
-QCoro::Task<bool> CalendarSeriesTrimSheet::discardRecorded(SameAccountCheck isCurrent)
-{
-    return controller().discardRecordedOperation(event(), services().context,
-                                                 SignInClosures::tokenProvider(services().signIn),
-                                                 std::move(isCurrent));
 }
 
 void CalendarSeriesTrimSheet::refresh()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "SeriesControllerBundle.h"
-#include "SeriesOperationSheet.h"
+#include "SeriesControllerSheet.h"
 
 #include "sync/series/CalendarSeriesTrimController.h"
 
@@ -10,7 +9,7 @@ class SeriesTitleConfirmation;
 // Deletes the chosen occurrence of a series and every later one, keeping
 // the earlier ones, after the user typed the series title and ticked that it
 // cannot be undone; with a recorded trim of the series, checks its result.
-class CalendarSeriesTrimSheet : public SeriesOperationSheet
+class CalendarSeriesTrimSheet : public SeriesControllerSheet<CalendarSeriesTrimController>
 {
     Q_OBJECT
 
@@ -30,13 +29,9 @@ public:
     static inline const QString lookupFailedText =
         QStringLiteral("処理待ちを確認できません。画面を開き直してください。");
 
-    using Bundle = SeriesControllerBundle<CalendarSeriesTrimController>;
-
     // `completed` runs once after a confirmed trim, before the sheet closes.
     CalendarSeriesTrimSheet(const OperationSheetServices &services, EventRow event,
                             std::function<void()> completed, QWidget *parent = nullptr);
-
-    CalendarSeriesTrimController &controller() const { return *m_bundle->controller; }
 
     // "削除開始：" and the day of an all-day series with "（終日）", else the
     // cutoff as a short date and time of the user's locale and zone.
@@ -44,16 +39,12 @@ public:
 
 protected:
     PendingRow lookUpPending() override;
-    QString lookupFailureText() const override { return lookupFailedText; }
-    std::shared_ptr<void> keepAlive() const override { return m_bundle; }
     QCoro::Task<> load(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> commit(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> checkResult(SameAccountCheck isCurrent) override;
-    QCoro::Task<bool> discardRecorded(SameAccountCheck isCurrent) override;
     void refresh() override;
 
 private:
-    std::shared_ptr<Bundle> m_bundle;
     SeriesTitleConfirmation *m_confirmation = nullptr;
     QPushButton *m_action = nullptr;
 };

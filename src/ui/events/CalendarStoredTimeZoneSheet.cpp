@@ -86,6 +86,11 @@ CalendarStoredTimeZoneSheet::CalendarStoredTimeZoneSheet(const OperationSheetSer
 
 CalendarStoredTimeZoneSheet::~CalendarStoredTimeZoneSheet() = default;
 
+TimeZoneChoices *CalendarStoredTimeZoneSheet::choices() const
+{
+    return m_choices;
+}
+
 void CalendarStoredTimeZoneSheet::buildNormalBlock()
 {
     using Style = DorvikTheme::TextStyle;

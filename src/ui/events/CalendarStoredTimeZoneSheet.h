@@ -72,7 +72,7 @@ public:
     QString startZone() const { return m_startZone; }
     QString endZone() const { return m_endZone; }
     // The open zone popover, if any.
-    TimeZoneChoices *choices() const { return m_choices; }
+    TimeZoneChoices *choices() const;
 
     // "現在：開始 … ／ 終了 …" for the zones stored with the event.
     static QString currentZonesLine(const CalendarEventRecord &event);

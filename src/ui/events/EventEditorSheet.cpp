@@ -956,8 +956,7 @@ void EventEditorSheet::closeDatePopup()
 void EventEditorSheet::openCalendarDestination()
 {
     if (m_state.existingEvent) {
-        // The move sheet comes with the operation sheets.
-        m_state.showingMove = true;
+        openMove();
         return;
     }
     m_state.showingCalendarChoices = true;
@@ -1153,8 +1152,7 @@ void EventEditorSheet::setAccessAcknowledged(bool acknowledged)
 
 void EventEditorSheet::openMove()
 {
-    // The move sheet comes with the operation sheets.
-    m_state.showingMove = true;
+    presentOperation(Operation::move, m_state.showingMove);
 }
 
 // --- Save ------------------------------------------------------------------------------
@@ -1201,10 +1199,9 @@ std::optional<QString> EventEditorSheet::handOver(const EventEditorSubmission::O
     return m_state.save(outcome.values);
 }
 
-// The sheets these request come with the operation sheets.
 void EventEditorSheet::openStoredTimeZones()
 {
-    m_state.showingStoredTimeZones = true;
+    presentOperation(Operation::storedTimeZones, m_state.showingStoredTimeZones);
 }
 
 void EventEditorSheet::openSeriesMetadata()

@@ -58,8 +58,8 @@ public:
     static constexpr int calendarChoicesMaxHeight = 280;
     static constexpr int notesHeight = 72;
 
-    // The series operations the editor offers on the event it edits.
-    enum class Operation { seriesMetadata, seriesSplit };
+    // The confirmed operations the editor offers on the event it edits.
+    enum class Operation { seriesMetadata, seriesSplit, move, storedTimeZones };
 
     struct Services
     {
@@ -110,7 +110,7 @@ public:
     void openStoredTimeZones();
     void openSeriesMetadata();
     void openSeriesSplit();
-    // Where the series buttons get their sheets; without it they open nothing.
+    // Where the operation buttons get their sheets; without it they open nothing.
     void setOperationSheetFactory(OperationSheetFactory factory)
     {
         m_operationSheetFactory = std::move(factory);

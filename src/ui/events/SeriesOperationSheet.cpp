@@ -15,7 +15,7 @@ SeriesOperationSheet::SeriesOperationSheet(const OperationSheetServices &service
                                            std::function<void()> completed, const Frame &frame,
                                            QWidget *parent)
     : OperationSheet(parent, frame.width, frame.spacing), m_s(services), m_event(std::move(event)),
-      m_completed(std::move(completed))
+      m_completed(std::move(completed)), m_lookupFailure(frame.lookupFailure)
 {
     m_normalBlock = new QWidget(this);
     m_normalBlock->setObjectName(QStringLiteral("seriesSheetNormalBlock"));
@@ -116,7 +116,7 @@ void SeriesOperationSheet::appeared()
     try {
         row = lookUpPending();
     } catch (...) {
-        setOwnMessage(lookupFailureText());
+        setOwnMessage(m_lookupFailure);
         setMode(Mode::unavailable);
         return;
     }
@@ -186,7 +186,7 @@ void SeriesOperationSheet::lookUpAfterFailure()
     try {
         setMode(lookUpPending() ? Mode::resultCheck : Mode::normal);
     } catch (...) {
-        setOwnMessage(lookupFailureText());
+        setOwnMessage(m_lookupFailure);
         setMode(Mode::unavailable);
     }
 }

@@ -46,9 +46,11 @@ protected:
     using EventRow = std::shared_ptr<CalendarEventRecord>;
     using PendingRow = std::shared_ptr<PendingCalendarMutation>;
 
-    // The sheet's size and its protection note of result-check mode.
+    // The sheet's size, its text for a failed lookup and its protection
+    // note of result-check mode.
     struct Frame
     {
+        QString lookupFailure;
         QString resultNote;
         bool resultNoteSecondary = true;
         int width = sheetWidth;
@@ -68,8 +70,6 @@ protected:
 
     // The sheet's recorded row for the event; raises when the cache fails.
     virtual PendingRow lookUpPending() = 0;
-    // The fixed text of a failed lookup.
-    virtual QString lookupFailureText() const = 0;
     // What keeps the controller's engine alive while an action runs.
     virtual std::shared_ptr<void> keepAlive() const = 0;
     virtual QCoro::Task<> load(SameAccountCheck isCurrent) = 0;
@@ -119,6 +119,7 @@ private:
     QPushButton *m_check = nullptr;
     QPushButton *m_discard = nullptr;
     QPointer<QMessageBox> m_discardBox;
+    QString m_lookupFailure;
     QString m_normalHeadline;
     QString m_resultHeadline;
     std::optional<QString> m_ownMessage;

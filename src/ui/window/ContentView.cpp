@@ -119,7 +119,7 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     m_taskListManager =
         new TaskListManagerPresenter({*this, m_signIn, m_context, m_clock, roots.tasks}, this);
     m_operationSheets = new OperationSheetPresenter(
-        {*this, m_context, m_signIn, m_clock, roots.calendar, m_sampleMode}, this);
+        {*this, m_context, m_signIn, m_settings, m_clock, roots.calendar, m_sampleMode}, this);
     reloadQueries();
     connectSignals();
     applyColorScheme();

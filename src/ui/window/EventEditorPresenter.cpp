@@ -10,23 +10,28 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/events/CalendarMutationController.h"
+#include "ui/events/CalendarEventMoveSheet.h"
+#include "ui/events/CalendarStoredTimeZoneSheet.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/SeriesOperationSheet.h"
 
-namespace {
-
-PresentationSlot slotFor(EventEditorSheet::Operation operation)
+QDialog *EventEditorPresenter::makeOperationSheet(
+    EventEditorSheet::Operation operation, const std::shared_ptr<CalendarEventRecord> &event,
+    const QList<std::shared_ptr<CalendarRecord>> &calendars, std::function<void()> completed) const
 {
+    const OperationSheetPresenter &sheets = m_s.window.operationSheets();
     switch (operation) {
     case EventEditorSheet::Operation::seriesMetadata:
-        return PresentationSlot::seriesMetadataSheet;
+        return sheets.makeSheet(PresentationSlot::seriesMetadataSheet, event, std::move(completed));
     case EventEditorSheet::Operation::seriesSplit:
-        return PresentationSlot::seriesSplitSheet;
+        return sheets.makeSheet(PresentationSlot::seriesSplitSheet, event, std::move(completed));
+    case EventEditorSheet::Operation::move:
+        return sheets.makeMoveSheet(event, calendars, std::move(completed));
+    case EventEditorSheet::Operation::storedTimeZones:
+        return sheets.makeStoredTimeZoneSheet(event, std::move(completed));
     }
-    return PresentationSlot::seriesMetadataSheet;
+    return nullptr;
 }
-
-} // namespace
 
 EventEditorPresenter::EventEditorPresenter(const Services &services, QObject *parent)
     : QObject(parent), m_s(services)
@@ -54,9 +59,9 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
         m_s.window.themeAccent()};
     auto *sheet = new EventEditorSheet(std::move(state), services);
     sheet->setOperationSheetFactory(
-        [this, event](EventEditorSheet::Operation operation, std::function<void()> completed) {
-            return m_s.window.operationSheets().makeSheet(slotFor(operation), event,
-                                                          std::move(completed));
+        [this, event, calendars = sheet->state().calendars](EventEditorSheet::Operation operation,
+                                                            std::function<void()> completed) {
+            return makeOperationSheet(operation, event, calendars, std::move(completed));
         });
     const QString identity = event->remoteKey();
     connect(sheet, &QDialog::finished, this, [this, sheet] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/events/EventEditorSheet.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -7,9 +9,9 @@
 
 class CalendarEventRecord;
 class CalendarMutationController;
+class CalendarRecord;
 class Clock;
 class ContentView;
-#include "ui/events/EventEditorSheet.h"
 class ModelContext;
 class Settings;
 
@@ -43,6 +45,12 @@ Q_SIGNALS:
     void editingEventChanged();
 
 private:
+    // The sheet the editor asks for, built by the window's operation sheets.
+    QDialog *makeOperationSheet(EventEditorSheet::Operation operation,
+                                const std::shared_ptr<CalendarEventRecord> &event,
+                                const QList<std::shared_ptr<CalendarRecord>> &calendars,
+                                std::function<void()> completed) const;
+
     Services m_s;
     std::shared_ptr<CalendarEventRecord> m_event;
     QPointer<EventEditorSheet> m_sheet;

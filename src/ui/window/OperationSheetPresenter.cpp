@@ -5,10 +5,12 @@
 #include "model/CalendarEventRecord.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
+#include "ui/events/CalendarEventMoveSheet.h"
 #include "ui/events/CalendarSeriesDeleteSheet.h"
 #include "ui/events/CalendarSeriesMetadataSheet.h"
 #include "ui/events/CalendarSeriesSplitSheet.h"
 #include "ui/events/CalendarSeriesTrimSheet.h"
+#include "ui/events/CalendarStoredTimeZoneSheet.h"
 
 #include <algorithm>
 
@@ -42,8 +44,7 @@ OperationSheetPresenter::makeSheet(PresentationSlot slot,
                                    const std::shared_ptr<CalendarEventRecord> &event,
                                    std::function<void()> completed) const
 {
-    const OperationSheetServices services{m_s.context, m_s.signIn, m_s.clock, m_s.calendarRoot,
-                                          m_s.sampleMode};
+    const OperationSheetServices services = sheetServices();
     switch (slot) {
     case PresentationSlot::seriesDeleteSheet:
         return new CalendarSeriesDeleteSheet(services, event, std::move(completed));
@@ -56,6 +57,27 @@ OperationSheetPresenter::makeSheet(PresentationSlot slot,
     default:
         return nullptr;
     }
+}
+
+CalendarEventMoveSheet *
+OperationSheetPresenter::makeMoveSheet(const std::shared_ptr<CalendarEventRecord> &event,
+                                       QList<std::shared_ptr<CalendarRecord>> calendars,
+                                       std::function<void()> completed) const
+{
+    return new CalendarEventMoveSheet(sheetServices(), m_s.settings, event, std::move(calendars),
+                                      std::move(completed));
+}
+
+CalendarStoredTimeZoneSheet *
+OperationSheetPresenter::makeStoredTimeZoneSheet(const std::shared_ptr<CalendarEventRecord> &event,
+                                                 std::function<void()> completed) const
+{
+    return new CalendarStoredTimeZoneSheet(sheetServices(), event, std::move(completed));
+}
+
+OperationSheetServices OperationSheetPresenter::sheetServices() const
+{
+    return {m_s.context, m_s.signIn, m_s.clock, m_s.calendarRoot, m_s.sampleMode};
 }
 
 std::shared_ptr<CalendarEventRecord> OperationSheetPresenter::event(PresentationSlot slot) const

@@ -3,7 +3,9 @@
 #include "PresentationSlot.h"
 
 #include "platform/ApiRoot.h"
+#include "ui/events/OperationSheetServices.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -11,18 +13,23 @@
 #include <functional>
 #include <memory>
 
+class CalendarEventMoveSheet;
 class CalendarEventRecord;
+class CalendarRecord;
+class CalendarStoredTimeZoneSheet;
 class Clock;
 class ContentView;
 class GoogleSignInService;
 class ModelContext;
 class PendingCalendarMutation;
 class SeriesOperationSheet;
+class Settings;
 
 // The series operation sheets: the whole-series delete, the trim, the
 // whole-series edit and the split. The window shows each for one event in
 // its own slot, under the event's remote key; the event editor shows the
-// edit and the split over itself. Every opening builds a new sheet, and
+// edit and the split over itself, with the move and the stored time zones,
+// which only the editor opens. Every opening builds a new sheet, and
 // with it new controllers and a transport of their own, so nothing of an
 // earlier opening (a plan, a message, a request still out) carries over.
 class OperationSheetPresenter : public QObject
@@ -35,6 +42,7 @@ public:
         ContentView &window;
         ModelContext &context;
         GoogleSignInService &signIn;
+        const Settings &settings;
         const Clock &clock;
         ApiRoot calendarRoot;
         bool sampleMode = false;
@@ -57,6 +65,14 @@ public:
     SeriesOperationSheet *makeSheet(PresentationSlot slot,
                                     const std::shared_ptr<CalendarEventRecord> &event,
                                     std::function<void()> completed) const;
+    // The move sheet for `event` over the editor's `calendars`, not yet shown.
+    CalendarEventMoveSheet *makeMoveSheet(const std::shared_ptr<CalendarEventRecord> &event,
+                                          QList<std::shared_ptr<CalendarRecord>> calendars,
+                                          std::function<void()> completed) const;
+    // The stored-time-zone sheet for `event`, not yet shown.
+    CalendarStoredTimeZoneSheet *
+    makeStoredTimeZoneSheet(const std::shared_ptr<CalendarEventRecord> &event,
+                            std::function<void()> completed) const;
 
     // The event the window's sheet of `slot` shows; null while it is closed.
     std::shared_ptr<CalendarEventRecord> event(PresentationSlot slot) const;
@@ -80,6 +96,7 @@ private:
         QPointer<SeriesOperationSheet> sheet;
     };
 
+    OperationSheetServices sheetServices() const;
     Shown &shown(PresentationSlot slot);
     const Shown &shown(PresentationSlot slot) const;
 

@@ -64,15 +64,59 @@ struct SeriesSheetWindowFixture : WindowFixture
             {QStringLiteral("end"),
              QJsonObject{{QStringLiteral("dateTime"), QStringLiteral("2025-03-03T11:00:00+09:00")},
                          {QStringLiteral("timeZone"), QStringLiteral("Asia/Tokyo")}}}};
-        series = store().insertEvent(accountA, body).value(QStringLiteral("id")).toString();
+        series = insertAndSync(body);
+    }
+
+    // A plain event on Monday 3 March 2025 from 14:00 to 15:00 in Tokyo;
+    // with `zone`, Google stores it with both ends.
+    std::shared_ptr<CalendarEventRecord> seedPlain(const QString &eventTitle,
+                                                   const std::optional<QString> &zone)
+    {
+        const auto time = [&](int hour) {
+            QJsonObject object{{QStringLiteral("dateTime"),
+                                QStringLiteral("2025-03-03T%1:00:00+09:00").arg(hour)}};
+            if (zone)
+                object.insert(QStringLiteral("timeZone"), *zone);
+            return object;
+        };
+        const QString id = insertAndSync({{QStringLiteral("summary"), eventTitle},
+                                          {QStringLiteral("start"), time(14)},
+                                          {QStringLiteral("end"), time(15)}});
+        return context->fetchByKey<CalendarEventRecord>(
+            CalendarEventRecord::remoteKeyFor(accountA, id));
+    }
+
+    // Another calendar of account A, at Google and in the cache.
+    void addCalendar(const QString &id, const QString &calendarTitle, const QString &accessRole)
+    {
+        FakeCalendar calendar;
+        calendar.id = id;
+        calendar.summary = calendarTitle;
+        calendar.accessRole = accessRole;
+        store().addCalendar(calendar);
+        context->insert(std::make_shared<CalendarRecord>(id, calendarTitle, std::nullopt, false,
+                                                         true, accessRole, false, true,
+                                                         std::nullopt, std::nullopt));
+        context->save();
+    }
+
+    // Inserts `body` into A's primary calendar at Google, reloads that
+    // calendar into the cache and gives the new event's ID.
+    QString insertAndSync(const QJsonObject &body)
+    {
+        const QString id =
+            store().insertEvent(accountA, body).value(QStringLiteral("id")).toString();
         HttpTransport transport;
         CalendarSyncEngine client(transport, *clock, calendarRoot());
         const auto snapshot = await(
             client.syncEvents(accountA, std::nullopt, true, fake->issueAccessToken(accountA)));
         const auto *value = std::get_if<CalendarEventSnapshot>(&snapshot);
-        QVERIFY(value);
-        CalendarSnapshotApplier(*context, *clock).apply(*value, {});
-        context->save();
+        [&] { QVERIFY(value); }();
+        if (value) {
+            CalendarSnapshotApplier(*context, *clock).apply(*value, {});
+            context->save();
+        }
+        return id;
     }
 
     std::shared_ptr<CalendarEventRecord> selected() const

@@ -1,11 +1,14 @@
-// Grabs the series result banner over the week view and each series sheet
-// as the window presents it, light and dark, to PNG files under the build
-// folder ("screenshots"), for a person to look at; and checks that no
-// label of a sheet is cut off.
+// Grabs the series result banner over the week view, each series sheet as
+// the window presents it and the move and stored-zone sheets as the event
+// editor presents them, light and dark, to PNG files under the build folder
+// ("screenshots"), for a person to look at; and checks that no label of a
+// sheet is cut off.
 
 #include "SeriesSheetWindowFixture.h"
 
 #include "model/PendingCalendarKind.h"
+#include "ui/events/EventEditorSheet.h"
+#include "ui/window/EventEditorPresenter.h"
 
 #include <QDir>
 #include <QLocale>
@@ -28,9 +31,12 @@ private Q_SLOTS:
     void bannerOverTheWeek();
     void sheets_data();
     void sheets();
+    void editorSheets_data();
+    void editorSheets();
 
 private:
     void save(QWidget &widget, const QString &name);
+    static void checkLabelsFit(QWidget &sheet);
 
     std::unique_ptr<SeriesSheetWindowFixture> m_f;
 };
@@ -140,16 +146,77 @@ void tst_OperationSheetScreenshots::sheets()
     QVERIFY(waitUntilIdle(sheet));
     QCOMPARE(sheet->mode(), recorded ? SeriesOperationSheet::Mode::resultCheck
                                      : SeriesOperationSheet::Mode::normal);
-    sheet->adjustSize();
-    for (const QLabel *label : sheet->findChildren<QLabel *>()) {
-        if (!label->isVisibleTo(sheet) || label->text().isEmpty())
+    checkLabelsFit(*sheet);
+    save(*sheet, QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void tst_OperationSheetScreenshots::checkLabelsFit(QWidget &sheet)
+{
+    sheet.adjustSize();
+    for (const QLabel *label : sheet.findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(&sheet) || label->text().isEmpty())
             continue;
-        const QPoint right = label->mapTo(sheet, QPoint(label->width(), 0));
-        QVERIFY2(right.x() <= sheet->width(), qPrintable(label->objectName()));
+        const QPoint right = label->mapTo(&sheet, QPoint(label->width(), 0));
+        QVERIFY2(right.x() <= sheet.width(), qPrintable(label->objectName()));
         QVERIFY2(label->wordWrap() || label->width() >= label->sizeHint().width() ||
                      label->toolTip() == label->text(),
                  qPrintable(label->objectName() + u": "_s + label->text()));
     }
+}
+
+void tst_OperationSheetScreenshots::editorSheets_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("longTitle");
+    for (const bool dark : {false, true}) {
+        const char *scheme = dark ? "dark" : "light";
+        QTest::addRow("editor-move-%s", scheme) << true << false << dark << false;
+        QTest::addRow("editor-move-long-%s", scheme) << true << false << dark << true;
+        QTest::addRow("editor-move-recorded-%s", scheme) << true << true << dark << false;
+        QTest::addRow("editor-zones-%s", scheme) << false << false << dark << false;
+        QTest::addRow("editor-zones-long-%s", scheme) << false << false << dark << true;
+        QTest::addRow("editor-zones-recorded-%s", scheme) << false << true << dark << false;
+    }
+}
+
+void tst_OperationSheetScreenshots::editorSheets()
+{
+    QFETCH(bool, move);
+    QFETCH(bool, recorded);
+    QFETCH(bool, dark);
+    QFETCH(bool, longTitle);
+    m_f = std::make_unique<SeriesSheetWindowFixture>();
+    m_f->settings->setValue(SettingsKeys::appearance, dark ? u"dark"_s : u"light"_s);
+    ContentView &view = m_f->signedIn();
+    view.resize(1280, 800);
+    const QString family = u"family@group.calendar.google.com"_s;
+    m_f->addCalendar(family, u"家族の予定"_s, u"owner"_s);
+    const QString title = longTitle ? QString(200, u'長') + u"い予定名"_s : u"歯医者の予約"_s;
+    const auto event = m_f->seedPlain(title, u"Asia/Tokyo"_s);
+    QVERIFY(event);
+    if (recorded) {
+        auto row = std::make_shared<PendingCalendarMutation>(
+            move ? PendingCalendarKind::move : PendingCalendarKind::timeZoneChange,
+            event->calendarID(), event->remoteKey(), event->remoteID(), event->title(),
+            *event->startAt(), *event->endAt(), false, std::nullopt);
+        if (move)
+            row->setMoveDestinationID(family);
+        m_f->context->insert(row);
+        m_f->context->save();
+    }
+    view.openEventEditor(event);
+    EventEditorSheet *editor = view.eventEditor().sheet();
+    QVERIFY(editor);
+    if (move)
+        editor->openMove();
+    else
+        editor->openStoredTimeZones();
+    QPointer<QDialog> sheet = editor->operationSheet();
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    checkLabelsFit(*sheet);
     save(*sheet, QString::fromLatin1(QTest::currentDataTag()));
 }
 

@@ -1,14 +1,25 @@
 #include "SeriesSheetWindowFixture.h"
 
 #include "model/PendingCalendarKind.h"
+#include "sync/events/CalendarEventMoveController.h"
+#include "ui/events/CalendarEventMoveSheet.h"
+#include "ui/events/CalendarStoredTimeZoneSheet.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/window/EventDeleteConfirmation.h"
 #include "ui/window/EventEditorPresenter.h"
 
+#include <QComboBox>
 #include <QMessageBox>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString family = u"family@group.calendar.google.com"_s;
+const QString moveRoute = u"calendar.events.move"_s;
+
+} // namespace
 
 Q_DECLARE_METATYPE(PresentationSlot)
 
@@ -33,10 +44,19 @@ private Q_SLOTS:
     void editorOpensSeriesSheets();
     void closingTheEditorsSheetKeepsTheEditor();
     void signOutClosesTheEditorsBusySheet();
+    void editorMoveRowOpensTheMoveSheet();
+    void signOutDuringADelayedMoveClosesTheSheet();
+    void editorStoredTimeZoneButtonOpensItsCheck();
 
 private:
     QPointer<SeriesOperationSheet> openLoaded(PresentationSlot slot);
     EventEditorSheet *openEditor();
+    // The editor of a plain event, with a second calendar to move it to.
+    EventEditorSheet *openPlainEditor();
+    // The editor's move sheet, opened from its move row.
+    QPointer<CalendarEventMoveSheet> openMoveSheet(EventEditorSheet &editor);
+    // Chooses the second calendar, ticks and presses "移動する".
+    static void pressMove(CalendarEventMoveSheet &sheet);
     // Whether the one recorded row says that its write's outcome is open.
     bool settledUncertain() const
     {
@@ -68,6 +88,35 @@ EventEditorSheet *tst_OperationSheetWindow::openEditor()
 {
     m_f->view->openEventEditor(m_f->selected());
     return m_f->view->eventEditor().sheet();
+}
+
+EventEditorSheet *tst_OperationSheetWindow::openPlainEditor()
+{
+    m_f->addCalendar(family, u"家族"_s, u"owner"_s);
+    const auto event = m_f->seedPlain(u"歯医者の予約"_s, u"Asia/Tokyo"_s);
+    if (!event)
+        return nullptr;
+    m_f->view->openEventEditor(event);
+    return m_f->view->eventEditor().sheet();
+}
+
+QPointer<CalendarEventMoveSheet> tst_OperationSheetWindow::openMoveSheet(EventEditorSheet &editor)
+{
+    auto *row = editor.findChild<QPushButton *>(u"eventEditorMoveButton"_s);
+    if (!row || !row->isEnabled())
+        return nullptr;
+    QTest::mouseClick(row, Qt::LeftButton);
+    return qobject_cast<CalendarEventMoveSheet *>(editor.operationSheet());
+}
+
+void tst_OperationSheetWindow::pressMove(CalendarEventMoveSheet &sheet)
+{
+    auto *picker = sheet.findChild<QComboBox *>(u"destinationPicker"_s);
+    QVERIFY(picker);
+    picker->setCurrentIndex(picker->findData(family));
+    sheet.findChild<QCheckBox *>(u"acknowledgedCheckBox"_s)->setChecked(true);
+    QVERIFY(canPress(sheet, u"eventMoveButton"_s));
+    QTest::mouseClick(sheetButton(sheet, u"eventMoveButton"_s), Qt::LeftButton);
 }
 
 void tst_OperationSheetWindow::deleteConfirmationOpensSeriesSheets_data()
@@ -282,6 +331,94 @@ void tst_OperationSheetWindow::signOutClosesTheEditorsBusySheet()
     m_f->fake->releaseHeld();
     QVERIFY(spinUntil([&] { return settledUncertain(); }));
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.patch"_s), 1);
+}
+
+void tst_OperationSheetWindow::editorMoveRowOpensTheMoveSheet()
+{
+    ContentView &view = *m_f->view;
+    QPointer<EventEditorSheet> editor = openPlainEditor();
+    QVERIFY(editor);
+    QPointer<CalendarEventMoveSheet> sheet = openMoveSheet(*editor);
+    QVERIFY(sheet);
+    QVERIFY(editor->state().showingMove);
+    QCOMPARE(sheet->parentWidget(), editor.data());
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->mode(), OperationSheet::Mode::normal);
+
+    const int revision = view.calendarDataRevision();
+    pressMove(*sheet);
+    // The editor hears of it once and closes with its sheet.
+    QVERIFY(spinUntil([&] { return !view.presentedIdentity(PresentationSlot::eventEditorSheet); }));
+    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QVERIFY(spinUntil([&] { return !editor && !sheet; }));
+    QVERIFY(m_f->rows().isEmpty());
+    QCOMPARE(m_f->fake->requestCount(moveRoute), 1);
+    QCOMPARE(m_f->store().calendar(family).events.size(), 1);
+}
+
+void tst_OperationSheetWindow::signOutDuringADelayedMoveClosesTheSheet()
+{
+    ContentView &view = *m_f->view;
+    QPointer<EventEditorSheet> editor = openPlainEditor();
+    QVERIFY(editor);
+    QPointer<CalendarEventMoveSheet> sheet = openMoveSheet(*editor);
+    QVERIFY(sheet);
+    bool controllerGone = false;
+    connect(&sheet->controller(), &QObject::destroyed, this, [&] { controllerGone = true; });
+    m_f->fake->injectFault(moveRoute, FakeFault::hold());
+    pressMove(*sheet);
+    QVERIFY(spinUntil([&] { return m_f->fake->heldCount() == 1; }));
+    QVERIFY(sheet->isBusy());
+
+    view.signOut();
+    QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
+    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(spinUntil([&] { return !editor && !sheet; }));
+
+    // The move ends without its sheet, and its controller goes after it. The
+    // row it recorded stays for a later check; nothing is sent again.
+    m_f->fake->releaseHeld();
+    QVERIFY(spinUntil([&] { return controllerGone; }));
+    QCOMPARE(m_f->fake->requestCount(moveRoute), 1);
+    const auto rows = m_f->rows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.constFirst()->kind(), PendingCalendarKind::move);
+}
+
+void tst_OperationSheetWindow::editorStoredTimeZoneButtonOpensItsCheck()
+{
+    ContentView &view = *m_f->view;
+    const auto event = m_f->seedPlain(u"時差のある打ち合わせ"_s, u"Asia/Tokyo"_s);
+    QVERIFY(event);
+    m_f->context->insert(std::make_shared<PendingCalendarMutation>(
+        PendingCalendarKind::timeZoneChange, event->calendarID(), event->remoteKey(),
+        event->remoteID(), event->title(), *event->startAt(), *event->endAt(), false, std::nullopt,
+        m_f->clock->now()));
+    m_f->context->save();
+    m_f->view->openEventEditor(event);
+    QPointer<EventEditorSheet> editor = m_f->view->eventEditor().sheet();
+    QVERIFY(editor);
+    editor->refresh();
+    auto *button = editor->findChild<QPushButton *>(u"eventEditorStoredTimeZoneButton"_s);
+    QVERIFY(button && button->isVisibleTo(editor));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(editor->state().showingStoredTimeZones);
+    QPointer<CalendarStoredTimeZoneSheet> sheet =
+        qobject_cast<CalendarStoredTimeZoneSheet *>(editor->operationSheet());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->parentWidget(), editor.data());
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->mode(), OperationSheet::Mode::resultCheck);
+
+    // Dropping the record is a completion too: the editor closes behind it.
+    const int revision = view.calendarDataRevision();
+    // The sheet lays out its result block, shown as it appeared.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QTest::mouseClick(sheetButton(*sheet, u"discardChangeButton"_s), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return !editor && !sheet; }));
+    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QVERIFY(m_f->rows().isEmpty());
 }
 
 QTEST_MAIN(tst_OperationSheetWindow)
