@@ -340,6 +340,7 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
     if (!m_inputs.isCompactWindow)
         setShowsCompactPanel(false);
     showGridActions();
+    showGridAccent();
     updateHeader();
     updateStatus();
     m_notice->setVisible(!m_inputs.canCreateEvent);
@@ -358,7 +359,7 @@ void WeekCalendarView::setThemeAccent(const DorvikThemeAccent &accent)
     if (accent == m_inputs.themeAccent)
         return;
     m_inputs.themeAccent = accent;
-    showGridActions();
+    showGridAccent();
     updateHeader();
     showDayPanel();
 }
@@ -405,6 +406,10 @@ void WeekCalendarView::showGridActions()
     m_monthGrid->setActions(actions);
     m_weekHeader->setActions(actions);
     m_weekTimeGrid->setActions(actions);
+}
+
+void WeekCalendarView::showGridAccent()
+{
     m_monthGrid->setThemeAccent(m_inputs.themeAccent);
     m_weekHeader->setThemeAccent(m_inputs.themeAccent);
 }

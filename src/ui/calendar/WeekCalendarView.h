@@ -135,6 +135,7 @@ private:
     void rederive();
     void showGridData();
     void showGridActions();
+    void showGridAccent();
     void showDayPanel();
     DayTaskPanelInputs dayPanelInputs();
     CalendarReloadKey reloadKey() const;
