@@ -18,13 +18,14 @@
 #include "sync/taskqueue/TaskMutationController.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
-#include "ui/capture/MenuBarKindTabs.h"
 #include "ui/capture/MenuBarTaskOptions.h"
 #include "ui/capture/MenuBarTodayDelegate.h"
 #include "ui/capture/MenuBarTodayItems.h"
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
+#include "ui/events/QuickCaptureTabs.h"
 #include "ui/window/base/CalendarColorOverrides.h"
+#include "ui/window/base/CaptureWindowActivation.h"
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
 #include "ui/window/base/DorvikTheme.h"
@@ -132,6 +133,7 @@ DorvikMenuBarView::DorvikMenuBarView(const Services &services, std::function<voi
     repairSelections(true);
     showPage();
     showState();
+    new CaptureWindowActivation(*this, [this] { refocusCapture(); });
 }
 
 DorvikMenuBarView::~DorvikMenuBarView() = default;
@@ -191,8 +193,9 @@ QWidget *DorvikMenuBarView::buildCaptureSection()
     header->addStretch();
     column->addLayout(header);
 
-    m_tabs = new MenuBarKindTabs(section);
-    connect(m_tabs, &MenuBarKindTabs::kindChosen, this, &DorvikMenuBarView::chooseKind);
+    m_tabs = new QuickCaptureTabs({[this] { return m_state.captureKind; },
+                                   [this](QuickCaptureKind kind) { chooseKind(kind); }},
+                                  m_accent, section);
     column->addWidget(m_tabs);
     column->addWidget(buildTitleRow());
 
@@ -351,6 +354,7 @@ void DorvikMenuBarView::readSettings()
     m_headerIcon->setPixmap(tinted(u"square.and.pencil"_s, m_accent.color, 14));
     m_taskOptions->setAccent(m_accent.color);
     m_addButton->setThemeAccent(m_accent);
+    m_tabs->setAccent(m_accent);
     m_formOpenButton->setStyleSheet(
         u"QPushButton { color: %1; border: none; }"_s.arg(m_accent.color.name()));
     m_todayList->viewport()->update();
@@ -425,7 +429,7 @@ void DorvikMenuBarView::showPage()
 void DorvikMenuBarView::showState()
 {
     const bool isTask = m_state.captureKind == QuickCaptureKind::task;
-    m_tabs->setKind(m_state.captureKind, m_accent.color);
+    m_tabs->refresh();
     m_titleField->setPlaceholderText(isTask ? u"何をしますか？"_s : u"どんな予定ですか？"_s);
     if (m_titleField->text() != m_state.taskTitle)
         m_titleField->setText(m_state.taskTitle);
@@ -476,8 +480,6 @@ void DorvikMenuBarView::refocusCapture()
 
 bool DorvikMenuBarView::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        refocusCapture();
     if (event->type() == QEvent::PaletteChange && m_titleRow) {
         updateTitleOutline();
         showMessage();

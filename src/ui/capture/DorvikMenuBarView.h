@@ -20,7 +20,6 @@ class Clock;
 class DorvikPrimaryButton;
 class GoogleSignInService;
 class MenuBarEventFields;
-class MenuBarKindTabs;
 class MenuBarTaskOptions;
 class MenuBarTodayList;
 class ModelContext;
@@ -29,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QuickCaptureTabs;
 class Settings;
 class TaskListRecord;
 class TaskMutationController;
@@ -85,7 +85,7 @@ public:
 
     QLineEdit *titleField() const { return m_titleField; }
     DorvikPrimaryButton *addButton() const { return m_addButton; }
-    MenuBarKindTabs *kindTabs() const { return m_tabs; }
+    QuickCaptureTabs *kindTabs() const { return m_tabs; }
     MenuBarTaskOptions *taskOptions() const { return m_taskOptions; }
     MenuBarEventFields *eventFields() const { return m_eventFields; }
     QStackedWidget *optionsArea() const { return m_options; }
@@ -138,7 +138,7 @@ private:
     QWidget *m_prompt = nullptr;
     QWidget *m_form = nullptr;
     QLabel *m_headerIcon = nullptr;
-    MenuBarKindTabs *m_tabs = nullptr;
+    QuickCaptureTabs *m_tabs = nullptr;
     QFrame *m_titleRow = nullptr;
     QLineEdit *m_titleField = nullptr;
     DorvikPrimaryButton *m_addButton = nullptr;

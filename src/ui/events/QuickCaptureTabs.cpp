@@ -36,6 +36,12 @@ QuickCaptureTabButton *QuickCaptureTabs::tab(QuickCaptureKind kind) const
     return kind == QuickCaptureKind::event ? m_event : m_task;
 }
 
+void QuickCaptureTabs::setAccent(const DorvikThemeAccent &accent)
+{
+    m_event->setAccent(accent);
+    m_task->setAccent(accent);
+}
+
 void QuickCaptureTabs::refresh()
 {
     const QuickCaptureKind kind = m_selection.get();

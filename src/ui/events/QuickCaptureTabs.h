@@ -18,6 +18,8 @@ public:
                      QWidget *parent = nullptr);
 
     QuickCaptureTabButton *tab(QuickCaptureKind kind) const;
+    // A window that lives on re-reads the accent when the settings change.
+    void setAccent(const DorvikThemeAccent &accent);
     // Marks the tab of the bound value as selected.
     void refresh();
 

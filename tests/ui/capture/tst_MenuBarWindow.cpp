@@ -8,12 +8,13 @@
 #include "platform/SettingsKeys.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
-#include "ui/capture/MenuBarKindTabs.h"
 #include "ui/capture/MenuBarTaskOptions.h"
 #include "ui/capture/MenuBarTodayDelegate.h"
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
 #include "ui/events/EventTimeInput.h"
+#include "ui/events/QuickCaptureTabButton.h"
+#include "ui/events/QuickCaptureTabs.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
 #include "ui/window/base/DorvikTheme.h"
 
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void typedStartMovesTheEnd();
     void pickedDayKeepsTheTime();
     void kindSwitchKeepsTitleAndHeight();
+    void titleTakesFocusOnEachActivation_data();
+    void titleTakesFocusOnEachActivation();
     void dueKey_data();
     void dueKey();
     void trimmedTitleIsSent_data();
@@ -596,6 +599,46 @@ void tst_MenuBarWindow::kindSwitchKeepsTitleAndHeight()
     QTest::mouseClick(view.kindTabs()->tab(QuickCaptureKind::task), Qt::LeftButton);
     QCOMPARE(view.titleField()->text(), u"打ち合わせ"_s);
     QCOMPARE(view.sizeHint().height(), height);
+}
+
+void tst_MenuBarWindow::titleTakesFocusOnEachActivation_data()
+{
+    QTest::addColumn<bool>("inOtherWindow");
+    QTest::newRow("its own window, as from the tray") << false;
+    QTest::newRow("inside another window") << true;
+}
+
+void tst_MenuBarWindow::titleTakesFocusOnEachActivation()
+{
+    QFETCH(bool, inOtherWindow);
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    DorvikMenuBarView &view = m_f->make();
+    QWidget holder;
+    if (inOtherWindow)
+        view.setParent(&holder);
+    QWidget *window = view.window();
+    window->show();
+    view.show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(QApplication::focusWidget(), view.titleField());
+    // The opening's own turns of refocusing are over.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+
+    // Focus left elsewhere in the window, and another window taken the
+    // keyboard: coming back gives the title field the keyboard again.
+    view.kindTabs()->tab(QuickCaptureKind::event)->setFocus();
+    QCOMPARE(QApplication::focusWidget(), view.kindTabs()->tab(QuickCaptureKind::event));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(QApplication::focusWidget(), view.titleField());
+    view.setParent(nullptr);
 }
 
 void tst_MenuBarWindow::dueKey_data()

@@ -5,9 +5,13 @@
 #include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/QuickCaptureRequests.h"
 #include "ui/window/TaskEditorPresenter.h"
+#include "ui/window/base/DorvikOverlayScrollView.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,10 +31,13 @@ private Q_SLOTS:
     void typedFormIsKeptAndUntouchedIsReplaced_data();
     void typedFormIsKeptAndUntouchedIsReplaced();
     void refusedSaveKeepsPanelAndText();
+    void screenshots_data();
+    void screenshots();
 
 private:
     QuickCreationSheet *openSheet() const { return m_f->view->quickCapture().openSheet(); }
     QLineEdit *visibleTitle() const;
+    void verifyNothingClipped(const CapturePanel &panel) const;
 
     std::unique_ptr<CalendarEditFixture> m_f;
 };
@@ -49,6 +56,7 @@ void tst_QuickCaptureRequests::init()
 void tst_QuickCaptureRequests::cleanup()
 {
     m_f.reset();
+    DorvikTheme::applyColorScheme(std::nullopt);
 }
 
 QLineEdit *tst_QuickCaptureRequests::visibleTitle() const
@@ -261,6 +269,81 @@ void tst_QuickCaptureRequests::refusedSaveKeepsPanelAndText()
     QVERIFY(!sheet->eventEditor()->canSave());
     QCOMPARE(m_f->calendarRowCount(), 0);
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.insert"_s), 0);
+}
+
+// --- Looks ------------------------------------------------------------------------
+
+void tst_QuickCaptureRequests::verifyNothingClipped(const CapturePanel &panel) const
+{
+    QVERIFY(m_f->view->rect().contains(panel.geometry()));
+    for (const QWidget *child : panel.findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(&panel) || qobject_cast<const QScrollBar *>(child))
+            continue;
+        const QPoint right = child->mapTo(&panel, QPoint(child->width(), 0));
+        QVERIFY2(right.x() <= panel.width(), qPrintable(child->objectName()));
+    }
+    for (const QLabel *label : panel.findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(&panel) || label->wordWrap() || label->text().isEmpty())
+            continue;
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(label->text()));
+    }
+}
+
+void tst_QuickCaptureRequests::screenshots_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<bool>("dark");
+    for (const QString scene :
+         {u"long-title"_s, u"notice"_s, u"no-calendar"_s, u"small-window"_s}) {
+        QTest::newRow(qPrintable(scene + u"-light"_s)) << scene << false;
+        QTest::newRow(qPrintable(scene + u"-dark"_s)) << scene << true;
+    }
+}
+
+// For a person to look at, under the build folder's "screenshots"; the
+// checks keep the panel inside the window and every label whole.
+void tst_QuickCaptureRequests::screenshots()
+{
+    QFETCH(QString, scene);
+    QFETCH(bool, dark);
+    // The window applies the appearance of its settings.
+    m_f->settings->setValue(SettingsKeys::appearance, dark ? u"dark"_s : u"light"_s);
+    m_f->addCalendar();
+    ContentView &view = m_f->signedInWindow();
+    if (scene == u"no-calendar") {
+        for (const auto &calendar : view.calendars())
+            calendar->setAccessRole(u"reader"_s);
+        m_f->context->save();
+    }
+    if (scene == u"small-window")
+        view.resize(760, 600);
+    if (scene == u"long-title") {
+        QString title;
+        while (title.size() < 200)
+            title += u"週末の買い物と来週の会議資料の準備、"_s;
+        view.handleQuickTaskNotification({{u"title"_s, title.left(200)}});
+    } else {
+        view.handleQuickEventNotification({{u"title"_s, u"企画会議"_s}});
+    }
+    QuickCreationSheet *sheet = openSheet();
+    QVERIFY(sheet);
+    if (scene == u"notice") {
+        sheet->eventEditor()->setNotes(u"<b>議題</b><br>来期の計画と予算"_s);
+        sheet->setKind(QuickCaptureKind::task);
+    }
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCoreApplication::processEvents(); // the queued size report
+    CapturePanel *panel = view.quickCapture().openPanel();
+    verifyNothingClipped(*panel);
+    if (scene == u"no-calendar")
+        QVERIFY(sheet->noWritableCalendarView());
+    if (scene == u"small-window")
+        QVERIFY(panel->scrollView()->verticalScrollBar()->maximum() > 0);
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(view.grab().save(
+        u"%1/capture-%2-%3.png"_s.arg(folder, scene, dark ? u"dark"_s : u"light"_s)));
 }
 
 QTEST_MAIN(tst_QuickCaptureRequests)

@@ -1,9 +1,11 @@
-// Reading the days of all-day events from their day keys.
+// Reading the days of all-day events from their day keys, and the day keys
+// of due dates.
 
 #include "platform/ManualClock.h"
 #include "ui/window/DayHelpers.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 #include <ctime>
 
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void dateFromNoKey();
     void defaultEventStart_data();
     void defaultEventStart();
+    void dueDateKey_data();
+    void dueDateKey();
 };
 
 void tst_DayHelpers::initTestCase()
@@ -102,6 +106,44 @@ void tst_DayHelpers::defaultEventStart()
     QCOMPARE(proposed.toLocalTime().time(), start);
     if (QTest::currentDataTag() == QByteArray("repeated hour"))
         QCOMPARE(proposed.toUTC().time(), QTime(5, 0));
+}
+
+void tst_DayHelpers::dueDateKey_data()
+{
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QString>("key");
+
+    const QTimeZone utc = QTimeZone::utc();
+    const QTimeZone tokyo("Asia/Tokyo");
+    const QTimeZone newYork("America/New_York");
+    QTest::newRow("noon, same day everywhere")
+        << QDateTime(QDate(2025, 3, 14), QTime(16, 0), utc) << u"2025-03-14"_s;
+    QTest::newRow("early UTC is the evening before")
+        << QDateTime(QDate(2025, 3, 14), QTime(3, 0), utc) << u"2025-03-13"_s;
+    QTest::newRow("a Tokyo morning is the day before")
+        << QDateTime(QDate(2025, 3, 14), QTime(8, 0), tokyo) << u"2025-03-13"_s;
+    QTest::newRow("last instant of the local day")
+        << QDateTime(QDate(2025, 3, 14), QTime(23, 59, 59, 999), newYork) << u"2025-03-14"_s;
+    QTest::newRow("local midnight")
+        << QDateTime(QDate(2025, 3, 15), QTime(0, 0), newYork) << u"2025-03-15"_s;
+    QTest::newRow("before the clocks go forward")
+        << QDateTime(QDate(2025, 3, 9), QTime(4, 59), utc) << u"2025-03-08"_s;
+    QTest::newRow("after the clocks go forward")
+        << QDateTime(QDate(2025, 3, 9), QTime(7, 30), utc) << u"2025-03-09"_s;
+    QTest::newRow("first of the repeated hour")
+        << QDateTime(QDate(2025, 11, 2), QTime(5, 30), utc) << u"2025-11-02"_s;
+    QTest::newRow("second of the repeated hour")
+        << QDateTime(QDate(2025, 11, 2), QTime(6, 30), utc) << u"2025-11-02"_s;
+    QTest::newRow("new year in UTC, old year here")
+        << QDateTime(QDate(2026, 1, 1), QTime(4, 59, 59), utc) << u"2025-12-31"_s;
+}
+
+// The key names the day where the user is, whatever zone the instant was read in.
+void tst_DayHelpers::dueDateKey()
+{
+    QFETCH(QDateTime, date);
+    QFETCH(QString, key);
+    QCOMPARE(::dueDateKey(date), key);
 }
 
 QTEST_MAIN(tst_DayHelpers)

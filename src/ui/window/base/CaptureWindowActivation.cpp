@@ -12,27 +12,29 @@ CaptureWindowActivation::CaptureWindowActivation(QWidget &view, std::function<vo
 
 bool CaptureWindowActivation::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_view) {
-        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-            followWindow();
-    } else if (watched == m_window && event->type() == QEvent::WindowActivate && m_activated) {
+    // A top-level view is its own window: it is watched for both.
+    if (watched == &m_view &&
+        (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+        followWindow();
+    if (watched == m_window && event->type() == QEvent::WindowActivate && m_activated)
         m_activated();
-    }
     return QObject::eventFilter(watched, event);
 }
 
 // Only the top-level window receives WindowActivate; its children get a
 // change of activation at most, which also fires on deactivation. A hidden
-// view keeps watching its last window until it shows in another one.
+// view keeps watching its last window until it shows in another one. The
+// filter on the view itself stays whichever window it is in.
 void CaptureWindowActivation::followWindow()
 {
     QWidget *window = m_view.isVisible() ? m_view.window() : nullptr;
     if (!window || window == m_window)
         return;
-    if (m_window)
+    if (m_window && m_window != &m_view)
         m_window->removeEventFilter(this);
     m_window = window;
-    m_window->installEventFilter(this);
+    if (m_window != &m_view)
+        m_window->installEventFilter(this);
     queueActivated();
 }
 

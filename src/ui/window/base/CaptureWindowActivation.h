@@ -10,7 +10,8 @@ class QWidget;
 // Tells a form when the window holding it becomes the active one: once, on
 // the next turn of the event loop, after the watched widget enters a window,
 // and again on every activation of that window. Moving the widget into
-// another window moves the watch with it. It lives as long as the widget.
+// another window moves the watch with it; a top-level widget is its own
+// window. It lives as long as the widget.
 class CaptureWindowActivation : public QObject
 {
     Q_OBJECT

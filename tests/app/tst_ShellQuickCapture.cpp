@@ -1,0 +1,167 @@
+// A link handed to the running application, followed the whole way: from the
+// hand-over socket through the application and its main window to the
+// capture panel, and from the panel's confirmation to one new task.
+
+#include "ShellFixture.h"
+
+#include "app/AppProfile.h"
+#include "app/MainWindow.h"
+#include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeOAuth.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/ModelContext.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+#include "platform/EmulatorBrowser.h"
+#include "platform/SettingsKeys.h"
+#include "platform/SingleInstance.h"
+#include "sync/account/GoogleSignInService.h"
+#include "ui/capture/CapturePanel.h"
+#include "ui/capture/QuickCreationSheet.h"
+#include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/QuickCapturePresenter.h"
+#include "ui/window/base/DorvikTheme.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+using State = GoogleSignInService::State;
+
+namespace {
+
+const QString alice = u"alice@example.com"_s;
+const QString listID = u"list-1"_s;
+
+} // namespace
+
+class tst_ShellQuickCapture : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void handedOverLinkOpensFocusedPanelAndCreatesOnce();
+
+private:
+    NimbrelMacApp::Environment emulatorEnvironment();
+    void keepListInStore();
+    int tasksTitled(NimbrelMacApp &app, const QString &title) const;
+
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<FakeGoogle> m_fake;
+    std::unique_ptr<EmulatorBrowser> m_browser;
+};
+
+void tst_ShellQuickCapture::initTestCase()
+{
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_ShellQuickCapture::init()
+{
+    m_fixture = std::make_unique<ShellFixture>();
+    m_fake = std::make_unique<FakeGoogle>(FakeGoogle::Options{0, &m_fixture->clock});
+    QVERIFY(m_fake->isListening());
+    m_fake->addAccount(alice);
+    m_fake->oauth().registerClient(ShellFixture::clientID, ShellFixture::clientSecret);
+    m_fake->tasks(alice).insertList(u"個人"_s, listID);
+    m_browser =
+        std::make_unique<EmulatorBrowser>(*GoogleOAuthEndpoints::loopback(m_fake->baseUrl()));
+}
+
+void tst_ShellQuickCapture::cleanup()
+{
+    m_browser.reset();
+    m_fake.reset();
+    m_fixture.reset();
+}
+
+// The application as main() makes it for the local emulator.
+NimbrelMacApp::Environment tst_ShellQuickCapture::emulatorEnvironment()
+{
+    const AppProfile profile = *AppProfile::emulatorAt(m_fake->baseUrl().toString());
+    NimbrelMacApp::Environment environment = m_fixture->environment();
+    environment.tasksRoot = profile.tasksRoot();
+    environment.calendarRoot = profile.calendarRoot();
+    environment.oauthEndpoints = profile.oauthEndpoints();
+    environment.browserOpener = [browser = m_browser.get()](const QUrl &url) {
+        return browser->open(url);
+    };
+    environment.trayAvailable = false;
+    return environment;
+}
+
+// The account's list as an earlier run left it in the store file.
+void tst_ShellQuickCapture::keepListInStore()
+{
+    QDir().mkpath(QFileInfo(m_fixture->storePath()).path());
+    std::unique_ptr<ModelContext> context = ModelContext::openFile(m_fixture->storePath());
+    context->insert(
+        std::make_shared<TaskListRecord>(listID, u"個人"_s, true, std::nullopt, std::nullopt));
+    context->save();
+    m_fixture->settings.setValue(SettingsKeys::cachedGoogleAccountEmail, alice);
+}
+
+int tst_ShellQuickCapture::tasksTitled(NimbrelMacApp &app, const QString &title) const
+{
+    FetchDescriptor<TaskRecord> titled;
+    titled.predicate = [&](const TaskRecord &task) { return task.title() == title; };
+    return int(app.modelContainer().fetch(titled).size());
+}
+
+void tst_ShellQuickCapture::handedOverLinkOpensFocusedPanelAndCreatesOnce()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    app.listenForHandOvers(instance);
+    app.showMainWindow();
+    QTRY_COMPARE(app.googleSignIn().state(), State::signedOut());
+    app.googleSignIn().signIn();
+    QTRY_COMPARE(app.googleSignIn().state(), State::signedIn(alice));
+    const qsizetype requestsBefore = m_fake->requests().size();
+
+    // A later start's link, taken through the same checks as over the socket.
+    QCOMPARE(instance.receive(u"dorvik://add-task?title=牛乳"_s.toUtf8()), std::nullopt);
+    QuickCapturePresenter &capture = app.contentView()->quickCapture();
+    QuickCreationSheet *sheet = capture.openSheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->kind(), QuickCaptureKind::task);
+    auto *title = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    QVERIFY(title);
+    QCOMPARE(title->text(), u"牛乳"_s);
+    QVERIFY(QTest::qWaitForWindowActive(&app.mainWindow()));
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+    // Nothing is stored or sent before the user confirms.
+    QCOMPARE(app.modelContainer().count<PendingTaskMutation>(), 0);
+    QCOMPARE(tasksTitled(app, u"牛乳"_s), 0);
+    QCOMPARE(m_fake->requests().size(), requestsBefore);
+
+    auto *save = sheet->taskEditor()->findChild<QPushButton *>(u"taskEditorSave"_s);
+    QVERIFY(save);
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(!capture.openPanel());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(tasksTitled(app, u"牛乳"_s), 1);
+    // One create: still queued, or sent once.
+    const auto pending = app.modelContainer().count<PendingTaskMutation>();
+    QCOMPARE(pending + m_fake->requestCount(u"tasks.tasks.insert"_s), 1);
+}
+
+QTEST_MAIN(tst_ShellQuickCapture)
+#include "tst_ShellQuickCapture.moc"
