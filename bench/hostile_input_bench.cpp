@@ -53,13 +53,21 @@ const QList<Shape> &notesShapes()
     return shapes;
 }
 
-// The median of five timings of `work` on `input`, in milliseconds.
+// The median of five timings of `work` on `input`, in milliseconds per call.
+// Each timing repeats the call `repeats` times, so that a call of well under
+// a millisecond is not lost in the timer's and the scheduler's noise.
 template<typename Input>
-double medianMilliseconds(const Input &input, const std::function<void(const Input &)> &work)
+double medianMilliseconds(const Input &input, const std::function<void(const Input &)> &work,
+                          int repeats)
 {
     QList<double> runs;
-    for (int run = 0; run < 5; ++run)
-        runs.append(millisecondsOf([&] { work(input); }));
+    for (int run = 0; run < 5; ++run) {
+        runs.append(millisecondsOf([&] {
+                        for (int repeat = 0; repeat < repeats; ++repeat)
+                            work(input);
+                    }) /
+                    repeats);
+    }
     return median(runs);
 }
 
@@ -68,8 +76,8 @@ template<typename Input>
 void measure(const QByteArray &name, const std::function<Input(qsizetype)> &build,
              const std::function<void(const Input &)> &work)
 {
-    const double small = medianMilliseconds(build(smallSize), work);
-    const double large = medianMilliseconds(build(largeSize), work);
+    const double small = medianMilliseconds(build(smallSize), work, largeSize / smallSize);
+    const double large = medianMilliseconds(build(largeSize), work, 1);
     print(QByteArray(name + "_1mb_ms").constData(), large, "ms");
     print(QByteArray(name + "_scaling").constData(), large / std::max(small, 1e-3), "x", 1);
 }

@@ -46,10 +46,10 @@ bool isBeforeInScalarOrder(QStringView a, QStringView b)
     return atA == a.size() && atB < b.size();
 }
 
-// A list item with its first six scalar values packed in order, three to a
-// key, each one more than its value so that the end of the text sorts first.
-// Most items of a long list differ there, so most comparisons stay in the
-// sorted array instead of reaching into the text at random.
+// A list item with its leading scalar values packed in order into two keys,
+// each one more than its value so that the end of the text sorts first. Most
+// items of a long list differ there, so most comparisons stay in the sorted
+// array instead of reaching into the text at random.
 struct ListItem
 {
     quint64 head = 0;
@@ -57,20 +57,33 @@ struct ListItem
     QStringView text;
 };
 
-// The next three scalar values of `text` from `at`, packed; `at` moves past them.
-quint64 packedScalars(QStringView text, qsizetype &at)
+constexpr int asciiWidth = 8;
+constexpr int scalarWidth = 21;
+
+// Bits per packed scalar: an ASCII list packs eight to a key, any other
+// three. One width serves the whole list, so that keys compare alike.
+int packingWidth(QStringView list)
+{
+    const bool ascii =
+        std::all_of(list.begin(), list.end(), [](QChar unit) { return unit.unicode() < 0x80; });
+    return ascii ? asciiWidth : scalarWidth;
+}
+
+// The next scalar values of `text` from `at` that fit a key, packed `width`
+// bits apiece; `at` moves past them.
+quint64 packedScalars(QStringView text, qsizetype &at, int width)
 {
     quint64 packed = 0;
-    for (int scalar = 0; scalar < 3; ++scalar)
-        packed = packed << 21 | (at < text.size() ? quint64(scalarAt(text, at)) + 1 : 0);
+    for (int scalar = 0; scalar < 64 / width; ++scalar)
+        packed = packed << width | (at < text.size() ? quint64(scalarAt(text, at)) + 1 : 0);
     return packed;
 }
 
-ListItem listItem(QStringView text)
+ListItem listItem(QStringView text, int width)
 {
     qsizetype at = 0;
-    const quint64 head = packedScalars(text, at);
-    return ListItem{head, packedScalars(text, at), text};
+    const quint64 head = packedScalars(text, at, width);
+    return ListItem{head, packedScalars(text, at, width), text};
 }
 
 bool isBeforeInListOrder(const ListItem &a, const ListItem &b)
@@ -82,6 +95,24 @@ bool isBeforeInListOrder(const ListItem &a, const ListItem &b)
     return isBeforeInScalarOrder(a.text, b.text);
 }
 
+// Writes `item`'s text at `out` and returns the end of what it wrote. A
+// short ASCII item is whole in its keys and is written from there: its text,
+// visited in sorted order, lies at random in the rule, and a long rule would
+// leave the cache on each visit.
+QChar *writeItem(QChar *out, const ListItem &item, int width)
+{
+    constexpr qsizetype packedUnits = 2 * 64 / asciiWidth;
+    if (width != asciiWidth || item.text.size() > packedUnits)
+        return std::copy(item.text.begin(), item.text.end(), out);
+    for (const quint64 key : {item.head, item.next}) {
+        for (int shift = 64 - asciiWidth; shift >= 0; shift -= asciiWidth) {
+            if (const auto packed = uchar(key >> shift))
+                *out++ = QLatin1Char(char(packed - 1));
+        }
+    }
+    return out;
+}
+
 // "key=value" for a "BY…" key, with the value's comma-separated items sorted
 // and empty items dropped. The items stay views into the value, and the part
 // is written once: a rule from Google may carry a hundred thousand of them.
@@ -91,22 +122,28 @@ QString sortedListPart(const QString &key, QStringView value)
     // copy of the list, and a long rule makes it megabytes.
     QList<ListItem> items;
     items.reserve(value.count(u',') + 1);
+    const int width = packingWidth(value);
     for (qsizetype start = 0; start <= value.size();) {
         qsizetype end = value.indexOf(u',', start);
         if (end < 0)
             end = value.size();
         if (end > start)
-            items.append(listItem(value.mid(start, end - start)));
+            items.append(listItem(value.mid(start, end - start), width));
         start = end + 1;
     }
     std::sort(items.begin(), items.end(), isBeforeInListOrder);
+    // Only empty items are dropped, so the part never outgrows the value.
     QString part = key + u'=';
-    part.reserve(part.size() + value.size());
-    for (qsizetype index = 0; index < items.size(); ++index) {
-        if (index > 0)
-            part += u',';
-        part += items[index].text;
+    const qsizetype start = part.size();
+    part.resize(start + value.size());
+    QChar *const begin = part.data() + start;
+    QChar *out = begin;
+    for (const ListItem &item : items) {
+        if (out != begin)
+            *out++ = u',';
+        out = writeItem(out, item, width);
     }
+    part.truncate(start + (out - begin));
     return part;
 }
 

@@ -171,6 +171,14 @@ void tst_SeriesRequestText::recurrenceText_data()
         {u"BYDAY=ABCDEF,ABCDEFG,ABCDEF\uFF5E,ABCDEF\xD800,ABCDEF\U0001F600"_s, u"FREQ=WEEKLY"_s},
         u"RRULE:FREQ=WEEKLY;BYDAY=ABCDEF\U0001F600,ABCDEF\xD800,ABCDEF\uFF5E,ABCDEFG,ABCDEF"_s +
             until);
+    // An ASCII list is written back from its sorted keys up to sixteen
+    // characters an item and from the text beyond; NUL and DEL included.
+    const QString asciiList =
+        u"ABCDEFGHIJKLMNOPQ,\x7F,ABCDEFGHIJKLMNO~,AB,ABCDEFGHIJKLMNOP,A\0B,ABCDEFGHIJKLMNOPA,A"_s;
+    row("ASCII BY values around sixteen characters", {u"RRULE:BYMONTHDAY="_s + asciiList},
+        {u"BYMONTHDAY=A,A\0B,AB,ABCDEFGHIJKLMNOP,ABCDEFGHIJKLMNOPA,ABCDEFGHIJKLMNOPQ,"
+         u"ABCDEFGHIJKLMNO~,\x7F"_s},
+        u"unsupported"_s);
     row("doubled semicolon", {u"RRULE:FREQ=WEEKLY;;BYDAY=FR"_s}, {}, u"unsupported"_s);
     row("trailing semicolon", {u"RRULE:FREQ=DAILY;"_s}, {}, u"unsupported"_s);
     row("lower-case prefix", {u"rrule:FREQ=DAILY"_s}, {}, u"unsupported"_s);
