@@ -6,11 +6,23 @@
 #include <QList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
 // What every benchmark needs around the code it measures.
+
+// Stops the benchmark, naming `what` went wrong, unless `condition` holds: a
+// figure measured over a setup that failed would be meaningless.
+inline void check(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+        std::exit(1);
+    }
+}
 
 // Runs the event loop until `task` has finished, and gives its value.
 template<typename T> T finish(QCoro::Task<T> task)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
 #include "model/DayKey.h"
 #include "model/ModelContext.h"
 #include "model/TaskRecord.h"
@@ -54,6 +55,22 @@ inline std::shared_ptr<CalendarEventRecord> makeEvent(int i, QRandomGenerator &r
     // Synced as single events, so that the window lets the user move them.
     event->setRecurrenceSynced(true);
     return event;
+}
+
+// The account's calendars, shown and writable, so that every seeded event is
+// on screen and may be moved: the three above, then others up to `count`,
+// each titled `titlePrefix` and its ID. Saves them.
+inline void addCalendars(ModelContext &context, qsizetype count = calendars.size(),
+                         const QString &titlePrefix = {})
+{
+    QStringList ids = calendars;
+    for (qsizetype index = ids.size(); index < count; ++index)
+        ids.append(QStringLiteral("team%1@group.example").arg(index));
+    for (const QString &id : ids)
+        context.insert(std::make_shared<CalendarRecord>(
+            id, titlePrefix + id, QStringLiteral("#3F7FBF"), id == ids.first(), true,
+            QStringLiteral("owner"), false, true, std::nullopt, std::nullopt));
+    context.save();
 }
 
 // Adds the account to `context` and saves it.

@@ -9,7 +9,6 @@
 #include "WindowFixture.h"
 
 #include "model/CalendarRangeIndex.h"
-#include "model/CalendarRecord.h"
 #include "model/DayKey.h"
 #include "platform/SettingsKeys.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
@@ -25,7 +24,6 @@
 #include <QListView>
 #include <QStackedWidget>
 
-#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -35,25 +33,6 @@ constexpr int switchRuns = 20;
 constexpr int editRuns = 20;
 constexpr int searchRuns = 20;
 const QSize windowSize(1440, 900);
-
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "calendar_view_bench: %s\n", what);
-        std::exit(1);
-    }
-}
-
-// The account's three calendars, shown and writable, so that every seeded
-// event is on screen and may be moved.
-void addCalendars(ModelContext &context)
-{
-    for (const QString &id : BusyCalendar::calendars)
-        context.insert(std::make_shared<CalendarRecord>(
-            id, id, QStringLiteral("#3F7FBF"), id == BusyCalendar::calendars.first(), true,
-            QStringLiteral("owner"), false, true, std::nullopt, std::nullopt));
-    context.save();
-}
 
 // The bench's window: signed in, the calendar's queue stopped so that a move
 // is saved and queued but not sent, and no automatic sync.
@@ -72,7 +51,7 @@ struct BenchWindow
 
     void fillStore()
     {
-        addCalendars(*fixture.context);
+        BusyCalendar::addCalendars(*fixture.context);
         BusyCalendar::fill(*fixture.context);
         BusyCalendar::addCrowdedWeek(*fixture.context);
         fixture.context.reset();

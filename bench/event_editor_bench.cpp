@@ -9,7 +9,6 @@
 #include "BusyCalendar.h"
 #include "WindowFixture.h"
 
-#include "model/CalendarRecord.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "platform/SettingsKeys.h"
@@ -27,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -35,23 +33,6 @@ namespace {
 constexpr int runs = 20;
 constexpr int saveRuns = 10;
 constexpr int pendingRows = 200;
-
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "event_editor_bench: %s\n", what);
-        std::exit(1);
-    }
-}
-
-void addCalendars(ModelContext &context)
-{
-    for (const QString &id : BusyCalendar::calendars)
-        context.insert(std::make_shared<CalendarRecord>(
-            id, id, QStringLiteral("#3F7FBF"), id == BusyCalendar::calendars.first(), true,
-            QStringLiteral("owner"), false, true, std::nullopt, std::nullopt));
-    context.save();
-}
 
 // Rows of other events, of every kind the editor looks for.
 void addPendingRows(ModelContext &context)
@@ -128,7 +109,7 @@ struct BenchWindow
     {
         fixture.session->setApplicationActive(false);
         fixture.settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
-        addCalendars(*fixture.context);
+        BusyCalendar::addCalendars(*fixture.context);
         BusyCalendar::fill(*fixture.context);
         addPendingRows(*fixture.context);
         occurrence = addOccurrence(*fixture.context);

@@ -34,7 +34,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -45,14 +44,6 @@ const QString zoneSearch = QStringLiteral("Asia/Tokyo");
 const QString seriesTitle = QStringLiteral("週次定例ミーティング");
 // The 100th Monday of the series, which starts on 6 January 2025 at 10:00 in Tokyo.
 const QString selectedOccurrence = QStringLiteral("_20261130T010000Z");
-
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "operation_sheets_bench: %s\n", what);
-        std::exit(1);
-    }
-}
 
 void spinUntil(const std::function<bool()> &done)
 {

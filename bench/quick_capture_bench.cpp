@@ -15,7 +15,6 @@
 #include "app/NimbrelMacApp.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeOAuth.h"
-#include "model/CalendarRecord.h"
 #include "model/TaskListRecord.h"
 #include "platform/EmulatorBrowser.h"
 #include "platform/ManualClock.h"
@@ -36,7 +35,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
 #include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,14 +51,6 @@ const QDateTime benchNow(QDate(2025, 3, 1), QTime(0, 30), Qt::UTC);
 constexpr int todayEvents = 120;
 constexpr int todayTasks = 12;
 
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "quick_capture_bench: %s\n", what);
-        std::exit(1);
-    }
-}
-
 // Runs the event loop until `done` holds; a bench that never gets there stops.
 void waitFor(const std::function<bool()> &done, const char *what)
 {
@@ -76,10 +66,7 @@ void waitFor(const std::function<bool()> &done, const char *what)
 
 void addCalendarsAndLists(ModelContext &context)
 {
-    for (const QString &id : BusyCalendar::calendars)
-        context.insert(std::make_shared<CalendarRecord>(
-            id, id, u"#3F7FBF"_s, id == BusyCalendar::calendars.first(), true, u"owner"_s, false,
-            true, std::nullopt, std::nullopt));
+    BusyCalendar::addCalendars(context);
     for (int i = 0; i < 5; ++i)
         context.insert(std::make_shared<TaskListRecord>(u"list%1"_s.arg(i), u"リスト %1"_s.arg(i),
                                                         true, std::nullopt, std::nullopt));

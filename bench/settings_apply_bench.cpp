@@ -8,7 +8,6 @@
 #include "WindowFixture.h"
 
 #include "app/SettingsWindow.h"
-#include "model/CalendarRecord.h"
 #include "platform/SettingsKeys.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekTimeGrid.h"
@@ -23,7 +22,6 @@
 #include <QComboBox>
 #include <QTest>
 
-#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -33,28 +31,6 @@ constexpr int accentRuns = 20;
 constexpr int weekdayRuns = 10;
 constexpr int calendarCount = 50;
 const QSize windowSize(1280, 800);
-
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "settings_apply_bench: %s\n", what);
-        std::exit(1);
-    }
-}
-
-// The busy account's three calendars and enough others to make 50.
-void addCalendars(ModelContext &context)
-{
-    QStringList ids = BusyCalendar::calendars;
-    for (int index = ids.size(); index < calendarCount; ++index)
-        ids.append(QStringLiteral("team%1@group.example").arg(index));
-    for (const QString &id : ids)
-        context.insert(std::make_shared<CalendarRecord>(
-            id, QStringLiteral("プロジェクト・カレンダー ") + id, QStringLiteral("#3F7FBF"),
-            id == ids.first(), true, QStringLiteral("owner"), false, true, std::nullopt,
-            std::nullopt));
-    context.save();
-}
 
 struct BenchWindow
 {
@@ -66,7 +42,8 @@ struct BenchWindow
     {
         fixture.session->setApplicationActive(false);
         fixture.settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
-        addCalendars(*fixture.context);
+        BusyCalendar::addCalendars(*fixture.context, calendarCount,
+                                   QStringLiteral("プロジェクト・カレンダー "));
         BusyCalendar::fill(*fixture.context);
         fixture.restore(WindowFixture::accountA);
         check(fixture.waitForState(GoogleSignInService::State::Case::signedIn), "no sign-in");

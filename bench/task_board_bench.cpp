@@ -19,8 +19,6 @@
 #include <QLineEdit>
 #include <QListView>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int listCount = 20;
@@ -28,14 +26,6 @@ constexpr int tasksPerList = 500;
 constexpr int keystrokes = 10;
 constexpr int completions = 10;
 const QSize windowSize(1280, 800);
-
-void check(bool condition, const char *what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "task_board_bench: %s\n", what);
-        std::exit(1);
-    }
-}
 
 void seed(ModelContext &context)
 {
