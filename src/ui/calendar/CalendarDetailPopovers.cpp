@@ -35,7 +35,7 @@ CalendarDetailPopovers::CalendarDetailPopovers(QWidget *host) : QObject(host), m
 void CalendarDetailPopovers::refresh(const CalendarGridData &data, const DayItemsLookup &itemsOfDay)
 {
     m_data = data;
-    if (m_event && !containsEvent(data, *m_event->event()))
+    if (m_event && !containsEvent(data, *m_event->shownEvent()))
         m_event->close();
     if (m_task && !containsTask(data, *m_task->task()))
         m_task->close();

@@ -544,7 +544,7 @@ void DayTaskPanel::closeEventDetailsUnlessShown()
 {
     if (!m_eventPopover)
         return;
-    const QString &key = m_eventPopover->event()->remoteKey();
+    const QString &key = m_eventPopover->shownEvent()->remoteKey();
     const bool shown = std::any_of(m_inputs.events.cbegin(), m_inputs.events.cend(),
                                    [&](const auto &event) { return event->remoteKey() == key; });
     if (!shown)

@@ -39,7 +39,7 @@ public:
 
     EventDetailPopover(Inputs inputs, QWidget *owner);
 
-    const std::shared_ptr<CalendarEventRecord> &event() const { return m_inputs.event; }
+    const std::shared_ptr<CalendarEventRecord> &shownEvent() const { return m_inputs.event; }
     double bodyCap() const;
     double measuredBodyHeight() const { return m_measuredBodyHeight; }
     // The scrolling body's height: the measured height within the cap.
