@@ -4,9 +4,11 @@
 #include "model/TaskRepeatRule.h"
 #include "model/TimeText.h"
 #include "platform/Rfc3339Date.h"
+#include "sync/series/SeriesChecks.h"
 #include "sync/series/SeriesRecurrence.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -18,6 +20,55 @@
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+// The text as Unicode scalar values, a lone surrogate read as U+FFFD: the
+// order the normalised lists promise, spelt out the slow way.
+std::u32string scalars(QStringView text)
+{
+    std::u32string values;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar unit = text[at];
+        if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            values += char32_t(QChar::surrogateToUcs4(unit, text[++at]));
+        else
+            values += unit.isSurrogate() ? char32_t(0xFFFD) : char32_t(unit.unicode());
+    }
+    return values;
+}
+
+QStringList sortedItems(QStringView value)
+{
+    QStringList items;
+    for (const QStringView item : value.split(u',', Qt::SkipEmptyParts))
+        items.append(item.toString());
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+// Each normalised part carries the rule's own items, none lost, changed or
+// added, and a "BY" list has them in scalar-value order.
+void checkListItems(const QString &text, const QStringList &parts)
+{
+    QHash<QString, QString> given; // the rule was accepted: keys are unique
+    for (const QString &segment : text.mid(6).split(u';')) {
+        const qsizetype equals = segment.indexOf(u'=');
+        given.insert(segment.left(equals), segment.mid(equals + 1));
+    }
+    for (const QString &part : parts) {
+        const qsizetype equals = part.indexOf(u'=');
+        const QString key = part.left(equals);
+        QString written = part.mid(equals + 1);
+        if (fuzz::planted("list-items-kept") && written.size() > 1)
+            written.chop(1);
+        QList<std::u32string> order;
+        for (const QStringView item : QStringView(written).split(u',', Qt::SkipEmptyParts))
+            order.append(scalars(item));
+        const bool ordered = !SeriesChecks::hasPrefixInSubstring(u"BY"_s, key) ||
+                             std::is_sorted(order.cbegin(), order.cend());
+        FUZZ_CHECK(ordered && sortedItems(written) == sortedItems(given.value(key)),
+                   "list-items-kept");
+    }
+}
 
 // Normalising is a fixed point: the canonical parts, written as a rule again,
 // normalise to themselves. The one exception is a "BY" value of only commas,
@@ -34,6 +85,7 @@ void checkRule(const QString &text)
     const bool hasEmptyValue = std::any_of(parts->cbegin(), parts->cend(),
                                            [](const QString &p) { return p.endsWith(u'='); });
     FUZZ_CHECK(hasEmptyValue ? !again : again == parts, "rule-fixed-point");
+    checkListItems(text, *parts);
 }
 
 QString millisecondText(qint64 milliseconds)
