@@ -21,10 +21,11 @@ QuickCaptureTabs::QuickCaptureTabs(EditorBinding<QuickCaptureKind> selection,
          {std::pair{m_event, QuickCaptureKind::event}, std::pair{m_task, QuickCaptureKind::task}}) {
         button->setAccent(accent);
         row->addWidget(button);
-        connect(button, &QAbstractButton::clicked, this, [this, kind] {
-            m_selection.set(kind);
+        // A copy: clang before 16 cannot capture a structured binding.
+        connect(button, &QAbstractButton::clicked, this, [this, chosen = kind] {
+            m_selection.set(chosen);
             refresh();
-            Q_EMIT selected(kind);
+            Q_EMIT selected(chosen);
         });
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
