@@ -6,6 +6,12 @@
 
 #include <limits>
 
+namespace {
+
+constexpr int lastYear = 9999;
+
+} // namespace
+
 QString dayKey(QDate date)
 {
     return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
@@ -22,8 +28,9 @@ std::optional<QDate> dayOfKey(const QString &key)
     if (numbers.size() != 3)
         return std::nullopt;
     const QDate date(numbers[0], numbers[1], numbers[2]);
-    // Only the canonical text of a real day reads back to itself.
-    if (!date.isValid() || dayKey(date) != key)
+    // Only the canonical text of a real day reads back to itself. Years past
+    // four digits would break the keys' text order, and no time holds them.
+    if (!date.isValid() || date.year() > lastYear || dayKey(date) != key)
         return std::nullopt;
     return date;
 }

@@ -10,6 +10,6 @@
 // may be compared as text.
 QString dayKey(QDate date);
 
-// The day of the canonical key of a real day; no value for anything else
-// ("2025-02-30", "2025-3-5", signs, spaces).
+// The day of the canonical key of a real day of the years 1 to 9999; no value
+// for anything else ("2025-02-30", "2025-3-5", "10000-01-01", signs, spaces).
 std::optional<QDate> dayOfKey(const QString &key);

@@ -46,6 +46,10 @@ void tst_TaskRepeatRule::dayKeys_data()
 
     QTest::newRow("leap day") << u"2024-02-29"_s << QDate(2024, 2, 29);
     QTest::newRow("first day of a year") << u"2025-01-01"_s << QDate(2025, 1, 1);
+    QTest::newRow("first day of four-digit years") << u"0001-01-01"_s << QDate(1, 1, 1);
+    QTest::newRow("last day of four-digit years") << u"9999-12-31"_s << QDate(9999, 12, 31);
+    QTest::newRow("five-digit year") << u"10000-01-01"_s << QDate();
+    QTest::newRow("year beyond any time") << u"2099992025-03-10"_s << QDate();
     QTest::newRow("no leap day in 2023") << u"2023-02-29"_s << QDate();
     QTest::newRow("30 February") << u"2025-02-30"_s << QDate();
     QTest::newRow("one-digit month") << u"2024-2-29"_s << QDate();
