@@ -6,14 +6,26 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Qt's own decoding turns a noncharacter such as U+FFFF into replacement
+// characters; a title must arrive as it was sent, so each part is decoded
+// here from its percent-encoded UTF-8.
+QString decoded(const QString &encoded)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toUtf8()));
+}
+
+} // namespace
+
 QVariantMap dorvikRequestItems(const QUrl &url)
 {
     QVariantMap items;
     if (!url.isValid() || !url.hasQuery())
         return items;
-    const QList<std::pair<QString, QString>> pairs = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const QList<std::pair<QString, QString>> pairs = QUrlQuery(url).queryItems(QUrl::FullyEncoded);
     for (const auto &[name, value] : pairs)
-        items.insert(name, value);
+        items.insert(decoded(name), decoded(value));
     return items;
 }
 

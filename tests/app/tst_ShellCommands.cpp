@@ -105,6 +105,12 @@ void tst_ShellCommands::dorvikLinks_data()
         << QVariantMap{{u"title"_s, u"a+b c"_s}, {u"Due"_s, u"2025-03-01"_s}};
     QTest::newRow("Japanese") << u"dorvik://add-task?title=%E7%89%9B%E4%B9%B3"_s << true
                               << u"task"_s << QVariantMap{{u"title"_s, u"牛乳"_s}};
+    QTest::newRow("noncharacter kept, bad UTF-8 replaced")
+        << u"dorvik://add-task?title=a%EF%BF%BFb%FF"_s << true << u"task"_s
+        << QVariantMap{{u"title"_s, u"a\uFFFFb\uFFFD"_s}};
+    QTest::newRow("escaped delimiters and names")
+        << u"dorvik://add-task?ti%74le=a%26b%3Dc%23"_s << true << u"task"_s
+        << QVariantMap{{u"title"_s, u"a&b=c#"_s}};
     QTest::newRow("event") << u"dorvik://add-event?title=会議&start=2025-03-01T09:00:00%2B09:00"_s
                            << true << u"event"_s
                            << QVariantMap{{u"title"_s, u"会議"_s},
