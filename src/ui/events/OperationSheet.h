@@ -102,7 +102,6 @@ protected:
     // that `kept` owns.
     static void releaseLater(std::shared_ptr<void> kept);
 
-    void setBusy(bool busy);
     // `asNote` shows the text in the secondary colour instead of red.
     void setErrorText(const std::optional<QString> &text, bool asNote = false);
     // Whether Escape acts as "閉じる"; some sheets ignore it.
@@ -122,6 +121,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void setBusy(bool busy);
     void updateBusy();
     void onControllerMessage();
 
