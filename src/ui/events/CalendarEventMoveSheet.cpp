@@ -1,6 +1,5 @@
 #include "CalendarEventMoveSheet.h"
 
-#include "ElidedLines.h"
 #include "SignInClosures.h"
 
 #include "model/CalendarEventRecord.h"
@@ -13,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,15 +20,6 @@
 namespace {
 
 constexpr int sheetWidth = 390;
-constexpr int titleLines = 2;
-
-QLabel *wrappedLabel(const QString &text, DorvikTheme::TextStyle style, bool secondary,
-                     QWidget *parent, int width)
-{
-    QLabel *label = DorvikTheme::plainLabel(text, style, secondary, parent);
-    label->setFixedWidth(width);
-    return label;
-}
 
 } // namespace
 
@@ -48,14 +37,9 @@ CalendarEventMoveSheet::CalendarEventMoveSheet(const OperationSheetServices &ser
     setObjectName(QStringLiteral("eventMoveSheet"));
     setEscapeCloses(false);
 
-    QLabel *title = DorvikTheme::plainLabel(QString(), Style::headline, false, this);
-    title->setObjectName(QStringLiteral("eventTitleLabel"));
-    title->setWordWrap(false);
-    title->setText(ElidedLines::fit(m_event->title(), title->font(), contentWidth(), titleLines));
-    title->setToolTip(m_event->title().toHtmlEscaped());
-    blockLayout().addWidget(title);
-    QLabel *source = wrappedLabel(sourcePrefix + calendarName(m_calendars, m_event->calendarID()),
-                                  Style::caption, true, this, contentWidth());
+    addEventTitle(m_event->title(), Style::headline);
+    QLabel *source = columnLabel(sourcePrefix + calendarName(m_calendars, m_event->calendarID()),
+                                 Style::caption, true, this);
     source->setObjectName(QStringLiteral("sourceCalendarLabel"));
     blockLayout().addWidget(source);
     buildNormalBlock();
@@ -63,13 +47,7 @@ CalendarEventMoveSheet::CalendarEventMoveSheet(const OperationSheetServices &ser
 
     m_action = addActionButton(moveText, QStringLiteral("eventMoveButton"), ButtonStyle::primary);
     connect(m_action, &QPushButton::clicked, this, &CalendarEventMoveSheet::startMove);
-    connect(m_controller.get(), &CalendarEventMoveController::isBusyChanged, this,
-            &CalendarEventMoveSheet::onBusyChanged);
-    connect(m_controller.get(), &CalendarEventMoveController::errorMessageChanged, this, [this] {
-        if (m_controller->errorMessage())
-            m_ownMessage.reset();
-        showErrorLine();
-    });
+    followController(*m_controller);
     connect(&m_s.context, &ModelContext::changed, this, [this](ModelKinds models) {
         if (models.testFlag(ModelKind::pendingCalendar))
             followPending();
@@ -82,11 +60,9 @@ CalendarEventMoveSheet::~CalendarEventMoveSheet() = default;
 void CalendarEventMoveSheet::buildNormalBlock()
 {
     using Style = DorvikTheme::TextStyle;
-    m_normalBlock = new QWidget(this);
-    m_normalBlock->setObjectName(QStringLiteral("moveNormalBlock"));
-    auto *column = new QVBoxLayout(m_normalBlock);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    const ModeBlock block = addModeBlock(QStringLiteral("moveNormalBlock"), 12);
+    m_normalBlock = block.widget;
+    QVBoxLayout *column = block.column;
 
     auto *pickerRow = new QHBoxLayout;
     auto *pickerLabel =
@@ -104,14 +80,12 @@ void CalendarEventMoveSheet::buildNormalBlock()
     pickerRow->addWidget(m_destination, 1);
     column->addLayout(pickerRow);
 
-    const int width = contentWidth();
-    column->addWidget(wrappedLabel(scopeText, Style::callout, true, m_normalBlock, width));
+    column->addWidget(columnLabel(scopeText, Style::callout, true, m_normalBlock));
     m_acknowledged = new QCheckBox(acknowledgementText, m_normalBlock);
     m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
     m_acknowledged->setFont(DorvikTheme::font(Style::callout));
     column->addWidget(m_acknowledged);
-    column->addWidget(wrappedLabel(warningText, Style::caption, true, m_normalBlock, width));
-    blockLayout().addWidget(m_normalBlock);
+    column->addWidget(columnLabel(warningText, Style::caption, true, m_normalBlock));
 
     connect(m_destination, &QComboBox::currentIndexChanged, this,
             &CalendarEventMoveSheet::updateButtons);
@@ -121,21 +95,14 @@ void CalendarEventMoveSheet::buildNormalBlock()
 void CalendarEventMoveSheet::buildResultBlock()
 {
     using Style = DorvikTheme::TextStyle;
-    m_resultBlock = new QWidget(this);
-    m_resultBlock->setObjectName(QStringLiteral("moveResultBlock"));
-    auto *column = new QVBoxLayout(m_resultBlock);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    m_recordedDestination =
-        wrappedLabel(QString(), Style::caption, false, m_resultBlock, contentWidth());
+    const ModeBlock block = addModeBlock(QStringLiteral("moveResultBlock"), 12);
+    m_resultBlock = block.widget;
+    m_recordedDestination = columnLabel(QString(), Style::caption, false, m_resultBlock);
     m_recordedDestination->setObjectName(QStringLiteral("recordedDestinationLabel"));
-    column->addWidget(m_recordedDestination);
-    QLabel *note =
-        wrappedLabel(resultNoteText, Style::callout, false, m_resultBlock, contentWidth());
+    block.column->addWidget(m_recordedDestination);
+    QLabel *note = columnLabel(resultNoteText, Style::callout, false, m_resultBlock);
     note->setObjectName(QStringLiteral("resultCheckNote"));
-    column->addWidget(note);
-    m_resultBlock->hide();
-    blockLayout().addWidget(m_resultBlock);
+    block.column->addWidget(note);
 }
 
 CalendarEventMoveSheet::CalendarList
@@ -171,9 +138,8 @@ void CalendarEventMoveSheet::followPending()
         }
     } catch (...) {
         // The row that could not be read may be a move of unknown outcome.
-        m_ownMessage = lookupFailedText;
         m_mode = Mode::unavailable;
-        showErrorLine();
+        setOwnMessage(lookupFailedText);
         updateButtons();
         return;
     }
@@ -191,16 +157,6 @@ void CalendarEventMoveSheet::showDestinationOf(const PendingCalendarMutation &ro
     m_recordedDestination->setText(
         destinationPrefix +
         (destination ? calendarName(m_calendars, *destination) : unknownDestinationText));
-}
-
-void CalendarEventMoveSheet::showErrorLine()
-{
-    setErrorText(m_ownMessage ? m_ownMessage : m_controller->errorMessage());
-}
-
-void CalendarEventMoveSheet::onBusyChanged()
-{
-    setBusy(m_acting || m_controller->isBusy());
 }
 
 void CalendarEventMoveSheet::updateButtons()
@@ -225,9 +181,7 @@ void CalendarEventMoveSheet::startMove()
 {
     if (!m_action->isEnabled())
         return;
-    // The press itself locks the sheet: Return and a click give one call.
-    m_acting = true;
-    onBusyChanged();
+    setActing(true);
     runMove(this, m_controller,
             m_controller->move(m_event, m_destination->currentData().toString(), m_s.context,
                                SignInClosures::tokenProvider(m_s.signIn),
@@ -246,13 +200,10 @@ CalendarEventMoveSheet::runMove(QPointer<CalendarEventMoveSheet> self,
         moved = false;
     }
     if (!self) {
-        // The controller may be inside its transport's signal; let it go later.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [keep = std::move(controller)] {}, Qt::QueuedConnection);
+        releaseLater(std::move(controller));
         co_return;
     }
-    self->m_acting = false;
-    self->onBusyChanged();
+    self->setActing(false);
     if (!moved) {
         // An uncertain move left its row; a refused one did not.
         self->followPending();

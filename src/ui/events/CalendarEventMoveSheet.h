@@ -88,8 +88,6 @@ private:
     // Reads the event's recorded move; the mode follows it.
     void followPending();
     void showDestinationOf(const PendingCalendarMutation &row);
-    void showErrorLine();
-    void onBusyChanged();
     void startMove();
 
     OperationSheetServices m_s;
@@ -103,7 +101,5 @@ private:
     QCheckBox *m_acknowledged = nullptr;
     QLabel *m_recordedDestination = nullptr;
     QPushButton *m_action = nullptr;
-    std::optional<QString> m_ownMessage;
     Mode m_mode = Mode::checking;
-    bool m_acting = false;
 };

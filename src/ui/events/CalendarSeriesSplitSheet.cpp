@@ -38,11 +38,8 @@ CalendarSeriesSplitSheet::CalendarSeriesSplitSheet(const OperationSheetServices 
     column->addWidget(m_fields);
 
     // Shown in every mode, before a plan too.
-    for (const QString &text : {orderText, supportText}) {
-        QLabel *caption = DorvikTheme::plainLabel(text, Style::caption, true, this);
-        caption->setFixedWidth(contentWidth());
-        blockLayout().addWidget(caption);
-    }
+    for (const QString &text : {orderText, supportText})
+        blockLayout().addWidget(columnLabel(text, Style::caption, true, this));
     m_acknowledged = new QCheckBox(acknowledgementText, this);
     m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
     m_acknowledged->setFont(DorvikTheme::font(Style::caption));

@@ -1,6 +1,5 @@
 #include "CalendarStoredTimeZoneSheet.h"
 
-#include "ElidedLines.h"
 #include "SignInClosures.h"
 #include "TimeZoneChoices.h"
 #include "ZoneButton.h"
@@ -12,7 +11,6 @@
 #include "ui/window/base/DorvikTheme.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +20,6 @@
 namespace {
 
 constexpr int sheetWidth = 410;
-constexpr int titleLines = 2;
 
 QString systemZoneID()
 {
@@ -46,15 +43,8 @@ CalendarStoredTimeZoneSheet::CalendarStoredTimeZoneSheet(const OperationSheetSer
     setObjectName(QStringLiteral("storedTimeZoneSheet"));
     setEscapeCloses(false);
 
-    QLabel *title = DorvikTheme::plainLabel(QString(), Style::callout, false, this);
-    title->setObjectName(QStringLiteral("eventTitleLabel"));
-    title->setWordWrap(false);
-    title->setText(ElidedLines::fit(m_event->title(), title->font(), contentWidth(), titleLines));
-    title->setToolTip(m_event->title().toHtmlEscaped());
-    blockLayout().addWidget(title);
-    QLabel *explanation = DorvikTheme::plainLabel(explanationText, Style::callout, false, this);
-    explanation->setFixedWidth(contentWidth());
-    blockLayout().addWidget(explanation);
+    addEventTitle(m_event->title(), Style::callout);
+    blockLayout().addWidget(columnLabel(explanationText, Style::callout, false, this));
     buildNormalBlock();
     buildResultBlock();
 
@@ -72,15 +62,7 @@ CalendarStoredTimeZoneSheet::CalendarStoredTimeZoneSheet(const OperationSheetSer
             },
             true);
     });
-    connect(m_controller.get(), &CalendarTimeZoneChangeController::isBusyChanged, this,
-            &CalendarStoredTimeZoneSheet::onBusyChanged);
-    connect(m_controller.get(), &CalendarTimeZoneChangeController::errorMessageChanged, this,
-            [this] {
-                // A later message of the controller replaces the sheet's own.
-                if (m_controller->errorMessage())
-                    m_ownMessage.reset();
-                showErrorLine();
-            });
+    followController(*m_controller);
     updateButtons();
 }
 
@@ -94,11 +76,9 @@ TimeZoneChoices *CalendarStoredTimeZoneSheet::choices() const
 void CalendarStoredTimeZoneSheet::buildNormalBlock()
 {
     using Style = DorvikTheme::TextStyle;
-    m_normalBlock = new QWidget(this);
-    m_normalBlock->setObjectName(QStringLiteral("zoneNormalBlock"));
-    auto *column = new QVBoxLayout(m_normalBlock);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const ModeBlock block = addModeBlock(QStringLiteral("zoneNormalBlock"), 10);
+    m_normalBlock = block.widget;
+    QVBoxLayout *column = block.column;
     const int width = contentWidth();
     m_startButton = new ZoneButton(startTitle, width, m_normalBlock);
     m_startButton->setObjectName(QStringLiteral("startZoneButton"));
@@ -109,21 +89,17 @@ void CalendarStoredTimeZoneSheet::buildNormalBlock()
     column->addWidget(m_startButton);
     column->addWidget(m_endButton);
 
-    QLabel *current =
-        DorvikTheme::plainLabel(currentZonesLine(*m_event), Style::caption, true, m_normalBlock);
+    QLabel *current = columnLabel(currentZonesLine(*m_event), Style::caption, true, m_normalBlock);
     current->setObjectName(QStringLiteral("currentZonesLabel"));
-    QLabel *scope = DorvikTheme::plainLabel(scopeText, Style::caption, true, m_normalBlock);
-    m_unknownZone = DorvikTheme::plainLabel(unknownZoneText, Style::caption, true, m_normalBlock);
+    QLabel *scope = columnLabel(scopeText, Style::caption, true, m_normalBlock);
+    m_unknownZone = columnLabel(unknownZoneText, Style::caption, true, m_normalBlock);
     m_unknownZone->setObjectName(QStringLiteral("unknownZoneLabel"));
-    for (QLabel *label : {current, scope, m_unknownZone}) {
-        label->setFixedWidth(width);
+    for (QLabel *label : {current, scope, m_unknownZone})
         column->addWidget(label);
-    }
     m_acknowledged = new QCheckBox(acknowledgementText, m_normalBlock);
     m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
     m_acknowledged->setFont(DorvikTheme::font(Style::callout));
     column->addWidget(m_acknowledged);
-    blockLayout().addWidget(m_normalBlock);
 
     connect(m_startButton, &QPushButton::clicked, this, [this] { openChoices(true); });
     connect(m_endButton, &QPushButton::clicked, this, [this] { openChoices(false); });
@@ -133,21 +109,16 @@ void CalendarStoredTimeZoneSheet::buildNormalBlock()
 void CalendarStoredTimeZoneSheet::buildResultBlock()
 {
     using Style = DorvikTheme::TextStyle;
-    m_resultBlock = new QWidget(this);
-    m_resultBlock->setObjectName(QStringLiteral("zoneResultBlock"));
-    auto *column = new QVBoxLayout(m_resultBlock);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    QLabel *note = DorvikTheme::plainLabel(resultNoteText, Style::caption, true, m_resultBlock);
+    const ModeBlock block = addModeBlock(QStringLiteral("zoneResultBlock"), 10);
+    m_resultBlock = block.widget;
+    QVBoxLayout *column = block.column;
+    QLabel *note = columnLabel(resultNoteText, Style::caption, true, m_resultBlock);
     note->setObjectName(QStringLiteral("resultCheckNote"));
     m_check = new QPushButton(resultCheckText, m_resultBlock);
     m_check->setObjectName(QStringLiteral("resultCheckButton"));
     m_discard = new QPushButton(discardText, m_resultBlock);
     m_discard->setObjectName(QStringLiteral("discardChangeButton"));
-    QLabel *discardNote =
-        DorvikTheme::plainLabel(discardNoteText, Style::caption, true, m_resultBlock);
-    for (QLabel *label : {note, discardNote})
-        label->setFixedWidth(contentWidth());
+    QLabel *discardNote = columnLabel(discardNoteText, Style::caption, true, m_resultBlock);
     column->addWidget(note);
     for (QPushButton *button : {m_check, m_discard}) {
         button->setAutoDefault(false);
@@ -157,8 +128,6 @@ void CalendarStoredTimeZoneSheet::buildResultBlock()
         column->addLayout(row);
     }
     column->addWidget(discardNote);
-    m_resultBlock->hide();
-    blockLayout().addWidget(m_resultBlock);
 
     connect(m_check, &QPushButton::clicked, this, [this] {
         if (!m_check->isEnabled())
@@ -193,9 +162,8 @@ void CalendarStoredTimeZoneSheet::lookUp()
         m_mode = recorded ? Mode::resultCheck : Mode::normal;
     } catch (...) {
         // The row that could not be read may hold a change of unknown outcome.
-        m_ownMessage = lookupFailedText;
         m_mode = Mode::unavailable;
-        showErrorLine();
+        setOwnMessage(lookupFailedText);
     }
     updateButtons();
 }
@@ -252,9 +220,7 @@ void CalendarStoredTimeZoneSheet::updateButtons()
 
 void CalendarStoredTimeZoneSheet::start(Action action, bool thenLookUp)
 {
-    // The press itself locks the sheet: Return and a click give one call.
-    m_acting = true;
-    onBusyChanged();
+    setActing(true);
     SameAccountCheck isCurrent = SignInClosures::unchangedFromNow(m_s.signIn);
     QCoro::Task<bool> acting = action(isCurrent);
     runAction(this, m_controller, std::move(isCurrent), std::move(acting), thenLookUp);
@@ -273,23 +239,18 @@ CalendarStoredTimeZoneSheet::runAction(QPointer<CalendarStoredTimeZoneSheet> sel
         done = false;
     }
     if (!self) {
-        // The controller may be inside its transport's signal; let it go later.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [keep = std::move(controller)] {}, Qt::QueuedConnection);
+        releaseLater(std::move(controller));
         co_return;
     }
-    self->m_acting = false;
-    self->onBusyChanged();
+    self->setActing(false);
     if (done) {
         self->finishCompleted();
         co_return;
     }
     // The controller is silent when the account changed under it.
-    if (!controller->errorMessage() && !isCurrent()) {
-        self->m_ownMessage =
-            CalendarTimeZoneChangeError::sentence(CalendarTimeZoneChangeError::Case::changed);
-        self->showErrorLine();
-    }
+    if (!controller->errorMessage() && !isCurrent())
+        self->setOwnMessage(
+            CalendarTimeZoneChangeError::sentence(CalendarTimeZoneChangeError::Case::changed));
     if (thenLookUp)
         self->lookUp();
 }
@@ -311,14 +272,4 @@ void CalendarStoredTimeZoneSheet::finishCompleted()
         completed();
     if (self)
         accept();
-}
-
-void CalendarStoredTimeZoneSheet::showErrorLine()
-{
-    setErrorText(m_ownMessage ? m_ownMessage : m_controller->errorMessage());
-}
-
-void CalendarStoredTimeZoneSheet::onBusyChanged()
-{
-    setBusy(m_acting || m_controller->isBusy());
 }

@@ -98,8 +98,6 @@ private:
     void start(Action action, bool thenLookUp);
     void discard();
     void finishCompleted();
-    void showErrorLine();
-    void onBusyChanged();
     bool hasNewZones() const;
     bool zonesAreKnown() const;
 
@@ -119,7 +117,5 @@ private:
     QPushButton *m_discard = nullptr;
     QPushButton *m_save = nullptr;
     QPointer<TimeZoneChoices> m_choices;
-    std::optional<QString> m_ownMessage;
     Mode m_mode = Mode::checking;
-    bool m_acting = false;
 };

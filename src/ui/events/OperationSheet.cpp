@@ -1,10 +1,12 @@
 #include "OperationSheet.h"
 
+#include "ElidedLines.h"
+
 #include "ui/window/base/DorvikPalette.h"
 #include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +15,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int titleLines = 2;
 
 void makeRed(QWidget &widget, QPalette::ColorRole role)
 {
@@ -94,11 +98,80 @@ void OperationSheet::setCallout(const QString &text, bool secondary)
         DorvikTheme::makeSecondary(*m_callout);
 }
 
+void OperationSheet::addEventTitle(const QString &title, DorvikTheme::TextStyle style)
+{
+    QLabel *label = DorvikTheme::plainLabel(QString(), style, false, this);
+    label->setObjectName(QStringLiteral("eventTitleLabel"));
+    label->setWordWrap(false);
+    label->setText(ElidedLines::fit(title, label->font(), contentWidth(), titleLines));
+    label->setToolTip(title.toHtmlEscaped());
+    blockLayout().addWidget(label);
+}
+
+QLabel *OperationSheet::columnLabel(const QString &text, DorvikTheme::TextStyle style,
+                                    bool secondary, QWidget *parent) const
+{
+    QLabel *label = DorvikTheme::plainLabel(text, style, secondary, parent);
+    label->setFixedWidth(contentWidth());
+    return label;
+}
+
+OperationSheet::ModeBlock OperationSheet::addModeBlock(const QString &objectName, int spacing)
+{
+    auto *block = new QWidget(this);
+    block->setObjectName(objectName);
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    block->hide();
+    blockLayout().addWidget(block);
+    return {block, column};
+}
+
+void OperationSheet::setActing(bool acting)
+{
+    m_acting = acting;
+    updateBusy();
+}
+
+void OperationSheet::updateBusy()
+{
+    setBusy(m_acting || (m_controllerIsBusy && m_controllerIsBusy()));
+}
+
 void OperationSheet::setBusy(bool busy)
 {
     m_busy = busy;
     m_progress->setVisible(busy);
     updateButtons();
+}
+
+void OperationSheet::setOwnMessage(const QString &text)
+{
+    m_ownMessage = text;
+    showErrorLine();
+}
+
+void OperationSheet::onControllerMessage()
+{
+    // A later message of the controller replaces the sheet's own.
+    if (m_controllerMessage && m_controllerMessage())
+        m_ownMessage.reset();
+    showErrorLine();
+}
+
+void OperationSheet::showErrorLine()
+{
+    if (m_ownMessage)
+        setErrorText(m_ownMessage);
+    else
+        setErrorText(m_controllerMessage ? m_controllerMessage() : std::nullopt, messageIsNote());
+}
+
+void OperationSheet::releaseLater(std::shared_ptr<void> kept)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [kept = std::move(kept)] {}, Qt::QueuedConnection);
 }
 
 void OperationSheet::setErrorText(const std::optional<QString> &text, bool asNote)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ui/window/base/DorvikTheme.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -19,6 +23,10 @@ class QVBoxLayout;
 // While busy the sheet cannot be dismissed, and every button is disabled.
 // No button is auto-default, so Return never presses an action by itself.
 // A subclass starts its work in appeared(), which runs once, on the first show.
+//
+// A sheet works through one controller: it is busy while the controller is
+// or while an action it started runs, and its error line shows the sheet's
+// own message, else the controller's.
 class OperationSheet : public QDialog
 {
     Q_OBJECT
@@ -63,7 +71,37 @@ protected:
     void setCallout(const QString &text, bool secondary = false);
     // Where the sheet puts its own block.
     QVBoxLayout &blockLayout() { return *m_block; }
-    void setBusy(bool busy);
+    // The event's title in `style`, on at most two lines of the column, in
+    // full in its tool tip; added to blockLayout().
+    void addEventTitle(const QString &title, DorvikTheme::TextStyle style);
+    // A plain label that wraps within the column instead of widening the sheet.
+    QLabel *columnLabel(const QString &text, DorvikTheme::TextStyle style, bool secondary,
+                        QWidget *parent) const;
+    // A part of the block that the sheet's mode shows or hides: a column
+    // without margins in blockLayout(), hidden until the sheet shows it.
+    struct ModeBlock
+    {
+        QWidget *widget;
+        QVBoxLayout *column;
+    };
+    ModeBlock addModeBlock(const QString &objectName, int spacing);
+
+    // Ties the busy state and the error line to `controller`, which must
+    // outlive the sheet's use of it; once, from the subclass's constructor.
+    template<typename Controller> void followController(const Controller &controller);
+    // Marks an action of the sheet as running. The press itself sets it, so
+    // that Return and a click give one call.
+    void setActing(bool acting);
+    // Shows a text of the sheet's own until the controller says something.
+    void setOwnMessage(const QString &text);
+    void showErrorLine();
+    // Whether the controller's message is a note rather than an error.
+    virtual bool messageIsNote() const { return false; }
+    // Lets `kept` go on a later turn of the event loop: an action that ends
+    // after its sheet has gone may resume inside a signal of the transport
+    // that `kept` owns.
+    static void releaseLater(std::shared_ptr<void> kept);
+
     // `asNote` shows the text in the secondary colour instead of red.
     void setErrorText(const std::optional<QString> &text, bool asNote = false);
     // Whether Escape acts as "閉じる"; some sheets ignore it.
@@ -83,6 +121,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void setBusy(bool busy);
+    void updateBusy();
+    void onControllerMessage();
+
     QLabel *m_headline = nullptr;
     QLabel *m_callout = nullptr;
     QVBoxLayout *m_block = nullptr;
@@ -91,9 +133,22 @@ private:
     QHBoxLayout *m_buttons = nullptr;
     QPushButton *m_close = nullptr;
     std::optional<QString> m_errorText;
+    std::optional<QString> m_ownMessage;
+    std::function<bool()> m_controllerIsBusy;
+    std::function<std::optional<QString>()> m_controllerMessage;
     int m_width = sheetWidth;
     int m_padding = 24;
     bool m_busy = false;
+    bool m_acting = false;
     bool m_escapeCloses = true;
     bool m_hasAppeared = false;
 };
+
+template<typename Controller> void OperationSheet::followController(const Controller &controller)
+{
+    m_controllerIsBusy = [&controller] { return controller.isBusy(); };
+    m_controllerMessage = [&controller] { return controller.errorMessage(); };
+    connect(&controller, &Controller::isBusyChanged, this, &OperationSheet::updateBusy);
+    connect(&controller, &Controller::errorMessageChanged, this,
+            &OperationSheet::onControllerMessage);
+}

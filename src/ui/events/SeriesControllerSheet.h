@@ -7,7 +7,7 @@
 #include <memory>
 
 // A series sheet over its own bundle of `Controller`: the controller is
-// made with the sheet, attached to the frame, and kept alive by every
+// made with the sheet, followed by the frame, and kept alive by every
 // action. Each series controller drops a recorded row the same way.
 template<typename Controller> class SeriesControllerSheet : public SeriesOperationSheet
 {
@@ -22,7 +22,7 @@ protected:
         : SeriesOperationSheet(services, std::move(event), std::move(completed), frame, parent),
           m_bundle(Bundle::make(services))
     {
-        attach(*m_bundle->controller);
+        followController(*m_bundle->controller);
     }
 
     std::shared_ptr<void> keepAlive() const override { return m_bundle; }

@@ -2,9 +2,6 @@
 
 #include "SignInClosures.h"
 
-#include "sync/series/CalendarSeriesController.h"
-#include "ui/window/base/DorvikTheme.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,10 +23,9 @@ SeriesOperationSheet::SeriesOperationSheet(const OperationSheetServices &service
     auto *column = new QVBoxLayout(m_resultBlock);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QLabel *note = DorvikTheme::plainLabel(frame.resultNote, DorvikTheme::TextStyle::callout,
-                                           frame.resultNoteSecondary, m_resultBlock);
+    QLabel *note = columnLabel(frame.resultNote, DorvikTheme::TextStyle::callout,
+                               frame.resultNoteSecondary, m_resultBlock);
     note->setObjectName(QStringLiteral("resultCheckNote"));
-    note->setFixedWidth(contentWidth());
     column->addWidget(note);
     auto *row = new QHBoxLayout;
     m_check = new QPushButton(resultCheckText, m_resultBlock);
@@ -54,19 +50,6 @@ SeriesOperationSheet::SeriesOperationSheet(const OperationSheetServices &service
     connect(m_discard, &QPushButton::clicked, this, &SeriesOperationSheet::askToDiscard);
 }
 
-void SeriesOperationSheet::attach(CalendarSeriesController &controller)
-{
-    m_controller = &controller;
-    connect(&controller, &CalendarSeriesController::isBusyChanged, this,
-            &SeriesOperationSheet::onBusyChanged);
-    connect(&controller, &CalendarSeriesController::errorMessageChanged, this, [this] {
-        // A later message of the controller replaces the sheet's own.
-        if (m_controller->errorMessage())
-            m_ownMessage.reset();
-        showErrorLine();
-    });
-}
-
 void SeriesOperationSheet::setHeadlines(const QString &normal, const QString &resultCheck)
 {
     m_normalHeadline = normal;
@@ -80,25 +63,6 @@ void SeriesOperationSheet::setMode(Mode mode)
     setHeadline(mode == Mode::resultCheck ? m_resultHeadline : m_normalHeadline);
     m_resultBlock->setVisible(mode == Mode::resultCheck);
     updateButtons();
-}
-
-void SeriesOperationSheet::setOwnMessage(const QString &text)
-{
-    m_ownMessage = text;
-    showErrorLine();
-}
-
-void SeriesOperationSheet::showErrorLine()
-{
-    if (m_ownMessage)
-        setErrorText(m_ownMessage);
-    else
-        setErrorText(m_controller ? m_controller->errorMessage() : std::nullopt, messageIsNote());
-}
-
-void SeriesOperationSheet::onBusyChanged()
-{
-    setBusy(m_acting || (m_controller && m_controller->isBusy()));
 }
 
 void SeriesOperationSheet::updateButtons()
@@ -158,9 +122,7 @@ QCoro::Task<> SeriesOperationSheet::run(Action action, bool thenLookUp)
 {
     QPointer<SeriesOperationSheet> self(this);
     std::shared_ptr<void> keep = keepAlive();
-    // The press itself locks the sheet: Return and a click give one call.
-    m_acting = true;
-    onBusyChanged();
+    setActing(true);
     const SameAccountCheck isCurrent = SignInClosures::unchangedFromNow(m_s.signIn);
     bool done = false;
     try {
@@ -171,8 +133,7 @@ QCoro::Task<> SeriesOperationSheet::run(Action action, bool thenLookUp)
     }
     if (!self)
         co_return;
-    m_acting = false;
-    onBusyChanged();
+    setActing(false);
     if (done) {
         finishCompleted();
         co_return;

@@ -13,7 +13,6 @@
 #include <optional>
 
 class CalendarEventRecord;
-class CalendarSeriesController;
 class PendingCalendarMutation;
 class QLabel;
 class QMessageBox;
@@ -62,9 +61,6 @@ protected:
 
     const OperationSheetServices &services() const { return m_s; }
     const EventRow &event() const { return m_event; }
-    // Ties the frame to the controller's busy state and message; once, from
-    // the subclass's constructor.
-    void attach(CalendarSeriesController &controller);
     // Where the subclass puts its normal-mode block.
     QWidget &normalBlock() { return *m_normalBlock; }
 
@@ -82,8 +78,6 @@ protected:
     // Whether the sheet loads also when a recorded row was found: the
     // controller then reads the row itself.
     virtual bool loadsWithRecordedRow() const { return false; }
-    // Whether the controller's message is a note rather than an error.
-    virtual bool messageIsNote() const { return false; }
 
     void appeared() override;
     void updateButtons() override;
@@ -94,12 +88,9 @@ protected:
     void startAction(Action action);
     // Whether result-check mode offers "結果を確認"; the discard stays.
     void setResultCheckAvailable(bool available);
-    void showErrorLine();
     // The headline of each mode.
     void setHeadlines(const QString &normal, const QString &resultCheck);
     void setMode(Mode mode);
-    // Shows a text of the sheet's own until the controller says something.
-    void setOwnMessage(const QString &text);
 
 private:
     QCoro::Task<> run(Action action, bool thenLookUp);
@@ -107,13 +98,11 @@ private:
     void askToDiscard();
     // After a failed commit: the row the write may have left decides the mode.
     void lookUpAfterFailure();
-    void onBusyChanged();
     void finishCompleted();
 
     OperationSheetServices m_s;
     EventRow m_event;
     std::function<void()> m_completed;
-    CalendarSeriesController *m_controller = nullptr;
     QWidget *m_normalBlock = nullptr;
     QWidget *m_resultBlock = nullptr;
     QPushButton *m_check = nullptr;
@@ -122,8 +111,6 @@ private:
     QString m_lookupFailure;
     QString m_normalHeadline;
     QString m_resultHeadline;
-    std::optional<QString> m_ownMessage;
     Mode m_mode = Mode::checking;
-    bool m_acting = false;
     bool m_canCheck = true;
 };

@@ -10,6 +10,7 @@
 #include "fakegoogle/FakeFault.h"
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
+#include "model/ModelKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "platform/HttpTransport.h"
 #include "sync/calendar/CalendarSnapshotApplier.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -29,6 +31,9 @@
 #include <functional>
 
 #include <memory>
+
+inline bool spinUntil(const std::function<bool()> &done);
+inline bool waitUntilIdle(const OperationSheet &sheet);
 
 struct OperationSheetFixture : SignedInFakeGoogle
 {
@@ -162,7 +167,54 @@ struct OperationSheetFixture : SignedInFakeGoogle
                                  action();
                              });
     }
+
+    // From now on, or from when a request of `route` reaches FakeGoogle,
+    // the store cannot read its pending rows.
+    void failLookups()
+    {
+        context->setFetchFailureForTesting(QStringLiteral("disk I/O error"),
+                                           ModelKind::pendingCalendar);
+    }
+    void failLookupsOnRequest(const QString &route)
+    {
+        onRequest(route, [this] { failLookups(); });
+    }
+
+    // Presses `action` with Return and twice with the mouse; returns once
+    // FakeGoogle holds the request they made.
+    void pressEveryWayUntilHeld(QPushButton &action)
+    {
+        action.setFocus();
+        QTest::keyClick(&action, Qt::Key_Return);
+        QTest::mouseClick(&action, Qt::LeftButton);
+        QTest::mouseClick(&action, Qt::LeftButton);
+        QVERIFY(spinUntil([this] { return fake->heldCount() == 1; }));
+    }
+
+    // Lets the held write of `route` go: the sheet completes once, on one
+    // request.
+    void releaseAndExpectOneWrite(const OperationSheet &sheet, const QString &route)
+    {
+        fake->releaseHeld();
+        QVERIFY(waitUntilIdle(sheet));
+        QCOMPARE(completions, 1);
+        QCOMPARE(fake->requestCount(route), 1);
+    }
+
+    // Deletes the sheet while FakeGoogle holds its write of `route`: the
+    // write ends without its sheet and settles its row.
+    void deleteWhileHeld(OperationSheet *sheet, const QString &route)
+    {
+        QVERIFY(spinUntil([this] { return fake->heldCount() == 1; }));
+        delete sheet;
+        fake->releaseHeld();
+        QVERIFY(spinUntil([this] { return rows().isEmpty(); }));
+        QCOMPARE(completions, 0);
+        QCOMPARE(fake->requestCount(route), 1);
+    }
 };
+
+inline const QString sheetCloseButton = QStringLiteral("operationSheetCloseButton");
 
 inline QPushButton *sheetButton(const QWidget &sheet, const QString &name)
 {
@@ -179,6 +231,58 @@ inline bool canPress(const QWidget &sheet, const QString &name)
 inline QString errorLine(const OperationSheet &sheet)
 {
     return sheet.errorText().value_or(QString());
+}
+
+// The text of the label `name` while the user can see it, else nothing.
+inline QString shownLabel(const QWidget &sheet, const QString &name)
+{
+    const auto *label = sheet.findChild<QLabel *>(name);
+    return label && label->isVisibleTo(&sheet) ? label->text() : QString();
+}
+
+// Presses the button `name` and returns once the sheet is idle again.
+inline void pressAndWait(OperationSheet &sheet, const QString &name)
+{
+    QVERIFY(canPress(sheet, name));
+    QTest::mouseClick(sheetButton(sheet, name), Qt::LeftButton);
+    QVERIFY(waitUntilIdle(sheet));
+}
+
+// Return never presses a button by itself.
+inline void expectNoDefaultButton(const QWidget &sheet)
+{
+    for (const QPushButton *button : sheet.findChildren<QPushButton *>())
+        QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
+}
+
+// Escape leaves the sheet open; "閉じる" closes it without completing.
+inline void expectEscapeIgnored(const OperationSheetFixture &f, OperationSheet &sheet)
+{
+    expectNoDefaultButton(sheet);
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    QVERIFY(sheet.isVisible());
+    pressAndWait(sheet, sheetCloseButton);
+    QVERIFY(!sheet.isVisible());
+    QCOMPARE(f.completions, 0);
+}
+
+// Neither Escape nor closing the window dismisses the busy sheet.
+inline void expectUndismissable(OperationSheet &sheet)
+{
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    QVERIFY(!sheet.close());
+    sheet.reject();
+    QVERIFY(sheet.isVisible());
+}
+
+// After a failed lookup of the recorded row only "閉じる" acts.
+template<typename Sheet> void expectOnlyClose(const Sheet &sheet, const QStringList &actions)
+{
+    QCOMPARE(sheet.mode(), OperationSheet::Mode::unavailable);
+    QCOMPARE(errorLine(sheet), Sheet::lookupFailedText);
+    for (const QString &name : actions)
+        QVERIFY2(!canPress(sheet, name), qPrintable(name));
+    QVERIFY(canPress(sheet, sheetCloseButton));
 }
 
 // Runs the event loop until `done` holds, waking for every event rather

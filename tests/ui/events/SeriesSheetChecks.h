@@ -2,12 +2,11 @@
 
 // The checks the series sheets share: each keeps an uncertain write as a
 // recorded row and checks it read-only, and may discard it. `Traits` names
-// the sheet, its write route, its action button, its texts and how the user
-// readies the action (fillIn).
+// the sheet, its write route, its action button, its uncertain text and how
+// the user readies the action (fillIn).
 
 #include "OperationSheetFixture.h"
 
-#include "model/ModelKind.h"
 #include "ui/events/SeriesOperationSheet.h"
 
 #include <QCheckBox>
@@ -52,13 +51,6 @@ template<typename Traits> struct SeriesSheetChecks
         Traits::fillIn(*sheet);
         QVERIFY(canPress(*sheet, Traits::actionButton()));
         QTest::mouseClick(sheetButton(*sheet, Traits::actionButton()), Qt::LeftButton);
-        QVERIFY(waitUntilIdle(*sheet));
-    }
-
-    void clickAndWait(const QString &button)
-    {
-        QVERIFY(canPress(*sheet, button));
-        QTest::mouseClick(sheetButton(*sheet, button), Qt::LeftButton);
         QVERIFY(waitUntilIdle(*sheet));
     }
 
@@ -118,7 +110,7 @@ template<typename Traits> struct SeriesSheetChecks
         QCOMPARE(int(f->fake->requests().size()), requestsBefore);
         QCOMPARE(headline(), Traits::Sheet::resultHeadlineText);
 
-        clickAndWait(QStringLiteral("resultCheckButton"));
+        pressAndWait(*sheet, QStringLiteral("resultCheckButton"));
         QCOMPARE(f->completions, 1);
         QVERIFY(!sheet || !sheet->isVisible());
         QVERIFY(f->rows().isEmpty());
@@ -165,37 +157,28 @@ template<typename Traits> struct SeriesSheetChecks
     }
 
     // Only "閉じる" acts, and nothing reaches Google.
-    void expectOnlyClose(int requestsBefore)
+    void expectOnlyCloseAndNoRequest(int requestsBefore)
     {
-        QCOMPARE(sheet->mode(), Mode::unavailable);
-        QCOMPARE(errorLine(*sheet), Traits::lookupFailedText());
-        for (const QString &name : {Traits::actionButton(), QStringLiteral("resultCheckButton"),
-                                    QStringLiteral("discardRecordButton")})
-            QVERIFY2(!canPress(*sheet, name), qPrintable(name));
-        QVERIFY(canPress(*sheet, QStringLiteral("operationSheetCloseButton")));
+        expectOnlyClose(*sheet, {Traits::actionButton(), QStringLiteral("resultCheckButton"),
+                                 QStringLiteral("discardRecordButton")});
         QCOMPARE(int(f->fake->requests().size()), requestsBefore);
     }
 
     void lookupFailsOnOpen()
     {
-        f->context->setFetchFailureForTesting(QStringLiteral("disk I/O error"),
-                                              ModelKind::pendingCalendar);
+        f->failLookups();
         const int requestsBefore = int(f->fake->requests().size());
         open();
-        expectOnlyClose(requestsBefore);
+        expectOnlyCloseAndNoRequest(requestsBefore);
     }
 
     void lookupFailsAfterAFalseResult()
     {
         f->fake->injectFault(Traits::writeRoute(), FakeFault::dropBeforeApply());
-        ModelContext *context = f->context.get();
-        f->onRequest(Traits::writeRoute(), [context] {
-            context->setFetchFailureForTesting(QStringLiteral("disk I/O error"),
-                                               ModelKind::pendingCalendar);
-        });
+        f->failLookupsOnRequest(Traits::writeRoute());
         open();
         act();
-        expectOnlyClose(int(f->fake->requests().size()));
+        expectOnlyCloseAndNoRequest(int(f->fake->requests().size()));
     }
 
     void busyLocksTheSheet()
@@ -203,25 +186,13 @@ template<typename Traits> struct SeriesSheetChecks
         f->fake->injectFault(Traits::writeRoute(), FakeFault::hold());
         open();
         Traits::fillIn(*sheet);
-        QPushButton *action = sheetButton(*sheet, Traits::actionButton());
-        action->setFocus();
-        QTest::keyClick(action, Qt::Key_Return);
-        QTest::mouseClick(action, Qt::LeftButton);
-        QTest::mouseClick(action, Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
+        f->pressEveryWayUntilHeld(*sheetButton(*sheet, Traits::actionButton()));
 
         QVERIFY(sheet->isBusy());
         for (QPushButton *button : sheet->template findChildren<QPushButton *>())
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        QVERIFY(!sheet->close());
-        sheet->reject();
-        QVERIFY(sheet->isVisible());
-
-        f->fake->releaseHeld();
-        QVERIFY(waitUntilIdle(*sheet));
-        QCOMPARE(f->completions, 1);
-        QCOMPARE(f->fake->requestCount(Traits::writeRoute()), 1);
+        expectUndismissable(*sheet);
+        f->releaseAndExpectOneWrite(*sheet, Traits::writeRoute());
     }
 
     void closingMidActionIsHarmless()
@@ -230,21 +201,13 @@ template<typename Traits> struct SeriesSheetChecks
         open();
         Traits::fillIn(*sheet);
         QTest::mouseClick(sheetButton(*sheet, Traits::actionButton()), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
-        delete sheet.data();
-        f->fake->releaseHeld();
-        // The action ends without its sheet and settles its row.
-        QVERIFY(spinUntil([&] { return f->rows().isEmpty(); }));
-        QCOMPARE(f->completions, 0);
-        QCOMPARE(f->fake->requestCount(Traits::writeRoute()), 1);
+        f->deleteWhileHeld(sheet.data(), Traits::writeRoute());
     }
 
     void closeAndEscape()
     {
         open();
-        for (QPushButton *button : sheet->template findChildren<QPushButton *>())
-            QVERIFY2(!button->autoDefault() && !button->isDefault(),
-                     qPrintable(button->objectName()));
+        expectNoDefaultButton(*sheet);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(!sheet->isVisible());
         QCOMPARE(sheet->result(), int(QDialog::Rejected));

@@ -19,7 +19,6 @@ struct DeleteTraits
     {
         return CalendarSeriesDeleteError::sentence(CalendarSeriesDeleteError::Case::uncertain);
     }
-    static QString lookupFailedText() { return Sheet::lookupFailedText; }
     static void fillIn(QWidget &sheet)
     {
         typeConfirmation(sheet, title());

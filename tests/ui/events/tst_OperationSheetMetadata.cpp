@@ -20,7 +20,6 @@ struct MetadataTraits
     static QString writeRoute() { return QStringLiteral("calendar.events.patch"); }
     static QString actionButton() { return QStringLiteral("seriesMetadataSaveButton"); }
     static QString uncertainText() { return CalendarSeriesMetadataController::uncertainText(); }
-    static QString lookupFailedText() { return Sheet::lookupFailedText; }
     static void fillIn(QWidget &sheet)
     {
         field(sheet, "seriesTitleField")->setText(QStringLiteral("全体会議（新）"));

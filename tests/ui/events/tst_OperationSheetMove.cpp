@@ -1,13 +1,11 @@
 #include "OperationSheetFixture.h"
 
-#include "model/ModelKind.h"
 #include "model/PendingCalendarKind.h"
 #include "sync/calendar/CalendarEventMoveError.h"
 #include "sync/events/CalendarEventMoveController.h"
 #include "ui/events/CalendarEventMoveSheet.h"
 
 #include <QComboBox>
-#include <QLabel>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,7 +17,6 @@ const QString family = u"family@group.calendar.google.com"_s;
 const QString holidays = u"holidays@group.v.calendar.google.com"_s;
 const QString busyOnly = u"busy@group.calendar.google.com"_s;
 const QString moveButton = u"eventMoveButton"_s;
-const QString closeButton = u"operationSheetCloseButton"_s;
 
 } // namespace
 
@@ -69,17 +66,8 @@ private:
         picker->setCurrentIndex(picker->findData(calendarID));
         tick(*sheet, ticked);
     }
-    void press(const QString &name)
-    {
-        QVERIFY(canPress(*sheet, name));
-        QTest::mouseClick(sheetButton(*sheet, name), Qt::LeftButton);
-        QVERIFY(waitUntilIdle(*sheet));
-    }
-    QString label(const QString &name) const
-    {
-        auto *found = sheet->findChild<QLabel *>(name);
-        return found && found->isVisibleTo(sheet) ? found->text() : QString();
-    }
+    void press(const QString &name) { pressAndWait(*sheet, name); }
+    QString label(const QString &name) const { return shownLabel(*sheet, name); }
     QStringList offered() const
     {
         QStringList names;
@@ -97,13 +85,6 @@ private:
         row->setMoveDestinationID(destination);
         f->context->insert(row);
         f->context->save();
-    }
-    void expectOnlyClose()
-    {
-        QCOMPARE(sheet->mode(), Mode::unavailable);
-        QCOMPARE(errorLine(*sheet), CalendarEventMoveSheet::lookupFailedText);
-        QVERIFY(!canPress(*sheet, moveButton));
-        QVERIFY(canPress(*sheet, closeButton));
     }
 };
 
@@ -247,22 +228,19 @@ void tst_OperationSheetMove::recordedDestinationName()
 
 void tst_OperationSheetMove::lookupFailsOnOpen()
 {
-    f->context->setFetchFailureForTesting(u"disk I/O error"_s, ModelKind::pendingCalendar);
+    f->failLookups();
     open();
-    expectOnlyClose();
+    expectOnlyClose(*sheet, {moveButton});
 }
 
 void tst_OperationSheetMove::lookupFailsAfterAFalseResult()
 {
     f->fake->injectFault(moveRoute, FakeFault::dropBeforeApply());
-    ModelContext *context = f->context.get();
-    f->onRequest(moveRoute, [context] {
-        context->setFetchFailureForTesting(u"disk I/O error"_s, ModelKind::pendingCalendar);
-    });
+    f->failLookupsOnRequest(moveRoute);
     open();
     choose(work, true);
     press(moveButton);
-    expectOnlyClose();
+    expectOnlyClose(*sheet, {moveButton});
 }
 
 void tst_OperationSheetMove::busyLocksTheSheet()
@@ -270,27 +248,15 @@ void tst_OperationSheetMove::busyLocksTheSheet()
     f->fake->injectFault(moveRoute, FakeFault::hold());
     open();
     choose(work, true);
-    QPushButton *action = sheetButton(*sheet, moveButton);
-    action->setFocus();
-    QTest::keyClick(action, Qt::Key_Return);
-    QTest::mouseClick(action, Qt::LeftButton);
-    QTest::mouseClick(action, Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
+    f->pressEveryWayUntilHeld(*sheetButton(*sheet, moveButton));
 
     QVERIFY(sheet->isBusy());
     for (QWidget *widget : sheet->findChildren<QWidget *>()) {
         if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget))
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
     }
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(!sheet->close());
-    sheet->reject();
-    QVERIFY(sheet->isVisible());
-
-    f->fake->releaseHeld();
-    QVERIFY(waitUntilIdle(*sheet));
-    QCOMPARE(f->completions, 1);
-    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+    expectUndismissable(*sheet);
+    f->releaseAndExpectOneWrite(*sheet, moveRoute);
 }
 
 void tst_OperationSheetMove::closingMidActionIsHarmless()
@@ -299,25 +265,13 @@ void tst_OperationSheetMove::closingMidActionIsHarmless()
     open();
     choose(work, true);
     QTest::mouseClick(sheetButton(*sheet, moveButton), Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
-    delete sheet.data();
-    f->fake->releaseHeld();
-    // The move ends without its sheet and settles its row.
-    QVERIFY(spinUntil([&] { return f->rows().isEmpty(); }));
-    QCOMPARE(f->completions, 0);
-    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+    f->deleteWhileHeld(sheet.data(), moveRoute);
 }
 
 void tst_OperationSheetMove::escapeDoesNothing()
 {
     open();
-    for (QPushButton *button : sheet->findChildren<QPushButton *>())
-        QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(sheet->isVisible());
-    press(closeButton);
-    QVERIFY(!sheet->isVisible());
-    QCOMPARE(f->completions, 0);
+    expectEscapeIgnored(*f, *sheet);
 }
 
 QTEST_MAIN(tst_OperationSheetMove)

@@ -31,7 +31,6 @@ struct SplitTraits
         return CalendarSeriesSplitWriteError::sentence(
             CalendarSeriesSplitWriteError::Case::uncertain);
     }
-    static QString lookupFailedText() { return Sheet::lookupFailedText; }
     static void fillIn(QWidget &sheet)
     {
         field(sheet, "seriesTitleField")->setText(QStringLiteral("読書会（新）"));
@@ -200,7 +199,7 @@ void tst_OperationSheetSplit::unfinishedSplitContinues()
     QVERIFY(field(sheet, "seriesTitleField")->isReadOnly());
     QVERIFY(!canPress(sheet, QStringLiteral("seriesSplitContinueButton")));
 
-    m_checks.clickAndWait(QStringLiteral("resultCheckButton"));
+    pressAndWait(sheet, QStringLiteral("resultCheckButton"));
     QCOMPARE(errorLine(sheet), CalendarSeriesSplitController::continuationText());
     auto *line = sheet.findChild<QLabel *>(QStringLiteral("operationSheetError"));
     QCOMPARE(line->palette().color(QPalette::WindowText),
@@ -209,7 +208,7 @@ void tst_OperationSheetSplit::unfinishedSplitContinues()
     QVERIFY(!canPress(sheet, QStringLiteral("seriesSplitContinueButton")));
     tick(sheet, true);
     const int inserts = m_checks.f->fake->requestCount(insertRoute);
-    m_checks.clickAndWait(QStringLiteral("seriesSplitContinueButton"));
+    pressAndWait(sheet, QStringLiteral("seriesSplitContinueButton"));
 
     QCOMPARE(m_checks.f->completions, 1);
     QVERIFY(!m_checks.sheet || !m_checks.sheet->isVisible());
@@ -253,11 +252,7 @@ void tst_OperationSheetSplit::closingMidActionIsHarmless()
     m_checks.open();
     SplitTraits::fillIn(*m_checks.sheet);
     QTest::mouseClick(sheetButton(*m_checks.sheet, SplitTraits::actionButton()), Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return m_checks.f->fake->heldCount() == 1; }));
-    delete m_checks.sheet.data();
-    m_checks.f->fake->releaseHeld();
-    QVERIFY(spinUntil([&] { return m_checks.f->rows().isEmpty(); }));
-    QCOMPARE(m_checks.f->completions, 0);
+    m_checks.f->deleteWhileHeld(m_checks.sheet.data(), insertRoute);
     QCOMPARE(seriesTitledCount(QStringLiteral("読書会（新）")), 1);
 }
 

@@ -1,13 +1,11 @@
 #include "OperationSheetFixture.h"
 
-#include "model/ModelKind.h"
 #include "sync/account/GoogleSignInService.h"
 #include "sync/calendar/CalendarTimeZoneChangeError.h"
 #include "sync/events/CalendarTimeZoneChangeController.h"
 #include "ui/events/CalendarStoredTimeZoneSheet.h"
 #include "ui/events/TimeZoneChoices.h"
 
-#include <QLabel>
 #include <QMessageBox>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,7 +19,6 @@ const QString paris = u"Europe/Paris"_s;
 const QString saveButton = u"saveZonesButton"_s;
 const QString checkButton = u"resultCheckButton"_s;
 const QString discardButton = u"discardChangeButton"_s;
-const QString closeButton = u"operationSheetCloseButton"_s;
 
 QString sentence(CalendarTimeZoneChangeError::Case errorCase)
 {
@@ -94,17 +91,8 @@ private:
         choices->choose(zone);
         QVERIFY(!sheet->choices() || !sheet->choices()->isVisible());
     }
-    void press(const QString &name)
-    {
-        QVERIFY(canPress(*sheet, name));
-        QTest::mouseClick(sheetButton(*sheet, name), Qt::LeftButton);
-        QVERIFY(waitUntilIdle(*sheet));
-    }
-    QString label(const QString &name) const
-    {
-        auto *found = sheet->findChild<QLabel *>(name);
-        return found && found->isVisibleTo(sheet) ? found->text() : QString();
-    }
+    void press(const QString &name) { pressAndWait(*sheet, name); }
+    QString label(const QString &name) const { return shownLabel(*sheet, name); }
     QString shownZone(const QString &button) const
     {
         auto *found = sheetButton(*sheet, button);
@@ -119,14 +107,7 @@ private:
         tick(*sheet, true);
         press(saveButton);
     }
-    void expectOnlyClose()
-    {
-        QCOMPARE(sheet->mode(), Mode::unavailable);
-        QCOMPARE(errorLine(*sheet), CalendarStoredTimeZoneSheet::lookupFailedText);
-        for (const QString &name : {saveButton, checkButton, discardButton})
-            QVERIFY2(!canPress(*sheet, name), qPrintable(name));
-        QVERIFY(canPress(*sheet, closeButton));
-    }
+    void expectOnlyClose() { ::expectOnlyClose(*sheet, {saveButton, checkButton, discardButton}); }
 };
 
 void tst_OperationSheetTimeZone::init()
@@ -350,7 +331,7 @@ void tst_OperationSheetTimeZone::discardIsOneClick()
 void tst_OperationSheetTimeZone::lookupFailsOnOpen()
 {
     seed(tokyo);
-    f->context->setFetchFailureForTesting(u"disk I/O error"_s, ModelKind::pendingCalendar);
+    f->failLookups();
     open();
     expectOnlyClose();
 }
@@ -359,10 +340,7 @@ void tst_OperationSheetTimeZone::lookupFailsAfterAFalseResult()
 {
     seed(tokyo);
     f->fake->injectFault(patchRoute, FakeFault::dropBeforeApply());
-    ModelContext *context = f->context.get();
-    f->onRequest(patchRoute, [context] {
-        context->setFetchFailureForTesting(u"disk I/O error"_s, ModelKind::pendingCalendar);
-    });
+    f->failLookupsOnRequest(patchRoute);
     open();
     pick(true, newYork);
     tick(*sheet, true);
@@ -392,38 +370,20 @@ void tst_OperationSheetTimeZone::busyLocksTheSheet()
     open();
     pick(true, newYork);
     tick(*sheet, true);
-    QPushButton *save = sheetButton(*sheet, saveButton);
-    save->setFocus();
-    QTest::keyClick(save, Qt::Key_Return);
-    QTest::mouseClick(save, Qt::LeftButton);
-    QTest::mouseClick(save, Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return f->fake->heldCount() == 1; }));
+    f->pressEveryWayUntilHeld(*sheetButton(*sheet, saveButton));
 
     QVERIFY(sheet->isBusy());
-    for (const QString &name : {saveButton, closeButton, checkButton, discardButton})
+    for (const QString &name : {saveButton, sheetCloseButton, checkButton, discardButton})
         QVERIFY2(!sheetButton(*sheet, name)->isEnabled(), qPrintable(name));
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(!sheet->close());
-    sheet->reject();
-    QVERIFY(sheet->isVisible());
-
-    f->fake->releaseHeld();
-    QVERIFY(waitUntilIdle(*sheet));
-    QCOMPARE(f->completions, 1);
-    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    expectUndismissable(*sheet);
+    f->releaseAndExpectOneWrite(*sheet, patchRoute);
 }
 
 void tst_OperationSheetTimeZone::escapeDoesNothing()
 {
     seed(tokyo);
     open();
-    for (QPushButton *button : sheet->findChildren<QPushButton *>())
-        QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
-    QTest::keyClick(sheet, Qt::Key_Escape);
-    QVERIFY(sheet->isVisible());
-    press(closeButton);
-    QVERIFY(!sheet->isVisible());
-    QCOMPARE(f->completions, 0);
+    expectEscapeIgnored(*f, *sheet);
 }
 
 QTEST_MAIN(tst_OperationSheetTimeZone)

@@ -18,7 +18,6 @@ struct TrimTraits
     {
         return CalendarSeriesTrimError::sentence(CalendarSeriesTrimError::Case::uncertain);
     }
-    static QString lookupFailedText() { return Sheet::lookupFailedText; }
     static void fillIn(QWidget &sheet)
     {
         typeConfirmation(sheet, title());

@@ -53,6 +53,11 @@ private:
     EventEditorSheet *openEditor();
     // The editor of a plain event, with a second calendar to move it to.
     EventEditorSheet *openPlainEditor();
+    // The editor's whole-series edit sheet, opened from the editor and
+    // loaded; none when it did not open or load.
+    static QPointer<SeriesOperationSheet> openMetadataSheet(EventEditorSheet &editor);
+    // A new title for the sheet's series, ticked.
+    static void fillInNewTitle(SeriesOperationSheet &sheet);
     // The editor's move sheet, opened from its move row.
     QPointer<CalendarEventMoveSheet> openMoveSheet(EventEditorSheet &editor);
     // Chooses the second calendar, ticks and presses "移動する".
@@ -98,6 +103,20 @@ EventEditorSheet *tst_OperationSheetWindow::openPlainEditor()
         return nullptr;
     m_f->view->openEventEditor(event);
     return m_f->view->eventEditor().sheet();
+}
+
+QPointer<SeriesOperationSheet> tst_OperationSheetWindow::openMetadataSheet(EventEditorSheet &editor)
+{
+    editor.openSeriesMetadata();
+    QPointer<SeriesOperationSheet> sheet =
+        qobject_cast<SeriesOperationSheet *>(editor.operationSheet());
+    return sheet && waitUntilIdle(sheet) ? sheet : nullptr;
+}
+
+void tst_OperationSheetWindow::fillInNewTitle(SeriesOperationSheet &sheet)
+{
+    sheet.findChild<QLineEdit *>(u"seriesTitleField"_s)->setText(u"読書会（新）"_s);
+    sheet.findChild<QCheckBox *>(u"acknowledgedCheckBox"_s)->setChecked(true);
 }
 
 QPointer<CalendarEventMoveSheet> tst_OperationSheetWindow::openMoveSheet(EventEditorSheet &editor)
@@ -271,8 +290,7 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
     QVERIFY(waitUntilIdle(sheet));
 
     const int revision = view.calendarDataRevision();
-    sheet->findChild<QLineEdit *>(u"seriesTitleField"_s)->setText(u"読書会（新）"_s);
-    sheet->findChild<QCheckBox *>(u"acknowledgedCheckBox"_s)->setChecked(true);
+    fillInNewTitle(*sheet);
     QVERIFY(canPress(*sheet, action));
     QTest::mouseClick(sheetButton(*sheet, action), Qt::LeftButton);
     // The editor hears of it once and closes with its sheet.
@@ -287,11 +305,8 @@ void tst_OperationSheetWindow::closingTheEditorsSheetKeepsTheEditor()
     ContentView &view = *m_f->view;
     QPointer<EventEditorSheet> editor = openEditor();
     QVERIFY(editor);
-    editor->openSeriesMetadata();
-    QPointer<SeriesOperationSheet> sheet =
-        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+    QPointer<SeriesOperationSheet> sheet = openMetadataSheet(*editor);
     QVERIFY(sheet);
-    QVERIFY(waitUntilIdle(sheet));
     const int revision = view.calendarDataRevision();
     QTest::mouseClick(sheetButton(*sheet, u"operationSheetCloseButton"_s), Qt::LeftButton);
     QVERIFY(!editor->state().showingSeriesMetadata);
@@ -299,11 +314,9 @@ void tst_OperationSheetWindow::closingTheEditorsSheetKeepsTheEditor()
     QCOMPARE(view.calendarDataRevision(), revision);
     QVERIFY(spinUntil([&] { return !sheet; }));
     // And it opens again, anew.
-    editor->openSeriesMetadata();
-    QVERIFY(editor->operationSheet());
+    sheet = openMetadataSheet(*editor);
+    QVERIFY(sheet);
     QVERIFY(editor->operationSheet() != nullptr && editor->state().showingSeriesMetadata);
-    sheet = qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
-    QVERIFY(waitUntilIdle(sheet));
 }
 
 void tst_OperationSheetWindow::signOutClosesTheEditorsBusySheet()
@@ -311,14 +324,10 @@ void tst_OperationSheetWindow::signOutClosesTheEditorsBusySheet()
     ContentView &view = *m_f->view;
     QPointer<EventEditorSheet> editor = openEditor();
     QVERIFY(editor);
-    editor->openSeriesMetadata();
-    QPointer<SeriesOperationSheet> sheet =
-        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+    QPointer<SeriesOperationSheet> sheet = openMetadataSheet(*editor);
     QVERIFY(sheet);
-    QVERIFY(waitUntilIdle(sheet));
     m_f->fake->injectFault(u"calendar.events.patch"_s, FakeFault::hold());
-    sheet->findChild<QLineEdit *>(u"seriesTitleField"_s)->setText(u"読書会（新）"_s);
-    sheet->findChild<QCheckBox *>(u"acknowledgedCheckBox"_s)->setChecked(true);
+    fillInNewTitle(*sheet);
     QTest::mouseClick(sheetButton(*sheet, u"seriesMetadataSaveButton"_s), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return m_f->fake->heldCount() == 1; }));
     QVERIFY(sheet->isBusy());

@@ -188,10 +188,27 @@ QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme)
     return palette;
 }
 
+QPalette DorvikTheme::checkBoxPalette(std::optional<ColorScheme> scheme)
+{
+    QPalette boxes = palette(scheme);
+    if (scheme != ColorScheme::dark)
+        return boxes;
+    // A mid-grey box with a dark tick, as the light scheme has a white box
+    // with a dark tick. The label is drawn in WindowText, which stays.
+    const QColor disabledTick = boxes.color(QPalette::Disabled, QPalette::Text);
+    boxes.setColor(QPalette::Base, QColor::fromRgb(0x8E, 0x8E, 0x93));
+    boxes.setColor(QPalette::Text, boxes.color(QPalette::Window));
+    // A disabled box steps back towards the window, as disabled text does.
+    boxes.setColor(QPalette::Disabled, QPalette::Base, QColor::fromRgb(0x3A, 0x3B, 0x41));
+    boxes.setColor(QPalette::Disabled, QPalette::Text, disabledTick);
+    return boxes;
+}
+
 void DorvikTheme::applyColorScheme(std::optional<ColorScheme> scheme)
 {
     const QPalette chosen = palette(scheme);
     QApplication::setPalette(chosen);
+    QApplication::setPalette(checkBoxPalette(scheme), "QCheckBox");
     QIcon::setThemeName(DorvikPalette::isDark(chosen) ? QStringLiteral("breeze-dark")
                                                       : QStringLiteral("breeze"));
 }

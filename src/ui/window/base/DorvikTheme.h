@@ -45,8 +45,12 @@ public:
     // The palette to give the application for a scheme; none means the
     // style's own palette, which follows the system.
     static QPalette palette(std::optional<ColorScheme> scheme);
-    // Gives the application the palette of `scheme`, with the icon variant
-    // that stays visible on it.
+    // What check boxes take instead of palette(scheme). The style fills a
+    // box with Base and draws its edge a shade darker than Window: on the
+    // dark window both all but vanish, so there the box is filled lighter.
+    static QPalette checkBoxPalette(std::optional<ColorScheme> scheme);
+    // Gives the application the palette of `scheme`, and its check boxes
+    // theirs, with the icon variant that stays visible on it.
     static void applyColorScheme(std::optional<ColorScheme> scheme);
 
     // Secondary style: the placeholder text colour of the widget's palette.
