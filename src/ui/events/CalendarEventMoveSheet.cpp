@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int sheetWidth = 390;
+constexpr int moveSheetWidth = 390;
 
 } // namespace
 
@@ -28,7 +28,7 @@ CalendarEventMoveSheet::CalendarEventMoveSheet(const OperationSheetServices &ser
                                                std::shared_ptr<CalendarEventRecord> event,
                                                CalendarList calendars,
                                                std::function<void()> completed, QWidget *parent)
-    : OperationSheet(parent, sheetWidth, 16, 22), m_s(services), m_event(std::move(event)),
+    : OperationSheet(parent, moveSheetWidth, 16, 22), m_s(services), m_event(std::move(event)),
       m_calendars(std::move(calendars)), m_completed(std::move(completed)),
       m_controller(std::make_shared<CalendarEventMoveController>(
           settings, services.clock, services.sampleMode, services.calendarRoot))

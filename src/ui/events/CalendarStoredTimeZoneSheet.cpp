@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int sheetWidth = 410;
+constexpr int zoneSheetWidth = 410;
 
 QString systemZoneID()
 {
@@ -32,7 +32,7 @@ CalendarStoredTimeZoneSheet::CalendarStoredTimeZoneSheet(const OperationSheetSer
                                                          std::shared_ptr<CalendarEventRecord> event,
                                                          std::function<void()> completed,
                                                          QWidget *parent)
-    : OperationSheet(parent, sheetWidth, 14, 20), m_s(services), m_event(std::move(event)),
+    : OperationSheet(parent, zoneSheetWidth, 14, 20), m_s(services), m_event(std::move(event)),
       m_completed(std::move(completed)),
       m_controller(std::make_shared<CalendarTimeZoneChangeController>(
           services.clock, services.sampleMode, services.calendarRoot)),
