@@ -41,24 +41,24 @@ CalendarSeriesDeleteSheet::CalendarSeriesDeleteSheet(const OperationSheetService
 
 SeriesOperationSheet::PendingRow CalendarSeriesDeleteSheet::lookUpPending()
 {
-    return CalendarSeriesGuard::pendingSeriesDelete(*event(), services().context);
+    return CalendarSeriesGuard::pendingSeriesDelete(*eventRow(), services().context);
 }
 
 QCoro::Task<> CalendarSeriesDeleteSheet::load(SameAccountCheck isCurrent)
 {
-    return controller().load(event(), services().context, tokenProvider(), std::move(isCurrent));
+    return controller().load(eventRow(), services().context, tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesDeleteSheet::commit(SameAccountCheck isCurrent)
 {
     // The preview the button was shown for; the controller refuses any other.
-    return controller().deleteSeries(event(), *controller().preview(), services().context,
+    return controller().deleteSeries(eventRow(), *controller().preview(), services().context,
                                      tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesDeleteSheet::checkResult(SameAccountCheck isCurrent)
 {
-    return controller().confirmResult(event(), services().context, tokenProvider(),
+    return controller().confirmResult(eventRow(), services().context, tokenProvider(),
                                       std::move(isCurrent));
 }
 

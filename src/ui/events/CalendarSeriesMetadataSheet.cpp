@@ -47,12 +47,12 @@ CalendarSeriesMetadataSheet::CalendarSeriesMetadataSheet(const OperationSheetSer
 
 SeriesOperationSheet::PendingRow CalendarSeriesMetadataSheet::lookUpPending()
 {
-    return CalendarSeriesGuard::pendingSeriesUpdate(*event(), services().context);
+    return CalendarSeriesGuard::pendingSeriesUpdate(*eventRow(), services().context);
 }
 
 QCoro::Task<> CalendarSeriesMetadataSheet::load(SameAccountCheck isCurrent)
 {
-    return loadAndShow(this, controller().load(event(), services().context, tokenProvider(),
+    return loadAndShow(this, controller().load(eventRow(), services().context, tokenProvider(),
                                                std::move(isCurrent)));
 }
 
@@ -73,13 +73,13 @@ QCoro::Task<> CalendarSeriesMetadataSheet::loadAndShow(QPointer<CalendarSeriesMe
 QCoro::Task<bool> CalendarSeriesMetadataSheet::commit(SameAccountCheck isCurrent)
 {
     const SeriesTextFields::Texts texts = m_fields->texts();
-    return controller().save(event(), texts.title, texts.notes, texts.location, services().context,
-                             tokenProvider(), std::move(isCurrent));
+    return controller().save(eventRow(), texts.title, texts.notes, texts.location,
+                             services().context, tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesMetadataSheet::checkResult(SameAccountCheck isCurrent)
 {
-    return controller().confirmResult(event(), services().context, tokenProvider(),
+    return controller().confirmResult(eventRow(), services().context, tokenProvider(),
                                       std::move(isCurrent));
 }
 

@@ -66,7 +66,7 @@ CalendarSeriesSplitSheet::CalendarSeriesSplitSheet(const OperationSheetServices 
         if (!m_continue->isEnabled())
             return;
         startAction([this](SameAccountCheck isCurrent) {
-            return controller().continueSplit(this->event(), accountText(),
+            return controller().continueSplit(this->eventRow(), accountText(),
                                               this->services().context, this->tokenProvider(),
                                               std::move(isCurrent));
         });
@@ -97,12 +97,12 @@ QString CalendarSeriesSplitSheet::accountText() const
 
 SeriesOperationSheet::PendingRow CalendarSeriesSplitSheet::lookUpPending()
 {
-    return CalendarSeriesGuard::pendingSplitIntent(*event(), services().context);
+    return CalendarSeriesGuard::pendingSplitIntent(*eventRow(), services().context);
 }
 
 QCoro::Task<> CalendarSeriesSplitSheet::load(SameAccountCheck isCurrent)
 {
-    return loadAndShow(this, controller().load(event(), accountText(), services().context,
+    return loadAndShow(this, controller().load(eventRow(), accountText(), services().context,
                                                tokenProvider(), std::move(isCurrent)));
 }
 
@@ -134,14 +134,14 @@ void CalendarSeriesSplitSheet::followPending()
 QCoro::Task<bool> CalendarSeriesSplitSheet::commit(SameAccountCheck isCurrent)
 {
     const SeriesTextFields::Texts texts = m_fields->texts();
-    return controller().save(event(), texts.title, texts.notes, texts.location, accountText(),
+    return controller().save(eventRow(), texts.title, texts.notes, texts.location, accountText(),
                              services().context, tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesSplitSheet::checkResult(SameAccountCheck isCurrent)
 {
-    return controller().confirmResult(event(), accountText(), services().context, tokenProvider(),
-                                      std::move(isCurrent));
+    return controller().confirmResult(eventRow(), accountText(), services().context,
+                                      tokenProvider(), std::move(isCurrent));
 }
 
 void CalendarSeriesSplitSheet::refresh()

@@ -52,24 +52,24 @@ QString CalendarSeriesTrimSheet::startLine(const CalendarSeriesTrimPlan &plan)
 
 SeriesOperationSheet::PendingRow CalendarSeriesTrimSheet::lookUpPending()
 {
-    return CalendarSeriesGuard::pendingSeriesTrim(*event(), services().context);
+    return CalendarSeriesGuard::pendingSeriesTrim(*eventRow(), services().context);
 }
 
 QCoro::Task<> CalendarSeriesTrimSheet::load(SameAccountCheck isCurrent)
 {
-    return controller().load(event(), services().context, tokenProvider(), std::move(isCurrent));
+    return controller().load(eventRow(), services().context, tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesTrimSheet::commit(SameAccountCheck isCurrent)
 {
     // The plan the button was shown for; the controller refuses any other.
-    return controller().commit(event(), *controller().plan(), services().context, tokenProvider(),
-                               std::move(isCurrent));
+    return controller().commit(eventRow(), *controller().plan(), services().context,
+                               tokenProvider(), std::move(isCurrent));
 }
 
 QCoro::Task<bool> CalendarSeriesTrimSheet::checkResult(SameAccountCheck isCurrent)
 {
-    return controller().confirmResult(event(), services().context, tokenProvider(),
+    return controller().confirmResult(eventRow(), services().context, tokenProvider(),
                                       std::move(isCurrent));
 }
 

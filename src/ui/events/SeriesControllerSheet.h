@@ -29,8 +29,8 @@ protected:
 
     QCoro::Task<bool> discardRecorded(SameAccountCheck isCurrent) override
     {
-        return controller().discardRecordedOperation(event(), services().context, tokenProvider(),
-                                                     std::move(isCurrent));
+        return controller().discardRecordedOperation(eventRow(), services().context,
+                                                     tokenProvider(), std::move(isCurrent));
     }
 
     // Tokens of the signed-in account, for the controller's requests.

@@ -60,7 +60,7 @@ protected:
                          std::function<void()> completed, const Frame &frame, QWidget *parent);
 
     const OperationSheetServices &services() const { return m_s; }
-    const EventRow &event() const { return m_event; }
+    const EventRow &eventRow() const { return m_event; }
     // Where the subclass puts its normal-mode block.
     QWidget &normalBlock() { return *m_normalBlock; }
 
