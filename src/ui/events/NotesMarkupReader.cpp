@@ -66,13 +66,20 @@ NotesMarkupReader::NotesMarkupReader(const QString &source) : m_source(source)
     appendSource(cursor, source.size());
 }
 
+// Most pieces of text hold no entity and go into the text without a copy of
+// their own: hostile notes can have a piece between every two tags.
 void NotesMarkupReader::appendSource(qsizetype from, qsizetype to)
 {
-    if (m_skipped.isEmpty() && to > from)
-        append(decodeHTMLEntities(m_source.mid(from, to - from)));
+    if (!m_skipped.isEmpty() || to <= from)
+        return;
+    const QStringView piece = QStringView(m_source).mid(from, to - from);
+    if (piece.contains(u'&'))
+        append(decodeHTMLEntities(piece.toString()));
+    else
+        append(piece);
 }
 
-void NotesMarkupReader::append(const QString &text)
+void NotesMarkupReader::append(QStringView text)
 {
     if (text.isEmpty())
         return;
@@ -99,8 +106,9 @@ void NotesMarkupReader::ensureLineFeeds(int count)
     }
     if (present <= count && present > 0 && at > 0 && m_text[at - 1] == u'\r')
         --present;
+    static const QString lineFeeds(2, u'\n');
     if (present < count)
-        append(QString(count - present, u'\n'));
+        append(QStringView(lineFeeds).first(count - present));
 }
 
 void NotesMarkupReader::applyTag(const NotesMarkupToken &tag)

@@ -22,7 +22,7 @@ public:
 
 private:
     void appendSource(qsizetype from, qsizetype to);
-    void append(const QString &text);
+    void append(QStringView text);
     void ensureLineFeeds(int count);
     void applyTag(const NotesMarkupToken &tag);
     bool applySkippedElement(const NotesMarkupToken &tag);
