@@ -85,9 +85,11 @@ void OperationSheet::reject()
     QDialog::reject();
 }
 
+// The window's title names the sheet too, as every other sheet's does.
 void OperationSheet::setHeadline(const QString &text)
 {
     m_headline->setText(text);
+    setWindowTitle(text);
 }
 
 void OperationSheet::setCallout(const QString &text, bool secondary)

@@ -78,6 +78,7 @@ template<typename Traits> struct SeriesSheetChecks
         open();
         QCOMPARE(sheet->mode(), Mode::normal);
         QCOMPARE(headline(), Traits::Sheet::headlineText);
+        QCOMPARE(sheet->windowTitle(), Traits::Sheet::headlineText);
         confirm(typed, ticked);
         QCOMPARE(canPress(*sheet, Traits::actionButton()), enabled);
     }
@@ -109,6 +110,7 @@ template<typename Traits> struct SeriesSheetChecks
         QCOMPARE(sheet->mode(), Mode::resultCheck);
         QCOMPARE(int(f->fake->requests().size()), requestsBefore);
         QCOMPARE(headline(), Traits::Sheet::resultHeadlineText);
+        QCOMPARE(sheet->windowTitle(), Traits::Sheet::resultHeadlineText);
 
         pressAndWait(*sheet, QStringLiteral("resultCheckButton"));
         QCOMPARE(f->completions, 1);

@@ -125,6 +125,7 @@ void tst_OperationSheetMove::enabling()
     open();
     QCOMPARE(sheet->mode(), Mode::normal);
     QCOMPARE(label(u"operationSheetHeadline"_s), CalendarEventMoveSheet::headlineText);
+    QCOMPARE(sheet->windowTitle(), CalendarEventMoveSheet::headlineText);
     QCOMPARE(label(u"sourceCalendarLabel"_s), u"移動元："_s + f->account);
     QVERIFY(!canPress(*sheet, moveButton));
     choose(destination, ticked);

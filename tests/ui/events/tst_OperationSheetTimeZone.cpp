@@ -292,6 +292,7 @@ void tst_OperationSheetTimeZone::uncertainThenSettled()
     QVERIFY(!errorLine(*sheet).isEmpty());
     QCOMPARE(errorLine(*sheet), sheet->controller().errorMessage().value_or(QString()));
     QCOMPARE(label(u"operationSheetHeadline"_s), CalendarStoredTimeZoneSheet::resultHeadlineText);
+    QCOMPARE(sheet->windowTitle(), CalendarStoredTimeZoneSheet::resultHeadlineText);
     QVERIFY(!sheetButton(*sheet, saveButton)->isVisibleTo(sheet));
     QVERIFY(!sheetButton(*sheet, u"startZoneButton"_s)->isVisibleTo(sheet));
     QVERIFY(canPress(*sheet, checkButton));
