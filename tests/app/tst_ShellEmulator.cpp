@@ -1,3 +1,4 @@
+#include "EmulatorEnvironment.h"
 #include "GoogleSignInTesting.h"
 #include "ShellFixture.h"
 
@@ -93,15 +94,7 @@ void tst_ShellEmulator::cleanup()
 // The application as main() makes it for DORVIK_GOOGLE_EMULATOR=fake.
 NimbrelMacApp::Environment tst_ShellEmulator::emulatorEnvironment()
 {
-    const AppProfile profile = *AppProfile::emulatorAt(m_fake->baseUrl().toString());
-    NimbrelMacApp::Environment environment = m_fixture->environment();
-    environment.tasksRoot = profile.tasksRoot();
-    environment.calendarRoot = profile.calendarRoot();
-    environment.oauthEndpoints = profile.oauthEndpoints();
-    environment.browserOpener = [browser = m_browser.get()](const QUrl &url) {
-        return browser->open(url);
-    };
-    return environment;
+    return ::emulatorEnvironment(*m_fixture, *m_fake, *m_browser);
 }
 
 void tst_ShellEmulator::emulatorRoots_data()

@@ -2,6 +2,7 @@
 // hand-over socket through the application and its main window to the
 // capture panel, and from the panel's confirmation to one new task.
 
+#include "EmulatorEnvironment.h"
 #include "ShellFixture.h"
 
 #include "app/AppProfile.h"
@@ -88,17 +89,10 @@ void tst_ShellQuickCapture::cleanup()
     m_fixture.reset();
 }
 
-// The application as main() makes it for the local emulator.
+// The emulator's environment on a desktop without a tray.
 NimbrelMacApp::Environment tst_ShellQuickCapture::emulatorEnvironment()
 {
-    const AppProfile profile = *AppProfile::emulatorAt(m_fake->baseUrl().toString());
-    NimbrelMacApp::Environment environment = m_fixture->environment();
-    environment.tasksRoot = profile.tasksRoot();
-    environment.calendarRoot = profile.calendarRoot();
-    environment.oauthEndpoints = profile.oauthEndpoints();
-    environment.browserOpener = [browser = m_browser.get()](const QUrl &url) {
-        return browser->open(url);
-    };
+    NimbrelMacApp::Environment environment = ::emulatorEnvironment(*m_fixture, *m_fake, *m_browser);
     environment.trayAvailable = false;
     return environment;
 }
