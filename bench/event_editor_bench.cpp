@@ -12,6 +12,7 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikPrimaryButton.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventRichNotesEditor.h"
@@ -19,7 +20,6 @@
 #include "ui/events/EventTimeInput.h"
 #include "ui/events/SeriesNotesField.h"
 #include "ui/window/EventEditorPresenter.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
 
 #include <QApplication>
 #include <QLabel>

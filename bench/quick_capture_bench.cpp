@@ -24,11 +24,11 @@
 #include "platform/SettingsKeys.h"
 #include "platform/SingleInstance.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -9,12 +9,12 @@
 
 #include "app/SettingsWindow.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/settings/CalendarSettingsView.h"
 #include "ui/settings/ColorSwatchButton.h"
 #include "ui/settings/SegmentedPicker.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

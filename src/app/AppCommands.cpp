@@ -4,7 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/Updater.h"
 #include "sync/account/GoogleSignInService.h"
-#include "ui/window/base/DorvikShortcuts.h"
+#include "ui/base/DorvikShortcuts.h"
 
 #include <QAction>
 

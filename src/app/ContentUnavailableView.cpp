@@ -1,6 +1,6 @@
 #include "app/ContentUnavailableView.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/base/EmptyContentView.h"
+#include "ui/base/EmptyContentView.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/MenuBarExtra.h"
 
 #include "app/AppCommands.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QAction>
 #include <QApplication>

@@ -15,8 +15,8 @@
 #include "sync/account/GoogleSignInService.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/base/WindowTitleHider.h"
 #include "ui/settings/CalendarSettingsView.h"
-#include "ui/window/base/WindowTitleHider.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -7,7 +7,7 @@
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemClock.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QTextStream>

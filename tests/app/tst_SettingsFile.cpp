@@ -7,10 +7,10 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/settings/CalendarSettingsView.h"
 #include "ui/settings/SegmentedPicker.h"
 #include "ui/window/ContentView.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -6,8 +6,8 @@
 #include "app/QuickCaptureNotifications.h"
 #include "platform/SettingsKeys.h"
 #include "platform/Updater.h"
-#include "ui/window/base/DorvikShortcuts.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikShortcuts.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QAction>
 #include <QMenuBar>

@@ -18,11 +18,11 @@
 #include "platform/SettingsKeys.h"
 #include "platform/SingleInstance.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -8,9 +8,9 @@
 #include "platform/SessionMonitor.h"
 #include "platform/SingleInstance.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/settings/CalendarSettingsView.h"
 #include "ui/window/ContentView.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "FuzzCheck.h"
 
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventNotesDocument.h"
 #include "ui/events/NotesCharFormat.h"
 #include "ui/events/NotesLinkDetector.h"
 #include "ui/events/NotesLinkSafety.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QGuiApplication>
 #include <QPalette>

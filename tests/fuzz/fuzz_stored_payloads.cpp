@@ -20,8 +20,8 @@
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarTimeZoneChange.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
+#include "ui/base/CalendarColorOverrides.h"
 #include "ui/events/EventEditorState.h"
-#include "ui/window/base/CalendarColorOverrides.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/DayOverflowPopover.h"
 #include "ui/calendar/EventDetailPopover.h"
 #include "ui/tasks/TaskDetailPopover.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QObject>
 #include <QPointer>

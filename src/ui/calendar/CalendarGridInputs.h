@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/CalendarEventDisplayStyle.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/CalendarEventDisplayStyle.h"
 
 #include <QDate>
 #include <QDateTime>

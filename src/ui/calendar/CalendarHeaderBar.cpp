@@ -1,12 +1,12 @@
 #include "ui/calendar/CalendarHeaderBar.h"
 
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/DisplayModeControl.h"
 #include "ui/calendar/HeaderCapsule.h"
 #include "ui/calendar/HeaderZoomArea.h"
 #include "ui/calendar/NavigationButton.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAction>
 #include <QHBoxLayout>

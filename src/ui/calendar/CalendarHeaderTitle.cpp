@@ -1,7 +1,7 @@
 #include "ui/calendar/CalendarHeaderTitle.h"
 
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/WeekHeaderCard.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ui/calendar/DayOverflowPopover.h"
 
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/base/DetailPopoverFrame.h"
 #include "ui/calendar/DayOverflowList.h"
-#include "ui/window/base/DetailPopoverFrame.h"
 
 #include <QDate>
 

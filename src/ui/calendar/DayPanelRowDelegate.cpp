@@ -2,12 +2,12 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/HexColor.h"
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/GridHelpers.h"
 #include "ui/calendar/PanelSectionTitle.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/HexColor.h"
 
 #include <QPainter>
 #include <QPainterPath>

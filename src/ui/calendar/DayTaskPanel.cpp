@@ -7,13 +7,13 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/DayPanelRowDelegate.h"
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/GridDivider.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/DorvikThemeAccent.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/DorvikThemeAccent.h"
 
 #include <QDate>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "ui/calendar/DisplayModeControl.h"
 
-#include "ui/window/base/DorvikSegment.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikSegment.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "EventCardPainting.h"
 
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/HexColor.h"
 #include "ui/calendar/GridHelpers.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/HexColor.h"
 
 #include <QPainter>
 #include <QPalette>

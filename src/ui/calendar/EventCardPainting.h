@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/base/CalendarEventDisplayStyle.h"
 #include "ui/calendar/EventCardTiles.h"
-#include "ui/window/base/CalendarEventDisplayStyle.h"
 
 #include <QColor>
 #include <QPainterPath>

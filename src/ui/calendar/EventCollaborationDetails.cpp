@@ -1,9 +1,9 @@
 #include "ui/calendar/EventCollaborationDetails.h"
 
-#include "ui/window/base/DetailLinkButton.h"
-#include "ui/window/base/DisclosureGroup.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DetailLinkButton.h"
+#include "ui/base/DisclosureGroup.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/DetailPopoverFrame.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/DetailPopoverFrame.h"
 
 #include <functional>
 #include <memory>

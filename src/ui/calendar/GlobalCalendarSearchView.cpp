@@ -1,13 +1,13 @@
 #include "ui/calendar/GlobalCalendarSearchView.h"
 
 #include "model/ModelContext.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EmptyContentView.h"
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/GridDivider.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EmptyContentView.h"
 
 #include <QButtonGroup>
 #include <QFrame>

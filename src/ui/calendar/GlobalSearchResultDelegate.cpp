@@ -1,8 +1,8 @@
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "GridDivider.h"
 
-#include "ui/window/base/DorvikPalette.h"
+#include "ui/base/DorvikPalette.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 #include "model/CalendarEventRecord.h"
 #include "model/LenientDayKey.h"
 #include "model/LocalTimeResolver.h"
-#include "ui/window/base/HexColor.h"
+#include "ui/base/HexColor.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ui/calendar/HeaderCapsule.h"
 
-#include "ui/window/base/DorvikPalette.h"
+#include "ui/base/DorvikPalette.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/MonthDragSource.h"
 #include "ui/calendar/MonthDragState.h"
 #include "ui/calendar/MonthGridLayout.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QDateTime>
 #include <QPoint>

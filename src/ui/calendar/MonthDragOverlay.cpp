@@ -1,7 +1,7 @@
 #include "MonthDragOverlay.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/calendar/MonthDragState.h"
-#include "ui/window/base/DorvikPalette.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "MonthGridLayout.h"
 
 #include "model/DayKey.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/DayItems.h"
 #include "ui/calendar/GridHelpers.h"
 #include "ui/calendar/MonthDragSource.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

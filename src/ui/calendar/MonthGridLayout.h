@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/MonthItemRow.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QDate>
 #include <QLinearGradient>

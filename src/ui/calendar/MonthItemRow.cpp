@@ -2,9 +2,9 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/GridHelpers.h"
-#include "ui/window/base/DorvikPalette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/CalendarEventDisplayStyle.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/EventCardPainting.h"
 #include "ui/calendar/MonthGridRules.h"
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/CalendarEventDisplayStyle.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "ui/calendar/NavigationButton.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "ui/calendar/PanelSectionTitle.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

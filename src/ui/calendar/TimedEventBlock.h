@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/CalendarEventDisplayStyle.h"
 #include "ui/calendar/EventCardPainting.h"
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/CalendarEventDisplayStyle.h"
 
 #include <QFont>
 #include <QList>

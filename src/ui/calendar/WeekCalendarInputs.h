@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/CalendarEventDisplayStyle.h"
-#include "ui/window/base/DorvikThemeAccent.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/CalendarEventDisplayStyle.h"
+#include "ui/base/DorvikThemeAccent.h"
 
 #include <QCoroTask>
 #include <QDate>

@@ -7,6 +7,8 @@
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikShortcuts.h"
 #include "ui/calendar/CalendarHeaderBar.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/CalendarStatusBar.h"
@@ -23,8 +25,6 @@
 #include "ui/calendar/WeekStart.h"
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WriteTargetNotice.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikShortcuts.h"
 
 #include "model/DayKey.h"
 

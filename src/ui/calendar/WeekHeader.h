@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/WeekHeaderLayout.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QCoroTask>
 #include <QPointF>

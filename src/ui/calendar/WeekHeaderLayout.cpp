@@ -1,11 +1,11 @@
 #include "WeekHeaderLayout.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/calendar/AllDayRowDays.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/DayItems.h"
 #include "ui/calendar/GridHelpers.h"
 #include "ui/calendar/WeekHeaderLook.h"
-#include "ui/window/base/DorvikPalette.h"
 
 #include "model/DayKey.h"
 

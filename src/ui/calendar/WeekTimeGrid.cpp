@@ -2,8 +2,8 @@
 
 #include "model/LocalTimeResolver.h"
 #include "platform/Clock.h"
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
-#include "ui/window/base/DorvikOverlayScrollView.h"
 
 #include <QPropertyAnimation>
 #include <QScrollBar>

@@ -4,13 +4,13 @@
 #include "model/LocalTimeResolver.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/BlockGeometry.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/LaneGeometry.h"
 #include "ui/calendar/QuarterHourSnap.h"
 #include "ui/calendar/WeekTimeGridLayout.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,7 +1,7 @@
 #include "ui/capture/CapturePanel.h"
 
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/capture/CaptureDimming.h"
-#include "ui/window/base/DorvikOverlayScrollView.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -16,6 +16,11 @@
 #include "sync/account/GoogleSignInService.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/CaptureWindowActivation.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
@@ -24,11 +29,6 @@
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
 #include "ui/events/QuickCaptureTabs.h"
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/CaptureWindowActivation.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

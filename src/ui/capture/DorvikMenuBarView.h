@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/capture/MenuBarCaptureState.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QCoroTask>
 #include <QPointer>

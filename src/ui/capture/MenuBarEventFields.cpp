@@ -2,13 +2,13 @@
 
 #include "model/CalendarRecord.h"
 #include "model/LocalTimeResolver.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarFieldStyle.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventTimeInput.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EditorPopup.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include <memory>
 
 class CalendarRecord;
-#include "ui/window/base/EditorPopup.h"
+#include "ui/base/EditorPopup.h"
 
 class EventTimeInput;
 class QCheckBox;

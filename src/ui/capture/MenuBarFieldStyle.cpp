@@ -1,6 +1,6 @@
 #include "ui/capture/MenuBarFieldStyle.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QPainter>
 #include <QPushButton>

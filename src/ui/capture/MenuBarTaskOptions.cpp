@@ -1,11 +1,11 @@
 #include "ui/capture/MenuBarTaskOptions.h"
 
 #include "model/TaskListRecord.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/capture/MenuBarFieldStyle.h"
 #include "ui/events/EventDateCalendar.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EditorPopup.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

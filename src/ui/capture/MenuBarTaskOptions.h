@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ui/window/base/EditorPopup.h"
+#include "ui/base/EditorPopup.h"
 
 class QCheckBox;
 class QPushButton;

@@ -2,10 +2,10 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/HexColor.h"
 #include "ui/capture/MenuBarTodayModel.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/HexColor.h"
 
 #include <QLocale>
 #include <QPainter>

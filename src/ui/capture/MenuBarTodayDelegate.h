@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/base/CalendarColorOverrides.h"
+#include "ui/base/CalendarColorOverrides.h"
 
 #include <QColor>
 #include <QStyledItemDelegate>

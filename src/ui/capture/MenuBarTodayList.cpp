@@ -1,9 +1,9 @@
 #include "ui/capture/MenuBarTodayList.h"
 
 #include "model/TaskRecord.h"
+#include "ui/base/DorvikTaskScroller.h"
 #include "ui/capture/MenuBarTodayDelegate.h"
 #include "ui/capture/MenuBarTodayModel.h"
-#include "ui/window/base/DorvikTaskScroller.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

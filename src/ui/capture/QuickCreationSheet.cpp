@@ -1,11 +1,11 @@
 #include "ui/capture/QuickCreationSheet.h"
 
 #include "model/CalendarRecord.h"
+#include "ui/base/CaptureWindowActivation.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/QuickCaptureTabs.h"
-#include "ui/window/base/CaptureWindowActivation.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

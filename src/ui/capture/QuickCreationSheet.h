@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventEditorState.h"
 #include "ui/events/QuickCaptureKind.h"
 #include "ui/events/QuickCaptureNotesDraft.h"
 #include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorSheet.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QDateTime>
 #include <QPointer>

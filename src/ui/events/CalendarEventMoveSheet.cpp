@@ -8,7 +8,7 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "sync/events/CalendarEventMoveController.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

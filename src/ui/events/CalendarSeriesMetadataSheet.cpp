@@ -3,7 +3,7 @@
 #include "SeriesTextFields.h"
 
 #include "sync/series/CalendarSeriesGuard.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QPushButton>

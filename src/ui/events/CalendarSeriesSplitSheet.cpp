@@ -4,7 +4,7 @@
 
 #include "sync/account/GoogleSignInService.h"
 #include "sync/series/CalendarSeriesGuard.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QDateTime>

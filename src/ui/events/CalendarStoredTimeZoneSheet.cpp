@@ -8,7 +8,7 @@
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/CalendarTimeZoneChangeError.h"
 #include "sync/events/CalendarTimeZoneChangeController.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/events/EventAccessPanel.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

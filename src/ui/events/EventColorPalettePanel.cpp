@@ -1,7 +1,7 @@
 #include "ui/events/EventColorPalettePanel.h"
 
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/HexColor.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/HexColor.h"
 
 #include <QFrame>
 #include <QGridLayout>

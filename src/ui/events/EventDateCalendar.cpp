@@ -1,7 +1,7 @@
 #include "ui/events/EventDateCalendar.h"
 
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventDateCalendarDay.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -6,6 +6,12 @@
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
 #include "sync/calendar/CalendarRecordOperations.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
+#include "ui/base/HexColor.h"
+#include "ui/base/RoundedPanel.h"
 #include "ui/events/CompositionKeyGuard.h"
 #include "ui/events/EventAccessPanel.h"
 #include "ui/events/EventAccessRules.h"
@@ -23,12 +29,6 @@
 #include "ui/events/EventTimeInput.h"
 #include "ui/events/QuickCaptureTabs.h"
 #include "ui/events/SeriesNotesField.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EditorPopup.h"
-#include "ui/window/base/HexColor.h"
-#include "ui/window/base/RoundedPanel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/events/EventEditorPending.h"
 #include "ui/events/EventEditorState.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "ui/window/base/EditorPopup.h"
+#include "ui/base/EditorPopup.h"
 
 namespace EventEditorSubmission {
 struct Outcome;

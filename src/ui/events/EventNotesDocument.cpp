@@ -1,11 +1,11 @@
 #include "ui/events/EventNotesDocument.h"
 
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/NotesCharFormat.h"
 #include "ui/events/NotesHtmlWriter.h"
 #include "ui/events/NotesLinkDetector.h"
 #include "ui/events/NotesLinkSafety.h"
 #include "ui/events/NotesMarkupReader.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPalette>

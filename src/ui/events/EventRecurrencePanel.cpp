@@ -2,11 +2,11 @@
 
 #include "model/LocalTimeResolver.h"
 #include "model/Weekday.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventEditorState.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EditorPopup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "ui/events/EventRemindersPanel.h"
 
 #include "model/EventOptionsError.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "ui/events/EventRichNotesEditor.h"
 
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/RoundedPanel.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventRichNotesInput.h"
 #include "ui/events/NotesLinkSafety.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/RoundedPanel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "ui/events/EventRichNotesInput.h"
 
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/NotesCharFormat.h"
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QMimeData>
 

@@ -1,9 +1,9 @@
 #include "ui/events/EventSeriesBanner.h"
 
 #include "model/CalendarEventRecord.h"
+#include "ui/base/DetailLinkButton.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/CalendarWebLink.h"
-#include "ui/window/base/DetailLinkButton.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/events/EventTimeChoicesWindow.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QScrollBar>
 #include <QStandardItemModel>

@@ -2,8 +2,8 @@
 
 #include "model/EventTimeZone.h"
 #include "model/TimeText.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventTimeChoicesWindow.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QKeyEvent>
 

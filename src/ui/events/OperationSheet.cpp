@@ -2,8 +2,8 @@
 
 #include "ElidedLines.h"
 
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

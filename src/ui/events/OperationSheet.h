@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/events/QuickCaptureKind.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QWidget>
 

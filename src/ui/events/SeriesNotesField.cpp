@@ -1,11 +1,11 @@
 #include "ui/events/SeriesNotesField.h"
 
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/NotesTagPattern.h"
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "OperationSheet.h"
 #include "SeriesNotesField.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QFrame>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "OperationSheet.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "TimeZoneChoices.h"
 
 #include "model/EventTimeZone.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QLabel>
 #include <QLineEdit>

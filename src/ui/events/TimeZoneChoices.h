@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/base/EditorPopup.h"
+#include "ui/base/EditorPopup.h"
 
 #include <QStringList>
 

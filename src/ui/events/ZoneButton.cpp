@@ -1,6 +1,6 @@
 #include "ZoneButton.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

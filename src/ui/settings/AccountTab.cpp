@@ -3,10 +3,10 @@
 #include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/settings/SettingsCalendars.h"
 #include "ui/settings/SettingsForm.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/HexColor.h"
 #include "ui/settings/ColorSwatchButton.h"
 #include "ui/settings/SegmentedPicker.h"
 #include "ui/settings/SettingsForm.h"
-#include "ui/window/base/HexColor.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/base/DorvikThemeAccent.h"
+#include "ui/base/DorvikThemeAccent.h"
 
 #include <QGroupBox>
 

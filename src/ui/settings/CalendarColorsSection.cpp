@@ -3,12 +3,12 @@
 #include "model/CalendarRecord.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/HexColor.h"
 #include "ui/settings/ColorSwatchButton.h"
 #include "ui/settings/SettingsCalendars.h"
 #include "ui/settings/SettingsForm.h"
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/HexColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "ui/settings/CalendarSettingsView.h"
 
 #include "platform/Settings.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/settings/AccountTab.h"
 #include "ui/settings/GeneralTab.h"
 #include "ui/settings/ShortcutsTab.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QLabel>
 #include <QTabBar>

@@ -1,7 +1,7 @@
 #include "ui/settings/SegmentedPicker.h"
 
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikSegment.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikSegment.h"
 
 #include <QButtonGroup>
 #include <QEvent>

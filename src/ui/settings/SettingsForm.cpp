@@ -1,7 +1,7 @@
 #include "ui/settings/SettingsForm.h"
 
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
 #include "ui/settings/ShortcutsTab.h"
 
 #include "platform/Settings.h"
+#include "ui/base/DorvikShortcuts.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/settings/SettingsForm.h"
 #include "ui/settings/ShortcutKeyRules.h"
-#include "ui/window/base/DorvikShortcuts.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "ui/settings/TaskRepeatSection.h"
 
+#include "ui/base/DisclosureGroup.h"
 #include "ui/settings/SettingsForm.h"
-#include "ui/window/base/DisclosureGroup.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/tasks/CompletedCleanupSheet.h"
 
 #include "sync/tasklists/CompletedCleanupController.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/SheetText.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

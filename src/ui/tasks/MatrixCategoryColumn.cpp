@@ -1,9 +1,9 @@
 #include "ui/tasks/MatrixCategoryColumn.h"
 
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskBoardOrdering.h"
 #include "ui/tasks/TaskCardList.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

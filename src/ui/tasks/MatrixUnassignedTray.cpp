@@ -1,8 +1,8 @@
 #include "ui/tasks/MatrixUnassignedTray.h"
 
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskCardList.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

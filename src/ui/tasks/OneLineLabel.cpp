@@ -1,6 +1,6 @@
 #include "ui/tasks/OneLineLabel.h"
 
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikTheme.h"
 
 OneLineLabel::OneLineLabel(const QString &text, QWidget *parent) : QLabel(parent), m_fullText(text)
 {

@@ -1,9 +1,9 @@
 #include "ui/tasks/TaskAssignmentInfoView.h"
 
-#include "ui/window/base/DetailLinkButton.h"
-#include "ui/window/base/DisclosureGroup.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/RoundedPanel.h"
+#include "ui/base/DetailLinkButton.h"
+#include "ui/base/DisclosureGroup.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/RoundedPanel.h"
 
 #include "model/TaskAssignmentDetails.h"
 #include "model/TaskRecord.h"

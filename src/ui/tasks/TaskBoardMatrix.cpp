@@ -4,13 +4,13 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/HexColor.h"
 #include "ui/tasks/MatrixCategoryColumn.h"
 #include "ui/tasks/MatrixCategorySorts.h"
 #include "ui/tasks/MatrixTaskSet.h"
 #include "ui/tasks/MatrixUnassignedTray.h"
 #include "ui/tasks/TaskCardList.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/HexColor.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -10,10 +10,10 @@
 #include "model/TaskRecord.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikSegment.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikSegment.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "ui/tasks/TaskCardDelegate.h"
 
 #include "model/TaskRecord.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskCardModel.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
 #include "ui/tasks/TaskCardList.h"
 
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskCardDelegate.h"
 #include "ui/tasks/TaskCardListView.h"
 #include "ui/tasks/TaskCardModel.h"
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QLabel>
 #include <QListView>

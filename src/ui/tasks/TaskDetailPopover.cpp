@@ -1,10 +1,10 @@
 #include "ui/tasks/TaskDetailPopover.h"
 
+#include "ui/base/DetailFooterButtons.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/RoundedPanel.h"
 #include "ui/tasks/TaskAssignmentInfoView.h"
-#include "ui/window/base/DetailFooterButtons.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/RoundedPanel.h"
 
 #include "model/TaskRecord.h"
 

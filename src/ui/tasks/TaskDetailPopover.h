@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/base/DetailPopoverFrame.h"
+#include "ui/base/DetailPopoverFrame.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/events/QuickCaptureKind.h"
 #include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorForm.h"
 #include "ui/tasks/TaskEditorRules.h"
 #include "ui/tasks/TaskEditorSave.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QDialog>
 #include <QPointer>

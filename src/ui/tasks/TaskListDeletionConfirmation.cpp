@@ -1,8 +1,8 @@
 #include "ui/tasks/TaskListDeletionConfirmation.h"
 
 #include "platform/TextOrder.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/tasks/SheetText.h"
-#include "ui/window/base/DorvikPalette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sync/tasks/TaskListDeletionPreview.h"
-#include "ui/window/base/RoundedPanel.h"
+#include "ui/base/RoundedPanel.h"
 
 class QLabel;
 class QLineEdit;

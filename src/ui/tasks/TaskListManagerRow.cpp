@@ -1,8 +1,8 @@
 #include "ui/tasks/TaskListManagerRow.h"
 
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/OneLineLabel.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/window/base/DorvikThemeAccent.h"
-#include "ui/window/base/RoundedPanel.h"
+#include "ui/base/DorvikThemeAccent.h"
+#include "ui/base/RoundedPanel.h"
 
 #include <QString>
 

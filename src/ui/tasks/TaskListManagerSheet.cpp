@@ -4,13 +4,13 @@
 #include "model/TaskListRecord.h"
 #include "platform/TextOrder.h"
 #include "sync/tasklists/TaskListManagementController.h"
+#include "ui/base/DorvikOverlayScrollView.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/CompletedCleanupSheet.h"
 #include "ui/tasks/SheetText.h"
 #include "ui/tasks/TaskListDeletionConfirmation.h"
 #include "ui/tasks/TaskListManagerRow.h"
 #include "ui/tasks/TaskListNameForm.h"
-#include "ui/window/base/DorvikOverlayScrollView.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/ApiRoot.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/tasks/BusyLockedDialog.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "ui/tasks/TaskListNameForm.h"
 
+#include "ui/base/DorvikPrimaryButton.h"
 #include "ui/tasks/SheetText.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

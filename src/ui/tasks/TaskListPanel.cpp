@@ -5,9 +5,9 @@
 
 #include "model/TaskHierarchyRow.h"
 #include "model/TaskRecord.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "TaskListSidebarRow.h"
 
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

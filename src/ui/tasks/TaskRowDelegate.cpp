@@ -1,8 +1,8 @@
 #include "TaskRowDelegate.h"
 
 #include "model/TaskRecord.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

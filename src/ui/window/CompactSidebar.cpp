@@ -2,7 +2,7 @@
 
 #include "SidebarIcon.h"
 
-#include "ui/window/base/DorvikPalette.h"
+#include "ui/base/DorvikPalette.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

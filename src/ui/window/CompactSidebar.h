@@ -2,7 +2,7 @@
 
 #include "AppSection.h"
 
-#include "ui/window/base/DorvikThemeAccent.h"
+#include "ui/base/DorvikThemeAccent.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "ConnectionView.h"
 
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EmptyContentView.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EmptyContentView.h"
 
 #include <QLabel>
 #include <QProgressBar>

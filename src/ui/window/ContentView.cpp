@@ -38,12 +38,12 @@
 #include "sync/series/CalendarSplitIntentRebinding.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
 #include "ui/tasks/TaskBoardView.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -5,10 +5,10 @@
 
 #include "platform/ApiRoot.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/CalendarEventDisplayStyle.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/WeekCalendarView.h"
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/CalendarEventDisplayStyle.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QCoroTask>
 #include <QDate>

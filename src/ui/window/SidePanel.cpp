@@ -2,11 +2,11 @@
 
 #include "model/CalendarRecord.h"
 #include "model/TaskListRecord.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EmptyContentView.h"
-#include "ui/window/base/HexColor.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EmptyContentView.h"
+#include "ui/base/HexColor.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -4,6 +4,10 @@
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
+#include "ui/base/DetailLinkButton.h"
+#include "ui/base/DetailLinkOpener.h"
+#include "ui/base/DisclosureGroup.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/DayItems.h"
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/EventCollaborationDetails.h"
@@ -15,10 +19,6 @@
 #include "ui/events/CalendarWebLink.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/tasks/TaskDetailPopover.h"
-#include "ui/window/base/DetailLinkButton.h"
-#include "ui/window/base/DetailLinkOpener.h"
-#include "ui/window/base/DisclosureGroup.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QDir>

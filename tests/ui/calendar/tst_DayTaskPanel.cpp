@@ -4,10 +4,10 @@
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/DayPanelContent.h"
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/DayTaskPanel.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,8 @@
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/HexColor.h"
 #include "ui/calendar/EventCardPainting.h"
 #include "ui/calendar/EventCardTiles.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/HexColor.h"
 
 #include <QImage>
 #include <QPainter>

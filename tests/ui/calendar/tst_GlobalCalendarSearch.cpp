@@ -5,11 +5,11 @@
 #include "platform/ManualClock.h"
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EmptyContentView.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/WeekCalendarView.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EmptyContentView.h"
 
 #include <QApplication>
 #include <QDir>

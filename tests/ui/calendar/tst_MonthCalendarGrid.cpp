@@ -5,10 +5,10 @@
 #include "model/LocalTimeResolver.h"
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/MonthGridDays.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAccessible>
 #include <QDropEvent>

@@ -7,9 +7,9 @@
 #include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/MonthGridDays.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -7,13 +7,13 @@
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekHeader.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 #include "model/LocalTimeResolver.h"
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
+#include "ui/base/DorvikOverlayScrollView.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
-#include "ui/window/base/DorvikOverlayScrollView.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
 #include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/calendar/WeekHeader.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

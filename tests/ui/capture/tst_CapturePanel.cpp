@@ -1,8 +1,8 @@
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/capture/CaptureDimming.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/CapturePanelGeometry.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
-#include "ui/window/base/DorvikOverlayScrollView.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -6,6 +6,8 @@
 #include "app/MenuBarExtra.h"
 #include "model/PendingTaskMutation.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
@@ -15,8 +17,6 @@
 #include "ui/events/EventTimeInput.h"
 #include "ui/events/QuickCaptureTabButton.h"
 #include "ui/events/QuickCaptureTabs.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #include "CalendarEditFixture.h"
 
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/QuickCaptureRequests.h"
 #include "ui/window/TaskEditorPresenter.h"
-#include "ui/window/base/DorvikOverlayScrollView.h"
 
 #include <QDir>
 #include <QLabel>

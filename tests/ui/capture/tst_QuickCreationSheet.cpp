@@ -2,9 +2,9 @@
 #include "model/ModelContext.h"
 #include "model/TaskListRecord.h"
 #include "platform/ManualClock.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/events/QuickCaptureTabButton.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventDateCalendarDay.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QLabel>
 #include <QTest>

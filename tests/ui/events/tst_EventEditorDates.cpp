@@ -1,11 +1,11 @@
 #include "EventEditorFixture.h"
 
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventDateCalendarDay.h"
 #include "ui/events/EventDateField.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventEditorSheet.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QButtonGroup>
 #include <QLabel>

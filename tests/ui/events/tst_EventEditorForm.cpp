@@ -1,11 +1,11 @@
 #include "EventEditorFixture.h"
 
 #include "model/PendingCalendarKind.h"
+#include "ui/base/DetailLinkButton.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventSeriesBanner.h"
-#include "ui/window/base/DetailLinkButton.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EditorPopup.h"
 
 #include <QApplication>
 #include <QCheckBox>

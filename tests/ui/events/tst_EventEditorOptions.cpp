@@ -3,6 +3,8 @@
 #include "model/EventAccessSettings.h"
 #include "model/EventOptionsError.h"
 #include "model/PendingCalendarKind.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/events/EventAccessPanel.h"
 #include "ui/events/EventColorPalettePanel.h"
 #include "ui/events/EventEditorSheet.h"
@@ -11,8 +13,6 @@
 #include "ui/events/EventRichNotesInput.h"
 #include "ui/events/NotesTagPattern.h"
 #include "ui/events/SeriesNotesField.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EditorPopup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

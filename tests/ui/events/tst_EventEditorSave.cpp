@@ -1,13 +1,13 @@
 #include "EventEditorFixture.h"
 
 #include "model/PendingCalendarKind.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/events/EventAccessPanel.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventEditorSubmission.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EditorPopup.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "EventEditorFixture.h"
 
 #include "model/PendingCalendarKind.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventTimeInput.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,12 +2,12 @@
 // the rich notes editor sheet and the series sheets' notes field, on real
 // widgets offscreen, hostile notes included.
 
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/EventRichNotesInput.h"
 #include "ui/events/SeriesNotesField.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Styled notes written back as notes HTML, and read back by the notes reader.
 
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventNotesDocument.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QPalette>
 #include <QTest>

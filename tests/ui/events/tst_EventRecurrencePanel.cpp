@@ -1,11 +1,11 @@
 #include "EventEditorFixture.h"
 
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventRecurrencePanel.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/EditorPopup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "EventEditorFixture.h"
 
+#include "ui/base/DorvikTheme.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventTimeChoicesWindow.h"
 #include "ui/events/EventTimeInput.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -2,8 +2,8 @@
 
 #include "model/CalendarSeriesSplitWriteError.h"
 #include "model/CalendarSeriesTrimPlan.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/events/CalendarSeriesSplitSheet.h"
-#include "ui/window/base/DorvikPalette.h"
 
 #include <QPlainTextEdit>
 

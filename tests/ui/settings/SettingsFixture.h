@@ -6,8 +6,8 @@
 #include "platform/GoogleSignInClient.h"
 #include "platform/Settings.h"
 #include "sync/account/GoogleSignInService.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/settings/CalendarSettingsView.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QJsonValue>
 #include <QTemporaryDir>

@@ -7,11 +7,11 @@
 #include "../window/WindowFixture.h"
 
 #include "platform/SettingsKeys.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/settings/ColorSwatchButton.h"
 #include "ui/settings/SegmentedPicker.h"
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikThemeAccent.h"
 
 #include <QApplication>
 #include <QColorDialog>

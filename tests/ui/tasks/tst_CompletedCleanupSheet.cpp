@@ -3,8 +3,8 @@
 #include "fakegoogle/FakeFault.h"
 #include "model/ModelContext.h"
 #include "sync/tasklists/CompletedCleanupController.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/CompletedCleanupSheet.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QCheckBox>
 #include <QDir>

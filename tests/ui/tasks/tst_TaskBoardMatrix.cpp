@@ -5,12 +5,12 @@
 #include "model/TaskRecord.h"
 #include "platform/SettingsKeys.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/MatrixCategoryColumn.h"
 #include "ui/tasks/TaskBoardMatrix.h"
 #include "ui/tasks/TaskCardDelegate.h"
 #include "ui/tasks/TaskCardList.h"
 #include "ui/tasks/TaskCardModel.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QApplication>
 #include <QDir>

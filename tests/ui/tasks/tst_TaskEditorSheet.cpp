@@ -5,12 +5,12 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
+#include "ui/base/DetailLinkButton.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskEditorFieldButton.h"
 #include "ui/tasks/TaskEditorForm.h"
 #include "ui/tasks/TaskEditorRules.h"
 #include "ui/tasks/TaskEditorSheet.h"
-#include "ui/window/base/DetailLinkButton.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,9 +4,9 @@
 #include "model/ModelContext.h"
 #include "sync/tasklists/TaskListManagementController.h"
 #include "sync/tasks/TaskListManagementError.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskListManagerRow.h"
 #include "ui/tasks/TaskListManagerSheet.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QDir>
 #include <QLabel>

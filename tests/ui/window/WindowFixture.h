@@ -14,8 +14,8 @@
 #include "sync/account/GoogleSignInService.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/window/ContentView.h"
-#include "ui/window/base/DorvikTheme.h"
 
 #include <QAbstractButton>
 #include <QLabel>

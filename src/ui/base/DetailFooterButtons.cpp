@@ -1,8 +1,8 @@
-#include "ui/window/base/DetailFooterButtons.h"
+#include "ui/base/DetailFooterButtons.h"
 
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "ui/window/base/RoundedPanel.h"
+#include "ui/base/RoundedPanel.h"
 
 #include <QPainter>
 

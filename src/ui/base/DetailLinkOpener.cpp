@@ -1,4 +1,4 @@
-#include "ui/window/base/DetailLinkOpener.h"
+#include "ui/base/DetailLinkOpener.h"
 
 #include <QDesktopServices>
 

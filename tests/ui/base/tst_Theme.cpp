@@ -4,13 +4,13 @@
 #include "model/CalendarEventRecord.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
-#include "ui/window/base/CalendarColorOverrides.h"
-#include "ui/window/base/CalendarEventDisplayStyle.h"
-#include "ui/window/base/DorvikPalette.h"
-#include "ui/window/base/DorvikPrimaryButton.h"
-#include "ui/window/base/DorvikTheme.h"
-#include "ui/window/base/DorvikThemeAccent.h"
-#include "ui/window/base/HexColor.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/CalendarEventDisplayStyle.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/DorvikThemeAccent.h"
+#include "ui/base/HexColor.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The window and scrolling bridges: first focus, the completion pointer and
 // the two thin scrollers.
 
-#include "ui/window/base/DorvikOverlayScrollView.h"
-#include "ui/window/base/DorvikTaskScroller.h"
-#include "ui/window/base/TaskCompletionPointer.h"
-#include "ui/window/base/WindowTitleHider.h"
+#include "ui/base/DorvikOverlayScrollView.h"
+#include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/TaskCompletionPointer.h"
+#include "ui/base/WindowTitleHider.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

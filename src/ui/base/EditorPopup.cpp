@@ -1,6 +1,6 @@
-#include "ui/window/base/EditorPopup.h"
+#include "ui/base/EditorPopup.h"
 
-#include "ui/window/base/DorvikPalette.h"
+#include "ui/base/DorvikPalette.h"
 
 #include <QKeyEvent>
 #include <QPainter>

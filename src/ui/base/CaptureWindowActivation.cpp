@@ -1,4 +1,4 @@
-#include "ui/window/base/CaptureWindowActivation.h"
+#include "ui/base/CaptureWindowActivation.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "ui/window/base/DetailPopoverFrame.h"
+#include "ui/base/DetailPopoverFrame.h"
 
-#include "ui/window/base/DorvikPalette.h"
+#include "ui/base/DorvikPalette.h"
 
 #include <QGuiApplication>
 #include <QLayout>

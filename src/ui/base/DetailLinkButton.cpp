@@ -1,4 +1,4 @@
-#include "ui/window/base/DetailLinkButton.h"
+#include "ui/base/DetailLinkButton.h"
 
 DetailLinkButton::DetailLinkButton(const QString &title, QString rawTarget,
                                    DetailLinkOpener::Filter filter, QWidget *parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/base/DetailLinkOpener.h"
+#include "ui/base/DetailLinkOpener.h"
 
 #include <QToolButton>
 

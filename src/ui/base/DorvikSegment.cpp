@@ -1,6 +1,6 @@
-#include "ui/window/base/DorvikSegment.h"
+#include "ui/base/DorvikSegment.h"
 
-#include "ui/window/base/DorvikPalette.h"
+#include "ui/base/DorvikPalette.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QToolButton>

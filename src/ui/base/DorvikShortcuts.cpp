@@ -1,4 +1,4 @@
-#include "ui/window/base/DorvikShortcuts.h"
+#include "ui/base/DorvikShortcuts.h"
 
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"

@@ -1,4 +1,4 @@
-#include "ui/window/base/DisclosureGroup.h"
+#include "ui/base/DisclosureGroup.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
