@@ -1,0 +1,291 @@
+// What the window's own actions make of an editor's save, of a delete it
+// must refuse, and of "再試行": on a real store with FakeGoogle on loopback.
+
+#include "CalendarEditFixture.h"
+
+#include "fakegoogle/FakeCalendar.h"
+#include "fakegoogle/FakeCalendarStore.h"
+#include "model/PendingTaskKind.h"
+#include "model/TaskRepeatRule.h"
+#include "ui/tasks/TaskEditorDraft.h"
+#include "ui/tasks/TaskEditorSave.h"
+#include "ui/window/EventActions.h"
+#include "ui/window/EventEditorActions.h"
+#include "ui/window/TaskActions.h"
+#include "ui/window/TaskEditorActions.h"
+
+#include <QPushButton>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString listID = u"list-1"_s;
+const QString eventID = u"meeting01"_s;
+const QDateTime eventStart(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC); // 09:00 in Tokyo
+
+} // namespace
+
+class tst_WindowSaves : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init();
+    void cleanup();
+
+    void taskEditorSaveApplies_data();
+    void taskEditorSaveApplies();
+    void eventEditorSaveMovesTheEvent_data();
+    void eventEditorSaveMovesTheEvent();
+    void eventDeleteGuards_data();
+    void eventDeleteGuards();
+    void retryButtonSendsAStoppedRow();
+
+private:
+    std::shared_ptr<TaskRecord> addSyncedTask(const QString &id, const QString &title,
+                                              const std::optional<QString> &due);
+    void drainTaskQueue();
+    FakeTaskStore &tasksOnGoogle() { return m_f->fake->tasks(CalendarEditFixture::accountA); }
+    FakeCalendarStore &eventsOnGoogle()
+    {
+        return m_f->fake->calendar(CalendarEditFixture::accountA);
+    }
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+};
+
+void tst_WindowSaves::init()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->signedInWindow();
+    m_f->fake->clearFaults();
+    tasksOnGoogle().insertList(u"個人"_s, listID);
+    m_f->context->insert(
+        std::make_shared<TaskListRecord>(listID, u"個人"_s, true, std::nullopt, std::nullopt));
+    m_f->context->save();
+}
+
+void tst_WindowSaves::cleanup()
+{
+    m_f.reset();
+}
+
+std::shared_ptr<TaskRecord> tst_WindowSaves::addSyncedTask(const QString &id, const QString &title,
+                                                           const std::optional<QString> &due)
+{
+    QJsonObject resource{{u"id"_s, id}, {u"title"_s, title}};
+    if (due)
+        resource.insert(u"due"_s, QString(*due + u"T00:00:00.000Z"_s));
+    tasksOnGoogle().seedTask(listID, resource);
+    auto task = std::make_shared<TaskRecord>(
+        id, listID, title, std::nullopt, TaskRecord::statusNeedsAction, due,
+        u"2025-03-01T00:00:00.000Z"_s, false, std::nullopt, std::nullopt);
+    task->setOrganizationMetadataSynced(true);
+    m_f->context->insert(task);
+    m_f->context->save();
+    return task;
+}
+
+void tst_WindowSaves::drainTaskQueue()
+{
+    m_f->view->taskActions().retryTaskMutations();
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->taskRowCount(), 0, 10'000);
+}
+
+void tst_WindowSaves::taskEditorSaveApplies_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another due day") << u"due"_s;
+    QTest::newRow("due day cleared") << u"no due"_s;
+    QTest::newRow("a repeat rule") << u"repeat"_s;
+    QTest::newRow("a parent in the same list") << u"parent"_s;
+}
+
+// The editor hands over the whole form; the window must find each change
+// in it and pass it on.
+void tst_WindowSaves::taskEditorSaveApplies()
+{
+    QFETCH(QString, change);
+    const auto parent = addSyncedTask(u"task-0"_s, u"週末の用事"_s, std::nullopt);
+    const auto task = addSyncedTask(u"task-1"_s, u"買い物"_s, u"2026-03-10"_s);
+    TaskEditorDraft draft;
+    draft.task = task;
+    TaskEditorSave values;
+    values.title = task->title();
+    values.taskListID = listID;
+    values.dueDateKey = task->dueDateKey();
+    const TaskRepeatRule weekly(TaskRepeatRule::Frequency::weekly, u"2026-03-10"_s);
+    if (change == u"due")
+        values.dueDateKey = u"2026-03-12"_s;
+    if (change == u"no due")
+        values.dueDateKey = std::nullopt;
+    if (change == u"repeat")
+        values.repeatRule = weekly;
+    if (change == u"parent")
+        values.parentTaskID = parent->remoteID();
+
+    m_f->view->taskEditorActions().saveTaskEditor(draft, values);
+
+    QCOMPARE(task->dueDateKey(), values.dueDateKey);
+    QCOMPARE(task->repeatRule().has_value(), change == u"repeat");
+    if (change == u"repeat") {
+        QCOMPARE(task->repeatRule()->frequency(), weekly.frequency());
+        QCOMPARE(task->repeatRule()->seriesID(), weekly.seriesID());
+    }
+    int reparents = 0;
+    for (const auto &row : m_f->context->fetch<PendingTaskMutation>())
+        reparents += row->kind() == PendingTaskKind::reparent;
+    QCOMPARE(reparents, change == u"parent" ? 1 : 0);
+    drainTaskQueue();
+    QCOMPARE(task->parentTaskID(), values.parentTaskID);
+    const FakeTask onGoogle = tasksOnGoogle().task(listID, task->remoteID());
+    QCOMPARE(onGoogle.due, values.dueDateKey
+                               ? std::optional(QDate::fromString(*values.dueDateKey, Qt::ISODate))
+                               : std::nullopt);
+    QCOMPARE(onGoogle.parent, values.parentTaskID.value_or(QString()));
+}
+
+void tst_WindowSaves::eventEditorSaveMovesTheEvent_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<bool>("allDay");
+    QTest::newRow("earlier start")
+        << eventStart.addSecs(-1800) << eventStart.addSecs(3600) << false;
+    QTest::newRow("later end") << eventStart << eventStart.addSecs(7200) << false;
+    QTest::newRow("all day") << QDateTime(QDate(2026, 3, 9), QTime(0, 0))
+                             << QDateTime(QDate(2026, 3, 10), QTime(0, 0)) << true;
+}
+
+void tst_WindowSaves::eventEditorSaveMovesTheEvent()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(bool, allDay);
+    FakeCalendar calendar;
+    calendar.id = CalendarEditFixture::calendarID;
+    calendar.summary = u"仕事"_s;
+    eventsOnGoogle().addCalendar(calendar);
+    m_f->addCalendar();
+    const auto time = [](const QDateTime &at) {
+        return QJsonObject{{u"dateTime"_s, at.toString(Qt::ISODate)},
+                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
+    };
+    eventsOnGoogle().insertEvent(CalendarEditFixture::calendarID,
+                                 {{u"id"_s, eventID},
+                                  {u"summary"_s, u"定例会議"_s},
+                                  {u"start"_s, time(eventStart)},
+                                  {u"end"_s, time(eventStart.addSecs(3600))}});
+    m_f->clock->advance(3s);
+    QCoro::Task<> sync = m_f->view->runManualSync();
+    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    const auto event = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, eventID));
+    QVERIFY(event);
+    EventEditorSaveValues values;
+    values.opening = {event->title(), QString(),  QString(),
+                      false,          eventStart, eventStart.addSecs(3600)};
+    values.edited = values.opening;
+    values.edited.start = start;
+    values.edited.end = end;
+    values.edited.isAllDay = allDay;
+    values.calendarID = CalendarEditFixture::calendarID;
+
+    QCOMPARE(m_f->view->eventEditorActions().saveEventEditor(event, values), std::nullopt);
+
+    QCOMPARE(event->isAllDay(), allDay);
+    QCOMPARE(EventActions::currentStart(*event), std::optional(start));
+    QCOMPARE(EventActions::currentEnd(*event), std::optional(end));
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    const QJsonObject onGoogle = eventsOnGoogle().event(CalendarEditFixture::calendarID, eventID);
+    const QJsonObject googleStart = onGoogle.value(u"start"_s).toObject();
+    if (allDay) {
+        QCOMPARE(googleStart.value(u"date"_s).toString(), u"2026-03-09"_s);
+    } else {
+        QCOMPARE(QDateTime::fromString(googleStart.value(u"dateTime"_s).toString(), Qt::ISODate),
+                 start);
+        QCOMPARE(
+            QDateTime::fromString(
+                onGoogle.value(u"end"_s).toObject().value(u"dateTime"_s).toString(), Qt::ISODate),
+            end);
+    }
+}
+
+void tst_WindowSaves::eventDeleteGuards_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("alert"); // empty: the delete goes ahead
+    QTest::newRow("access settings not stored")
+        << u"no access"_s << EventActions::detailsNotSyncedText;
+    QTest::newRow("time zones not synced") << u"zones"_s << EventActions::timeZonesNotSyncedText;
+    QTest::newRow("all-day, time zones not synced") << u"all-day zones"_s << QString();
+    QTest::newRow("calendar not cached")
+        << u"unknown calendar"_s << EventActions::readOnlyCalendarText;
+}
+
+// A delete's undo may have to make the event again, so it needs every field
+// Google holds, and a calendar it may write.
+void tst_WindowSaves::eventDeleteGuards()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, alert);
+    ContentView &view = *m_f->view;
+    m_f->addCalendar();
+    const auto event = situation == u"all-day zones"
+                           ? m_f->addAllDayEvent(QDate(2026, 3, 9), 1)
+                           : m_f->addEvent(eventStart, eventStart.addSecs(3600));
+    if (situation != u"no access")
+        event->setAccessSettingsJSON(u"{}"_s);
+    if (situation.endsWith(u"zones"_s))
+        event->setTimeZonesSynced(false);
+    if (situation == u"unknown calendar")
+        event->setCalendarID(u"elsewhere@example.com"_s);
+    m_f->context->save();
+
+    view.eventActions().deleteEvent(event);
+
+    const bool deleted = alert.isEmpty();
+    QCOMPARE(view.calendarWriteError(), deleted ? std::nullopt : std::optional(alert));
+    QCOMPARE(event->localDeletedAt().has_value(), deleted);
+    QCOMPARE(m_f->calendarRowCount(), deleted ? 1 : 0);
+    QCOMPARE(view.undoStack().count(), deleted ? 1 : 0);
+    QCOMPARE(view.undoNotice().has_value(), deleted);
+}
+
+// A row stopped for the user's attention goes again only when the user
+// asks; the automatic start leaves it.
+void tst_WindowSaves::retryButtonSendsAStoppedRow()
+{
+    ContentView &view = *m_f->view;
+    const auto task = addSyncedTask(u"task-1"_s, u"買い物"_s, std::nullopt);
+    auto stopped = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, task->remoteID(), listID, u"買い物に行く"_s, std::nullopt,
+        std::nullopt, false, std::nullopt, std::nullopt, m_f->clock->now());
+    stopped->setRequiresAttention(true);
+    stopped->setLastError(u"送信できませんでした"_s);
+    m_f->context->insert(stopped);
+    m_f->context->save();
+    m_f->taskMutations->setErrorMessage(u"送信できませんでした"_s);
+    view.catchUpAfterActivation();
+    QTRY_VERIFY(!m_f->taskMutations->isProcessing());
+    QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 0);
+
+    auto *retry = m_f->find<QPushButton>(u"taskMutationBannerRetry"_s);
+    QVERIFY(retry);
+    QVERIFY(retry->isVisibleTo(&view));
+    QCOMPARE(retry->text(), u"再試行"_s);
+    QTest::mouseClick(retry, Qt::LeftButton);
+
+    QTRY_COMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 1);
+    QCOMPARE(tasksOnGoogle().task(listID, task->remoteID()).title,
+             std::optional(u"買い物に行く"_s));
+}
+
+QTEST_MAIN(tst_WindowSaves)
+#include "tst_WindowSaves.moc"
