@@ -26,6 +26,7 @@ private Q_SLOTS:
     void textAndSheetPerKind_data();
     void textAndSheetPerKind();
     void rowWithoutCachedEventOpensThroughATransientRecord();
+    void rowOpensItsEventInItsOwnCalendar();
     void hiddenWhenSignedOut();
     void goesWithItsRow();
     void restartOpensTheResultCheckWithoutLoading_data();
@@ -145,6 +146,30 @@ void tst_SeriesResultBanner::rowWithoutCachedEventOpensThroughATransientRecord()
     m_f->context->save();
     QVERIFY(!m_f->context->fetchByKey<CalendarEventRecord>(row->eventRemoteKey()));
     QCOMPARE(m_f->context->count<CalendarEventRecord>(), cached);
+    sheet->reject();
+}
+
+// Event IDs are unique within a calendar only: a row of one calendar never
+// opens the sheet over an event of another that happens to share its ID.
+void tst_SeriesResultBanner::rowOpensItsEventInItsOwnCalendar()
+{
+    m_f->signedIn();
+    const QString team = u"team@example.com"_s;
+    m_f->addCalendar(team, u"チーム"_s, u"owner"_s);
+    const auto namesake = std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(team, m_f->series), team, m_f->series, u"同名の予定"_s,
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false, std::nullopt,
+        std::nullopt, std::nullopt);
+    m_f->context->insert(namesake);
+    const QDateTime at(QDate(2025, 3, 24), QTime(1, 0), Qt::UTC);
+    m_f->context->insert(std::make_shared<PendingCalendarMutation>(
+        PendingCalendarKind::seriesDelete, team, namesake->remoteKey(), m_f->series,
+        namesake->title(), at, at.addSecs(3600), false, std::nullopt));
+    m_f->context->save();
+
+    SeriesOperationSheet *sheet = openFromBanner(PresentationSlot::seriesDeleteSheet);
+    QVERIFY(sheet);
+    QCOMPARE(m_f->sheets().event(PresentationSlot::seriesDeleteSheet), namesake);
     sheet->reject();
 }
 
