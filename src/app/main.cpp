@@ -1,6 +1,7 @@
 #include "app/AppProfile.h"
 #include "app/NimbrelMacApp.h"
 #include "model/StoreError.h"
+#include "platform/ApplicationLocale.h"
 #include "platform/EmulatorBrowser.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/SessionMonitor.h"
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
         break;
     }
 
+    ApplicationLocale::install();
     DorvikTheme::installApplicationLook();
     Settings settings(profile->settingsPath());
     SystemClock clock;

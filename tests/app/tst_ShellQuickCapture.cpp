@@ -52,6 +52,7 @@ private Q_SLOTS:
     void cleanup();
 
     void handedOverLinkOpensFocusedPanelAndCreatesOnce();
+    void cancelledTitleStaysWithItsPanel();
 
 private:
     NimbrelMacApp::Environment emulatorEnvironment();
@@ -155,6 +156,33 @@ void tst_ShellQuickCapture::handedOverLinkOpensFocusedPanelAndCreatesOnce()
     // One create: still queued, or sent once.
     const auto pending = app.modelContainer().count<PendingTaskMutation>();
     QCOMPARE(pending + m_fake->requestCount(u"tasks.tasks.insert"_s), 1);
+}
+
+// A link's title fills its own panel only: after Escape, the next new event
+// (a click on an empty hour, Ctrl+N) starts empty.
+void tst_ShellQuickCapture::cancelledTitleStaysWithItsPanel()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    app.listenForHandOvers(instance);
+    app.showMainWindow();
+    QTRY_COMPARE(app.googleSignIn().state(), State::signedOut());
+    app.googleSignIn().signIn();
+    QTRY_COMPARE(app.googleSignIn().state(), State::signedIn(alice));
+
+    QCOMPARE(instance.receive(
+                 u"dorvik://add-event?title=ZZZ&start=2025-03-01T10:00:00%2B09:00"_s.toUtf8()),
+             std::nullopt);
+    QuickCapturePresenter &capture = app.contentView()->quickCapture();
+    QVERIFY(capture.openSheet());
+    QCOMPARE(capture.openSheet()->title(), u"ZZZ"_s);
+    capture.openPanel()->closeCapture();
+    QTRY_VERIFY(!capture.openPanel());
+
+    capture.presentNewEvent();
+    QVERIFY(capture.openSheet());
+    QCOMPARE(capture.openSheet()->title(), QString());
 }
 
 QTEST_MAIN(tst_ShellQuickCapture)

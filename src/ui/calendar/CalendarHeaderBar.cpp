@@ -70,19 +70,21 @@ QWidget *CalendarHeaderBar::buildNavigation()
 {
     auto *capsule = new HeaderCapsule(this);
     capsule->setObjectName(u"navigationCapsule"_s);
-    NavigationButton *previous = addNavigationButton(
-        capsule, u"previousButton"_s, QKeySequence(Qt::CTRL | Qt::Key_Left), u"前の週／月（⌘←）"_s);
+    NavigationButton *previous =
+        addNavigationButton(capsule, u"previousButton"_s, QKeySequence(Qt::CTRL | Qt::Key_Left),
+                            u"前の週／月（Ctrl+←）"_s);
     previous->setIcon(DorvikTheme::icon(u"chevron.left"_s));
     previous->setAccessibleName(u"前の週または月"_s);
     connect(previous, &NavigationButton::clicked, this, &CalendarHeaderBar::previousRequested);
 
     NavigationButton *today = addNavigationButton(
-        capsule, u"todayButton"_s, QKeySequence(Qt::CTRL | Qt::Key_T), u"今日へ移動（⌘T）"_s);
+        capsule, u"todayButton"_s, QKeySequence(Qt::CTRL | Qt::Key_T), u"今日へ移動（Ctrl+T）"_s);
     today->setText(u"今日"_s);
     connect(today, &NavigationButton::clicked, this, &CalendarHeaderBar::todayRequested);
 
-    NavigationButton *next = addNavigationButton(
-        capsule, u"nextButton"_s, QKeySequence(Qt::CTRL | Qt::Key_Right), u"次の週／月（⌘→）"_s);
+    NavigationButton *next =
+        addNavigationButton(capsule, u"nextButton"_s, QKeySequence(Qt::CTRL | Qt::Key_Right),
+                            u"次の週／月（Ctrl+→）"_s);
     next->setIcon(DorvikTheme::icon(u"chevron.right"_s));
     next->setAccessibleName(u"次の週または月"_s);
     connect(next, &NavigationButton::clicked, this, &CalendarHeaderBar::nextRequested);
@@ -131,7 +133,7 @@ QWidget *CalendarHeaderBar::buildActions()
     frameRow->addWidget(capsule);
 
     m_searchButton = addActionButton(capsule, u"searchButton"_s, u"検索"_s,
-                                     u"すべての予定とタスクを検索（⌘F）"_s);
+                                     u"すべての予定とタスクを検索（Ctrl+F）"_s);
     m_searchButton->setIconSize(QSize(16, 16));
     m_searchButton->setIcon(DorvikTheme::icon(u"magnifyingglass"_s));
     connect(m_searchButton, &QToolButton::clicked, this, &CalendarHeaderBar::searchRequested);

@@ -73,8 +73,7 @@ void CalendarEventMoveSheet::buildNormalBlock()
     m_destination->setAccessibleName(destinationLabelText);
     m_destination->addItem(noChoiceText, QString());
     for (const auto &calendar : destinationChoices(m_calendars, m_event->calendarID()))
-        m_destination->addItem(QString(calendar->title()).replace(u'&', QStringLiteral("&&")),
-                               calendar->remoteID());
+        m_destination->addItem(calendar->title(), calendar->remoteID());
     pickerLabel->setBuddy(m_destination);
     pickerRow->addWidget(pickerLabel);
     pickerRow->addWidget(m_destination, 1);

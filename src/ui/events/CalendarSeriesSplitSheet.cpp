@@ -156,6 +156,7 @@ void CalendarSeriesSplitSheet::refresh()
         m_target->setText(targetLine(plan->sourceTrim));
     normalBlock().setVisible(plan.has_value() && (editing || pending));
     m_fields->setReadOnly(!editing || isBusy());
+    m_fields->setNotesEditable(editing && !isBusy());
     m_acknowledged->setEnabled(!isBusy());
     m_save->setVisible(editing);
     m_save->setEnabled(editing && !isBusy() && m_fields->hasEdits() &&

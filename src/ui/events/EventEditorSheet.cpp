@@ -1250,7 +1250,9 @@ void EventEditorSheet::askToDiscardAccessReview()
     m_discardBox->setText(discardTitle);
     m_discardBox->setInformativeText(discardMessage);
     m_discardBox->setIcon(QMessageBox::Warning);
-    m_discardBox->addButton(u"入力を残す"_s, QMessageBox::RejectRole);
+    // Return must keep the edits: discarding them takes a deliberate click.
+    m_discardBox->setDefaultButton(
+        m_discardBox->addButton(u"入力を残す"_s, QMessageBox::RejectRole));
     QPushButton *discard =
         m_discardBox->addButton(u"未送信の編集を破棄"_s, QMessageBox::DestructiveRole);
     connect(discard, &QPushButton::clicked, this, &EventEditorSheet::discardAccessReview);

@@ -172,7 +172,8 @@ void SeriesOperationSheet::askToDiscard()
     box->setInformativeText(discardExplanation);
     QPushButton *confirm = box->addButton(discardConfirmText, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmDiscardButton"));
-    box->addButton(discardCancelText, QMessageBox::RejectRole);
+    // Return must keep the record: discarding it takes a deliberate click.
+    box->setDefaultButton(box->addButton(discardCancelText, QMessageBox::RejectRole));
     connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
         if (button == confirm && m_mode == Mode::resultCheck && !isBusy())
             startAction([this](SameAccountCheck isCurrent) { return discardRecorded(isCurrent); });

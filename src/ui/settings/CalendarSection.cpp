@@ -66,7 +66,7 @@ void CalendarSection::fillZones(const QString &stored)
 {
     const QSignalBlocker blocker(m_zone);
     m_zone->clear();
-    m_zone->addItem(u"Macの設定に合わせる"_s, QString(u""_s));
+    m_zone->addItem(u"システムの設定に合わせる"_s, QString(u""_s));
     m_zone->addItem(u"日本（東京）"_s, tokyo);
     // An identifier is plain text; QComboBox never reads item text as markup.
     if (!stored.isEmpty() && stored != tokyo)

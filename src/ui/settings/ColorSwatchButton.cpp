@@ -50,9 +50,14 @@ void ColorSwatchButton::openDialog()
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setOption(QColorDialog::ShowAlphaChannel, false);
     m_dialog->setWindowTitle(accessibleName());
-    connect(m_dialog, &QColorDialog::currentColorChanged, this, [this](const QColor &color) {
+    // The swatch follows the dialog while it is open; only OK keeps the
+    // colour, and Cancel puts back the one from before.
+    const QColor before = m_color;
+    connect(m_dialog, &QColorDialog::currentColorChanged, this, &ColorSwatchButton::setColor);
+    connect(m_dialog, &QColorDialog::colorSelected, this, [this](const QColor &color) {
         setColor(color);
         Q_EMIT colorPicked(color);
     });
+    connect(m_dialog, &QDialog::rejected, this, [this, before] { setColor(before); });
     m_dialog->open();
 }

@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QToolButton>
 
-// A swatch of a colour that opens a colour dialog without alpha. Every colour
-// the user moves to in the dialog is reported at once, as the platform's
-// colour panel does; the dialog never blocks the window.
+// A swatch of a colour that opens a colour dialog without alpha. The colour
+// chosen is reported when the dialog is confirmed; a cancelled dialog changes
+// nothing. The dialog never blocks the window.
 class ColorSwatchButton : public QToolButton
 {
     Q_OBJECT

@@ -112,10 +112,15 @@ bool TaskEditorRules::canSave(const TaskEditorForm &form,
                     [&](const auto &list) { return list->remoteID() == form.selectedListID; });
     if (!listExists)
         return false;
-    if (!form.repeats)
+    if (!form.repeats || keepsStoredRepeat(form))
         return true;
     // A repeat that is on but cannot be offered keeps the save disabled.
     return canRepeat(form) && form.hasDueDate;
+}
+
+bool TaskEditorRules::keepsStoredRepeat(const TaskEditorForm &form) const
+{
+    return m_task && m_task->repeatRule() && !form.selectedParentID && !canRepeat(form);
 }
 
 bool TaskEditorRules::canChooseParent(const TaskEditorForm &form) const
@@ -202,6 +207,8 @@ QString TaskEditorRules::selectedParentTitle(const TaskEditorForm &form) const
 std::optional<TaskRepeatRule> TaskEditorRules::repeatRuleForSave(const TaskEditorForm &form,
                                                                  const QDate &today) const
 {
+    if (keepsStoredRepeat(form))
+        return m_task->repeatRule();
     if (!form.repeats || !canRepeat(form) || !form.hasDueDate)
         return std::nullopt;
     const QString chosenKey = dayKey(form.dueDate.value_or(today));

@@ -30,6 +30,9 @@ public:
 
     bool canChangeList(const TaskEditorForm &form) const;
     bool canRepeat(const TaskEditorForm &form) const;
+    // A repeating task that cannot take a repeat choice now (completed, or
+    // the parent of open subtasks) keeps its stored rule as it is.
+    bool keepsStoredRepeat(const TaskEditorForm &form) const;
     bool canSave(const TaskEditorForm &form,
                  const QList<std::shared_ptr<TaskListRecord>> &taskLists) const;
     bool canChooseParent(const TaskEditorForm &form) const;

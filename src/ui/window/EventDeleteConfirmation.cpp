@@ -16,11 +16,12 @@ bool isRecurring(const CalendarEventRecord &event)
     return event.recurringEventID().has_value();
 }
 
-void addAnswer(QMessageBox &box, const QString &text, QMessageBox::ButtonRole role,
-               EventDeleteConfirmation::Answer answer)
+QPushButton *addAnswer(QMessageBox &box, const QString &text, QMessageBox::ButtonRole role,
+                       EventDeleteConfirmation::Answer answer)
 {
-    QAbstractButton *button = box.addButton(text, role);
+    QPushButton *button = box.addButton(text, role);
     button->setProperty(answerProperty, int(answer));
+    return button;
 }
 
 } // namespace
@@ -49,7 +50,8 @@ QMessageBox *EventDeleteConfirmation::make(const CalendarEventRecord &event, QWi
     }
     addAnswer(*box, isRecurring(event) ? deleteOccurrenceText : deleteText,
               QMessageBox::DestructiveRole, deleteEvent);
-    addAnswer(*box, cancelText, QMessageBox::RejectRole, cancel);
+    // Return must not delete: the harmless answer is the default.
+    box->setDefaultButton(addAnswer(*box, cancelText, QMessageBox::RejectRole, cancel));
     // The title comes from whoever wrote the event: every label of the box,
     // the informative one included, shows its text verbatim.
     box->setTextFormat(Qt::PlainText);

@@ -71,12 +71,15 @@ void QuickCapturePresenter::presentNewEvent()
     in.initialStart = requests.newEventStart;
     if (requests.newEventStart)
         in.taskDraft.initialDueDateKey = dueDateKey(*requests.newEventStart);
+    // A title belongs to the request that brought it: a panel cancelled with
+    // a link's or a scheduled task's title must not pass it to the next one.
     in.title = requests.newEventTitle.value_or(QString());
+    requests.newEventTitle = QString();
     CapturePanel *panel =
         present(PresentationSlot::newEventCapturePanel,
                 QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(in));
     connect(panel, &QDialog::finished, this, [this, panel] {
-        // Start and title stay: only the panel's own request ends.
+        // The start stays for the window's own use; the panel's request ends.
         if (m_panel == panel)
             m_s.window.calendarRequests().showingEventEditor = false;
     });

@@ -625,9 +625,9 @@ private Q_SLOTS:
 
         auto *previous = f.find<QAbstractButton>(u"previousButton"_s);
         QCOMPARE(previous->accessibleName(), u"前の週または月"_s);
-        QCOMPARE(previous->toolTip(), u"前の週／月（⌘←）"_s);
+        QCOMPARE(previous->toolTip(), u"前の週／月（Ctrl+←）"_s);
         QCOMPARE(f.find<QAbstractButton>(u"nextButton"_s)->accessibleName(), u"次の週または月"_s);
-        QCOMPARE(f.find<QAbstractButton>(u"todayButton"_s)->toolTip(), u"今日へ移動（⌘T）"_s);
+        QCOMPARE(f.find<QAbstractButton>(u"todayButton"_s)->toolTip(), u"今日へ移動（Ctrl+T）"_s);
     }
 
     void doubleClickOnTheEmptyHeaderMaximises()

@@ -63,10 +63,12 @@ struct OperationSheetFixture : SignedInFakeGoogle
 
     FakeCalendarStore &store() { return fake->calendar(account); }
 
-    QString seedWeekly(const QString &title = seriesTitle)
+    QString seedWeekly(const QString &title = seriesTitle, const QString &description = {})
     {
         QJsonObject body{{QStringLiteral("summary"), title},
                          {QStringLiteral("recurrence"), QJsonArray{weeklyRule}}};
+        if (!description.isEmpty())
+            body.insert(QStringLiteral("description"), description);
         body.insert(
             QStringLiteral("start"),
             QJsonObject{{QStringLiteral("dateTime"), QStringLiteral("2025-03-03T10:00:00+09:00")},

@@ -145,6 +145,8 @@ template<typename Traits> struct SeriesSheetChecks
         QCOMPARE(box->informativeText(), SeriesOperationSheet::discardExplanation);
         auto *yes = box->template findChild<QPushButton *>(QStringLiteral("confirmDiscardButton"));
         QVERIFY(yes);
+        QVERIFY(box->defaultButton());
+        QCOMPARE(box->defaultButton()->text(), SeriesOperationSheet::discardCancelText);
         QTest::mouseClick(yes, Qt::LeftButton);
         QVERIFY(waitUntilIdle(*sheet));
 

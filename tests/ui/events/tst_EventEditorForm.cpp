@@ -12,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void escape();
     void compositionKeysCloseNothing();
     void remoteTextShowsVerbatim();
+    void returnKeepsAStoppedAccessChange();
 
 private:
     static EventEditorSheet::Services services(EventEditorFixture &fixture)
@@ -393,6 +395,29 @@ void tst_EventEditorForm::remoteTextShowsVerbatim()
                 ->text()
                 .startsWith(u"<i>R&&D</i>"_s));
     QVERIFY(!sheet.hasUnsavedChanges());
+}
+
+// Return answers with the default button; throwing away unsent edits takes a
+// deliberate click.
+void tst_EventEditorForm::returnKeepsAStoppedAccessChange()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(u"e"_s, u"会議"_s, tokyo(5, 10), tokyo(5, 11));
+    fixture.addPending(PendingCalendarKind::accessReview, *event, event->remoteID());
+    int discards = 0;
+    EventEditorSheet sheet(EventEditorFixture::editing(event),
+                           {*fixture.context, [&discards] { return ++discards > 0; }, {}});
+    showActive(sheet);
+    sheet.findChild<QPushButton *>(u"eventEditorDiscardAccessReview"_s)->click();
+    auto *box = sheet.findChild<QMessageBox *>(u"eventEditorDiscardQuestion"_s);
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(box->defaultButton());
+    QCOMPARE(box->defaultButton()->text(), u"入力を残す"_s);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(!box->isVisible());
+    QCOMPARE(discards, 0);
+    QVERIFY(sheet.isVisible());
 }
 
 QTEST_MAIN(tst_EventEditorForm)

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void enabling_data();
     void enabling();
     void savesTheWholeSeries();
+    void windowsLineBreaksAreNoEdit();
     void uncertainThenSettled() { m_checks.uncertainThenSettled(); }
     void discard_data() { Checks::discard_data(); }
     void discard() { m_checks.discard(); }
@@ -134,6 +135,27 @@ void tst_OperationSheetMetadata::savesTheWholeSeries()
     const QJsonObject master = m_checks.f->store().event(m_checks.f->account, m_checks.f->series);
     QCOMPARE(master.value(QStringLiteral("summary")).toString(), QStringLiteral("全体会議（新）"));
     QCOMPARE(master.value(QStringLiteral("location")).toString(), QStringLiteral("会議室B"));
+}
+
+// Notes written elsewhere may break lines with CR LF; the field shows them as
+// plain line breaks, which must not count as an edit, nor reach Google as one.
+void tst_OperationSheetMetadata::windowsLineBreaksAreNoEdit()
+{
+    const QString notes = QStringLiteral("議題\r\n資料\r\n");
+    m_checks.cleanup();
+    m_checks.f = std::make_unique<OperationSheetFixture>();
+    m_checks.f->seedWeekly(MetadataTraits::title(), notes);
+    m_checks.open();
+    auto &sheet = *m_checks.sheet;
+    tick(sheet, true);
+    QVERIFY(!canPress(sheet, MetadataTraits::actionButton()));
+
+    field(sheet, "seriesLocationField")->setText(QStringLiteral("会議室B"));
+    m_checks.act();
+    QCOMPARE(m_checks.f->completions, 1);
+    const QJsonObject master = m_checks.f->store().event(m_checks.f->account, m_checks.f->series);
+    QCOMPARE(master.value(QStringLiteral("location")).toString(), QStringLiteral("会議室B"));
+    QCOMPARE(master.value(QStringLiteral("description")).toString(), notes);
 }
 
 QTEST_MAIN(tst_OperationSheetMetadata)

@@ -95,7 +95,8 @@ void tst_OperationSheetMove::init()
     calendars.append(f->addCalendar(work, u"仕事"_s, u"writer"_s));
     calendars.append(f->addCalendar(holidays, u"日本の祝日"_s, u"reader"_s));
     calendars.append(f->addCalendar(busyOnly, u"空き時間のみ"_s, u"freeBusyReader"_s));
-    calendars.append(f->addCalendar(family, u"家族"_s, u"owner"_s));
+    // An ampersand is a mnemonic only on buttons; a list item shows it as is.
+    calendars.append(f->addCalendar(family, u"家族 & 友人"_s, u"owner"_s));
     eventKey = f->seedSingle(u"歯医者の予約"_s, u"Asia/Tokyo"_s)->remoteKey();
 }
 
@@ -136,7 +137,8 @@ void tst_OperationSheetMove::enabling()
 void tst_OperationSheetMove::offersOnlyOtherWritableCalendars()
 {
     open();
-    QCOMPARE(offered(), (QStringList{CalendarEventMoveSheet::noChoiceText, u"仕事"_s, u"家族"_s}));
+    QCOMPARE(offered(),
+             (QStringList{CalendarEventMoveSheet::noChoiceText, u"仕事"_s, u"家族 & 友人"_s}));
 }
 
 void tst_OperationSheetMove::movesTheEvent()
@@ -164,7 +166,7 @@ void tst_OperationSheetMove::uncertainThenSettled()
     QCOMPARE(errorLine(*sheet),
              CalendarEventMoveError::sentence(CalendarEventMoveError::Case::outcomeUnknown));
     QCOMPARE(label(u"operationSheetHeadline"_s), CalendarEventMoveSheet::resultHeadlineText);
-    QCOMPARE(label(u"recordedDestinationLabel"_s), u"移動先：家族"_s);
+    QCOMPARE(label(u"recordedDestinationLabel"_s), u"移動先：家族 & 友人"_s);
     QVERIFY(!sheet->findChild<QComboBox *>(u"destinationPicker"_s)->isVisibleTo(sheet));
     QCOMPARE(sheetButton(*sheet, moveButton)->text(), CalendarEventMoveSheet::resultCheckText);
     QCOMPARE(f->rows().size(), 1);
@@ -177,7 +179,7 @@ void tst_OperationSheetMove::uncertainThenSettled()
                  f->context->fetchByKey<CalendarRecord>(family)};
     open();
     QCOMPARE(sheet->mode(), Mode::resultCheck);
-    QCOMPARE(label(u"recordedDestinationLabel"_s), u"移動先：家族"_s);
+    QCOMPARE(label(u"recordedDestinationLabel"_s), u"移動先：家族 & 友人"_s);
     press(moveButton);
     QCOMPARE(errorLine(*sheet), QString());
     QCOMPARE(f->completions, 1);
@@ -211,6 +213,7 @@ void tst_OperationSheetMove::recordedDestinationName_data()
     QTest::addColumn<std::optional<QString>>("destination");
     QTest::addColumn<QString>("shown");
     QTest::newRow("a calendar of the list") << std::optional(work) << u"移動先：仕事"_s;
+    QTest::newRow("a name with an ampersand") << std::optional(family) << u"移動先：家族 & 友人"_s;
     QTest::newRow("another calendar")
         << std::optional(u"gone@example.com"_s) << u"移動先：gone@example.com"_s;
     QTest::newRow("none recorded") << std::optional<QString>() << u"移動先：不明"_s;

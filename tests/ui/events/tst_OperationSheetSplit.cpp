@@ -2,6 +2,7 @@
 
 #include "model/CalendarSeriesSplitWriteError.h"
 #include "model/CalendarSeriesTrimPlan.h"
+#include "platform/ApplicationLocale.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/events/CalendarSeriesSplitSheet.h"
 
@@ -78,21 +79,19 @@ private:
 void tst_OperationSheetSplit::initTestCase()
 {
     qputenv("TZ", "Asia/Tokyo");
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    // As a start under LANG=C: the application's own locale must win.
+    QLocale::setDefault(QLocale::c());
+    ApplicationLocale::install();
 }
 
 void tst_OperationSheetSplit::targetLine_data()
 {
     QTest::addColumn<std::optional<QString>>("allDayKey");
     QTest::addColumn<QString>("expected");
-    const QLocale locale;
     QTest::newRow("all day") << std::optional<QString>(QStringLiteral("2025-03-14"))
                              << QStringLiteral("対象：2025-03-14から（終日）");
     QTest::newRow("timed") << std::optional<QString>()
-                           << QStringLiteral("対象：") +
-                                  locale.toString(QDate(2025, 3, 24), QLocale::ShortFormat) + u' ' +
-                                  locale.toString(QTime(10, 0), QLocale::ShortFormat) +
-                                  QStringLiteral("から");
+                           << QStringLiteral("対象：2025/03/24 10:00から");
 }
 
 void tst_OperationSheetSplit::targetLine()
@@ -138,7 +137,8 @@ void tst_OperationSheetSplit::enabling()
         location->setText(QStringLiteral("図書館"));
         break;
     case Edit::notes:
-        sheet.findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("第3章まで"));
+        // Typed, as a user would: a read-only field would take no key.
+        QTest::keyClicks(sheet.findChild<QPlainTextEdit *>(), QStringLiteral("Chapter 3"));
         break;
     case Edit::blankTitle:
         location->setText(QStringLiteral("図書館"));

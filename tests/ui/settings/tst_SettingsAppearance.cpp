@@ -16,13 +16,14 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFile>
 #include <QSignalSpy>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Picks `color` in the swatch's dialog as a person would, then closes it.
+// Picks `color` in the swatch's dialog as a person would, then presses OK.
 void pickColor(ColorSwatchButton &swatch, const QColor &color)
 {
     swatch.click();
@@ -30,7 +31,7 @@ void pickColor(ColorSwatchButton &swatch, const QColor &color)
     QVERIFY(dialog);
     QVERIFY(!dialog->testOption(QColorDialog::ShowAlphaChannel));
     dialog->setCurrentColor(color);
-    dialog->close();
+    dialog->accept();
 }
 
 QStringList changedKeys(const QSignalSpy &spy)
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void resetStoresAllFive();
     void overrideChangeKeepsTheOtherEntries();
     void mainWindowFollowsAtOnce();
+    void cancelledColourChangesNothing_data();
+    void cancelledColourChangesNothing();
 };
 
 void tst_SettingsAppearance::initTestCase()
@@ -291,6 +294,46 @@ void tst_SettingsAppearance::mainWindowFollowsAtOnce()
     pickColor(*settingsView.findChild<ColorSwatchButton *>(u"singleAccentSwatch"_s), red);
     QCOMPARE(window.themeAccent().color, red);
     QVERIFY(paints(*selectedSection, red));
+}
+
+void tst_SettingsAppearance::cancelledColourChangesNothing_data()
+{
+    QTest::addColumn<QString>("swatch");
+    QTest::newRow("theme colour") << u"singleAccentSwatch"_s;
+    QTest::newRow("gradient start") << u"gradientStartSwatch"_s;
+    QTest::newRow("observances") << u"observanceSwatch"_s;
+    QTest::newRow("a category") << u"categorySwatch1"_s;
+    QTest::newRow("a calendar") << u"calendar"_s;
+}
+
+// A colour tried in the dialog and cancelled leaves the swatch and the
+// settings file as they were.
+void tst_SettingsAppearance::cancelledColourChangesNothing()
+{
+    QFETCH(QString, swatch);
+    SettingsFixture f;
+    f.addCalendar(u"a@group"_s, u"A仕事"_s, u"owner"_s, false, u"#111111"_s);
+    f.context->save();
+    f.signInAs(u"alice@example.com"_s);
+    f.open();
+    ColorSwatchButton *button =
+        swatch == u"calendar"_s
+            ? f.view->findChild<QWidget *>(u"calendarColorRow"_s)->findChild<ColorSwatchButton *>()
+            : f.find<ColorSwatchButton>(swatch);
+    QVERIFY(button);
+    const QColor before = button->color();
+    QFile file(f.iniPath());
+    const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+
+    button->click();
+    QVERIFY(button->dialog());
+    button->dialog()->setCurrentColor(QColor(u"#FF00FF"_s));
+    button->dialog()->reject();
+
+    QCOMPARE(button->color(), before);
+    QVERIFY(file.open(QIODevice::ReadOnly) || stored.isEmpty());
+    QCOMPARE(file.readAll(), stored);
 }
 
 QTEST_MAIN(tst_SettingsAppearance)

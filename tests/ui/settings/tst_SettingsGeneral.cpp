@@ -84,7 +84,7 @@ void tst_SettingsGeneral::zoneThirdChoiceComesAndGoes()
     QCOMPARE(zoneChoices(*zone), (QStringList{u""_s, u"Asia/Tokyo"_s}));
     choose(*zone, u""_s);
     QCOMPARE(storedText(f, SettingsKeys::defaultEventTimeZoneID), u""_s);
-    QCOMPARE(zone->currentText(), u"Macの設定に合わせる"_s);
+    QCOMPARE(zone->currentText(), u"システムの設定に合わせる"_s);
 }
 
 // An identifier that names no zone is shown as it is, as plain text.
@@ -154,7 +154,7 @@ void tst_SettingsGeneral::firstColourEditWritesFour()
     swatch->click();
     QVERIFY(swatch->dialog());
     swatch->dialog()->setCurrentColor(QColor(u"#102030"_s));
-    swatch->dialog()->close();
+    swatch->dialog()->accept();
     QCOMPARE(storedText(f, SettingsKeys::taskBoardCategoryColors),
              u"[\"#1685FF\",\"#FF7A2F\",\"#102030\",\"#2FC66D\"]"_s);
 }

@@ -82,7 +82,7 @@ void tst_SettingsWindow::freshShowsDefaultsAndWritesNothing()
     QCOMPARE(f.find<QComboBox>(u"displayStylePicker"_s)->currentData().toString(), u"minimal"_s);
     auto *zone = f.find<QComboBox>(u"timeZonePicker"_s);
     QCOMPARE(zone->count(), 2);
-    QCOMPARE(zone->currentText(), u"Macの設定に合わせる"_s);
+    QCOMPARE(zone->currentText(), u"システムの設定に合わせる"_s);
     QCOMPARE(f.find<SegmentedPicker>(u"firstWeekdayPicker"_s)->value(), QVariant(1));
     QVERIFY(f.find<QCheckBox>(u"showTasksInCalendarToggle"_s)->isChecked());
     QCOMPARE(f.find<SegmentedPicker>(u"rightPanelModePicker"_s)->value(), QVariant(0));

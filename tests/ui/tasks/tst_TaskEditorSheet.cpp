@@ -50,6 +50,8 @@ private Q_SLOTS:
     void canChooseParent();
     void repeatRuleForSave_data();
     void repeatRuleForSave();
+    void repeatingTaskThatCannotRepeatNowSaves_data();
+    void repeatingTaskThatCannotRepeatNowSaves();
     void parentCandidates();
     void choosingAnotherListClearsTheParent();
     void submitRunsOnce();
@@ -465,6 +467,33 @@ void tst_TaskEditorSheet::repeatRuleForSave()
     QCOMPARE(rule->seriesID() == storedRule.seriesID(), keepsSeries);
     QCOMPARE(int(rule->frequency()), frequency);
     QCOMPARE(rule->anchor(), anchor);
+}
+
+void tst_TaskEditorSheet::repeatingTaskThatCannotRepeatNowSaves_data()
+{
+    QTest::addColumn<QStringList>("traits");
+    QTest::newRow("completed") << QStringList{u"completed"_s};
+    QTest::newRow("with an open subtask") << QStringList{u"child"_s};
+}
+
+// A completed repeating task, or one with open subtasks, offers no repeat
+// choice; its other fields still save, and its rule stays as stored.
+void tst_TaskEditorSheet::repeatingTaskThatCannotRepeatNowSaves()
+{
+    QFETCH(QStringList, traits);
+    TaskEditorDraft draft;
+    draft.task = editedTask(traits);
+    draft.task->setDueDateKey(u"2025-03-10"_s);
+    const TaskRepeatRule storedRule(TaskRepeatRule::Frequency::weekly, u"2025-02-24"_s);
+    draft.task->setRepeatRuleJSON(storedRule.jsonString());
+    TaskEditorForm form = TaskEditorForm::initial(draft, m_lists);
+    form.title = u"新しい名前"_s;
+    const TaskEditorRules rules(draft.task, *m_context);
+    QVERIFY(!rules.canRepeat(form));
+    QVERIFY(rules.canSave(form, m_lists));
+    const auto rule = rules.repeatRuleForSave(form, QDate(2025, 3, 1));
+    QVERIFY(rule);
+    QCOMPARE(rule->jsonString(), storedRule.jsonString());
 }
 
 void tst_TaskEditorSheet::parentCandidates()

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void confirmationShowsHostileTitleVerbatim();
     void confirmationAnswers_data();
     void confirmationAnswers();
+    void returnKeyKeepsTheEvent_data();
+    void returnKeyKeepsTheEvent();
 
 private:
     // The task or the event, cached and on FakeGoogle.
@@ -564,6 +566,37 @@ void tst_CalendarDeleteUndo::confirmationAnswers()
     const bool deleted = answer == EventDeleteConfirmation::deleteOccurrenceText;
     QCOMPARE(isDeletedHere(u"event"_s), deleted);
     QCOMPARE(view.undoNotice().has_value(), deleted);
+}
+
+void tst_CalendarDeleteUndo::returnKeyKeepsTheEvent_data()
+{
+    QTest::addColumn<bool>("recurring");
+    QTest::newRow("single") << false;
+    QTest::newRow("occurrence") << true;
+}
+
+// Return answers with the default button: deleting must take a deliberate
+// click or Tab, never a key pressed out of habit.
+void tst_CalendarDeleteUndo::returnKeyKeepsTheEvent()
+{
+    QFETCH(bool, recurring);
+    ContentView &view = *m_f->view;
+    addItem(u"event"_s);
+    if (recurring) {
+        m_event->setRecurringEventID(u"series00100"_s);
+        m_event->setOriginalStartJSON(u"{\"dateTime\":\"2026-03-09T00:00:00Z\"}"_s);
+        m_f->context->save();
+    }
+    view.requestEventDeletion(m_event);
+    auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(box->defaultButton());
+    QCOMPARE(box->defaultButton()->text(), EventDeleteConfirmation::cancelText);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(!view.presentedIdentity(PresentationSlot::eventDeleteConfirmation));
+    QVERIFY(!isDeletedHere(u"event"_s));
+    QVERIFY(!view.undoNotice().has_value());
 }
 
 QTEST_MAIN(tst_CalendarDeleteUndo)
