@@ -31,7 +31,7 @@ RemoteTask RemoteTask::fromJson(const QJsonObject &object)
     task.title = reader.optionalString(u"title"_s);
     task.notes = reader.optionalString(u"notes"_s);
     task.status = reader.optionalString(u"status"_s);
-    task.due = reader.optionalString(u"due"_s);
+    task.due = readRFC3339Text(reader, u"due"_s);
     task.updated = readRFC3339Text(reader, u"updated"_s);
     task.deleted = reader.optionalBool(u"deleted"_s);
     return task;

@@ -27,8 +27,9 @@ struct RemoteTask
     std::optional<QString> title;
     std::optional<QString> notes;
     std::optional<QString> status;
+    // Both RFC 3339 times, checked on decoding: any other text fails the
+    // message. Google writes a due day as that day's midnight UTC.
     std::optional<QString> due;
-    // An RFC 3339 time, checked on decoding: any other text fails the message.
     std::optional<QString> updated;
     // Absent is kept apart from false.
     std::optional<bool> deleted;

@@ -553,17 +553,25 @@ void TaskEditorSheet::submit()
         return;
     m_didSubmit = true;
     m_saveButton->setEnabled(false);
-    TaskEditorSave values;
-    values.title = m_form.title.trimmed();
-    values.taskListID = m_form.selectedListID;
-    if (m_form.hasDueDate)
-        values.dueDateKey = dayKey(m_form.dueDate.value_or(today()));
-    values.notes = m_form.notes;
-    values.parentTaskID = m_form.selectedParentID;
-    values.repeatRule = m_rules.repeatRuleForSave(m_form, today());
+    // Both read now, on the same day and task, so that a field the user left
+    // alone compares equal however the form rendered it.
+    const TaskEditorSave values{fieldsToSave(m_opening), fieldsToSave(m_form)};
     if (m_in.save)
         m_in.save(values);
     accept();
+}
+
+TaskEditorSave::Fields TaskEditorSheet::fieldsToSave(const TaskEditorForm &form) const
+{
+    TaskEditorSave::Fields fields;
+    fields.title = form.title.trimmed();
+    fields.taskListID = form.selectedListID;
+    if (form.hasDueDate)
+        fields.dueDateKey = dayKey(form.dueDate.value_or(today()));
+    fields.notes = form.notes;
+    fields.parentTaskID = form.selectedParentID;
+    fields.repeatRule = m_rules.repeatRuleForSave(form, today());
+    return fields;
 }
 
 void TaskEditorSheet::chooseDay(const QDate &day)

@@ -110,6 +110,8 @@ private:
     void buildTaskDetails(QVBoxLayout *layout);
     void buildButtons(QVBoxLayout *layout);
     void updateControls();
+    // The values a save hands over for `form`.
+    TaskEditorSave::Fields fieldsToSave(const TaskEditorForm &form) const;
     void scheduleUpdate();
     void fillParentOptions();
     bool isAssignedTask() const;

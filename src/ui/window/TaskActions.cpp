@@ -52,7 +52,8 @@ void TaskActions::deleteTask(const std::shared_ptr<TaskRecord> &task)
         m_s.taskMutations.setErrorMessage(assignedTaskDeleteText);
         return;
     }
-    const KeptTask kept{task->title(), task->taskListID(), task->dueDateKey(), task->notes()};
+    const KeptTask kept{task->title(), task->taskListID(), task->dueDateKey(), task->notes(),
+                        task->status()};
     m_s.taskMutations.deleteTask(task, m_s.signIn, m_s.context);
     if (!task->localDeletedAt())
         return; // refused; the controller said why
@@ -83,8 +84,13 @@ void TaskActions::undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, cons
     }
     // No delete row is left: Google deleted the task, so it comes back as a
     // new one under a new identifier; the old one stays hidden.
-    m_s.taskMutations.createTask(kept.title, kept.taskListID, kept.dueDateKey, kept.notes,
-                                 m_s.signIn, m_s.context);
+    const std::shared_ptr<TaskRecord> recreated = m_s.taskMutations.createTask(
+        kept.title, kept.taskListID, kept.dueDateKey, kept.notes, m_s.signIn, m_s.context);
+    // A create reaches Google open; the completion joins the queued create
+    // and goes out once Google has made the task.
+    if (kept.status == TaskRecord::statusCompleted)
+        m_s.taskMutations.updateTask(recreated, std::nullopt, std::nullopt, false, std::nullopt,
+                                     kept.status, m_s.signIn, m_s.context);
 }
 
 void TaskActions::retryTaskMutations()

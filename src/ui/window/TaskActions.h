@@ -56,6 +56,7 @@ private:
         QString taskListID;
         std::optional<QString> dueDateKey;
         std::optional<QString> notes;
+        QString status;
     };
 
     void undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept);

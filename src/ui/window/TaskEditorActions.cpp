@@ -19,6 +19,12 @@ bool sameNotes(const std::optional<QString> &a, const std::optional<QString> &b)
     return a.value_or(QString()) == b.value_or(QString());
 }
 
+// The value for the task mutation controller, where none leaves a field alone.
+template<typename T> std::optional<T> onlyIf(bool changed, const T &value)
+{
+    return changed ? std::optional<T>(value) : std::nullopt;
+}
+
 } // namespace
 
 TaskEditorActions::TaskEditorActions(const Services &services) : m_s(services)
@@ -26,9 +32,10 @@ TaskEditorActions::TaskEditorActions(const Services &services) : m_s(services)
 
 void TaskEditorActions::createTask(const TaskEditorSave &values)
 {
+    const TaskEditorSave::Fields &edited = values.edited;
     const std::shared_ptr<TaskRecord> task = m_s.taskMutations.createTask(
-        values.title, values.taskListID, values.dueDateKey, values.notes, m_s.signIn, m_s.context,
-        values.parentTaskID, values.repeatRule);
+        edited.title, edited.taskListID, edited.dueDateKey, edited.notes, m_s.signIn, m_s.context,
+        edited.parentTaskID, edited.repeatRule);
     m_s.window.registerTaskUndo(task, createActionName,
                                 [this](const auto &created) { undoTaskCreation(created); });
     m_s.window.bumpCalendarDataRevision();
@@ -65,51 +72,61 @@ std::optional<QString> TaskEditorActions::previousSiblingID(const TaskRecord &ta
 void TaskEditorActions::updateTask(const std::shared_ptr<TaskRecord> &task,
                                    const TaskEditorSave &values)
 {
-    const KeptTask kept{task->title(),
-                        task->dueDateKey(),
-                        task->notes(),
-                        task->taskListID(),
-                        task->parentTaskID(),
-                        task->repeatRule(),
-                        previousSiblingID(*task),
-                        values.taskListID,
-                        values.parentTaskID};
-    const bool dueChanged = values.dueDateKey != kept.dueDateKey;
-    const std::optional<QString> title =
-        values.title != kept.title ? std::optional<QString>(values.title) : std::nullopt;
-    const std::optional<QString> due = dueChanged ? values.dueDateKey : std::nullopt;
-    const std::optional<QString> notes =
-        !sameNotes(values.notes, kept.notes) ? std::optional<QString>(values.notes) : std::nullopt;
-    // Made even when nothing differs, as every save is.
-    m_s.taskMutations.updateTask(task, title, due, dueChanged && !values.dueDateKey, notes,
-                                 std::nullopt, m_s.signIn, m_s.context);
-    if (values.repeatRule != kept.repeatRule)
-        m_s.taskMutations.setRepeatRule(values.repeatRule, task, m_s.context);
+    // Compared with the form as it opened, not with the task as it is now:
+    // since the editor opened the task may have learnt where Google put a
+    // queued move, and the form may show a day it could not read. A field
+    // the user left alone keeps what the task holds.
+    const TaskEditorSave::Fields &opening = values.opening;
+    const TaskEditorSave::Fields &edited = values.edited;
+    KeptTask kept{{},
+                  task->title(),
+                  task->dueDateKey(),
+                  task->notes(),
+                  task->taskListID(),
+                  task->parentTaskID(),
+                  task->repeatRule(),
+                  previousSiblingID(*task)};
+    KeptTask::Changed &changed = kept.changed;
+    changed.title = edited.title != opening.title;
+    changed.dueDate = edited.dueDateKey != opening.dueDateKey;
+    changed.notes = edited.notes != opening.notes;
+    changed.repeatRule = edited.repeatRule != opening.repeatRule;
+    changed.list = edited.taskListID != opening.taskListID;
     // A move to another list takes the task there as it is: Google moves it
     // without a parent, so a parent chosen with it is not applied.
-    if (values.taskListID != kept.taskListID)
-        m_s.taskMutations.moveTaskToList(task, values.taskListID, m_s.signIn, m_s.context);
-    else if (values.parentTaskID != kept.parentTaskID)
-        m_s.taskMutations.setParent(task, values.parentTaskID, std::nullopt, m_s.signIn,
+    changed.parent = !changed.list && edited.parentTaskID != opening.parentTaskID;
+
+    // Made even when nothing changed, as every save is.
+    m_s.taskMutations.updateTask(
+        task, onlyIf(changed.title, edited.title),
+        changed.dueDate ? edited.dueDateKey : std::nullopt, changed.dueDate && !edited.dueDateKey,
+        onlyIf(changed.notes, edited.notes), std::nullopt, m_s.signIn, m_s.context);
+    if (changed.repeatRule)
+        m_s.taskMutations.setRepeatRule(edited.repeatRule, task, m_s.context);
+    if (changed.list)
+        m_s.taskMutations.moveTaskToList(task, edited.taskListID, m_s.signIn, m_s.context);
+    else if (changed.parent)
+        m_s.taskMutations.setParent(task, edited.parentTaskID, std::nullopt, m_s.signIn,
                                     m_s.context);
     m_s.window.registerTaskUndo(task, editActionName,
-                                [this, kept](const auto &edited) { undoTaskEdit(edited, kept); });
+                                [this, kept](const auto &saved) { undoTaskEdit(saved, kept); });
     m_s.window.bumpCalendarDataRevision();
 }
 
 void TaskEditorActions::undoTaskEdit(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept)
 {
-    m_s.taskMutations.setRepeatRule(kept.repeatRule, task, m_s.context);
+    const KeptTask::Changed &changed = kept.changed;
+    if (changed.repeatRule)
+        m_s.taskMutations.setRepeatRule(kept.repeatRule, task, m_s.context);
     // Notes go back only when they differ: absent notes stay absent.
-    const std::optional<QString> notes =
-        !sameNotes(task->notes(), kept.notes)
-            ? std::optional<QString>(kept.notes.value_or(QString()))
-            : std::nullopt;
-    m_s.taskMutations.updateTask(task, kept.title, kept.dueDateKey, !kept.dueDateKey, notes,
-                                 std::nullopt, m_s.signIn, m_s.context);
-    if (kept.savedListID != kept.taskListID)
+    const bool notesBack = changed.notes && !sameNotes(task->notes(), kept.notes);
+    m_s.taskMutations.updateTask(
+        task, onlyIf(changed.title, kept.title), changed.dueDate ? kept.dueDateKey : std::nullopt,
+        changed.dueDate && !kept.dueDateKey, onlyIf(notesBack, kept.notes.value_or(QString())),
+        std::nullopt, m_s.signIn, m_s.context);
+    if (changed.list)
         m_s.taskMutations.moveTaskToList(task, kept.taskListID, m_s.signIn, m_s.context);
-    else if (kept.savedParentID != kept.parentTaskID)
+    else if (changed.parent)
         m_s.taskMutations.setParent(task, kept.parentTaskID, kept.previousSiblingID, m_s.signIn,
                                     m_s.context);
 }

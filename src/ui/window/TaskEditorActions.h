@@ -33,16 +33,32 @@ public:
 
     explicit TaskEditorActions(const Services &services);
 
-    // Creates the task and queues its create; undo deletes it again.
+    // Creates the task with the edited values and queues its create; undo
+    // deletes it again.
     void createTask(const TaskEditorSave &values);
     // Saves the editor of `draft`: creates for a draft without a task, else
-    // changes the task's title, day, notes, repeat, and list or parent.
+    // changes those of the task's title, day, notes, repeat, and list or
+    // parent that the user changed in the editor.
     void saveTaskEditor(const TaskEditorDraft &draft, const TaskEditorSave &values);
 
 private:
-    // The task as the editor found it, for its undo.
+    // What a save changed, and the task's values before it, for its undo:
+    // the undo puts back only the fields the save changed, so that whatever
+    // reached the others meanwhile (another client's title) stays.
     struct KeptTask
     {
+        struct Changed
+        {
+            bool title = false;
+            bool dueDate = false;
+            bool notes = false;
+            bool repeatRule = false;
+            bool list = false;
+            // Only when the list stayed: a move to another list takes no parent.
+            bool parent = false;
+        };
+
+        Changed changed;
         QString title;
         std::optional<QString> dueDateKey;
         std::optional<QString> notes;
@@ -50,8 +66,6 @@ private:
         std::optional<QString> parentTaskID;
         std::optional<TaskRepeatRule> repeatRule;
         std::optional<QString> previousSiblingID;
-        QString savedListID;
-        std::optional<QString> savedParentID;
     };
 
     void updateTask(const std::shared_ptr<TaskRecord> &task, const TaskEditorSave &values);

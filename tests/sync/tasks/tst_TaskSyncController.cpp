@@ -79,6 +79,7 @@ private Q_SLOTS:
     void fullPullRequestLastsUntilAPullAnswersIt();
     void oddListingsLeaveTicksAsTheyWere_data();
     void oddListingsLeaveTicksAsTheyWere();
+    void brokenTaskTimeFailsThePass_data();
     void brokenTaskTimeFailsThePass();
 
 private:
@@ -771,32 +772,48 @@ void tst_TaskSyncController::oddListingsLeaveTicksAsTheyWere()
     QVERIFY(!m_context->hasChanges());
 }
 
-// A task whose "updated" is not a time fails its page: nothing of it reaches
-// the cache, and the next clean answer brings the task.
+void tst_TaskSyncController::brokenTaskTimeFailsThePass_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("broken");
+    QTest::newRow("updated") << u"updated"_s << QString(300'000, u'9');
+    QTest::newRow("due") << u"due"_s << u"<a href=\"j"_s;
+}
+
+// A task whose "updated" or "due" is not a time fails its page: nothing of
+// it reaches the cache, and the next clean answer brings the task.
 void tst_TaskSyncController::brokenTaskTimeFailsThePass()
 {
+    QFETCH(QString, member);
+    QFETCH(QString, broken);
     const QString list = defaultList();
-    const QString kept = seed(list, u"牛乳"_s);
+    const QString kept =
+        store()
+            .seedTask(list, {{u"title"_s, u"牛乳"_s}, {u"due"_s, u"2026-12-21T00:00:00.000Z"_s}})
+            .id;
     sync();
     const std::optional<QString> cachedUpdated = task(kept)->updatedAtRaw();
     QVERIFY(cachedUpdated);
+    QCOMPARE(task(kept)->dueDateKey(), u"2026-12-21"_s);
 
     m_clock->advance(60s);
     store().patchTask(list, kept, {{u"title"_s, u"豆乳"_s}});
     const QString baseUrl = m_fake->baseUrl().toString();
-    QJsonObject broken = store().task(list, kept).toJson(list, baseUrl);
-    broken.insert(u"updated"_s, QString(300'000, u'9'));
+    QJsonObject brokenTask = store().task(list, kept).toJson(list, baseUrl);
+    brokenTask.insert(member, broken);
     m_fake->injectFault(u"tasks.tasks.list"_s,
-                        FakeFault::jsonBody(200, {{u"items"_s, QJsonArray{broken}}}));
+                        FakeFault::jsonBody(200, {{u"items"_s, QJsonArray{brokenTask}}}));
     sync();
     QVERIFY(m_controller->errorMessage().value_or(QString()).startsWith(failurePrefix));
     QCOMPARE(task(kept)->title(), u"牛乳"_s);
     QCOMPARE(task(kept)->updatedAtRaw(), cachedUpdated);
+    QCOMPARE(task(kept)->dueDateKey(), u"2026-12-21"_s);
 
     m_clock->advance(60s);
     sync();
     QVERIFY(!m_controller->errorMessage());
     QCOMPARE(task(kept)->title(), u"豆乳"_s);
+    QCOMPARE(task(kept)->dueDateKey(), u"2026-12-21"_s);
     const QJsonObject patched = store().task(list, kept).toJson(list, baseUrl);
     QCOMPARE(task(kept)->updatedAtRaw(), patched.value(u"updated"_s).toString());
 }

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void fullTaskKeepsGooglesTexts();
     void updatedMustBeATime_data();
     void updatedMustBeATime();
+    void dueMustBeATime_data();
+    void dueMustBeATime();
     void malformedTaskPageFailsWhole_data();
     void malformedTaskPageFailsWhole();
 };
@@ -202,6 +204,34 @@ void tst_TaskWireMessages::updatedMustBeATime()
     }
     QCOMPARE(TaskResponse::decode(page(task)).items->first().updated, updated);
     QCOMPARE(TaskListResponse::decode(page(list)).items->first().updated, updated);
+}
+
+void tst_TaskWireMessages::dueMustBeATime_data()
+{
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<bool>("reads");
+
+    QTest::newRow("Google's form") << u"2026-12-21T00:00:00.000Z"_s << true;
+    QTest::newRow("markup") << u"<a href=\"j"_s << false;
+    QTest::newRow("markup after a day") << u"2026-12-21<a href=\"j"_s << false;
+    QTest::newRow("bare day") << u"2026-12-21"_s << false;
+    QTest::newRow("no such day") << u"2026-02-30T00:00:00.000Z"_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+// The day of "due" is kept and later sent back: a text that is not a time
+// fails the whole page instead of becoming a task's day.
+void tst_TaskWireMessages::dueMustBeATime()
+{
+    QFETCH(QString, due);
+    QFETCH(bool, reads);
+    const QJsonObject task{{u"id"_s, u"t1"_s}, {u"due"_s, due}};
+    const QByteArray page = QJsonDocument(QJsonObject{{u"items"_s, QJsonArray{task}}}).toJson();
+    if (!reads) {
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, TaskResponse::decode(page));
+        return;
+    }
+    QCOMPARE(TaskResponse::decode(page).items->first().due, due);
 }
 
 void tst_TaskWireMessages::malformedTaskPageFailsWhole_data()

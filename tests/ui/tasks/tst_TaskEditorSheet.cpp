@@ -567,10 +567,10 @@ void tst_TaskEditorSheet::submitRunsOnce()
     QTest::keyClick(title, Qt::Key_Return);
     QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(m_saves.size(), 1);
-    QCOMPARE(m_saves.first().title, u"牛乳を買う"_s);
-    QCOMPARE(m_saves.first().notes, u" 低脂肪 \n"_s);
-    QCOMPARE(m_saves.first().taskListID, u"list-1"_s);
-    QVERIFY(!m_saves.first().dueDateKey);
+    QCOMPARE(m_saves.first().edited.title, u"牛乳を買う"_s);
+    QCOMPARE(m_saves.first().edited.notes, u" 低脂肪 \n"_s);
+    QCOMPARE(m_saves.first().edited.taskListID, u"list-1"_s);
+    QVERIFY(!m_saves.first().edited.dueDateKey);
     QVERIFY(!save->isEnabled());
     QVERIFY(!sheet->isVisible());
 }

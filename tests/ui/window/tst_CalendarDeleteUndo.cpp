@@ -48,6 +48,8 @@ private Q_SLOTS:
     void undoAfterConfirmedDeleteRecreatesOnce_data();
     void undoAfterConfirmedDeleteRecreatesOnce();
     void undoAfterConfirmedDeleteRestoresAnOccurrence();
+    void undoAfterConfirmedDeleteKeepsCompletion_data();
+    void undoAfterConfirmedDeleteKeepsCompletion();
     void undoWhileDeleteUnsettledChangesNothing_data();
     void undoWhileDeleteUnsettledChangesNothing();
     void undoUnderAnotherAccountDoesNothing_data();
@@ -367,6 +369,49 @@ void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteRestoresAnOccurrence()
                  u"confirmed"_s);
     QTRY_VERIFY(m_f->calendarRows(PendingCalendarKind::restoreInstance).isEmpty());
     QCOMPARE(m_f->requests(u"calendar.events.insert"_s), 0);
+}
+
+void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteKeepsCompletion_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::newRow("open") << TaskRecord::statusNeedsAction;
+    QTest::newRow("completed") << TaskRecord::statusCompleted;
+}
+
+// The task that comes back for one Google deleted is in the state it was
+// deleted in, here and on Google.
+void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteKeepsCompletion()
+{
+    QFETCH(QString, status);
+    addItem(u"task"_s);
+    m_f->fake->clearFaults();
+    FakeTaskStore &google = m_f->fake->tasks(CalendarEditFixture::accountA);
+    const QString list = m_task->taskListID();
+    google.patchTask(list, m_task->remoteID(), {{u"status"_s, status}});
+    m_task->setStatus(status);
+    m_f->context->save();
+    deleteItem(u"task"_s);
+    m_f->clock->advance(9s);
+    QTRY_COMPARE(deleteRows(u"task"_s), 0);
+
+    m_f->pressUndo();
+    FetchDescriptor<TaskRecord> others;
+    others.predicate = [old = m_task](const TaskRecord &task) { return &task != old.get(); };
+    const auto recreated = m_f->context->fetch(others);
+    QCOMPARE(recreated.size(), 1);
+    QCOMPARE(recreated.first()->status(), status);
+    m_f->view->taskActions().retryTaskMutations();
+    QTRY_COMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(recreated.first()->status(), status);
+    QList<FakeTask> live;
+    for (const FakeTask &task : google.tasks(list)) {
+        if (!task.deleted)
+            live.append(task);
+    }
+    QCOMPARE(live.size(), 1);
+    QCOMPARE(live.first().id, recreated.first()->remoteID());
+    QCOMPARE(live.first().title, std::optional(m_task->title()));
+    QCOMPARE(live.first().status, status);
 }
 
 void tst_CalendarDeleteUndo::undoWhileDeleteUnsettledChangesNothing_data()

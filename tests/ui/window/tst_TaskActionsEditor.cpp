@@ -33,6 +33,12 @@ private Q_SLOTS:
     void unchangedSaveKeepsNotesAsTheyAre_data();
     void unchangedSaveKeepsNotesAsTheyAre();
     void newListAndParentMoveToTheListOnly();
+    void saveSendsOnlyWhatTheUserChanged_data();
+    void saveSendsOnlyWhatTheUserChanged();
+    void confirmedMoveIsNotSentBack_data();
+    void confirmedMoveIsNotSentBack();
+    void undoPutsBackOnlyWhatTheSaveChanged_data();
+    void undoPutsBackOnlyWhatTheSaveChanged();
     void newTaskAndSubtaskOpenTheSheetAndCreateOnce_data();
     void newTaskAndSubtaskOpenTheSheetAndCreateOnce();
     void aNewDraftReplacesTheOpenSheet();
@@ -46,6 +52,11 @@ private:
     void drainQueue();
     // Ctrl+Z in the window, active again now that the sheet has gone.
     void pressUndo();
+    FakeTaskStore &google() { return m_f->fake->tasks(CalendarEditFixture::accountA); }
+    // Another client changes the task on Google; a sync pass brings it here.
+    void changeOnGoogle(const TaskRecord &task, const QJsonObject &fields);
+    // The keys of the body of the last PATCH sent to Google.
+    QStringList lastPatchedKeys() const;
 
     std::unique_ptr<CalendarEditFixture> m_f;
 };
@@ -114,6 +125,27 @@ void tst_TaskActionsEditor::pressUndo()
     m_f->view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
     m_f->pressUndo();
+}
+
+void tst_TaskActionsEditor::changeOnGoogle(const TaskRecord &task, const QJsonObject &fields)
+{
+    // Later than the last pull, so that the next one lists the change.
+    m_f->clock->advance(std::chrono::seconds(3));
+    google().patchTask(task.taskListID(), task.remoteID(), fields);
+    // Sync waits while the window is inactive.
+    m_f->view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+    QCoro::Task<> sync = m_f->view->runManualSync();
+    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    QTRY_VERIFY(!m_f->view->taskSync().isSynchronizing());
+}
+
+QStringList tst_TaskActionsEditor::lastPatchedKeys() const
+{
+    const auto sent = m_f->fake->requests(u"tasks.tasks.patch"_s);
+    if (sent.isEmpty())
+        return {};
+    return QJsonDocument::fromJson(sent.last().body()).object().keys();
 }
 
 void tst_TaskActionsEditor::returnReturnAndClickSaveOnce()
@@ -199,10 +231,12 @@ void tst_TaskActionsEditor::newListAndParentMoveToTheListOnly()
     TaskEditorDraft draft;
     draft.task = task;
     TaskEditorSave values;
-    values.title = task->title();
-    values.taskListID = u"list-2"_s;
-    values.dueDateKey = task->dueDateKey();
-    values.parentTaskID = u"parent-on-list-2"_s;
+    values.opening.title = task->title();
+    values.opening.taskListID = task->taskListID();
+    values.opening.dueDateKey = task->dueDateKey();
+    values.edited = values.opening;
+    values.edited.taskListID = u"list-2"_s;
+    values.edited.parentTaskID = u"parent-on-list-2"_s;
     m_f->view->taskEditorActions().saveTaskEditor(draft, values);
 
     const auto moves = rows(PendingTaskKind::move);
@@ -222,6 +256,155 @@ void tst_TaskActionsEditor::newListAndParentMoveToTheListOnly()
     drainQueue();
     QCOMPARE(task->taskListID(), u"list-1"_s);
     QVERIFY(!task->parentTaskID());
+}
+
+void tst_TaskActionsEditor::saveSendsOnlyWhatTheUserChanged_data()
+{
+    QTest::addColumn<QString>("cachedTitle");
+    QTest::addColumn<QString>("cachedDue");
+    QTest::addColumn<QString>("edited"); // the one field the user changes
+    QTest::newRow("title; a day the editor cannot read")
+        << u"買い物"_s << u"<a href=\"j"_s << u"title"_s;
+    QTest::newRow("notes; a title with blanks at its ends")
+        << u" 買い物 "_s << u"2026-12-21"_s << u"notes"_s;
+}
+
+// A field the user left alone is neither sent nor written here, whatever
+// the form made of it: Google keeps its day, title and notes.
+void tst_TaskActionsEditor::saveSendsOnlyWhatTheUserChanged()
+{
+    QFETCH(QString, cachedTitle);
+    QFETCH(QString, cachedDue);
+    QFETCH(QString, edited);
+    auto task = addSyncedTask();
+    const QString list = task->taskListID();
+    const FakeTask before = google().patchTask(list, task->remoteID(),
+                                               {{u"title"_s, cachedTitle},
+                                                {u"due"_s, u"2026-12-21T00:00:00.000Z"_s},
+                                                {u"notes"_s, u"メモ"_s}});
+    task->setTitle(cachedTitle);
+    task->setDueDateKey(cachedDue);
+    task->setNotes(u"メモ"_s);
+    m_f->context->save();
+    QPointer<TaskEditorSheet> sheet = openEditor(task);
+    QVERIFY(sheet);
+    if (edited == u"title")
+        sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"買い物に行く"_s);
+    else
+        sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s)->setPlainText(u"卵も"_s);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"taskEditorSave"_s), Qt::LeftButton);
+
+    QVERIFY(rows(PendingTaskKind::move).isEmpty() && rows(PendingTaskKind::reparent).isEmpty());
+    QCOMPARE(task->dueDateKey(), std::optional(cachedDue));
+    QCOMPARE(task->title(), edited == u"title" ? u"買い物に行く"_s : cachedTitle);
+    drainQueue();
+    QCOMPARE(lastPatchedKeys(), QStringList{edited});
+    const FakeTask after = google().task(list, task->remoteID());
+    QCOMPARE(after.due, before.due);
+    QCOMPARE(after.title, edited == u"title" ? std::optional(u"買い物に行く"_s) : before.title);
+    QCOMPARE(after.notes, edited == u"notes" ? std::optional(u"卵も"_s) : before.notes);
+}
+
+void tst_TaskActionsEditor::confirmedMoveIsNotSentBack_data()
+{
+    QTest::addColumn<bool>("toList");
+    QTest::newRow("to another list") << true;
+    QTest::newRow("under a parent") << false;
+}
+
+// The editor opened while a move was queued shows the old place; Google
+// confirming the move meanwhile must not make a rename send it back.
+void tst_TaskActionsEditor::confirmedMoveIsNotSentBack()
+{
+    QFETCH(bool, toList);
+    auto task = addSyncedTask();
+    QString list = task->taskListID();
+    std::optional<QString> parent;
+    if (toList) {
+        list = google().insertList(u"仕事"_s, u"list-2"_s).id;
+        m_f->context->insert(
+            std::make_shared<TaskListRecord>(list, u"仕事"_s, true, std::nullopt, std::nullopt));
+    } else {
+        parent = google().seedTask(list, {{u"title"_s, u"週末"_s}}).id;
+        auto record = std::make_shared<TaskRecord>(
+            *parent, list, u"週末"_s, std::nullopt, TaskRecord::statusNeedsAction, std::nullopt,
+            u"2025-03-01T00:00:00.000Z"_s, false, std::nullopt, std::nullopt);
+        record->setOrganizationMetadataSynced(true);
+        m_f->context->insert(record);
+    }
+    m_f->context->save();
+    m_f->fake->injectFault(u"tasks.tasks.move"_s, FakeFault::hold());
+
+    QPointer<TaskEditorSheet> moving = openEditor(task);
+    QVERIFY(moving);
+    if (toList)
+        moving->chooseList(list);
+    else
+        moving->chooseParent(parent);
+    QTest::mouseClick(moving->findChild<QPushButton *>(u"taskEditorSave"_s), Qt::LeftButton);
+    QTRY_COMPARE(m_f->fake->heldCount(), 1);
+    QPointer<TaskEditorSheet> renaming = openEditor(task);
+    QVERIFY(renaming);
+    QCOMPARE(renaming->form().selectedListID, u"list-1"_s);
+    QCOMPARE(renaming->form().selectedParentID, std::nullopt);
+    m_f->fake->releaseHeld();
+    QTRY_COMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(task->taskListID(), list);
+    QCOMPARE(task->parentTaskID(), parent);
+
+    renaming->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"買い物に行く"_s);
+    QTest::mouseClick(renaming->findChild<QPushButton *>(u"taskEditorSave"_s), Qt::LeftButton);
+    QVERIFY(rows(PendingTaskKind::move).isEmpty() && rows(PendingTaskKind::reparent).isEmpty());
+    drainQueue();
+    QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 1);
+    QCOMPARE(task->taskListID(), list);
+    QCOMPARE(task->parentTaskID(), parent);
+    const FakeTask onGoogle = google().task(list, task->remoteID());
+    QCOMPARE(onGoogle.title, std::optional(u"買い物に行く"_s));
+    QCOMPARE(onGoogle.parent, parent.value_or(QString()));
+    QVERIFY(!onGoogle.deleted);
+}
+
+void tst_TaskActionsEditor::undoPutsBackOnlyWhatTheSaveChanged_data()
+{
+    QTest::addColumn<QString>("edited");
+    QTest::newRow("day") << u"due"_s;
+    QTest::newRow("notes") << u"notes"_s;
+}
+
+// A title that another client gave the task after the edit survives the
+// edit's undo, here and on Google; the edited field goes back.
+void tst_TaskActionsEditor::undoPutsBackOnlyWhatTheSaveChanged()
+{
+    QFETCH(QString, edited);
+    auto task = addSyncedTask();
+    const QString list = task->taskListID();
+    google().patchTask(list, task->remoteID(),
+                       {{u"due"_s, u"2025-03-10T00:00:00.000Z"_s}, {u"notes"_s, u"メモ"_s}});
+    task->setNotes(u"メモ"_s);
+    m_f->context->save();
+    QPointer<TaskEditorSheet> sheet = openEditor(task);
+    QVERIFY(sheet);
+    if (edited == u"due")
+        sheet->chooseDay(QDate(2025, 3, 12));
+    else
+        sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s)->setPlainText(u"卵も"_s);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"taskEditorSave"_s), Qt::LeftButton);
+    drainQueue();
+    QCOMPARE(lastPatchedKeys(), QStringList{edited});
+    changeOnGoogle(*task, {{u"title"_s, u"買い物（週末）"_s}});
+    QCOMPARE(task->title(), u"買い物（週末）"_s);
+
+    pressUndo();
+    QCOMPARE(task->title(), u"買い物（週末）"_s);
+    QCOMPARE(task->dueDateKey(), std::optional(u"2025-03-10"_s));
+    QCOMPARE(task->notes(), std::optional(u"メモ"_s));
+    drainQueue();
+    QCOMPARE(lastPatchedKeys(), QStringList{edited});
+    const FakeTask onGoogle = google().task(list, task->remoteID());
+    QCOMPARE(onGoogle.title, std::optional(u"買い物（週末）"_s));
+    QCOMPARE(onGoogle.due, std::optional(QDate(2025, 3, 10)));
+    QCOMPARE(onGoogle.notes, std::optional(u"メモ"_s));
 }
 
 void tst_TaskActionsEditor::newTaskAndSubtaskOpenTheSheetAndCreateOnce_data()
