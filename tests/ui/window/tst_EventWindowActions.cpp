@@ -8,9 +8,16 @@
 #include "fakegoogle/FakeCalendarStore.h"
 #include "model/CalendarSeriesDraft.h"
 #include "model/EventAccessSettings.h"
+#include "model/EventReminders.h"
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/events/EventEditorSheet.h"
+#include "ui/events/EventRemindersPanel.h"
 #include "ui/window/EventEditorActions.h"
+#include "ui/window/EventEditorPresenter.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +30,11 @@ const QDateTime eventStart(QDate(2025, 3, 1), QTime(20, 0));
 EventEditorSaveValues::Fields openingFields()
 {
     return {u"定例会議"_s, u"議題"_s, QString(), false, eventStart, eventStart.addSecs(3600)};
+}
+
+QJsonObject googleTime(const QDateTime &at)
+{
+    return {{u"dateTime"_s, at.toUTC().toString(Qt::ISODate)}, {u"timeZone"_s, u"Asia/Tokyo"_s}};
 }
 
 EventEditorSaveValues unchangedValues()
@@ -49,6 +61,8 @@ private Q_SLOTS:
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void untouchedFieldsKeepWhatASyncBrought();
+    void backToTheCalendarsDefaultReminders_data();
+    void backToTheCalendarsDefaultReminders();
     void saveOfAnEventGoneMeanwhileIsRefused_data();
     void saveOfAnEventGoneMeanwhileIsRefused();
     void createdEventColour_data();
@@ -62,8 +76,13 @@ private Q_SLOTS:
     void undoingACreationSendsOnlyWhatGoogleMustHear();
 
 private:
-    // The event, on FakeGoogle and in the cache as a sync stored it.
-    void addSyncedEvent();
+    // The event, on FakeGoogle and in the cache as a sync stored it, with
+    // the calendar's default reminders unless `reminders` says otherwise.
+    void addSyncedEvent(const QJsonObject &reminders = {});
+    // Opens the editor of the event from the calendar screen and sets its
+    // reminders in their panel: the calendar's default ones, or one of the
+    // event's own.
+    EventEditorSheet *editReminders(bool useDefault);
     std::optional<QString> save(const EventEditorSaveValues &values)
     {
         return m_f->view->eventEditorActions().saveEventEditor(m_event, values);
@@ -90,31 +109,17 @@ void tst_EventWindowActions::cleanup()
     m_f.reset();
 }
 
-void tst_EventWindowActions::addSyncedEvent()
+void tst_EventWindowActions::addSyncedEvent(const QJsonObject &reminders)
 {
-    FakeCalendar calendar;
-    calendar.id = CalendarEditFixture::calendarID;
-    calendar.summary = u"仕事"_s;
-    calendar.backgroundColor = u"#1685FF"_s;
-    store().addCalendar(calendar);
-    m_f->addCalendar();
-    const auto time = [](const QDateTime &at) {
-        return QJsonObject{{u"dateTime"_s, at.toUTC().toString(Qt::ISODate)},
-                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
-    };
-    store().insertEvent(CalendarEditFixture::calendarID,
-                        {{u"id"_s, eventID},
-                         {u"summary"_s, u"定例会議"_s},
-                         {u"description"_s, u"議題"_s},
-                         {u"start"_s, time(eventStart)},
-                         {u"end"_s, time(eventStart.addSecs(3600))}});
-    m_f->clock->advance(std::chrono::seconds(3));
-    QCoro::Task<> sync = m_f->view->runManualSync();
-    QTRY_VERIFY(!m_f->view->isManualSyncing());
-    m_event = m_f->context->fetchByKey<CalendarEventRecord>(
-        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, eventID));
+    QJsonObject event{{u"id"_s, eventID},
+                      {u"summary"_s, u"定例会議"_s},
+                      {u"description"_s, u"議題"_s},
+                      {u"start"_s, googleTime(eventStart)},
+                      {u"end"_s, googleTime(eventStart.addSecs(3600))}};
+    if (!reminders.isEmpty())
+        event.insert(u"reminders"_s, reminders);
+    m_event = m_f->addSyncedEvent(event);
     QVERIFY(m_event);
-    QTRY_VERIFY(m_event->detailsSynced() && m_event->optionsSynced());
     QCOMPARE(m_event->title(), u"定例会議"_s);
 }
 
@@ -207,6 +212,78 @@ void tst_EventWindowActions::untouchedFieldsKeepWhatASyncBrought()
     QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"定例会議（場所変更）"_s);
     QCOMPARE(onGoogle.value(u"location"_s).toString(), u"会議室A"_s);
     QCOMPARE(onGoogle.value(u"description"_s).toString(), u"議題"_s);
+}
+
+EventEditorSheet *tst_EventWindowActions::editReminders(bool useDefault)
+{
+    m_f->view->weekCalendarView()->inputs().editEvent(m_event);
+    EventEditorSheet *sheet = m_f->view->eventEditor().sheet();
+    if (!sheet)
+        return nullptr;
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
+                      Qt::LeftButton);
+    EventRemindersPanel *panel = sheet->remindersPanel();
+    if (!panel)
+        return nullptr;
+    auto *box = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
+    if (box->isChecked() != useDefault)
+        QTest::mouseClick(box, Qt::LeftButton);
+    if (!useDefault)
+        QTest::mouseClick(panel->findChild<QPushButton *>(u"eventRemindersAdd"_s), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QPushButton *>(u"eventRemindersDone"_s), Qt::LeftButton);
+    return sheet;
+}
+
+void tst_EventWindowActions::backToTheCalendarsDefaultReminders_data()
+{
+    QTest::addColumn<bool>("byUndo");
+    // An event with a reminder of its own, ticked back to the default.
+    QTest::newRow("ticked in the editor") << false;
+    // An event on the default given one of its own, then Ctrl+Z.
+    QTest::newRow("undo of an added reminder") << true;
+}
+
+// Google keeps the event's own reminders through an update that asks only
+// for the default ones, and refuses the two together; the app clears them.
+void tst_EventWindowActions::backToTheCalendarsDefaultReminders()
+{
+    QFETCH(bool, byUndo);
+    const QJsonArray ownTen{QJsonObject{{u"method"_s, u"popup"_s}, {u"minutes"_s, 10}}};
+    addSyncedEvent(byUndo ? QJsonObject()
+                          : QJsonObject{{u"useDefault"_s, false}, {u"overrides"_s, ownTen}});
+    m_f->fake->clearFaults();
+
+    EventEditorSheet *sheet = editReminders(!byUndo);
+    QVERIFY(sheet);
+    if (byUndo)
+        sheet->setTitle(u"週次定例"_s);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"eventEditorPrimary"_s), Qt::LeftButton);
+    QCOMPARE(m_f->view->undoStack().count(), 1);
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    if (byUndo) {
+        QCOMPARE(store()
+                     .event(CalendarEditFixture::calendarID, eventID)
+                     .value(u"reminders"_s)
+                     .toObject()
+                     .value(u"overrides"_s)
+                     .toArray()
+                     .size(),
+                 1);
+        // Offscreen, the window is not made active again when the editor closes.
+        m_f->view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+        m_f->pressUndo();
+        QCOMPARE(m_f->view->undoStack().count(), 0);
+        QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    }
+
+    const QJsonObject onGoogle = store().event(CalendarEditFixture::calendarID, eventID);
+    const QJsonObject reminders = onGoogle.value(u"reminders"_s).toObject();
+    QCOMPARE(reminders.value(u"useDefault"_s).toBool(), true);
+    QCOMPARE(reminders.value(u"overrides"_s).toArray(), QJsonArray());
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"定例会議"_s);
+    QVERIFY(!m_f->calendarMutations->errorMessage());
+    QCOMPARE(EventReminders::decode(m_event->remindersJSON())->useDefault, true);
 }
 
 void tst_EventWindowActions::saveOfAnEventGoneMeanwhileIsRefused_data()
