@@ -61,6 +61,8 @@ private Q_SLOTS:
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void untouchedFieldsKeepWhatASyncBrought();
+    void undoRestoresOnlyWhatItsStepChanged_data();
+    void undoRestoresOnlyWhatItsStepChanged();
     void backToTheCalendarsDefaultReminders_data();
     void backToTheCalendarsDefaultReminders();
     void saveOfAnEventGoneMeanwhileIsRefused_data();
@@ -212,6 +214,81 @@ void tst_EventWindowActions::untouchedFieldsKeepWhatASyncBrought()
     QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"定例会議（場所変更）"_s);
     QCOMPARE(onGoogle.value(u"location"_s).toString(), u"会議室A"_s);
     QCOMPARE(onGoogle.value(u"description"_s).toString(), u"議題"_s);
+}
+
+void tst_EventWindowActions::undoRestoresOnlyWhatItsStepChanged_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QJsonObject>("elsewhere"); // written on Google between step and undo
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QDateTime>("start");
+
+    const QString renamed = u"定例会議（場所変更）"_s;
+    const QDateTime nextDay = eventStart.addDays(1);
+    QTest::newRow("move, then renamed and noted elsewhere")
+        << u"move"_s << QJsonObject{{u"summary"_s, renamed}, {u"description"_s, u"新しい議題"_s}}
+        << renamed << u"新しい議題"_s << eventStart;
+    QTest::newRow("editor title, then noted and moved elsewhere")
+        << u"title"_s
+        << QJsonObject{{u"description"_s, u"新しい議題"_s},
+                       {u"start"_s, googleTime(nextDay)},
+                       {u"end"_s, googleTime(nextDay.addSecs(3600))}}
+        << u"定例会議"_s << u"新しい議題"_s << nextDay;
+    QTest::newRow("editor times, then renamed elsewhere")
+        << u"times"_s << QJsonObject{{u"summary"_s, renamed}} << renamed << u"議題"_s << eventStart;
+    QTest::newRow("editor notes, then renamed elsewhere")
+        << u"notes"_s << QJsonObject{{u"summary"_s, renamed}} << renamed << u"議題"_s << eventStart;
+}
+
+// Ctrl+Z puts back what its step changed and nothing else: what another
+// client wrote meanwhile survives, here and on Google.
+void tst_EventWindowActions::undoRestoresOnlyWhatItsStepChanged()
+{
+    QFETCH(QString, step);
+    QFETCH(QJsonObject, elsewhere);
+    QFETCH(QString, title);
+    QFETCH(QString, notes);
+    QFETCH(QDateTime, start);
+    addSyncedEvent();
+    m_f->fake->clearFaults();
+    const QDateTime later = eventStart.addSecs(2 * 3600);
+    EventEditorSaveValues values = unchangedValues();
+    if (step == u"move")
+        m_f->view->eventActions().moveEvent(m_event, later);
+    if (step == u"title")
+        values.edited.title = u"週次定例"_s;
+    if (step == u"times") {
+        values.edited.start = later;
+        values.edited.end = later.addSecs(3600);
+    }
+    if (step == u"notes")
+        values.edited.notes = u"議題（更新）"_s;
+    if (step != u"move")
+        QCOMPARE(save(values), std::nullopt);
+    QCOMPARE(m_f->view->undoStack().count(), 1);
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+
+    store().patchEvent(CalendarEditFixture::calendarID, eventID, elsewhere);
+    m_f->clock->advance(std::chrono::seconds(3));
+    QCoro::Task<> sync = m_f->view->runManualSync();
+    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    const QJsonObject synced = store().event(CalendarEditFixture::calendarID, eventID);
+    QCOMPARE(m_event->title(), synced.value(u"summary"_s).toString());
+    QCOMPARE(m_event->notes(), std::optional(synced.value(u"description"_s).toString()));
+    m_f->pressUndo();
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+
+    QCOMPARE(m_event->title(), title);
+    QCOMPARE(m_event->notes(), std::optional(notes));
+    QCOMPARE(m_event->startAt(), std::optional(start));
+    const QJsonObject onGoogle = store().event(CalendarEditFixture::calendarID, eventID);
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), title);
+    QCOMPARE(onGoogle.value(u"description"_s).toString(), notes);
+    QCOMPARE(
+        QDateTime::fromString(onGoogle.value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                              Qt::ISODate),
+        start);
 }
 
 EventEditorSheet *tst_EventWindowActions::editReminders(bool useDefault)
