@@ -3,6 +3,8 @@
 #include "model/EventOptionsError.h"
 #include "model/EventReminders.h"
 
+#include <QJsonArray>
+
 using namespace Qt::Literals::StringLiterals;
 
 QJsonObject EventOptions::body(const std::optional<QString> &colorID,
@@ -23,8 +25,15 @@ QJsonObject EventOptions::body(const std::optional<QString> &colorID,
         throw EventOptionsError(EventOptionsError::Case::invalid);
 
     QJsonObject member = reminders->toJson();
-    if (reminders->useDefault)
-        member.remove(u"overrides"_s);
+    // Google refuses its default reminders beside overrides of the event's
+    // own, and an update merges "reminders" into what the event holds: only
+    // an explicit empty list clears the overrides it has.
+    if (reminders->useDefault) {
+        if (creating)
+            member.remove(u"overrides"_s);
+        else
+            member.insert(u"overrides"_s, QJsonArray());
+    }
     body.insert(u"reminders"_s, member);
     return body;
 }

@@ -15,7 +15,9 @@ namespace EventOptions {
 // - Reminders: absent adds nothing; otherwise the stored text must decode as
 //   EventReminders and pass EventReminders::validate, and becomes "reminders"
 //   with only "useDefault" and "overrides". Google refuses overrides beside
-//   useDefault true, so with useDefault true "overrides" is left out.
+//   useDefault true, so with useDefault true "overrides" is left out when
+//   creating and is the empty list when updating, which clears the event's
+//   own reminders on Google.
 // Raises EventOptionsError (invalid) when the reminders cannot be sent; the
 // request is then not sent at all.
 QJsonObject body(const std::optional<QString> &colorID, const std::optional<QString> &remindersJSON,

@@ -126,10 +126,15 @@ void tst_EventOptions::optionsBody_data()
     QTest::newRow("other members dropped")
         << Text() << Text(uR"({"useDefault":false,"note":"x"})"_s) << true
         << uR"({"reminders":{"useDefault":false},%1})"_s.arg(base);
-    // Google refuses overrides beside useDefault true: they are left out.
-    QTest::newRow("default drops overrides")
-        << Text(u"3"_s)
-        << Text(uR"({"useDefault":true,"overrides":[{"method":"popup","minutes":10}]})"_s) << false
+    // Google refuses overrides beside useDefault true. An update is merged
+    // into the overrides Google holds, so it clears them with an empty list.
+    const Text defaultWithOverrides(
+        uR"({"useDefault":true,"overrides":[{"method":"popup","minutes":10}]})"_s);
+    QTest::newRow("default clears overrides on update")
+        << Text(u"3"_s) << defaultWithOverrides << false
+        << uR"({"colorId":"3","reminders":{"overrides":[],"useDefault":true},%1})"_s.arg(base);
+    QTest::newRow("default drops overrides on create")
+        << Text(u"3"_s) << defaultWithOverrides << true
         << uR"({"colorId":"3","reminders":{"useDefault":true},%1})"_s.arg(base);
     QTest::newRow("missing useDefault")
         << Text(u"3"_s) << Text(uR"({"overrides":[]})"_s) << false << QString();

@@ -83,10 +83,7 @@ void EventActions::moveEvent(const std::shared_ptr<CalendarEventRecord> &event,
         return;
     // A move writes only the times, so its undo puts back only those.
     KeptEdit kept;
-    kept.title = event->title();
-    kept.start = *start;
-    kept.end = *end;
-    kept.isAllDay = event->isAllDay();
+    kept.times = KeptTimes{*start, *end, event->isAllDay()};
     // A refused move changed nothing; an undo step would write old times
     // over whatever the event holds later.
     if (!m_s.calendarMutations.updateEvent(event, event->title(), newStart, newEnd,
@@ -101,9 +98,16 @@ void EventActions::moveEvent(const std::shared_ptr<CalendarEventRecord> &event,
 void EventActions::undoEventEdit(const std::shared_ptr<CalendarEventRecord> &event,
                                  const KeptEdit &kept)
 {
-    m_s.calendarMutations.updateEvent(
-        event, kept.title, kept.start, kept.end, kept.isAllDay, m_s.signIn, m_s.context, kept.notes,
-        kept.location, kept.eventColorID, kept.remindersJSON, kept.accessSettingsJSON);
+    const std::optional<QDateTime> currentFrom = currentStart(*event);
+    const std::optional<QDateTime> currentTo = currentEnd(*event);
+    if (!kept.times && (!currentFrom || !currentTo))
+        return; // times unreadable now: nothing sound to write them back as
+    const KeptTimes times =
+        kept.times.value_or(KeptTimes{*currentFrom, *currentTo, event->isAllDay()});
+    m_s.calendarMutations.updateEvent(event, kept.title.value_or(event->title()), times.start,
+                                      times.end, times.isAllDay, m_s.signIn, m_s.context,
+                                      kept.notes, kept.location, kept.eventColorID,
+                                      kept.remindersJSON, kept.accessSettingsJSON);
 }
 
 void EventActions::deleteEvent(const std::shared_ptr<CalendarEventRecord> &event)

@@ -49,15 +49,22 @@ public:
         Clock &clock;
     };
 
-    // What an undo of a move or an edit writes back. The four optional fields
-    // are set only for the fields that the edit itself wrote; an absent one is
-    // left as it is by the undo.
-    struct KeptEdit
+    // The times of an event, which go back together: the all-day flag gives
+    // the dates their meaning.
+    struct KeptTimes
     {
-        QString title;
         QDateTime start;
         QDateTime end;
         bool isAllDay = false;
+    };
+
+    // What an undo of a move or an edit writes back: each field is set only
+    // when the step changed it. An absent one keeps what the event holds when
+    // the undo runs, such as a newer title a sync brought in meanwhile.
+    struct KeptEdit
+    {
+        std::optional<QString> title;
+        std::optional<KeptTimes> times;
         std::optional<QString> notes;
         std::optional<QString> location;
         std::optional<QString> eventColorID;

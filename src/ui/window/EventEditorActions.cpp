@@ -37,17 +37,23 @@ std::optional<QString> formerReminders(const CalendarEventRecord &event)
     return EventReminders::jsonString(true, std::nullopt);
 }
 
+// The former value of each field that the save changes, and nothing of the
+// others: their undo must not write back over what a sync brings meanwhile.
 EventActions::KeptEdit keptForUndo(const CalendarEventRecord &event,
                                    const EventEditorSaveValues::Fields &current,
+                                   const EventEditorSaveValues::Fields &saved,
                                    const EventEditorSaveValues &values)
 {
     EventActions::KeptEdit kept;
-    kept.title = event.title();
-    kept.start = current.start;
-    kept.end = current.end;
-    kept.isAllDay = event.isAllDay();
-    kept.notes = event.notes().value_or(QString());
-    kept.location = event.location().value_or(QString());
+    if (saved.title != current.title)
+        kept.title = current.title;
+    if (saved.isAllDay != current.isAllDay || saved.start != current.start ||
+        saved.end != current.end)
+        kept.times = EventActions::KeptTimes{current.start, current.end, current.isAllDay};
+    if (saved.notes != current.notes)
+        kept.notes = current.notes;
+    if (saved.location != current.location)
+        kept.location = current.location;
     if (values.eventColorID)
         kept.eventColorID = event.eventColorID().value_or(QString());
     if (values.remindersJSON)
@@ -98,13 +104,13 @@ EventEditorActions::saveEventEditor(const std::shared_ptr<CalendarEventRecord> &
         return refusal;
     const EventEditorSaveValues::Fields fields = fieldsToSave(*event, values);
     const EventEditorSaveValues::Fields current{
-        {},
-        {},
-        {},
+        event->title(),
+        event->notes().value_or(QString()),
+        event->location().value_or(QString()),
         event->isAllDay(),
         EventActions::currentStart(*event).value_or(fields.start),
         EventActions::currentEnd(*event).value_or(fields.end)};
-    const EventActions::KeptEdit kept = keptForUndo(*event, current, values);
+    const EventActions::KeptEdit kept = keptForUndo(*event, current, fields, values);
     if (!m_s.calendarMutations.updateEvent(event, fields.title, fields.start, fields.end,
                                            fields.isAllDay, m_s.signIn, m_s.context, fields.notes,
                                            fields.location, values.eventColorID,

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void clientEventIds();
     void insertRefusals_data();
     void insertRefusals();
+    void remindersPatchMergesIntoTheEvent_data();
+    void remindersPatchMergesIntoTheEvent();
     void readOnlyCalendarRefusesWrites();
     void moveKeepsIdentityAndLeavesACancelledSource();
     void iCalUidLookupAndPrivateProperties();
@@ -657,6 +659,51 @@ void tst_FakeCalendar::insertRefusals()
     const QJsonObject answer = insert(alice, body, 400);
     QCOMPARE(answer.value(u"error"_s).toObject().value(u"message"_s).toString(), message);
     QCOMPARE(list(alice, "showDeleted=true").value(u"items"_s).toArray().size(), 0);
+}
+
+void tst_FakeCalendar::remindersPatchMergesIntoTheEvent_data()
+{
+    QTest::addColumn<QJsonObject>("reminders");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("useDefault");
+    QTest::addColumn<QJsonArray>("overrides");
+
+    const QJsonArray ownTen{QJsonObject{{u"method"_s, u"popup"_s}, {u"minutes"_s, 10}}};
+    const QJsonArray emailThirty{QJsonObject{{u"method"_s, u"email"_s}, {u"minutes"_s, 30}}};
+    // The event's own reminder stays beside the default that the patch asks for.
+    QTest::newRow("default alone")
+        << QJsonObject{{u"useDefault"_s, true}} << 400 << false << ownTen;
+    QTest::newRow("default with an empty list")
+        << QJsonObject{{u"useDefault"_s, true}, {u"overrides"_s, QJsonArray()}} << 200 << true
+        << QJsonArray();
+    QTest::newRow("another list replaces the own ones")
+        << QJsonObject{{u"overrides"_s, emailThirty}} << 200 << false << emailThirty;
+}
+
+void tst_FakeCalendar::remindersPatchMergesIntoTheEvent()
+{
+    QFETCH(QJsonObject, reminders);
+    QFETCH(int, status);
+    QFETCH(bool, useDefault);
+    QFETCH(QJsonArray, overrides);
+    QJsonObject body =
+        eventBody(u"企画書レビュー"_s, u"2024-03-05T10:00:00Z"_s, u"2024-03-05T11:00:00Z"_s);
+    body.insert(u"reminders"_s,
+                QJsonObject{{u"useDefault"_s, false},
+                            {u"overrides"_s, QJsonArray{QJsonObject{{u"method"_s, u"popup"_s},
+                                                                    {u"minutes"_s, 10}}}}});
+    const QString id = insert(alice, body).value(u"id"_s).toString();
+
+    const auto reply = m_client->patch(eventPath(alice, id), {{u"reminders"_s, reminders}});
+
+    QCOMPARE(reply.status, status);
+    if (status == 400)
+        QCOMPARE(reply.json().value(u"error"_s).toObject().value(u"message"_s).toString(),
+                 u"Cannot specify both default reminders and overrides at the same time."_s);
+    const QJsonObject held =
+        m_fake->calendar(alice).event(alice, id).value(u"reminders"_s).toObject();
+    QCOMPARE(held.value(u"useDefault"_s).toBool(), useDefault);
+    QCOMPARE(held.value(u"overrides"_s).toArray(), overrides);
 }
 
 void tst_FakeCalendar::readOnlyCalendarRefusesWrites()

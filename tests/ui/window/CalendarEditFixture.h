@@ -2,6 +2,7 @@
 
 #include "WindowFixture.h"
 
+#include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
@@ -96,6 +97,28 @@ struct CalendarEditFixture : WindowFixture
         context->insert(event);
         context->save();
         return event;
+    }
+
+    // `event` put on FakeGoogle in the calendar of addCalendar(), which both
+    // get, and read into the cache by a manual sync: the cached record.
+    std::shared_ptr<CalendarEventRecord> addSyncedEvent(const QJsonObject &event)
+    {
+        FakeCalendar calendar;
+        calendar.id = calendarID;
+        calendar.summary = QStringLiteral("仕事");
+        calendar.backgroundColor = QStringLiteral("#1685FF");
+        fake->calendar(accountA).addCalendar(calendar);
+        addCalendar();
+        fake->calendar(accountA).insertEvent(calendarID, event);
+        clock->advance(std::chrono::seconds(3));
+        QCoro::Task<> sync = view->runManualSync();
+        [&] { QTRY_VERIFY(!view->isManualSyncing()); }();
+        const auto record =
+            context->fetchByKey<CalendarEventRecord>(CalendarEventRecord::remoteKeyFor(
+                calendarID, event.value(QStringLiteral("id")).toString()));
+        if (record)
+            [&] { QTRY_VERIFY(record->detailsSynced() && record->optionsSynced()); }();
+        return record;
     }
 
     // An all-day event from `first` for `days` days.

@@ -8,9 +8,16 @@
 #include "fakegoogle/FakeCalendarStore.h"
 #include "model/CalendarSeriesDraft.h"
 #include "model/EventAccessSettings.h"
+#include "model/EventReminders.h"
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/events/EventEditorSheet.h"
+#include "ui/events/EventRemindersPanel.h"
 #include "ui/window/EventEditorActions.h"
+#include "ui/window/EventEditorPresenter.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +30,11 @@ const QDateTime eventStart(QDate(2025, 3, 1), QTime(20, 0));
 EventEditorSaveValues::Fields openingFields()
 {
     return {u"定例会議"_s, u"議題"_s, QString(), false, eventStart, eventStart.addSecs(3600)};
+}
+
+QJsonObject googleTime(const QDateTime &at)
+{
+    return {{u"dateTime"_s, at.toUTC().toString(Qt::ISODate)}, {u"timeZone"_s, u"Asia/Tokyo"_s}};
 }
 
 EventEditorSaveValues unchangedValues()
@@ -49,6 +61,10 @@ private Q_SLOTS:
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void untouchedFieldsKeepWhatASyncBrought();
+    void undoRestoresOnlyWhatItsStepChanged_data();
+    void undoRestoresOnlyWhatItsStepChanged();
+    void backToTheCalendarsDefaultReminders_data();
+    void backToTheCalendarsDefaultReminders();
     void saveOfAnEventGoneMeanwhileIsRefused_data();
     void saveOfAnEventGoneMeanwhileIsRefused();
     void createdEventColour_data();
@@ -62,8 +78,13 @@ private Q_SLOTS:
     void undoingACreationSendsOnlyWhatGoogleMustHear();
 
 private:
-    // The event, on FakeGoogle and in the cache as a sync stored it.
-    void addSyncedEvent();
+    // The event, on FakeGoogle and in the cache as a sync stored it, with
+    // the calendar's default reminders unless `reminders` says otherwise.
+    void addSyncedEvent(const QJsonObject &reminders = {});
+    // Opens the editor of the event from the calendar screen and sets its
+    // reminders in their panel: the calendar's default ones, or one of the
+    // event's own.
+    EventEditorSheet *editReminders(bool useDefault);
     std::optional<QString> save(const EventEditorSaveValues &values)
     {
         return m_f->view->eventEditorActions().saveEventEditor(m_event, values);
@@ -90,31 +111,17 @@ void tst_EventWindowActions::cleanup()
     m_f.reset();
 }
 
-void tst_EventWindowActions::addSyncedEvent()
+void tst_EventWindowActions::addSyncedEvent(const QJsonObject &reminders)
 {
-    FakeCalendar calendar;
-    calendar.id = CalendarEditFixture::calendarID;
-    calendar.summary = u"仕事"_s;
-    calendar.backgroundColor = u"#1685FF"_s;
-    store().addCalendar(calendar);
-    m_f->addCalendar();
-    const auto time = [](const QDateTime &at) {
-        return QJsonObject{{u"dateTime"_s, at.toUTC().toString(Qt::ISODate)},
-                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
-    };
-    store().insertEvent(CalendarEditFixture::calendarID,
-                        {{u"id"_s, eventID},
-                         {u"summary"_s, u"定例会議"_s},
-                         {u"description"_s, u"議題"_s},
-                         {u"start"_s, time(eventStart)},
-                         {u"end"_s, time(eventStart.addSecs(3600))}});
-    m_f->clock->advance(std::chrono::seconds(3));
-    QCoro::Task<> sync = m_f->view->runManualSync();
-    QTRY_VERIFY(!m_f->view->isManualSyncing());
-    m_event = m_f->context->fetchByKey<CalendarEventRecord>(
-        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, eventID));
+    QJsonObject event{{u"id"_s, eventID},
+                      {u"summary"_s, u"定例会議"_s},
+                      {u"description"_s, u"議題"_s},
+                      {u"start"_s, googleTime(eventStart)},
+                      {u"end"_s, googleTime(eventStart.addSecs(3600))}};
+    if (!reminders.isEmpty())
+        event.insert(u"reminders"_s, reminders);
+    m_event = m_f->addSyncedEvent(event);
     QVERIFY(m_event);
-    QTRY_VERIFY(m_event->detailsSynced() && m_event->optionsSynced());
     QCOMPARE(m_event->title(), u"定例会議"_s);
 }
 
@@ -207,6 +214,153 @@ void tst_EventWindowActions::untouchedFieldsKeepWhatASyncBrought()
     QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"定例会議（場所変更）"_s);
     QCOMPARE(onGoogle.value(u"location"_s).toString(), u"会議室A"_s);
     QCOMPARE(onGoogle.value(u"description"_s).toString(), u"議題"_s);
+}
+
+void tst_EventWindowActions::undoRestoresOnlyWhatItsStepChanged_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QJsonObject>("elsewhere"); // written on Google between step and undo
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QDateTime>("start");
+
+    const QString renamed = u"定例会議（場所変更）"_s;
+    const QDateTime nextDay = eventStart.addDays(1);
+    QTest::newRow("move, then renamed and noted elsewhere")
+        << u"move"_s << QJsonObject{{u"summary"_s, renamed}, {u"description"_s, u"新しい議題"_s}}
+        << renamed << u"新しい議題"_s << eventStart;
+    QTest::newRow("editor title, then noted and moved elsewhere")
+        << u"title"_s
+        << QJsonObject{{u"description"_s, u"新しい議題"_s},
+                       {u"start"_s, googleTime(nextDay)},
+                       {u"end"_s, googleTime(nextDay.addSecs(3600))}}
+        << u"定例会議"_s << u"新しい議題"_s << nextDay;
+    QTest::newRow("editor times, then renamed elsewhere")
+        << u"times"_s << QJsonObject{{u"summary"_s, renamed}} << renamed << u"議題"_s << eventStart;
+    QTest::newRow("editor notes, then renamed elsewhere")
+        << u"notes"_s << QJsonObject{{u"summary"_s, renamed}} << renamed << u"議題"_s << eventStart;
+}
+
+// Ctrl+Z puts back what its step changed and nothing else: what another
+// client wrote meanwhile survives, here and on Google.
+void tst_EventWindowActions::undoRestoresOnlyWhatItsStepChanged()
+{
+    QFETCH(QString, step);
+    QFETCH(QJsonObject, elsewhere);
+    QFETCH(QString, title);
+    QFETCH(QString, notes);
+    QFETCH(QDateTime, start);
+    addSyncedEvent();
+    m_f->fake->clearFaults();
+    const QDateTime later = eventStart.addSecs(2 * 3600);
+    EventEditorSaveValues values = unchangedValues();
+    if (step == u"move")
+        m_f->view->eventActions().moveEvent(m_event, later);
+    if (step == u"title")
+        values.edited.title = u"週次定例"_s;
+    if (step == u"times") {
+        values.edited.start = later;
+        values.edited.end = later.addSecs(3600);
+    }
+    if (step == u"notes")
+        values.edited.notes = u"議題（更新）"_s;
+    if (step != u"move")
+        QCOMPARE(save(values), std::nullopt);
+    QCOMPARE(m_f->view->undoStack().count(), 1);
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+
+    store().patchEvent(CalendarEditFixture::calendarID, eventID, elsewhere);
+    m_f->clock->advance(std::chrono::seconds(3));
+    QCoro::Task<> sync = m_f->view->runManualSync();
+    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    const QJsonObject synced = store().event(CalendarEditFixture::calendarID, eventID);
+    QCOMPARE(m_event->title(), synced.value(u"summary"_s).toString());
+    QCOMPARE(m_event->notes(), std::optional(synced.value(u"description"_s).toString()));
+    m_f->pressUndo();
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+
+    QCOMPARE(m_event->title(), title);
+    QCOMPARE(m_event->notes(), std::optional(notes));
+    QCOMPARE(m_event->startAt(), std::optional(start));
+    const QJsonObject onGoogle = store().event(CalendarEditFixture::calendarID, eventID);
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), title);
+    QCOMPARE(onGoogle.value(u"description"_s).toString(), notes);
+    QCOMPARE(
+        QDateTime::fromString(onGoogle.value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                              Qt::ISODate),
+        start);
+}
+
+EventEditorSheet *tst_EventWindowActions::editReminders(bool useDefault)
+{
+    m_f->view->weekCalendarView()->inputs().editEvent(m_event);
+    EventEditorSheet *sheet = m_f->view->eventEditor().sheet();
+    if (!sheet)
+        return nullptr;
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
+                      Qt::LeftButton);
+    EventRemindersPanel *panel = sheet->remindersPanel();
+    if (!panel)
+        return nullptr;
+    auto *box = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
+    if (box->isChecked() != useDefault)
+        QTest::mouseClick(box, Qt::LeftButton);
+    if (!useDefault)
+        QTest::mouseClick(panel->findChild<QPushButton *>(u"eventRemindersAdd"_s), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QPushButton *>(u"eventRemindersDone"_s), Qt::LeftButton);
+    return sheet;
+}
+
+void tst_EventWindowActions::backToTheCalendarsDefaultReminders_data()
+{
+    QTest::addColumn<bool>("byUndo");
+    // An event with a reminder of its own, ticked back to the default.
+    QTest::newRow("ticked in the editor") << false;
+    // An event on the default given one of its own, then Ctrl+Z.
+    QTest::newRow("undo of an added reminder") << true;
+}
+
+// Google keeps the event's own reminders through an update that asks only
+// for the default ones, and refuses the two together; the app clears them.
+void tst_EventWindowActions::backToTheCalendarsDefaultReminders()
+{
+    QFETCH(bool, byUndo);
+    const QJsonArray ownTen{QJsonObject{{u"method"_s, u"popup"_s}, {u"minutes"_s, 10}}};
+    addSyncedEvent(byUndo ? QJsonObject()
+                          : QJsonObject{{u"useDefault"_s, false}, {u"overrides"_s, ownTen}});
+    m_f->fake->clearFaults();
+
+    EventEditorSheet *sheet = editReminders(!byUndo);
+    QVERIFY(sheet);
+    if (byUndo)
+        sheet->setTitle(u"週次定例"_s);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"eventEditorPrimary"_s), Qt::LeftButton);
+    QCOMPARE(m_f->view->undoStack().count(), 1);
+    QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    if (byUndo) {
+        QCOMPARE(store()
+                     .event(CalendarEditFixture::calendarID, eventID)
+                     .value(u"reminders"_s)
+                     .toObject()
+                     .value(u"overrides"_s)
+                     .toArray()
+                     .size(),
+                 1);
+        // Offscreen, the window is not made active again when the editor closes.
+        m_f->view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+        m_f->pressUndo();
+        QCOMPARE(m_f->view->undoStack().count(), 0);
+        QTRY_COMPARE(m_f->calendarRowCount(), 0);
+    }
+
+    const QJsonObject onGoogle = store().event(CalendarEditFixture::calendarID, eventID);
+    const QJsonObject reminders = onGoogle.value(u"reminders"_s).toObject();
+    QCOMPARE(reminders.value(u"useDefault"_s).toBool(), true);
+    QCOMPARE(reminders.value(u"overrides"_s).toArray(), QJsonArray());
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"定例会議"_s);
+    QVERIFY(!m_f->calendarMutations->errorMessage());
+    QCOMPARE(EventReminders::decode(m_event->remindersJSON())->useDefault, true);
 }
 
 void tst_EventWindowActions::saveOfAnEventGoneMeanwhileIsRefused_data()
