@@ -1,16 +1,21 @@
 #include "BenchSupport.h"
+#include "EventEditorFixture.h"
 
 #include "sync/series/SeriesRecurrence.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/calendar/EventDetailPopover.h"
+#include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventNotesDocument.h"
 #include "ui/events/NotesTagPattern.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
 // Hostile input of growing size for the readers of outside text: each shape
 // is read at 100 KB and at 1 MB. A linear reader takes ten times as long for
-// the larger one; the scaling figure is that ratio.
+// the larger one; the scaling figure is that ratio. The event's detail
+// popover and its editor are opened on such notes too, offscreen.
 
 namespace {
 
@@ -137,14 +142,80 @@ void normaliseRule(const QString &rule)
     Q_UNUSED(read);
 }
 
+// Notes as an invitation's HTML may hold them: short paragraphs of bold and
+// linked words, or one long paragraph of them without a break.
+const QList<Shape> &eventNotesShapes()
+{
+    static const QList<Shape> shapes{
+        {"paragraphs",
+         [](qsizetype size) {
+             return filled(
+                 u"<p>会議の<b>議題</b>は<a href=\"https://a.example/p\">資料</a>です。</p>"_s,
+                 size);
+         }},
+        {"one_paragraph",
+         [](qsizetype size) {
+             return filled(u"議題 <b>資料</b> <i>確認</i> <u>予定</u> "_s, size);
+         }},
+    };
+    return shapes;
+}
+
+// One timed event with `notes`, in a cache of its own.
+struct NotesEvent
+{
+    std::shared_ptr<EventEditorFixture> fixture = std::make_shared<EventEditorFixture>();
+    std::shared_ptr<CalendarEventRecord> event;
+};
+
+NotesEvent notesEvent(const QString &notes)
+{
+    NotesEvent made;
+    const QDateTime start(QDate(2025, 6, 4), QTime(10, 0), QTimeZone("Asia/Tokyo"));
+    made.event = made.fixture->addTimed(u"e"_s, u"招待"_s, start, start.addSecs(3600));
+    made.event->setNotes(notes);
+    return made;
+}
+
+// Builds the popover and shows it, laid out and painted, as a click opens it.
+void openPopover(const NotesEvent &made)
+{
+    EventDetailPopover::Inputs inputs;
+    inputs.event = made.event;
+    inputs.isEditable = true;
+    inputs.edit = [] {};
+    inputs.remove = [] {};
+    EventDetailPopover popover(inputs, nullptr);
+    popover.show();
+    QCoreApplication::processEvents();
+    check(!popover.grab().isNull(), "the popover did not paint");
+}
+
+// Builds the editor on the event and shows it, laid out and painted.
+void openEditor(const NotesEvent &made)
+{
+    EventEditorSheet sheet(EventEditorFixture::editing(made.event),
+                           {*made.fixture->context, {}, {}});
+    sheet.show();
+    QCoreApplication::processEvents();
+    check(!sheet.grab().isNull(), "the editor did not paint");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    DorvikTheme::installApplicationLook();
     for (const Shape &shape : notesShapes())
         measure<QString>("notes_"_ba + shape.name, shape.build, readNotes);
     measure<StyledNotes>("writer", styledNotes, writeNotes);
     measure<QString>("rrule", longRule, normaliseRule);
+    for (const Shape &shape : eventNotesShapes()) {
+        const auto build = [&shape](qsizetype size) { return notesEvent(shape.build(size)); };
+        measure<NotesEvent>("popover_"_ba + shape.name, build, openPopover);
+        measure<NotesEvent>("editor_"_ba + shape.name, build, openEditor);
+    }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "model/StoreError.h"
 #include "platform/BrowserGoogleSignInClient.h"
 #include "platform/SessionMonitor.h"
+#include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 #include "platform/Updater.h"
 #include "sync/account/GoogleSignInService.h"
@@ -21,11 +22,33 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVersionNumber>
 
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Said once, over the main window, as soon as it is up: the settings window
+// says it too, but only to a user who opens it.
+void reportDamagedSettings(const Settings &settings, QWidget &window)
+{
+    if (!settings.wasDamagedAtOpen())
+        return;
+    auto *box = new QMessageBox(&window);
+    box->setObjectName(u"damagedSettingsNotice"_s);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(CalendarSettingsView::damagedFileText);
+    box->setInformativeText(
+        u"元のファイルは %1 に保存しました。"_s.arg(settings.damagedCopyPath()));
+    box->open();
+}
+
+} // namespace
 
 const QString NimbrelMacApp::storeFailureSentence =
     u"ローカルデータを読み込めませんでした。データは削除されていません。"_s;
@@ -110,6 +133,8 @@ MainWindow &NimbrelMacApp::mainWindow()
             if (!screenshotMode)
                 m_googleSignIn->restorePreviousSignIn();
         });
+        QTimer::singleShot(0, m_mainWindow.get(),
+                           [this] { reportDamagedSettings(m_settings, *m_mainWindow); });
     }
     return *m_mainWindow;
 }

@@ -10,11 +10,15 @@
 
 // Typed access to the user's settings, with a change signal that QSettings lacks.
 //
-// QSettings reads what it can of a damaged file and rewrites the whole file on
-// the next write, which would drop the rest. So a file that opens with a format
-// error is first copied, byte for byte, to "<file>.damaged". Every write is
-// synced at once, so that a file that cannot be written is known while the
-// user can still be told, not at exit.
+// The file is checked when it opens. It is damaged when a line cannot be read,
+// when it ends inside a line (every line written here ends with a line end,
+// so the file was cut there), when it holds a key that is none of the app's
+// (SettingsSchema), or when a value does not read as its key's kind. A damaged
+// file is first copied, byte for byte, to damagedCopyPath(); then every key
+// that did not read well, the one on a cut last line included, is dropped
+// and the file is written back with only the rest, so that no damage is
+// carried over. Every write is synced at once, so that a file that cannot be
+// written is known while the user can still be told, not at exit.
 //
 // The typed readers return no value when the key is absent or its stored value
 // cannot be read as the asked type; each key's owner decides what that means
@@ -47,7 +51,9 @@ public:
     void sync();
 
     QString fileName() const;
-    // Whether the file could only be read in part when it was opened.
+    // Where a damaged file is kept as it was found: "<file>.damaged".
+    QString damagedCopyPath() const;
+    // Whether the file was damaged when it was opened.
     bool wasDamagedAtOpen() const { return m_damagedAtOpen; }
     // Whether a write could not reach the file; the value then lives only in
     // this process.
@@ -59,7 +65,8 @@ Q_SIGNALS:
     void writeFailed();
 
 private:
-    void keepCopyOfDamagedFile();
+    void checkFileAtOpen();
+    void rewriteWithout(const QStringList &unreadable);
     void syncWrite();
 
     std::unique_ptr<QSettings> m_settings;

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -82,6 +83,19 @@ void checkBothWindowsOpen(const Start &start)
     QCOMPARE(start.view()->size(), CalendarSettingsView::contentSize);
 }
 
+// The notices about a damaged settings file over the main window, checked
+// for their text.
+int damagedSettingsNotices(const Start &start)
+{
+    const auto boxes =
+        start.app->mainWindow().findChildren<QMessageBox *>(u"damagedSettingsNotice"_s);
+    for (const QMessageBox *box : boxes) {
+        if (box->text() != CalendarSettingsView::damagedFileText || !box->isVisible())
+            return -1;
+    }
+    return int(boxes.size());
+}
+
 void checkDefaultsShown(const CalendarSettingsView &view)
 {
     QCOMPARE(view.findChild<QComboBox *>(u"appearancePicker"_s)->currentData().toString(),
@@ -124,6 +138,8 @@ void tst_SettingsFile::damagedFileIsKeptAndShown_data()
                                                  "Nimbrel.firstWeekday=2\n");
     QTest::newRow("broken section header")
         << QByteArray("[General\nNimbrel.appearance=dark\nNimbrel.firstWeekday=2\n");
+    QTest::newRow("cut in half") << QByteArray(
+        "[General]\nNimbrel.appearance=dark\nNimbrel.calendarColorOverrides={\"a");
 }
 
 void tst_SettingsFile::damagedFileIsKeptAndShown()
@@ -138,6 +154,12 @@ void tst_SettingsFile::damagedFileIsKeptAndShown()
              CalendarSettingsView::damagedFileText);
     QVERIFY(!start.shows(u"unsavedSettingsMessage"_s));
     QCOMPARE(fileBytes(start.iniPath() + u".damaged"_s), bytes);
+    // The main window says it too, once, without the settings window.
+    QTRY_COMPARE(damagedSettingsNotices(start), 1);
+    start.app->showMainWindow();
+    start.app->openSettings();
+    QTest::qWait(0);
+    QCOMPARE(damagedSettingsNotices(start), 1);
 
     // A later write rewrites the file; the copy still holds what the user had.
     start.view()->findChild<SegmentedPicker *>(u"firstWeekdayPicker"_s)->button(1)->click();
@@ -172,6 +194,8 @@ void tst_SettingsFile::soundFileShowsNoMessage()
     QVERIFY(!QFileInfo::exists(start.iniPath() + u".damaged"_s));
     QCOMPARE(start.view()->findChild<QComboBox *>(u"appearancePicker"_s)->currentData(),
              QVariant(u"dark"_s));
+    QTest::qWait(0);
+    QCOMPARE(damagedSettingsNotices(start), 0);
 }
 
 void tst_SettingsFile::readOnlyFileShowsTheWriteMessage()

@@ -306,7 +306,8 @@ void EventDetailPopover::addNotes(QVBoxLayout *layout)
     const std::optional<QString> &notes = m_inputs.event->notes();
     if (!notes || notes->isEmpty())
         return;
-    const EventNotesDocument document(*notes);
+    const EventNotesDocument document =
+        EventNotesDocument::beginningOf(*notes, EventNotesReadOnlyView::shownLength);
     auto *view = new EventNotesReadOnlyView;
     view->setAccessibleName(u"予定のメモ"_s);
     view->setLinkOpener([](const QUrl &url) {

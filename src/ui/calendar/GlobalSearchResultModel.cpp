@@ -16,9 +16,10 @@ QString shownTitle(const QString &title)
     return title.isEmpty() ? u"（無題）"_s : title;
 }
 
-QString heading(const QString &kind, qsizetype count)
+// "予定 3件"; with more matches than are listed, "予定 100件以上".
+QString heading(const QString &kind, qsizetype count, bool hasMore)
 {
-    return kind + u' ' + QString::number(count) + u"件"_s;
+    return kind + u' ' + QString::number(count) + (hasMore ? u"件以上"_s : u"件"_s);
 }
 
 } // namespace
@@ -31,7 +32,11 @@ void GlobalSearchResultModel::setResults(const GlobalSearchResults &results)
     beginResetModel();
     m_rows.clear();
     if (!results.events.isEmpty()) {
-        m_rows.append({RowKind::heading, heading(u"予定"_s, results.events.size()), {}, {}, {}});
+        m_rows.append({RowKind::heading,
+                       heading(u"予定"_s, results.events.size(), results.hasMoreEvents),
+                       {},
+                       {},
+                       {}});
         for (const auto &event : results.events)
             m_rows.append({RowKind::event,
                            shownTitle(event->title()),
@@ -40,7 +45,11 @@ void GlobalSearchResultModel::setResults(const GlobalSearchResults &results)
                            {}});
     }
     if (!results.tasks.isEmpty()) {
-        m_rows.append({RowKind::heading, heading(u"タスク"_s, results.tasks.size()), {}, {}, {}});
+        m_rows.append({RowKind::heading,
+                       heading(u"タスク"_s, results.tasks.size(), results.hasMoreTasks),
+                       {},
+                       {},
+                       {}});
         for (const auto &task : results.tasks)
             m_rows.append({RowKind::task,
                            shownTitle(task->title()),

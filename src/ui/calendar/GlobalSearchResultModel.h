@@ -5,7 +5,8 @@
 #include <QAbstractListModel>
 
 // The rows of the calendar search's list: a heading per kind with its count
-// ("予定 3件", "タスク 2件"), then one row per result. Titles are plain text;
+// ("予定 3件", "タスク 2件"; "予定 100件以上" when more matched than are
+// listed), then one row per result. Titles are plain text;
 // an empty one reads "（無題）", a missing date "日付なし".
 class GlobalSearchResultModel : public QAbstractListModel
 {

@@ -19,9 +19,9 @@ GlobalSearchResults GlobalSearchResults::evaluate(const ModelContext &context,
         return results;
     try {
         if (criteria.scope != GlobalSearchScope::tasks)
-            results.events = eventResults(context, criteria);
+            results.events = eventResults(context, criteria, results.hasMoreEvents);
         if (criteria.scope != GlobalSearchScope::events)
-            results.tasks = taskResults(context, criteria);
+            results.tasks = taskResults(context, criteria, results.hasMoreTasks);
     } catch (const StoreError &) {
         // The search only reads; an unreadable cache shows as no results.
         return {};
@@ -52,7 +52,8 @@ std::optional<QDateTime> GlobalSearchResults::resultDate(const TaskRecord &task)
 }
 
 QList<GlobalSearchResults::EventPointer>
-GlobalSearchResults::eventResults(const ModelContext &context, const Criteria &criteria)
+GlobalSearchResults::eventResults(const ModelContext &context, const Criteria &criteria,
+                                  bool &hasMore)
 {
     FetchDescriptor<CalendarEventRecord> descriptor;
     descriptor.predicate = [&criteria](const CalendarEventRecord &event) {
@@ -76,6 +77,7 @@ GlobalSearchResults::eventResults(const ModelContext &context, const Criteria &c
         keyed.push_back({date ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), i});
     }
     const auto kept = std::min(keyed.size(), std::size_t(limit));
+    hasMore = keyed.size() > kept;
     std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(kept), keyed.end(),
                       [](const Keyed &a, const Keyed &b) {
                           return a.date != b.date ? a.date < b.date : a.position < b.position;
@@ -88,7 +90,8 @@ GlobalSearchResults::eventResults(const ModelContext &context, const Criteria &c
 }
 
 QList<GlobalSearchResults::TaskPointer>
-GlobalSearchResults::taskResults(const ModelContext &context, const Criteria &criteria)
+GlobalSearchResults::taskResults(const ModelContext &context, const Criteria &criteria,
+                                 bool &hasMore)
 {
     FetchDescriptor<TaskRecord> descriptor;
     descriptor.predicate = [&criteria](const TaskRecord &task) {
@@ -99,7 +102,8 @@ GlobalSearchResults::taskResults(const ModelContext &context, const Criteria &cr
     };
     QList<TaskPointer> tasks = context.fetch(descriptor);
     RecordOrdering::sortTasksByDueDateKey(tasks);
-    if (tasks.size() > limit)
+    hasMore = tasks.size() > limit;
+    if (hasMore)
         tasks.resize(limit);
     return tasks;
 }

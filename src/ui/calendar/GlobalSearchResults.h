@@ -17,7 +17,8 @@ enum class GlobalSearchScope { all = 0, events = 1, tasks = 2 };
 
 // What the calendar search finds in the cache for one query: at most
 // `limit` events and `limit` tasks of the shown calendars and lists, never
-// a deleted row or one waiting for its deletion to be confirmed.
+// a deleted row or one waiting for its deletion to be confirmed, and whether
+// more matched than are listed.
 //
 // The query takes part in the match as typed (a leading space must be
 // matched too); only a query of nothing but white space finds nothing.
@@ -41,6 +42,8 @@ struct GlobalSearchResults
 
     QList<EventPointer> events;
     QList<TaskPointer> tasks;
+    bool hasMoreEvents = false;
+    bool hasMoreTasks = false;
 
     bool isEmpty() const { return events.isEmpty() && tasks.isEmpty(); }
 
@@ -58,6 +61,9 @@ struct GlobalSearchResults
     static std::optional<QDateTime> resultDate(const TaskRecord &task);
 
 private:
-    static QList<EventPointer> eventResults(const ModelContext &context, const Criteria &criteria);
-    static QList<TaskPointer> taskResults(const ModelContext &context, const Criteria &criteria);
+    // The first `limit` matches; `hasMore` tells whether others were left out.
+    static QList<EventPointer> eventResults(const ModelContext &context, const Criteria &criteria,
+                                            bool &hasMore);
+    static QList<TaskPointer> taskResults(const ModelContext &context, const Criteria &criteria,
+                                          bool &hasMore);
 };

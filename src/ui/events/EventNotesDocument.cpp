@@ -122,8 +122,11 @@ const QTextBlockFormat &notesBlockFormat()
 } // namespace
 
 EventNotesDocument::EventNotesDocument(const QString &notes)
+    : EventNotesDocument(NotesMarkupReader(notes))
+{}
+
+EventNotesDocument::EventNotesDocument(const NotesMarkupReader &reader)
 {
-    const NotesMarkupReader reader(notes);
     const QString &read = reader.text();
     qsizetype end = read.size();
     while (end > 0 && read[end - 1].isSpace())
@@ -160,6 +163,22 @@ EventNotesDocument EventNotesDocument::read(const QTextDocument &document)
     return EventNotesDocument(std::move(text), std::move(runs));
 }
 
+EventNotesDocument EventNotesDocument::beginningOf(const QString &notes, qsizetype length)
+{
+    const NotesMarkupReader reader(notes, length);
+    EventNotesDocument read(reader);
+    if (reader.isComplete() && read.m_text.size() <= length)
+        return read;
+    // A cut between the halves of a surrogate pair would leave half a character.
+    length = std::min(length, read.m_text.size());
+    if (length > 0 && read.m_text[length - 1].isHighSurrogate())
+        --length;
+    QList<NotesRun> runs = runsWithin(read.m_runs, 0, length);
+    const QString ellipsis = QStringLiteral("…");
+    appendRun(runs, NotesRun{length, ellipsis.size(), {}});
+    return EventNotesDocument(read.m_text.left(length) + ellipsis, std::move(runs));
+}
+
 QString EventNotesDocument::html(const QTextDocument &document)
 {
     return read(document).html();
@@ -182,10 +201,16 @@ void EventNotesDocument::writeTo(QTextDocument &target, const QPalette &palette)
     const QFont base = DorvikTheme::font(DorvikTheme::TextStyle::body);
     target.setDefaultFont(base);
     QTextCursor cursor(&target);
+    // One edit for all runs: after each separate insert the cursor would
+    // place itself again, which itemizes its whole paragraph anew, and the
+    // layout would redo the paragraph; notes of one long paragraph of many
+    // runs would then take time in the square of their length.
+    cursor.beginEditBlock();
     cursor.setBlockFormat(notesBlockFormat());
     for (const NotesRun &run : m_runs)
         cursor.insertText(m_text.mid(run.start, run.length),
                           NotesCharFormat::make(run.style, base, palette));
+    cursor.endEditBlock();
 }
 
 int EventNotesDocument::height(double width) const

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class NotesMarkupReader;
 class QPalette;
 class QTextDocument;
 
@@ -34,6 +35,11 @@ public:
     static QString html(const QString &text, const QList<NotesRun> &runs);
     QString html() const;
 
+    // At most the first `length` characters of `notes` as read above, then
+    // "…" when more text follows. Only so much of the notes is read, so a
+    // view of their beginning costs the same however long they are.
+    static EventNotesDocument beginningOf(const QString &notes, qsizetype length);
+
     const QString &text() const { return m_text; }
     const QList<NotesRun> &runs() const { return m_runs; }
     bool isEmpty() const { return m_text.isEmpty(); }
@@ -50,6 +56,7 @@ public:
 
 private:
     EventNotesDocument(QString text, QList<NotesRun> runs);
+    explicit EventNotesDocument(const NotesMarkupReader &reader);
 
     QString m_text;
     QList<NotesRun> m_runs;

@@ -18,6 +18,12 @@ class EventNotesReadOnlyView : public QTextBrowser
 public:
     using LinkOpener = std::function<void(const QUrl &)>;
 
+    // How much of an event's notes a view shows (EventNotesDocument::
+    // beginningOf): some hundreds of lines at the popover's width, more than
+    // notes people write. Laying text out takes time in proportion to its
+    // length, and notes of a megabyte would hold the window for seconds.
+    static constexpr qsizetype shownLength = 10'000;
+
     explicit EventNotesReadOnlyView(QWidget *parent = nullptr);
 
     // Replaces the text only when the notes differ, so that a redraw with the

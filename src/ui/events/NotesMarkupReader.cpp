@@ -53,7 +53,7 @@ void step(int &depth, bool closing)
 
 } // namespace
 
-NotesMarkupReader::NotesMarkupReader(const QString &source) : m_source(source)
+NotesMarkupReader::NotesMarkupReader(const QString &source, qsizetype textLimit) : m_source(source)
 {
     NotesMarkupScanner scanner(source);
     qsizetype cursor = 0;
@@ -62,8 +62,11 @@ NotesMarkupReader::NotesMarkupReader(const QString &source) : m_source(source)
         cursor = token->end;
         if (!token->isComment)
             applyTag(*token);
+        if (m_text.size() > textLimit)
+            return;
     }
     appendSource(cursor, source.size());
+    m_isComplete = true;
 }
 
 // Most pieces of text hold no entity and go into the text without a copy of

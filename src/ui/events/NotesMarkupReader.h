@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 
 // Turns the tokens of notes markup into text and runs: blocks, line breaks,
@@ -15,10 +16,15 @@
 class NotesMarkupReader
 {
 public:
-    explicit NotesMarkupReader(const QString &source);
+    // Reads the whole source, or stops once the text holds more than
+    // `textLimit` characters.
+    explicit NotesMarkupReader(const QString &source,
+                               qsizetype textLimit = std::numeric_limits<qsizetype>::max());
 
     const QString &text() const { return m_text; }
     const QList<NotesRun> &runs() const { return m_runs; }
+    // Whether the source was read to its end.
+    bool isComplete() const { return m_isComplete; }
 
 private:
     void appendSource(qsizetype from, qsizetype to);
@@ -41,4 +47,5 @@ private:
     int m_listDepth = 0;
     QList<std::optional<QUrl>> m_links;
     QStringList m_skipped;
+    bool m_isComplete = false;
 };

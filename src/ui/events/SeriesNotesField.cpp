@@ -98,8 +98,6 @@ void SeriesNotesField::setNotes(const QString &notes)
     if (notes == m_notes)
         return;
     m_notes = notes;
-    if (m_source->toPlainText() != notes)
-        m_source->setPlainText(notes);
     updateBody();
 }
 
@@ -167,8 +165,16 @@ void SeriesNotesField::updateBody()
     m_richEdit->setEnabled(m_isEditable && m_richEditingEnabled);
     m_source->setReadOnly(!m_isEditable);
     const bool preview = m_hasTags && !m_showsSource;
-    if (preview)
-        m_preview->setNotes(EventNotesDocument(m_notes));
+    // Only the shown view takes the notes, each view once: the source lays
+    // out its text whole, which for long markup on one line takes seconds,
+    // and the preview reads it.
+    if (preview && m_previewedNotes != m_notes) {
+        m_preview->setNotes(
+            EventNotesDocument::beginningOf(m_notes, EventNotesReadOnlyView::shownLength));
+        m_previewedNotes = m_notes;
+    } else if (!preview && m_source->toPlainText() != m_notes) {
+        m_source->setPlainText(m_notes);
+    }
     m_body->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_source);
 }
 

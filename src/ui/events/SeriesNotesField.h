@@ -59,6 +59,8 @@ private:
     void updateBody();
 
     QString m_notes;
+    // The notes the preview was last given; reading them again is not free.
+    QString m_previewedNotes;
     bool m_isEditable = true;
     bool m_richEditingEnabled = true;
     bool m_hasTags = false;

@@ -18,7 +18,7 @@ TaskBoardOrdering::TaskBoardOrdering()
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-const QCollatorSortKey &TaskBoardOrdering::sortKey(const QString &title)
+QCollatorSortKey TaskBoardOrdering::sortKey(const QString &title)
 {
     auto it = m_keys.constFind(title);
     if (it != m_keys.constEnd())
@@ -32,8 +32,9 @@ int TaskBoardOrdering::compareTitles(const QString &a, const QString &b)
 {
     if (a == b)
         return 0;
-    const QCollatorSortKey &keyA = sortKey(a);
-    return keyA.compare(sortKey(b));
+    const QCollatorSortKey keyA = sortKey(a);
+    const QCollatorSortKey keyB = sortKey(b);
+    return keyA.compare(keyB);
 }
 
 bool TaskBoardOrdering::dueAscending(const TaskRecord &a, const TaskRecord &b)

@@ -45,7 +45,9 @@ public:
     int compareTitles(const QString &a, const QString &b);
 
 private:
-    const QCollatorSortKey &sortKey(const QString &title);
+    // By value: a key is shared data, cheap to copy, and a reference into the
+    // cache would not survive the next insert growing or clearing it.
+    QCollatorSortKey sortKey(const QString &title);
 
     QCollator m_collator;
     QHash<QString, QCollatorSortKey> m_keys;

@@ -633,6 +633,30 @@ private Q_SLOTS:
             QCOMPARE(url.scheme(), u"https"_s);
     }
 
+    // Notes of hundreds of kilobytes show their beginning, so that the
+    // popover opens at once; shorter notes show whole.
+    void longNotesShowTheirBeginning_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<int>("shownLength");
+        const int shown = int(EventNotesReadOnlyView::shownLength);
+        QTest::newRow("short") << 10 << 59;
+        QTest::newRow("long") << 50'000 << shown + 1;
+    }
+
+    void longNotesShowTheirBeginning()
+    {
+        QFETCH(int, repeats);
+        QFETCH(int, shownLength);
+        const auto event = timedEvent(u"e"_s, u"招待"_s);
+        event->setNotes(u"<b>議題</b> 資料 "_s.repeated(repeats));
+        EventDetailPopover popover(inputsFor(event), nullptr);
+        const QString shown = popover.findChild<EventNotesReadOnlyView *>()->toPlainText();
+        QCOMPARE(shown.size(), shownLength);
+        QVERIFY(shown.startsWith(u"議題 資料 議題"_s));
+        QCOMPARE(shown.endsWith(u"…"_s), repeats > 10);
+    }
+
     void panelPopoverOffersNoDeletion()
     {
         QTemporaryDir folder;

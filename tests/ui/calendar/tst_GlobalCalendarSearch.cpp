@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(f.shownContent(), u"searchNoResults"_s);
     }
 
-    // 150 matching events: the first 100 by start, the heading 予定 100件; an
+    // 152 matching events: the first 100 by start, the heading 予定 100件以上; an
     // all-day event without a start sorts at the start of its day, an event
     // without any date last.
     void eventsAreCappedInStartOrder()
@@ -257,7 +257,7 @@ private Q_SLOTS:
         GlobalCalendarSearchView &view = f.make();
         f.type(u"定例"_s);
         const QStringList rows = f.rows();
-        QCOMPARE(rows.first(), u"予定 100件"_s);
+        QCOMPARE(rows.first(), u"予定 100件以上"_s);
         QCOMPARE(view.results().events.size(), 100);
         QCOMPARE(rows.mid(1, 4),
                  (QStringList{u"定例 0|2026年1月1日(木)"_s, u"定例 1|2026年1月2日(金)"_s,
@@ -268,15 +268,26 @@ private Q_SLOTS:
         QCOMPARE(f.rows(), (QStringList{u"予定 1件"_s, u"定例 未定|日付なし"_s}));
     }
 
+    // The heading says when matches were left out of the list.
+    void tasksAreCappedAtOneHundred_data()
+    {
+        QTest::addColumn<int>("matching");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("exactly one hundred") << 100 << u"タスク 100件"_s;
+        QTest::newRow("one more") << 101 << u"タスク 100件以上"_s;
+    }
+
     void tasksAreCappedAtOneHundred()
     {
+        QFETCH(int, matching);
+        QFETCH(QString, heading);
         SearchFixture f;
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < matching; ++i)
             f.addTask(u"t%1"_s.arg(i), u"買い物 %1"_s.arg(i));
         GlobalCalendarSearchView &view = f.make();
         f.type(u"買い物"_s);
         QCOMPARE(view.results().tasks.size(), 100);
-        QCOMPARE(f.rows().first(), u"タスク 100件"_s);
+        QCOMPARE(f.rows().first(), heading);
     }
 
     // Choosing: a dated row opens its day, an undated task its editor, an

@@ -8,6 +8,7 @@
 #include "ui/events/QuickCaptureNotesDraft.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPalette>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -126,6 +127,9 @@ private Q_SLOTS:
     void hostileInputReadsInOnePass_data();
     void hostileInputReadsInOnePass();
     void heightHasAFloor();
+    void beginningOfLongNotes_data();
+    void beginningOfLongNotes();
+    void writingIsOneEditHoweverManyRuns();
     void viewShowsTextWithoutLoadingAnything();
     void viewKeepsSelectionForSameNotes();
     void viewOpensOnlySafeLinks_data();
@@ -401,6 +405,48 @@ void tst_EventNotesDocument::heightHasAFloor()
     const EventNotesDocument notes(u"<p>一行目</p><p>二行目</p><p>三行目</p><p>四行目</p>"_s);
     QVERIFY(notes.height(0) > notes.height(300));
     QVERIFY(notes.height(300) > 20);
+}
+
+void tst_EventNotesDocument::beginningOfLongNotes_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("short notes whole") << u"<b>議題</b>"_s << 5 << u"[b|議題]"_s;
+    QTest::newRow("exactly the length") << u"あいう"_s << 3 << u"あいう"_s;
+    QTest::newRow("plain text cut") << u"あいうえお"_s << 3 << u"あいう…"_s;
+    QTest::newRow("styles kept up to the cut")
+        << u"<b>ab</b>c<i>de</i>f"_s << 4 << u"[b|ab]c[i|d]…"_s;
+    QTest::newRow("blank before the cut trimmed") << u"ab   <p>cdef</p>"_s << 4 << u"ab…"_s;
+    QTest::newRow("surrogate pair not split") << u"a😀b"_s << 2 << u"a…"_s;
+    QTest::newRow("only hidden markup follows")
+        << u"abc<script>long</script><!-- more -->"_s << 3 << u"abc"_s;
+}
+
+// A view shows the beginning of long notes and reads no further than that.
+void tst_EventNotesDocument::beginningOfLongNotes()
+{
+    QFETCH(QString, source);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+    QCOMPARE(described(EventNotesDocument::beginningOf(source, length)), expected);
+}
+
+// Each separate insert would make the cursor itemize its whole paragraph
+// again and the layout redo it, so writing one long paragraph of many runs
+// took time in the square of its length. The layout hears of the notes once.
+void tst_EventNotesDocument::writingIsOneEditHoweverManyRuns()
+{
+    const auto changesWriting = [](const QString &source) {
+        QTextDocument target;
+        target.setTextWidth(300);
+        target.documentLayout();
+        QSignalSpy changes(&target, &QTextDocument::contentsChange);
+        EventNotesDocument(source).writeTo(target, QPalette());
+        return changes.size();
+    };
+    const QString twoRuns = u"<b>議題</b>資料"_s;
+    QCOMPARE(changesWriting(twoRuns.repeated(500)), changesWriting(twoRuns));
 }
 
 void tst_EventNotesDocument::viewShowsTextWithoutLoadingAnything()
