@@ -40,7 +40,9 @@ CalendarSyncController::CalendarSyncController(Settings &settings, Clock &clock,
                                                QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root))
-{}
+{
+    connect(m_transport, &HttpTransport::succeeded, this, &CalendarSyncController::googleReached);
+}
 
 CalendarSyncController::~CalendarSyncController()
 {

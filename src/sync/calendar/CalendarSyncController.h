@@ -95,6 +95,8 @@ Q_SIGNALS:
     void eventColorsChanged();
     void lastSyncedAtChanged();
     void errorMessageChanged();
+    // Google answered one of this controller's requests with success.
+    void googleReached();
 
 private:
     static QCoro::Task<> pollingLoop(QPointer<CalendarSyncController> controller, int generation,

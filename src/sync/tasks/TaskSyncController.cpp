@@ -55,7 +55,9 @@ TaskSyncController::TaskSyncController(Settings &settings, Clock &clock, ApiRoot
                                        QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root))
-{}
+{
+    connect(m_transport, &HttpTransport::succeeded, this, &TaskSyncController::googleReached);
+}
 
 TaskSyncController::~TaskSyncController()
 {

@@ -86,6 +86,8 @@ Q_SIGNALS:
     void consecutiveFailureCountChanged();
     void lastSyncedAtChanged();
     void errorMessageChanged();
+    // Google answered one of this controller's requests with success.
+    void googleReached();
 
 private:
     // Whether a loop, pass or request of `generation` may still act: the
