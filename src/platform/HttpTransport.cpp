@@ -134,10 +134,14 @@ void HttpTransport::finish(QNetworkReply *reply, bool isWrite)
     reply->deleteLater();
     if (!outcome)
         return;
-    if (std::optional<HttpResponse> answer = completeAnswer(*reply))
+    if (std::optional<HttpResponse> answer = completeAnswer(*reply)) {
+        // Before the caller resumes: it may destroy this transport.
+        if (answer->status >= 200 && answer->status <= 299)
+            Q_EMIT succeeded();
         outcome->resolve(std::move(*answer));
-    else
+    } else {
         outcome->reject(HttpTransportError(failureKind(reply->error(), isWrite)));
+    }
 }
 
 QNetworkReply *HttpTransport::startRead(const HttpRequest &request)

@@ -80,6 +80,11 @@ public:
     // Ends every request in flight; each fails with `cancelled`.
     void abort();
 
+Q_SIGNALS:
+    // A request got an answer from 200 to 299: the server can be reached.
+    // Emitted before its caller resumes with that answer.
+    void succeeded();
+
 private:
     using Outcome = std::shared_ptr<PendingResult<HttpResponse>>;
 

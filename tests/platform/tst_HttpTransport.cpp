@@ -4,6 +4,7 @@
 #include "platform/UrlBuilder.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -232,18 +233,21 @@ void tst_HttpTransport::everyStatusIsAnAnswer_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    const QList<std::tuple<int, QByteArray>> answers{
-        {200, R"({"id":"t1"})"},
-        {204, ""},
-        {302, "moved"},
-        {404, R"({"error":{"code":404,"message":"Not Found"}})"},
-        {412, R"({"error":{"code":412,"message":"Precondition Failed"}})"},
-        {500, "Internal Server Error"},
-        {503, ""},
+    // Whether the transport reports the server as reached with success.
+    QTest::addColumn<bool>("succeeded");
+    const QList<std::tuple<int, QByteArray, bool>> answers{
+        {200, R"({"id":"t1"})", true},
+        {204, "", true},
+        {302, "moved", false},
+        {404, R"({"error":{"code":404,"message":"Not Found"}})", false},
+        {412, R"({"error":{"code":412,"message":"Precondition Failed"}})", false},
+        {500, "Internal Server Error", false},
+        {503, "", false},
     };
     for (const QByteArray &method : {"GET"_ba, "PATCH"_ba}) {
-        for (const auto &[status, body] : answers)
-            QTest::addRow("%s %d", method.constData(), status) << method << status << body;
+        for (const auto &[status, body, succeeded] : answers)
+            QTest::addRow("%s %d", method.constData(), status)
+                << method << status << body << succeeded;
     }
 }
 
@@ -252,6 +256,7 @@ void tst_HttpTransport::everyStatusIsAnAnswer()
     QFETCH(QByteArray, method);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    QFETCH(bool, succeeded);
     ScriptedServer server;
     // The Location leads to a route that would answer 200; it must never be asked.
     server.script(method, "/resource",
@@ -260,10 +265,12 @@ void tst_HttpTransport::everyStatusIsAnAnswer()
                    {{"ETag", R"("e1")"}, {"Location", server.url("/elsewhere").toEncoded()}},
                    body});
     HttpTransport transport;
+    QSignalSpy successes(&transport, &HttpTransport::succeeded);
 
     const HttpOutcome outcome =
         outcomeOf(transport.send(request(method, server.url("/resource"), bodyFor(method))));
 
+    QCOMPARE(successes.count(), succeeded ? 1 : 0);
     QVERIFY(outcome.response);
     QCOMPARE(outcome.response->status, status);
     QCOMPARE(outcome.response->body, body);
@@ -361,8 +368,10 @@ void tst_HttpTransport::droppedReadHasNoAnswer()
     ScriptedServer server;
     server.script("GET", "/read", {.action = ScriptedServer::Script::drop});
     HttpTransport transport;
+    QSignalSpy successes(&transport, &HttpTransport::succeeded);
 
     verifyFailure(outcomeOf(transport.send(request("GET", server.url("/read")))), Kind::noAnswer);
+    QCOMPARE(successes.count(), 0);
     QVERIFY(server.count("GET", "/read") >= 1);
 }
 

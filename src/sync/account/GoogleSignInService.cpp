@@ -38,6 +38,10 @@ const QStringList GoogleSignInService::requestedScopes = {
 
 const QString GoogleSignInService::sampleAddress = u"sample@example.com"_s;
 
+const QString GoogleSignInService::refusedAccessText =
+    u"Googleが更新したアクセストークンも受け付けなかったため、接続を解除しました。"
+    u"未送信の変更は端末に保持しています。もう一度接続してください。"_s;
+
 GoogleSignInService::GoogleSignInService(GoogleSignInClient &client,
                                          const GoogleClientConfiguration &configuration,
                                          bool sampleMode, QObject *parent)
@@ -94,11 +98,22 @@ void GoogleSignInService::restorePreviousSignIn()
 
 void GoogleSignInService::signOut()
 {
+    forgetSignIn();
+    setState(State::signedOut());
+}
+
+void GoogleSignInService::signOutRefusedAccess()
+{
+    forgetSignIn();
+    setState(State::failed(refusedAccessText));
+}
+
+void GoogleSignInService::forgetSignIn()
+{
     ++m_signInAttempt;
     ++m_restoreAttempt;
     if (!m_sampleMode)
         m_client.signOut();
-    setState(State::signedOut());
 }
 
 QCoro::Task<QString> GoogleSignInService::validAccessToken()

@@ -66,6 +66,8 @@ public:
     static const QStringList requestedScopes;
     // The account shown while in sample mode.
     static const QString sampleAddress;
+    // Why signOutRefusedAccess() signed out, as the failed state shows it.
+    static const QString refusedAccessText;
 
     // Checks the client ID of `configuration` and, when it is usable, configures
     // `client` with it; otherwise the state is failed. In sample mode nothing
@@ -96,6 +98,11 @@ public:
     void restorePreviousSignIn();
     // The one sign-out of the application: the client forgets the sign-in.
     void signOut();
+    // Signs out as signOut() does, because Google refused even a freshly
+    // refreshed token; the state is failed with refusedAccessText, so that
+    // the sign-in screen says why. Nothing of the cache is touched: unsent
+    // edits wait for the next sign-in.
+    void signOutRefusedAccess();
     // The bearer token for Google's APIs, refreshed first when needed.
     // Throws GoogleSignInError, and nothing else.
     QCoro::Task<QString> validAccessToken();
@@ -103,8 +110,9 @@ public:
     // HTTP 401 before it expired (revoked early, clocks apart), the client
     // refreshes it and `pass` runs once more with the new one. A refused
     // refresh signs out, as a revoked grant does, and throws notSignedIn; a
-    // second 401 reaches the caller as it came. `pass` must check at its start
-    // that its owner still wants it: the refresh suspends in between.
+    // second 401 reaches the caller as it came (signOutRefusedAccess() is
+    // then the caller's). `pass` must check at its start that its owner still
+    // wants it: the refresh suspends in between.
     // Hand in a named TokenPass: GCC 12 destroys a lambda converted in place
     // inside a co_await expression twice.
     using TokenPass = std::function<QCoro::Task<>(QString accessToken)>;
@@ -129,6 +137,8 @@ private:
     QCoro::Task<> runSignIn(QWindow *window, quint64 attempt);
     QCoro::Task<> runRestore(quint64 attempt);
     State restoredState(const std::optional<GoogleSignInUser> &user) const;
+    // Supersedes every sign-in and restore under way; the client forgets the sign-in.
+    void forgetSignIn();
     QCoro::Task<QString> replacementAccessToken(QString rejected);
     void setState(const State &state);
 

@@ -40,7 +40,9 @@ CalendarSyncController::CalendarSyncController(Settings &settings, Clock &clock,
                                                QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root))
-{}
+{
+    connect(m_transport, &HttpTransport::succeeded, this, &CalendarSyncController::googleReached);
+}
 
 CalendarSyncController::~CalendarSyncController()
 {
@@ -223,10 +225,10 @@ void CalendarSyncController::handleFailure(std::exception_ptr failure, GoogleSig
         return;
     if (kind == FailureKind::unauthorized) {
         // Google refused even a freshly refreshed token: the account's
-        // problem, not the network's. The window shows the sign-in screen
-        // instead of a failure count.
+        // problem, not the network's. The window shows the sign-in screen,
+        // with the reason, instead of a failure count.
         if (signIn)
-            signIn->signOut();
+            signIn->signOutRefusedAccess();
         return;
     }
     setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));

@@ -28,8 +28,8 @@ class Settings;
 // hours, or its cached events still lack details. The pass saves once, at the
 // end, and only when something changed; a failing calendar ends it unsaved.
 // A pass whose token Google refuses (401) runs once more with a refreshed
-// one; a second refusal signs out. Passes come from a polling loop with
-// back-off and on request.
+// one; a second refusal signs out and says why. Passes come from a polling
+// loop with back-off and on request.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next
@@ -95,6 +95,8 @@ Q_SIGNALS:
     void eventColorsChanged();
     void lastSyncedAtChanged();
     void errorMessageChanged();
+    // Google answered one of this controller's requests with success.
+    void googleReached();
 
 private:
     static QCoro::Task<> pollingLoop(QPointer<CalendarSyncController> controller, int generation,

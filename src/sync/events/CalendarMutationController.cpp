@@ -25,6 +25,7 @@
 #include "platform/SettingsKeys.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/account/NetworkFailure.h"
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/CalendarSyncError.h"
 
@@ -129,7 +130,10 @@ CalendarMutationController::CalendarMutationController(Settings &settings, Clock
                                                        ApiRoot root, QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root)), m_sender(m_engine, clock)
-{}
+{
+    connect(m_transport, &HttpTransport::succeeded, this,
+            &CalendarMutationController::googleReached);
+}
 
 CalendarMutationController::~CalendarMutationController()
 {
@@ -633,6 +637,7 @@ void CalendarMutationController::startProcessing(GoogleSignInService &signIn, Mo
     if (m_isProcessing)
         return;
     setProcessing(true);
+    m_waitsForNetwork = false;
     const qint64 generation = m_generation;
     const QPointer<GoogleSignInService> signInGuard(&signIn);
     const QPointer<ModelContext> contextGuard(&context);
@@ -651,9 +656,18 @@ void CalendarMutationController::stop()
     Q_EMIT generationChanged();
     m_transport->abort();
     setProcessing(false);
+    m_waitsForNetwork = false;
     cancelRetryTask();
     setProcessingMutationID(std::nullopt);
     setErrorMessage(std::nullopt);
+}
+
+void CalendarMutationController::endNetworkWait(GoogleSignInService &signIn, ModelContext &context)
+{
+    if (!m_waitsForNetwork || m_isProcessing)
+        return;
+    cancelRetryTask();
+    startProcessing(signIn, context);
 }
 
 QCoro::Task<> CalendarMutationController::sendMutation(std::shared_ptr<PendingCalendarMutation> row,
@@ -844,6 +858,7 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
         }
     }();
     setErrorMessage(creationRefused ? description : transientFailureMessage);
+    m_waitsForNetwork = isNetworkFailure(failure);
     if (!m_retryTask && m_generation == generation)
         armRetryTask(retryBackoffDelay(row->attemptCount()), generation, signIn, context);
     setProcessingMutationID(std::nullopt);

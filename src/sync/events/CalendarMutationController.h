@@ -130,6 +130,11 @@ public:
     // Forgets the delayed retry, so that a restart sends at once; its wait
     // then ends without effect.
     void cancelRetryTask();
+    // Call when another request to Google has just succeeded. A queue that
+    // waits out a back-off because Google could not be reached sends at once;
+    // one that waits after Google's own answer (a rate limit, a server error)
+    // or for a row's own time keeps waiting, and held rows stay held.
+    void endNetworkWait(GoogleSignInService &signIn, ModelContext &context);
 
     // Sends one row; a normal return means Google holds the change.
     QCoro::Task<> sendMutation(std::shared_ptr<PendingCalendarMutation> row, QString accessToken,
@@ -160,6 +165,8 @@ Q_SIGNALS:
     void processingMutationIDChanged();
     void generationChanged();
     void errorMessageChanged();
+    // Google answered one of this controller's requests with success.
+    void googleReached();
 
 private:
     enum class PassStep { nextRow, skipEvent, end };
@@ -210,6 +217,8 @@ private:
     std::optional<quint64> m_retryTask;
     quint64 m_lastRetryTaskID = 0;
     std::optional<QUuid> m_processingMutationID;
+    // The last pass ended because Google could not be reached.
+    bool m_waitsForNetwork = false;
     bool m_isEnding = false;
     qint64 m_generation = 0;
     std::optional<QString> m_errorMessage;

@@ -11,6 +11,7 @@
 #include "platform/FailureDescription.h"
 #include "platform/HttpTransport.h"
 #include "sync/account/GoogleSignInError.h"
+#include "sync/account/NetworkFailure.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
 #include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
@@ -83,7 +84,9 @@ TaskMutationController::TaskMutationController(Settings &settings, Clock &clock,
     : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root)), m_board(settings),
       m_sender(m_engine, clock, settings, m_board)
-{}
+{
+    connect(m_transport, &HttpTransport::succeeded, this, &TaskMutationController::googleReached);
+}
 
 TaskMutationController::~TaskMutationController()
 {
@@ -101,6 +104,7 @@ void TaskMutationController::scheduleProcessing(GoogleSignInService &signIn, Mod
     if (m_isProcessing)
         return;
     setProcessing(true);
+    m_waitsForNetwork = false;
     const qint64 generation = m_generation;
     const QPointer<GoogleSignInService> signInGuard(&signIn);
     const QPointer<ModelContext> contextGuard(&context);
@@ -141,9 +145,18 @@ void TaskMutationController::reset()
     raiseGeneration();
     m_transport->abort();
     setProcessing(false);
+    m_waitsForNetwork = false;
     cancelRetryTimer();
     setProcessingMutationID(std::nullopt);
     setErrorMessage(std::nullopt);
+}
+
+void TaskMutationController::endNetworkWait(GoogleSignInService &signIn, ModelContext &context)
+{
+    if (!m_waitsForNetwork || m_isProcessing)
+        return;
+    cancelRetryTimer();
+    scheduleProcessing(signIn, context);
 }
 
 void TaskMutationController::updateHiddenState(const TaskRecord &task)
@@ -319,6 +332,7 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
     row.setAttemptCount(row.attemptCount() + 1);
     row.setLastError(describeFailure(failure));
     setErrorMessage(transientFailureMessage);
+    m_waitsForNetwork = isNetworkFailure(failure);
     try {
         context.save();
     } catch (const StoreError &) {

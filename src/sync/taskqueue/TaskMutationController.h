@@ -84,6 +84,11 @@ public:
     // Ends every pass, timer and feedback wait of the current generation;
     // queued rows and the cache stay as they are.
     void reset();
+    // Call when another request to Google has just succeeded. A queue that
+    // waits out a back-off because Google could not be reached sends at once;
+    // one that waits after Google's own answer (a rate limit, a server error)
+    // or for a row's own time keeps waiting, and stopped rows stay stopped.
+    void endNetworkWait(GoogleSignInService &signIn, ModelContext &context);
     void updateHiddenState(const TaskRecord &task);
 
     // --- Entry operations ---------------------------------------------------------
@@ -159,6 +164,8 @@ Q_SIGNALS:
     void hiddenTaskModelIDsChanged();
     void completionTapTimesChanged();
     void completionFeedbackTasksChanged();
+    // Google answered one of this controller's requests with success.
+    void googleReached();
 
 private:
     enum class PassStep { nextRow, end };
@@ -217,6 +224,8 @@ private:
     std::optional<quint64> m_retryTimer;
     quint64 m_lastTimerID = 0;
     std::optional<QUuid> m_processingMutationID;
+    // The last pass ended because Google could not be reached.
+    bool m_waitsForNetwork = false;
     bool m_isEnding = false;
     qint64 m_generation = 0;
     std::optional<QString> m_errorMessage;

@@ -55,7 +55,9 @@ TaskSyncController::TaskSyncController(Settings &settings, Clock &clock, ApiRoot
                                        QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root))
-{}
+{
+    connect(m_transport, &HttpTransport::succeeded, this, &TaskSyncController::googleReached);
+}
 
 TaskSyncController::~TaskSyncController()
 {
@@ -233,10 +235,10 @@ void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInS
         return;
     if (kind == FailureKind::unauthorized) {
         // Google refused even a freshly refreshed token: the account's
-        // problem, not the network's. The window shows the sign-in screen
-        // instead of a failure count.
+        // problem, not the network's. The window shows the sign-in screen,
+        // with the reason, instead of a failure count.
         if (signIn)
-            signIn->signOut();
+            signIn->signOutRefusedAccess();
         return;
     }
     setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));

@@ -26,8 +26,8 @@ class Settings;
 // (all of them for a list asked to be pulled in full, TaskFullPullRequests),
 // applies them to the cache (never over unsent local edits) and records the
 // new pull times. A pass whose token Google refuses (401) runs once more with
-// a refreshed one; a second refusal signs out. Passes come from a polling loop
-// with back-off and on request.
+// a refreshed one; a second refusal signs out and says why. Passes come from a
+// polling loop with back-off and on request.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next
@@ -86,6 +86,8 @@ Q_SIGNALS:
     void consecutiveFailureCountChanged();
     void lastSyncedAtChanged();
     void errorMessageChanged();
+    // Google answered one of this controller's requests with success.
+    void googleReached();
 
 private:
     // Whether a loop, pass or request of `generation` may still act: the

@@ -306,6 +306,14 @@ void ContentView::connectSignals()
             &ContentView::refresh);
     connect(m_calendarSync.get(), &CalendarSyncController::errorMessageChanged, this,
             &ContentView::refresh);
+    connect(m_taskSync.get(), &TaskSyncController::googleReached, this,
+            &ContentView::endNetworkWaits);
+    connect(m_calendarSync.get(), &CalendarSyncController::googleReached, this,
+            &ContentView::endNetworkWaits);
+    connect(&m_taskMutations, &TaskMutationController::googleReached, this,
+            &ContentView::endNetworkWaits);
+    connect(&m_calendarMutations, &CalendarMutationController::googleReached, this,
+            &ContentView::endNetworkWaits);
     connect(&m_taskMutations, &TaskMutationController::errorMessageChanged, this,
             &ContentView::refresh);
     connect(&m_taskMutations, &TaskMutationController::completionFeedbackTasksChanged, this,
@@ -1194,6 +1202,16 @@ void ContentView::stopControllers()
     m_calendarSync->stop();
     m_taskMutations.reset();
     m_calendarMutations.stop();
+}
+
+// A request that Google answered shows the network is back: a queue waiting
+// out a back-off for want of it would otherwise send only minutes later.
+void ContentView::endNetworkWaits()
+{
+    if (!isSignedIn())
+        return;
+    m_taskMutations.endNetworkWait(m_signIn, m_context);
+    m_calendarMutations.endNetworkWait(m_signIn, m_context);
 }
 
 void ContentView::resumeCalendarQueue()

@@ -318,6 +318,7 @@ private:
     void advanceRepeatingTasksAfterSync();
     void stopControllers();
     void resumeCalendarQueue();
+    void endNetworkWaits();
     void closeAllPresentations();
     void closeAccountSwitchQuestion();
     bool isSignedIn() const;

@@ -199,16 +199,20 @@ void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut_data(
     QTest::addColumn<Side>("side");
     QTest::addColumn<Rejection>("rejection");
     QTest::addColumn<bool>("staysSignedIn");
+    // The reason the sign-in shows once signed out; empty: plainly signed out.
+    QTest::addColumn<QString>("reason");
 
+    const QString refused = GoogleSignInService::refusedAccessText;
     for (const auto &[side, name] :
          {std::pair(Side::tasks, "task sync"), std::pair(Side::calendar, "calendar sync")}) {
         QTest::addRow("%s: access token revoked early", name)
-            << side << Rejection::accessTokenRevoked << true;
-        QTest::addRow("%s: one 401", name) << side << Rejection::oneUnauthorizedAnswer << true;
+            << side << Rejection::accessTokenRevoked << true << QString();
+        QTest::addRow("%s: one 401", name)
+            << side << Rejection::oneUnauthorizedAnswer << true << QString();
         QTest::addRow("%s: refresh answered invalid_grant", name)
-            << side << Rejection::grantRevoked << false;
+            << side << Rejection::grantRevoked << false << QString();
         QTest::addRow("%s: 401 twice in a row", name)
-            << side << Rejection::twoUnauthorizedAnswers << false;
+            << side << Rejection::twoUnauthorizedAnswers << false << refused;
     }
 }
 
@@ -217,6 +221,7 @@ void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut()
     QFETCH(Side, side);
     QFETCH(Rejection, rejection);
     QFETCH(bool, staysSignedIn);
+    QFETCH(QString, reason);
     const int tokenRequestsBefore = m_fake->requestCount(u"oauth.token"_s);
     switch (rejection) {
     case Rejection::accessTokenRevoked:
@@ -245,7 +250,7 @@ void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut()
         QCOMPARE(m_calendar->errorMessage(), std::nullopt);
         return;
     }
-    QCOMPARE(m_signIn->state(), State::signedOut());
+    QCOMPARE(m_signIn->state(), reason.isEmpty() ? State::signedOut() : State::failed(reason));
     QVERIFY(!m_store->contains(storeKey));
     QVERIFY(!m_client->currentUser());
 }

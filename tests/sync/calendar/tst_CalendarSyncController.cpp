@@ -350,7 +350,8 @@ void tst_CalendarSyncController::unauthorizedSignsOutWithoutCountingAFailure()
     m_fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(401), 1, 2);
     sync();
     QCOMPARE(m_fake->requestCount(u"calendar.calendarList.list"_s), 2);
-    QCOMPARE(m_signIn->state(), GoogleSignInService::State::signedOut());
+    QCOMPARE(m_signIn->state(),
+             GoogleSignInService::State::failed(GoogleSignInService::refusedAccessText));
     QCOMPARE(m_controller->consecutiveFailureCount(), 0);
     QVERIFY(!m_controller->errorMessage());
     QVERIFY(!m_controller->lastSyncedAt());

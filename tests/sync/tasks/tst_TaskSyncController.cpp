@@ -411,7 +411,8 @@ void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
     m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401), 1, 2);
     sync();
     QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 3);
-    QCOMPARE(m_signIn->state(), GoogleSignInService::State::signedOut());
+    QCOMPARE(m_signIn->state(),
+             GoogleSignInService::State::failed(GoogleSignInService::refusedAccessText));
     QCOMPARE(m_controller->consecutiveFailureCount(), 1);
     QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Google Tasks API エラー (HTTP 503)"_s);
     QVERIFY(!storedSinceMap());

@@ -8,6 +8,7 @@
 #include "platform/ApiRoot.h"
 #include "platform/GoogleClientConfiguration.h"
 #include "platform/GoogleSignInClient.h"
+#include "platform/GoogleSignInClientError.h"
 #include "platform/ManualClock.h"
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
@@ -47,6 +48,8 @@ public:
     std::optional<GoogleSignInUser> currentUser() const override { return m_user; }
     QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override
     {
+        if (refreshFails)
+            throw GoogleSignInClientError(GoogleSignInClientError::Case::network);
         const GoogleSignInUser user = *m_user;
         co_return user;
     }
@@ -56,6 +59,8 @@ public:
     void setCurrent(const std::optional<GoogleSignInUser> &user) { m_user = user; }
 
     GoogleSignInUser next;
+    // Every token refresh fails, as while Google's token endpoint cannot be reached.
+    bool refreshFails = false;
 
 private:
     std::optional<GoogleSignInUser> m_user;

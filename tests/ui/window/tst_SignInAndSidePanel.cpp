@@ -9,6 +9,8 @@
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarRecord.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void failureMessageShowsUnderTheInvitation();
     void connectSyncsAndListsTheAccount();
     void failedPassOffersOneRetryOfEach();
+    void refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits();
     void untickedCalendarSurvivesReopening();
     void sidebarWorksWhileSignedOut();
     void selectedIconIgnoresHover();
@@ -200,6 +203,55 @@ void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
     QTRY_VERIFY(!toggles(u"calendarToggle"_s).isEmpty());
     QCOMPARE(m_f->listPulls(), lists + 1);
     QCOMPARE(m_f->calendarPulls(), calendars + 1);
+}
+
+// Google refuses a token, the refresh gives one, and Google refuses that too:
+// the account is disconnected, but the sign-in screen says why, and the edits
+// that had not reached Google yet go out after connecting again.
+void tst_SignInAndSidePanel::refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits()
+{
+    m_f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
+    m_f->restore(WindowFixture::accountA);
+    ContentView &view = m_f->show();
+    QVERIFY(m_f->waitForState(Case::signedIn));
+    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+
+    m_f->fake->injectFault(u"tasks.tasks.insert"_s, FakeFault::googleError(503), 1, 0);
+    m_f->fake->injectFault(u"calendar.events.insert"_s, FakeFault::googleError(503), 1, 0);
+    FakeTaskStore &tasks = m_f->fake->tasks(WindowFixture::accountA);
+    const QString listID = tasks.taskList(FakeTaskStore::defaultListAlias).id;
+    m_f->taskMutations->createTask(u"請求書を送る"_s, listID, std::nullopt, std::nullopt,
+                                   *m_f->signIn, *m_f->context);
+    const QDateTime start(QDate(2025, 3, 4), QTime(10, 0), Qt::UTC);
+    m_f->calendarMutations->createEvent(u"打ち合わせ"_s, start, start.addSecs(3600), false,
+                                        WindowFixture::accountA, std::nullopt, *m_f->signIn,
+                                        *m_f->context);
+    QTRY_VERIFY(m_f->requests(u"tasks.tasks.insert"_s) == 1 &&
+                m_f->requests(u"calendar.events.insert"_s) == 1);
+    QTRY_VERIFY(!m_f->taskMutations->isProcessing() && !m_f->calendarMutations->isProcessing());
+    QCOMPARE(m_f->context->count<PendingTaskMutation>(), 1);
+    QCOMPARE(m_f->context->count<PendingCalendarMutation>(), 1);
+
+    m_f->fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401), 1, 2);
+    m_f->clock->advance(3s);
+    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+
+    QVERIFY(m_f->waitForState(Case::failed));
+    QCOMPARE(m_f->requests(u"tasks.tasklists.list"_s), 3);
+    QCOMPARE(m_f->signIn->state().message(), GoogleSignInService::refusedAccessText);
+    QTRY_COMPARE(m_f->labelText(u"connectionFailureMessage"_s),
+                 GoogleSignInService::refusedAccessText);
+    QVERIFY(m_f->find<QPushButton>(u"connectButton"_s)->isVisible());
+    QCOMPARE(m_f->context->count<PendingTaskMutation>(), 1);
+    QCOMPARE(m_f->context->count<PendingCalendarMutation>(), 1);
+
+    m_f->fake->clearFaults();
+    signInThroughTheButton();
+    QTRY_COMPARE(m_f->context->count<PendingTaskMutation>(), 0);
+    QTRY_COMPARE(m_f->context->count<PendingCalendarMutation>(), 0);
+    QCOMPARE(tasks.tasks(listID).size(), 1);
+    QCOMPARE(tasks.tasks(listID).constFirst().title, std::optional(u"請求書を送る"_s));
+    QCOMPARE(m_f->requests(u"calendar.events.insert"_s), 2);
 }
 
 void tst_SignInAndSidePanel::untickedCalendarSurvivesReopening()

@@ -3,6 +3,13 @@
 
 #include "WindowFixture.h"
 
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeTaskStore.h"
+#include "model/CalendarEventRecord.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskMutation.h"
+#include "model/RetryBackoff.h"
+#include "model/TaskRecord.h"
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -13,6 +20,24 @@ using namespace Qt::StringLiterals;
 using Case = GoogleSignInService::State::Case;
 
 Q_DECLARE_METATYPE(PresentationSlot)
+
+namespace {
+
+enum class Queue { tasks, events };
+// Why the queue's write keeps failing until the test lets it through.
+enum class Outage {
+    // Every request to Google is cut off: no answer comes.
+    network,
+    // The access token expired and its refresh cannot reach Google.
+    noToken,
+    // Google answers the write alone with 429 (its rate limit); reads go.
+    rateLimit,
+};
+
+const QString oldTitle = u"旧タイトル"_s;
+const QString newTitle = u"新タイトル"_s;
+
+} // namespace
 
 class tst_SyncLifecycle : public QObject
 {
@@ -33,6 +58,8 @@ private Q_SLOTS:
     void noSyncBeforeSignedIn();
     void sampleModeNeverSyncs();
     void signOutClosesEverything();
+    void queueWaitingForTheNetworkSendsOnceGoogleAnswers_data();
+    void queueWaitingForTheNetworkSendsOnceGoogleAnswers();
 
 private:
     // Signed in as A, bound, shown, and the first pass of each kind over.
@@ -40,6 +67,15 @@ private:
     bool isPolling() const;
     // Lets any pass of the current turn begin and end.
     void settle();
+    void settleQueues();
+    // Retitles the seeded task or event through its queue.
+    void retitle(Queue queue);
+    QString titleOnGoogle(Queue queue) const;
+    // Attempts the queue has made at its one row.
+    qint64 attempts(Queue queue) const;
+
+    QString m_taskID;
+    QString m_eventID;
 
     std::unique_ptr<WindowFixture> m_f;
 };
@@ -253,6 +289,135 @@ void tst_SyncLifecycle::signOutClosesEverything()
     QVERIFY(!isPolling());
     QTRY_VERIFY(!sheet);
     QVERIFY(view.findChild<QWidget *>(u"connectionView"_s)->isVisible());
+}
+
+void tst_SyncLifecycle::settleQueues()
+{
+    QTRY_VERIFY(!m_f->taskMutations->isProcessing() && !m_f->calendarMutations->isProcessing());
+    settle();
+}
+
+void tst_SyncLifecycle::retitle(Queue queue)
+{
+    if (queue == Queue::tasks) {
+        const auto task = m_f->context->fetchByKey<TaskRecord>(m_taskID);
+        QVERIFY(task);
+        m_f->taskMutations->updateTask(task, newTitle, std::nullopt, false, std::nullopt,
+                                       std::nullopt, *m_f->signIn, *m_f->context);
+        return;
+    }
+    const auto event = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(WindowFixture::accountA, m_eventID));
+    QVERIFY(event);
+    QVERIFY(m_f->calendarMutations->updateEvent(event, newTitle, *event->startAt(), *event->endAt(),
+                                                false, *m_f->signIn, *m_f->context));
+}
+
+QString tst_SyncLifecycle::titleOnGoogle(Queue queue) const
+{
+    if (queue == Queue::events)
+        return m_f->fake->calendar(WindowFixture::accountA)
+            .event(WindowFixture::accountA, m_eventID)
+            .value(u"summary"_s)
+            .toString();
+    const FakeTaskStore &store = m_f->fake->tasks(WindowFixture::accountA);
+    for (const FakeTask &task : store.tasks(store.taskList(FakeTaskStore::defaultListAlias).id)) {
+        if (task.id == m_taskID)
+            return task.title.value_or(QString());
+    }
+    return {};
+}
+
+qint64 tst_SyncLifecycle::attempts(Queue queue) const
+{
+    if (queue == Queue::tasks) {
+        const auto rows = m_f->context->fetch<PendingTaskMutation>();
+        return rows.size() == 1 ? rows.constFirst()->attemptCount() : -1;
+    }
+    const auto rows = m_f->context->fetch<PendingCalendarMutation>();
+    return rows.size() == 1 ? rows.constFirst()->attemptCount() : -1;
+}
+
+void tst_SyncLifecycle::queueWaitingForTheNetworkSendsOnceGoogleAnswers_data()
+{
+    QTest::addColumn<Queue>("queue");
+    QTest::addColumn<Outage>("outage");
+    QTest::addColumn<bool>("sendsAtOnce");
+    QTest::newRow("task queue, network down") << Queue::tasks << Outage::network << true;
+    QTest::newRow("event queue, network down") << Queue::events << Outage::network << true;
+    QTest::newRow("task queue, no token to be had") << Queue::tasks << Outage::noToken << true;
+    QTest::newRow("event queue, no token to be had") << Queue::events << Outage::noToken << true;
+    QTest::newRow("task queue, rate limited") << Queue::tasks << Outage::rateLimit << false;
+    QTest::newRow("event queue, rate limited") << Queue::events << Outage::rateLimit << false;
+}
+
+// A queue backs off for minutes while Google cannot be reached. Once another
+// request gets through, the network is back and the queued write goes at
+// once; a back-off that Google itself asked for (its rate limit) is kept.
+void tst_SyncLifecycle::queueWaitingForTheNetworkSendsOnceGoogleAnswers()
+{
+    QFETCH(Queue, queue);
+    QFETCH(Outage, outage);
+    QFETCH(bool, sendsAtOnce);
+    FakeTaskStore &tasks = m_f->fake->tasks(WindowFixture::accountA);
+    m_taskID =
+        tasks.seedTask(tasks.taskList(FakeTaskStore::defaultListAlias).id, {{u"title"_s, oldTitle}})
+            .id;
+    m_eventID =
+        m_f->fake->calendar(WindowFixture::accountA)
+            .insertEvent(WindowFixture::accountA,
+                         {{u"summary"_s, oldTitle},
+                          {u"start"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T10:00:00Z"_s}}},
+                          {u"end"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T11:00:00Z"_s}}}})
+            .value(u"id"_s)
+            .toString();
+    ContentView &view = signedInWindow();
+
+    if (outage == Outage::network) {
+        m_f->fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
+    } else if (outage == Outage::noToken) {
+        m_f->client->refreshFails = true;
+    } else {
+        const QString write =
+            queue == Queue::tasks ? u"tasks.tasks.patch"_s : u"calendar.events.patch"_s;
+        m_f->fake->injectFault(write, FakeFault::googleError(429, u"rateLimitExceeded"_s), 1, 0);
+    }
+    retitle(queue);
+    settleQueues();
+    QCOMPARE(attempts(queue), 1);
+    // In steps, with the polls failing or going on meanwhile, until the
+    // queue waits 80 s for its next attempt.
+    while (attempts(queue) < 5) {
+        m_f->clock->advance(std::chrono::seconds(5));
+        settleQueues();
+    }
+    QCOMPARE(retryBackoffDelay(attempts(queue)), std::chrono::seconds(80));
+    QCOMPARE(titleOnGoogle(queue), oldTitle);
+
+    // Google can be reached again, and lets the write through.
+    m_f->fake->clearFaults();
+    m_f->client->refreshFails = false;
+    m_f->clock->advance(std::chrono::seconds(3));
+    settleQueues();
+    const QDateTime syncedAt = m_f->clock->now();
+    const int pullsBefore = m_f->listPulls();
+    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    QTRY_COMPARE(view.taskSync().lastSyncedAt(), syncedAt);
+    QCOMPARE(m_f->listPulls(), pullsBefore + 1);
+    settleQueues();
+
+    if (sendsAtOnce) {
+        QTRY_COMPARE(titleOnGoogle(queue), newTitle);
+        QCOMPARE(m_f->clock->now(), syncedAt);
+    } else {
+        QTest::qWait(50);
+        settleQueues();
+        QCOMPARE(titleOnGoogle(queue), oldTitle);
+        m_f->clock->advance(retryBackoffDelay(attempts(queue)));
+        QTRY_COMPARE(titleOnGoogle(queue), newTitle);
+    }
+    settleQueues();
+    QCOMPARE(attempts(queue), -1);
 }
 
 QTEST_MAIN(tst_SyncLifecycle)
