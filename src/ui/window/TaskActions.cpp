@@ -4,6 +4,7 @@
 
 #include "model/TaskRecord.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "sync/tasks/TaskSyncController.h"
 
 #include <QSet>
 
@@ -90,4 +91,13 @@ void TaskActions::undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, cons
 void TaskActions::retryTaskMutations()
 {
     m_s.taskMutations.retryNow(m_s.signIn, m_s.context, true);
+}
+
+bool TaskActions::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task)
+{
+    if (!m_s.taskMutations.discardStoppedChanges(task, m_s.context))
+        return false;
+    // Not awaited: the pass runs on, and the controller absorbs repeated requests.
+    m_s.window.taskSync().requestSync(&m_s.signIn, &m_s.context);
+    return true;
 }
