@@ -35,6 +35,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -669,6 +670,7 @@ void CalendarMutationController::stop()
     setProcessing(false);
     cancelRetryTask();
     setProcessingMutationID(std::nullopt);
+    m_refusedDeleteMessage.reset();
     setErrorMessage(std::nullopt);
 }
 
@@ -902,7 +904,8 @@ void CalendarMutationController::settleRefusedForGood(
     } catch (const StoreError &) {
         // The event stays hidden here until a sync brings it back.
     }
-    setErrorMessage(deleteRefusedMessage.arg(row->title()) + u'\n' + description);
+    m_refusedDeleteMessage = deleteRefusedMessage.arg(row->title()) + u'\n' + description;
+    setErrorMessage(m_refusedDeleteMessage);
 }
 
 QString CalendarMutationController::refusedWriteMessage(const QString &title,
@@ -1000,9 +1003,10 @@ void CalendarMutationController::endPass(qint64 generation, ModelContext *contex
     setProcessingMutationID(std::nullopt);
     const auto rows =
         context ? rowsOrEmpty(*context) : QList<std::shared_ptr<PendingCalendarMutation>>();
-    if (rows.isEmpty())
-        setErrorMessage(std::nullopt);
-    else if (!m_errorMessage)
+    const std::optional<QString> givenUp = std::exchange(m_refusedDeleteMessage, std::nullopt);
+    if (rows.isEmpty() || !m_errorMessage)
+        setErrorMessage(givenUp);
+    if (!rows.isEmpty() && !m_errorMessage)
         showRefusedWrite(rows);
     if (m_generation == generation)
         setProcessing(false);

@@ -232,6 +232,9 @@ private:
     bool m_isEnding = false;
     qint64 m_generation = 0;
     std::optional<QString> m_errorMessage;
+    // The message of a refused delete given up in this pass: no row is left
+    // to show it once the pass ends.
+    std::optional<QString> m_refusedDeleteMessage;
     // Creates queued by this run and not yet handed to the sender: only these
     // may take a later edit. Any other may already be on Google, stopped or
     // cut off by an ended run before its answer, and counted no attempt.

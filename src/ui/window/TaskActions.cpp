@@ -76,7 +76,9 @@ void TaskActions::undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, cons
         m_s.taskMutations.setErrorMessage(ContentView::unsettledDeleteUndoText);
         return;
     }
-    if (m_s.taskMutations.cancelPendingDelete(task, m_s.context)) {
+    // Google refused the delete and the task is back: nothing to restore.
+    const bool isBack = !task->isDeleted() && !task->localDeletedAt();
+    if (isBack || m_s.taskMutations.cancelPendingDelete(task, m_s.context)) {
         QSet<QString> hidden = m_s.window.locallyHiddenTaskIDs();
         hidden.remove(task->remoteID());
         m_s.window.setLocallyHiddenTaskIDs(hidden);

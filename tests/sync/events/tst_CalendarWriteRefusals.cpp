@@ -111,15 +111,15 @@ void tst_CalendarWriteRefusals::refusedWriteStopsOnlyItsEvent()
     // The user learns which event waits, in Japanese, with Google's words below.
     const QString named =
         CalendarMutationController::refusedWriteStoppedMessage.arg(u"企画書レビュー（通知変更）"_s);
-    QVERIFY(f->controller->errorMessage()->startsWith(named + u'\n'));
-    QVERIFY(f->controller->errorMessage()->endsWith(googleWords));
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    QVERIFY(f->controller->errorMessage().value_or(QString()).endsWith(googleWords));
 
     // No back-off is armed, and no amount of waiting sends it again.
     QVERIFY(!f->controller->hasRetryTask());
     f->startProcessing();
     QVERIFY(f->advance(30min));
     QCOMPARE(sendsOf(route, creates ? QString() : refused->remoteID()), 1);
-    QVERIFY(f->controller->errorMessage()->startsWith(named));
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named));
     // A new edit of the event would only wait behind the refused one.
     QVERIFY(!f->controller->updateEvent(refused, u"別の題"_s, eventStart, eventStart.addSecs(3600),
                                         false, *f->signIn, *f->context));
@@ -173,6 +173,8 @@ void tst_CalendarWriteRefusals::discardBringsBackGooglesCopy()
     QVERIFY(f->controller->discardStoppedEdits(refused, *f->context));
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    // An event Google never had is gone at once, not at the next sync.
+    QCOMPARE(bool(f->context->fetchByKey<CalendarEventRecord>(key)), !creates);
     syncCalendars();
 
     const auto cached = f->context->fetchByKey<CalendarEventRecord>(key);
@@ -200,7 +202,7 @@ void tst_CalendarWriteRefusals::refusedDeleteBringsTheEventBack()
     QVERIFY(!record->isDeleted());
     QCOMPARE(record->localDeletedAt(), std::nullopt);
     const QString named = CalendarMutationController::deleteRefusedMessage.arg(u"消せない予定"_s);
-    QVERIFY(f->controller->errorMessage()->startsWith(named + u'\n'));
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
     QVERIFY(!f->controller->hasRetryTask());
 }
 
