@@ -11,7 +11,7 @@ QString JsonDecodeError::sentence(Case errorCase)
 {
     switch (errorCase) {
     case Case::invalidJSON:
-        return u"受け取ったデータをJSONとして読み取れませんでした。"_s;
+        return u"受け取ったデータを読み取れませんでした。"_s;
     case Case::notAnObject:
         return u"受け取ったデータの形式が想定と異なります。"_s;
     case Case::missingMember:

@@ -3,6 +3,7 @@
 #include "GoogleSignInTesting.h"
 
 #include "fakegoogle/FakeFault.h"
+#include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -114,14 +115,14 @@ void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask()
     QVERIFY(rows.first()->requiresAttention());
     // The user learns which task waits, in Japanese, with Google's answer below.
     const QString named = TaskQueueFailureRules::writeRefusedForGood.arg(refused->title());
-    QVERIFY(f->controller->errorMessage()->startsWith(named + u'\n'));
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
     QCOMPARE(refused->pendingError(), f->controller->errorMessage());
 
     // No back-off is armed, and no amount of waiting sends it again.
     QVERIFY(!f->controller->hasRetryTimer());
     QVERIFY(f->advance(30min));
     QCOMPARE(sendsOf(route, creates ? QString() : refused->remoteID()), 1);
-    QVERIFY(f->controller->errorMessage()->startsWith(named));
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named));
 }
 
 void tst_TaskWriteRefusals::limitsAndServerErrorsStillBackOff_data()
@@ -180,9 +181,10 @@ void tst_TaskWriteRefusals::discardBringsBackGooglesCopy()
     QFETCH(bool, creates);
     const QString list = f->defaultList();
     const auto google = creates ? nullptr : f->seedCached(list, u"買い物"_s);
-    pullTasks();
-    // Long unchanged on Google: only a pull of the whole list reads it again.
+    // Unchanged on Google since long before the last pull: only a pull of the
+    // whole list reads it again.
     f->clock->advance(30min);
+    pullTasks();
     f->fake->injectFault(creates ? insertRoute : patchRoute, invalidRequest());
     std::shared_ptr<TaskRecord> refused = google;
     if (creates) {
@@ -203,9 +205,12 @@ void tst_TaskWriteRefusals::discardBringsBackGooglesCopy()
     const auto other = f->seedCached(list, u"掃除"_s);
     QVERIFY(!f->controller->discardStoppedChanges(other, *f->context));
 
+    const QString id = refused->remoteID();
     QVERIFY(f->controller->discardStoppedChanges(refused, *f->context));
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    // A task Google never had is gone at once, not at the next pull.
+    QCOMPARE(bool(recordWithRemoteID<TaskRecord>(*f->context, id)), !creates);
     pullTasks();
 
     FetchDescriptor<TaskRecord> titled;
@@ -240,7 +245,7 @@ void tst_TaskWriteRefusals::refusedDeleteBringsTheTaskBack()
     QVERIFY(!loadDeletedGoogleTaskKeys(*f->settings)
                  .contains(deletedGoogleTaskKey(list, task->remoteID())));
     const QString named = TaskQueueFailureRules::deleteRefusedForGood.arg(u"消せない"_s);
-    QVERIFY(f->controller->errorMessage()->startsWith(named + u'\n'));
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
     QVERIFY(!f->controller->hasRetryTimer());
 }
 

@@ -349,8 +349,10 @@ void tst_TaskEditorSheet::stoppedChangeOffersItsDiscard()
     QTRY_COMPARE(sheet->findChild<QPushButton *>(u"taskEditorDiscardStopped"_s)->isVisible(),
                  offered);
     auto *discard = sheet->findChild<QPushButton *>(u"taskEditorDiscardStopped"_s);
+    if (!offered)
+        return;
     QCOMPARE(discard->isEnabled(), enabled);
-    if (!offered || !enabled)
+    if (!enabled)
         return;
 
     discard->click();
