@@ -16,6 +16,8 @@ inline const QString seriesTrim = QStringLiteral("seriesTrim");
 inline const QString seriesUpdate = QStringLiteral("seriesUpdate");
 inline const QString seriesDelete = QStringLiteral("seriesDelete");
 inline const QString accessReview = QStringLiteral("accessReview");
+// A create, update or restore that Google refused for good, waiting for the user.
+inline const QString refusedWrite = QStringLiteral("refusedWrite");
 } // namespace PendingCalendarKind
 
 // Progress of a move ("moveState").

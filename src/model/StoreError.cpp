@@ -3,7 +3,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 StoreError::StoreError(Case errorCase, const QString &detail)
-    : StoreError(FullText(), errorCase, sentence(errorCase) + u": "_s + detail)
+    : StoreError(FullText(), errorCase, sentence(errorCase) + u'\n' + detail)
 {}
 
 StoreError::StoreError(FullText, Case errorCase, const QString &description)
@@ -19,7 +19,7 @@ QString StoreError::sentence(Case errorCase)
 {
     switch (errorCase) {
     case Case::openFailed:
-        return u"保存ファイルを開けません"_s;
+        return u"保存ファイルを開けません。"_s;
     case Case::newerVersion:
         return u"保存ファイルは新しいバージョンのDorvikで作成されています。"_s;
     case Case::notDorvikFile:
@@ -27,11 +27,11 @@ QString StoreError::sentence(Case errorCase)
     case Case::schemaMismatch:
         return u"保存ファイルの形式がこのバージョンのDorvikと一致しません。"_s;
     case Case::folderNotCreated:
-        return u"保存先のフォルダーを作成できません"_s;
+        return u"保存先のフォルダーを作成できません。"_s;
     case Case::fileNotCreated:
-        return u"保存ファイルを作成できません"_s;
+        return u"保存ファイルを作成できません。"_s;
     case Case::saveFailed:
-        return u"ローカルデータを保存できませんでした"_s;
+        return u"ローカルデータを保存できませんでした。"_s;
     case Case::alreadyInContext:
         return u"このレコードはすでに保存先に登録されています。"_s;
     case Case::previewNotStorable:

@@ -29,12 +29,13 @@ enum class StoreErrorCase {
 
 // A failure of the local store: opening, reading, fetching or saving.
 // `description()` is the text shown to the user after the caller's own
-// sentence: the case's sentence, then any detail (SQLite's message, a path).
+// sentence: the case's Japanese sentence, then any detail (SQLite's message,
+// a path) on a line of its own.
 class StoreError : public CaseError<StoreError, StoreErrorCase>
 {
 public:
     using CaseError::CaseError;
-    // The case's sentence followed by ": " and `detail`.
+    // The case's sentence, a line break and `detail`.
     StoreError(Case errorCase, const QString &detail);
 
     // The failure a test hook raises, described by exactly `description`.

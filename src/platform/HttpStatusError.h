@@ -10,6 +10,9 @@ public:
 
     // The HTTP status, or 0 when this error is not an HTTP answer.
     virtual int httpStatus() const = 0;
+    // Whether Google named a rate or quota limit as the reason, which passes
+    // with time whatever the status.
+    virtual bool isRateLimited() const { return false; }
 
 protected:
     HttpStatusError() = default;

@@ -7,6 +7,23 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+QString JsonDecodeError::sentence(Case errorCase)
+{
+    switch (errorCase) {
+    case Case::invalidJSON:
+        return u"受け取ったデータを読み取れませんでした。"_s;
+    case Case::notAnObject:
+        return u"受け取ったデータの形式が想定と異なります。"_s;
+    case Case::missingMember:
+        return u"受け取ったデータに必要な項目がありません。"_s;
+    case Case::wrongType:
+        return u"受け取ったデータの項目の種類が想定と異なります。"_s;
+    case Case::invalidValue:
+        return u"受け取ったデータに想定外の値があります。"_s;
+    }
+    return {};
+}
+
 JsonReader::JsonReader(QJsonObject object) : m_object(std::move(object))
 {}
 

@@ -23,16 +23,26 @@ enum class JsonDecodeErrorCase {
     invalidValue,
 };
 
-// Raised when a JSON text does not have the shape its reader expects. Its text
-// names what was wrong (a member's name, the parser's complaint), never a value.
+// Raised when a JSON text does not have the shape its reader expects. Its
+// detail names what was wrong (a member's name, the parser's complaint),
+// never a value. The description shown to the user is the case's Japanese
+// sentence with that detail on a line of its own.
 class JsonDecodeError : public CaseError<JsonDecodeError, JsonDecodeErrorCase>
 {
 public:
-    JsonDecodeError(Case errorCase, const QString &detail) : CaseError(errorCase, detail) {}
+    JsonDecodeError(Case errorCase, const QString &detail)
+        : CaseError(errorCase, sentence(errorCase) + u'\n' + detail), m_detail(detail)
+    {}
     // A value the reader does not know, described by `detail`.
     explicit JsonDecodeError(const QString &detail) : JsonDecodeError(Case::invalidValue, detail) {}
 
-    QString message() const { return description(); }
+    // The technical detail alone, for logs and tests.
+    const QString &message() const { return m_detail; }
+
+    static QString sentence(Case errorCase);
+
+private:
+    QString m_detail;
 };
 
 // Strict typed reading of a JSON object.

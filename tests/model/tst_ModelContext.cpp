@@ -705,9 +705,11 @@ void tst_ModelContext::saveFailuresSayWhatHappened()
         QFAIL("a key held twice must fail the save");
     } catch (const StoreError &error) {
         QCOMPARE(error.errorCase(), StoreErrorCase::saveFailed);
-        QVERIFY2(error.description().startsWith(u"ローカルデータを保存できませんでした: "_s),
-                 qPrintable(error.description()));
-        QVERIFY(error.description().contains(u"UNIQUE"_s));
+        // SQLite's own English words go on a line below the sentence the user reads.
+        const QStringList lines = error.description().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), u"ローカルデータを保存できませんでした。"_s);
+        QVERIFY(lines.at(1).contains(u"UNIQUE"_s));
     }
     QVERIFY(context->hasChanges());
 }

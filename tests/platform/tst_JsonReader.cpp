@@ -1,5 +1,6 @@
 #include "platform/JsonReader.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -187,7 +188,13 @@ void tst_JsonReader::errorsNameTheirCase()
         QCOMPARE(error.errorCase(), errorCase);
         if (!text.isEmpty())
             QCOMPARE(error.message(), text);
-        QCOMPARE(QString::fromUtf8(error.what()), error.message());
+        // The user reads a Japanese sentence; the reader's English detail
+        // follows on a line of its own.
+        const QStringList lines = QString::fromUtf8(error.what()).split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(!lines.at(0).isEmpty());
+        QVERIFY2(!lines.at(0).contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), error.message());
     }
 }
 

@@ -45,7 +45,7 @@ std::optional<QString> originalStartText(const RemoteCalendarEvent &event)
 bool isKeyedKind(const QString &kind)
 {
     using namespace PendingCalendarKind;
-    return kind == move || kind == accessReview || kind == timeZoneChange;
+    return kind == move || kind == accessReview || kind == refusedWrite || kind == timeZoneChange;
 }
 
 bool isSeriesKind(const QString &kind)

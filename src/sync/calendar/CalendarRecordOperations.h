@@ -47,7 +47,7 @@ public:
     static bool splitConcernsEvent(const PendingCalendarMutation &row,
                                    const CalendarEventRecord &record);
     // Whether the pending row concerns the cached event: a split that concerns
-    // it, a move, access review or time-zone change of its key, or a series
+    // it, a move, access review, refused write or time-zone change of its key, or a series
     // operation on its calendar naming it or its series. Creates, updates,
     // deletes, restores and archived splits never match here.
     static bool mutationMatchesEvent(const PendingCalendarMutation &row,

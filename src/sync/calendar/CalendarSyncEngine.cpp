@@ -9,6 +9,7 @@
 #include "model/EventTimeZone.h"
 #include "model/LocalIdentifier.h"
 #include "platform/Clock.h"
+#include "platform/GoogleErrorReason.h"
 #include "platform/UuidText.h"
 #include "sync/calendar/CalendarColorsResponse.h"
 #include "sync/calendar/CalendarEventMoveError.h"
@@ -325,7 +326,7 @@ CalendarSyncEngine::syncEvents(QString calendarID, std::optional<QString> syncTo
 CalendarSyncError CalendarSyncEngine::httpErrorMessage(int status, const QByteArray &body)
 {
     if (const auto envelope = GoogleAPIErrorEnvelope::decode(body))
-        return CalendarSyncError::api(status, envelope->message);
+        return CalendarSyncError::api(status, envelope->message, namesUsageLimit(body));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (decoder.hasError())

@@ -15,9 +15,11 @@ CalendarSyncError CalendarSyncError::http(int status)
     return CalendarSyncError(Case::http, status, {});
 }
 
-CalendarSyncError CalendarSyncError::api(int status, const QString &message)
+CalendarSyncError CalendarSyncError::api(int status, const QString &message, bool rateLimited)
 {
-    return CalendarSyncError(Case::api, status, message);
+    CalendarSyncError error(Case::api, status, message);
+    error.m_rateLimited = rateLimited;
+    return error;
 }
 
 QString CalendarSyncError::sentence(Case errorCase, int status, const QString &message)

@@ -25,12 +25,14 @@ public:
     // `invalidURL` and `repeatedPageToken`.
     explicit CalendarSyncError(Case errorCase);
     static CalendarSyncError http(int status);
-    static CalendarSyncError api(int status, const QString &message);
+    // `rateLimited`: Google gave a rate or quota limit as the reason.
+    static CalendarSyncError api(int status, const QString &message, bool rateLimited = false);
 
     // The status of `http` and `api` (-1 when no HTTP answer came); 0 otherwise.
     int status() const { return m_status; }
     const QString &message() const { return m_message; }
     int httpStatus() const override { return m_status > 0 ? m_status : 0; }
+    bool isRateLimited() const override { return m_rateLimited; }
     bool isHttp(int status) const { return errorCase() == Case::http && m_status == status; }
     bool isApi(int status) const { return errorCase() == Case::api && m_status == status; }
 
@@ -41,4 +43,5 @@ private:
 
     int m_status;
     QString m_message;
+    bool m_rateLimited = false;
 };

@@ -23,6 +23,7 @@
 #include "platform/JsonReader.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/account/GoogleSignInService.h"
 #include "sync/account/NetworkFailure.h"
@@ -35,6 +36,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -43,9 +45,9 @@ namespace Kind = PendingCalendarKind;
 
 namespace {
 
-const QStringList heldKinds{Kind::move,         Kind::seriesDelete,  Kind::seriesUpdate,
-                            Kind::seriesTrim,   Kind::seriesSplit,   Kind::archivedSeriesSplit,
-                            Kind::accessReview, Kind::timeZoneChange};
+const QStringList heldKinds{Kind::move,         Kind::seriesDelete, Kind::seriesUpdate,
+                            Kind::seriesTrim,   Kind::seriesSplit,  Kind::archivedSeriesSplit,
+                            Kind::accessReview, Kind::refusedWrite, Kind::timeZoneChange};
 
 // Searched in this order; the text of the last kind present stays.
 const QList<std::pair<QString, QString>> heldKindMessages{
@@ -245,10 +247,20 @@ bool CalendarMutationController::refusesEdit(const CalendarEventRecord &record,
         return true;
     }
     if (CalendarRecordOperations::hasPendingMutation(record, context)) {
-        setErrorMessage(pendingOperationMessage);
+        setErrorMessage(hasRefusedWrite(record, context) ? refusedWriteWaitsMessage
+                                                         : pendingOperationMessage);
         return true;
     }
     return false;
+}
+
+bool CalendarMutationController::hasRefusedWrite(const CalendarEventRecord &record,
+                                                 const ModelContext &context)
+{
+    const auto rows = rowsOrEmpty(context);
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return row->kind() == Kind::refusedWrite && row->eventRemoteKey() == record.remoteKey();
+    });
 }
 
 bool CalendarMutationController::updateEvent(
@@ -553,27 +565,32 @@ bool CalendarMutationController::hasUnsettledDelete(const CalendarEventRecord &r
     });
 }
 
-bool CalendarMutationController::discardAccessReview(
+bool CalendarMutationController::discardStoppedEdits(
     const std::shared_ptr<CalendarEventRecord> &record, ModelContext &context)
 {
+    const auto isStopped = [](const auto &row) {
+        return row->kind() == Kind::accessReview || row->kind() == Kind::refusedWrite;
+    };
     try {
         QList<std::shared_ptr<PendingCalendarMutation>> rows;
         for (const auto &row : context.fetch<PendingCalendarMutation>()) {
             if (row->eventRemoteKey() == record->remoteKey())
                 rows.append(row);
         }
-        const auto isKind = [&](const QString &kind) {
-            return [kind](const auto &row) { return row->kind() == kind; };
-        };
-        if (std::none_of(rows.cbegin(), rows.cend(), isKind(Kind::accessReview)))
+        if (std::none_of(rows.cbegin(), rows.cend(), isStopped))
             return false;
-        if (std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) {
-                return row->kind() != Kind::update && row->kind() != Kind::accessReview;
+        if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+                return row->kind() != Kind::update && !isStopped(row);
             }))
             return false;
         context.saveOrUndo([&] {
             for (const auto &row : rows)
                 context.remove(row);
+            // An event whose create Google refused exists nowhere else.
+            if (LocalIdentifier::isLocal(record->remoteID())) {
+                context.remove(record);
+                return;
+            }
             record->setAccessSettingsJSON(std::nullopt);
             record->setLastLocalChangeAt(std::nullopt);
             for (const auto &calendar : context.fetch<CalendarRecord>()) {
@@ -600,7 +617,7 @@ bool CalendarMutationController::isHeldKind(const QString &kind)
 
 bool CalendarMutationController::isBlockingKind(const QString &kind)
 {
-    return kind == Kind::accessReview || kind == Kind::timeZoneChange;
+    return kind == Kind::accessReview || kind == Kind::refusedWrite || kind == Kind::timeZoneChange;
 }
 
 bool CalendarMutationController::isSendable(const PendingCalendarMutation &row,
@@ -659,6 +676,7 @@ void CalendarMutationController::stop()
     m_waitsForNetwork = false;
     cancelRetryTask();
     setProcessingMutationID(std::nullopt);
+    m_refusedDeleteMessage.reset();
     setErrorMessage(std::nullopt);
 }
 
@@ -844,6 +862,12 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
         }
     } catch (...) {
     }
+    if (classifyWriteFailure(failure) == WriteFailureClass::refusedForGood) {
+        settleRefusedForGood(row, description, context);
+        saveIgnoringFailure();
+        setProcessingMutationID(std::nullopt);
+        return PassStep::nextRow;
+    }
 
     row->setAttemptCount(row->attemptCount() + 1);
     row->setLastError(description);
@@ -857,12 +881,52 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
             return false;
         }
     }();
-    setErrorMessage(creationRefused ? description : transientFailureMessage);
+    // A create that Google may hold is looked for under its ID before it is sent again.
+    const bool createMayBeOnGoogle =
+        row->kind() == Kind::create &&
+        classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
+    setErrorMessage(creationRefused       ? description
+                    : createMayBeOnGoogle ? createOutcomeUnknownMessage
+                                          : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
     if (!m_retryTask && m_generation == generation)
         armRetryTask(retryBackoffDelay(row->attemptCount()), generation, signIn, context);
     setProcessingMutationID(std::nullopt);
     return isRowSpecificFailure(failure) ? PassStep::skipEvent : PassStep::end;
+}
+
+// Sent again, the same request meets the same refusal: retrying it would
+// only hold the queue's message for ever. A delete is given up and the event
+// comes back as Google has it; any other write stops, named, and holds back
+// the later rows of its event until the user discards them in the editor.
+void CalendarMutationController::settleRefusedForGood(
+    const std::shared_ptr<PendingCalendarMutation> &row, const QString &description,
+    ModelContext &context)
+{
+    if (row->kind() != Kind::remove) {
+        row->setKind(Kind::refusedWrite);
+        row->setLastError(description);
+        setErrorMessage(refusedWriteMessage(row->title(), description));
+        return;
+    }
+    context.remove(row);
+    try {
+        if (const auto record = context.fetchByKey<CalendarEventRecord>(row->eventRemoteKey())) {
+            record->setDeleted(false);
+            record->setLocalDeletedAt(std::nullopt);
+            record->setLastLocalChangeAt(std::nullopt);
+        }
+    } catch (const StoreError &) {
+        // The event stays hidden here until a sync brings it back.
+    }
+    m_refusedDeleteMessage = deleteRefusedMessage.arg(row->title()) + u'\n' + description;
+    setErrorMessage(m_refusedDeleteMessage);
+}
+
+QString CalendarMutationController::refusedWriteMessage(const QString &title,
+                                                        const QString &description)
+{
+    return refusedWriteStoppedMessage.arg(title) + u'\n' + description;
 }
 
 void CalendarMutationController::setHeldKindMessage(
@@ -874,6 +938,20 @@ void CalendarMutationController::setHeldKindMessage(
         if (std::any_of(queue.cbegin(), queue.cend(),
                         [&](const auto &row) { return row->kind() == held.first; }))
             setErrorMessage(held.second);
+    }
+}
+
+// Another event's success cleared the message, yet a refused write still
+// waits for the user.
+void CalendarMutationController::showRefusedWrite(
+    const QList<std::shared_ptr<PendingCalendarMutation>> &queue)
+{
+    for (const auto &row : queue) {
+        if (row->kind() == Kind::refusedWrite) {
+            setErrorMessage(
+                refusedWriteMessage(row->title(), row->lastError().value_or(QString())));
+            return;
+        }
     }
 }
 
@@ -938,8 +1016,13 @@ QCoro::Task<> CalendarMutationController::delayedRetryTask(CalendarMutationContr
 void CalendarMutationController::endPass(qint64 generation, ModelContext *context)
 {
     setProcessingMutationID(std::nullopt);
-    if (!context || rowsOrEmpty(*context).isEmpty())
-        setErrorMessage(std::nullopt);
+    const auto rows =
+        context ? rowsOrEmpty(*context) : QList<std::shared_ptr<PendingCalendarMutation>>();
+    const std::optional<QString> givenUp = std::exchange(m_refusedDeleteMessage, std::nullopt);
+    if (rows.isEmpty() || !m_errorMessage)
+        setErrorMessage(givenUp);
+    if (!rows.isEmpty() && !m_errorMessage)
+        showRefusedWrite(rows);
     if (m_generation == generation)
         setProcessing(false);
 }

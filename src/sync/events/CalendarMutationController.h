@@ -112,9 +112,11 @@ public:
     // answer: Google may have it, so it can neither be withdrawn nor undone
     // by a new event without risking a second copy.
     bool hasUnsettledDelete(const CalendarEventRecord &record, ModelContext &context) const;
-    // Drops a stopped access change with the event's queued updates and has
-    // the next sync reload the calendar; false when nothing was done.
-    bool discardAccessReview(const std::shared_ptr<CalendarEventRecord> &record,
+    // Drops a stopped access change or refused write with the event's queued
+    // updates and has the next sync reload the calendar, so that Google's
+    // copy comes back; an event Google never had goes. False when nothing
+    // was done.
+    bool discardStoppedEdits(const std::shared_ptr<CalendarEventRecord> &record,
                              ModelContext &context);
 
     bool isQueuedWrite(const PendingCalendarMutation &row, const CalendarEventRecord &record) const;
@@ -158,6 +160,18 @@ public:
         QStringLiteral("予定の削除情報を端末へ保存できませんでした: ");
     static inline const QString discardFailedMessage =
         QStringLiteral("停止中の編集を取り消せませんでした。入力内容は保持しています。");
+    static inline const QString createOutcomeUnknownMessage = QStringLiteral(
+        "予定の作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
+        "Google側を確認してから送り直します。");
+    // %1: the event's title. Google's own words follow on a line of their own.
+    static inline const QString refusedWriteStoppedMessage =
+        QStringLiteral("予定「%1」の送信内容をGoogleが受け付けませんでした。自動再送はしません。"
+                       "予定を開き、停止中の編集を取り消してください。");
+    static inline const QString deleteRefusedMessage =
+        QStringLiteral("予定「%1」の削除をGoogleが受け付けませんでした。予定を元に戻しました。");
+    static inline const QString refusedWriteWaitsMessage = QStringLiteral(
+        "Googleが受け付けなかった編集があります。予定を開き、停止中の編集を取り消して"
+        "ください。");
 
 Q_SIGNALS:
     void isProcessingChanged();
@@ -184,6 +198,11 @@ private:
     PassStep handleFailure(const std::exception_ptr &failure,
                            const std::shared_ptr<PendingCalendarMutation> &row, qint64 generation,
                            GoogleSignInService &signIn, ModelContext &context);
+    void settleRefusedForGood(const std::shared_ptr<PendingCalendarMutation> &row,
+                              const QString &description, ModelContext &context);
+    static QString refusedWriteMessage(const QString &title, const QString &description);
+    void showRefusedWrite(const QList<std::shared_ptr<PendingCalendarMutation>> &queue);
+    static bool hasRefusedWrite(const CalendarEventRecord &record, const ModelContext &context);
     void setHeldKindMessage(const QList<std::shared_ptr<PendingCalendarMutation>> &queue);
     void armWakeUp(const QList<std::shared_ptr<PendingCalendarMutation>> &sendable,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
@@ -222,6 +241,9 @@ private:
     bool m_isEnding = false;
     qint64 m_generation = 0;
     std::optional<QString> m_errorMessage;
+    // The message of a refused delete given up in this pass: no row is left
+    // to show it once the pass ends.
+    std::optional<QString> m_refusedDeleteMessage;
     // Creates queued by this run and not yet handed to the sender: only these
     // may take a later edit. Any other may already be on Google, stopped or
     // cut off by an ended run before its answer, and counted no attempt.

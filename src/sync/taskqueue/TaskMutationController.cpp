@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
 #include "platform/HttpTransport.h"
+#include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/account/NetworkFailure.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
@@ -19,6 +20,7 @@
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSyncError.h"
 
 #include <QJsonObject>
@@ -331,7 +333,11 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
 {
     row.setAttemptCount(row.attemptCount() + 1);
     row.setLastError(describeFailure(failure));
-    setErrorMessage(transientFailureMessage);
+    // A create that Google may hold is looked for before it is sent again.
+    const bool createMayBeOnGoogle =
+        row.kind() == PendingTaskKind::create &&
+        classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
+    setErrorMessage(createMayBeOnGoogle ? createOutcomeUnknownMessage : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
     try {
         context.save();
@@ -421,7 +427,9 @@ QCoro::Task<> TaskMutationController::restartProcessingAfterDelay(
 
 void TaskMutationController::endPass(qint64 generation, ModelContext *context)
 {
-    if (context && fetchOrEmpty<PendingTaskMutation>(*context).isEmpty()) {
+    const auto rows = context ? fetchOrEmpty<PendingTaskMutation>(*context)
+                              : QList<std::shared_ptr<PendingTaskMutation>>();
+    if (context && rows.isEmpty()) {
         std::optional<QString> firstError;
         for (const auto &task : fetchOrEmpty<TaskRecord>(*context)) {
             if (task->pendingError()) {
@@ -430,6 +438,10 @@ void TaskMutationController::endPass(qint64 generation, ModelContext *context)
             }
         }
         setErrorMessage(firstError);
+    } else if (context && !m_errorMessage) {
+        // Another task's success cleared the message, yet a stopped row
+        // still waits for the user.
+        setErrorMessage(stoppedRowMessage(rows, *context));
     }
     if (m_generation == generation) {
         setProcessing(false);
@@ -908,6 +920,52 @@ bool TaskMutationController::cancelPendingDelete(const std::shared_ptr<TaskRecor
     // The armed timer stays: it may be another row's back-off or wake-up, and
     // a timer with nothing left to do only starts a pass that finds nothing.
     return true;
+}
+
+bool TaskMutationController::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task,
+                                                   ModelContext &context)
+{
+    const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
+    const bool isStopped = std::any_of(rows.cbegin(), rows.cend(),
+                                       [](const auto &row) { return row->requiresAttention(); });
+    const bool isInFlight = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return row->id() == m_processingMutationID;
+    });
+    if (!isStopped || isInFlight)
+        return false;
+    // A task Google never had has no copy to come back.
+    const bool neverOnGoogle = LocalIdentifier::isLocal(task->remoteID());
+    try {
+        context.saveOrUndo([&] {
+            for (const auto &row : rows)
+                context.remove(row);
+            if (neverOnGoogle)
+                context.remove(task);
+            else
+                task->setPendingError(std::nullopt);
+        });
+    } catch (const StoreError &) {
+        setErrorMessage(discardFailedMessage);
+        return false;
+    }
+    // The list's next pull reads every task, this one as Google has it.
+    if (!neverOnGoogle)
+        requestFullTaskPull(m_settings, task->taskListID());
+    setErrorMessage(std::nullopt);
+    return true;
+}
+
+std::optional<QString>
+TaskMutationController::stoppedRowMessage(const QList<std::shared_ptr<PendingTaskMutation>> &rows,
+                                          ModelContext &context)
+{
+    for (const auto &row : rows) {
+        if (!row->requiresAttention())
+            continue;
+        const auto task = recordWithRemoteID<TaskRecord>(context, row->taskID());
+        return task && task->pendingError() ? task->pendingError() : row->lastError();
+    }
+    return std::nullopt;
 }
 
 bool TaskMutationController::hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const

@@ -121,6 +121,12 @@ public:
     // Takes back a local deletion whose delete has not been sent; false when
     // there is none, or it is being sent.
     bool cancelPendingDelete(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
+    // Drops every unsent row of a task once one of them is stopped, and has
+    // the list's next pull bring Google's copy of the task back; a task that
+    // Google never had goes with its rows. False, with nothing changed, when
+    // no row of the task is stopped, one is being sent, or the store cannot
+    // keep the change (errorMessage then says so).
+    bool discardStoppedChanges(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
     // Whether the task's delete is being sent or was sent without a known
     // answer: Google may have it, so it can neither be withdrawn nor undone
     // by a new task without risking a second copy.
@@ -154,6 +160,11 @@ public:
         QStringLiteral("タスクの送信に失敗しました。ローカル保存済みで、自動再試行します。");
     static inline const QString localSaveFailureMessage =
         QStringLiteral("タスクの変更を端末に保存できませんでした。");
+    static inline const QString createOutcomeUnknownMessage = QStringLiteral(
+        "タスクの作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
+        "Google側を確認してから送り直します。");
+    static inline const QString discardFailedMessage =
+        QStringLiteral("停止中の変更を破棄できませんでした。もう一度お試しください。");
 
 Q_SIGNALS:
     void isProcessingChanged();
@@ -200,6 +211,10 @@ private:
     void armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
                        GoogleSignInService &signIn, ModelContext &context);
     void endPass(qint64 generation, ModelContext *context);
+    // The text of the first stopped row: its task's error, else the row's.
+    static std::optional<QString>
+    stoppedRowMessage(const QList<std::shared_ptr<PendingTaskMutation>> &rows,
+                      ModelContext &context);
     void endCompletionFeedback(qint64 taskModelID, double tapTime);
 
     std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,

@@ -5,6 +5,7 @@
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
 #include "platform/FailureDescription.h"
+#include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
@@ -129,7 +130,43 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         }
         return outcome;
     }
+    if (classifyWriteFailure(failure) == WriteFailureClass::refusedForGood)
+        return settleRefusedForGood(rowPointer, task, description, context);
     return std::nullopt;
+}
+
+// Sent again, the same request meets the same refusal: retrying it would
+// only hold the queue's message for ever. A delete is given up and the task
+// comes back; a create or an edit stops, named, until the user discards it
+// or asks for a retry, and the rows of other tasks go on.
+TaskQueueFailureRules::Outcome
+TaskQueueFailureRules::settleRefusedForGood(const std::shared_ptr<PendingTaskMutation> &rowPointer,
+                                            const std::shared_ptr<TaskRecord> &task,
+                                            const QString &description, ModelContext &context) const
+{
+    PendingTaskMutation &row = *rowPointer;
+    const QString title = task ? task->title() : row.title().value_or(QString());
+    Outcome outcome;
+    if (row.kind() == PendingTaskKind::remove) {
+        context.remove(rowPointer);
+        const QString message = deleteRefusedForGood.arg(title) + u'\n' + description;
+        if (task) {
+            task->setLocalDeletedAt(std::nullopt);
+            task->setDeleted(false);
+            task->setPendingError(message);
+            removeDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
+            outcome.tasksToReconsider.append(task);
+        }
+        outcome.errorMessage = message;
+        return outcome;
+    }
+    const QString message = writeRefusedForGood.arg(title) + u'\n' + description;
+    row.setRequiresAttention(true);
+    row.setLastError(description);
+    if (task)
+        task->setPendingError(message);
+    outcome.errorMessage = message;
+    return outcome;
 }
 
 TaskQueueFailureRules::Outcome

@@ -17,8 +17,8 @@ class TaskRecord;
 // given up, and the cached task is put back and told why. In the sample mode,
 // which never reaches Google, the row is applied to the cache instead.
 //
-// Everything else (network failures, 5xx, a missing token) is left to the
-// processor's back-off.
+// Everything else (network failures, 5xx, rate and quota limits, a missing
+// token) is left to the processor's back-off.
 class TaskQueueFailureRules
 {
 public:
@@ -47,8 +47,17 @@ public:
         "親タスクを変更できませんでした。繰り返し・割り当て・階層や権限をご確認ください。");
     static inline const QString moveRefused = QStringLiteral(
         "リストを移動できませんでした。繰り返し・割り当て・階層やリストの権限をご確認ください。");
+    // %1: the task's title. Google's own words follow on a line of their own.
+    static inline const QString writeRefusedForGood =
+        QStringLiteral("タスク「%1」の送信内容をGoogleが受け付けませんでした。自動再送はしません。"
+                       "タスクを開き、停止中の変更を破棄してください。");
+    static inline const QString deleteRefusedForGood = QStringLiteral(
+        "タスク「%1」の削除をGoogleが受け付けませんでした。タスクを元に戻しました。");
 
 private:
+    Outcome settleRefusedForGood(const std::shared_ptr<PendingTaskMutation> &row,
+                                 const std::shared_ptr<TaskRecord> &task,
+                                 const QString &description, ModelContext &context) const;
     static Outcome applySampleMode(const std::shared_ptr<PendingTaskMutation> &row,
                                    ModelContext &context);
     static void reorderLocally(TaskRecord &task, const PendingTaskMutation &row,

@@ -1,6 +1,7 @@
 #include "sync/tasks/TaskSyncEngine.h"
 
 #include "platform/Clock.h"
+#include "platform/GoogleErrorReason.h"
 #include "platform/HttpTransport.h"
 #include "platform/JsonReader.h"
 #include "sync/tasks/TaskListManagementError.h"
@@ -44,25 +45,10 @@ bool isSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
-// Google's error body: {"error": {"errors": [{"reason": ...}, ...], ...}}.
-bool namesRateLimit(const QByteArray &body)
-{
-    const QJsonArray details = QJsonDocument::fromJson(body)
-                                   .object()
-                                   .value(u"error"_s)
-                                   .toObject()
-                                   .value(u"errors"_s)
-                                   .toArray();
-    return std::any_of(details.cbegin(), details.cend(), [](const QJsonValue &detail) {
-        const QString reason = detail.toObject().value(u"reason"_s).toString();
-        return reason == "rateLimitExceeded"_L1 || reason == "userRateLimitExceeded"_L1;
-    });
-}
-
 void requireSuccess(const HttpResponse &response)
 {
     if (!isSuccess(response.status))
-        throw TaskSyncError::http(response.status, namesRateLimit(response.body));
+        throw TaskSyncError::http(response.status, namesUsageLimit(response.body));
 }
 
 RemoteTask decodeTask(const HttpResponse &response, const QString &listID)

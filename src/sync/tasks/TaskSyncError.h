@@ -27,14 +27,14 @@ class TaskSyncError : public CaseError<TaskSyncError, TaskSyncErrorCase>, public
 public:
     // Every case but `http`, which needs its status.
     explicit TaskSyncError(Case errorCase);
-    // `rateLimited`: Google's reason was a rate limit, which Google answers
-    // with 403 as well as 429 and which passes with time.
+    // `rateLimited`: Google's reason was a rate or quota limit, which Google
+    // answers with 403 as well as 429 and which passes with time.
     static TaskSyncError http(int status, bool rateLimited = false);
 
     // The HTTP status of an `http` error; 0 for every other case.
     int httpStatus() const override { return m_status; }
     bool isHttp(int status) const { return errorCase() == Case::http && m_status == status; }
-    bool isRateLimited() const { return m_rateLimited; }
+    bool isRateLimited() const override { return m_rateLimited; }
 
     static QString sentence(Case errorCase, int status = 0);
 

@@ -53,7 +53,7 @@ bool canEditAccess(const EventEditorState &state, const EventEditorPending &pend
         return true;
     const std::optional<EventAccessSettings> stored =
         EventAccessSettings::decode(event->accessSettingsJSON());
-    return stored && isSupported(*stored) && !pending.hasPendingAccessReview() &&
+    return stored && isSupported(*stored) && !pending.hasStoppedEdits() &&
            !event->recurringEventID() && !event->recurrenceJSON() &&
            isOwnEventWithoutGuests(*event);
 }

@@ -25,6 +25,11 @@ bool EventEditorPending::hasPendingAccessReview() const
     return hasKeyedRow(PendingCalendarKind::accessReview);
 }
 
+bool EventEditorPending::hasRefusedWrite() const
+{
+    return hasKeyedRow(PendingCalendarKind::refusedWrite);
+}
+
 bool EventEditorPending::hasPendingTimeZoneChange() const
 {
     return hasKeyedRow(PendingCalendarKind::timeZoneChange);

@@ -19,6 +19,10 @@ public:
 
     // A visibility change that failed and waits for the user.
     bool hasPendingAccessReview() const;
+    // A write that Google refused for good and that waits for the user.
+    bool hasRefusedWrite() const;
+    // Either of the two: the event's unsent edits wait for the user's discard.
+    bool hasStoppedEdits() const { return hasPendingAccessReview() || hasRefusedWrite(); }
     bool hasPendingTimeZoneChange() const;
     bool hasPendingMove() const;
     // A split that cuts the event's series (or cannot be read), else a

@@ -52,6 +52,12 @@ namespace {
 const QString discardTitle = u"この予定の未送信の編集全体を破棄しますか？"_s;
 const QString discardMessage =
     u"公開範囲だけでなく、タイトル・日時・メモなど同時に保存した未送信の変更も取り消します。Googleへの書き込みは行いません。"_s;
+const QString accessReviewNotice =
+    u"Google側の状態を確認できないため、公開範囲・空き時間を含む編集を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s;
+const QString refusedWriteNotice =
+    u"Googleがこの予定の変更を受け付けなかったため、送信を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s;
+const QString refusedDiscardMessage =
+    u"タイトル・日時・メモなど、この予定の未送信の変更をすべて取り消します。Googleにまだ作成されていない予定は、この端末からも削除されます。Googleへの書き込みは行いません。"_s;
 
 QFont sizedFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 {
@@ -516,18 +522,17 @@ void EventEditorSheet::buildExistingGroup(QVBoxLayout *layout)
     m_accessReview->setObjectName(u"eventEditorAccessReview"_s);
     auto *column = new QVBoxLayout(m_accessReview);
     tight(column, 6);
-    auto *message = DorvikTheme::plainLabel(
-        u"Google側の状態を確認できないため、公開範囲・空き時間を含む編集を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s,
-        DorvikTheme::TextStyle::caption, true, m_accessReview);
-    message->setObjectName(u"eventEditorAccessReviewNotice"_s);
-    column->addWidget(message);
+    m_stoppedNotice = DorvikTheme::plainLabel(accessReviewNotice, DorvikTheme::TextStyle::caption,
+                                              true, m_accessReview);
+    m_stoppedNotice->setObjectName(u"eventEditorAccessReviewNotice"_s);
+    column->addWidget(m_stoppedNotice);
     m_discardButton = plainButton(u"停止中の編集全体を取り消す…"_s,
                                   u"eventEditorDiscardAccessReview"_s, m_accessReview);
     connect(m_discardButton, &QPushButton::clicked, this,
             &EventEditorSheet::askToDiscardAccessReview);
     column->addWidget(m_discardButton, 0, Qt::AlignLeft);
     layout->addWidget(m_accessReview);
-    m_noticeOrder.append(message);
+    m_noticeOrder.append(m_stoppedNotice);
     m_unsavedNotice = addNotice(u"移動する前に、編集中の内容を保存してください。"_s,
                                 u"eventEditorUnsavedNotice"_s, layout);
     m_moveNotice = addNotice(u"移動結果を確認するまで、この予定の編集・削除は停止しています。"_s,
@@ -677,7 +682,7 @@ void EventEditorSheet::updateFooter(const EventEditorPending &pending)
     m_primary->setEnabled(EventEditorSubmission::canSave(m_state, pending) && !m_state.didSubmit);
     if (!m_moveRow)
         return;
-    m_moveRow->setVisible(!pending.hasPendingAccessReview());
+    m_moveRow->setVisible(!pending.hasStoppedEdits());
     m_moveButton->setText(pending.hasPendingMove() ? u"移動結果を確認…"_s
                                                    : u"別のカレンダーへ移動…"_s);
     m_moveButton->setEnabled(isCalendarButtonEnabled(pending));
@@ -744,7 +749,9 @@ void EventEditorSheet::updateNotices(const EventEditorPending &pending)
 {
     const bool unsaved = hasUnsavedChanges();
     if (m_accessReview) {
-        m_accessReview->setVisible(pending.hasPendingAccessReview());
+        m_accessReview->setVisible(pending.hasStoppedEdits());
+        m_stoppedNotice->setText(pending.hasRefusedWrite() ? refusedWriteNotice
+                                                           : accessReviewNotice);
         m_discardButton->setEnabled(!unsaved);
         m_unsavedNotice->setVisible(unsaved);
         m_moveNotice->setVisible(pending.hasPendingMove());
@@ -1248,7 +1255,8 @@ void EventEditorSheet::askToDiscardAccessReview()
     m_discardBox->setObjectName(u"eventEditorDiscardQuestion"_s);
     m_discardBox->setTextFormat(Qt::PlainText);
     m_discardBox->setText(discardTitle);
-    m_discardBox->setInformativeText(discardMessage);
+    m_discardBox->setInformativeText(pending().hasRefusedWrite() ? refusedDiscardMessage
+                                                                 : discardMessage);
     m_discardBox->setIcon(QMessageBox::Warning);
     // Return must keep the edits: discarding them takes a deliberate click.
     m_discardBox->setDefaultButton(

@@ -222,6 +222,8 @@ private:
     DorvikPrimaryButton *m_primary = nullptr;
     EventSeriesBanner *m_banner = nullptr;
     QWidget *m_accessReview = nullptr;
+    // Why the event's edits are stopped: a refused visibility change or a refused write.
+    QLabel *m_stoppedNotice = nullptr;
     QPushButton *m_discardButton = nullptr;
     QLabel *m_unsavedNotice = nullptr;
     QLabel *m_moveNotice = nullptr;

@@ -115,7 +115,7 @@ bool canSave(const EventEditorState &state, const EventEditorPending &pending)
     if (state.existingEvent && !state.existingEvent->isSingleOccurrence())
         return false;
     if (pending.hasPendingTimeZoneChange() || pending.hasPendingMove() ||
-        pending.hasPendingAccessReview() || pending.hasPendingSeriesOperation())
+        pending.hasStoppedEdits() || pending.hasPendingSeriesOperation())
         return false;
     if (!state.detailsWereLoaded || !state.optionsWereLoaded)
         return false;

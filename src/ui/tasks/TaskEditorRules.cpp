@@ -78,6 +78,16 @@ bool TaskEditorRules::hasPendingMutation(const QStringList &kinds,
     });
 }
 
+bool TaskEditorRules::hasStoppedChange() const
+{
+    if (!m_task)
+        return false;
+    const auto rows = pendingMutations();
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return row->taskID() == m_task->remoteID() && row->requiresAttention();
+    });
+}
+
 bool TaskEditorRules::canChangeList(const TaskEditorForm &form) const
 {
     if (form.selectedParentID)

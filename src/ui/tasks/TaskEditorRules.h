@@ -60,6 +60,9 @@ public:
     QString parentNote() const;
 
     bool hasLiveChildren() const;
+    // Whether a queued change of the edited task is stopped and waits for the
+    // user: Google refused it, or its outcome needs a look.
+    bool hasStoppedChange() const;
     bool hasPendingMutation(const QStringList &kinds, const std::optional<QString> &taskID) const;
 
     static inline const QString noParentTitle = QStringLiteral("なし（単独タスク）");

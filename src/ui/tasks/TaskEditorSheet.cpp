@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -296,6 +297,13 @@ void TaskEditorSheet::buildListRow(QVBoxLayout *layout)
     m_listNote = plainLabel(QString(), 11, true, box);
     m_listNote->setObjectName(u"taskEditorListNote"_s);
     column->addWidget(m_listNote);
+    m_discardStopped = new QPushButton(u"停止中の変更を破棄…"_s, box);
+    m_discardStopped->setObjectName(u"taskEditorDiscardStopped"_s);
+    m_discardStopped->setFlat(true);
+    m_discardStopped->setAutoDefault(false);
+    connect(m_discardStopped, &QPushButton::clicked, this,
+            &TaskEditorSheet::askToDiscardStoppedChanges);
+    column->addWidget(m_discardStopped, 0, Qt::AlignLeft);
     layout->addWidget(box);
 }
 
@@ -525,6 +533,10 @@ void TaskEditorSheet::updateControls()
         m_listNote->setPalette(palette);
     }
 
+    // Typed input would go with the discard: it waits until the form is as it opened.
+    m_discardStopped->setVisible(m_in.discardStoppedChanges && m_rules.hasStoppedChange());
+    m_discardStopped->setEnabled(formEqualsOpening());
+
     m_repeatSection->setVisible(m_rules.canRepeat(m_form));
     m_repeatFrequency->setVisible(m_form.repeats);
 
@@ -545,6 +557,28 @@ void TaskEditorSheet::updateControls()
 }
 
 // --- Actions ----------------------------------------------------------------------------
+
+void TaskEditorSheet::askToDiscardStoppedChanges()
+{
+    if (!m_discardStopped->isVisible() || !m_discardStopped->isEnabled() || m_discardBox)
+        return;
+    m_discardBox = new QMessageBox(this);
+    m_discardBox->setObjectName(u"taskEditorDiscardQuestion"_s);
+    m_discardBox->setTextFormat(Qt::PlainText);
+    m_discardBox->setIcon(QMessageBox::Warning);
+    m_discardBox->setText(u"このタスクの未送信の変更を破棄しますか？"_s);
+    m_discardBox->setInformativeText(
+        u"Googleが受け付けなかった変更を含め、このタスクの未送信の変更をすべて取り消し、Googleの現在の内容を読み込み直します。Googleにまだ作成されていないタスクは、この端末からも削除されます。"_s);
+    m_discardBox->addButton(u"入力を残す"_s, QMessageBox::RejectRole);
+    QPushButton *discard =
+        m_discardBox->addButton(u"未送信の変更を破棄"_s, QMessageBox::DestructiveRole);
+    connect(discard, &QPushButton::clicked, this, [this] {
+        if (m_in.discardStoppedChanges())
+            reject();
+    });
+    connect(m_discardBox, &QDialog::finished, m_discardBox, &QObject::deleteLater);
+    m_discardBox->open();
+}
 
 void TaskEditorSheet::submit()
 {

@@ -8,6 +8,7 @@
 #include "ui/tasks/TaskEditorSave.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
@@ -23,7 +24,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+
 class QPlainTextEdit;
+class QPushButton;
 class QVBoxLayout;
 class TaskEditorFieldButton;
 class EditorPopup;
@@ -59,6 +62,9 @@ public:
         std::optional<EditorBinding<QString>> sharedNotes;
         // A notice under the notes; none hides it. Asked on every update.
         std::function<std::optional<QString>()> sharedNotesNotice;
+        // Drops the task's stopped, unsent changes; false when nothing was
+        // dropped. Without it the sheet offers no discard.
+        std::function<bool()> discardStoppedChanges;
     };
 
     TaskEditorSheet(Inputs inputs, const ModelContext &context, const Clock &clock,
@@ -96,6 +102,11 @@ public:
     // The day shown and saved when the form has none: today on the clock.
     QDate today() const;
 
+    // Asks whether to drop the task's stopped changes; on yes, drops them
+    // and closes without saving.
+    void askToDiscardStoppedChanges();
+    QMessageBox *discardQuestion() const { return m_discardBox; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -131,6 +142,8 @@ private:
     TaskEditorFieldButton *m_dateButton = nullptr;
     TaskEditorFieldButton *m_listButton = nullptr;
     QLabel *m_listNote = nullptr;
+    QPushButton *m_discardStopped = nullptr;
+    QPointer<QMessageBox> m_discardBox;
     QWidget *m_repeatSection = nullptr;
     QCheckBox *m_repeats = nullptr;
     QComboBox *m_repeatFrequency = nullptr;

@@ -423,6 +423,22 @@ QSet<QString> ContentView::hiddenTaskIDsInForce() const
     return hidden;
 }
 
+// A key hidden by a delete stays hidden only while its event is deleted
+// here: an event whose delete Google refused shows again.
+QSet<QString> ContentView::hiddenEventKeysInForce() const
+{
+    QSet<QString> hidden = m_locallyHiddenEventKeys;
+    hidden.removeIf([this](const QString &key) {
+        try {
+            const auto event = m_context.fetchByKey<CalendarEventRecord>(key);
+            return event && !event->isDeleted() && !event->localDeletedAt();
+        } catch (const StoreError &) {
+            return false;
+        }
+    });
+    return hidden;
+}
+
 bool ContentView::canCreateTask() const
 {
     return isSignedIn() && !m_taskLists.isEmpty();
@@ -690,7 +706,7 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
             !in.locallyHiddenTaskIDs.contains(task->remoteID()))
             in.allTasks.append(task);
     }
-    in.locallyHiddenEventKeys = m_locallyHiddenEventKeys;
+    in.locallyHiddenEventKeys = hiddenEventKeysInForce();
     in.dataRevision = m_calendarDataRevision;
     in.defaultWriteCalendarID = defaultWriteCalendarID();
     in.taskSyncDate = m_taskSync->lastSyncedAt();

@@ -194,6 +194,7 @@ public:
     QSet<QString> visibleCalendarIDs() const;
     QList<std::shared_ptr<TaskRecord>> liveTasks() const;
     QSet<QString> hiddenTaskIDsInForce() const;
+    QSet<QString> hiddenEventKeysInForce() const;
     bool canCreateTask() const;
     bool canCreateEvent() const;
     const QSet<QString> &locallyHiddenTaskIDs() const { return m_locallyHiddenTaskIDs; }

@@ -157,7 +157,9 @@ void EventActions::undoEventDeletion(const std::shared_ptr<CalendarEventRecord> 
         m_s.window.setCalendarWriteError(ContentView::unsettledDeleteUndoText);
         return;
     }
-    if (m_s.calendarMutations.undoDelete(event, m_s.context)) {
+    // Google refused the delete and the event is back: nothing to restore.
+    const bool isBack = !event->isDeleted() && !event->localDeletedAt();
+    if (isBack || m_s.calendarMutations.undoDelete(event, m_s.context)) {
         showAgain(*event);
         return;
     }

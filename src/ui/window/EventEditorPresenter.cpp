@@ -55,7 +55,7 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
         environment);
     EventEditorSheet::Services services{
         m_s.context,
-        [this, event] { return m_s.calendarMutations.discardAccessReview(event, m_s.context); },
+        [this, event] { return m_s.calendarMutations.discardStoppedEdits(event, m_s.context); },
         m_s.window.themeAccent()};
     auto *sheet = new EventEditorSheet(std::move(state), services);
     sheet->setOperationSheetFactory(

@@ -4,6 +4,7 @@
 
 #include "model/TaskRecord.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "sync/tasks/TaskSyncController.h"
 
 #include <QSet>
 
@@ -76,7 +77,9 @@ void TaskActions::undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, cons
         m_s.taskMutations.setErrorMessage(ContentView::unsettledDeleteUndoText);
         return;
     }
-    if (m_s.taskMutations.cancelPendingDelete(task, m_s.context)) {
+    // Google refused the delete and the task is back: nothing to restore.
+    const bool isBack = !task->isDeleted() && !task->localDeletedAt();
+    if (isBack || m_s.taskMutations.cancelPendingDelete(task, m_s.context)) {
         QSet<QString> hidden = m_s.window.locallyHiddenTaskIDs();
         hidden.remove(task->remoteID());
         m_s.window.setLocallyHiddenTaskIDs(hidden);
@@ -96,4 +99,13 @@ void TaskActions::undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, cons
 void TaskActions::retryTaskMutations()
 {
     m_s.taskMutations.retryNow(m_s.signIn, m_s.context, true);
+}
+
+bool TaskActions::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task)
+{
+    if (!m_s.taskMutations.discardStoppedChanges(task, m_s.context))
+        return false;
+    // Not awaited: the pass runs on, and the controller absorbs repeated requests.
+    m_s.window.taskSync().requestSync(&m_s.signIn, &m_s.context);
+    return true;
 }

@@ -47,6 +47,9 @@ public:
     void deleteTask(const std::shared_ptr<TaskRecord> &task);
     // Sends the queue again, including rows that stopped for the user's attention.
     void retryTaskMutations();
+    // Drops the task's stopped, unsent changes and pulls its list, which
+    // brings Google's copy back; false when nothing was dropped.
+    bool discardStoppedChanges(const std::shared_ptr<TaskRecord> &task);
 
 private:
     // What a new task needs when the deleted one cannot come back itself.

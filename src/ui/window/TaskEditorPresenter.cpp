@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "QuickCapturePresenter.h"
+#include "TaskActions.h"
 #include "TaskEditorActions.h"
 
 #include "model/TaskRecord.h"
@@ -52,6 +53,9 @@ void TaskEditorPresenter::present(const TaskEditorDraft &draft)
     inputs.accent = m_s.window.themeAccent();
     inputs.save = [this, draft](const TaskEditorSave &values) {
         m_s.actions.saveTaskEditor(draft, values);
+    };
+    inputs.discardStoppedChanges = [this, task = draft.task] {
+        return m_s.window.taskActions().discardStoppedChanges(task);
     };
     auto *sheet = new TaskEditorSheet(std::move(inputs), m_s.context, m_s.clock);
     forgetOnClose(sheet, draft);

@@ -563,7 +563,7 @@ void tst_CalendarMutationQueue::refusedAccessChangeIsHeldForReview()
     f->controller->updateEvent(a, u"A2"_s, *a->startAt(), *a->endAt(), false, *f->signIn,
                                *f->context);
     QCOMPARE(f->controller->errorMessage(), CalendarMutationController::pendingOperationMessage);
-    QVERIFY(f->controller->discardAccessReview(a, *f->context));
+    QVERIFY(f->controller->discardStoppedEdits(a, *f->context));
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(a->accessSettingsJSON(), std::nullopt);
     const auto calendar = f->context->fetchByKey<CalendarRecord>(f->account);
@@ -1041,17 +1041,17 @@ void tst_CalendarMutationQueue::discardAccessReviewLeavesOtherOperations()
     const auto single = f->seedSingle(u"単発"_s);
     f->addRow(PendingCalendarKind::accessReview, *single);
     f->addRow(PendingCalendarKind::timeZoneChange, *single);
-    QVERIFY(!f->controller->discardAccessReview(single, *f->context));
+    QVERIFY(!f->controller->discardStoppedEdits(single, *f->context));
     QCOMPARE(f->queue().size(), 2);
     QVERIFY(single->accessSettingsJSON());
 
     const auto other = f->seedSingle(u"他"_s, 12);
-    QVERIFY(!f->controller->discardAccessReview(other, *f->context));
+    QVERIFY(!f->controller->discardStoppedEdits(other, *f->context));
 
     f->context->remove(f->queue().last());
     f->context->save();
     f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
-    QVERIFY(!f->controller->discardAccessReview(single, *f->context));
+    QVERIFY(!f->controller->discardStoppedEdits(single, *f->context));
     QCOMPARE(f->controller->errorMessage(), CalendarMutationController::discardFailedMessage);
     QCOMPARE(f->queue().size(), 1);
     QVERIFY(single->accessSettingsJSON());

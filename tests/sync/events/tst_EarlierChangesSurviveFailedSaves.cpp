@@ -157,7 +157,7 @@ QCoro::Task<bool> tst_EarlierChangesSurviveFailedSaves::start(QString operation)
 {
     ModelContext &context = *f->context;
     if (operation == u"accessReview"_s)
-        co_return mutations->discardAccessReview(eventA, context);
+        co_return mutations->discardStoppedEdits(eventA, context);
     if (operation == u"zoneDiscard"_s)
         co_return zones->discardPendingChange(eventA, context);
     if (operation == u"zoneCheck"_s) {

@@ -443,7 +443,7 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
     QTest::newRow("occurrence refused with 429: sent again") << true << u"429"_s << 1 << false;
     QTest::newRow("occurrence meets a 403 rate limit: sent again")
         << true << u"403 rateLimitExceeded"_s << 1 << false;
-    QTest::newRow("occurrence refused with 400: sent again") << true << u"400"_s << 1 << false;
+    QTest::newRow("occurrence refused with 404: sent again") << true << u"404"_s << 1 << false;
     QTest::newRow("plain create dropped before apply: sent again")
         << false << u"dropBeforeApply"_s << 1 << false;
     QTest::newRow("plain create applied, answer lost: adopted")
@@ -465,7 +465,7 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
         {u"408"_s, FakeFault::googleError(408)},
         {u"429"_s, FakeFault::googleError(429)},
         {u"403 rateLimitExceeded"_s, FakeFault::googleError(403, u"rateLimitExceeded"_s)},
-        {u"400"_s, FakeFault::googleError(400)},
+        {u"404"_s, FakeFault::googleError(404)},
     };
     f->fake->injectFault(insertRoute, faults.value(fault));
     std::optional<TaskRepeatRule> rule;

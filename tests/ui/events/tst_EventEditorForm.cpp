@@ -24,6 +24,8 @@ namespace {
 const QString recurrenceSyncing = u"繰り返し情報を同期中です。同期後に開き直してください。"_s;
 const QString accessReview =
     u"Google側の状態を確認できないため、公開範囲・空き時間を含む編集を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s;
+const QString refusedWrite =
+    u"Googleがこの予定の変更を受け付けなかったため、送信を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s;
 const QString unsaved = u"移動する前に、編集中の内容を保存してください。"_s;
 const QString pendingMove = u"移動結果を確認するまで、この予定の編集・削除は停止しています。"_s;
 const QString pendingSeries =
@@ -95,6 +97,8 @@ void tst_EventEditorForm::elementsAndNotices_data()
     QTest::newRow("all-day") << u"all-day"_s << u"予定を編集"_s << false << false << QStringList{};
     QTest::newRow("access review") << PendingCalendarKind::accessReview << u"予定を編集"_s << false
                                    << false << QStringList{accessReview};
+    QTest::newRow("refused write") << PendingCalendarKind::refusedWrite << u"予定を編集"_s << false
+                                   << false << QStringList{refusedWrite};
     QTest::newRow("move") << PendingCalendarKind::move << u"予定を編集"_s << false << false
                           << QStringList{pendingMove};
     QTest::newRow("series trim") << PendingCalendarKind::seriesTrim << u"予定を編集"_s << false
@@ -134,7 +138,8 @@ void tst_EventEditorForm::elementsAndNotices()
             event->setRecurringEventID(u"series"_s);
         if (kind == u"master")
             event->setRecurrenceJSON(u"[\"RRULE:FREQ=WEEKLY\"]"_s);
-        const QStringList pendingKinds{PendingCalendarKind::accessReview, PendingCalendarKind::move,
+        const QStringList pendingKinds{PendingCalendarKind::accessReview,
+                                       PendingCalendarKind::refusedWrite, PendingCalendarKind::move,
                                        PendingCalendarKind::seriesTrim};
         // The event is its own series here: its ID names the series.
         if (pendingKinds.contains(kind))

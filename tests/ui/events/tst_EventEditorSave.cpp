@@ -124,6 +124,8 @@ void tst_EventEditorSave::canSave_data()
     QTest::newRow("a pending move") << u"move"_s << false;
     QTest::newRow("a pending zone change") << u"zone"_s << false;
     QTest::newRow("a pending access review") << u"review"_s << false;
+    // A new edit would only wait behind the write Google refused.
+    QTest::newRow("a refused write") << u"refused"_s << false;
 }
 
 void tst_EventEditorSave::canSave()
@@ -133,14 +135,15 @@ void tst_EventEditorSave::canSave()
     Presenter presenter;
     EventEditorState state = newEvent(presenter);
     if (change == u"master" || change == u"existing" || change == u"move" || change == u"zone" ||
-        change == u"review") {
+        change == u"review" || change == u"refused") {
         auto event = addEvent();
         if (change == u"master")
             event->setRecurrenceJSON(u"[\"RRULE:FREQ=WEEKLY\"]"_s);
         m_f.context->save();
         const QMap<QString, QString> kinds{{u"move"_s, PendingCalendarKind::move},
                                            {u"zone"_s, PendingCalendarKind::timeZoneChange},
-                                           {u"review"_s, PendingCalendarKind::accessReview}};
+                                           {u"review"_s, PendingCalendarKind::accessReview},
+                                           {u"refused"_s, PendingCalendarKind::refusedWrite}};
         if (kinds.contains(change))
             m_f.addPending(kinds.value(change), *event, event->remoteID());
         state = EventEditorFixture::editing(event, {m_calendar});

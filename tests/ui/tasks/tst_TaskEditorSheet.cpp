@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink();
     void listNoteTellsWhyTheListIsFixed_data();
     void listNoteTellsWhyTheListIsFixed();
+    void stoppedChangeOffersItsDiscard_data();
+    void stoppedChangeOffersItsDiscard();
 
 private:
     // The edited task, made with the traits named: "unsynced", "assigned",
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<ManualClock> m_clock;
     QList<std::shared_ptr<TaskListRecord>> m_lists;
     QList<TaskEditorSave> m_saves;
+    int m_discards = 0;
     std::unique_ptr<TaskEditorSheet> m_sheet;
 };
 
@@ -100,6 +104,7 @@ void tst_TaskEditorSheet::init()
     }
     m_context->save();
     m_saves.clear();
+    m_discards = 0;
 }
 
 void tst_TaskEditorSheet::cleanup()
@@ -169,6 +174,10 @@ TaskEditorSheet *tst_TaskEditorSheet::makeSheet(const TaskEditorDraft &draft)
     inputs.draft = draft;
     inputs.taskLists = m_lists;
     inputs.save = [this](const TaskEditorSave &values) { m_saves.append(values); };
+    inputs.discardStoppedChanges = [this] {
+        ++m_discards;
+        return true;
+    };
     m_sheet = std::make_unique<TaskEditorSheet>(std::move(inputs), *m_context, *m_clock);
     return m_sheet.get();
 }
@@ -302,6 +311,66 @@ void tst_TaskEditorSheet::listNoteTellsWhyTheListIsFixed()
         QCOMPARE(label->text(), note);
     auto *button = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorListButton"_s);
     QCOMPARE(button->isEnabled(), note.isNull());
+}
+
+void tst_TaskEditorSheet::stoppedChangeOffersItsDiscard_data()
+{
+    QTest::addColumn<QString>("stoppedTask");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("the task's edit stopped") << u"task-1"_s << false << true << true;
+    // What was typed would go with the discard.
+    QTest::newRow("stopped, title typed") << u"task-1"_s << true << true << false;
+    QTest::newRow("only queued") << QString() << false << false << false;
+    QTest::newRow("another task's edit stopped") << u"task-2"_s << false << false << false;
+}
+
+void tst_TaskEditorSheet::stoppedChangeOffersItsDiscard()
+{
+    QFETCH(QString, stoppedTask);
+    QFETCH(bool, typed);
+    QFETCH(bool, offered);
+    QFETCH(bool, enabled);
+    TaskEditorDraft draft;
+    draft.task = editedTask({});
+    addTask(u"task-2"_s, u"掃除"_s);
+    for (const QString &taskID : {u"task-1"_s, u"task-2"_s}) {
+        auto row = std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::patch, taskID, u"list-1"_s, u"新しい題"_s, std::nullopt, std::nullopt,
+            false, std::nullopt, std::nullopt);
+        row->setRequiresAttention(taskID == stoppedTask);
+        m_context->insert(row);
+    }
+    m_context->save();
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    if (typed)
+        sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"買い物と郵便"_s);
+    QTRY_COMPARE(sheet->findChild<QPushButton *>(u"taskEditorDiscardStopped"_s)->isVisible(),
+                 offered);
+    auto *discard = sheet->findChild<QPushButton *>(u"taskEditorDiscardStopped"_s);
+    if (!offered)
+        return;
+    QCOMPARE(discard->isEnabled(), enabled);
+    if (!enabled)
+        return;
+
+    discard->click();
+    QMessageBox *question = sheet->discardQuestion();
+    QVERIFY(question);
+    QCOMPARE(m_discards, 0);
+    QAbstractButton *confirm = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (question->buttonRole(button) == QMessageBox::DestructiveRole)
+            confirm = button;
+    }
+    QVERIFY(confirm);
+    confirm->click();
+    QCOMPARE(m_discards, 1);
+    QVERIFY(!sheet->isVisible());
+    QVERIFY(m_saves.isEmpty());
 }
 
 void tst_TaskEditorSheet::canRepeat_data()

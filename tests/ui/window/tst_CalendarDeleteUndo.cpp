@@ -50,6 +50,8 @@ private Q_SLOTS:
     void undoAfterConfirmedDeleteRestoresAnOccurrence();
     void undoAfterConfirmedDeleteKeepsCompletion_data();
     void undoAfterConfirmedDeleteKeepsCompletion();
+    void refusedDeleteShowsTheItemAndUndoMakesNoCopy_data();
+    void refusedDeleteShowsTheItemAndUndoMakesNoCopy();
     void undoWhileDeleteUnsettledChangesNothing_data();
     void undoWhileDeleteUnsettledChangesNothing();
     void undoUnderAnotherAccountDoesNothing_data();
@@ -340,6 +342,35 @@ void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteRecreatesOnce()
     QCOMPARE(view.undoStack().count(), 0);
     m_f->pressUndo();
     QCOMPARE(createRows(kind), 1);
+}
+
+void tst_CalendarDeleteUndo::refusedDeleteShowsTheItemAndUndoMakesNoCopy_data()
+{
+    addKinds();
+}
+
+// Google refuses the delete for good: the item is back here as Google keeps
+// it, so an undo has nothing to restore and must not make a second one.
+void tst_CalendarDeleteUndo::refusedDeleteShowsTheItemAndUndoMakesNoCopy()
+{
+    QFETCH(QString, kind);
+    addItem(kind);
+    m_f->fake->injectFault(deleteRoute(kind), FakeFault::googleError(400, u"invalid"_s));
+    deleteItem(kind);
+    m_f->clock->advance(9s);
+    QTRY_COMPARE(deleteRows(kind), 0);
+    QCOMPARE(deleteRequests(kind), 1);
+    QVERIFY(!isDeletedHere(kind));
+    const WeekCalendarInputs &shown = m_f->view->weekCalendarView()->inputs();
+    if (kind == u"task")
+        QVERIFY(!shown.locallyHiddenTaskIDs.contains(m_task->remoteID()));
+    else
+        QVERIFY(!shown.locallyHiddenEventKeys.contains(m_event->remoteKey()));
+
+    m_f->pressUndo();
+    QCOMPARE(createRows(kind), 0);
+    QVERIFY(!isDeletedHere(kind));
+    QVERIFY(!isHidden(kind));
 }
 
 // A deleted occurrence is brought back in its series, not made again as an

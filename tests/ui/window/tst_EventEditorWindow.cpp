@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void signOutClosesTheEditor();
     void savedEditClosesTheEditor();
     void refusedSaveKeepsTheEditorOpen();
+    void refusedWriteIsDiscardedFromTheEditor();
 
 private:
     EventEditorSheet *openEditor();
@@ -138,6 +141,35 @@ void tst_EventEditorWindow::refusedSaveKeepsTheEditorOpen()
     QCOMPARE(m_f->view->undoStack().count(), 0);
     QCOMPARE(m_f->calendarRowCount(), rowsBefore);
     QVERIFY(sheet->canSave());
+}
+
+// Google refused the event's edit for good: the editor says so and drops
+// it, and the calendar is read anew so that Google's copy comes back.
+void tst_EventEditorWindow::refusedWriteIsDiscardedFromTheEditor()
+{
+    m_f->context->insert(std::make_shared<PendingCalendarMutation>(
+        PendingCalendarKind::refusedWrite, CalendarEditFixture::calendarID, m_event->remoteKey(),
+        m_event->remoteID(), m_event->title(), *m_event->startAt(), *m_event->endAt(), false,
+        std::nullopt));
+    m_f->context->save();
+    QPointer<EventEditorSheet> sheet = openEditor();
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QVERIFY(sheet->notices().first().startsWith(u"Googleがこの予定の変更を受け付けなかった"_s));
+    auto *discard = sheet->findChild<QPushButton *>(u"eventEditorDiscardAccessReview"_s);
+    QVERIFY(discard->isEnabled());
+    discard->click();
+    QVERIFY(sheet->discardQuestion());
+    for (QAbstractButton *button : sheet->discardQuestion()->buttons()) {
+        if (sheet->discardQuestion()->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->click();
+    }
+
+    QVERIFY(!sheet || !sheet->isVisible());
+    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet));
+    QCOMPARE(m_f->calendarRowCount(), 0);
+    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarEditFixture::calendarID);
+    QCOMPARE(calendar->lastFullSyncAt(), std::nullopt);
 }
 
 QTEST_MAIN(tst_EventEditorWindow)

@@ -11,6 +11,7 @@
 
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void newTaskAndSubtaskOpenTheSheetAndCreateOnce();
     void aNewDraftReplacesTheOpenSheet();
     void taskListManagerOpensItsSheet();
+    void refusedEditIsDiscardedFromTheEditor();
 
 private:
     // The task on FakeGoogle too, so that its PATCH reaches a task.
@@ -481,6 +483,40 @@ void tst_TaskActionsEditor::taskListManagerOpensItsSheet()
     m_f->view->dismiss(PresentationSlot::taskListManagerSheet,
                        *m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
     QTRY_VERIFY(!m_f->view->taskEditor().showingTaskListManager());
+}
+
+// Google refuses the edit for good: the editor offers to drop it, and
+// Google's copy comes back with the next pull.
+void tst_TaskActionsEditor::refusedEditIsDiscardedFromTheEditor()
+{
+    auto task = addSyncedTask();
+    m_f->fake->injectFault(u"tasks.tasks.patch"_s,
+                           FakeFault::googleError(400, u"invalid"_s, u"Invalid task"_s));
+    QPointer<TaskEditorSheet> sheet = openEditor(task);
+    QVERIFY(sheet);
+    sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"買い物に行く"_s);
+    sheet->submit();
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(PendingTaskKind::patch).isEmpty() &&
+                                 rows(PendingTaskKind::patch).first()->requiresAttention(),
+                             10'000);
+    QCOMPARE(task->title(), u"買い物に行く"_s);
+
+    sheet = openEditor(task);
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    auto *discard = sheet->findChild<QPushButton *>(u"taskEditorDiscardStopped"_s);
+    QVERIFY(discard->isVisible());
+    discard->click();
+    QVERIFY(sheet->discardQuestion());
+    for (QAbstractButton *button : sheet->discardQuestion()->buttons()) {
+        if (sheet->discardQuestion()->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->click();
+    }
+
+    QVERIFY(!m_f->view->taskEditor().editor());
+    QCOMPARE(m_f->taskRowCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(task->title(), u"買い物"_s, 10'000);
+    QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 1);
 }
 
 QTEST_MAIN(tst_TaskActionsEditor)

@@ -1,0 +1,295 @@
+#include "TaskQueueFixture.h"
+
+#include "GoogleSignInTesting.h"
+
+#include "fakegoogle/FakeFault.h"
+#include "sync/taskqueue/FetchOrEmpty.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/TaskSyncController.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString insertRoute = u"tasks.tasks.insert"_s;
+const QString patchRoute = u"tasks.tasks.patch"_s;
+const QString moveRoute = u"tasks.tasks.move"_s;
+const QString deleteRoute = u"tasks.tasks.delete"_s;
+
+// Google's answer to a request it will never accept, whatever the wait.
+FakeFault invalidRequest()
+{
+    return FakeFault::googleError(400, u"invalid"_s, u"Invalid task"_s);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakeFault)
+
+// What the queue does with a write Google refuses for good, and with the
+// answers that only look alike: a refusal stops its row, named, while other
+// tasks go on; limits and server errors still wait out their back-off.
+class tst_TaskWriteRefusals : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup() { f.reset(); }
+    void refusedWriteStopsOnlyItsTask_data();
+    void refusedWriteStopsOnlyItsTask();
+    void limitsAndServerErrorsStillBackOff_data();
+    void limitsAndServerErrorsStillBackOff();
+    void discardBringsBackGooglesCopy_data();
+    void discardBringsBackGooglesCopy();
+    void refusedDeleteBringsTheTaskBack();
+    void createWithoutAnAnswerSaysItIsLookedFor_data();
+    void createWithoutAnAnswerSaysItIsLookedFor();
+
+private:
+    // A pull of every list, as the window's sync would run it.
+    void pullTasks();
+    // The requests of `route` that named the task (all of them without one).
+    int sendsOf(const QString &route, const QString &taskID) const
+    {
+        const auto sent = f->fake->requests(route);
+        return int(std::count_if(sent.cbegin(), sent.cend(), [&](const auto &request) {
+            return request.rawPath().contains(taskID.toUtf8());
+        }));
+    }
+
+    std::unique_ptr<TaskQueueFixture> f;
+};
+
+void tst_TaskWriteRefusals::init()
+{
+    f = std::make_unique<TaskQueueFixture>();
+    QTRY_VERIFY(f->isSignedIn());
+}
+
+void tst_TaskWriteRefusals::pullTasks()
+{
+    TaskSyncController sync(*f->settings, *f->clock, f->root());
+    settle([](TaskSyncController *controller, GoogleSignInService *signIn,
+              ModelContext *context) -> QCoro::Task<bool> {
+        co_await controller->requestSync(signIn, context);
+        co_return true;
+    }(&sync, f->signIn.get(), f->context.get()));
+}
+
+void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask_data()
+{
+    QTest::addColumn<bool>("creates");
+    QTest::newRow("edit of a Google task") << false;
+    QTest::newRow("new task") << true;
+}
+
+void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask()
+{
+    QFETCH(bool, creates);
+    const QString list = f->defaultList();
+    const QString route = creates ? insertRoute : patchRoute;
+    f->fake->injectFault(route, invalidRequest());
+    std::shared_ptr<TaskRecord> refused;
+    if (creates) {
+        refused = f->controller->createTask(u"買い物"_s, list, std::nullopt, std::nullopt,
+                                            *f->signIn, *f->context);
+    } else {
+        refused = f->seedCached(list, u"買い物"_s);
+        f->controller->updateTask(refused, u"買い物と郵便"_s, std::nullopt, false, std::nullopt,
+                                  std::nullopt, *f->signIn, *f->context);
+    }
+    const auto other = f->seedCached(list, u"掃除"_s);
+    f->controller->updateTask(other, u"大掃除"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->store().task(list, other->remoteID()).title, u"大掃除"_s);
+    const auto rows = f->queue();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->taskID(), refused->remoteID());
+    QVERIFY(rows.first()->requiresAttention());
+    // The user learns which task waits, in Japanese, with Google's answer below.
+    const QString named = TaskQueueFailureRules::writeRefusedForGood.arg(refused->title());
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    QCOMPARE(refused->pendingError(), f->controller->errorMessage());
+
+    // No back-off is armed, and no amount of waiting sends it again.
+    QVERIFY(!f->controller->hasRetryTimer());
+    QVERIFY(f->advance(30min));
+    QCOMPARE(sendsOf(route, creates ? QString() : refused->remoteID()), 1);
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named));
+}
+
+void tst_TaskWriteRefusals::limitsAndServerErrorsStillBackOff_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<FakeFault>("fault");
+    QTest::newRow("429") << patchRoute << FakeFault::googleError(429, u"rateLimitExceeded"_s);
+    QTest::newRow("403 user rate limit")
+        << patchRoute << FakeFault::googleError(403, u"userRateLimitExceeded"_s);
+    QTest::newRow("400 naming a quota")
+        << patchRoute << FakeFault::googleError(400, u"quotaExceeded"_s);
+    QTest::newRow("500") << patchRoute << FakeFault::googleError(500);
+    QTest::newRow("503") << patchRoute << FakeFault::googleError(503);
+    // A move refused for good is given up; a daily limit passes by tomorrow.
+    QTest::newRow("move meeting a daily limit")
+        << moveRoute << FakeFault::googleError(403, u"dailyLimitExceeded"_s);
+}
+
+void tst_TaskWriteRefusals::limitsAndServerErrorsStillBackOff()
+{
+    QFETCH(QString, route);
+    QFETCH(FakeFault, fault);
+    const QString list = f->defaultList();
+    const QString destination = f->store().insertList(u"仕事"_s).id;
+    const auto task = f->seedCached(list, u"混雑"_s);
+    f->fake->injectFault(route, fault);
+    if (route == moveRoute)
+        QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    else
+        f->controller->updateTask(task, u"混雑中"_s, std::nullopt, false, std::nullopt,
+                                  std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->queue().size(), 1);
+    QVERIFY(!f->queue().first()->requiresAttention());
+    QCOMPARE(f->controller->errorMessage(), TaskMutationController::transientFailureMessage);
+    QCOMPARE(f->clock->nextDeadline(), f->clock->now().addSecs(5));
+    QVERIFY(f->advance(5s));
+    QCOMPARE(f->fake->requestCount(route), 2);
+    QVERIFY(f->queue().isEmpty());
+    if (route == moveRoute)
+        QCOMPARE(f->store().tasks(destination).size(), 1);
+    else
+        QCOMPARE(f->store().task(list, task->remoteID()).title, u"混雑中"_s);
+}
+
+void tst_TaskWriteRefusals::discardBringsBackGooglesCopy_data()
+{
+    QTest::addColumn<bool>("creates");
+    QTest::newRow("edit of a Google task") << false;
+    QTest::newRow("new task") << true;
+}
+
+void tst_TaskWriteRefusals::discardBringsBackGooglesCopy()
+{
+    QFETCH(bool, creates);
+    const QString list = f->defaultList();
+    const auto google = creates ? nullptr : f->seedCached(list, u"買い物"_s);
+    // Unchanged on Google since long before the last pull: only a pull of the
+    // whole list reads it again.
+    f->clock->advance(30min);
+    pullTasks();
+    f->fake->injectFault(creates ? insertRoute : patchRoute, invalidRequest());
+    std::shared_ptr<TaskRecord> refused = google;
+    if (creates) {
+        refused = f->controller->createTask(u"買い物"_s, list, std::nullopt, std::nullopt,
+                                            *f->signIn, *f->context);
+    } else {
+        f->controller->updateTask(refused, u"買い物と郵便"_s, std::nullopt, false, u"切手"_s,
+                                  std::nullopt, *f->signIn, *f->context);
+    }
+    QVERIFY(f->waitUntilIdle());
+    // An edit made after the refusal waits with it and goes with the discard.
+    f->controller->updateTask(refused, u"買い物と銀行"_s, std::nullopt, false, std::nullopt,
+                              std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(!f->queue().isEmpty());
+    for (const auto &row : f->queue())
+        QCOMPARE(row->taskID(), refused->remoteID());
+    const auto other = f->seedCached(list, u"掃除"_s);
+    QVERIFY(!f->controller->discardStoppedChanges(other, *f->context));
+
+    const QString id = refused->remoteID();
+    QVERIFY(f->controller->discardStoppedChanges(refused, *f->context));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    // A task Google never had is gone at once, not at the next pull.
+    QCOMPARE(bool(recordWithRemoteID<TaskRecord>(*f->context, id)), !creates);
+    pullTasks();
+
+    FetchDescriptor<TaskRecord> titled;
+    titled.predicate = [](const TaskRecord &task) { return task.title().startsWith(u"買い物"_s); };
+    const auto cached = f->context->fetch(titled);
+    if (creates) {
+        QVERIFY(cached.isEmpty());
+        QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+        return;
+    }
+    QCOMPARE(cached.size(), 1);
+    QCOMPARE(cached.first()->title(), u"買い物"_s);
+    QCOMPARE(cached.first()->notes(), std::nullopt);
+    QCOMPARE(cached.first()->pendingError(), std::nullopt);
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+}
+
+void tst_TaskWriteRefusals::refusedDeleteBringsTheTaskBack()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"消せない"_s);
+    f->fake->injectFault(deleteRoute, invalidRequest());
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(8s));
+
+    QCOMPARE(f->fake->requestCount(deleteRoute), 1);
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!task->isDeleted());
+    QCOMPARE(task->localDeletedAt(), std::nullopt);
+    QVERIFY(!f->controller->hiddenTaskModelIDs().contains(task->persistentID()));
+    QVERIFY(!loadDeletedGoogleTaskKeys(*f->settings)
+                 .contains(deletedGoogleTaskKey(list, task->remoteID())));
+    const QString named = TaskQueueFailureRules::deleteRefusedForGood.arg(u"消せない"_s);
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    QVERIFY(!f->controller->hasRetryTimer());
+}
+
+void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QString>("message");
+    const QString lookedFor = TaskMutationController::createOutcomeUnknownMessage;
+    const QString retried = TaskMutationController::transientFailureMessage;
+    QTest::newRow("create applied, answer lost")
+        << insertRoute << FakeFault::applyThenDrop() << lookedFor;
+    QTest::newRow("create met a server error")
+        << insertRoute << FakeFault::googleError(503) << lookedFor;
+    // Refused before anything was made: a plain retry.
+    QTest::newRow("create met a rate limit")
+        << insertRoute << FakeFault::googleError(429, u"rateLimitExceeded"_s) << retried;
+    QTest::newRow("edit met a server error")
+        << patchRoute << FakeFault::googleError(503) << retried;
+}
+
+void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor()
+{
+    QFETCH(QString, route);
+    QFETCH(FakeFault, fault);
+    QFETCH(QString, message);
+    const QString list = f->defaultList();
+    f->fake->injectFault(route, fault);
+    if (route == insertRoute) {
+        f->controller->createTask(u"買い物"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                  *f->context);
+    } else {
+        const auto task = f->seedCached(list, u"買い物"_s);
+        f->controller->updateTask(task, u"買い物と郵便"_s, std::nullopt, false, std::nullopt,
+                                  std::nullopt, *f->signIn, *f->context);
+    }
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->controller->errorMessage(), message);
+
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+}
+
+QTEST_GUILESS_MAIN(tst_TaskWriteRefusals)
+#include "tst_TaskWriteRefusals.moc"
