@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppCommands.h"
-#include "app/ContentUnavailableView.h"
+#include "app/StoreFailureNotice.h"
 
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -12,7 +12,6 @@ const QString MainWindow::storeFailureTitle = u"ローカルデータを読み�
 
 namespace {
 
-const QString storeFailureSymbol = u"externaldrive.badge.exclamationmark"_s;
 constexpr QSize initialSize(1200, 780);
 
 } // namespace
@@ -26,18 +25,15 @@ MainWindow::MainWindow(AppCommands &commands, const std::optional<QString> &star
     resize(initialSize);
     buildMenus(commands);
 
-    if (startupError) {
-        m_failure =
-            new ContentUnavailableView(storeFailureSymbol, storeFailureTitle, *startupError);
-        m_failure->setObjectName(u"storeFailure"_s);
-        setCentralWidget(m_failure);
-        return;
-    }
     auto *root = new QWidget;
     root->setObjectName(u"rootContent"_s);
     m_contentLayout = new QVBoxLayout(root);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(0);
+    if (startupError) {
+        m_failure = new StoreFailureNotice(storeFailureTitle, *startupError);
+        m_contentLayout->addWidget(m_failure);
+    }
     setCentralWidget(root);
     setContentWidget(new QWidget);
 }
@@ -62,14 +58,10 @@ void MainWindow::buildMenus(AppCommands &commands)
 
 void MainWindow::setContentWidget(QWidget *content)
 {
-    if (!m_contentLayout) {
-        delete content;
-        return;
-    }
     delete m_content;
     m_content = content;
     if (content)
-        m_contentLayout->addWidget(content);
+        m_contentLayout->addWidget(content, 1);
 }
 
 void MainWindow::bringForward()
@@ -85,7 +77,7 @@ void MainWindow::bringForward()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (m_hasAppeared || showsStoreFailure())
+    if (m_hasAppeared)
         return;
     m_hasAppeared = true;
     Q_EMIT rootContentAppeared();

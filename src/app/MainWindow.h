@@ -6,16 +6,17 @@
 #include <optional>
 
 class AppCommands;
-class ContentUnavailableView;
 class QVBoxLayout;
+class StoreFailureNotice;
 
-// The main window "Dorvik" with its menu bar. It shows the root content, or,
-// when the store could not be opened, "ローカルデータを読み込めません" with the
-// start-up message in its place.
+// The main window "Dorvik" with its menu bar. It shows the root content and,
+// when the store file could not be opened, "ローカルデータを読み込めません" with
+// the start-up message above it for the whole run: the content then works on
+// a store in memory.
 //
 // The root content is installed from outside (setContentWidget); until then
-// its place is empty. The first time the window appears with its root
-// content it emits rootContentAppeared, once.
+// its place is empty. The first time the window appears it emits
+// rootContentAppeared, once.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -29,8 +30,7 @@ public:
 
     bool showsStoreFailure() const { return m_failure != nullptr; }
     // Takes `content` into the window in place of the previous one (none:
-    // an empty place). Ignored, and `content` deleted, while the store
-    // failure is shown.
+    // an empty place).
     void setContentWidget(QWidget *content);
     QWidget *contentWidget() const { return m_content; }
 
@@ -46,7 +46,7 @@ protected:
 private:
     void buildMenus(AppCommands &commands);
 
-    ContentUnavailableView *m_failure = nullptr;
+    StoreFailureNotice *m_failure = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QPointer<QWidget> m_content;
     bool m_hasAppeared = false;

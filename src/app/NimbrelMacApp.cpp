@@ -11,6 +11,7 @@
 #include "platform/BrowserGoogleSignInClient.h"
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SingleInstance.h"
 #include "platform/Updater.h"
 #include "sync/account/GoogleSignInService.h"
@@ -20,6 +21,8 @@
 #include "ui/settings/CalendarSettingsView.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -52,11 +55,13 @@ void reportDamagedSettings(const Settings &settings, QWidget &window)
 
 const QString NimbrelMacApp::storeFailureSentence =
     u"ローカルデータを読み込めませんでした。データは削除されていません。"_s;
+const QString NimbrelMacApp::inMemoryStoreSentence =
+    u"Dorvikは一時的なメモリ上のキャッシュで動作しています。終了すると、その内容は端末に残りません。"_s;
 const QString NimbrelMacApp::fallbackFailureSentence =
     u"安全な一時データ領域も初期化できませんでした: "_s;
 
 NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
-    : QObject(parent), m_settings(environment.settings),
+    : QObject(parent), m_settings(&environment.settings),
       m_clock(environment.clock), m_roots{environment.tasksRoot, environment.calendarRoot},
       m_updater(new Updater(environment.updateFeed,
                             QVersionNumber::fromString(QCoreApplication::applicationVersion()),
@@ -74,18 +79,18 @@ NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
         m_signInClient->setBrowserOpener(environment.browserOpener);
     m_googleSignIn = std::make_unique<GoogleSignInService>(
         *m_signInClient, environment.clientConfiguration, screenshotMode);
-    m_commands = new AppCommands(m_settings, *m_googleSignIn, *m_updater, this);
+    m_commands = new AppCommands(*m_settings, *m_googleSignIn, *m_updater, this);
 
     openStore(environment.storePath);
 
     m_taskMutations =
-        std::make_unique<TaskMutationController>(m_settings, m_clock, environment.tasksRoot);
-    m_calendarMutations =
-        std::make_unique<CalendarMutationController>(m_settings, m_clock, environment.calendarRoot);
+        std::make_unique<TaskMutationController>(*m_settings, m_clock, environment.tasksRoot);
+    m_calendarMutations = std::make_unique<CalendarMutationController>(*m_settings, m_clock,
+                                                                       environment.calendarRoot);
 
     m_menuBarExtra = std::make_unique<MenuBarExtra>(
         DorvikMenuBarView::Services{*m_modelContainer, *m_googleSignIn, *m_taskMutations,
-                                    *m_calendarMutations, m_settings, m_clock},
+                                    *m_calendarMutations, *m_settings, m_clock},
         *m_commands, [this] { bringForward(); },
         environment.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()));
 
@@ -116,9 +121,28 @@ void NimbrelMacApp::openStore(const QString &path)
         m_modelContainer = ModelContext::openFile(path);
         return;
     } catch (const StoreError &error) {
-        m_startupError = storeFailureSentence + u"\n\n"_s + error.description();
+        m_startupError = storeFailureSentence + u"\n\nファイル: "_s +
+                         QDir::toNativeSeparators(path) + u"\n"_s + error.description() +
+                         u"\n\n"_s + inMemoryStoreSentence;
     }
     m_modelContainer = ModelContext::openInMemory();
+    useScratchSettings();
+}
+
+// The bookkeeping in the settings file is true only of the store file: an
+// empty store in memory that trusted it would pull only recent changes, or
+// take another account's data for its own, and whatever it wrote there would
+// be wrong for the file once it opens again. So this run reads a copy of the
+// settings without that bookkeeping and writes only to the copy.
+void NimbrelMacApp::useScratchSettings()
+{
+    m_scratchFolder = std::make_unique<QTemporaryDir>();
+    const QString copy = m_scratchFolder->filePath(u"Dorvik.ini"_s);
+    QFile::copy(m_settings->fileName(), copy);
+    m_scratchSettings = std::make_unique<Settings>(copy);
+    for (const QString &key : SettingsKeys::storeBookkeeping)
+        m_scratchSettings->remove(key);
+    m_settings = m_scratchSettings.get();
 }
 
 MainWindow &NimbrelMacApp::mainWindow()
@@ -127,8 +151,7 @@ MainWindow &NimbrelMacApp::mainWindow()
         m_mainWindow = std::make_unique<MainWindow>(*m_commands, m_startupError);
         new WindowTitleHider(*m_mainWindow);
         m_session->watchWindow(*m_mainWindow, m_mainWindow->isVisible());
-        if (!m_startupError)
-            installRootContent();
+        installRootContent();
         connect(m_mainWindow.get(), &MainWindow::rootContentAppeared, this, [this] {
             if (!screenshotMode)
                 m_googleSignIn->restorePreviousSignIn();
@@ -142,7 +165,7 @@ MainWindow &NimbrelMacApp::mainWindow()
 void NimbrelMacApp::installRootContent()
 {
     auto *content = new ContentView({*m_modelContainer, *m_googleSignIn, *m_taskMutations,
-                                     *m_calendarMutations, m_settings, m_clock, *m_session},
+                                     *m_calendarMutations, *m_settings, m_clock, *m_session},
                                     m_roots, screenshotMode);
     QuickCaptureNotifications &notifications = QuickCaptureNotifications::shared();
     connect(&notifications, &QuickCaptureNotifications::quickTaskRequested, content,
@@ -162,7 +185,7 @@ SettingsWindow &NimbrelMacApp::settingsWindow()
                 [this] { m_commands->setSettingsAvailable(m_settingsWindow->hasContent()); });
         if (!m_startupError)
             m_settingsWindow->setContentWidget(
-                new CalendarSettingsView({m_settings, *m_modelContainer, *m_googleSignIn}));
+                new CalendarSettingsView({*m_settings, *m_modelContainer, *m_googleSignIn}));
     }
     return *m_settingsWindow;
 }
@@ -179,12 +202,8 @@ void NimbrelMacApp::openSettings()
 
 void NimbrelMacApp::handleOpenURL(const QUrl &url)
 {
-    // Only the root content takes links; the store-failure screen has no
-    // handler. The sign-in's redirect goes straight to its own listener.
-    if (m_startupError)
-        return;
-    // The window comes forward first, so that the panel the link opens
-    // finds it active and takes the keyboard.
+    // The sign-in's redirect goes straight to its own listener. The window comes forward first, so
+    // that the panel the link opens finds it active and takes the keyboard.
     if (url.scheme().compare(u"dorvik"_s, Qt::CaseInsensitive) == 0)
         bringForward();
     handleDorvikURL(url);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -41,8 +42,10 @@ class Updater;
 // (one per process) with its root content, ContentView, and the settings
 // window. "dorvik" links reach the main
 // window as QuickCaptureNotifications; links of other schemes are dropped.
-// The tray item and its window work on the same store, the in-memory one
-// included.
+// The main window, the tray item and its window work on the same store, the
+// in-memory one included. A run on the in-memory store also keeps its
+// settings in a temporary copy without the store's bookkeeping, which is
+// true only of the file; the settings window is then unavailable.
 class NimbrelMacApp : public QObject
 {
     Q_OBJECT
@@ -68,6 +71,7 @@ public:
     };
 
     static const QString storeFailureSentence;
+    static const QString inMemoryStoreSentence;
     static const QString fallbackFailureSentence;
 
     // Throws StoreError when not even the in-memory store can be made; the
@@ -85,12 +89,14 @@ public:
     CalendarMutationController &calendarMutations() { return *m_calendarMutations; }
     Updater &updater() { return *m_updater; }
     AppCommands &commands() { return *m_commands; }
-    Settings &settings() { return m_settings; }
+    // The settings this run works with: the environment's, or, on the
+    // in-memory store, the temporary copy.
+    Settings &settings() { return *m_settings; }
     Clock &clock() { return m_clock; }
     // Whether the application is active and the main window shown, and wake;
     // main() attaches it to the system, tests drive it.
     SessionMonitor &sessionMonitor() { return *m_session; }
-    // The root content of the main window; null on the store-failure screen.
+    // The root content of the main window; null until the window is made.
     ContentView *contentView() const { return m_contentView; }
 
     // The one main window, made on first use.
@@ -101,19 +107,22 @@ public:
     void showMainWindow();
     void openSettings();
 
-    // A link handed to the application: "dorvik" links are acted on while the
-    // root content is shown; every other link is dropped.
+    // A link handed to the application: "dorvik" links are acted on; every
+    // other link is dropped.
     void handleOpenURL(const QUrl &url);
     // Takes the links and activations that later starts hand over.
     void listenForHandOvers(SingleInstance &instance);
 
 private:
     void openStore(const QString &path);
+    void useScratchSettings();
     void installRootContent();
     void bringForward();
     void showUpdateResult(bool isNewer, const QString &latest, const QUrl &releasePage);
 
-    Settings &m_settings;
+    Settings *m_settings;
+    std::unique_ptr<QTemporaryDir> m_scratchFolder;
+    std::unique_ptr<Settings> m_scratchSettings;
     Clock &m_clock;
     ContentViewRoots m_roots;
     Updater *m_updater;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The user-defaults keys, exactly as other installations of the app store them.
 namespace SettingsKeys {
@@ -35,4 +36,11 @@ inline const QString taskMetadataVersion = QStringLiteral("Nimbrel.taskMetadataV
 inline const QString cachedGoogleAccountEmail = QStringLiteral("Nimbrel.cachedGoogleAccountEmail");
 inline const QString deletedGoogleTaskKeys = QStringLiteral("Nimbrel.deletedGoogleTaskKeys");
 inline const QString taskListsToPullInFull = QStringLiteral("Nimbrel.taskListsToPullInFull");
+
+// The keys that describe what the store file holds: whose data it is, how far
+// each list was pulled, which deletions it still owes Google. They are true
+// only of that one file.
+inline const QStringList storeBookkeeping{tasksUpdatedSinceByList, taskMetadataVersion,
+                                          cachedGoogleAccountEmail, deletedGoogleTaskKeys,
+                                          taskListsToPullInFull};
 } // namespace SettingsKeys

@@ -49,7 +49,7 @@ private Q_SLOTS:
     void liveInstanceIsNeverTakenOver();
     void secondProgramHandsItsLinkToTheFirst();
     void secondProgramWithoutLinkBringsTheFirstForward();
-    void afterStoreFailureNothingIsPosted();
+    void afterStoreFailureLinksStillReachTheWindow();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -209,7 +209,8 @@ void tst_ShellSingleInstance::secondProgramWithoutLinkBringsTheFirstForward()
     QTRY_COMPARE(activations.size(), 1);
 }
 
-void tst_ShellSingleInstance::afterStoreFailureNothingIsPosted()
+// The window works on the store in memory then, and takes links as always.
+void tst_ShellSingleInstance::afterStoreFailureLinksStillReachTheWindow()
 {
     ShellFixture fixture;
     fixture.writeGarbageStore("not a store");
@@ -230,8 +231,8 @@ void tst_ShellSingleInstance::afterStoreFailureNothingIsPosted()
     QTRY_COMPARE(urls.size(), 2);
     app.handleOpenURL(QUrl(u"dorvik://add-task?title=z"_s));
     QCoreApplication::processEvents();
-    QCOMPARE(tasks.size(), 0);
-    QCOMPARE(events.size(), 0);
+    QCOMPARE(tasks.size(), 2);
+    QCOMPARE(events.size(), 1);
 }
 
 QTEST_MAIN(tst_ShellSingleInstance)

@@ -4,6 +4,7 @@
 #include "app/ContentUnavailableView.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
+#include "app/StoreFailureNotice.h"
 #include "model/ModelContext.h"
 #include "platform/SessionMonitor.h"
 #include "platform/SingleInstance.h"
@@ -122,21 +123,21 @@ void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows()
         app.showMainWindow();
         MainWindow &window = app.mainWindow();
         QVERIFY(window.showsStoreFailure());
-        QVERIFY(!window.contentWidget());
-        const QPointer<QWidget> refused = new QWidget;
-        window.setContentWidget(refused);
-        QVERIFY(!refused);
-        const auto *failure = window.findChild<ContentUnavailableView *>(u"storeFailure"_s);
+        // The window works on the store in memory, under the failure's notice.
+        QVERIFY(app.contentView());
+        QCOMPARE(window.contentWidget(), app.contentView());
+        const auto *failure = window.findChild<StoreFailureNotice *>(u"storeFailure"_s);
         QVERIFY(failure);
         QCOMPARE(failure->title(), u"ローカルデータを読み込めません"_s);
         QCOMPARE(failure->description(), *app.startupError());
+        QVERIFY(failure->geometry().bottom() < app.contentView()->mapTo(&window, QPoint()).y());
+        const auto *description = failure->findChild<QLabel *>(u"storeFailureDescription"_s);
+        QVERIFY(description->height() >= description->heightForWidth(description->width()));
         const auto showsEveryLine = [](const ContentUnavailableView &view) {
             const auto *label = view.findChild<QLabel *>(u"unavailableDescription"_s);
             return label->height() >= label->heightForWidth(label->width()) &&
                    view.rect().contains(QRect(label->mapTo(&view, QPoint()), label->size()));
         };
-        QVERIFY(showsEveryLine(*failure));
-        QVERIFY(failure->findChild<QWidget *>(u"emptyContentIcon"_s));
 
         QVERIFY(app.commands().openSettings()->isEnabled());
         app.commands().openSettings()->trigger();
@@ -153,9 +154,9 @@ void tst_ShellStartup::unreadableStoreShowsTheFailureInBothWindows()
         window.grab().save(u"shell-store-failure-main.png"_s);
         settings.grab().save(u"shell-store-failure-settings.png"_s);
 
-        // The failure screen restores nothing.
+        // The window restores the previous sign-in, as at any start.
         QCoreApplication::processEvents();
-        QCOMPARE(fixture.secretStore.reads, 0);
+        QCOMPARE(fixture.secretStore.reads, 1);
     }
     QCOMPARE(fileDigest(fixture.storePath()), digest);
     QCOMPARE(QFileInfo(fixture.storePath()).lastModified(), modified);

@@ -4,6 +4,7 @@
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
+#include "storefaults/StoreWriteFaults.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -107,12 +108,15 @@ class tst_ModelContext : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { StoreWriteFaults::install(); }
     void init();
 
     void identityIsPerRowAndSurvivesSave();
     void fetchSeesUnsavedChanges();
     void fetchFiltersSortsAndPages();
     void failedSaveKeepsChangesForTheNextSave();
+    void fullDiskFailsSavesUntilSpaceReturns_data();
+    void fullDiskFailsSavesUntilSpaceReturns();
     void rollbackRestoresSavedValues();
     void saveOrUndoTakesBackOnlyItsOwnChanges_data();
     void saveOrUndoTakesBackOnlyItsOwnChanges();
@@ -259,6 +263,49 @@ void tst_ModelContext::failedSaveKeepsChangesForTheNextSave()
     QVERIFY(!onDisk->fetchByKey<TaskRecord>(u"a"_s));
     QVERIFY(onDisk->fetchByKey<TaskRecord>(u"b"_s));
     QVERIFY(onDisk->fetchByKey<TaskRecord>(u"a2"_s));
+}
+
+void tst_ModelContext::fullDiskFailsSavesUntilSpaceReturns_data()
+{
+    QTest::addColumn<int>("newRows");
+    QTest::newRow("one row: fails at the commit") << 1;
+    // Enough pages that SQLite writes some before the commit.
+    QTest::newRow("many rows: fails while writing") << 3000;
+}
+
+// SQLite itself refuses the writes here, as with a full disk: the context
+// must come out of each refused save as it went in, and write everything
+// once the disk takes writes again.
+void tst_ModelContext::fullDiskFailsSavesUntilSpaceReturns()
+{
+    QFETCH(int, newRows);
+    auto context = reopen();
+    auto task = makeTask(u"a"_s, u"前"_s);
+    context->insert(task);
+    context->save();
+
+    task->setTitle(u"後"_s);
+    for (int i = 0; i < newRows; ++i)
+        context->insert(makeTask(u"new-%1"_s.arg(i), QString(200, u'x')));
+    {
+        StoreWriteFaults::Scope fullDisk;
+        QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+        QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+        QVERIFY(context->hasChanges());
+        QCOMPARE(context->count<TaskRecord>(), newRows + 1);
+    }
+    {
+        auto onDisk = reopen();
+        QCOMPARE(onDisk->count<TaskRecord>(), 1);
+        QCOMPARE(onDisk->fetchByKey<TaskRecord>(u"a"_s)->title(), u"前"_s);
+    }
+
+    context->save();
+    QVERIFY(!context->hasChanges());
+    context.reset();
+    auto onDisk = reopen();
+    QCOMPARE(onDisk->count<TaskRecord>(), newRows + 1);
+    QCOMPARE(onDisk->fetchByKey<TaskRecord>(u"a"_s)->title(), u"後"_s);
 }
 
 void tst_ModelContext::rollbackRestoresSavedValues()

@@ -7,6 +7,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
+#include "storefaults/StoreWriteFaults.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
 
@@ -66,6 +67,8 @@ void CampaignRun::followFaultPlan()
 CampaignRun::~CampaignRun()
 {
     m_world->crash();
+    // The next run of this process starts with room on the disk.
+    StoreWriteFaults::setFailing(false);
 }
 
 bool CampaignRun::needsServerInProcess(CampaignStep::Kind kind)
@@ -182,6 +185,8 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
 {
     using Kind = CampaignStep::Kind;
     log(u"step %1: %2"_s.arg(stepIndex).arg(CampaignStep::kindName(step.kind)));
+    if (stepIndex >= m_storeFailsUntilStep)
+        failStoreWrites(false);
     bool settled = true;
     if (CampaignTaskSteps::handles(step.kind)) {
         m_taskSteps.run(step, stepIndex);
@@ -206,6 +211,10 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
         settled = m_world->syncBoth();
     } else if (step.kind == Kind::crash) {
         settled = crash();
+    } else if (step.kind == Kind::storeWritesFail) {
+        m_storeFailsUntilStep = stepIndex + 1 + step.amount % 4;
+        log(u"    until step %1"_s.arg(m_storeFailsUntilStep));
+        failStoreWrites(true);
     }
     m_oracle.observeSurfaced(m_world->context());
     return settled;
@@ -215,6 +224,8 @@ bool CampaignRun::crash()
 {
     ++m_crashes;
     m_world->crash();
+    // The restarted process finds room on the disk again.
+    failStoreWrites(false);
     // Whatever was held when the process died is answered to nobody, or never.
     m_plan->resolveHeld();
     m_world->launch();
@@ -225,6 +236,7 @@ bool CampaignRun::quiesce()
 {
     log(u"quiescence"_s);
     m_plan->setRate(0);
+    failStoreWrites(false);
     if (!m_world->driveUntilIdle() || !m_world->runQueues(true))
         return false;
     for (int round = 0; round < drainRounds && hasSendableRows(); ++round) {
@@ -263,6 +275,14 @@ bool CampaignRun::hasSendableRows()
 CampaignVerdict CampaignRun::check()
 {
     return m_oracle.check(m_world->fake(), CampaignWorld::account, m_world->context());
+}
+
+void CampaignRun::failStoreWrites(bool failing)
+{
+    if (StoreWriteFaults::isFailing() == failing)
+        return;
+    log(failing ? u"    store writes fail"_s : u"    store writes work again"_s);
+    StoreWriteFaults::setFailing(failing);
 }
 
 void CampaignRun::log(const QString &line) const

@@ -95,6 +95,8 @@ private:
     bool hasSendableRows();
     void log(const QString &line) const;
     void followFaultPlan();
+    // Every write to the store fails while set, as on a full disk.
+    void failStoreWrites(bool failing);
 
     quint64 m_seed;
     Log m_log;
@@ -109,4 +111,6 @@ private:
     CampaignRemoteEdits m_remoteEdits;
     CampaignAccountSteps m_accountSteps;
     int m_crashes = 0;
+    // The step from which a full disk has room again.
+    int m_storeFailsUntilStep = 0;
 };

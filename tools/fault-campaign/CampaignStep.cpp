@@ -71,6 +71,8 @@ QString CampaignStep::kindName(Kind kind)
         return u"syncPasses"_s;
     case Kind::crash:
         return u"crash"_s;
+    case Kind::storeWritesFail:
+        return u"storeWritesFail"_s;
     }
     return u"?"_s;
 }

@@ -51,12 +51,15 @@ struct CampaignStep
         runQueues,
         syncPasses,
         crash,
+        // A full disk: every write to the store fails for the next few steps.
+        storeWritesFail,
     };
 
     Kind kind = Kind::runQueues;
     quint64 pick = 0;
     quint64 otherPick = 0;
-    // Seconds for advanceClock; a variant number for the operations.
+    // Seconds for advanceClock; a variant number for the operations and for
+    // how long storeWritesFail lasts.
     int amount = 0;
 
     static QString kindName(Kind kind);

@@ -39,6 +39,7 @@ const QList<CampaignStepGenerator::Weight> &CampaignStepGenerator::defaultWeight
         {Kind::runQueues, 6},
         {Kind::syncPasses, 6},
         {Kind::crash, 2},
+        {Kind::storeWritesFail, 2},
     };
     return weights;
 }

@@ -8,7 +8,7 @@ class CampaignDice;
 
 // Draws the steps of a run from weights: mostly user operations, with time,
 // queue runs, syncs, sign-outs, account switches, another client's edits and
-// now and then a crash. A new kind of operation joins by adding its weight
+// now and then a crash or a full disk. A new kind of operation joins by adding its weight
 // here and its executor.
 class CampaignStepGenerator
 {

@@ -12,6 +12,7 @@
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "storefaults/StoreWriteFaults.h"
 #include "sync/account/GoogleSignInService.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/calendar/CalendarSyncEngine.h"
@@ -78,6 +79,8 @@ void CampaignWorld::launch()
 {
     const QDir folder(m_endpoint.folder);
     m_settings = std::make_unique<Settings>(folder.filePath(u"settings.ini"_s));
+    // Before the store opens, so that a step can make its writes fail.
+    StoreWriteFaults::install();
     m_context = ModelContext::openFile(folder.filePath(u"store.sqlite"_s));
     m_signIn = std::make_unique<GoogleSignInService>(
         *m_client, GoogleClientConfiguration{QJsonValue(u"campaign.apps.googleusercontent.com"_s),

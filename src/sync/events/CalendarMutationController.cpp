@@ -120,6 +120,17 @@ std::optional<QDateTime> dateFromDayKey(const std::optional<QString> &key)
     return LocalTimeResolver::startOfDay(day, QTimeZone::systemTimeZone());
 }
 
+bool isStoreFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoreError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool carriesAccessChange(const std::optional<QString> &accessSettingsJSON)
 {
     const auto access = EventAccessSettings::decode(accessSettingsJSON);
@@ -285,60 +296,65 @@ bool CalendarMutationController::updateEvent(
         return false;
 
     const std::optional<QString> previousAccess = record->accessSettingsJSON();
-    applyEdit(*record, title, start, end, isAllDay, notes, location, eventColorID, remindersJSON,
-              accessSettingsJSON, context);
+    const auto recordEdit = [&] {
+        applyEdit(*record, title, start, end, isAllDay, notes, location, eventColorID,
+                  remindersJSON, accessSettingsJSON, context);
 
-    // A create that may have gone out may have made the event: a retry then
-    // finds it and sends nothing more, so a later edit goes as its own row.
-    std::shared_ptr<PendingCalendarMutation> fold;
-    for (const auto &row : rowsOrEmpty(context)) {
-        if (isQueuedWrite(*row, *record) &&
-            (row->kind() != Kind::create || m_unsentCreates.contains(row->id())))
-            fold = row;
-    }
-    const auto access = EventAccessSettings::decode(accessSettingsJSON);
-    if (fold) {
-        fold->setTitle(title);
-        fold->setStart(start);
-        fold->setEnd(end);
-        fold->setAllDay(isAllDay);
-        if (notes)
-            fold->setNotes(notes);
-        if (location)
-            fold->setLocation(location);
-        if (eventColorID)
-            fold->setEventColorID(eventColorID);
-        if (remindersJSON)
-            fold->setRemindersJSON(remindersJSON);
-        if (access) {
-            if (!fold->accessSettingsJSON())
-                fold->setPreviousAccessSettingsJSON(previousAccess);
-            const auto queued = EventAccessSettings::decode(fold->accessSettingsJSON());
-            fold->setAccessSettingsJSON(EventAccessSettings::jsonString(
-                access->visibility ? access->visibility
-                                   : (queued ? queued->visibility : std::nullopt),
-                access->transparency ? access->transparency
-                                     : (queued ? queued->transparency : std::nullopt)));
+        // A create that may have gone out may have made the event: a retry then
+        // finds it and sends nothing more, so a later edit goes as its own row.
+        std::shared_ptr<PendingCalendarMutation> fold;
+        for (const auto &row : rowsOrEmpty(context)) {
+            if (isQueuedWrite(*row, *record) &&
+                (row->kind() != Kind::create || m_unsentCreates.contains(row->id())))
+                fold = row;
         }
-        fold->setRecurringEventID(record->recurringEventID());
-    } else {
-        auto row = std::make_shared<PendingCalendarMutation>(
-            Kind::update, record->calendarID(), record->remoteKey(), record->remoteID(), title,
-            start, end, isAllDay, std::nullopt, m_clock.now());
-        row->setNotes(notes);
-        row->setLocation(location);
-        row->setEventColorID(eventColorID);
-        row->setRemindersJSON(remindersJSON);
-        row->setAccessSettingsJSON(accessSettingsJSON);
-        if (accessSettingsJSON)
-            row->setPreviousAccessSettingsJSON(previousAccess);
-        row->setRecurringEventID(record->recurringEventID());
-        context.insert(row);
-    }
+        const auto access = EventAccessSettings::decode(accessSettingsJSON);
+        if (fold) {
+            fold->setTitle(title);
+            fold->setStart(start);
+            fold->setEnd(end);
+            fold->setAllDay(isAllDay);
+            if (notes)
+                fold->setNotes(notes);
+            if (location)
+                fold->setLocation(location);
+            if (eventColorID)
+                fold->setEventColorID(eventColorID);
+            if (remindersJSON)
+                fold->setRemindersJSON(remindersJSON);
+            if (access) {
+                if (!fold->accessSettingsJSON())
+                    fold->setPreviousAccessSettingsJSON(previousAccess);
+                const auto queued = EventAccessSettings::decode(fold->accessSettingsJSON());
+                fold->setAccessSettingsJSON(EventAccessSettings::jsonString(
+                    access->visibility ? access->visibility
+                                       : (queued ? queued->visibility : std::nullopt),
+                    access->transparency ? access->transparency
+                                         : (queued ? queued->transparency : std::nullopt)));
+            }
+            fold->setRecurringEventID(record->recurringEventID());
+        } else {
+            auto row = std::make_shared<PendingCalendarMutation>(
+                Kind::update, record->calendarID(), record->remoteKey(), record->remoteID(), title,
+                start, end, isAllDay, std::nullopt, m_clock.now());
+            row->setNotes(notes);
+            row->setLocation(location);
+            row->setEventColorID(eventColorID);
+            row->setRemindersJSON(remindersJSON);
+            row->setAccessSettingsJSON(accessSettingsJSON);
+            if (accessSettingsJSON)
+                row->setPreviousAccessSettingsJSON(previousAccess);
+            row->setRecurringEventID(record->recurringEventID());
+            context.insert(row);
+        }
+    };
     try {
-        context.save();
+        context.saveOrUndo(recordEdit);
     } catch (const StoreError &) {
-        // The edit stays in the context and goes with the next save.
+        // Taken back whole: an edit shown but not stored would be lost at
+        // quit, or reach Google with some later save without its record.
+        setErrorMessage(updateSaveFailedMessage);
+        return false;
     }
     startProcessing(signIn, context);
     return true;
@@ -440,8 +456,6 @@ void CalendarMutationController::deleteEvent(const std::shared_ptr<CalendarEvent
 {
     if (refusesEdit(*record, context))
         return;
-    record->setDeleted(true);
-    record->setLocalDeletedAt(m_clock.now());
     // A delete queued before a restore of the same occurrence does not stand
     // for this one: the restore would undo it on Google.
     std::shared_ptr<PendingCalendarMutation> latest;
@@ -451,11 +465,15 @@ void CalendarMutationController::deleteEvent(const std::shared_ptr<CalendarEvent
             latest = row;
     }
     const bool queued = latest && latest->kind() == Kind::remove;
-    if (!queued)
-        context.insert(removalRow(Kind::remove, *record));
     try {
-        context.save();
+        context.saveOrUndo([&] {
+            record->setDeleted(true);
+            record->setLocalDeletedAt(m_clock.now());
+            if (!queued)
+                context.insert(removalRow(Kind::remove, *record));
+        });
     } catch (const StoreError &) {
+        // Taken back whole: the event stays as it was, and callers see no deletion.
         setErrorMessage(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
         return;
     }
@@ -536,13 +554,16 @@ bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventR
                                     [&](const auto &row) { return isQueuedDelete(*row, *record); });
     if (found == rows.crend())
         return false;
-    context.remove(*found);
-    record->setDeleted(false);
-    record->setLocalDeletedAt(std::nullopt);
     try {
-        context.save();
+        context.saveOrUndo([&] {
+            context.remove(*found);
+            record->setDeleted(false);
+            record->setLocalDeletedAt(std::nullopt);
+        });
     } catch (const StoreError &) {
-        // The undo stays in the context and goes with the next save.
+        // The delete stays queued and goes to Google: shown as undone, the
+        // event would vanish later, or come back at the next start.
+        setErrorMessage(undoDeleteSaveFailedMessage);
     }
     // The queue's one wake-up stays: it may be another row's back-off, and
     // that row was promised an automatic retry.
@@ -714,6 +735,10 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
     std::optional<QString> skippedMessage;
     try {
         while (self && self->m_generation == generation && signIn && context) {
+            if (!self->storeUnsavedChanges(*context)) {
+                self->retryUnreadQueue(generation, *signIn, *context);
+                break;
+            }
             const auto queue = fetchQueue(*context);
             if (!queue) {
                 self->retryUnreadQueue(generation, *signIn, *context);
@@ -881,16 +906,21 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
             return false;
         }
     }();
+    // Google may well have the change: only its record failed. Nothing tells
+    // when the store will take writes again, so the queue looks again soon.
+    const bool storeFailed = isStoreFailure(failure);
     // A create that Google may hold is looked for under its ID before it is sent again.
     const bool createMayBeOnGoogle =
         row->kind() == Kind::create &&
         classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
     setErrorMessage(creationRefused       ? description
+                    : storeFailed         ? storeUnwritableMessage
                     : createMayBeOnGoogle ? createOutcomeUnknownMessage
                                           : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
     if (!m_retryTask && m_generation == generation)
-        armRetryTask(retryBackoffDelay(row->attemptCount()), generation, signIn, context);
+        armRetryTask(retryBackoffDelay(storeFailed ? 1 : row->attemptCount()), generation, signIn,
+                     context);
     setProcessingMutationID(std::nullopt);
     return isRowSpecificFailure(failure) ? PassStep::skipEvent : PassStep::end;
 }
@@ -971,6 +1001,23 @@ void CalendarMutationController::armWakeUp(
     armRetryTask(std::chrono::milliseconds(milliseconds), generation, signIn, context);
 }
 
+// A row is sent only from a state the store holds: a row settled or a failure
+// counted only in the context would be lost with the process after Google
+// applied the next row. Whatever an earlier failed save left is therefore
+// stored first, and while that fails nothing is sent.
+bool CalendarMutationController::storeUnsavedChanges(ModelContext &context)
+{
+    if (!context.hasChanges())
+        return true;
+    try {
+        context.save();
+        return true;
+    } catch (const StoreError &) {
+        setErrorMessage(storeUnwritableMessage);
+        return false;
+    }
+}
+
 // A wake-up that fired while this pass ran counted on the pass to send its
 // row. Without the queue the pass cannot tell when rows are due, so it looks
 // again after the first back-off step.
@@ -1019,7 +1066,9 @@ void CalendarMutationController::endPass(qint64 generation, ModelContext *contex
     const auto rows =
         context ? rowsOrEmpty(*context) : QList<std::shared_ptr<PendingCalendarMutation>>();
     const std::optional<QString> givenUp = std::exchange(m_refusedDeleteMessage, std::nullopt);
-    if (rows.isEmpty() || !m_errorMessage)
+    // Unsaved changes keep the store's failure in view until they are stored.
+    const bool unsaved = context && context->hasChanges();
+    if ((rows.isEmpty() && !unsaved) || !m_errorMessage)
         setErrorMessage(givenUp);
     if (!rows.isEmpty() && !m_errorMessage)
         showRefusedWrite(rows);

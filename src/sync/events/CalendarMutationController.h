@@ -36,9 +36,12 @@ class Settings;
 // a PATCH repeats the same values.
 //
 // Entry operations never suspend and never throw: refusals and failures set
-// errorMessage. The queue and its timers run as tasks on the GUI thread that
-// end once the controller is gone or stop() raised the generation. The
-// controller owns its transport, so stop() aborts only its own request.
+// errorMessage. An edit the store cannot save is taken back whole: it neither
+// shows nor reaches Google. The queue sends only from a stored state: while
+// the store cannot save what the context holds, it waits. The queue and its
+// timers run as tasks on the GUI thread that end once the controller is gone
+// or stop() raised the generation. The controller owns its transport, so
+// stop() aborts only its own request.
 //
 // The settings and the clock must outlive the controller; the sign-in service
 // and the context must outlive the passes they are handed to.
@@ -82,9 +85,9 @@ public:
                 const std::optional<QString> &timeZoneID = {},
                 const std::optional<EventCreationTimeZones> &creationTimeZones = {});
     // An absent optional leaves that field unchanged. False when the edit
-    // was refused (errorMessage says why) and nothing changed; true when the
-    // cached event has it and its write is queued, which a failed save
-    // leaves in the context for the next save.
+    // was refused or the store could not save it (errorMessage says why) and
+    // nothing changed; true when the cached event has it and its write is
+    // stored in the queue.
     bool updateEvent(const std::shared_ptr<CalendarEventRecord> &record, const QString &title,
                      const QDateTime &start, const QDateTime &end, bool isAllDay,
                      GoogleSignInService &signIn, ModelContext &context,
@@ -107,6 +110,9 @@ public:
     bool withdrawUnsentCreate(const std::shared_ptr<CalendarEventRecord> &record,
                               ModelContext &context);
     // Takes back a delete that has not been sent; false when there is none.
+    // When the store cannot save the withdrawal, the delete stays queued and
+    // errorMessage says so; the result is still true, for the event must not
+    // come back another way.
     bool undoDelete(const std::shared_ptr<CalendarEventRecord> &record, ModelContext &context);
     // Whether the event's delete is being sent or was sent without a known
     // answer: Google may have it, so it can neither be withdrawn nor undone
@@ -154,6 +160,13 @@ public:
         QStringLiteral("予定の送信に失敗しました。ローカル保存済みで、自動再試行します。");
     static inline const QString createSaveFailedMessage =
         QStringLiteral("作成内容を保存できませんでした。Googleには送信していません。");
+    static inline const QString updateSaveFailedMessage =
+        QStringLiteral("予定の変更を端末に保存できませんでした。Googleには送信していません。");
+    static inline const QString undoDeleteSaveFailedMessage =
+        QStringLiteral("削除の取り消しを端末に保存できませんでした。予定は削除されたままです。");
+    static inline const QString storeUnwritableMessage =
+        QStringLiteral("端末に保存できないため、予定の送信を止めています。"
+                       "保存できるようになると自動で再開します。");
     static inline const QString pendingOperationMessage =
         QStringLiteral("予定の移動結果を先に確認してください。");
     static inline const QString deleteSaveFailedPrefix =
@@ -207,6 +220,7 @@ private:
     void armWakeUp(const QList<std::shared_ptr<PendingCalendarMutation>> &sendable,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void waitOutCutOffWrite(PendingCalendarMutation &row);
+    bool storeUnsavedChanges(ModelContext &context);
     void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void armRetryTask(std::chrono::milliseconds delay, qint64 generation,
                       GoogleSignInService &signIn, ModelContext &context);

@@ -79,6 +79,17 @@ bool isMoveOutcomeUnknown(const std::exception_ptr &failure)
     }
 }
 
+bool isStoreFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoreError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 TaskMutationController::TaskMutationController(Settings &settings, Clock &clock, ApiRoot root,
@@ -194,6 +205,10 @@ QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationContro
     const QPointer<ModelContext> context(modelContext);
     try {
         while (self && self->m_generation == generation && signIn && context) {
+            if (!self->storeUnsavedChanges(*context)) {
+                self->retryUnreadQueue(generation, *signIn, *context);
+                break;
+            }
             const auto queue = fetchQueue(*context);
             if (!queue) {
                 self->retryUnreadQueue(generation, *signIn, *context);
@@ -333,11 +348,16 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
 {
     row.setAttemptCount(row.attemptCount() + 1);
     row.setLastError(describeFailure(failure));
+    // Google may well have the change: only its record failed. Nothing tells
+    // when the store will take writes again, so the queue looks again soon.
+    const bool storeFailed = isStoreFailure(failure);
     // A create that Google may hold is looked for before it is sent again.
     const bool createMayBeOnGoogle =
         row.kind() == PendingTaskKind::create &&
         classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
-    setErrorMessage(createMayBeOnGoogle ? createOutcomeUnknownMessage : transientFailureMessage);
+    setErrorMessage(storeFailed           ? storeUnwritableMessage
+                    : createMayBeOnGoogle ? createOutcomeUnknownMessage
+                                          : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
     try {
         context.save();
@@ -346,7 +366,8 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
     }
     if (m_retryTimer || m_generation != generation)
         return;
-    armRetryTimer(retryBackoffDelay(row.attemptCount()), generation, signIn, context);
+    armRetryTimer(retryBackoffDelay(storeFailed ? 1 : row.attemptCount()), generation, signIn,
+                  context);
 }
 
 // Only reading both lists anew can tell where the task went, so only the move
@@ -382,6 +403,23 @@ void TaskMutationController::armWakeUp(const QList<std::shared_ptr<PendingTaskMu
         return;
     const qint64 milliseconds = std::max<qint64>(0, m_clock.now().msecsTo(*wakeAt));
     armRetryTimer(std::chrono::milliseconds(milliseconds), generation, signIn, context);
+}
+
+// A row is sent only from a state the store holds: a create adopted, a row
+// settled or a failure counted only in the context would be lost with the
+// process after Google applied the next row. Whatever an earlier failed save
+// left is therefore stored first, and while that fails nothing is sent.
+bool TaskMutationController::storeUnsavedChanges(ModelContext &context)
+{
+    if (!context.hasChanges())
+        return true;
+    try {
+        context.save();
+        return true;
+    } catch (const StoreError &) {
+        setErrorMessage(storeUnwritableMessage);
+        return false;
+    }
 }
 
 // A wake-up that fired, or that retryNow cancelled, while this pass ran
@@ -429,7 +467,8 @@ void TaskMutationController::endPass(qint64 generation, ModelContext *context)
 {
     const auto rows = context ? fetchOrEmpty<PendingTaskMutation>(*context)
                               : QList<std::shared_ptr<PendingTaskMutation>>();
-    if (context && rows.isEmpty()) {
+    // Unsaved changes keep the store's failure in view until they are stored.
+    if (context && !context->hasChanges() && rows.isEmpty()) {
         std::optional<QString> firstError;
         for (const auto &task : fetchOrEmpty<TaskRecord>(*context)) {
             if (task->pendingError()) {
@@ -464,15 +503,17 @@ QCoro::Task<> TaskMutationController::sendMutation(std::shared_ptr<PendingTaskMu
 
 // --- Entry operations -------------------------------------------------------------
 
-bool TaskMutationController::saveEdit(ModelContext &context)
+// Makes `edit` and stores it in a save of its own. An edit the store cannot
+// save is taken back whole and the user is told: left in the context, it
+// would show as made, go with some later save, or be sent unrecorded.
+bool TaskMutationController::saveEdit(ModelContext &context, const std::function<void()> &edit,
+                                      const QString &failureMessage)
 {
     try {
-        context.save();
+        context.saveOrUndo(edit);
         return true;
     } catch (const StoreError &) {
-        // The change stays in the context and goes with the next save; the
-        // user learns that it is not on the device yet.
-        setErrorMessage(localSaveFailureMessage);
+        setErrorMessage(failureMessage);
         return false;
     }
 }
@@ -499,16 +540,18 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
     task->setOrganizationMetadataSynced(true);
     if (rule)
         task->setRepeatRuleJSON(rule->jsonString());
-    context.insert(task);
     const std::optional<QString> queuedNotes =
         rule ? std::optional<QString>(rule->appendMarker(notes, *dueDateKey)) : notes;
     auto create = std::make_shared<PendingTaskMutation>(PendingTaskKind::create, id, taskListID,
                                                         title, queuedNotes, dueDateKey, false,
                                                         std::nullopt, std::nullopt, m_clock.now());
     create->setParentTaskID(parentTaskID);
-    context.insert(create);
+    if (!saveEdit(context, [&] {
+            context.insert(task);
+            context.insert(create);
+        }))
+        return task;
     m_sender.noteQueuedHere(create->id());
-    saveEdit(context);
     scheduleProcessing(signIn, context);
     updateHiddenState(*task);
     return task;
@@ -585,6 +628,23 @@ void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
     }
     // The notes of a task assigned from Docs or Chat belong to them.
     const std::optional<QString> effectiveNotes = task->isAssigned() ? std::nullopt : notes;
+    const bool saved = saveEdit(context, [&] {
+        applyUpdate(task, title, dueDateKey, clearDueDate, effectiveNotes, status, context);
+    });
+    if (!saved)
+        return;
+    scheduleProcessing(signIn, context);
+    updateHiddenState(*task);
+}
+
+void TaskMutationController::applyUpdate(const std::shared_ptr<TaskRecord> &task,
+                                         const std::optional<QString> &title,
+                                         const std::optional<QString> &dueDateKey,
+                                         bool clearDueDate,
+                                         const std::optional<QString> &effectiveNotes,
+                                         const std::optional<QString> &status,
+                                         ModelContext &context)
+{
     if (title)
         task->setTitle(*title);
     if (dueDateKey)
@@ -616,9 +676,6 @@ void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
             PendingTaskKind::patch, task->remoteID(), task->taskListID(), title, effectiveNotes,
             dueDateKey, clearDueDate, status, std::nullopt, m_clock.now()));
     }
-    saveEdit(context);
-    scheduleProcessing(signIn, context);
-    updateHiddenState(*task);
 }
 
 bool TaskMutationController::toggleCompletion(const std::shared_ptr<TaskRecord> &task,
@@ -803,26 +860,27 @@ bool TaskMutationController::setParent(const std::shared_ptr<TaskRecord> &task,
         if (create != rows.cend())
             queuedCreate = *create;
     }
-    if (queuedCreate) {
-        queuedCreate->setParentTaskID(parentID);
-        task->setParentTaskID(parentID);
-        // A create stopped under its old parent gets its chance under the new one.
-        queuedCreate->setRequiresAttention(false);
-        queuedCreate->setLastError(std::nullopt);
-    } else {
-        auto reparent = std::make_shared<PendingTaskMutation>(
-            PendingTaskKind::reparent, task->remoteID(), task->taskListID(), std::nullopt,
-            std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, m_clock.now());
-        reparent->setParentTaskID(parentID);
-        reparent->setPreviousSiblingTaskID(previousSiblingID);
-        context.insert(reparent);
-    }
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        setErrorMessage(reparentSaveFailed);
+    const bool saved = saveEdit(
+        context,
+        [&] {
+            if (queuedCreate) {
+                queuedCreate->setParentTaskID(parentID);
+                task->setParentTaskID(parentID);
+                // A create stopped under its old parent gets its chance under the new one.
+                queuedCreate->setRequiresAttention(false);
+                queuedCreate->setLastError(std::nullopt);
+                return;
+            }
+            auto reparent = std::make_shared<PendingTaskMutation>(
+                PendingTaskKind::reparent, task->remoteID(), task->taskListID(), std::nullopt,
+                std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, m_clock.now());
+            reparent->setParentTaskID(parentID);
+            reparent->setPreviousSiblingTaskID(previousSiblingID);
+            context.insert(reparent);
+        },
+        reparentSaveFailed);
+    if (!saved)
         return false;
-    }
     task->setPendingError(std::nullopt);
     scheduleProcessing(signIn, context);
     return true;
@@ -879,25 +937,29 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
         return;
     }
     const QDateTime now = m_clock.now();
-    task->setDeleted(true);
-    task->setLocalDeletedAt(now);
-    addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
     const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
     const bool deleteQueued = std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) {
         return row->kind() == PendingTaskKind::remove;
     });
-    if (!deleteQueued) {
-        // The wait lets the window's undo take the delete back before Google sees it.
-        context.insert(std::make_shared<PendingTaskMutation>(
-            PendingTaskKind::remove, task->remoteID(), task->taskListID(), std::nullopt,
-            std::nullopt, std::nullopt, false, std::nullopt, now.addSecs(deleteUndoSeconds), now));
-    }
     try {
-        context.save();
+        context.saveOrUndo([&] {
+            task->setDeleted(true);
+            task->setLocalDeletedAt(now);
+            if (deleteQueued)
+                return;
+            // The wait lets the window's undo take the delete back before Google sees it.
+            context.insert(std::make_shared<PendingTaskMutation>(
+                PendingTaskKind::remove, task->remoteID(), task->taskListID(), std::nullopt,
+                std::nullopt, std::nullopt, false, std::nullopt, now.addSecs(deleteUndoSeconds),
+                now));
+        });
     } catch (const StoreError &) {
+        // Taken back whole: a deletion shown but not stored would come back
+        // at the next start, or reach Google with some later save.
         setErrorMessage(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
         return;
     }
+    addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
     updateHiddenState(*task);
     scheduleProcessing(signIn, context);
 }
@@ -911,11 +973,17 @@ bool TaskMutationController::cancelPendingDelete(const std::shared_ptr<TaskRecor
     });
     if (queuedDelete == rows.crend())
         return false;
-    context.remove(*queuedDelete);
-    task->setDeleted(false);
-    task->setLocalDeletedAt(std::nullopt);
+    const bool saved = saveEdit(
+        context,
+        [&] {
+            context.remove(*queuedDelete);
+            task->setDeleted(false);
+            task->setLocalDeletedAt(std::nullopt);
+        },
+        undoDeleteSaveFailureMessage);
+    if (!saved)
+        return true;
     removeDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
-    saveEdit(context);
     updateHiddenState(*task);
     // The armed timer stays: it may be another row's back-off or wake-up, and
     // a timer with nothing left to do only starts a pass that finds nothing.
@@ -987,11 +1055,8 @@ void TaskMutationController::setRepeatRule(const std::optional<TaskRepeatRule> &
                                            const std::shared_ptr<TaskRecord> &task,
                                            ModelContext &context)
 {
-    try {
-        RepeatingTasks::setRule(rule, *task, context);
-    } catch (const StoreError &) {
-        setErrorMessage(repeatRuleSaveFailed);
-    }
+    saveEdit(
+        context, [&] { RepeatingTasks::setRule(rule, *task, context); }, repeatRuleSaveFailed);
 }
 
 bool TaskMutationController::advanceRepeatingTasks(ModelContext &context)

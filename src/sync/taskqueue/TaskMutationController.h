@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,8 +38,11 @@ class TaskRecord;
 //
 // Entry operations never suspend. A refusal the user can act on sets
 // errorMessage to a fixed sentence and changes nothing; other refusals are
-// silent. The processor and its timers run as tasks on the GUI thread that end
-// once the controller is gone or reset() raised the generation.
+// silent. An edit the store cannot save is taken back whole and said so: it
+// neither shows nor reaches Google. The processor sends only from a stored
+// state: while the store cannot save what the context holds, it waits. The
+// processor and its timers run as tasks on the GUI thread that end once the
+// controller is gone or reset() raised the generation.
 //
 // The settings and the clock must outlive the controller; the sign-in service
 // and the context must outlive the passes they are handed to. Maps and sets of
@@ -92,6 +96,7 @@ public:
     void updateHiddenState(const TaskRecord &task);
 
     // --- Entry operations ---------------------------------------------------------
+    // The new task; in no context when the store could not save it.
     std::shared_ptr<TaskRecord> createTask(const QString &title, const QString &taskListID,
                                            const std::optional<QString> &dueDateKey,
                                            const std::optional<QString> &notes,
@@ -119,7 +124,9 @@ public:
     void deleteTask(const std::shared_ptr<TaskRecord> &task, GoogleSignInService &signIn,
                     ModelContext &context);
     // Takes back a local deletion whose delete has not been sent; false when
-    // there is none, or it is being sent.
+    // there is none, or it is being sent. When the store cannot save the
+    // withdrawal, the delete stays queued and errorMessage says so; the
+    // result is still true, for the task must not come back another way.
     bool cancelPendingDelete(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
     // Drops every unsent row of a task once one of them is stopped, and has
     // the list's next pull bring Google's copy of the task back; a task that
@@ -159,7 +166,12 @@ public:
     static inline const QString transientFailureMessage =
         QStringLiteral("タスクの送信に失敗しました。ローカル保存済みで、自動再試行します。");
     static inline const QString localSaveFailureMessage =
-        QStringLiteral("タスクの変更を端末に保存できませんでした。");
+        QStringLiteral("タスクの変更を端末に保存できませんでした。Googleには送信していません。");
+    static inline const QString undoDeleteSaveFailureMessage =
+        QStringLiteral("削除の取り消しを端末に保存できませんでした。タスクは削除されたままです。");
+    static inline const QString storeUnwritableMessage =
+        QStringLiteral("端末に保存できないため、タスクの送信を止めています。"
+                       "保存できるようになると自動で再開します。");
     static inline const QString createOutcomeUnknownMessage = QStringLiteral(
         "タスクの作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
         "Google側を確認してから送り直します。");
@@ -207,6 +219,7 @@ private:
                           ModelContext &context);
     void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
+    bool storeUnsavedChanges(ModelContext &context);
     void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
                        GoogleSignInService &signIn, ModelContext &context);
@@ -221,7 +234,12 @@ private:
                                                      const std::optional<QString> &status,
                                                      ModelContext &context) const;
     bool createTakesNewValues(const PendingTaskMutation &create) const;
-    bool saveEdit(ModelContext &context);
+    void applyUpdate(const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &title,
+                     const std::optional<QString> &dueDateKey, bool clearDueDate,
+                     const std::optional<QString> &effectiveNotes,
+                     const std::optional<QString> &status, ModelContext &context);
+    bool saveEdit(ModelContext &context, const std::function<void()> &edit,
+                  const QString &failureMessage = localSaveFailureMessage);
     void cancelRetryTimer();
     void setProcessing(bool value);
     void setProcessingMutationID(const std::optional<QUuid> &value);

@@ -225,7 +225,14 @@ void TaskMutationSender::passRepeatCreateGuard(PendingTaskMutation &row, ModelCo
     }
     // Saved before the request, so that a lost answer can never lead to a second copy.
     row.setRepeatCreateAttempted(true);
-    context.save();
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // Nothing was sent: a mark left for a later save would stop the
+        // occurrence for good as if Google might hold it.
+        row.setRepeatCreateAttempted(false);
+        throw;
+    }
 }
 
 void TaskMutationSender::adoptCreatedTaskID(QString placeholderID, QString googleID,

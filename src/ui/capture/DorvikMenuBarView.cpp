@@ -610,9 +610,14 @@ void DorvikMenuBarView::addTask()
     const std::optional<QString> dueKey =
         m_state.hasDueDate ? std::optional(dayKey(m_state.dueDate.toLocalTime().date()))
                            : std::nullopt;
-    m_s.taskMutations.createTask(MenuBarCaptureRules::trimmedTitle(m_state.taskTitle),
-                                 m_state.selectedTaskListID, dueKey, std::nullopt, m_s.signIn,
-                                 m_s.context);
+    const auto task = m_s.taskMutations.createTask(
+        MenuBarCaptureRules::trimmedTitle(m_state.taskTitle), m_state.selectedTaskListID, dueKey,
+        std::nullopt, m_s.signIn, m_s.context);
+    // A task the store could not keep keeps its title; the controller's message says why.
+    if (!task->isInContext()) {
+        showState();
+        return;
+    }
     m_state.taskTitle.clear();
     setConfirmation(taskAddedText);
     clearConfirmationLater(this, m_s.clock);

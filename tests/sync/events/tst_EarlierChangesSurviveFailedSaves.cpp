@@ -39,9 +39,9 @@ QStringList describeRows(const QList<std::shared_ptr<PendingCalendarMutation>> &
 } // namespace
 
 // Every operation below may fail to save while the context still holds
-// changes of others that an earlier failed save left for the next one: an
-// edit of another event, and the removal of a task row that Google already
-// holds. The operation's failure must take back only its own changes.
+// changes of others that an earlier failed save left for the next one: a
+// synced change of another event, and the removal of a task row that Google
+// already holds. The operation's failure must take back only its own changes.
 class tst_EarlierChangesSurviveFailedSaves : public QObject
 {
     Q_OBJECT
@@ -71,7 +71,7 @@ private:
     QCoro::Task<bool> start(QString operation);
     void leaveEarlierChangesUnsaved();
     QStringList storedRowsOfA() const;
-    void verifyEarlierChangesReachGoogle();
+    void verifyEarlierChangesAreStored();
 };
 
 void tst_EarlierChangesSurviveFailedSaves::init()
@@ -177,8 +177,8 @@ QCoro::Task<bool> tst_EarlierChangesSurviveFailedSaves::start(QString operation)
 }
 
 // From here every save fails until the test lets them succeed again. The task
-// queue sends its row and fails to store the row's removal; the edit of B
-// stays in the context only.
+// queue sends its row and fails to store the row's removal; another client's
+// newer title of B, applied by a calendar pass, stays in the context only.
 void tst_EarlierChangesSurviveFailedSaves::leaveEarlierChangesUnsaved()
 {
     tasks->updateTask(task, editedTaskTitle, std::nullopt, false, std::nullopt, std::nullopt,
@@ -189,11 +189,10 @@ void tst_EarlierChangesSurviveFailedSaves::leaveEarlierChangesUnsaved()
     QCOMPARE(f->count(taskPatchRoute), 1);
     QVERIFY(f->context->fetch<PendingTaskMutation>().isEmpty());
 
-    mutations->updateEvent(eventB, editedEventTitle, *eventB->startAt(), *eventB->endAt(), false,
-                           *f->signIn, *f->context);
-    // Its pass waits for the next good save.
-    mutations->stop();
-    QCOMPARE(eventB->title(), editedEventTitle);
+    // An edit of the user's own would be taken back whole; a sync pass leaves
+    // what it applied for the next save.
+    f->store().patchEvent(f->account, eventB->remoteID(), {{u"summary"_s, editedEventTitle}});
+    eventB->setTitle(editedEventTitle);
     QVERIFY(f->context->hasChanges());
 }
 
@@ -203,7 +202,7 @@ QStringList tst_EarlierChangesSurviveFailedSaves::storedRowsOfA() const
     return describeRows(stored->fetch<PendingCalendarMutation>(), eventA->remoteKey());
 }
 
-void tst_EarlierChangesSurviveFailedSaves::verifyEarlierChangesReachGoogle()
+void tst_EarlierChangesSurviveFailedSaves::verifyEarlierChangesAreStored()
 {
     f->context->setSaveFailureForTesting(std::nullopt);
     f->context->save();
@@ -214,10 +213,6 @@ void tst_EarlierChangesSurviveFailedSaves::verifyEarlierChangesReachGoogle()
         QVERIFY(stored->fetch<PendingTaskMutation>().isEmpty());
     }
 
-    mutations->startProcessing(*f->signIn, *f->context);
-    QVERIFY(QTest::qWaitFor([&] { return !mutations->isProcessing(); }, 20'000));
-    QCOMPARE(f->store().event(f->account, eventB->remoteID()).value(u"summary"_s).toString(),
-             editedEventTitle);
     QVERIFY(describeRows(f->rows(), eventB->remoteKey()).isEmpty());
 
     // The task queue's back-off passes and finds nothing to send.
@@ -242,8 +237,8 @@ void tst_EarlierChangesSurviveFailedSaves::failedOperationKeepsEarlierChanges_da
     QTest::newRow("move applied from its stored answer") << u"moveApply"_s << false;
 }
 
-// A's save fails after B's edit failed to save and a task row's removal
-// failed to save: B's edit is still pending and reaches Google after the next
+// A's save fails after a synced change of B failed to save and a task row's
+// removal failed to save: B's change is still pending and stored by the next
 // good save, the task row is never sent again, and A stays as it was stored.
 void tst_EarlierChangesSurviveFailedSaves::failedOperationKeepsEarlierChanges()
 {
@@ -269,7 +264,7 @@ void tst_EarlierChangesSurviveFailedSaves::failedOperationKeepsEarlierChanges()
 
     QCOMPARE(eventB->title(), editedEventTitle);
     QVERIFY(f->context->fetch<PendingTaskMutation>().isEmpty());
-    verifyEarlierChangesReachGoogle();
+    verifyEarlierChangesAreStored();
     QCOMPARE(storedRowsOfA(), rowsOfABeforeTheFailure);
 }
 

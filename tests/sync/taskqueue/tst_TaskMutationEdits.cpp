@@ -33,8 +33,8 @@ private Q_SLOTS:
     void sameOccurrenceCreatedTwiceGivesAPlainTask();
     void unsentChangesRefuseEdits_data();
     void unsentChangesRefuseEdits();
-    void failedSaveKeepsTheEditAndSaysSo_data();
-    void failedSaveKeepsTheEditAndSaysSo();
+    void failedSaveTakesTheEditBackAndSaysSo_data();
+    void failedSaveTakesTheEditBackAndSaysSo();
     void failedSaveOfAMoveOrReorderQueuesNothing_data();
     void failedSaveOfAMoveOrReorderQueuesNothing();
     void deletingTwiceQueuesOneDelete();
@@ -265,18 +265,25 @@ void tst_TaskMutationEdits::unsentChangesRefuseEdits()
     QCOMPARE(queue.errorMessage().value_or(QString()), message);
 }
 
-// A save that fails must not pass silently: the edit would be lost at quit.
-void tst_TaskMutationEdits::failedSaveKeepsTheEditAndSaysSo_data()
+// A save that fails must not pass silently, nor leave the edit showing: it
+// would be lost at quit, or reach Google with some later save.
+void tst_TaskMutationEdits::failedSaveTakesTheEditBackAndSaysSo_data()
 {
     QTest::addColumn<QString>("operation");
-    QTest::newRow("create") << u"create"_s;
-    QTest::newRow("update") << u"update"_s;
-    QTest::newRow("undo of a delete") << u"cancelDelete"_s;
+    QTest::addColumn<QString>("message");
+    const QString notSaved =
+        u"タスクの変更を端末に保存できませんでした。Googleには送信していません。"_s;
+    QTest::newRow("create") << u"create"_s << notSaved;
+    QTest::newRow("update") << u"update"_s << notSaved;
+    QTest::newRow("undo of a delete")
+        << u"cancelDelete"_s
+        << u"削除の取り消しを端末に保存できませんでした。タスクは削除されたままです。"_s;
 }
 
-void tst_TaskMutationEdits::failedSaveKeepsTheEditAndSaysSo()
+void tst_TaskMutationEdits::failedSaveTakesTheEditBackAndSaysSo()
 {
     QFETCH(QString, operation);
+    QFETCH(QString, message);
     const QString list = f->defaultList();
     const auto task = f->seedCached(list, u"題"_s);
     if (operation == u"cancelDelete"_s)
@@ -284,18 +291,21 @@ void tst_TaskMutationEdits::failedSaveKeepsTheEditAndSaysSo()
     f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
 
     if (operation == u"create"_s) {
-        f->controller->createTask(u"新しい"_s, list, std::nullopt, std::nullopt, *f->signIn,
-                                  *f->context);
+        const auto created = f->controller->createTask(u"新しい"_s, list, std::nullopt,
+                                                       std::nullopt, *f->signIn, *f->context);
+        QVERIFY(!created->isInContext());
+        QCOMPARE(f->context->count<TaskRecord>(), 1);
     } else if (operation == u"update"_s) {
         f->controller->updateTask(task, u"変えた"_s, std::nullopt, false, std::nullopt,
                                   std::nullopt, *f->signIn, *f->context);
-        QCOMPARE(task->title(), u"変えた"_s);
+        QCOMPARE(task->title(), u"題"_s);
     } else {
         QVERIFY(f->controller->cancelPendingDelete(task, *f->context));
-        QVERIFY(!task->isDeleted());
+        QVERIFY(task->isDeleted());
+        QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::remove});
     }
-    QCOMPARE(f->controller->errorMessage(), u"タスクの変更を端末に保存できませんでした。"_s);
-    QVERIFY(f->context->hasChanges());
+    QCOMPARE(f->controller->errorMessage(), message);
+    QVERIFY(!f->context->hasChanges());
 }
 
 // A move or reorder that could not be stored is refused and said so; it

@@ -74,8 +74,8 @@ private Q_SLOTS:
     void trimmedTitleIsSent_data();
     void trimmedTitleIsSent();
 
-    void eventTitleClearedOnlyWhenStored_data();
-    void eventTitleClearedOnlyWhenStored();
+    void titleClearedOnlyWhenStored_data();
+    void titleClearedOnlyWhenStored();
     void allDayEventTakesTheShownDay();
     void untouchedDefaultsFollowEachOpening_data();
     void untouchedDefaultsFollowEachOpening();
@@ -696,28 +696,37 @@ void tst_MenuBarWindow::trimmedTitleIsSent()
 
 // --- Faults mended ------------------------------------------------------------------
 
-void tst_MenuBarWindow::eventTitleClearedOnlyWhenStored_data()
+void tst_MenuBarWindow::titleClearedOnlyWhenStored_data()
 {
+    QTest::addColumn<QuickCaptureKind>("kind");
     QTest::addColumn<bool>("saveFails");
-    QTest::newRow("stored") << false;
-    QTest::newRow("the save fails") << true;
+    QTest::newRow("event stored") << QuickCaptureKind::event << false;
+    QTest::newRow("event: the save fails") << QuickCaptureKind::event << true;
+    QTest::newRow("task stored") << QuickCaptureKind::task << false;
+    QTest::newRow("task: the save fails") << QuickCaptureKind::task << true;
 }
 
-void tst_MenuBarWindow::eventTitleClearedOnlyWhenStored()
+void tst_MenuBarWindow::titleClearedOnlyWhenStored()
 {
+    QFETCH(QuickCaptureKind, kind);
     QFETCH(bool, saveFails);
     QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
     m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
     DorvikMenuBarView &view = m_f->show();
-    QTest::mouseClick(view.kindTabs()->tab(QuickCaptureKind::event), Qt::LeftButton);
+    QTest::mouseClick(view.kindTabs()->tab(kind), Qt::LeftButton);
     type(u"歯医者"_s);
     if (saveFails)
         m_f->context->failNextSaveForTesting(u"disk full"_s);
     QTest::keyClick(view.titleField(), Qt::Key_Return);
-    QCOMPARE(createdEvents().size(), saveFails ? 0 : 1);
+    const qsizetype created =
+        kind == QuickCaptureKind::task ? createdTasks().size() : createdEvents().size();
+    QCOMPARE(created, saveFails ? 0 : 1);
     QCOMPARE(view.titleField()->text(), saveFails ? u"歯医者"_s : QString());
     QCOMPARE(view.messageIsError(), saveFails);
-    QCOMPARE(view.messageText() == DorvikMenuBarView::eventAddedText, !saveFails);
+    const QString added = kind == QuickCaptureKind::task ? DorvikMenuBarView::taskAddedText
+                                                         : DorvikMenuBarView::eventAddedText;
+    QCOMPARE(view.messageText() == added, !saveFails);
 }
 
 void tst_MenuBarWindow::allDayEventTakesTheShownDay()
