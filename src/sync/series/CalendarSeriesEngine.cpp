@@ -443,18 +443,34 @@ QCoro::Task<QJsonObject> CalendarSeriesEngine::fetchEventObject(QString calendar
     co_return object;
 }
 
+QCoro::Task<CalendarSeriesTrimPlan> CalendarSeriesEngine::splitTrimPlan(QString calendarID,
+                                                                        QString seriesID,
+                                                                        QString selectedID,
+                                                                        QString accessToken)
+{
+    // The trim's own refusals speak of deleting; a user editing this and the following
+    // occurrences must read why the edit is refused.
+    try {
+        CalendarSeriesTrimPlan plan =
+            co_await freshTrimPlan(calendarID, seriesID, selectedID, accessToken);
+        co_return plan;
+    } catch (const CalendarSeriesTrimError &) {
+    }
+    throw SplitError(SplitError::Case::unsupported);
+}
+
 QCoro::Task<CalendarSeriesSplitPlan>
 CalendarSeriesEngine::prepareSeriesSplit(QString calendarID, QString seriesID, QString selectedID,
                                          std::optional<QString> title, std::optional<QString> notes,
                                          std::optional<QString> location, QString accessToken)
 {
     const CalendarSeriesTrimPlan first =
-        co_await freshTrimPlan(calendarID, seriesID, selectedID, accessToken);
+        co_await splitTrimPlan(calendarID, seriesID, selectedID, accessToken);
     const QJsonObject master = co_await fetchEventObject(calendarID, seriesID, accessToken);
     const QJsonObject selected = co_await fetchEventObject(calendarID, selectedID, accessToken);
     const qint64 count = co_await precedingCount(calendarID, first, accessToken);
     const CalendarSeriesTrimPlan second =
-        co_await freshTrimPlan(calendarID, seriesID, selectedID, accessToken);
+        co_await splitTrimPlan(calendarID, seriesID, selectedID, accessToken);
     if (!sameSnapshot(first, second))
         throw SplitError(SplitError::Case::changed);
     CalendarSeriesSplitPlan plan = CalendarSeriesSplitPlanBuilder::build(

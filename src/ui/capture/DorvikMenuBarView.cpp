@@ -28,6 +28,7 @@
 #include "ui/capture/MenuBarTodayItems.h"
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
+#include "ui/events/EventEditorDates.h"
 #include "ui/events/QuickCaptureTabs.h"
 
 #include <QFrame>
@@ -244,6 +245,8 @@ QWidget *DorvikMenuBarView::buildCaptureSection()
         m_state.endValid = valid;
         showState();
     });
+    connect(m_eventFields, &MenuBarEventFields::skippedTimeChanged, this,
+            &DorvikMenuBarView::showMessage);
     connect(m_eventFields, &MenuBarEventFields::allDaySwitched, this, [this](bool on) {
         m_state.eventAllDay = on;
         showState();
@@ -553,14 +556,23 @@ QString DorvikMenuBarView::messageText() const
     const std::optional<QString> &error = m_state.captureKind == QuickCaptureKind::task
                                               ? m_s.taskMutations.errorMessage()
                                               : m_s.calendarMutations.errorMessage();
-    return error ? *error : m_state.addConfirmation.value_or(QString());
+    if (error)
+        return *error;
+    if (showsSkippedTime())
+        return EventEditorDates::skippedTimeMessage;
+    return m_state.addConfirmation.value_or(QString());
+}
+
+bool DorvikMenuBarView::showsSkippedTime() const
+{
+    return m_state.captureKind == QuickCaptureKind::event && m_eventFields->showsSkippedTime();
 }
 
 bool DorvikMenuBarView::messageIsError() const
 {
     return m_state.captureKind == QuickCaptureKind::task
                ? m_s.taskMutations.errorMessage().has_value()
-               : m_s.calendarMutations.errorMessage().has_value();
+               : m_s.calendarMutations.errorMessage().has_value() || showsSkippedTime();
 }
 
 QTimeZone DorvikMenuBarView::eventZone() const

@@ -78,10 +78,12 @@ public:
     // Return in the title field and the add button.
     void submitCapture();
     DorvikThemeAccent themeAccent() const { return m_accent; }
-    // The text of the message line: an error of the current kind's controller, else the
-    // confirmation.
+    // The text of the message line: an error of the current kind's controller, else why a
+    // typed event time is refused, else the confirmation.
     QString messageText() const;
     bool messageIsError() const;
+    // The event tab holds a typed time that its day skips (a clock change).
+    bool showsSkippedTime() const;
 
     QLineEdit *titleField() const { return m_titleField; }
     DorvikPrimaryButton *addButton() const { return m_addButton; }

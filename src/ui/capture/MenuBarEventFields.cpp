@@ -88,6 +88,9 @@ QWidget *MenuBarEventFields::timeRow(QWidget *choicesHost)
     connect(m_endInput, &EventTimeInput::validityChanged, this,
             &MenuBarEventFields::endValidityChanged);
     row->addWidget(m_endInput);
+    for (EventTimeInput *input : {m_startInput, m_endInput})
+        connect(input, &EventTimeInput::skippedTimeChanged, this,
+                &MenuBarEventFields::skippedTimeChanged);
     row->addStretch();
     return rowWidget;
 }
@@ -116,6 +119,11 @@ QWidget *MenuBarEventFields::calendarRow()
     m_calendarMenu->setMenu(new QMenu(m_calendarMenu));
     row->addWidget(m_calendarMenu);
     return rowWidget;
+}
+
+bool MenuBarEventFields::showsSkippedTime() const
+{
+    return !m_values.isAllDay && (m_startInput->isSkippedTime() || m_endInput->isSkippedTime());
 }
 
 void MenuBarEventFields::setValues(const Values &values)

@@ -50,6 +50,8 @@ public:
     QPushButton *dateButton() const { return m_dateButton; }
     EventTimeInput *startInput() const { return m_startInput; }
     EventTimeInput *endInput() const { return m_endInput; }
+    // A typed start or end is a time that the day skips (a clock change).
+    bool showsSkippedTime() const;
     QCheckBox *allDaySwitch() const { return m_allDay; }
     QToolButton *calendarMenu() const { return m_calendarMenu; }
     QLabel *noWritableCalendarLabel() const { return m_noWritable; }
@@ -61,6 +63,7 @@ Q_SIGNALS:
     void endEdited(const QDateTime &end);
     void startValidityChanged(bool valid);
     void endValidityChanged(bool valid);
+    void skippedTimeChanged();
     void allDaySwitched(bool on);
     void calendarChosen(const QString &remoteID);
 

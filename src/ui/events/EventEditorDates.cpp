@@ -112,6 +112,14 @@ void endDidChange(EventEditorState &state)
     state.validationMessage.reset();
 }
 
+void showSkippedTime(EventEditorState &state, bool isSkipped)
+{
+    if (isSkipped)
+        state.validationMessage = skippedTimeMessage;
+    else if (state.validationMessage == skippedTimeMessage)
+        state.validationMessage.reset();
+}
+
 bool applyPickedDay(EventEditorState &state, const QDate &day)
 {
     const bool editsEnd = state.datePickerSelection != 0;

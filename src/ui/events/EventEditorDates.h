@@ -31,6 +31,10 @@ void setEnd(EventEditorState &state, const QDateTime &end);
 void startDidChange(EventEditorState &state, const QDateTime &oldStart, const QDateTime &newStart);
 void endDidChange(EventEditorState &state);
 
+// A typed time that the day skips (a clock change) is refused, and the
+// message line says why while such a time stays typed.
+void showSkippedTime(EventEditorState &state, bool isSkipped);
+
 // A day picked in the open date picker. A timed date keeps its hour and
 // minute and is refused, with the message, on a day that skips that time;
 // an all-day date takes the day's first instant. Applied, the picker closes.

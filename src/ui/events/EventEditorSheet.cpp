@@ -367,6 +367,13 @@ QWidget *EventEditorSheet::buildTimedRow(QWidget *parent)
         m_state.endTimeIsValid = valid;
         scheduleUpdate();
     });
+    for (EventTimeInput *input : {m_startTime, m_endTime}) {
+        connect(input, &EventTimeInput::skippedTimeChanged, this, [this] {
+            EventEditorDates::showSkippedTime(m_state, m_startTime->isSkippedTime() ||
+                                                           m_endTime->isSkippedTime());
+            scheduleUpdate();
+        });
+    }
     line->addWidget(m_startTime);
     line->addWidget(iconLabel(u"arrow.right"_s, 12, row));
     line->addWidget(m_endTime);

@@ -79,7 +79,8 @@ void EventTimeInput::applyText(const QString &text)
 {
     const std::optional<QDateTime> instant = parseTimeOfDay(text, m_date, timeZone());
     if (!instant) {
-        setValid(false);
+        // UTC skips no time of day: text it reads is a real time that this day lacks.
+        setValid(false, parseTimeOfDay(text, m_date, QTimeZone::utc()).has_value());
         return;
     }
     setValid(true);
@@ -91,13 +92,7 @@ void EventTimeInput::selectChoice(int index)
 {
     const QString label = EventTimeChoicesWindow::label(index);
     setText(label);
-    const std::optional<QDateTime> instant = parseTimeOfDay(label, m_date, timeZone());
-    if (instant) {
-        writeDate(*instant);
-        setValid(true);
-    } else {
-        setValid(false);
-    }
+    applyText(label);
     endEditing();
 }
 
@@ -107,12 +102,16 @@ void EventTimeInput::writeDate(const QDateTime &date)
     Q_EMIT dateEdited(date);
 }
 
-void EventTimeInput::setValid(bool valid)
+void EventTimeInput::setValid(bool valid, bool skipped)
 {
-    if (valid == m_isValid)
-        return;
+    const bool validityChanges = valid != m_isValid;
+    const bool skipChanges = skipped != m_isSkippedTime;
     m_isValid = valid;
-    Q_EMIT validityChanged(valid);
+    m_isSkippedTime = skipped;
+    if (validityChanges)
+        Q_EMIT validityChanged(valid);
+    if (skipChanges)
+        Q_EMIT skippedTimeChanged(skipped);
 }
 
 void EventTimeInput::endEditing()

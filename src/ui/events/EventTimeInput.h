@@ -28,6 +28,9 @@ public:
 
     const QDateTime &date() const { return m_date; }
     bool isValid() const { return m_isValid; }
+    // The text is a well-formed time of day that the date's day skips (a
+    // clock change), as opposed to text that is no time at all.
+    bool isSkippedTime() const { return m_isSkippedTime; }
     // A change from outside: rewrites the text unless the user is typing.
     void setDate(const QDateTime &date);
     // Shows the same instant in another zone; ends the editing.
@@ -46,6 +49,7 @@ public:
 Q_SIGNALS:
     void dateEdited(const QDateTime &date);
     void validityChanged(bool isValid);
+    void skippedTimeChanged(bool isSkipped);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -56,7 +60,7 @@ protected:
 
 private:
     void applyText(const QString &text);
-    void setValid(bool valid);
+    void setValid(bool valid, bool skipped = false);
     void writeDate(const QDateTime &date);
     void endEditing();
     void placeChoices();
@@ -64,6 +68,7 @@ private:
     QDateTime m_date;
     QString m_timeZoneID;
     bool m_isValid = true;
+    bool m_isSkippedTime = false;
     QPointer<QWidget> m_choicesHost;
     QPointer<EventTimeChoicesWindow> m_choices;
 };

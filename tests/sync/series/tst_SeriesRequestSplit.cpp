@@ -61,6 +61,8 @@ private Q_SLOTS:
     void futureBodyIsSentAsRecorded();
     void seriesThatCannotBeCopied_data();
     void seriesThatCannotBeCopied();
+    void refusalsNameTheEdit_data();
+    void refusalsNameTheEdit();
     void titleChangeWhileCountingIsChanged();
     void titleChangeFailsRevalidation();
     void droppedAnswerIsNeverARefusal();
@@ -364,6 +366,37 @@ void tst_SeriesRequestSplit::seriesThatCannotBeCopied()
     const auto error = errorOf<CalendarSeriesSplitError>(outcome);
     QVERIFY2(error, qPrintable(outcomeText(outcome)));
     QCOMPARE(error->errorCase(), SplitCase::unsupported);
+}
+
+void tst_SeriesRequestSplit::refusalsNameTheEdit_data()
+{
+    QTest::addColumn<QString>("change"); // to the second occurrence: "rename", "cancel" or none
+    QTest::addColumn<QString>("selectedOccurrence");
+
+    QTest::newRow("an earlier occurrence renamed") << u"rename"_s << afterTheChange;
+    QTest::newRow("an earlier occurrence cancelled") << u"cancel"_s << afterTheChange;
+    QTest::newRow("the first occurrence") << QString() << u"_20240201T150000Z"_s;
+}
+
+// Planning goes through the trim's checks; what they refuse must read as a refused edit,
+// never as a refused delete.
+void tst_SeriesRequestSplit::refusalsNameTheEdit()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, selectedOccurrence);
+    const QString series = seedNewYork();
+    const QString second = series + u"_20240208T150000Z"_s;
+    if (change == u"rename"_s)
+        m_f->store().patchEvent(SeriesFixture::alice, second, {{u"summary"_s, u"この回だけ"_s}});
+    else if (change == u"cancel"_s)
+        m_f->store().deleteEvent(SeriesFixture::alice, second);
+    const auto outcome = await(
+        m_f->engine->prepareSeriesSplit(SeriesFixture::alice, series, series + selectedOccurrence,
+                                        u"新しい名前"_s, std::nullopt, std::nullopt, m_f->token));
+    const auto error = errorOf<CalendarSeriesSplitError>(outcome);
+    QVERIFY2(error, qPrintable(outcomeText(outcome)));
+    QCOMPARE(error->errorCase(), SplitCase::unsupported);
+    QVERIFY(error->description().startsWith(u"今回以降の編集は"_s));
 }
 
 void tst_SeriesRequestSplit::titleChangeWhileCountingIsChanged()

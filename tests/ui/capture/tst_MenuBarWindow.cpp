@@ -14,6 +14,7 @@
 #include "ui/capture/MenuBarTodayDelegate.h"
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
+#include "ui/events/EventEditorDates.h"
 #include "ui/events/EventTimeInput.h"
 #include "ui/events/QuickCaptureTabButton.h"
 #include "ui/events/QuickCaptureTabs.h"
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void endFollowsStart_data();
     void endFollowsStart();
     void typedStartMovesTheEnd();
+    void typedTimeInAGapSaysWhy_data();
+    void typedTimeInAGapSaysWhy();
     void pickedDayKeepsTheTime();
     void kindSwitchKeepsTitleAndHeight();
     void titleTakesFocusOnEachActivation_data();
@@ -566,6 +569,41 @@ void tst_MenuBarWindow::typedStartMovesTheEnd()
     QCOMPARE(view.state().eventStart, MenuBarFixture::tokyo(3, 13));
     QCOMPARE(view.state().eventEnd, MenuBarFixture::tokyo(3, 14, 30));
     QCOMPARE(endInput->text(), u"14:30"_s);
+}
+
+void tst_MenuBarWindow::typedTimeInAGapSaysWhy_data()
+{
+    QTest::addColumn<bool>("inStart");
+
+    QTest::newRow("start") << true;
+    QTest::newRow("end") << false;
+}
+
+// New York's clocks jump from 02:00 to 03:00 on 8 March 2026.
+void tst_MenuBarWindow::typedTimeInAGapSaysWhy()
+{
+    QFETCH(bool, inStart);
+    const QTimeZone newYork("America/New_York");
+    m_f->clock->setNow(QDateTime(QDate(2026, 3, 8), QTime(0, 54), newYork));
+    m_f->settings->setValue(SettingsKeys::defaultEventTimeZoneID, u"America/New_York"_s);
+    QVERIFY(m_f->connect());
+    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
+    DorvikMenuBarView &view = m_f->show();
+    QTest::mouseClick(view.kindTabs()->tab(QuickCaptureKind::event), Qt::LeftButton);
+    QTest::keyClicks(view.titleField(), u"meeting"_s);
+    EventTimeInput *input =
+        inStart ? view.eventFields()->startInput() : view.eventFields()->endInput();
+    input->setFocus();
+    input->selectAll();
+    QTest::keyClicks(input, u"02:30"_s);
+    QCOMPARE(view.messageText(), EventEditorDates::skippedTimeMessage);
+    QVERIFY(view.messageIsError());
+    QVERIFY(!view.addButton()->isEnabled());
+
+    input->selectAll();
+    QTest::keyClicks(input, u"03:30"_s);
+    QVERIFY(view.messageText().isEmpty());
+    QVERIFY(view.addButton()->isEnabled());
 }
 
 void tst_MenuBarWindow::pickedDayKeepsTheTime()

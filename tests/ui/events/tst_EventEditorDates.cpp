@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void anotherZoneShowsOtherDays();
     void pickedDay_data();
     void pickedDay();
+    void typedTimeInAGap_data();
+    void typedTimeInAGap();
 
 private:
     static QList<EventDateField *> visibleFields(const EventEditorSheet &sheet)
@@ -180,6 +183,58 @@ void tst_EventEditorDates::pickedDay()
         QCOMPARE(sheet.state().validationMessage, EventEditorDates::skippedTimeMessage);
         QCOMPARE(sheet.notices().last(), EventEditorDates::skippedTimeMessage);
         QCOMPARE(sheet.state().activeDateField, EventEditorState::startFieldTitle);
+    }
+}
+
+void tst_EventEditorDates::typedTimeInAGap_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saysWhy");
+
+    // New York's clocks jump from 02:00 to 03:00 on 8 March 2026.
+    QTest::newRow("start in the skipped hour") << u"eventStartTime"_s << u"02:30"_s << true;
+    QTest::newRow("end in the skipped hour") << u"eventEndTime"_s << u"02:30"_s << true;
+    QTest::newRow("a time still being typed") << u"eventStartTime"_s << u"02:"_s << false;
+}
+
+// A refused time says why while it stays typed, leaves the times as they were,
+// and a time that exists takes over with the duration kept.
+void tst_EventEditorDates::typedTimeInAGap()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, saysWhy);
+    EventEditorFixture::setSystemZone("America/New_York");
+    EventEditorFixture fixture;
+    const QDateTime start =
+        EventEditorFixture::at(QDate(2026, 3, 8), QTime(0, 54), "America/New_York");
+    const auto event = fixture.addTimed(u"e"_s, u"会議"_s, start, start.addSecs(3600));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    sheet.show();
+    auto *input = sheet.findChild<QLineEdit *>(field);
+    input->setFocus();
+    input->selectAll();
+    QTest::keyClicks(input, typed);
+    sheet.refresh();
+
+    QCOMPARE(sheet.state().start, start);
+    QCOMPARE(sheet.state().end, start.addSecs(3600));
+    QVERIFY(!sheet.canSave());
+    QCOMPARE(sheet.notices().contains(EventEditorDates::skippedTimeMessage), saysWhy);
+
+    input->selectAll();
+    QTest::keyClicks(input, u"03:30"_s);
+    sheet.refresh();
+    QVERIFY(!sheet.notices().contains(EventEditorDates::skippedTimeMessage));
+    QVERIFY(!sheet.state().validationMessage);
+    const QDateTime typedInstant =
+        EventEditorFixture::at(QDate(2026, 3, 8), QTime(3, 30), "America/New_York");
+    if (field == u"eventStartTime"_s) {
+        QCOMPARE(sheet.state().start, typedInstant);
+        QCOMPARE(sheet.state().end, typedInstant.addSecs(3600));
+    } else {
+        QCOMPARE(sheet.state().end, typedInstant);
     }
 }
 
