@@ -36,7 +36,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -929,8 +928,7 @@ void EventEditorSheet::setDatePickerSelection(int selection)
     const QDateTime &edited = selection != 0 ? m_state.end : m_state.start;
     const QDate day = LocalTimeResolver::dateIn(edited, m_state.seriesCalendar());
     auto *picker = new EventDateCalendar(
-        day, [this](const QDate &picked) { pickDay(picked); }, day,
-        QLocale::system().firstDayOfWeek(), m_datePopup);
+        day, [this](const QDate &picked) { pickDay(picked); }, day, m_s.firstWeekday, m_datePopup);
     static_cast<QVBoxLayout *>(m_datePopup->layout())->addWidget(picker);
     m_datePopup->adjustSize();
 }
@@ -1032,7 +1030,7 @@ void EventEditorSheet::openSeriesSettings()
 {
     delete m_seriesPopup;
     m_seriesPopup = newPopover(u"eventSeriesSettings"_s, m_state.showingSeriesSettings);
-    auto *panel = new EventRecurrencePanel(m_state, m_seriesPopup);
+    auto *panel = new EventRecurrencePanel(m_state, m_s.firstWeekday, m_seriesPopup);
     connect(panel, &EventRecurrencePanel::edited, this, &EventEditorSheet::scheduleUpdate);
     connect(panel, &EventRecurrencePanel::closeRequested, m_seriesPopup, &QWidget::close);
     m_seriesPopup->layout()->addWidget(panel);

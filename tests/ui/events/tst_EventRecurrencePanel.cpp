@@ -275,7 +275,10 @@ void tst_EventRecurrencePanel::untilPicker()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(state().showingSeriesUntilCalendar);
     QVERIFY(panel()->untilCalendar() && panel()->untilCalendar()->isVisible());
-    QVERIFY(panel()->untilCalendar()->findChild<EventDateCalendar *>());
+    auto *calendar = panel()->untilCalendar()->findChild<EventDateCalendar *>();
+    QVERIFY(calendar);
+    // The sheet's first day of the week (Sunday here), not the system locale's.
+    QCOMPARE(calendar->weekdayTitles().first(), u"日"_s);
 
     panel()->pickUntilDay(QDate(2025, 7, 20));
     QVERIFY(!state().showingSeriesUntilCalendar);

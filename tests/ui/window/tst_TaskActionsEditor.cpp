@@ -4,6 +4,8 @@
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
+#include "platform/SettingsKeys.h"
+#include "ui/events/EventDateCalendar.h"
 #include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorActions.h"
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void newTaskAndSubtaskOpenTheSheetAndCreateOnce();
     void aNewDraftReplacesTheOpenSheet();
     void taskListManagerOpensItsSheet();
+    void datePickerStartsOnTheStoredFirstWeekday_data();
+    void datePickerStartsOnTheStoredFirstWeekday();
 
 private:
     // The task on FakeGoogle too, so that its PATCH reaches a task.
@@ -481,6 +485,32 @@ void tst_TaskActionsEditor::taskListManagerOpensItsSheet()
     m_f->view->dismiss(PresentationSlot::taskListManagerSheet,
                        *m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
     QTRY_VERIFY(!m_f->view->taskEditor().showingTaskListManager());
+}
+
+void tst_TaskActionsEditor::datePickerStartsOnTheStoredFirstWeekday_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::newRow("nothing stored") << QVariant() << u"日"_s;
+    QTest::newRow("Sunday") << QVariant(1) << u"日"_s;
+    QTest::newRow("Monday") << QVariant(2) << u"月"_s;
+    QTest::newRow("Saturday") << QVariant(7) << u"土"_s;
+    QTest::newRow("out of range") << QVariant(9) << u"日"_s;
+}
+
+// The picker must line up with the calendar beside it, whatever the
+// system locale's week says.
+void tst_TaskActionsEditor::datePickerStartsOnTheStoredFirstWeekday()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, firstTitle);
+    if (stored.isValid())
+        m_f->settings->setValue(SettingsKeys::firstWeekday, stored);
+    QPointer<TaskEditorSheet> sheet = openEditor(addSyncedTask());
+    QVERIFY(sheet);
+    sheet->openDatePicker();
+    QVERIFY(sheet->datePicker());
+    QCOMPARE(sheet->datePicker()->weekdayTitles().first(), firstTitle);
 }
 
 QTEST_MAIN(tst_TaskActionsEditor)
