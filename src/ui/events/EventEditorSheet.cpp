@@ -40,6 +40,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,6 +93,26 @@ QLabel *capsuleTitle(const QString &text, const DorvikThemeAccent &accent, QWidg
                          " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
                          " stop:0 %1, stop:1 %2); }"_s.arg(start.name(), end.name()));
     return label;
+}
+
+// The space the style leaves beside a button's icon, with some slack.
+constexpr int repeatIconGap = 12;
+
+// `text` broken where the script allows into at most two lines of `width`,
+// the second elided: a button's text does not wrap by itself.
+QString inTwoLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    layout.endLayout();
+    if (!second.isValid())
+        return text;
+    const QString rest = text.mid(second.textStart());
+    return text.mid(first.textStart(), first.textLength()).trimmed() + u'\n' +
+           QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
 }
 
 QPushButton *plainButton(const QString &text, const QString &name, QWidget *parent)
@@ -627,7 +648,12 @@ void EventEditorSheet::updateControls()
         m_storedTimeZoneButton->setVisible(!m_state.isAllDay && pending.hasPendingTimeZoneChange());
     if (m_repeatButton) {
         const QString summary = EventRepeatSummary::text(m_state);
-        m_repeatButton->setText(summary);
+        // The icon and its gap take part of the row.
+        const int textWidth =
+            m_repeatButton->width() - m_repeatButton->iconSize().width() - repeatIconGap;
+        const QString shown = inTwoLines(summary, m_repeatButton->font(), textWidth);
+        m_repeatButton->setText(QString(shown).replace(u'&', u"&&"_s));
+        m_repeatButton->setToolTip(shown == summary ? QString() : summary);
         m_repeatButton->setAccessibleName(u"繰り返し設定: "_s + summary);
     }
     if (m_banner && m_state.existingEvent)
