@@ -181,9 +181,12 @@ QMenu *DayTaskPanel::buildPanelMenu()
     menu->setObjectName(u"dayPanelMenu"_s);
     m_sortMenu = menu->addMenu(u"タスクの並び順"_s);
     m_sortMenu->setObjectName(u"dayPanelSortMenu"_s);
+    // Exclusive, so that choosing the current order again keeps its mark.
+    auto *sortGroup = new QActionGroup(m_sortMenu);
     for (const auto &[value, text] : sortChoices) {
         QAction *action = m_sortMenu->addAction(text);
         action->setCheckable(true);
+        sortGroup->addAction(action);
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, value = value] {
             m_settings.setValue(SettingsKeys::rightPanelTaskSort, value);

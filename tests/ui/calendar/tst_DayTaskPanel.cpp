@@ -232,6 +232,32 @@ private Q_SLOTS:
         QCOMPARE(again.panelMode(), 1);
     }
 
+    // Choosing the order already chosen keeps its mark; another moves it.
+    void sortMenuKeepsOneCheckMark()
+    {
+        PanelFixture f;
+        auto *menu = f.panel.findChild<QMenu *>(u"dayPanelSortMenu"_s);
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->actions();
+        const auto checked = [&] {
+            QStringList values;
+            for (QAction *action : actions) {
+                if (action->isChecked())
+                    values.append(action->data().toString());
+            }
+            return values;
+        };
+        QCOMPARE(checked(), QStringList{DayPanelContent::sortDueAscending});
+        actions.first()->trigger();
+        QCOMPARE(checked(), QStringList{DayPanelContent::sortDueAscending});
+        actions.last()->trigger();
+        QCOMPARE(checked(), QStringList{DayPanelContent::sortTitle});
+        QCOMPARE(f.settings.string(SettingsKeys::rightPanelTaskSort),
+                 std::optional(DayPanelContent::sortTitle));
+        actions.last()->trigger();
+        QCOMPARE(checked(), QStringList{DayPanelContent::sortTitle});
+    }
+
     // A hand-edited or older file: anything but the task list shows the day.
     void storedModeOutsideChoicesShowsTheDay_data()
     {
