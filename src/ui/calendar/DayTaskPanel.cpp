@@ -79,8 +79,8 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
     m_list->setObjectName(u"dayPanelList"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
-    // Five around every row makes the ten between rows.
-    m_list->setSpacing(5);
+    // Half the gap around every row makes the whole gap between rows.
+    m_list->setSpacing(DayPanelRowDelegate::rowGap / 2);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
