@@ -92,15 +92,17 @@ void DayPanelRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QPalette &palette = option.palette;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    using SectionKind = DayPanelContent::SectionKind;
+    const QColor accent = row.section == SectionKind::events    ? eventAccent()
+                          : row.section == SectionKind::overdue ? overdueAccent()
+                                                                : m_inputs.themeAccent.color;
+    if (row.section != SectionKind::events && row.kind != DayPanelRowModel::Kind::emptyDay)
+        paintSectionRule(*painter, option.rect, row.kind == DayPanelRowModel::Kind::sectionTitle,
+                         accent);
     switch (row.kind) {
-    case DayPanelRowModel::Kind::sectionTitle: {
-        using SectionKind = DayPanelContent::SectionKind;
-        const QColor accent = row.section == SectionKind::events    ? eventAccent()
-                              : row.section == SectionKind::overdue ? overdueAccent()
-                                                                    : m_inputs.themeAccent.color;
+    case DayPanelRowModel::Kind::sectionTitle:
         PanelSectionTitle::paint(*painter, option.rect, row.title, row.count, accent, palette);
         break;
-    }
     case DayPanelRowModel::Kind::event:
         paintEvent(*painter, option.rect, palette, *row.event);
         break;
@@ -113,6 +115,17 @@ void DayPanelRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         break;
     }
     painter->restore();
+}
+
+// A task section's hairline runs beside its rows from just below the
+// header's dot; each row draws its part and the gap above it.
+void DayPanelRowDelegate::paintSectionRule(QPainter &painter, const QRect &rect, bool header,
+                                           const QColor &accent)
+{
+    QColor rule = accent;
+    rule.setAlphaF(0.2f);
+    const int top = header ? rect.top() + ruleTopInHeader : rect.top() - rowGap;
+    painter.fillRect(QRectF(rect.left() + ruleInset, top, 1, rect.bottom() + 1 - top), rule);
 }
 
 void DayPanelRowDelegate::paintEvent(QPainter &painter, const QRect &rect, const QPalette &palette,

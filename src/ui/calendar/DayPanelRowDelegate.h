@@ -15,6 +15,12 @@ public:
     // Where a task card starts, clear of the section's accent line.
     static constexpr int cardInset = 17;
     static constexpr int markWidth = 14 + 16 + 9;
+    // The space between two rows of the list.
+    static constexpr int rowGap = 10;
+    // Where a task section's accent line runs: its distance from the rows'
+    // leading edge, and from the top of the section's header.
+    static constexpr qreal ruleInset = 3.5;
+    static constexpr int ruleTopInHeader = 13;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -35,6 +41,8 @@ private:
                     const CalendarEventRecord &event) const;
     void paintTask(QPainter &painter, const QRect &rect, const QPalette &palette,
                    const TaskRecord &task) const;
+    static void paintSectionRule(QPainter &painter, const QRect &rect, bool header,
+                                 const QColor &accent);
     void paintEmptyDay(QPainter &painter, const QRect &rect, const QPalette &palette) const;
 
     DayTaskPanelInputs m_inputs;

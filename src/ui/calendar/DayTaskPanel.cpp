@@ -79,8 +79,8 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
     m_list->setObjectName(u"dayPanelList"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
-    // Five around every row makes the ten between rows.
-    m_list->setSpacing(5);
+    // Half the gap around every row makes the whole gap between rows.
+    m_list->setSpacing(DayPanelRowDelegate::rowGap / 2);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -181,9 +181,12 @@ QMenu *DayTaskPanel::buildPanelMenu()
     menu->setObjectName(u"dayPanelMenu"_s);
     m_sortMenu = menu->addMenu(u"タスクの並び順"_s);
     m_sortMenu->setObjectName(u"dayPanelSortMenu"_s);
+    // Exclusive, so that choosing the current order again keeps its mark.
+    auto *sortGroup = new QActionGroup(m_sortMenu);
     for (const auto &[value, text] : sortChoices) {
         QAction *action = m_sortMenu->addAction(text);
         action->setCheckable(true);
+        sortGroup->addAction(action);
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, value = value] {
             m_settings.setValue(SettingsKeys::rightPanelTaskSort, value);

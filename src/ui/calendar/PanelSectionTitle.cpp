@@ -1,5 +1,6 @@
 #include "ui/calendar/PanelSectionTitle.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
 #include <QFontMetrics>
@@ -46,13 +47,15 @@ void PanelSectionTitle::paint(QPainter &painter, const QRect &rect, const QStrin
         QRectF(line.left(), line.center().y() - dotSize / 2.0 + 0.5, dotSize, dotSize));
     const QString countText = QString::number(count);
     const int countWidth = QFontMetrics(countFont()).horizontalAdvance(countText);
-    painter.setPen(palette.color(QPalette::WindowText));
+    // Muted, so that the rows stand out from their headers.
+    painter.setPen(DorvikPalette::secondaryText(palette));
     painter.setFont(titleFont());
     const QRect titleRect(line.left() + dotSize + spacing, line.top(),
                           line.width() - dotSize - 2 * spacing - countWidth, line.height());
     painter.drawText(
         titleRect, Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetrics(titleFont()).elidedText(title, Qt::ElideRight, titleRect.width()));
+    painter.setPen(DorvikPalette::tertiaryText(palette));
     painter.setFont(countFont());
     painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, countText);
     painter.restore();

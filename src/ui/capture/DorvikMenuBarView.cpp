@@ -28,6 +28,7 @@
 #include "ui/capture/MenuBarTodayItems.h"
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
+#include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/QuickCaptureTabs.h"
 
@@ -356,6 +357,9 @@ void DorvikMenuBarView::readSettings()
         m_s.settings.string(SettingsKeys::calendarColorOverrides).value_or(u"{}"_s)));
     m_headerIcon->setPixmap(tinted(u"square.and.pencil"_s, m_accent.color, 14));
     m_taskOptions->setAccent(m_accent.color);
+    const Qt::DayOfWeek firstWeekday = EventDateCalendar::firstWeekday(m_s.settings);
+    m_taskOptions->setFirstWeekday(firstWeekday);
+    m_eventFields->setFirstWeekday(firstWeekday);
     m_addButton->setThemeAccent(m_accent);
     m_tabs->setAccent(m_accent);
     m_formOpenButton->setStyleSheet(

@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -186,6 +185,6 @@ void MenuBarEventFields::openDatePicker()
             m_datePopup->close();
             Q_EMIT dayPicked(day);
         },
-        shown, QLocale::system().firstDayOfWeek(), m_datePopup));
+        shown, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dateButton);
 }

@@ -33,6 +33,7 @@ public:
 
     // `choicesHost`: the window the time lists hang in.
     MenuBarEventFields(QWidget *choicesHost, QWidget *parent = nullptr);
+    void setFirstWeekday(Qt::DayOfWeek day) { m_firstWeekday = day; }
 
     struct Values
     {
@@ -74,6 +75,7 @@ private:
     void fillCalendarMenu(const QList<std::shared_ptr<CalendarRecord>> &writable);
 
     Values m_values;
+    Qt::DayOfWeek m_firstWeekday = Qt::Sunday;
     QPushButton *m_dateButton = nullptr;
     EventTimeInput *m_startInput = nullptr;
     QLabel *m_arrow = nullptr;

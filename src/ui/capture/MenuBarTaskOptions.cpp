@@ -157,6 +157,6 @@ void MenuBarTaskOptions::openDatePicker()
             m_datePopup->close();
             Q_EMIT dueDayPicked(day);
         },
-        m_dueDate, QLocale::system().firstDayOfWeek(), m_datePopup));
+        m_dueDate, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dueButton);
 }

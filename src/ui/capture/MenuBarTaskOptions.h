@@ -31,6 +31,7 @@ public:
     void setOptions(const QList<std::shared_ptr<TaskListRecord>> &lists,
                     const QString &selectedListID, bool hasDueDate, const QDate &dueDate);
     void setAccent(const QColor &accent);
+    void setFirstWeekday(Qt::DayOfWeek day) { m_firstWeekday = day; }
     void closePopups();
 
     QPushButton *listPicker() const { return m_listPicker; }
@@ -52,6 +53,7 @@ private:
     QString m_selectedListID;
     QDate m_dueDate;
     QColor m_accent;
+    Qt::DayOfWeek m_firstWeekday = Qt::Sunday;
     QPushButton *m_listPicker;
     QCheckBox *m_dueSwitch;
     QPushButton *m_dueButton;

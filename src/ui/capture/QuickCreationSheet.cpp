@@ -95,7 +95,8 @@ void QuickCreationSheet::buildEventLayer(const Inputs &inputs, const ModelContex
         std::move(title), std::move(notes), false, [] {}, inputs.saveSeries, inputs.saveEvent,
         inputs.eventEnvironment);
     // A new event has no unsent access change to drop.
-    EventEditorSheet::Services services{context, [] { return false; }, inputs.accent};
+    EventEditorSheet::Services services{context, [] { return false; }, inputs.accent,
+                                        inputs.firstWeekday};
     m_eventEditor = new EventEditorSheet(std::move(state), services, m_eventLayer);
     embed(m_eventEditor, m_eventLayer);
 }
@@ -136,6 +137,7 @@ void QuickCreationSheet::buildTaskLayer(Inputs &inputs, const ModelContext &cont
     task.taskLists = inputs.taskLists;
     task.save = std::move(inputs.saveTask);
     task.accent = inputs.accent;
+    task.firstWeekday = inputs.firstWeekday;
     task.creationKind = kindBinding();
     task.sharedTitle = EditorBinding<QString>{[this] { return m_title; },
                                               [this](const QString &text) { m_title = text; }};

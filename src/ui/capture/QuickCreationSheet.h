@@ -57,6 +57,7 @@ public:
         QString title;
         QuickCaptureNotesDraft notes;
         DorvikThemeAccent accent = DorvikThemeAccent::standard();
+        Qt::DayOfWeek firstWeekday = Qt::Sunday;
         // The time, zone and palette the event tab opens with.
         EventEditorEnvironment eventEnvironment;
     };

@@ -1,5 +1,7 @@
 #include "ui/events/EventDateCalendar.h"
 
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/events/EventDateCalendarDay.h"
 
@@ -82,6 +84,16 @@ EventDateCalendar::EventDateCalendar(const QDate &selection, Select select, cons
     column->addLayout(grid);
     column->addStretch();
     updateDays();
+}
+
+// The stored day counts from Sunday as 1; Qt counts from Monday as 1.
+Qt::DayOfWeek EventDateCalendar::firstWeekday(const Settings &settings)
+{
+    constexpr qint64 sunday = 1;
+    qint64 stored = settings.integer(SettingsKeys::firstWeekday).value_or(sunday);
+    if (stored < 1 || stored > 7)
+        stored = sunday;
+    return Qt::DayOfWeek((stored + 5) % 7 + 1);
 }
 
 QDate EventDateCalendar::firstGridDay(const QDate &month, Qt::DayOfWeek firstWeekday)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class EventDateCalendarDay;
+class Settings;
 class QLabel;
 class QToolButton;
 
@@ -42,6 +43,9 @@ public:
 
     // The first of `month`'s month, moved back to the last `firstWeekday`.
     static QDate firstGridDay(const QDate &month, Qt::DayOfWeek firstWeekday);
+    // The user's first day of the week, so that every date picker starts its
+    // rows on the same day as the calendar; Sunday unless a valid day is stored.
+    static Qt::DayOfWeek firstWeekday(const Settings &settings);
 
     void showPreviousMonth() { shiftMonth(-1); }
     void showNextMonth() { shiftMonth(1); }

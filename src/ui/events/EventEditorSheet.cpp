@@ -36,11 +36,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,6 +99,26 @@ QLabel *capsuleTitle(const QString &text, const DorvikThemeAccent &accent, QWidg
                          " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
                          " stop:0 %1, stop:1 %2); }"_s.arg(start.name(), end.name()));
     return label;
+}
+
+// The space the style leaves beside a button's icon, with some slack.
+constexpr int repeatIconGap = 12;
+
+// `text` broken where the script allows into at most two lines of `width`,
+// the second elided: a button's text does not wrap by itself.
+QString inTwoLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    layout.endLayout();
+    if (!second.isValid())
+        return text;
+    const QString rest = text.mid(second.textStart());
+    return text.mid(first.textStart(), first.textLength()).trimmed() + u'\n' +
+           QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
 }
 
 QPushButton *plainButton(const QString &text, const QString &name, QWidget *parent)
@@ -640,7 +660,12 @@ void EventEditorSheet::updateControls()
         m_storedTimeZoneButton->setVisible(!m_state.isAllDay && pending.hasPendingTimeZoneChange());
     if (m_repeatButton) {
         const QString summary = EventRepeatSummary::text(m_state);
-        m_repeatButton->setText(summary);
+        // The icon and its gap take part of the row.
+        const int textWidth =
+            m_repeatButton->width() - m_repeatButton->iconSize().width() - repeatIconGap;
+        const QString shown = inTwoLines(summary, m_repeatButton->font(), textWidth);
+        m_repeatButton->setText(QString(shown).replace(u'&', u"&&"_s));
+        m_repeatButton->setToolTip(shown == summary ? QString() : summary);
         m_repeatButton->setAccessibleName(u"繰り返し設定: "_s + summary);
     }
     if (m_banner && m_state.existingEvent)
@@ -943,8 +968,7 @@ void EventEditorSheet::setDatePickerSelection(int selection)
     const QDateTime &edited = selection != 0 ? m_state.end : m_state.start;
     const QDate day = LocalTimeResolver::dateIn(edited, m_state.seriesCalendar());
     auto *picker = new EventDateCalendar(
-        day, [this](const QDate &picked) { pickDay(picked); }, day,
-        QLocale::system().firstDayOfWeek(), m_datePopup);
+        day, [this](const QDate &picked) { pickDay(picked); }, day, m_s.firstWeekday, m_datePopup);
     static_cast<QVBoxLayout *>(m_datePopup->layout())->addWidget(picker);
     m_datePopup->adjustSize();
 }
@@ -1046,7 +1070,7 @@ void EventEditorSheet::openSeriesSettings()
 {
     delete m_seriesPopup;
     m_seriesPopup = newPopover(u"eventSeriesSettings"_s, m_state.showingSeriesSettings);
-    auto *panel = new EventRecurrencePanel(m_state, m_seriesPopup);
+    auto *panel = new EventRecurrencePanel(m_state, m_s.firstWeekday, m_seriesPopup);
     connect(panel, &EventRecurrencePanel::edited, this, &EventEditorSheet::scheduleUpdate);
     connect(panel, &EventRecurrencePanel::closeRequested, m_seriesPopup, &QWidget::close);
     m_seriesPopup->layout()->addWidget(panel);

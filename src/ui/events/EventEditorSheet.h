@@ -68,6 +68,8 @@ public:
         // whether it did.
         std::function<bool()> discardAccessReview;
         DorvikThemeAccent accent = DorvikThemeAccent::standard();
+        // The first column of every date picker in the form.
+        Qt::DayOfWeek firstWeekday = Qt::Sunday;
     };
     // A new sheet of `operation` on the edited event, not yet shown, whose
     // `completed` runs after a finished operation.

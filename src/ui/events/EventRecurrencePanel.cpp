@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -73,8 +72,9 @@ QLabel *caption(const QString &text, QWidget *parent)
 
 } // namespace
 
-EventRecurrencePanel::EventRecurrencePanel(EventEditorState &state, QWidget *parent)
-    : QWidget(parent), m_state(state)
+EventRecurrencePanel::EventRecurrencePanel(EventEditorState &state, Qt::DayOfWeek firstWeekday,
+                                           QWidget *parent)
+    : QWidget(parent), m_state(state), m_firstWeekday(firstWeekday)
 {
     setObjectName(u"eventRecurrencePanel"_s);
     setFixedWidth(panelWidth);
@@ -352,8 +352,8 @@ void EventRecurrencePanel::openUntilCalendar()
     column->setContentsMargins(1, 1, 1, 1);
     const QDate day = LocalTimeResolver::dateIn(m_state.seriesUntil, m_state.seriesCalendar());
     column->addWidget(new EventDateCalendar(
-        day, [this](const QDate &picked) { pickUntilDay(picked); }, day,
-        QLocale::system().firstDayOfWeek(), m_untilPopup));
+        day, [this](const QDate &picked) { pickUntilDay(picked); }, day, m_firstWeekday,
+        m_untilPopup));
     connect(m_untilPopup, &EditorPopup::closed, this, [this] {
         m_state.showingSeriesUntilCalendar = false;
         changed();

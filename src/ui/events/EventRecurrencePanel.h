@@ -28,7 +28,9 @@ public:
     static constexpr int weekdayWidth = 32;
     static constexpr int weekdayHeight = 30;
 
-    explicit EventRecurrencePanel(EventEditorState &state, QWidget *parent = nullptr);
+    // `firstWeekday`: the first column of the end-date picker.
+    EventRecurrencePanel(EventEditorState &state, Qt::DayOfWeek firstWeekday,
+                         QWidget *parent = nullptr);
 
     // Shows the form's values; the rows follow the switch, the frequency and
     // the ending.
@@ -57,6 +59,7 @@ private:
     void changed();
 
     EventEditorState &m_state;
+    Qt::DayOfWeek m_firstWeekday;
     QScrollArea *m_scroll = nullptr;
     QCheckBox *m_repeats = nullptr;
     QWidget *m_details = nullptr;

@@ -45,6 +45,7 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     header->addWidget(DorvikTheme::plainLabel(u"メモ（任意）"_s, TextStyle::caption, true, this));
     header->addStretch();
     m_sourceToggle = captionButton(u"元の形式"_s, u"notesSourceToggle"_s, this);
+    m_sourceToggle->setToolTip(u"元のHTMLをそのまま編集する表示と切り替えます"_s);
     connect(m_sourceToggle, &QToolButton::clicked, this, [this] {
         m_showsSource = !m_showsSource;
         updateBody();
@@ -77,7 +78,7 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     connect(m_source, &QPlainTextEdit::textChanged, this, &SeriesNotesField::takeTypedNotes);
     m_preview = new EventNotesReadOnlyView(m_body);
     m_preview->setObjectName(u"notesPreview"_s);
-    m_preview->setAccessibleName(label);
+    m_preview->setAccessibleName(label + u"のプレビュー"_s);
     DorvikTaskScroller::configure(*m_preview);
     m_body->addWidget(m_source);
     m_body->addWidget(m_preview);

@@ -646,8 +646,8 @@ void TaskEditorSheet::openDatePicker()
     layout->setContentsMargins(1, 1, 1, 1);
     const QDate shown = m_form.dueDate.value_or(today());
     layout->addWidget(new EventDateCalendar(
-        shown, [this](const QDate &day) { chooseDay(day); }, shown,
-        QLocale::system().firstDayOfWeek(), m_datePopup));
+        shown, [this](const QDate &day) { chooseDay(day); }, shown, m_in.firstWeekday,
+        m_datePopup));
     connect(m_datePopup, &EditorPopup::closed, this, &TaskEditorSheet::scheduleUpdate);
     m_datePopup->showUnder(*m_dateButton);
     updateControls();

@@ -54,6 +54,8 @@ public:
         QList<std::shared_ptr<TaskListRecord>> taskLists;
         Save save;
         DorvikThemeAccent accent = DorvikThemeAccent::standard();
+        // The first column of the due-date picker.
+        Qt::DayOfWeek firstWeekday = Qt::Sunday;
         // Inside a quick capture only: the tab shown (the header then shows
         // the tabs instead of its title), and the title and notes that the
         // task and the event form share, which take the place of the form's own.

@@ -43,6 +43,7 @@
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
+#include "ui/events/EventDateCalendar.h"
 #include "ui/tasks/TaskBoardView.h"
 
 #include <QAbstractButton>
@@ -453,6 +454,11 @@ bool ContentView::canCreateEvent() const
 DorvikThemeAccent ContentView::themeAccent() const
 {
     return DorvikThemeAccent::fromSettings(m_settings);
+}
+
+Qt::DayOfWeek ContentView::firstWeekday() const
+{
+    return EventDateCalendar::firstWeekday(m_settings);
 }
 
 CalendarColorOverrides::Map ContentView::calendarColorOverrides() const

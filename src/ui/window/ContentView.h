@@ -214,6 +214,7 @@ public:
     void showUndoNotice(const QString &text);
 
     DorvikThemeAccent themeAccent() const;
+    Qt::DayOfWeek firstWeekday() const;
     CalendarColorOverrides::Map calendarColorOverrides() const;
     CalendarEventDisplayStyle calendarEventDisplayStyle() const;
 

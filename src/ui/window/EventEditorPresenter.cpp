@@ -56,7 +56,7 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
     EventEditorSheet::Services services{
         m_s.context,
         [this, event] { return m_s.calendarMutations.discardStoppedEdits(event, m_s.context); },
-        m_s.window.themeAccent()};
+        m_s.window.themeAccent(), m_s.window.firstWeekday()};
     auto *sheet = new EventEditorSheet(std::move(state), services);
     sheet->setOperationSheetFactory(
         [this, event, calendars = sheet->state().calendars](EventEditorSheet::Operation operation,

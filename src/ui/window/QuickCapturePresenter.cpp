@@ -46,6 +46,7 @@ QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind) 
     };
     in.kind = kind;
     in.accent = m_s.window.themeAccent();
+    in.firstWeekday = m_s.window.firstWeekday();
     in.eventEnvironment.now = m_s.clock.now();
     in.eventEnvironment.defaultEventTimeZone = defaultEventTimeZone(m_s.settings);
     in.eventEnvironment.paletteRaw =

@@ -51,6 +51,7 @@ void TaskEditorPresenter::present(const TaskEditorDraft &draft)
     inputs.draft = draft;
     inputs.taskLists = m_s.window.taskLists();
     inputs.accent = m_s.window.themeAccent();
+    inputs.firstWeekday = m_s.window.firstWeekday();
     inputs.save = [this, draft](const TaskEditorSave &values) {
         m_s.actions.saveTaskEditor(draft, values);
     };

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -222,6 +223,55 @@ private Q_SLOTS:
                  u"予定2件・未完了タスク1件"_s);
     }
 
+    // A task section has its accent hairline beside the rows, the event
+    // section none; headers are muted next to the rows' text.
+    void sectionsDrawRuleAndMutedTitles()
+    {
+        PanelFixture f;
+        DayTaskPanelInputs in;
+        in.day = today;
+        in.events = {makeEvent(u"a"_s, u"c"_s, at(9))};
+        in.tasks = {task(u"o"_s, u"買い物"_s, u"2026-03-04"_s)};
+        f.panel.resize(320, 600);
+        f.panel.setInputs(in);
+        f.panel.show();
+        auto *list = f.panel.findChild<QListView *>(u"dayPanelList"_s);
+        QVERIFY(list);
+        const QImage image = list->viewport()->grab().toImage();
+        const auto *model = list->model();
+        const auto lightnessAt = [&](int x, int y) { return image.pixelColor(x, y).lightness(); };
+        int taskRow = -1;
+        int eventRow = -1;
+        int titleRow = -1;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const auto kind = qobject_cast<const DayPanelRowModel *>(model)->row(row).kind;
+            if (kind == DayPanelRowModel::Kind::task)
+                taskRow = row;
+            else if (kind == DayPanelRowModel::Kind::event)
+                eventRow = row;
+            else if (kind == DayPanelRowModel::Kind::sectionTitle && titleRow < 0)
+                titleRow = row;
+        }
+        QVERIFY(taskRow >= 0 && eventRow >= 0 && titleRow >= 0);
+        const auto ruleDiffers = [&](int row) {
+            const QRect rect = list->visualRect(model->index(row, 0));
+            const int y = rect.center().y();
+            return lightnessAt(rect.left() + 3, y) != lightnessAt(rect.left() + 15, y);
+        };
+        QVERIFY(ruleDiffers(taskRow));
+        QVERIFY(!ruleDiffers(eventRow));
+
+        // The header's darkest ink stays well clear of the primary text colour.
+        const QRect title = list->visualRect(model->index(titleRow, 0)).adjusted(17, 6, -40, 0);
+        int darkest = 255;
+        for (int x = title.left(); x <= title.right(); ++x) {
+            for (int y = title.top(); y <= title.bottom(); ++y)
+                darkest = std::min(darkest, lightnessAt(x, y));
+        }
+        const int text = list->palette().color(QPalette::WindowText).lightness();
+        QVERIFY2(std::abs(darkest - text) > 40, qPrintable(u"%1 vs %2"_s.arg(darkest).arg(text)));
+    }
+
     void modePersists()
     {
         PanelFixture f;
@@ -230,6 +280,32 @@ private Q_SLOTS:
         QCOMPARE(f.settings.integer(SettingsKeys::rightPanelMode), std::optional<qint64>(1));
         DayTaskPanel again(f.settings, f.clock);
         QCOMPARE(again.panelMode(), 1);
+    }
+
+    // Choosing the order already chosen keeps its mark; another moves it.
+    void sortMenuKeepsOneCheckMark()
+    {
+        PanelFixture f;
+        auto *menu = f.panel.findChild<QMenu *>(u"dayPanelSortMenu"_s);
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->actions();
+        const auto checked = [&] {
+            QStringList values;
+            for (QAction *action : actions) {
+                if (action->isChecked())
+                    values.append(action->data().toString());
+            }
+            return values;
+        };
+        QCOMPARE(checked(), QStringList{DayPanelContent::sortDueAscending});
+        actions.first()->trigger();
+        QCOMPARE(checked(), QStringList{DayPanelContent::sortDueAscending});
+        actions.last()->trigger();
+        QCOMPARE(checked(), QStringList{DayPanelContent::sortTitle});
+        QCOMPARE(f.settings.string(SettingsKeys::rightPanelTaskSort),
+                 std::optional(DayPanelContent::sortTitle));
+        actions.last()->trigger();
+        QCOMPARE(checked(), QStringList{DayPanelContent::sortTitle});
     }
 
     // A hand-edited or older file: anything but the task list shows the day.

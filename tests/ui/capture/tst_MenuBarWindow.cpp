@@ -8,12 +8,14 @@
 #include "platform/SettingsKeys.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
 #include "ui/capture/MenuBarTodayDelegate.h"
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
+#include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventTimeInput.h"
 #include "ui/events/QuickCaptureTabButton.h"
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void emptyTodayShowsBothTexts();
     void accent_data();
     void accent();
+    void dueDayPickerStartsOnTheStoredFirstWeekday_data();
+    void dueDayPickerStartsOnTheStoredFirstWeekday();
     void listsFollowTheStoreWhileShown();
 
     void completionSendsOneUpdate();
@@ -314,6 +318,30 @@ void tst_MenuBarWindow::accent()
     m_f->show();
     QCOMPARE(m_f->view->themeAccent().color, color);
     QCOMPARE(m_f->view->addButton()->themeAccent(), m_f->view->themeAccent());
+}
+
+void tst_MenuBarWindow::dueDayPickerStartsOnTheStoredFirstWeekday_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::newRow("nothing stored") << QVariant() << u"日"_s;
+    QTest::newRow("Saturday") << QVariant(7) << u"土"_s;
+}
+
+void tst_MenuBarWindow::dueDayPickerStartsOnTheStoredFirstWeekday()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, firstTitle);
+    if (stored.isValid())
+        m_f->settings->setValue(SettingsKeys::firstWeekday, stored);
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    MenuBarTaskOptions *options = m_f->show().taskOptions();
+    QTest::mouseClick(options->dueDateButton(), Qt::LeftButton);
+    QVERIFY(options->datePopup());
+    auto *picker = options->datePopup()->findChild<EventDateCalendar *>();
+    QVERIFY(picker);
+    QCOMPARE(picker->weekdayTitles().first(), firstTitle);
 }
 
 void tst_MenuBarWindow::listsFollowTheStoreWhileShown()

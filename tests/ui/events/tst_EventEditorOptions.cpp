@@ -212,9 +212,16 @@ void tst_EventEditorOptions::notesView()
 
     SeriesNotesField *field = sheet.notesField();
     QCOMPARE(toggle->isVisible(), toggleShown);
-    if (toggleShown)
+    if (toggleShown) {
         QCOMPARE(toggle->text(), toggleText);
+        QCOMPARE(toggle->toolTip(), u"元のHTMLをそのまま編集する表示と切り替えます"_s);
+    }
     QCOMPARE(field->showsPreview(), preview);
+    if (preview) {
+        auto *shown = field->findChild<QWidget *>(u"notesPreview"_s);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->accessibleName(), u"予定のメモのプレビュー"_s);
+    }
     auto *source = field->findChild<QPlainTextEdit *>(u"notesSource"_s);
     if (!preview) {
         QVERIFY(source->isVisible());

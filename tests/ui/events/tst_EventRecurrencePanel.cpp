@@ -55,6 +55,7 @@ private Q_SLOTS:
     void zoneCaption_data();
     void zoneCaption();
     void closeKeepsTheValues();
+    void longSummaryTakesTwoLines();
 
 private:
     EventRecurrencePanel *panel() const { return m_sheet->recurrencePanel(); }
@@ -275,7 +276,10 @@ void tst_EventRecurrencePanel::untilPicker()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(state().showingSeriesUntilCalendar);
     QVERIFY(panel()->untilCalendar() && panel()->untilCalendar()->isVisible());
-    QVERIFY(panel()->untilCalendar()->findChild<EventDateCalendar *>());
+    auto *calendar = panel()->untilCalendar()->findChild<EventDateCalendar *>();
+    QVERIFY(calendar);
+    // The sheet's first day of the week (Sunday here), not the system locale's.
+    QCOMPARE(calendar->weekdayTitles().first(), u"日"_s);
 
     panel()->pickUntilDay(QDate(2025, 7, 20));
     QVERIFY(!state().showingSeriesUntilCalendar);
@@ -335,6 +339,34 @@ void tst_EventRecurrencePanel::closeKeepsTheValues()
     QVERIFY(m_sheet->findChild<QPushButton *>(u"eventEditorRepeatButton"_s)
                 ->text()
                 .startsWith(u"毎日"_s));
+}
+
+// Every weekday and an end date make a summary wider than the row: it
+// wraps once, each line fits beside the icon, and the rest is elided
+// with the whole text in the tooltip.
+void tst_EventRecurrencePanel::longSummaryTakesTwoLines()
+{
+    panel()->setRepeats(true);
+    for (int weekday = 1; weekday <= 7; ++weekday) {
+        if (weekday != wednesday && !state().seriesWeekdays.contains(weekday))
+            QTest::mouseClick(weekdayButton(weekday), Qt::LeftButton);
+    }
+    chooseEnding(Ending::until);
+    m_sheet->refresh();
+    auto *button = m_sheet->findChild<QPushButton *>(u"eventEditorRepeatButton"_s);
+    const QString summary = button->accessibleName().section(u": "_s, 1);
+    const QFontMetrics metrics(button->font());
+    const int textWidth = button->width() - button->iconSize().width();
+    QVERIFY2(metrics.horizontalAdvance(summary) > textWidth, qPrintable(summary));
+
+    const QStringList lines = button->text().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    for (const QString &line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= textWidth, qPrintable(line));
+    QVERIFY(summary.startsWith(lines.first()));
+    QVERIFY(button->sizeHint().height() >= 2 * metrics.lineSpacing());
+    if (lines.join(QString()) != summary)
+        QCOMPARE(button->toolTip(), summary);
 }
 
 QTEST_MAIN(tst_EventRecurrencePanel)

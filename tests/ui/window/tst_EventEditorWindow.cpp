@@ -1,6 +1,8 @@
 #include "CalendarEditFixture.h"
 
 #include "model/PendingCalendarKind.h"
+#include "platform/SettingsKeys.h"
+#include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/window/EventEditorActions.h"
 #include "ui/window/EventEditorPresenter.h"
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void savedEditClosesTheEditor();
     void refusedSaveKeepsTheEditorOpen();
     void refusedWriteIsDiscardedFromTheEditor();
+    void datePickersStartOnTheStoredFirstWeekday_data();
+    void datePickersStartOnTheStoredFirstWeekday();
 
 private:
     EventEditorSheet *openEditor();
@@ -170,6 +174,28 @@ void tst_EventEditorWindow::refusedWriteIsDiscardedFromTheEditor()
     QCOMPARE(m_f->calendarRowCount(), 0);
     const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarEditFixture::calendarID);
     QCOMPARE(calendar->lastFullSyncAt(), std::nullopt);
+}
+
+void tst_EventEditorWindow::datePickersStartOnTheStoredFirstWeekday_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::newRow("nothing stored") << QVariant() << u"日"_s;
+    QTest::newRow("Monday") << QVariant(2) << u"月"_s;
+}
+
+// The date picker follows the calendar's week, not the system locale's.
+void tst_EventEditorWindow::datePickersStartOnTheStoredFirstWeekday()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, firstTitle);
+    if (stored.isValid())
+        m_f->settings->setValue(SettingsKeys::firstWeekday, stored);
+    EventEditorSheet *sheet = openEditor();
+    QVERIFY(sheet);
+    sheet->openDateField(EventEditorState::startFieldTitle);
+    QVERIFY(sheet->datePicker());
+    QCOMPARE(sheet->datePicker()->weekdayTitles().first(), firstTitle);
 }
 
 QTEST_MAIN(tst_EventEditorWindow)

@@ -4,6 +4,8 @@
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
+#include "platform/SettingsKeys.h"
+#include "ui/events/EventDateCalendar.h"
 #include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorActions.h"
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void aNewDraftReplacesTheOpenSheet();
     void taskListManagerOpensItsSheet();
     void refusedEditIsDiscardedFromTheEditor();
+    void datePickerStartsOnTheStoredFirstWeekday_data();
+    void datePickerStartsOnTheStoredFirstWeekday();
 
 private:
     // The task on FakeGoogle too, so that its PATCH reaches a task.
@@ -517,6 +521,32 @@ void tst_TaskActionsEditor::refusedEditIsDiscardedFromTheEditor()
     QCOMPARE(m_f->taskRowCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(task->title(), u"買い物"_s, 10'000);
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 1);
+}
+
+void tst_TaskActionsEditor::datePickerStartsOnTheStoredFirstWeekday_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::newRow("nothing stored") << QVariant() << u"日"_s;
+    QTest::newRow("Sunday") << QVariant(1) << u"日"_s;
+    QTest::newRow("Monday") << QVariant(2) << u"月"_s;
+    QTest::newRow("Saturday") << QVariant(7) << u"土"_s;
+    QTest::newRow("out of range") << QVariant(9) << u"日"_s;
+}
+
+// The picker must line up with the calendar beside it, whatever the
+// system locale's week says.
+void tst_TaskActionsEditor::datePickerStartsOnTheStoredFirstWeekday()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, firstTitle);
+    if (stored.isValid())
+        m_f->settings->setValue(SettingsKeys::firstWeekday, stored);
+    QPointer<TaskEditorSheet> sheet = openEditor(addSyncedTask());
+    QVERIFY(sheet);
+    sheet->openDatePicker();
+    QVERIFY(sheet->datePicker());
+    QCOMPARE(sheet->datePicker()->weekdayTitles().first(), firstTitle);
 }
 
 QTEST_MAIN(tst_TaskActionsEditor)
