@@ -157,7 +157,7 @@ MainWindow &NimbrelMacApp::mainWindow()
                 m_googleSignIn->restorePreviousSignIn();
         });
         QTimer::singleShot(0, m_mainWindow.get(),
-                           [this] { reportDamagedSettings(m_settings, *m_mainWindow); });
+                           [this] { reportDamagedSettings(*m_settings, *m_mainWindow); });
     }
     return *m_mainWindow;
 }

@@ -170,7 +170,10 @@ void tst_CalendarScreen::screenGetsTheWindowsCacheAndCalendars()
     QCOMPARE(task->dueDateKey(), std::optional<QString>(u"2025-03-07"_s));
 
     // A local deletion hides the event at once.
-    view.setLocallyHiddenEventKeys({CalendarEventRecord::remoteKeyFor(u"d-own"_s, u"e1"_s)});
+    const QString deletedKey = CalendarEventRecord::remoteKeyFor(u"d-own"_s, u"e1"_s);
+    m_f->context->fetchByKey<CalendarEventRecord>(deletedKey)
+        ->setLocalDeletedAt(QDateTime(QDate(2025, 3, 5), QTime(9, 0), Qt::UTC));
+    view.setLocallyHiddenEventKeys({deletedKey});
     QVERIFY(screen->events().isEmpty());
 }
 

@@ -116,22 +116,23 @@ void tst_WindowSaves::taskEditorSaveApplies()
     TaskEditorDraft draft;
     draft.task = task;
     TaskEditorSave values;
-    values.title = task->title();
-    values.taskListID = listID;
-    values.dueDateKey = task->dueDateKey();
+    values.opening.title = task->title();
+    values.opening.taskListID = listID;
+    values.opening.dueDateKey = task->dueDateKey();
+    values.edited = values.opening;
     const TaskRepeatRule weekly(TaskRepeatRule::Frequency::weekly, u"2026-03-10"_s);
     if (change == u"due")
-        values.dueDateKey = u"2026-03-12"_s;
+        values.edited.dueDateKey = u"2026-03-12"_s;
     if (change == u"no due")
-        values.dueDateKey = std::nullopt;
+        values.edited.dueDateKey = std::nullopt;
     if (change == u"repeat")
-        values.repeatRule = weekly;
+        values.edited.repeatRule = weekly;
     if (change == u"parent")
-        values.parentTaskID = parent->remoteID();
+        values.edited.parentTaskID = parent->remoteID();
 
     m_f->view->taskEditorActions().saveTaskEditor(draft, values);
 
-    QCOMPARE(task->dueDateKey(), values.dueDateKey);
+    QCOMPARE(task->dueDateKey(), values.edited.dueDateKey);
     QCOMPARE(task->repeatRule().has_value(), change == u"repeat");
     if (change == u"repeat") {
         QCOMPARE(task->repeatRule()->frequency(), weekly.frequency());
@@ -142,12 +143,13 @@ void tst_WindowSaves::taskEditorSaveApplies()
         reparents += row->kind() == PendingTaskKind::reparent;
     QCOMPARE(reparents, change == u"parent" ? 1 : 0);
     drainTaskQueue();
-    QCOMPARE(task->parentTaskID(), values.parentTaskID);
+    QCOMPARE(task->parentTaskID(), values.edited.parentTaskID);
     const FakeTask onGoogle = tasksOnGoogle().task(listID, task->remoteID());
-    QCOMPARE(onGoogle.due, values.dueDateKey
-                               ? std::optional(QDate::fromString(*values.dueDateKey, Qt::ISODate))
-                               : std::nullopt);
-    QCOMPARE(onGoogle.parent, values.parentTaskID.value_or(QString()));
+    QCOMPARE(onGoogle.due,
+             values.edited.dueDateKey
+                 ? std::optional(QDate::fromString(*values.edited.dueDateKey, Qt::ISODate))
+                 : std::nullopt);
+    QCOMPARE(onGoogle.parent, values.edited.parentTaskID.value_or(QString()));
 }
 
 void tst_WindowSaves::eventEditorSaveMovesTheEvent_data()

@@ -243,9 +243,11 @@ void tst_WindowUndoSteps::undoOfAReparentPutsTheTaskBackInItsPlace()
     TaskEditorDraft draft;
     draft.task = task;
     TaskEditorSave values;
-    values.title = task->title();
-    values.taskListID = listID;
-    values.parentTaskID = u"task-A"_s;
+    values.opening.title = task->title();
+    values.opening.taskListID = listID;
+    values.opening.dueDateKey = task->dueDateKey();
+    values.edited = values.opening;
+    values.edited.parentTaskID = u"task-A"_s;
     m_f->view->taskEditorActions().saveTaskEditor(draft, values);
     drainTaskQueue();
     QCOMPARE(tasksOnGoogle().task(listID, u"task-C"_s).parent, u"task-A"_s);
