@@ -2,7 +2,7 @@
 // over a cache of 50,000 events in 3 calendars and 10,000 tasks, signed in
 // from the keyring, offscreen. Prints "name: value unit" lines: the start
 // with the cache file out of the page cache (cold) and right after (warm),
-// each the median of a few starts.
+// each the median of a few starts, and the processor time of the warm one.
 //
 // The program runs in a home of its own, on a private session bus where this
 // benchmark answers as the keyring (the KWallet interface, which the keychain
@@ -96,8 +96,31 @@ void dropFromPageCache(const QString &path)
     ::close(descriptor);
 }
 
-// From the start of the program to its line saying the calendar is painted.
-double startToPaintedCalendar(const QProcessEnvironment &environment)
+// The processor time a running process has used so far, user and system.
+double processorMilliseconds(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis; utime and stime are
+    // the 14th and 15th of the line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Start
+{
+    double milliseconds = 0;
+    double processorMilliseconds = 0;
+};
+
+// From the start of the program to its line saying the calendar is painted,
+// and the processor time it took until then.
+Start startToPaintedCalendar(const QProcessEnvironment &environment)
 {
     QProcess program;
     program.setProcessEnvironment(environment);
@@ -117,11 +140,12 @@ double startToPaintedCalendar(const QProcessEnvironment &environment)
             check(false, "the calendar was never painted");
         }
     }
-    const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
+    const Start start{double(timer.nsecsElapsed()) / 1e6,
+                      processorMilliseconds(program.processId())};
     program.terminate();
     if (!program.waitForFinished(10'000))
         program.kill();
-    return milliseconds;
+    return start;
 }
 
 } // namespace
@@ -173,14 +197,20 @@ int main(int argc, char *argv[])
     const QString store = profile.storePath();
     QList<double> cold;
     QList<double> warm;
-    for (int start = 0; start < starts; ++start) {
+    QList<double> processor;
+    for (int run = 0; run < starts; ++run) {
         for (const QString &file : QStringList{store, store + u"-wal"_s, store + u"-shm"_s})
             dropFromPageCache(file);
-        cold.append(startToPaintedCalendar(environment));
-        warm.append(startToPaintedCalendar(environment));
+        cold.append(startToPaintedCalendar(environment).milliseconds);
+        const Start again = startToPaintedCalendar(environment);
+        warm.append(again.milliseconds);
+        processor.append(again.processorMilliseconds);
     }
     print("start_to_calendar_cold_ms", median(cold), "ms");
     print("start_to_calendar_warm_ms", median(warm), "ms");
+    // What the warm start took of the processor: on a busy machine the
+    // times above grow with the wait for it, this much less.
+    print("start_to_calendar_warm_cpu_ms", median(processor), "ms", 0);
     return 0;
 }
 
