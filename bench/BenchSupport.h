@@ -12,6 +12,13 @@
 #include <functional>
 #include <optional>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 // What every benchmark needs around the code it measures.
 
 // Stops the benchmark, naming `what` went wrong, unless `condition` holds: a
@@ -46,12 +53,18 @@ inline void finish(QCoro::Task<> task)
     }(std::move(task)));
 }
 
+// Under `valgrind --tool=callgrind --collect-atstart=no` only the timed work
+// is counted, so that instruction counts can stand in for times on a busy
+// machine; outside valgrind the toggles cost a few instructions.
 inline double millisecondsOf(const std::function<void()> &work)
 {
     QElapsedTimer timer;
+    CALLGRIND_TOGGLE_COLLECT;
     timer.start();
     work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    const qint64 elapsed = timer.nsecsElapsed();
+    CALLGRIND_TOGGLE_COLLECT;
+    return double(elapsed) / 1e6;
 }
 
 inline double median(QList<double> values)
@@ -61,8 +74,11 @@ inline double median(QList<double> values)
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
-// One "name: value unit" line.
+// One "name: value unit" line. Under callgrind it also dumps what was counted
+// since the previous figure, under the figure's name.
 inline void print(const char *name, double value, const char *unit, int decimals = 3)
 {
     std::printf("%s: %.*f %s\n", name, decimals, value, unit);
+    std::fflush(stdout);
+    CALLGRIND_DUMP_STATS_AT(name);
 }

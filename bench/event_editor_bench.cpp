@@ -171,12 +171,20 @@ double timeKeystroke(ContentView &view, const std::shared_ptr<CalendarEventRecor
     return median(times);
 }
 
-// From Return on the primary button to the editor closed and the edit in the
-// cache file; each run retitles the event, so that every save has a change.
-double saveClose(ContentView &view, ModelContext &context,
-                 const std::shared_ptr<CalendarEventRecord> &event)
+struct SaveFigures
 {
-    QList<double> times;
+    double closed = 0;
+    double painted = 0;
+};
+
+// From Return on the primary button to the editor closed and the edit in the
+// cache file, and on until the window has painted the change; each run
+// retitles the event, so that every save has a change.
+SaveFigures saveClose(ContentView &view, ModelContext &context,
+                      const std::shared_ptr<CalendarEventRecord> &event)
+{
+    QList<double> closed;
+    QList<double> painted;
     for (int run = 0; run < saveRuns; ++run) {
         view.openEventEditor(event);
         EventEditorSheet *sheet = view.eventEditor().sheet();
@@ -185,14 +193,14 @@ double saveClose(ContentView &view, ModelContext &context,
         sheet->setTitle(title);
         sheet->refresh();
         sheet->primaryButton()->setFocus();
-        times.append(millisecondsOf([&] {
+        closed.append(millisecondsOf([&] {
             QTest::keyClick(sheet->primaryButton(), Qt::Key_Return);
             check(!sheet->isVisible(), "the editor stayed open");
         }));
         check(!context.hasChanges() && event->title() == title, "the edit was not stored");
-        QCoreApplication::processEvents();
+        painted.append(closed.last() + millisecondsOf([] { QCoreApplication::processEvents(); }));
     }
-    return median(times);
+    return {median(closed), median(painted)};
 }
 
 // The median of 20 keys typed into `target`, each until its repaint is done.
@@ -248,7 +256,9 @@ int main(int argc, char *argv[])
     ContentView &view = *bench.fixture.view;
     print("editor_open_ms", editorOpen(view, bench.occurrence), "ms");
     print("time_keystroke_ms", timeKeystroke(view, bench.occurrence), "ms");
-    print("save_close_ms", saveClose(view, *bench.fixture.context, bench.single), "ms");
+    const SaveFigures save = saveClose(view, *bench.fixture.context, bench.single);
+    print("save_close_ms", save.closed, "ms");
+    print("save_painted_ms", save.painted, "ms");
     print("notes_keystroke_ms", richNotesKeystroke(), "ms");
     print("notes_field_keystroke_ms", notesFieldKeystroke(), "ms");
     return 0;

@@ -86,10 +86,8 @@ void fillStore(const QString &path)
 
 // Reads every row of every table through SQLite alone, touching each column,
 // as the floor an open of the store can be compared with.
-double rawSelectMilliseconds(const QString &path)
+void rawSelect(const QString &path)
 {
-    QElapsedTimer timer;
-    timer.start();
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     qint64 bytes = 0;
@@ -106,9 +104,7 @@ double rawSelectMilliseconds(const QString &path)
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
-    const double elapsed = timer.nsecsElapsed() / 1e6;
-    std::fprintf(stderr, "(read %lld bytes)\n", static_cast<long long>(bytes));
-    return elapsed;
+    check(bytes > 0, "the raw read found nothing");
 }
 
 double residentMegabytes()
@@ -132,15 +128,16 @@ int main(int argc, char *argv[])
     const QString path = folder.filePath(QStringLiteral("bench.sqlite"));
     fillStore(path);
 
-    const double rawSelect = rawSelectMilliseconds(path);
-
-    QElapsedTimer timer;
-    timer.start();
-    auto context = ModelContext::openFile(path);
-    print("open_ms", timer.nsecsElapsed() / 1e6, "ms");
-    print("raw_select_ms", rawSelect, "ms");
+    const double rawSelectMs = millisecondsOf([&] { rawSelect(path); });
+    std::unique_ptr<ModelContext> context;
+    const double openMs = millisecondsOf([&] { context = ModelContext::openFile(path); });
+    print("open_ms", openMs, "ms");
+    print("raw_select_ms", rawSelectMs, "ms");
+    // The open's own work beside the floor of reading the same rows.
+    print("open_to_raw_select", openMs / rawSelectMs, "x", 2);
     print("rss_mb", residentMegabytes(), "MB");
 
+    QElapsedTimer timer;
     constexpr int lookups = 10'000;
     timer.restart();
     int found = 0;

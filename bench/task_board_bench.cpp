@@ -10,6 +10,7 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/SettingsKeys.h"
+#include "ui/calendar/WeekCalendarView.h"
 #include "ui/tasks/TaskBoardView.h"
 #include "ui/tasks/TaskListPanel.h"
 #include "ui/tasks/TaskRowDelegate.h"
@@ -88,6 +89,12 @@ int main(int argc, char **argv)
         check(board, "no board");
         settle(*board);
     });
+    // The window lets go of the calendar screen it no longer shows with
+    // deleteLater(); the application's event loop deletes it at once, but
+    // this benchmark never returns to one, and the screen would go on
+    // re-deriving itself on every change below.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    check(!view.findChild<WeekCalendarView *>(), "the calendar screen is still there");
     TaskBoardView &board = *view.taskBoard();
     check(board.isMatrixMode(), "not the matrix");
     const auto *tray = view.findChild<QListView *>(QStringLiteral("unassignedCards"));

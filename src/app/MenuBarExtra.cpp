@@ -17,16 +17,12 @@ using namespace Qt::Literals::StringLiterals;
 
 MenuBarExtra::MenuBarExtra(const DorvikMenuBarView::Services &services, AppCommands &commands,
                            std::function<void()> openApp, bool trayAvailable, QObject *parent)
-    : QObject(parent), m_view(std::make_unique<DorvikMenuBarView>(services, openApp))
+    : QObject(parent), m_services(services), m_openApp(openApp), m_trayAvailable(trayAvailable)
 {
-    m_view->setWindowTitle(u"クイック追加"_s);
     commands.setQuickAddAvailable(!trayAvailable);
     connect(commands.quickAdd(), &QAction::triggered, this, &MenuBarExtra::open);
     if (!trayAvailable)
         return;
-
-    m_view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    m_view->installEventFilter(this);
 
     m_trayMenu = std::make_unique<QMenu>();
     m_trayMenu->setObjectName(u"trayMenu"_s);
@@ -51,39 +47,54 @@ MenuBarExtra::MenuBarExtra(const DorvikMenuBarView::Services &services, AppComma
 
 MenuBarExtra::~MenuBarExtra() = default;
 
+// Made when first opened or read: the start-up shows the main window first,
+// and the window lists today's items of the whole cache.
+DorvikMenuBarView &MenuBarExtra::view() const
+{
+    if (!m_view) {
+        m_view = std::make_unique<DorvikMenuBarView>(m_services, m_openApp);
+        m_view->setWindowTitle(u"クイック追加"_s);
+        if (m_trayAvailable) {
+            m_view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+            m_view->installEventFilter(const_cast<MenuBarExtra *>(this));
+        }
+    }
+    return *m_view;
+}
+
 void MenuBarExtra::toggle()
 {
-    if (m_view->isVisible())
-        m_view->hide();
+    if (view().isVisible())
+        view().hide();
     else
         open();
 }
 
 void MenuBarExtra::open()
 {
-    if (!m_view->isVisible() && m_trayIcon)
+    if (!view().isVisible() && m_trayIcon)
         placeAtPointer();
-    m_view->show();
-    m_view->raise();
-    m_view->activateWindow();
+    view().show();
+    view().raise();
+    view().activateWindow();
 }
 
 void MenuBarExtra::placeAtPointer()
 {
     if (QGuiApplication::platformName() != u"xcb")
         return;
-    m_view->adjustSize();
+    view().adjustSize();
     const QPoint pointer = QCursor::pos();
     const QScreen *screen = QGuiApplication::screenAt(pointer);
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QSize size = m_view->size();
+    const QSize size = view().size();
     const int x = std::clamp(pointer.x() - size.width() / 2, available.left(),
                              std::max(available.left(), available.right() + 1 - size.width()));
     const int y = std::clamp(pointer.y(), available.top(),
                              std::max(available.top(), available.bottom() + 1 - size.height()));
-    m_view->move(x, y);
+    view().move(x, y);
 }
 
 // A popover of the window (a date, a list) takes activation for a moment;
@@ -91,12 +102,13 @@ void MenuBarExtra::placeAtPointer()
 bool MenuBarExtra::ownsActivePopup() const
 {
     const QWidget *popup = QApplication::activePopupWidget();
-    return popup && m_view->isAncestorOf(popup);
+    return popup && view().isAncestorOf(popup);
 }
 
 bool MenuBarExtra::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view.get() && event->type() == QEvent::WindowDeactivate && !ownsActivePopup())
-        m_view->hide();
+    if (m_view && watched == m_view.get() && event->type() == QEvent::WindowDeactivate &&
+        !ownsActivePopup())
+        view().hide();
     return QObject::eventFilter(watched, event);
 }

@@ -32,7 +32,7 @@ public:
                  std::function<void()> openApp, bool trayAvailable, QObject *parent = nullptr);
     ~MenuBarExtra() override;
 
-    DorvikMenuBarView &view() const { return *m_view; }
+    DorvikMenuBarView &view() const;
     // Null where there is no tray.
     QSystemTrayIcon *trayIcon() const { return m_trayIcon.get(); }
     QMenu *trayMenu() const { return m_trayMenu.get(); }
@@ -49,7 +49,10 @@ private:
     void placeAtPointer();
     bool ownsActivePopup() const;
 
-    std::unique_ptr<DorvikMenuBarView> m_view;
+    DorvikMenuBarView::Services m_services;
+    std::function<void()> m_openApp;
+    bool m_trayAvailable = false;
+    mutable std::unique_ptr<DorvikMenuBarView> m_view;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
 };

@@ -102,7 +102,9 @@ NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
     });
     connect(m_updater, &Updater::checkFailed, this,
             [this] { showUpdateResult(false, {}, QUrl()); });
-    m_commands->setSettingsAvailable(settingsWindow().hasContent());
+    // The settings window shows its view, or the store's failure, so it always
+    // has content; it is made when first opened, not before the calendar.
+    m_commands->setSettingsAvailable(true);
 }
 
 NimbrelMacApp::~NimbrelMacApp()

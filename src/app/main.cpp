@@ -1,4 +1,5 @@
 #include "app/AppProfile.h"
+#include "app/FirstCalendarPaint.h"
 #include "app/NimbrelMacApp.h"
 #include "model/StoreError.h"
 #include "platform/ApplicationLocale.h"
@@ -132,6 +133,7 @@ int main(int argc, char *argv[])
     }
     app->listenForHandOvers(instance);
     app->sessionMonitor().attachToSystem();
+    FirstCalendarPaint::installIfAsked();
     app->showMainWindow();
     if (!message.isEmpty())
         instance.receive(message);

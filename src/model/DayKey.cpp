@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -12,9 +13,27 @@ constexpr int lastYear = 9999;
 
 } // namespace
 
+// Written digit by digit: calendar layouts make tens of thousands of keys,
+// and the formatted print costs many times more.
 QString dayKey(QDate date)
 {
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+    const int year = date.year();
+    if (year < 0 || year > lastYear)
+        return QString::asprintf("%04d-%02d-%02d", year, date.month(), date.day());
+    const auto digit = [](int value) { return QChar(char16_t(u'0' + value % 10)); };
+    const int month = date.month();
+    const int day = date.day();
+    const QChar key[] = {digit(year / 1000),
+                         digit(year / 100),
+                         digit(year / 10),
+                         digit(year),
+                         u'-',
+                         digit(month / 10),
+                         digit(month),
+                         u'-',
+                         digit(day / 10),
+                         digit(day)};
+    return QString(key, std::size(key));
 }
 
 std::optional<QDate> dayOfKey(const QString &key)

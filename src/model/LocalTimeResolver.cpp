@@ -1,5 +1,6 @@
 #include "model/LocalTimeResolver.h"
 
+#include <limits>
 #include <set>
 
 namespace {
@@ -14,6 +15,42 @@ QDateTime utcInstant(qint64 msecs)
 qint64 offsetMsecsAt(const QTimeZone &zone, qint64 msecs)
 {
     return qint64(zone.offsetFromUtc(utcInstant(msecs))) * 1000;
+}
+
+// The zone's offset over the span between two of its transitions, kept for
+// the next question: a calendar layout asks for the day of thousands of
+// instants, nearly all in one span, and converting each to the zone searches
+// its transitions again.
+struct OffsetSpan
+{
+    QTimeZone zone;
+    qint64 from = 0;  // the span's first instant
+    qint64 until = 0; // the first instant after it
+    qint64 offset = 0;
+};
+
+qint64 cachedOffsetMsecsAt(const QTimeZone &zone, qint64 msecs)
+{
+    thread_local std::optional<OffsetSpan> span;
+    if (span && span->from <= msecs && msecs < span->until && span->zone == zone)
+        return span->offset;
+    const qint64 offset = offsetMsecsAt(zone, msecs);
+    // Without its transitions, a zone's offset holds only for the instant asked.
+    if (!zone.hasTransitions())
+        return offset;
+    OffsetSpan found{zone, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                     offset};
+    if (const QDateTime last = zone.previousTransition(utcInstant(msecs + 1)).atUtc; last.isValid())
+        found.from = last.toMSecsSinceEpoch();
+    if (const QDateTime next = zone.nextTransition(utcInstant(msecs)).atUtc; next.isValid())
+        found.until = next.toMSecsSinceEpoch();
+    span = std::move(found);
+    return offset;
+}
+
+qint64 floorDivide(qint64 value, qint64 divisor)
+{
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
 }
 
 } // namespace
@@ -72,5 +109,8 @@ QDate LocalTimeResolver::dateIn(const QDateTime &instant, const QTimeZone &zone)
 {
     if (!instant.isValid() || !zone.isValid())
         return {};
-    return instant.toTimeZone(zone).date();
+    const qint64 msecs = instant.toMSecsSinceEpoch();
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    return QDate::fromJulianDay(unixEpochJulianDay +
+                                floorDivide(msecs + cachedOffsetMsecsAt(zone, msecs), msPerDay));
 }

@@ -46,6 +46,11 @@ Tables makeTables()
     return makeTablesOf(static_cast<StoredModels *>(nullptr));
 }
 
+// The store lives on the GUI thread alone, so its connections go without
+// SQLite's lock around every call: reading each column of 60,000 rows at
+// open took it twice per value.
+const int singleThreadOpen = SQLite::OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+
 StoreError openError(const std::exception &error)
 {
     return StoreError(StoreError::Case::openFailed, QString::fromUtf8(error.what()));
@@ -100,7 +105,7 @@ int inspectStoredVersion(const QString &path, const StoreMigrations &migrations)
     // leave a journal that SQLite must roll back before anyone may read, and
     // a read-only connection could never open the store again. Rolling back
     // restores the last committed state; nothing else is written here.
-    SQLite::Database reader(path.toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database reader(path.toStdString(), singleThreadOpen);
     const int version = reader.execAndGet("PRAGMA user_version").getInt();
     const int tableCount = reader.execAndGet("SELECT count(*) FROM sqlite_master").getInt();
     if (version > migrations.latestVersion())
@@ -141,8 +146,7 @@ std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
             storedVersion = inspectStoredVersion(path, migrations);
         else
             createPrivateFile(path);
-        auto database =
-            std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
+        auto database = std::make_unique<SQLite::Database>(path.toStdString(), singleThreadOpen);
         std::unique_ptr<ModelContext> context(new ModelContext(std::move(database), false));
         context->open(storedVersion, migrations);
         makePrivateFiles(path);
@@ -155,8 +159,8 @@ std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
 std::unique_ptr<ModelContext> ModelContext::openInMemory()
 {
     try {
-        auto database = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE |
-                                                                           SQLite::OPEN_CREATE);
+        auto database =
+            std::make_unique<SQLite::Database>(":memory:", singleThreadOpen | SQLite::OPEN_CREATE);
         std::unique_ptr<ModelContext> context(new ModelContext(std::move(database), true));
         context->open(0, StoreMigrations::builtIn());
         return context;

@@ -3,6 +3,7 @@
 #include "app/AppCommands.h"
 #include "app/ContentUnavailableView.h"
 #include "app/MainWindow.h"
+#include "app/MenuBarExtra.h"
 #include "app/SettingsWindow.h"
 #include "app/StoreFailureNotice.h"
 #include "model/ModelContext.h"
@@ -10,6 +11,7 @@
 #include "platform/SingleInstance.h"
 #include "sync/account/GoogleSignInService.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/capture/DorvikMenuBarView.h"
 #include "ui/settings/CalendarSettingsView.h"
 #include "ui/window/ContentView.h"
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void unreadableStoreShowsTheFailureInBothWindows();
     void realProgramPrintsScreenshotModeOnce();
     void failureViewFollowsThePalette();
+    void startMakesOnlyTheMainWindow();
 };
 
 void tst_ShellStartup::initTestCase()
@@ -204,6 +207,32 @@ void tst_ShellStartup::failureViewFollowsThePalette()
     view.resize(520, 260);
     view.grab().save(u"shell-unavailable-dark.png"_s);
     QApplication::setPalette(original);
+}
+
+// The start shows the main window and nothing else: the tray window and the
+// settings window are made when first opened, and still work then.
+void tst_ShellStartup::startMakesOnlyTheMainWindow()
+{
+    ShellFixture fixture;
+    NimbrelMacApp app(fixture.environment());
+    app.showMainWindow();
+    QVERIFY(app.commands().openSettings()->isEnabled());
+    const auto made = [](auto *type) {
+        using Window = std::remove_pointer_t<decltype(type)>;
+        int count = 0;
+        for (QWidget *widget : QApplication::allWidgets())
+            count += qobject_cast<Window *>(widget) != nullptr;
+        return count;
+    };
+    QCOMPARE(made(static_cast<DorvikMenuBarView *>(nullptr)), 0);
+    QCOMPARE(made(static_cast<SettingsWindow *>(nullptr)), 0);
+
+    app.menuBarExtra().open();
+    QVERIFY(app.menuBarExtra().view().isVisible());
+    app.commands().openSettings()->trigger();
+    QVERIFY(app.settingsWindow().isVisible());
+    QCOMPARE(made(static_cast<DorvikMenuBarView *>(nullptr)), 1);
+    QCOMPARE(made(static_cast<SettingsWindow *>(nullptr)), 1);
 }
 
 QTEST_MAIN(tst_ShellStartup)

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void resolve();
     void startOfDay_data();
     void startOfDay();
+    void dateInFollowsEveryTransition();
 };
 
 void tst_LocalTimeResolver::initTestCase()
@@ -135,5 +136,45 @@ void tst_LocalTimeResolver::startOfDay()
     QCOMPARE(LocalTimeResolver::startOfDay(date, QTimeZone(zone)).toUTC(), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_LocalTimeResolver)
+// The day of an instant in a zone is the day of the zone's own reading, on
+// both sides of every transition, whichever zone and instant came before.
+void tst_LocalTimeResolver::dateInFollowsEveryTransition()
+{
+    // Santiago and Havana move their clocks at midnight, so that a transition
+    // changes the day itself.
+    const QList<QTimeZone> zones{QTimeZone("Europe/Berlin"), QTimeZone("America/Santiago"),
+                                 QTimeZone("America/Havana"), QTimeZone("Asia/Tokyo"),
+                                 QTimeZone("Australia/Lord_Howe")};
+    QList<QDateTime> instants;
+    for (const QTimeZone &zone : zones) {
+        QVERIFY(zone.isValid());
+        for (const QTimeZone::OffsetData &transition :
+             zone.transitions(utc("2024-01-01T00:00:00Z"), utc("2026-01-01T00:00:00Z"))) {
+            for (const qint64 step : {-3'600'001LL, -1LL, 0LL, 1LL, 3'600'000LL})
+                instants.append(transition.atUtc.addMSecs(step));
+        }
+    }
+    // Around midnight in each zone, and long before and after any rule.
+    for (int hour = 0; hour < 24; ++hour)
+        instants.append(utc("2025-06-30T00:00:00Z").addSecs(hour * 3600 - 1));
+    instants.append(utc("1890-01-01T12:00:00Z"));
+    instants.append(utc("2150-07-01T12:00:00Z"));
+    // In time order and back, each zone in turn, then the zones taking turns:
+    // every answer must hold, whatever was asked before it.
+    std::sort(instants.begin(), instants.end());
+    QList<QDateTime> backwards = instants;
+    std::reverse(backwards.begin(), backwards.end());
+    for (const QTimeZone &zone : zones) {
+        for (const QList<QDateTime> *order : {&instants, &backwards}) {
+            for (const QDateTime &instant : *order)
+                QCOMPARE(LocalTimeResolver::dateIn(instant, zone), instant.toTimeZone(zone).date());
+        }
+    }
+    for (const QDateTime &instant : std::as_const(instants)) {
+        for (const QTimeZone &zone : zones)
+            QCOMPARE(LocalTimeResolver::dateIn(instant, zone), instant.toTimeZone(zone).date());
+    }
+}
+
+QTEST_MAIN(tst_LocalTimeResolver)
 #include "tst_LocalTimeResolver.moc"

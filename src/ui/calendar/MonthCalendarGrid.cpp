@@ -46,14 +46,14 @@ MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
 int MonthCalendarGrid::accessibleItemCount() const
 {
     int count = 0;
-    for (const MonthGridLayout::Cell &cell : m_layout.cells())
+    for (const MonthGridLayout::Cell &cell : layout().cells())
         count += int(cell.rows.size());
     return count;
 }
 
 std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int index) const
 {
-    for (const MonthGridLayout::Cell &cell : m_layout.cells()) {
+    for (const MonthGridLayout::Cell &cell : layout().cells()) {
         if (index < 0)
             break;
         if (index < cell.rows.size()) {
@@ -128,15 +128,32 @@ QSize MonthCalendarGrid::minimumSizeHint() const
     return {280, 240};
 }
 
+// A change of data, month, size or colours often comes with others in the
+// same turn (a save re-derives the screen more than once), and in the week
+// view the grid is a hidden page: the month is laid out once, when it is next
+// painted or read.
 void MonthCalendarGrid::relayout()
 {
-    // In the week view the grid is a hidden page: laying out a month there
-    // for every change of data, colours or palette would cost each of them.
-    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
-        m_layoutIsStale = true;
-        return;
-    }
+    m_layoutIsStale = true;
+    // A press on the old rows lands on nothing in the new ones.
+    m_hasPress = false;
+    // A lifted row follows its item at once, or its drag ends with it.
+    if (m_dragSource)
+        layOut();
+    update();
+}
+
+const MonthGridLayout &MonthCalendarGrid::layout() const
+{
+    if (m_layoutIsStale)
+        const_cast<MonthCalendarGrid *>(this)->layOut();
+    return m_layout;
+}
+
+void MonthCalendarGrid::layOut()
+{
     m_layoutIsStale = false;
+    ++m_layoutsMade;
     MonthGridLayout::Inputs inputs;
     inputs.size = size();
     inputs.data = m_data;
@@ -146,7 +163,6 @@ void MonthCalendarGrid::relayout()
     inputs.accent = m_accent;
     inputs.palette = palette();
     m_layout = MonthGridLayout(inputs);
-    m_hasPress = false;
     followDraggedRow();
     m_popovers->refresh(m_data, [this](QDate day) -> std::optional<QList<DayCalendarItem>> {
         for (const MonthGridLayout::Cell &cell : m_layout.cells()) {
@@ -155,13 +171,12 @@ void MonthCalendarGrid::relayout()
         }
         return std::nullopt;
     });
-    update();
 }
 
 void MonthCalendarGrid::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_layout.paint(painter, m_dragState.identifier());
+    layout().paint(painter, m_dragState.identifier());
 }
 
 void MonthCalendarGrid::resizeEvent(QResizeEvent *event)
@@ -186,7 +201,7 @@ bool MonthCalendarGrid::event(QEvent *event)
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     auto *help = static_cast<QHelpEvent *>(event);
-    const MonthItemRow *row = m_layout.row(m_layout.hitTest(help->pos()));
+    const MonthItemRow *row = layout().row(layout().hitTest(help->pos()));
     if (row && !row->toolTip().isEmpty())
         QToolTip::showText(help->globalPos(), row->toolTip().toHtmlEscaped(), this,
                            row->rect().toRect());
@@ -201,7 +216,7 @@ void MonthCalendarGrid::mousePressEvent(QMouseEvent *event)
     if (!m_hasPress)
         return;
     m_pressPosition = event->position().toPoint();
-    m_press = m_layout.hitTest(event->position());
+    m_press = layout().hitTest(event->position());
     beginGesture(event->position());
     updateHoverCursor(m_pressPosition);
 }
@@ -230,7 +245,7 @@ void MonthCalendarGrid::mouseReleaseEvent(QMouseEvent *event)
     if (!m_hasPress)
         return;
     m_hasPress = false;
-    const MonthGridLayout::Hit hit = m_layout.hitTest(event->position());
+    const MonthGridLayout::Hit hit = layout().hitTest(event->position());
     if (hit.cell == m_press.cell && hit.row == m_press.row && hit.region == m_press.region)
         click(hit);
 }
@@ -258,13 +273,6 @@ bool MonthCalendarGrid::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void MonthCalendarGrid::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_layoutIsStale)
-        relayout();
-}
-
 void MonthCalendarGrid::hideEvent(QHideEvent *event)
 {
     endDrag();
@@ -274,18 +282,18 @@ void MonthCalendarGrid::hideEvent(QHideEvent *event)
 void MonthCalendarGrid::click(const MonthGridLayout::Hit &hit)
 {
     using Region = MonthGridLayout::Hit::Region;
-    const MonthItemRow *row = m_layout.row(hit);
+    const MonthItemRow *row = layout().row(hit);
     if (hit.region == Region::freeSpace && m_actions.quickAdd) {
-        m_actions.quickAdd(m_layout.cells().at(hit.cell).day);
+        m_actions.quickAdd(layout().cells().at(hit.cell).day);
     } else if (hit.region == Region::checkbox && row && m_actions.toggle) {
         m_actions.toggle(row->item().task());
     } else if (hit.region == Region::row && row &&
                row->kind() == MonthItemRow::Kind::repeatPreview && m_actions.edit) {
         m_actions.edit(row->item().task());
     } else if (hit.region == Region::row && row) {
-        openDetails(*row, m_layout.cells().at(hit.cell).rect.toAlignedRect());
+        openDetails(*row, layout().cells().at(hit.cell).rect.toAlignedRect());
     } else if (hit.region == Region::overflow) {
-        const MonthGridLayout::Cell &cell = m_layout.cells().at(hit.cell);
+        const MonthGridLayout::Cell &cell = layout().cells().at(hit.cell);
         m_popovers->openDay(cell.day, cell.items, cell.overflowRect.toAlignedRect());
     }
 }
@@ -302,9 +310,9 @@ void MonthCalendarGrid::openDetails(const MonthItemRow &row, const QRect &cell)
 void MonthCalendarGrid::beginGesture(QPointF position)
 {
     endDrag();
-    const MonthGridLayout::Hit hit = m_layout.hitTest(position);
-    if (const MonthItemRow *row = m_layout.row(hit))
-        m_dragSource.emplace(*row, m_layout.cells().at(hit.cell).day, position);
+    const MonthGridLayout::Hit hit = layout().hitTest(position);
+    if (const MonthItemRow *row = layout().row(hit))
+        m_dragSource.emplace(*row, layout().cells().at(hit.cell).day, position);
 }
 
 void MonthCalendarGrid::endGesture(QPointF position)
@@ -330,7 +338,7 @@ void MonthCalendarGrid::followDraggedRow()
 {
     if (!m_dragSource)
         return;
-    for (const MonthGridLayout::Cell &cell : m_layout.cells()) {
+    for (const MonthGridLayout::Cell &cell : layout().cells()) {
         if (cell.day != m_dragSource->day())
             continue;
         for (const MonthItemRow &row : cell.rows) {
@@ -362,7 +370,7 @@ void MonthCalendarGrid::followDragState()
 
 void MonthCalendarGrid::updateHoverCursor(QPoint position)
 {
-    const MonthGridLayout::Hit hit = m_layout.hitTest(position);
+    const MonthGridLayout::Hit hit = layout().hitTest(position);
     const bool overCheckbox = hit.region == MonthGridLayout::Hit::Region::checkbox;
     if (overCheckbox && !m_ownsCursor) {
         setCursor(Qt::PointingHandCursor);
@@ -375,7 +383,7 @@ void MonthCalendarGrid::updateHoverCursor(QPoint position)
 
 QMenu *MonthCalendarGrid::menuAt(QPoint position)
 {
-    const MonthItemRow *row = m_layout.row(m_layout.hitTest(position));
+    const MonthItemRow *row = layout().row(layout().hitTest(position));
     if (!row || row->kind() == MonthItemRow::Kind::repeatPreview)
         return nullptr;
     auto *menu = new QMenu(this);
@@ -412,7 +420,7 @@ void MonthCalendarGrid::showMenu(QPoint position)
 
 bool MonthCalendarGrid::isOverCell(QPoint position) const
 {
-    const MonthGridLayout::Hit hit = m_layout.hitTest(position);
+    const MonthGridLayout::Hit hit = layout().hitTest(position);
     return hit.cell >= 0;
 }
 
@@ -432,14 +440,14 @@ void MonthCalendarGrid::dragMoveEvent(QDragMoveEvent *event)
 
 void MonthCalendarGrid::dropEvent(QDropEvent *event)
 {
-    const MonthGridLayout::Hit hit = m_layout.hitTest(event->position());
+    const MonthGridLayout::Hit hit = layout().hitTest(event->position());
     const QString text = event->mimeData()->text();
     if (hit.cell < 0 || text.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    const QDate day = m_layout.cells().at(hit.cell).day;
+    const QDate day = layout().cells().at(hit.cell).day;
     // The drop returns first; the move follows on the next turn of the loop.
     QTimer::singleShot(0, this, [this, text, day] { applyDrop(text, day); });
 }

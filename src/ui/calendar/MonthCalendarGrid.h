@@ -38,7 +38,12 @@ public:
     void showMonth(const QDateTime &monthDate, const CalendarGridData &gridData);
     void setThemeAccent(const DorvikThemeAccent &accent);
 
-    const MonthGridLayout &layout() const { return m_layout; }
+    // The month as laid out for the current data and size, made now if a
+    // change since the last one left it stale.
+    const MonthGridLayout &layout() const;
+    // How many times the month was laid out: changes that come together are
+    // laid out once.
+    int layoutsMade() const { return m_layoutsMade; }
     // The row floating under the pointer, if any.
     const MonthDragState &dragState() const { return m_dragState; }
     // The details and day lists opened from the rows and counts.
@@ -64,7 +69,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -73,6 +77,7 @@ protected:
 private:
     void takeData(const CalendarGridData &gridData);
     void relayout();
+    void layOut();
     void click(const MonthGridLayout::Hit &hit);
     void beginGesture(QPointF position);
     void endGesture(QPointF position);
@@ -96,7 +101,8 @@ private:
     MonthGridLayout::Hit m_press;
     QPoint m_pressPosition;
     bool m_hasPress = false;
-    bool m_layoutIsStale = false;
+    bool m_layoutIsStale = true;
+    int m_layoutsMade = 0;
     bool m_ownsCursor = false;
     MonthDragState m_dragState;
     std::optional<MonthDragSource> m_dragSource;

@@ -106,8 +106,9 @@ int WeekTimeGridCanvas::columnAt(double x) const
 
 int WeekTimeGridCanvas::blockAt(const QPointF &point) const
 {
-    for (qsizetype index = m_blocks.size() - 1; index >= 0; --index) {
-        if (m_blocks[index].contains(point))
+    const QList<TimedEventBlock> &shown = blocks();
+    for (qsizetype index = shown.size() - 1; index >= 0; --index) {
+        if (shown[index].contains(point))
             return int(index);
     }
     return -1;
@@ -115,23 +116,33 @@ int WeekTimeGridCanvas::blockAt(const QPointF &point) const
 
 std::optional<AccessibleGridItems::Item> WeekTimeGridCanvas::accessibleItem(int index) const
 {
-    if (index < 0 || index >= m_blocks.size())
+    if (index < 0 || index >= blocks().size())
         return std::nullopt;
-    const TimedEventBlock &block = m_blocks.at(index);
+    const TimedEventBlock &block = blocks().at(index);
     Item item;
     item.name = block.accessibleName();
     item.rect = block.rect().toAlignedRect();
     return item;
 }
 
+// The columns and lines cost little; the blocks of a busy week cost much, and
+// a change often comes with others in the same turn (a setting re-derives the
+// screen twice): they are laid out once, when next painted or read.
 void WeekTimeGridCanvas::relayout()
 {
     m_today = LocalTimeResolver::dateIn(m_clock.now(), QTimeZone::systemTimeZone());
     layOutColumns();
     layOutGutterAndLines();
-    layOutBlocks();
+    m_blocksAreStale = true;
     layOutCurrentTime();
     update();
+}
+
+const QList<TimedEventBlock> &WeekTimeGridCanvas::blocks() const
+{
+    if (m_blocksAreStale)
+        const_cast<WeekTimeGridCanvas *>(this)->layOutBlocks();
+    return m_blocks;
 }
 
 void WeekTimeGridCanvas::layOutColumns()
@@ -182,6 +193,8 @@ TimedEventBlock::Appearance WeekTimeGridCanvas::blockAppearance() const
 
 void WeekTimeGridCanvas::layOutBlocks()
 {
+    m_blocksAreStale = false;
+    ++m_blockLayoutsMade;
     m_blocks.clear();
     const TimedEventBlock::Appearance appearance = blockAppearance();
     const double columnHeight = 24 * m_hourHeight;
@@ -247,7 +260,7 @@ void WeekTimeGridCanvas::paintEvent(QPaintEvent *event)
     painter.drawLines(m_hourLines);
     for (const QRectF &separator : std::as_const(m_separators))
         painter.fillRect(separator, m_separatorColor);
-    for (const TimedEventBlock &block : std::as_const(m_blocks)) {
+    for (const TimedEventBlock &block : blocks()) {
         if (block.rect().intersects(exposed))
             block.paint(painter);
     }
@@ -279,7 +292,7 @@ void WeekTimeGridCanvas::mousePressEvent(QMouseEvent *event)
     const int block = blockAt(event->position());
     if (block >= 0) {
         press.onBlock = true;
-        press.dragText = m_blocks[block].dragText();
+        press.dragText = blocks()[block].dragText();
     }
     m_press = press;
 }
@@ -308,7 +321,7 @@ void WeekTimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
     if (!press.onBlock) {
         quickAddAt(press.position);
     } else if (const int block = blockAt(press.position); block >= 0) {
-        const TimedEventBlock &shown = m_blocks.at(block);
+        const TimedEventBlock &shown = blocks().at(block);
         m_popovers->openEvent(shown.event(), shown.rect().toAlignedRect());
     }
 }
@@ -336,7 +349,7 @@ void WeekTimeGridCanvas::showContextMenu(const QPoint &position)
     const int index = blockAt(position);
     if (index < 0)
         return;
-    const TimedEventBlock &block = m_blocks[index];
+    const TimedEventBlock &block = blocks()[index];
     delete m_menu;
     auto *menu = new QMenu(this);
     menu->setObjectName(u"timedEventBlockMenu"_s);

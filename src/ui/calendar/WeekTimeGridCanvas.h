@@ -48,11 +48,15 @@ public:
     // The column under `x`, or -1 over the gutter or past the last column.
     int columnAt(double x) const;
     // In painting order, so later blocks lie on top.
-    const QList<TimedEventBlock> &blocks() const { return m_blocks; }
+    // Laid out now if a change since the last time left them stale.
+    const QList<TimedEventBlock> &blocks() const;
+    // How many times the blocks were laid out: changes that come together
+    // are laid out once.
+    int blockLayoutsMade() const { return m_blockLayoutsMade; }
 
     // The event blocks, as buttons named by their titles.
     QAccessible::Role accessibleGridRole() const override { return QAccessible::Pane; }
-    int accessibleItemCount() const override { return int(m_blocks.size()); }
+    int accessibleItemCount() const override { return int(blocks().size()); }
     std::optional<Item> accessibleItem(int index) const override;
     // The topmost block under `point`, or -1.
     int blockAt(const QPointF &point) const;
@@ -117,6 +121,8 @@ private:
 
     QList<Column> m_columns;
     QList<TimedEventBlock> m_blocks;
+    bool m_blocksAreStale = true;
+    int m_blockLayoutsMade = 0;
     std::optional<CurrentTimeIndicator> m_currentTime;
     QList<QRectF> m_hourLabelRects;
     QList<QLineF> m_hourLines;

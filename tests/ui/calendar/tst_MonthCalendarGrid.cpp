@@ -139,6 +139,7 @@ private Q_SLOTS:
     void accessibleRows();
     void fewerDaysBuildFewerCells();
     void rendersLightAndDark();
+    void changesTogetherLayOutOnce();
 };
 
 void tst_MonthCalendarGrid::initTestCase()
@@ -611,6 +612,37 @@ void tst_MonthCalendarGrid::rendersLightAndDark()
     QVERIFY(fixture.cellOf(u"2026-05-20"_s).labelColor ==
             DorvikTheme::palette(schemes[1]).color(QPalette::WindowText));
     QVERIFY(images[0].pixelColor(label) != images[1].pixelColor(label));
+}
+
+// A save re-derives the screen several times in one turn, and a hidden month
+// page gets every change too: the month is laid out once for all of them,
+// when it is painted or read, and shows the last data.
+void tst_MonthCalendarGrid::changesTogetherLayOutOnce()
+{
+    Fixture fixture;
+    fixture.show();
+    QCoreApplication::processEvents();
+    const int before = fixture.grid.layoutsMade();
+
+    fixture.data.events = {timedEvent(u"a"_s, u"打ち合わせ"_s, at(u"2026-05-13"_s, u"09:00"_s),
+                                      at(u"2026-05-13"_s, u"10:00"_s))};
+    fixture.grid.setData(fixture.data);
+    fixture.grid.showMonth(at(u"2026-05-15"_s, u"00:00"_s), fixture.data);
+    fixture.grid.setThemeAccent({QColor(u"#CC3366"_s), {QColor(u"#CC3366"_s)}});
+    fixture.grid.resize(900, 700);
+    QCOMPARE(fixture.grid.layoutsMade(), before);
+    QCoreApplication::processEvents();
+    QCOMPARE(fixture.grid.layoutsMade(), before + 1);
+    QCOMPARE(fixture.cellOf(u"2026-05-13"_s).rows.size(), 1);
+
+    fixture.grid.hide();
+    fixture.data.events.clear();
+    fixture.grid.setData(fixture.data);
+    fixture.grid.setData(fixture.data);
+    QCoreApplication::processEvents();
+    QCOMPARE(fixture.grid.layoutsMade(), before + 1);
+    QVERIFY(fixture.cellOf(u"2026-05-13"_s).rows.isEmpty());
+    QCOMPARE(fixture.grid.layoutsMade(), before + 2);
 }
 
 QTEST_MAIN(tst_MonthCalendarGrid)

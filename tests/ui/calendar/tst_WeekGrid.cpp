@@ -203,6 +203,7 @@ private Q_SLOTS:
     void dotOnlyInTheDotStyle_data();
     void dotOnlyInTheDotStyle();
     void accessibleBlocks();
+    void changesTogetherLayBlocksOutOnce();
 
 private:
     QByteArray m_savedZone = qgetenv("TZ");
@@ -666,6 +667,30 @@ void tst_WeekGrid::accessibleBlocks()
         names.append(child->text(QAccessible::Name));
     }
     QCOMPARE(names, (QStringList{u"打ち合わせ A"_s, u"打ち合わせ R、読み取り専用"_s}));
+}
+
+// A setting re-derives the screen twice in one turn: the week's blocks are
+// laid out once for both, when painted or read, from the last data.
+void tst_WeekGrid::changesTogetherLayBlocksOutOnce()
+{
+    Grid grid(wednesdayAt(u"10:30"_s), weekFrom(sunday),
+              {eventRecord(sunday, u"A"_s, u"09:00"_s, u"10:00"_s)});
+    QCoreApplication::processEvents();
+    const int before = grid.canvas().blockLayoutsMade();
+
+    grid.data.events.append(eventRecord(sunday.addDays(1), u"B"_s, u"11:00"_s, u"12:00"_s));
+    grid.grid.setData(grid.data);
+    grid.grid.setData(grid.data);
+    grid.grid.resize(gridWidth + 80, 400);
+    QCOMPARE(grid.canvas().blockLayoutsMade(), before);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.canvas().blockLayoutsMade(), before + 1);
+    QVERIFY(grid.block(u"B"_s, 1));
+
+    grid.data.events.clear();
+    grid.grid.setData(grid.data);
+    QVERIFY(grid.canvas().blocks().isEmpty());
+    QCOMPARE(grid.canvas().blockLayoutsMade(), before + 2);
 }
 
 QTEST_MAIN(tst_WeekGrid)

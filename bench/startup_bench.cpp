@@ -1,0 +1,217 @@
+// Measures the real program from its start to its first painted calendar,
+// over a cache of 50,000 events in 3 calendars and 10,000 tasks, signed in
+// from the keyring, offscreen. Prints "name: value unit" lines: the start
+// with the cache file out of the page cache (cold) and right after (warm),
+// each the median of a few starts, and the processor time of the warm one.
+//
+// The program runs in a home of its own, on a private session bus where this
+// benchmark answers as the keyring (the KWallet interface, which the keychain
+// library reads) with a stored sign-in. Its Google is the emulator profile at
+// a closed loopback port: syncs fail, after the calendar shows.
+
+#include "BenchSupport.h"
+#include "BusyCalendar.h"
+
+#include "app/AppProfile.h"
+#include "app/FirstCalendarPaint.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int starts = 3;
+const QString account = u"alice@example.com"_s;
+// Nothing listens there: the emulator profile needs a root, and no request may leave.
+const QString closedRoot = u"http://127.0.0.1:9"_s;
+
+// A keyring with one entry: the stored sign-in under every service and key.
+class BenchWallet : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.KWallet")
+
+public:
+    explicit BenchWallet(QByteArray entry) : m_entry(std::move(entry)) {}
+
+public Q_SLOTS:
+    QString networkWallet() { return u"kdewallet"_s; }
+    int open(const QString &, qlonglong, const QString &) { return 1; }
+    int entryType(int, const QString &, const QString &, const QString &) { return 2; }
+    QByteArray readEntry(int, const QString &, const QString &, const QString &) { return m_entry; }
+    bool hasFolder(int, const QString &, const QString &) { return true; }
+    bool createFolder(int, const QString &, const QString &) { return true; }
+    int writeEntry(int, const QString &, const QString &, const QByteArray &, const QString &)
+    {
+        return 0;
+    }
+    int removeEntry(int, const QString &, const QString &, const QString &) { return 0; }
+
+private:
+    QByteArray m_entry;
+};
+
+// A session bus of this benchmark's own, ended with it.
+struct PrivateBus
+{
+    QProcess daemon;
+    QString address;
+
+    PrivateBus()
+    {
+        daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
+        check(daemon.waitForReadyRead(10'000), "dbus-daemon did not start");
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        check(!address.isEmpty(), "dbus-daemon gave no address");
+    }
+    ~PrivateBus()
+    {
+        daemon.terminate();
+        daemon.waitForFinished(5'000);
+    }
+};
+
+// Drops the file's pages from the page cache, so that the next read comes
+// from the disk.
+void dropFromPageCache(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fdatasync(descriptor);
+    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(descriptor);
+}
+
+// The processor time a running process has used so far, user and system.
+double processorMilliseconds(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis; utime and stime are
+    // the 14th and 15th of the line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Start
+{
+    double milliseconds = 0;
+    double processorMilliseconds = 0;
+};
+
+// From the start of the program to its line saying the calendar is painted,
+// and the processor time it took until then.
+Start startToPaintedCalendar(const QProcessEnvironment &environment)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    program.start(QStringLiteral(DORVIK_PROGRAM), {});
+    check(program.waitForStarted(10'000), "the program did not start");
+    QByteArray output;
+    while (!output.contains(FirstCalendarPaint::line)) {
+        // The event loop runs, so that the keyring can answer.
+        if (!program.waitForReadyRead(0))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        output += program.readAllStandardOutput();
+        if (program.state() == QProcess::NotRunning || timer.elapsed() > 60'000) {
+            std::fprintf(stderr, "%s\n", program.readAllStandardError().constData());
+            check(false, "the calendar was never painted");
+        }
+    }
+    const Start start{double(timer.nsecsElapsed()) / 1e6,
+                      processorMilliseconds(program.processId())};
+    program.terminate();
+    if (!program.waitForFinished(10'000))
+        program.kill();
+    return start;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    for (const char *folder : {"data", "config", "cache", "runtime"})
+        QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_s)));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(u"cache"_s)));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath(u"runtime"_s)));
+    QFile::setPermissions(home.filePath(u"runtime"_s),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Dorvik"_s);
+
+    const AppProfile profile = *AppProfile::emulatorAt(closedRoot);
+    {
+        Settings settings(profile.settingsPath());
+        settings.setValue(SettingsKeys::cachedGoogleAccountEmail, account);
+        auto context = ModelContext::openFile(profile.storePath());
+        BusyCalendar::addCalendars(*context);
+        BusyCalendar::fill(*context);
+    }
+
+    PrivateBus bus;
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address, u"bench"_s);
+    BenchWallet wallet(
+        QJsonDocument(QJsonObject{{u"email"_s, account}, {u"refreshToken"_s, u"bench"_s}})
+            .toJson(QJsonDocument::Compact));
+    check(connection.registerObject(u"/modules/kwalletd5"_s, &wallet,
+                                    QDBusConnection::ExportAllSlots),
+          "the keyring was not registered");
+    check(connection.registerService(u"org.kde.kwalletd5"_s), "the keyring name was taken");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address);
+    // The keychain library reads KWallet on a KDE desktop.
+    environment.insert(u"XDG_CURRENT_DESKTOP"_s, u"KDE"_s);
+    environment.insert(u"KDE_SESSION_VERSION"_s, u"5"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(AppProfile::emulatorVariable, closedRoot);
+    environment.insert(u"DORVIK_GOOGLE_CLIENT_ID"_s, u"bench.apps.googleusercontent.com"_s);
+    environment.insert(u"DORVIK_GOOGLE_CLIENT_SECRET"_s, u"bench"_s);
+    environment.insert(QString::fromLatin1(FirstCalendarPaint::variable), u"1"_s);
+
+    const QString store = profile.storePath();
+    QList<double> cold;
+    QList<double> warm;
+    QList<double> processor;
+    for (int run = 0; run < starts; ++run) {
+        for (const QString &file : QStringList{store, store + u"-wal"_s, store + u"-shm"_s})
+            dropFromPageCache(file);
+        cold.append(startToPaintedCalendar(environment).milliseconds);
+        const Start again = startToPaintedCalendar(environment);
+        warm.append(again.milliseconds);
+        processor.append(again.processorMilliseconds);
+    }
+    print("start_to_calendar_cold_ms", median(cold), "ms");
+    print("start_to_calendar_warm_ms", median(warm), "ms");
+    // What the warm start took of the processor: on a busy machine the
+    // times above grow with the wait for it, this much less.
+    print("start_to_calendar_warm_cpu_ms", median(processor), "ms", 0);
+    return 0;
+}
+
+#include "startup_bench.moc"
