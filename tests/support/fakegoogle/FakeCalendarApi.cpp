@@ -15,12 +15,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList listScopes{FakeOAuth::calendarListReadonlyScope, FakeOAuth::calendarScope,
-                             FakeOAuth::calendarReadonlyScope};
-const QStringList readScopes{FakeOAuth::calendarEventsScope, FakeOAuth::calendarEventsReadonlyScope,
-                             FakeOAuth::calendarScope, FakeOAuth::calendarReadonlyScope};
-const QStringList writeScopes{FakeOAuth::calendarEventsScope, FakeOAuth::calendarScope};
-const QStringList anyScope = listScopes + readScopes;
+// Made on call: the scopes are globals of another file, which may not be set
+// up yet while this file's globals are.
+QStringList listScopes()
+{
+    return {FakeOAuth::calendarListReadonlyScope, FakeOAuth::calendarScope,
+            FakeOAuth::calendarReadonlyScope};
+}
+QStringList readScopes()
+{
+    return {FakeOAuth::calendarEventsScope, FakeOAuth::calendarEventsReadonlyScope,
+            FakeOAuth::calendarScope, FakeOAuth::calendarReadonlyScope};
+}
+QStringList writeScopes()
+{
+    return {FakeOAuth::calendarEventsScope, FakeOAuth::calendarScope};
+}
+QStringList anyScope()
+{
+    return listScopes() + readScopes();
+}
 
 // Parameters that an incremental listing cannot be combined with.
 const QStringList notWithSyncToken{u"iCalUID"_s,
@@ -212,49 +226,49 @@ void addRoutes(FakeRouter &router)
     router.add({u"calendar.calendarList.list"_s,
                 "GET",
                 {u"calendar"_s, u"v3"_s, u"users"_s, u"me"_s, u"calendarList"_s},
-                listScopes,
+                listScopes(),
                 listCalendars});
     router.add({u"calendar.calendarList.get"_s,
                 "GET",
                 {u"calendar"_s, u"v3"_s, u"users"_s, u"me"_s, u"calendarList"_s, u"{}"_s},
-                listScopes,
+                listScopes(),
                 [](const FakeRouteCall &call) {
                     return FakeHttpResponse::json(200, calendarOf(call).toListEntry());
                 }});
     router.add({u"calendar.colors.get"_s,
                 "GET",
                 {u"calendar"_s, u"v3"_s, u"colors"_s},
-                anyScope,
+                anyScope(),
                 [](const FakeRouteCall &) { return FakeHttpResponse::json(200, colors()); }});
 
-    router.add({u"calendar.events.list"_s, "GET", eventsPath(), readScopes, listEvents});
-    router.add({u"calendar.events.get"_s, "GET", eventsPath({u"{}"_s}), readScopes,
+    router.add({u"calendar.events.list"_s, "GET", eventsPath(), readScopes(), listEvents});
+    router.add({u"calendar.events.get"_s, "GET", eventsPath({u"{}"_s}), readScopes(),
                 [](const FakeRouteCall &call) {
                     return FakeHttpResponse::json(
                         200, store(call).event(calendarOf(call).id, eventIdOf(call)));
                 }});
     router.add({u"calendar.events.instances"_s, "GET", eventsPath({u"{}"_s, u"instances"_s}),
-                readScopes, listInstances});
-    router.add({u"calendar.events.insert"_s, "POST", eventsPath(), writeScopes,
+                readScopes(), listInstances});
+    router.add({u"calendar.events.insert"_s, "POST", eventsPath(), writeScopes(),
                 [](const FakeRouteCall &call) {
                     const QString calendarId = writeTarget(call).id;
                     return FakeHttpResponse::json(
                         200, store(call).insertEvent(calendarId, eventBody(call)));
                 }});
-    router.add({u"calendar.events.patch"_s, "PATCH", eventsPath({u"{}"_s}), writeScopes,
+    router.add({u"calendar.events.patch"_s, "PATCH", eventsPath({u"{}"_s}), writeScopes(),
                 [](const FakeRouteCall &call) {
                     const QString calendarId = writeTarget(call).id;
                     return FakeHttpResponse::json(
                         200, store(call).patchEvent(calendarId, eventIdOf(call), eventBody(call),
                                                     ifMatch(call)));
                 }});
-    router.add({u"calendar.events.delete"_s, "DELETE", eventsPath({u"{}"_s}), writeScopes,
+    router.add({u"calendar.events.delete"_s, "DELETE", eventsPath({u"{}"_s}), writeScopes(),
                 [](const FakeRouteCall &call) {
                     store(call).deleteEvent(writeTarget(call).id, eventIdOf(call), ifMatch(call));
                     return FakeHttpResponse::empty(204);
                 }});
     router.add(
-        {u"calendar.events.move"_s, "POST", eventsPath({u"{}"_s, u"move"_s}), writeScopes,
+        {u"calendar.events.move"_s, "POST", eventsPath({u"{}"_s, u"move"_s}), writeScopes(),
          [](const FakeRouteCall &call) {
              const QString calendarId = writeTarget(call).id;
              const auto destination = call.request.queryValue(u"destination"_s);

@@ -14,8 +14,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList readScopes{FakeOAuth::tasksScope, FakeOAuth::tasksReadonlyScope};
-const QStringList writeScopes{FakeOAuth::tasksScope};
+// Made on call: the scopes are globals of another file, which may not be set
+// up yet while this file's globals are.
+QStringList readScopes()
+{
+    return {FakeOAuth::tasksScope, FakeOAuth::tasksReadonlyScope};
+}
+QStringList writeScopes()
+{
+    return {FakeOAuth::tasksScope};
+}
 
 QStringList listsPath(const QStringList &more = {})
 {
@@ -118,37 +126,37 @@ namespace FakeTasksApi {
 
 void addRoutes(FakeRouter &router)
 {
-    router.add({u"tasks.tasklists.list"_s, "GET", listsPath(), readScopes, listTaskLists});
-    router.add({u"tasks.tasklists.get"_s, "GET", listsPath({u"{}"_s}), readScopes,
+    router.add({u"tasks.tasklists.list"_s, "GET", listsPath(), readScopes(), listTaskLists});
+    router.add({u"tasks.tasklists.get"_s, "GET", listsPath({u"{}"_s}), readScopes(),
                 [](const FakeRouteCall &call) {
                     return FakeHttpResponse::json(
                         200, store(call).taskList(call.params.value(0)).toJson(call.baseUrl));
                 }});
-    router.add({u"tasks.tasklists.insert"_s, "POST", listsPath(), writeScopes,
+    router.add({u"tasks.tasklists.insert"_s, "POST", listsPath(), writeScopes(),
                 [](const FakeRouteCall &call) {
                     return FakeHttpResponse::json(
                         200, store(call).insertList(listTitle(call)).toJson(call.baseUrl));
                 }});
-    router.add({u"tasks.tasklists.patch"_s, "PATCH", listsPath({u"{}"_s}), writeScopes,
+    router.add({u"tasks.tasklists.patch"_s, "PATCH", listsPath({u"{}"_s}), writeScopes(),
                 [](const FakeRouteCall &call) {
                     const QString title = listTitle(call);
                     return FakeHttpResponse::json(
                         200,
                         store(call).renameList(call.params.value(0), title).toJson(call.baseUrl));
                 }});
-    router.add({u"tasks.tasklists.delete"_s, "DELETE", listsPath({u"{}"_s}), writeScopes,
+    router.add({u"tasks.tasklists.delete"_s, "DELETE", listsPath({u"{}"_s}), writeScopes(),
                 [](const FakeRouteCall &call) {
                     store(call).deleteList(call.params.value(0));
                     return FakeHttpResponse::empty(204);
                 }});
 
-    router.add({u"tasks.tasks.list"_s, "GET", tasksPath({u"tasks"_s}), readScopes, listTasks});
-    router.add({u"tasks.tasks.get"_s, "GET", tasksPath({u"tasks"_s, u"{}"_s}), readScopes,
+    router.add({u"tasks.tasks.list"_s, "GET", tasksPath({u"tasks"_s}), readScopes(), listTasks});
+    router.add({u"tasks.tasks.get"_s, "GET", tasksPath({u"tasks"_s, u"{}"_s}), readScopes(),
                 [](const FakeRouteCall &call) {
                     const QString listId = listIdOf(call);
                     return taskAnswer(call, listId, store(call).task(listId, call.params.value(1)));
                 }});
-    router.add({u"tasks.tasks.insert"_s, "POST", tasksPath({u"tasks"_s}), writeScopes,
+    router.add({u"tasks.tasks.insert"_s, "POST", tasksPath({u"tasks"_s}), writeScopes(),
                 [](const FakeRouteCall &call) {
                     const QString listId = listIdOf(call);
                     const FakeTask task =
@@ -156,7 +164,7 @@ void addRoutes(FakeRouter &router)
                                                queryText(call, u"previous"_s));
                     return taskAnswer(call, listId, task);
                 }});
-    router.add({u"tasks.tasks.patch"_s, "PATCH", tasksPath({u"tasks"_s, u"{}"_s}), writeScopes,
+    router.add({u"tasks.tasks.patch"_s, "PATCH", tasksPath({u"tasks"_s, u"{}"_s}), writeScopes(),
                 [](const FakeRouteCall &call) {
                     const QString listId = listIdOf(call);
                     return taskAnswer(
@@ -164,7 +172,7 @@ void addRoutes(FakeRouter &router)
                         store(call).patchTask(listId, call.params.value(1), taskBody(call)));
                 }});
     router.add({u"tasks.tasks.move"_s, "POST", tasksPath({u"tasks"_s, u"{}"_s, u"move"_s}),
-                writeScopes, [](const FakeRouteCall &call) {
+                writeScopes(), [](const FakeRouteCall &call) {
                     const QString listId = listIdOf(call);
                     const QString destination = queryText(call, u"destinationTasklist"_s);
                     const QString targetId =
@@ -174,12 +182,12 @@ void addRoutes(FakeRouter &router)
                         queryText(call, u"previous"_s), targetId);
                     return taskAnswer(call, targetId, task);
                 }});
-    router.add({u"tasks.tasks.delete"_s, "DELETE", tasksPath({u"tasks"_s, u"{}"_s}), writeScopes,
+    router.add({u"tasks.tasks.delete"_s, "DELETE", tasksPath({u"tasks"_s, u"{}"_s}), writeScopes(),
                 [](const FakeRouteCall &call) {
                     store(call).deleteTask(listIdOf(call), call.params.value(1));
                     return FakeHttpResponse::empty(204);
                 }});
-    router.add({u"tasks.tasks.clear"_s, "POST", tasksPath({u"clear"_s}), writeScopes,
+    router.add({u"tasks.tasks.clear"_s, "POST", tasksPath({u"clear"_s}), writeScopes(),
                 [](const FakeRouteCall &call) {
                     store(call).clear(listIdOf(call));
                     return FakeHttpResponse::empty(204);
