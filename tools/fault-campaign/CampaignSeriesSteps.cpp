@@ -305,7 +305,15 @@ CampaignSeriesSteps::eventOf(const PendingCalendarMutation &row) const
     const auto found = m_world.context().fetch(occurrences);
     if (!found.isEmpty())
         return found.first();
-    return m_world.context().fetchByKey<CalendarEventRecord>(row.eventRemoteKey());
+    if (const auto master = m_world.context().fetchByKey<CalendarEventRecord>(row.eventRemoteKey()))
+        return master;
+    // Neither is cached when an account switch kept the row and emptied the
+    // calendar, which no sync fills while the row waits: the window's banner
+    // then opens the sheet on a stand-in made from the row, and so does this.
+    return std::make_shared<CalendarEventRecord>(
+        row.eventRemoteKey(), row.calendarID(), row.eventID(), row.title(), std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt, row.isAllDay(), false, std::nullopt, std::nullopt,
+        std::nullopt);
 }
 
 bool CampaignSeriesSteps::confirmRecordedRows()

@@ -36,6 +36,9 @@ void TaskEditorActions::createTask(const TaskEditorSave &values)
     const std::shared_ptr<TaskRecord> task = m_s.taskMutations.createTask(
         edited.title, edited.taskListID, edited.dueDateKey, edited.notes, m_s.signIn, m_s.context,
         edited.parentTaskID, edited.repeatRule);
+    // A task the store refused was never made; the controller said so.
+    if (!task->isInContext())
+        return;
     m_s.window.registerTaskUndo(task, createActionName,
                                 [this](const auto &created) { undoTaskCreation(created); });
     m_s.window.bumpCalendarDataRevision();

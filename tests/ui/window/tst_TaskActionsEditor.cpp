@@ -49,6 +49,7 @@ private Q_SLOTS:
     void refusedEditIsDiscardedFromTheEditor();
     void datePickerStartsOnTheStoredFirstWeekday_data();
     void datePickerStartsOnTheStoredFirstWeekday();
+    void newTaskTheStoreRefusedLeavesNothingToUndo();
 
 private:
     // The task on FakeGoogle too, so that its PATCH reaches a task.
@@ -547,6 +548,22 @@ void tst_TaskActionsEditor::datePickerStartsOnTheStoredFirstWeekday()
     sheet->openDatePicker();
     QVERIFY(sheet->datePicker());
     QCOMPARE(sheet->datePicker()->weekdayTitles().first(), firstTitle);
+}
+
+// Ctrl+Z after a create that was not saved would take back the step
+// before it instead, or nothing at all.
+void tst_TaskActionsEditor::newTaskTheStoreRefusedLeavesNothingToUndo()
+{
+    QPointer<TaskEditorSheet> sheet = openEditor({});
+    QVERIFY(sheet);
+    auto *title = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    title->setText(u"牛乳"_s);
+    m_f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    QTest::keyClick(title, Qt::Key_Return);
+
+    QVERIFY(rows(PendingTaskKind::create).isEmpty());
+    QCOMPARE(m_f->view->undoStack().count(), 0);
+    QCOMPARE(m_f->taskMutations->errorMessage(), TaskMutationController::localSaveFailureMessage);
 }
 
 QTEST_MAIN(tst_TaskActionsEditor)
