@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/capture/CaptureDimming.h"
+#include "ui/capture/CaptureModality.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +27,7 @@ CapturePanel::CapturePanel(QWidget *content, QWidget *parent)
     m_scroll->setContent(content);
     layout->addWidget(m_scroll);
     content->installEventFilter(this);
+    new CaptureModality(*this);
 }
 
 CapturePanel::~CapturePanel()

@@ -9,11 +9,12 @@
 class DorvikOverlayScrollView;
 
 // The frameless, rounded panel in which a quick-capture form shows, as a
-// child of the window it is modal to, over the window's dimming. It is
-// opened without a nested event loop. Escape, Ctrl+. and the form's own
-// dismissal close it; closing runs once whatever asked for it, takes the
-// dimming away and reports `finished` exactly once. Tab and Shift+Tab move
-// the focus among its own fields only. A panel is never reused.
+// child of the window it is modal to (CaptureModality), over the window's
+// dimming. It is opened without a nested event loop. Escape, Ctrl+. and the
+// form's own dismissal close it; closing runs once whatever asked for it,
+// takes the dimming away and reports `finished` exactly once. Tab and
+// Shift+Tab move the focus among its own fields only. A panel is never
+// reused.
 class CapturePanel : public QDialog
 {
     Q_OBJECT
