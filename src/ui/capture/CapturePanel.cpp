@@ -77,13 +77,17 @@ void CapturePanel::queueSizeReport()
         Qt::QueuedConnection);
 }
 
+bool CapturePanel::isCancelKey(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Escape ||
+           (event.key() == Qt::Key_Period && event.modifiers() == Qt::ControlModifier);
+}
+
 void CapturePanel::keyPressEvent(QKeyEvent *event)
 {
-    const bool cancels =
-        event->key() == Qt::Key_Escape ||
-        (event->key() == Qt::Key_Period && event->modifiers() == Qt::ControlModifier);
-    if (cancels) {
-        closeCapture();
+    if (isCancelKey(*event)) {
+        if (!m_keepsOnCancel || !m_keepsOnCancel())
+            closeCapture();
         event->accept();
         return;
     }

@@ -6,7 +6,10 @@
 
 #include "ui/capture/CaptureDimming.h"
 
+#include <functional>
+
 class DorvikOverlayScrollView;
+class QKeyEvent;
 
 // The frameless, rounded panel in which a quick-capture form shows, as a
 // child of the window it is modal to (CaptureModality), over the window's
@@ -38,6 +41,12 @@ public:
     CaptureDimming *dimming() const { return m_dimming; }
     bool isClosing() const { return m_closing; }
 
+    // Escape and Ctrl+., the keys that cancel.
+    static bool isCancelKey(const QKeyEvent &event);
+    // While `keeps` answers true, the cancel keys leave the panel open: a
+    // form keeps what the user typed. Other ways of closing still close.
+    void setKeepsOnCancel(std::function<bool()> keeps) { m_keepsOnCancel = std::move(keeps); }
+
     // Closes the panel; later calls do nothing.
     void closeCapture();
     void done(int result) override;
@@ -59,6 +68,7 @@ private:
     QWidget *m_content;
     DorvikOverlayScrollView *m_scroll;
     QPointer<CaptureDimming> m_dimming;
+    std::function<bool()> m_keepsOnCancel;
     QSizeF m_contentSize;
     double m_anchoredTop = 0;
     bool m_closing = false;

@@ -110,6 +110,7 @@ CapturePanel *QuickCapturePresenter::present(PresentationSlot slot, const QStrin
         if (guarded)
             guarded->closeCapture();
     });
+    panel->setKeepsOnCancel([sheet] { return sheet->isTouched(); });
     m_panel = panel;
     m_slot = slot;
     m_s.window.present(slot, identity, panel);

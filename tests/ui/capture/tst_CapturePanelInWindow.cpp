@@ -1,5 +1,5 @@
 // The capture panel over the real window: nothing else in the window acts
-// while it is up.
+// while it is up, and the keys that cancel keep what the user typed.
 
 #include "CalendarEditFixture.h"
 
@@ -9,6 +9,7 @@
 #include "ui/window/QuickCapturePresenter.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QUndoStack>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void windowRefreshKeepsTheShadeOnTop();
     void windowShortcutsDoNothingUnderThePanel_data();
     void windowShortcutsDoNothingUnderThePanel();
+    void cancelKeysKeepTypedInput_data();
+    void cancelKeysKeepTypedInput();
 
 private:
     QuickCreationSheet *openSheet() const { return m_f->view->quickCapture().openSheet(); }
@@ -138,6 +141,61 @@ void tst_CapturePanelInWindow::windowShortcutsDoNothingUnderThePanel()
     QVERIFY(view.undoStack().canUndo());
     QVERIFY(openSheet());
     QCOMPARE(openSheet()->title(), u"会議"_s);
+}
+
+void tst_CapturePanelInWindow::cancelKeysKeepTypedInput_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("typed"); // "title", "notes" or nothing
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<bool>("closes");
+
+    const QKeyCombination escape(Qt::Key_Escape);
+    for (const QString &tab : {u"event"_s, u"task"_s}) {
+        QTest::addRow("%s, untouched", qPrintable(tab)) << tab << QString() << escape << true;
+        QTest::addRow("%s, title typed", qPrintable(tab)) << tab << u"title"_s << escape << false;
+        QTest::addRow("%s, notes typed", qPrintable(tab)) << tab << u"notes"_s << escape << false;
+    }
+    QTest::newRow("task, title typed, Ctrl+.")
+        << u"task"_s << u"title"_s << (Qt::CTRL | Qt::Key_Period) << false;
+}
+
+// The title and notes are shared by both tabs, so neither editor alone can
+// tell whether the form was touched: one rule holds for the whole form.
+void tst_CapturePanelInWindow::cancelKeysKeepTypedInput()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, typed);
+    QFETCH(QKeyCombination, keys);
+    QFETCH(bool, closes);
+    ContentView &view = m_f->signedInWindow();
+    if (tab == u"event")
+        view.handleQuickEventNotification({});
+    else
+        view.handleQuickTaskNotification({});
+    QuickCreationSheet *sheet = openSheet();
+    QVERIFY(sheet);
+    QLineEdit *title = visibleTitle();
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+    if (typed == u"title") {
+        QTest::keyClicks(title, u"abc"_s);
+    } else if (typed == u"notes") {
+        if (tab == u"event")
+            sheet->eventEditor()->setNotes(u"メモ"_s);
+        else
+            QTest::keyClicks(sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s), u"abc"_s);
+        title->setFocus();
+    }
+
+    const QPointer<CapturePanel> panel = view.quickCapture().openPanel();
+    QTest::keyClick(title, keys.key(), keys.keyboardModifiers());
+    QCoreApplication::processEvents();
+
+    QVERIFY(panel);
+    QCOMPARE(panel->isClosing(), closes);
+    QCOMPARE(panel->isVisible(), !closes);
+    if (!closes)
+        QVERIFY(sheet->isTouched());
 }
 
 QTEST_MAIN(tst_CapturePanelInWindow)
