@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -279,6 +280,11 @@ void tst_ShellCommands::shortcutPostsFromTheWindow()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     PostingRecorder recorder;
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    // Signed out, the window says why nothing opens; once that is read, the
+    // next shortcut reaches the window again.
+    auto *refusal = window.findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(refusal && refusal->isVisible());
+    refusal->accept();
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(recorder.postings.size(), 2);
     QCOMPARE(recorder.postings.at(0).kind, u"task"_s);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -182,6 +183,10 @@ void tst_QuickCaptureRequests::coldStartLinkIsDroppedAfterFailedRestore()
     m_f->signIn->restorePreviousSignIn();
     QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedOut));
     QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+    // Not without a word: the window says why.
+    auto *alert = view.findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->text(), QuickCaptureRequests::signedOutText);
 
     // Signing in later does not bring the old link back.
     m_f->client->next = m_f->user(CalendarEditFixture::accountA);
@@ -247,6 +252,15 @@ void tst_QuickCaptureRequests::typedFormIsKeptAndUntouchedIsReplaced()
         QVERIFY(!openSheet());
     else
         QVERIFY(openSheet()->title() != u"牛乳"_s);
+
+    // The request was not dropped: it opens once the kept form closes.
+    if (open == u"taskEditor")
+        view.taskEditor().sheet()->reject();
+    else
+        view.quickCapture().openPanel()->closeCapture();
+    QTRY_VERIFY(openSheet());
+    QCOMPARE(openSheet()->title(), u"牛乳"_s);
+    QCOMPARE(openSheet()->kind(), QuickCaptureKind::task);
 }
 
 void tst_QuickCaptureRequests::refusedSaveKeepsPanelAndText()
