@@ -31,6 +31,8 @@ const QString NimbrelMacApp::storeFailureSentence =
     u"ローカルデータを読み込めませんでした。データは削除されていません。"_s;
 const QString NimbrelMacApp::fallbackFailureSentence =
     u"安全な一時データ領域も初期化できませんでした: "_s;
+const QString NimbrelMacApp::linkWithoutStoreSentence =
+    u"ローカルデータを読み込めないため、リンクを開けません。"_s;
 
 NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
     : QObject(parent), m_settings(environment.settings),
@@ -121,9 +123,15 @@ void NimbrelMacApp::installRootContent()
                                     m_roots, screenshotMode);
     QuickCaptureNotifications &notifications = QuickCaptureNotifications::shared();
     connect(&notifications, &QuickCaptureNotifications::quickTaskRequested, content,
-            &ContentView::handleQuickTaskNotification);
+            [content, &notifications](const QVariantMap &userInfo) {
+                if (const auto refusal = content->handleQuickTaskNotification(userInfo))
+                    notifications.refuse(*refusal);
+            });
     connect(&notifications, &QuickCaptureNotifications::quickEventRequested, content,
-            &ContentView::handleQuickEventNotification);
+            [content, &notifications](const QVariantMap &userInfo) {
+                if (const auto refusal = content->handleQuickEventNotification(userInfo))
+                    notifications.refuse(*refusal);
+            });
     connect(content, &ContentView::settingsRequested, this, &NimbrelMacApp::openSettings);
     m_mainWindow->setContentWidget(content);
     m_contentView = content;
@@ -152,22 +160,25 @@ void NimbrelMacApp::openSettings()
     settingsWindow().open();
 }
 
-void NimbrelMacApp::handleOpenURL(const QUrl &url)
+std::optional<QString> NimbrelMacApp::handleOpenURL(const QUrl &url)
 {
+    const bool isDorvik = url.scheme().compare(u"dorvik"_s, Qt::CaseInsensitive) == 0;
     // Only the root content takes links; the store-failure screen has no
     // handler. The sign-in's redirect goes straight to its own listener.
     if (m_startupError)
-        return;
+        return isDorvik ? std::optional(linkWithoutStoreSentence) : std::nullopt;
     // The window comes forward first, so that the panel the link opens
     // finds it active and takes the keyboard.
-    if (url.scheme().compare(u"dorvik"_s, Qt::CaseInsensitive) == 0)
+    if (isDorvik)
         bringForward();
-    handleDorvikURL(url);
+    std::optional<QString> refusal;
+    handleDorvikURL(url, &refusal);
+    return refusal;
 }
 
 void NimbrelMacApp::listenForHandOvers(SingleInstance &instance)
 {
-    connect(&instance, &SingleInstance::urlReceived, this, &NimbrelMacApp::handleOpenURL);
+    instance.setUrlHandler([this](const QUrl &url) { return handleOpenURL(url); });
     connect(&instance, &SingleInstance::activationRequested, this, &NimbrelMacApp::bringForward);
 }
 

@@ -69,6 +69,8 @@ public:
 
     static const QString storeFailureSentence;
     static const QString fallbackFailureSentence;
+    // Why a link is refused while the store-failure screen shows.
+    static const QString linkWithoutStoreSentence;
 
     // Throws StoreError when not even the in-memory store can be made; the
     // caller stops the process with fallbackFailureSentence and its description.
@@ -102,9 +104,11 @@ public:
     void openSettings();
 
     // A link handed to the application: "dorvik" links are acted on while the
-    // root content is shown; every other link is dropped.
-    void handleOpenURL(const QUrl &url);
-    // Takes the links and activations that later starts hand over.
+    // root content is shown; every other link is dropped. Returns why a
+    // "dorvik" link was not acted on, when it was not.
+    std::optional<QString> handleOpenURL(const QUrl &url);
+    // Takes the links and activations that later starts hand over; a start
+    // whose link is refused learns why.
     void listenForHandOvers(SingleInstance &instance);
 
 private:

@@ -52,10 +52,13 @@ private Q_SLOTS:
     void cleanup();
 
     void handedOverLinkOpensFocusedPanelAndCreatesOnce();
+    void linkWaitsForTheTypedPanel();
 
 private:
     NimbrelMacApp::Environment emulatorEnvironment();
     void keepListInStore();
+    // Shows the window, taking links through `instance`, and signs in.
+    void startSignedIn(NimbrelMacApp &app, SingleInstance &instance);
     int tasksTitled(NimbrelMacApp &app, const QString &title) const;
 
     std::unique_ptr<ShellFixture> m_fixture;
@@ -115,16 +118,23 @@ int tst_ShellQuickCapture::tasksTitled(NimbrelMacApp &app, const QString &title)
     return int(app.modelContainer().fetch(titled).size());
 }
 
-void tst_ShellQuickCapture::handedOverLinkOpensFocusedPanelAndCreatesOnce()
+void tst_ShellQuickCapture::startSignedIn(NimbrelMacApp &app, SingleInstance &instance)
 {
-    keepListInStore();
-    NimbrelMacApp app(emulatorEnvironment());
-    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
     app.listenForHandOvers(instance);
     app.showMainWindow();
     QTRY_COMPARE(app.googleSignIn().state(), State::signedOut());
     app.googleSignIn().signIn();
     QTRY_COMPARE(app.googleSignIn().state(), State::signedIn(alice));
+}
+
+void tst_ShellQuickCapture::handedOverLinkOpensFocusedPanelAndCreatesOnce()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
     const qsizetype requestsBefore = m_fake->requests().size();
 
     // A later start's link, taken through the same checks as over the socket.
@@ -155,6 +165,34 @@ void tst_ShellQuickCapture::handedOverLinkOpensFocusedPanelAndCreatesOnce()
     // One create: still queued, or sent once.
     const auto pending = app.modelContainer().count<PendingTaskMutation>();
     QCOMPARE(pending + m_fake->requestCount(u"tasks.tasks.insert"_s), 1);
+}
+
+// A link that comes while the user types in another capture is taken: the
+// typed form stays, and the link's form follows once it closes.
+void tst_ShellQuickCapture::linkWaitsForTheTypedPanel()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
+    QuickCapturePresenter &capture = app.contentView()->quickCapture();
+    QCOMPARE(instance.receive(u"dorvik://add-task?title=牛乳"_s.toUtf8()), std::nullopt);
+    const QPointer<QuickCreationSheet> typed = capture.openSheet();
+    QVERIFY(typed);
+    auto *title = typed->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    title->setText(title->text() + u"と卵"_s);
+
+    QCOMPARE(instance.receive(u"dorvik://add-event?title=会議"_s.toUtf8()), std::nullopt);
+    QCoreApplication::processEvents();
+    QCOMPARE(capture.openSheet(), typed);
+    QCOMPARE(title->text(), u"牛乳と卵"_s);
+
+    capture.openPanel()->closeCapture();
+    QTRY_VERIFY(capture.openSheet() && capture.openSheet() != typed);
+    QCOMPARE(capture.openSheet()->kind(), QuickCaptureKind::event);
+    QCOMPARE(capture.openSheet()->title(), u"会議"_s);
 }
 
 QTEST_MAIN(tst_ShellQuickCapture)
