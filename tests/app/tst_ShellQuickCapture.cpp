@@ -23,9 +23,11 @@
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
+#include "ui/window/QuickCaptureRequests.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void cleanup();
 
     void handedOverLinkOpensFocusedPanelAndCreatesOnce();
+    void linkThatCannotOpenIsRefusedToItsSender();
     void linkWaitsForTheTypedPanel();
 
 private:
@@ -165,6 +168,26 @@ void tst_ShellQuickCapture::handedOverLinkOpensFocusedPanelAndCreatesOnce()
     // One create: still queued, or sent once.
     const auto pending = app.modelContainer().count<PendingTaskMutation>();
     QCOMPARE(pending + m_fake->requestCount(u"tasks.tasks.insert"_s), 1);
+}
+
+// The later start that sent the link is answered with the reason the
+// window gives, rather than told that its link was taken.
+void tst_ShellQuickCapture::linkThatCannotOpenIsRefusedToItsSender()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString reason = QuickCaptureRequests::unreadableStartText(u"2025-03-14T09:30"_s);
+    QCOMPARE(instance.receive("dorvik://add-event?title=%E4%BC%9A%E8%AD%B0&start=2025-03-14T09:30"),
+             reason);
+    QVERIFY(!app.contentView()->quickCapture().openPanel());
+    auto *alert = app.contentView()->findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->text(), reason);
 }
 
 // A link that comes while the user types in another capture is taken: the

@@ -30,6 +30,16 @@ QVariantMap QuickCaptureRequests::textItems(const QVariantMap &userInfo)
     return userInfo;
 }
 
+QString QuickCaptureRequests::unreadableStartText(const QString &start)
+{
+    // The value is anyone's text: a long one is cut.
+    constexpr qsizetype shownLength = 40;
+    const QString shown = start.size() > shownLength ? start.left(shownLength) + u'…' : start;
+    return QStringLiteral("開始日時「%1」を読み取れないため、予定の追加を開けませんでした。時差を"
+                          "含む日時（例: 2025-03-14T09:30:00+09:00）で指定してください。")
+        .arg(shown);
+}
+
 std::optional<QString> QuickCaptureRequests::handleQuickTask(const QVariantMap &userInfo)
 {
     return handle({Kind::task, userInfo});
@@ -46,8 +56,15 @@ bool QuickCaptureRequests::isRestoringAtLaunch() const
     return !m_launchRestoreEnded && (state == Case::restoring || state == Case::signingIn);
 }
 
+// A start without its offset would silently become "now": such a request
+// is refused as it comes, before it could wait.
 std::optional<QString> QuickCaptureRequests::handle(const Request &request)
 {
+    if (request.kind == Kind::event) {
+        const QString start = textItems(request.userInfo).value(QStringLiteral("start")).toString();
+        if (!start.isEmpty() && !parseRFC3339Date(start))
+            return refuse(unreadableStartText(start));
+    }
     return act(request, true);
 }
 

@@ -19,6 +19,8 @@ class TaskEditorPresenter;
 // and start. A request is never dropped without a word: it opens at once,
 // waits and opens later, or is refused, and then the window says why in an
 // alert and the caller gets the same reason (a link's sender learns it).
+// - An event's start must carry its offset (RFC 3339); any other text is
+//   refused rather than read as "now".
 // - Requests are heeded while signed in. One that arrives while the
 //   sign-in of the launch is being restored waits and is acted on once the
 //   window has bound the restored account; at any other time, signed out,
@@ -45,6 +47,8 @@ public:
     static inline const QString refusalTitle = QStringLiteral("追加を開けませんでした");
     static inline const QString signedOutText =
         QStringLiteral("Googleアカウントに接続していないため、追加を開けませんでした。");
+    // The refusal of an event request whose start cannot be read.
+    static QString unreadableStartText(const QString &start);
 
     explicit QuickCaptureRequests(const Services &services, QObject *parent = nullptr);
 
