@@ -29,19 +29,20 @@ QVariantMap dorvikRequestItems(const QUrl &url)
     return items;
 }
 
-bool handleDorvikURL(const QUrl &url)
+bool handleDorvikURL(const QUrl &url, std::optional<QString> *refusal)
 {
     if (url.scheme().isEmpty() || url.scheme().toLower() != "dorvik"_L1)
         return false;
     const QVariantMap items = dorvikRequestItems(url);
     const QString host = url.host().toLower();
     auto &notifications = QuickCaptureNotifications::shared();
-    if (host == "add-task"_L1) {
-        notifications.post(QuickCaptureNotifications::quickTask, items);
-        return true;
-    }
-    if (host == "add-event"_L1) {
-        notifications.post(QuickCaptureNotifications::quickEvent, items);
+    const QString name = host == "add-task"_L1    ? QuickCaptureNotifications::quickTask
+                         : host == "add-event"_L1 ? QuickCaptureNotifications::quickEvent
+                                                  : QString();
+    if (!name.isNull()) {
+        const std::optional<QString> refused = notifications.post(name, items);
+        if (refusal)
+            *refusal = refused;
         return true;
     }
     notifications.requestActivation();

@@ -3,13 +3,16 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <optional>
+
 // Acts on a link of the "dorvik" scheme (compared without case): "add-task"
 // and "add-event" hosts post a quick-capture request with the link's query
 // items; any other host, or none, only brings the application forward.
-// Returns false, doing nothing, for every other scheme.
+// Returns false, doing nothing, for every other scheme. When the window
+// refused the request, `refusal` (if given) gets its reason.
 //
 // The query's values are untrusted: they only prefill a form.
-bool handleDorvikURL(const QUrl &url);
+bool handleDorvikURL(const QUrl &url, std::optional<QString> *refusal = nullptr);
 
 // The query items of `url` in order, percent escapes decoded and "+" kept;
 // a later item replaces an earlier one of the same name, and an item without

@@ -171,9 +171,15 @@ void NimbrelMacApp::installRootContent()
                                     m_roots, screenshotMode);
     QuickCaptureNotifications &notifications = QuickCaptureNotifications::shared();
     connect(&notifications, &QuickCaptureNotifications::quickTaskRequested, content,
-            &ContentView::handleQuickTaskNotification);
+            [content, &notifications](const QVariantMap &userInfo) {
+                if (const auto refusal = content->handleQuickTaskNotification(userInfo))
+                    notifications.refuse(*refusal);
+            });
     connect(&notifications, &QuickCaptureNotifications::quickEventRequested, content,
-            &ContentView::handleQuickEventNotification);
+            [content, &notifications](const QVariantMap &userInfo) {
+                if (const auto refusal = content->handleQuickEventNotification(userInfo))
+                    notifications.refuse(*refusal);
+            });
     connect(content, &ContentView::settingsRequested, this, &NimbrelMacApp::openSettings);
     m_mainWindow->setContentWidget(content);
     m_contentView = content;
@@ -202,18 +208,22 @@ void NimbrelMacApp::openSettings()
     settingsWindow().open();
 }
 
-void NimbrelMacApp::handleOpenURL(const QUrl &url)
+std::optional<QString> NimbrelMacApp::handleOpenURL(const QUrl &url)
 {
-    // The sign-in's redirect goes straight to its own listener. The window comes forward first, so
-    // that the panel the link opens finds it active and takes the keyboard.
-    if (url.scheme().compare(u"dorvik"_s, Qt::CaseInsensitive) == 0)
+    const bool isDorvik = url.scheme().compare(u"dorvik"_s, Qt::CaseInsensitive) == 0;
+    // The sign-in's redirect goes straight to its own listener. The window
+    // comes forward first, so that the panel the link opens finds it active
+    // and takes the keyboard.
+    if (isDorvik)
         bringForward();
-    handleDorvikURL(url);
+    std::optional<QString> refusal;
+    handleDorvikURL(url, &refusal);
+    return refusal;
 }
 
 void NimbrelMacApp::listenForHandOvers(SingleInstance &instance)
 {
-    connect(&instance, &SingleInstance::urlReceived, this, &NimbrelMacApp::handleOpenURL);
+    instance.setUrlHandler([this](const QUrl &url) { return handleOpenURL(url); });
     connect(&instance, &SingleInstance::activationRequested, this, &NimbrelMacApp::bringForward);
 }
 

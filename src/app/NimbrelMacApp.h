@@ -108,9 +108,11 @@ public:
     void openSettings();
 
     // A link handed to the application: "dorvik" links are acted on; every
-    // other link is dropped.
-    void handleOpenURL(const QUrl &url);
-    // Takes the links and activations that later starts hand over.
+    // other link is dropped. Returns why a "dorvik" link was not acted on,
+    // when it was not.
+    std::optional<QString> handleOpenURL(const QUrl &url);
+    // Takes the links and activations that later starts hand over; a start
+    // whose link is refused learns why.
     void listenForHandOvers(SingleInstance &instance);
 
 private:

@@ -11,12 +11,15 @@ QuickCaptureNotifications &QuickCaptureNotifications::shared()
     return instance;
 }
 
-void QuickCaptureNotifications::post(const QString &name, const QVariantMap &userInfo)
+std::optional<QString> QuickCaptureNotifications::post(const QString &name,
+                                                       const QVariantMap &userInfo)
 {
+    m_refusal.reset();
     if (name == quickTask)
         Q_EMIT quickTaskRequested(userInfo);
     else if (name == quickEvent)
         Q_EMIT quickEventRequested(userInfo);
+    return std::exchange(m_refusal, std::nullopt);
 }
 
 void QuickCaptureNotifications::requestActivation()

@@ -196,6 +196,10 @@ std::optional<QString> SingleInstance::receive(const QByteArray &message)
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().compare(m_acceptedScheme, Qt::CaseInsensitive) != 0)
         return refuse(QStringLiteral("a message that is not a URL of the app"));
+    if (m_urlHandler) {
+        if (std::optional<QString> refusal = m_urlHandler(url))
+            return refuse(*refusal);
+    }
     Q_EMIT urlReceived(url);
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -27,6 +28,8 @@ class QLocalSocket;
 // it. Only a URL of the accepted scheme, parsed strictly from valid UTF-8 of
 // at most maxMessageBytes, is passed on; an empty message asks for the window
 // to come forward. Everything else is dropped, and the server keeps serving.
+// A URL passed on may still be refused by the URL handler, whose reason is
+// the answer the later start gets.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -71,12 +74,17 @@ public:
     const QString &name() const { return m_name; }
     void setMessageTimeout(std::chrono::milliseconds timeout) { m_messageTimeout = timeout; }
 
+    // Acts on a URL that passed the checks; returns why it will not, or none.
+    using UrlHandler = std::function<std::optional<QString>(const QUrl &)>;
+    void setUrlHandler(UrlHandler handler) { m_urlHandler = std::move(handler); }
+
     // Takes a message as if it had come over the socket: this process's own
     // command-line URL goes through the same checks. Returns the reason of
-    // a refusal, or none when the message was passed on.
+    // a refusal, or none when the message was passed on and accepted.
     std::optional<QString> receive(const QByteArray &message);
 
 Q_SIGNALS:
+    // A URL that passed the checks and that the URL handler, if any, accepted.
     void urlReceived(const QUrl &url);
     void activationRequested();
 
@@ -100,5 +108,6 @@ private:
     QLocalServer *m_server;
     QLockFile m_lock;
     std::chrono::milliseconds m_messageTimeout = defaultMessageTimeout;
+    UrlHandler m_urlHandler;
     QHash<QLocalSocket *, Connection> m_connections;
 };

@@ -8,9 +8,13 @@
 #include "platform/Updater.h"
 #include "ui/base/DorvikShortcuts.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/capture/CapturePanel.h"
+#include "ui/capture/TopAnchoredCapturePresenter.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +81,7 @@ private Q_SLOTS:
     void menusFollowTheShortcutSettings();
     void menuItemsPostWithoutItems();
     void shortcutPostsFromTheWindow();
+    void shortcutsDoNothingUnderTheCapturePanel();
     void equalShortcutsAddAnEventOnce();
     void reservedShortcutLeavesUndoWorking();
     void updateItemNeedsAnHttpsFeed_data();
@@ -275,10 +280,36 @@ void tst_ShellCommands::shortcutPostsFromTheWindow()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     PostingRecorder recorder;
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    // Signed out, the window says why nothing opens; once that is read, the
+    // next shortcut reaches the window again.
+    auto *refusal = window.findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(refusal && refusal->isVisible());
+    refusal->accept();
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(recorder.postings.size(), 2);
     QCOMPARE(recorder.postings.at(0).kind, u"task"_s);
     QCOMPARE(recorder.postings.at(1).kind, u"event"_s);
+}
+
+// The menu's shortcuts are the window's: under a capture panel they stay
+// quiet, whatever field of the panel has the keyboard.
+void tst_ShellCommands::shortcutsDoNothingUnderTheCapturePanel()
+{
+    ShellFixture fixture;
+    NimbrelMacApp app(fixture.environment());
+    MainWindow &window = app.mainWindow();
+    app.showMainWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *field = new QLineEdit;
+    app.contentView()->capturePresenter().present(new CapturePanel(field));
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    PostingRecorder recorder;
+    QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(recorder.postings.isEmpty());
 }
 
 // Qt fires neither of two actions that share a sequence.

@@ -23,9 +23,11 @@
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
+#include "ui/window/QuickCaptureRequests.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,10 +55,14 @@ private Q_SLOTS:
 
     void handedOverLinkOpensFocusedPanelAndCreatesOnce();
     void cancelledTitleStaysWithItsPanel();
+    void linkThatCannotOpenIsRefusedToItsSender();
+    void linkWaitsForTheTypedPanel();
 
 private:
     NimbrelMacApp::Environment emulatorEnvironment();
     void keepListInStore();
+    // Shows the window, taking links through `instance`, and signs in.
+    void startSignedIn(NimbrelMacApp &app, SingleInstance &instance);
     int tasksTitled(NimbrelMacApp &app, const QString &title) const;
 
     std::unique_ptr<ShellFixture> m_fixture;
@@ -116,16 +122,23 @@ int tst_ShellQuickCapture::tasksTitled(NimbrelMacApp &app, const QString &title)
     return int(app.modelContainer().fetch(titled).size());
 }
 
-void tst_ShellQuickCapture::handedOverLinkOpensFocusedPanelAndCreatesOnce()
+void tst_ShellQuickCapture::startSignedIn(NimbrelMacApp &app, SingleInstance &instance)
 {
-    keepListInStore();
-    NimbrelMacApp app(emulatorEnvironment());
-    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
     app.listenForHandOvers(instance);
     app.showMainWindow();
     QTRY_COMPARE(app.googleSignIn().state(), State::signedOut());
     app.googleSignIn().signIn();
     QTRY_COMPARE(app.googleSignIn().state(), State::signedIn(alice));
+}
+
+void tst_ShellQuickCapture::handedOverLinkOpensFocusedPanelAndCreatesOnce()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
     const qsizetype requestsBefore = m_fake->requests().size();
 
     // A later start's link, taken through the same checks as over the socket.
@@ -183,6 +196,54 @@ void tst_ShellQuickCapture::cancelledTitleStaysWithItsPanel()
     capture.presentNewEvent();
     QVERIFY(capture.openSheet());
     QCOMPARE(capture.openSheet()->title(), QString());
+}
+
+// The later start that sent the link is answered with the reason the
+// window gives, rather than told that its link was taken.
+void tst_ShellQuickCapture::linkThatCannotOpenIsRefusedToItsSender()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString reason = QuickCaptureRequests::unreadableStartText(u"2025-03-14T09:30"_s);
+    QCOMPARE(instance.receive("dorvik://add-event?title=%E4%BC%9A%E8%AD%B0&start=2025-03-14T09:30"),
+             reason);
+    QVERIFY(!app.contentView()->quickCapture().openPanel());
+    auto *alert = app.contentView()->findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->text(), reason);
+}
+
+// A link that comes while the user types in another capture is taken: the
+// typed form stays, and the link's form follows once it closes.
+void tst_ShellQuickCapture::linkWaitsForTheTypedPanel()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
+    QuickCapturePresenter &capture = app.contentView()->quickCapture();
+    QCOMPARE(instance.receive(u"dorvik://add-task?title=牛乳"_s.toUtf8()), std::nullopt);
+    const QPointer<QuickCreationSheet> typed = capture.openSheet();
+    QVERIFY(typed);
+    auto *title = typed->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    title->setText(title->text() + u"と卵"_s);
+
+    QCOMPARE(instance.receive(u"dorvik://add-event?title=会議"_s.toUtf8()), std::nullopt);
+    QCoreApplication::processEvents();
+    QCOMPARE(capture.openSheet(), typed);
+    QCOMPARE(title->text(), u"牛乳と卵"_s);
+
+    capture.openPanel()->closeCapture();
+    QTRY_VERIFY(capture.openSheet() && capture.openSheet() != typed);
+    QCOMPARE(capture.openSheet()->kind(), QuickCaptureKind::event);
+    QCOMPARE(capture.openSheet()->title(), u"会議"_s);
 }
 
 QTEST_MAIN(tst_ShellQuickCapture)

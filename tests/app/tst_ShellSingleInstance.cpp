@@ -2,6 +2,8 @@
 
 #include "app/QuickCaptureNotifications.h"
 #include "platform/SingleInstance.h"
+#include "sync/account/GoogleSignInService.h"
+#include "ui/window/QuickCaptureRequests.h"
 
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -23,6 +25,19 @@ void send(const QString &name, const QByteArray &message)
     socket->disconnectFromServer();
     QTRY_COMPARE(socket->state(), QLocalSocket::UnconnectedState);
     delete socket;
+}
+
+// Writes `message` as a later start would and returns the line answered,
+// keeping the event loop running meanwhile so that the server can answer.
+QByteArray answerTo(const QString &name, const QByteArray &message)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(message + "\n");
+    QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000);
+    return socket.readLine().trimmed();
 }
 
 QByteArray linkOfSize(qsizetype size)
@@ -47,6 +62,7 @@ private Q_SLOTS:
     void silentConnectionIsClosedAndServingGoesOn();
     void leftoverSocketFileIsReplaced();
     void liveInstanceIsNeverTakenOver();
+    void secondProgramHandsItsLinkToTheFirst_data();
     void secondProgramHandsItsLinkToTheFirst();
     void secondProgramWithoutLinkBringsTheFirstForward();
     void afterStoreFailureLinksStillReachTheWindow();
@@ -165,8 +181,28 @@ void tst_ShellSingleInstance::liveInstanceIsNeverTakenOver()
     QTRY_COMPARE(urls.size(), 1);
 }
 
+void tst_ShellSingleInstance::secondProgramHandsItsLinkToTheFirst_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("refusal");  // what the second start prints, if refused
+    QTest::addColumn<QVariantMap>("task"); // the task request the first took, if any
+
+    // The first runs without an account: it takes the link, the window says
+    // why it opens nothing, and so does the second start.
+    QTest::newRow("capture while signed out")
+        << u"dorvik://add-task?title=牛乳"_s << 1 << QuickCaptureRequests::signedOutText
+        << QVariantMap{{u"title"_s, u"牛乳"_s}};
+    QTest::newRow("bring forward") << u"dorvik://open"_s << 0 << QString() << QVariantMap();
+}
+
 void tst_ShellSingleInstance::secondProgramHandsItsLinkToTheFirst()
 {
+    QFETCH(QString, link);
+    QFETCH(int, exitCode);
+    QFETCH(QString, refusal);
+    QFETCH(QVariantMap, task);
+
     ShellFixture fixture;
     NimbrelMacApp app(fixture.environment());
     qputenv("XDG_RUNTIME_DIR", m_folder->path().toUtf8());
@@ -174,23 +210,27 @@ void tst_ShellSingleInstance::secondProgramHandsItsLinkToTheFirst()
     QCOMPARE(sameProfile.listen(), SingleInstance::Listen::listening);
     app.listenForHandOvers(sameProfile);
     app.showMainWindow();
+    QTRY_COMPARE(app.googleSignIn().state(), GoogleSignInService::State::signedOut());
 
     QSignalSpy tasks(&QuickCaptureNotifications::shared(),
                      &QuickCaptureNotifications::quickTaskRequested);
     QProcess second;
     second.setProcessEnvironment(programEnvironment(m_folder->path()));
-    second.start(QStringLiteral(DORVIK_PROGRAM), {u"dorvik://add-task?title=牛乳"_s});
+    second.start(QStringLiteral(DORVIK_PROGRAM), {link});
     QVERIFY(second.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 60'000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.exitCode(), exitCode);
     // The second start ends before its own start-up.
     QCOMPARE(second.readAllStandardOutput(), QByteArray());
+    const QString errors = QString::fromUtf8(second.readAllStandardError());
+    QCOMPARE(errors.contains(refusal), true);
+    QCOMPARE(errors.contains(u"refused"_s), !refusal.isEmpty());
 
-    QTRY_COMPARE(tasks.size(), 1);
     QCoreApplication::processEvents();
-    QCOMPARE(tasks.size(), 1);
-    QCOMPARE(tasks.first().first().toMap(), (QVariantMap{{u"title"_s, u"牛乳"_s}}));
+    QCOMPARE(tasks.size(), task.isEmpty() ? 0 : 1);
+    if (!task.isEmpty())
+        QCOMPARE(tasks.first().first().toMap(), task);
 }
 
 void tst_ShellSingleInstance::secondProgramWithoutLinkBringsTheFirstForward()
@@ -225,11 +265,9 @@ void tst_ShellSingleInstance::afterStoreFailureLinksStillReachTheWindow()
                      &QuickCaptureNotifications::quickTaskRequested);
     QSignalSpy events(&QuickCaptureNotifications::shared(),
                       &QuickCaptureNotifications::quickEventRequested);
-    QSignalSpy urls(&instance, &SingleInstance::urlReceived);
-    send(m_name, "dorvik://add-task?title=x");
-    send(m_name, "dorvik://add-event?title=y");
-    QTRY_COMPARE(urls.size(), 2);
-    app.handleOpenURL(QUrl(u"dorvik://add-task?title=z"_s));
+    QCOMPARE(answerTo(m_name, "dorvik://add-task?title=x"), QByteArray("accepted"));
+    QCOMPARE(answerTo(m_name, "dorvik://add-event?title=y"), QByteArray("accepted"));
+    QCOMPARE(app.handleOpenURL(QUrl(u"dorvik://add-task?title=z"_s)), std::nullopt);
     QCoreApplication::processEvents();
     QCOMPARE(tasks.size(), 2);
     QCOMPARE(events.size(), 1);

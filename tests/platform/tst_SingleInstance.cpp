@@ -49,6 +49,8 @@ void tst_SingleInstance::answers_data()
                                << u"a message that is not UTF-8"_s;
     QTest::newRow("web address") << QByteArray("https://example.com/") << H::refused
                                  << u"a message that is not a URL of the app"_s;
+    QTest::newRow("link its handler refuses")
+        << QByteArray("dorvik://add-event?start=2025-03-14") << H::refused << u"開始日時が不正"_s;
 }
 
 void tst_SingleInstance::answers()
@@ -61,6 +63,12 @@ void tst_SingleInstance::answers()
     QThread serving;
     auto *instance = new SingleInstance(folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
     QSignalSpy urls(instance, &SingleInstance::urlReceived);
+    // The application's answer to a well-formed link.
+    instance->setUrlHandler([](const QUrl &url) -> std::optional<QString> {
+        if (url.host() == u"add-event")
+            return u"開始日時が不正"_s;
+        return std::nullopt;
+    });
     instance->moveToThread(&serving);
     connect(&serving, &QThread::finished, instance, &QObject::deleteLater);
     serving.start();

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/capture/CaptureDimming.h"
+#include "ui/capture/CaptureModality.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,6 +27,7 @@ CapturePanel::CapturePanel(QWidget *content, QWidget *parent)
     m_scroll->setContent(content);
     layout->addWidget(m_scroll);
     content->installEventFilter(this);
+    new CaptureModality(*this);
 }
 
 CapturePanel::~CapturePanel()
@@ -75,13 +77,17 @@ void CapturePanel::queueSizeReport()
         Qt::QueuedConnection);
 }
 
+bool CapturePanel::isCancelKey(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Escape ||
+           (event.key() == Qt::Key_Period && event.modifiers() == Qt::ControlModifier);
+}
+
 void CapturePanel::keyPressEvent(QKeyEvent *event)
 {
-    const bool cancels =
-        event->key() == Qt::Key_Escape ||
-        (event->key() == Qt::Key_Period && event->modifiers() == Qt::ControlModifier);
-    if (cancels) {
-        closeCapture();
+    if (isCancelKey(*event)) {
+        if (!m_keepsOnCancel || !m_keepsOnCancel())
+            closeCapture();
         event->accept();
         return;
     }

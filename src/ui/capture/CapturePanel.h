@@ -6,14 +6,18 @@
 
 #include "ui/capture/CaptureDimming.h"
 
+#include <functional>
+
 class DorvikOverlayScrollView;
+class QKeyEvent;
 
 // The frameless, rounded panel in which a quick-capture form shows, as a
-// child of the window it is modal to, over the window's dimming. It is
-// opened without a nested event loop. Escape, Ctrl+. and the form's own
-// dismissal close it; closing runs once whatever asked for it, takes the
-// dimming away and reports `finished` exactly once. Tab and Shift+Tab move
-// the focus among its own fields only. A panel is never reused.
+// child of the window it is modal to (CaptureModality), over the window's
+// dimming. It is opened without a nested event loop. Escape, Ctrl+. and the
+// form's own dismissal close it; closing runs once whatever asked for it,
+// takes the dimming away and reports `finished` exactly once. Tab and
+// Shift+Tab move the focus among its own fields only. A panel is never
+// reused.
 class CapturePanel : public QDialog
 {
     Q_OBJECT
@@ -37,6 +41,12 @@ public:
     CaptureDimming *dimming() const { return m_dimming; }
     bool isClosing() const { return m_closing; }
 
+    // Escape and Ctrl+., the keys that cancel.
+    static bool isCancelKey(const QKeyEvent &event);
+    // While `keeps` answers true, the cancel keys leave the panel open: a
+    // form keeps what the user typed. Other ways of closing still close.
+    void setKeepsOnCancel(std::function<bool()> keeps) { m_keepsOnCancel = std::move(keeps); }
+
     // Closes the panel; later calls do nothing.
     void closeCapture();
     void done(int result) override;
@@ -58,6 +68,7 @@ private:
     QWidget *m_content;
     DorvikOverlayScrollView *m_scroll;
     QPointer<CaptureDimming> m_dimming;
+    std::function<bool()> m_keepsOnCancel;
     QSizeF m_contentSize;
     double m_anchoredTop = 0;
     bool m_closing = false;

@@ -3,11 +3,13 @@
 #include "model/CalendarRecord.h"
 #include "ui/base/CaptureWindowActivation.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/capture/CapturePanel.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/QuickCaptureTabs.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +158,20 @@ void QuickCreationSheet::embed(QDialog *editor, QWidget *layer)
     editor->setWindowFlags(Qt::Widget);
     layer->layout()->addWidget(editor);
     connect(editor, &QDialog::finished, this, &QuickCreationSheet::closeAction);
+    editor->installEventFilter(this);
+}
+
+// Each editor would judge "untouched" on its own fields only, and the
+// shared title and notes are neither's: the capture judges the whole form.
+bool QuickCreationSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        CapturePanel::isCancelKey(*static_cast<QKeyEvent *>(event))) {
+        // Passed on to the editor's parents, past the editor itself.
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString QuickCreationSheet::eventNotes() const

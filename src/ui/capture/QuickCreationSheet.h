@@ -30,7 +30,9 @@ class TaskListRecord;
 //
 // Without a calendar the account may write to, the event tab only says so;
 // the task tab still works. Saving is the editors' own, through the given
-// closures; whichever saves or cancels closes the capture.
+// closures; whichever saves or cancels closes the capture. Escape and
+// Ctrl+. are not the editors' own here: they pass to the capture panel,
+// which closes only while the form is untouched (isTouched), on either tab.
 class QuickCreationSheet : public QWidget
 {
     Q_OBJECT
@@ -96,6 +98,9 @@ public:
 
 Q_SIGNALS:
     void kindChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildEventLayer(const Inputs &inputs, const ModelContext &context);

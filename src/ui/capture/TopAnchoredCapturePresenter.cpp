@@ -1,7 +1,5 @@
 #include "ui/capture/TopAnchoredCapturePresenter.h"
 
-#include "ui/capture/CapturePanel.h"
-
 #include "ui/capture/CaptureDimming.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/CapturePanelGeometry.h"
@@ -14,6 +12,14 @@ TopAnchoredCapturePresenter::TopAnchoredCapturePresenter(QWidget &mount, QObject
     : QObject(parent), m_mount(mount)
 {
     m_mount.installEventFilter(this);
+    for (QObject *child : m_mount.children())
+        watchStacking(child);
+}
+
+void TopAnchoredCapturePresenter::watchStacking(QObject *child)
+{
+    if (child->isWidgetType())
+        child->installEventFilter(this);
 }
 
 void TopAnchoredCapturePresenter::present(CapturePanel *panel)
@@ -63,6 +69,13 @@ void TopAnchoredCapturePresenter::place()
                                                      QSizeF(m_mount.size()));
     m_panel->setGeometry(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()),
                          qRound(frame.height()));
+    keepOnTop();
+}
+
+void TopAnchoredCapturePresenter::keepOnTop()
+{
+    if (!m_panel)
+        return;
     if (CaptureDimming *dimming = m_panel->dimming())
         dimming->raise();
     m_panel->raise();
@@ -70,9 +83,21 @@ void TopAnchoredCapturePresenter::place()
 
 bool TopAnchoredCapturePresenter::eventFilter(QObject *watched, QEvent *event)
 {
-    // After the window's own handling, which raises its overlays.
-    if (watched == &m_mount && event->type() == QEvent::Resize && m_panel)
-        QTimer::singleShot(0, this, &TopAnchoredCapturePresenter::place);
+    if (watched == &m_mount) {
+        // After the window's own handling, which raises its overlays.
+        if (event->type() == QEvent::Resize && m_panel)
+            QTimer::singleShot(0, this, &TopAnchoredCapturePresenter::place);
+        // A new child lies on top of its siblings.
+        if (event->type() == QEvent::ChildAdded) {
+            watchStacking(static_cast<QChildEvent *>(event)->child());
+            if (m_panel)
+                QTimer::singleShot(0, this, &TopAnchoredCapturePresenter::keepOnTop);
+        }
+    } else if (event->type() == QEvent::ZOrderChange && m_panel && watched != m_panel &&
+               watched != m_panel->dimming()) {
+        // Another child of the window was raised above the shade.
+        keepOnTop();
+    }
     return QObject::eventFilter(watched, event);
 }
 

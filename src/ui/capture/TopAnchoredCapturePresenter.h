@@ -12,9 +12,11 @@ class QWidget;
 // Shows quick-capture panels over one window: dims the window, places the
 // panel centred at its content's size, gives the first text field the
 // keyboard on the next turn, and keeps the panel's top edge while its
-// content grows or shrinks (CapturePanelGeometry). One panel at a time: a
-// new one closes the previous. A panel that closed is forgotten only while
-// it is still the one shown, so that a late close of an older panel changes
+// content grows or shrinks (CapturePanelGeometry). The shade and the panel
+// stay above everything else the window shows, whatever the window raises
+// meanwhile (its side panel, its banners). One panel at a time: a new one
+// closes the previous. A panel that closed is forgotten only while it is
+// still the one shown, so that a late close of an older panel changes
 // nothing.
 class TopAnchoredCapturePresenter : public QObject
 {
@@ -42,6 +44,8 @@ protected:
 
 private:
     void place();
+    void keepOnTop();
+    void watchStacking(QObject *child);
     void panelDidClose(CapturePanel *panel);
 
     QWidget &m_mount;

@@ -946,14 +946,14 @@ void ContentView::closeAllPresentations()
 
 // --- Quick capture ------------------------------------------------------------------------------
 
-void ContentView::handleQuickTaskNotification(const QVariantMap &userInfo)
+std::optional<QString> ContentView::handleQuickTaskNotification(const QVariantMap &userInfo)
 {
-    m_quickCaptureRequests->handleQuickTask(userInfo);
+    return m_quickCaptureRequests->handleQuickTask(userInfo);
 }
 
-void ContentView::handleQuickEventNotification(const QVariantMap &userInfo)
+std::optional<QString> ContentView::handleQuickEventNotification(const QVariantMap &userInfo)
 {
-    m_quickCaptureRequests->handleQuickEvent(userInfo);
+    return m_quickCaptureRequests->handleQuickEvent(userInfo);
 }
 
 // --- Account guard ------------------------------------------------------------------------------

@@ -258,10 +258,10 @@ public:
     bool isEditorOpen() const;
 
 public Q_SLOTS:
-    // The quick-capture requests of the menu and the URL scheme
-    // (QuickCaptureRequests says when they are heeded).
-    void handleQuickTaskNotification(const QVariantMap &userInfo);
-    void handleQuickEventNotification(const QVariantMap &userInfo);
+    // The quick-capture requests of the menu and the URL scheme; each returns
+    // why the request will not open (QuickCaptureRequests says when).
+    std::optional<QString> handleQuickTaskNotification(const QVariantMap &userInfo);
+    std::optional<QString> handleQuickEventNotification(const QVariantMap &userInfo);
 
 Q_SIGNALS:
     // The settings link of the sidebar.

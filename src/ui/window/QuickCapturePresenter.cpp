@@ -17,14 +17,20 @@ QuickCapturePresenter::QuickCapturePresenter(const Services &services, QObject *
     : QObject(parent), m_s(services)
 {}
 
+CapturePanel *QuickCapturePresenter::openPanel() const
+{
+    return m_panel && !m_panel->isClosing() ? m_panel.data() : nullptr;
+}
+
 QuickCreationSheet *QuickCapturePresenter::openSheet() const
 {
-    return m_panel ? qobject_cast<QuickCreationSheet *>(m_panel->content()) : nullptr;
+    CapturePanel *panel = openPanel();
+    return panel ? qobject_cast<QuickCreationSheet *>(panel->content()) : nullptr;
 }
 
 std::optional<PresentationSlot> QuickCapturePresenter::openSlot() const
 {
-    if (!m_panel)
+    if (!openPanel())
         return std::nullopt;
     return m_slot;
 }
@@ -114,6 +120,7 @@ CapturePanel *QuickCapturePresenter::present(PresentationSlot slot, const QStrin
         if (guarded)
             guarded->closeCapture();
     });
+    panel->setKeepsOnCancel([sheet] { return sheet->isTouched(); });
     m_panel = panel;
     m_slot = slot;
     m_s.window.present(slot, identity, panel);

@@ -46,8 +46,9 @@ public:
     // The quick-add panel of `day`.
     void presentQuickAdd(const QDate &day);
 
-    // The capture panel showing, and its form; null when none shows.
-    CapturePanel *openPanel() const { return m_panel; }
+    // The capture panel showing, and its form; null when none shows (a
+    // panel that is closing shows no more).
+    CapturePanel *openPanel() const;
     QuickCreationSheet *openSheet() const;
     std::optional<PresentationSlot> openSlot() const;
 

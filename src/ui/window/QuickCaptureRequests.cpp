@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 
 using Case = GoogleSignInService::State::Case;
 
@@ -29,14 +30,24 @@ QVariantMap QuickCaptureRequests::textItems(const QVariantMap &userInfo)
     return userInfo;
 }
 
-void QuickCaptureRequests::handleQuickTask(const QVariantMap &userInfo)
+QString QuickCaptureRequests::unreadableStartText(const QString &start)
 {
-    handle({Kind::task, userInfo});
+    // The value is anyone's text: a long one is cut.
+    constexpr qsizetype shownLength = 40;
+    const QString shown = start.size() > shownLength ? start.left(shownLength) + u'…' : start;
+    return QStringLiteral("開始日時「%1」を読み取れないため、予定の追加を開けませんでした。時差を"
+                          "含む日時（例: 2025-03-14T09:30:00+09:00）で指定してください。")
+        .arg(shown);
 }
 
-void QuickCaptureRequests::handleQuickEvent(const QVariantMap &userInfo)
+std::optional<QString> QuickCaptureRequests::handleQuickTask(const QVariantMap &userInfo)
 {
-    handle({Kind::event, userInfo});
+    return handle({Kind::task, userInfo});
+}
+
+std::optional<QString> QuickCaptureRequests::handleQuickEvent(const QVariantMap &userInfo)
+{
+    return handle({Kind::event, userInfo});
 }
 
 bool QuickCaptureRequests::isRestoringAtLaunch() const
@@ -45,21 +56,41 @@ bool QuickCaptureRequests::isRestoringAtLaunch() const
     return !m_launchRestoreEnded && (state == Case::restoring || state == Case::signingIn);
 }
 
-void QuickCaptureRequests::handle(const Request &request)
+// A start without its offset would silently become "now": such a request
+// is refused as it comes, before it could wait.
+std::optional<QString> QuickCaptureRequests::handle(const Request &request)
+{
+    if (request.kind == Kind::event) {
+        const QString start = textItems(request.userInfo).value(QStringLiteral("start")).toString();
+        if (!start.isEmpty() && !parseRFC3339Date(start))
+            return refuse(unreadableStartText(start));
+    }
+    return act(request, true);
+}
+
+// `isNew`: the user asked just now, and a form that holds the request back
+// comes forward; a waiting request tried again moves nothing.
+std::optional<QString> QuickCaptureRequests::act(const Request &request, bool isNew)
 {
     if (m_s.signIn.state().kind() != Case::signedIn) {
-        if (isRestoringAtLaunch())
-            m_waiting = request;
-        return;
+        if (!isRestoringAtLaunch())
+            return refuse(signedOutText);
+        m_waiting = request;
+        return std::nullopt;
     }
-    if (keepsOpenForm())
-        return;
+    if (QWidget *form = blockingForm()) {
+        if (isNew)
+            bringForward(*form);
+        wait(request);
+        return std::nullopt;
+    }
     closeUntouchedSheets();
     const QVariantMap items = textItems(request.userInfo);
     if (request.kind == Kind::task)
         openTask(items);
     else
         openEvent(items);
+    return std::nullopt;
 }
 
 void QuickCaptureRequests::accountStateSettled()
@@ -67,29 +98,18 @@ void QuickCaptureRequests::accountStateSettled()
     if (isRestoringAtLaunch())
         return;
     m_launchRestoreEnded = true;
-    const std::optional<Request> waiting = std::exchange(m_waiting, std::nullopt);
-    // A guard that asks about unsent changes, or that failed, leaves no
-    // account to capture for.
-    if (waiting && m_s.signIn.state().kind() == Case::signedIn &&
-        !m_s.window.isAwaitingAccountSwitchAnswer())
-        handle(*waiting);
+    retryWaiting();
 }
 
-bool QuickCaptureRequests::keepsOpenForm()
+QWidget *QuickCaptureRequests::blockingForm() const
 {
-    if (QuickCreationSheet *sheet = m_s.captures.openSheet(); sheet && sheet->isTouched()) {
-        bringForward(*m_s.captures.openPanel());
-        return true;
-    }
-    if (TaskEditorSheet *sheet = m_s.taskEditor.sheet(); sheet && !sheet->formEqualsOpening()) {
-        bringForward(*sheet);
-        return true;
-    }
+    if (QuickCreationSheet *sheet = m_s.captures.openSheet(); sheet && sheet->isTouched())
+        return m_s.captures.openPanel();
+    if (TaskEditorSheet *sheet = m_s.taskEditor.sheet(); sheet && !sheet->formEqualsOpening())
+        return sheet;
     if (EventEditorSheet *sheet = m_s.window.eventEditor().sheet();
-        sheet && sheet->isVisible() && !sheet->formEqualsOpening()) {
-        bringForward(*sheet);
-        return true;
-    }
+        sheet && sheet->isVisible() && !sheet->formEqualsOpening())
+        return sheet;
     // Series operations, the list sheet and the questions are not forms to
     // replace: a capture would open under them, out of reach.
     const bool othersOpen = std::any_of(
@@ -98,11 +118,53 @@ bool QuickCaptureRequests::keepsOpenForm()
                    slot != PresentationSlot::eventEditorSheet &&
                    m_s.window.presentedIdentity(slot).has_value();
         });
-    if (othersOpen || m_s.window.isAwaitingAccountSwitchAnswer()) {
-        bringForward(m_s.window);
-        return true;
+    if (othersOpen || m_s.window.isAwaitingAccountSwitchAnswer())
+        return &m_s.window;
+    return nullptr;
+}
+
+// Whatever holds the request back is one of the window's sheets, panels or
+// questions; each closing of one may free the window. What the closing
+// leads to (a sign-out, the next sheet) has run by the next turn.
+void QuickCaptureRequests::wait(const Request &request)
+{
+    m_waiting = request;
+    for (QDialog *dialog : m_s.window.findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
+        if (dialog->isVisible())
+            connect(dialog, &QDialog::finished, this, &QuickCaptureRequests::queueRetry,
+                    Qt::UniqueConnection);
     }
-    return false;
+}
+
+void QuickCaptureRequests::queueRetry()
+{
+    QMetaObject::invokeMethod(this, &QuickCaptureRequests::retryWaiting, Qt::QueuedConnection);
+}
+
+void QuickCaptureRequests::retryWaiting()
+{
+    if (!m_waiting || isRestoringAtLaunch())
+        return;
+    const Request waiting = *std::exchange(m_waiting, std::nullopt);
+    act(waiting, false);
+}
+
+// A refusal while the previous one still shows replaces its text.
+QString QuickCaptureRequests::refuse(const QString &reason)
+{
+    if (!m_refusalAlert || !m_refusalAlert->isVisible()) {
+        auto *alert = new QMessageBox(QMessageBox::Information, refusalTitle, QString(),
+                                      QMessageBox::NoButton, &m_s.window);
+        alert->setObjectName(QStringLiteral("quickCaptureRefusal"));
+        alert->setTextFormat(Qt::PlainText);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        m_refusalAlert = alert;
+    }
+    m_refusalAlert->setText(reason);
+    m_refusalAlert->open();
+    return reason;
 }
 
 void QuickCaptureRequests::closeUntouchedSheets()

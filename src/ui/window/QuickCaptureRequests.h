@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <optional>
 
 class ContentView;
 class GoogleSignInService;
+class QMessageBox;
 class QuickCapturePresenter;
 class QWidget;
 class TaskEditorPresenter;
@@ -14,15 +16,21 @@ class TaskEditorPresenter;
 // What the window does with a quick-capture request of the "追加" menu or a
 // "dorvik" link: a task request opens the new-task panel with the request's
 // title and due day, an event request the new-event panel with its title
-// and start. Requests are heeded only while signed in, with two
-// exceptions that keep a link from being lost:
-// - one that arrives while the sign-in of the launch is being restored
-//   waits, the latest one only, and is acted on once the window has bound
-//   the restored account; a restore that ends otherwise drops it;
-// - a request never replaces a form the user has typed into: that form
-//   stays, comes forward with the keyboard, and the request is dropped. An
-//   untouched form is replaced. So is nothing else the window shows: while
-//   any other sheet or question is open the request is dropped too.
+// and start. A request is never dropped without a word: it opens at once,
+// waits and opens later, or is refused, and then the window says why in an
+// alert and the caller gets the same reason (a link's sender learns it).
+// - An event's start must carry its offset (RFC 3339); any other text is
+//   refused rather than read as "now".
+// - Requests are heeded while signed in. One that arrives while the
+//   sign-in of the launch is being restored waits and is acted on once the
+//   window has bound the restored account; at any other time, signed out,
+//   it is refused.
+// - A request never replaces a form the user has typed into: that form
+//   stays and comes forward with the keyboard, and the request waits until
+//   it closes. An untouched form is replaced. While any other sheet or
+//   question is open the request waits for it too, rather than open out of
+//   reach beneath it.
+// Only the latest request waits: a newer one takes its place.
 class QuickCaptureRequests : public QObject
 {
     Q_OBJECT
@@ -36,14 +44,24 @@ public:
         TaskEditorPresenter &taskEditor;
     };
 
+    static inline const QString refusalTitle = QStringLiteral("追加を開けませんでした");
+    static inline const QString signedOutText =
+        QStringLiteral("Googleアカウントに接続していないため、追加を開けませんでした。");
+    // The refusal of an event request whose start cannot be read.
+    static QString unreadableStartText(const QString &start);
+
     explicit QuickCaptureRequests(const Services &services, QObject *parent = nullptr);
 
-    void handleQuickTask(const QVariantMap &userInfo);
-    void handleQuickEvent(const QVariantMap &userInfo);
+    // Each returns the reason the request will not open; none when it
+    // opened or waits.
+    std::optional<QString> handleQuickTask(const QVariantMap &userInfo);
+    std::optional<QString> handleQuickEvent(const QVariantMap &userInfo);
     // The window has handled the current sign-in state, its account guard
-    // included; a waiting request is acted on or dropped now.
+    // included; a waiting request is acted on, refused or kept waiting now.
     void accountStateSettled();
     bool hasWaitingRequest() const { return m_waiting.has_value(); }
+    // The alert saying why the latest request did not open; null when none shows.
+    QMessageBox *refusalAlert() const { return m_refusalAlert; }
 
     // The request's items when every key and value is text; else none.
     static QVariantMap textItems(const QVariantMap &userInfo);
@@ -56,10 +74,15 @@ private:
         QVariantMap userInfo;
     };
 
-    void handle(const Request &request);
+    std::optional<QString> handle(const Request &request);
+    std::optional<QString> act(const Request &request, bool isNew);
     bool isRestoringAtLaunch() const;
-    // Brings a form with the user's input forward; true when one is kept.
-    bool keepsOpenForm();
+    // The form or window that holds a request back, or null when none does.
+    QWidget *blockingForm() const;
+    void wait(const Request &request);
+    void queueRetry();
+    void retryWaiting();
+    QString refuse(const QString &reason);
     void closeUntouchedSheets();
     void bringForward(QWidget &form);
     void openTask(const QVariantMap &items);
@@ -68,4 +91,5 @@ private:
     Services m_s;
     std::optional<Request> m_waiting;
     bool m_launchRestoreEnded = false;
+    QPointer<QMessageBox> m_refusalAlert;
 };

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void closingPaths();
     void lateCloseOfOlderPanelChangesNothing();
     void dimmingSwallowsClicks();
+    void keysAimedElsewhereGoToThePanel();
 };
 
 void tst_CapturePanel::geometry_data()
@@ -225,6 +226,35 @@ void tst_CapturePanel::dimmingSwallowsClicks()
     QCOMPARE(window.childAt(20, 20), window.findChild<CaptureDimming *>());
     QTest::mouseClick(window.childAt(20, 20), Qt::LeftButton);
     QVERIFY(!below->hasFocus());
+}
+
+// Before the panel's field takes the keyboard, or with no field at all, the
+// keys are the panel's: nothing under the shade is typed into, and Escape
+// still closes the panel.
+void tst_CapturePanel::keysAimedElsewhereGoToThePanel()
+{
+    QWidget window;
+    window.resize(1100, 720);
+    auto *below = new QLineEdit(&window);
+    below->setGeometry(10, 10, 100, 30);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    below->setFocus();
+    TopAnchoredCapturePresenter presenter(window);
+    auto *panel = new CapturePanel(new SizedContent(QSize()));
+    QSignalSpy finished(panel, &QDialog::finished);
+    presenter.present(panel);
+    QCOMPARE(QApplication::focusWidget(), below);
+
+    QTest::keyClicks(below, u"abc"_s);
+    QCOMPARE(below->text(), QString());
+    QTest::keyClick(below, Qt::Key_Escape);
+    QCOMPARE(finished.size(), 1);
+
+    // Closed, the panel leaves the window its keys again.
+    QTest::keyClicks(below, u"abc"_s);
+    QCOMPARE(below->text(), u"abc"_s);
 }
 
 QTEST_MAIN(tst_CapturePanel)

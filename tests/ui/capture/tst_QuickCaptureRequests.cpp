@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void cleanup();
     void requests_data();
     void requests();
+    void unreadableStartIsRefused_data();
+    void unreadableStartIsRefused();
     void linkOpensFocusedPanelAndCreatesOnce();
     void coldStartLinkOpensOnceAfterRestore();
     void coldStartLinkIsDroppedAfterFailedRestore();
@@ -95,9 +98,8 @@ void tst_QuickCaptureRequests::requests_data()
         << QVariantMap{{u"title"_s, u"会議"_s}, {u"start"_s, u"2025-03-14T09:30:00Z"_s}}
         << u"会議"_s << QVariant(u"2025-03-14"_s)
         << QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC);
-    QTest::newRow("event start without a zone is none")
-        << u"event"_s << QVariantMap{{u"start"_s, u"2025-03-14"_s}} << QString() << QVariant()
-        << now;
+    QTest::newRow("event with an empty start proposes now")
+        << u"event"_s << QVariantMap{{u"start"_s, QString()}} << QString() << QVariant() << now;
 }
 
 void tst_QuickCaptureRequests::requests()
@@ -127,6 +129,34 @@ void tst_QuickCaptureRequests::requests()
     // Nothing is created or queued until confirmed.
     QCOMPARE(m_f->taskRowCount(), 0);
     QCOMPARE(m_f->calendarRowCount(), 0);
+}
+
+void tst_QuickCaptureRequests::unreadableStartIsRefused_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("bare date") << u"2025-03-14"_s;
+    QTest::newRow("no offset") << u"2025-03-14T09:30:00"_s;
+    QTest::newRow("words") << u"明日の朝"_s;
+}
+
+// A start the window cannot read would become "now" without a word: the
+// request is refused, the window says why, and the caller gets the reason.
+void tst_QuickCaptureRequests::unreadableStartIsRefused()
+{
+    QFETCH(QString, start);
+    m_f->addCalendar();
+    ContentView &view = m_f->signedInWindow();
+
+    const std::optional<QString> refusal =
+        view.handleQuickEventNotification({{u"title"_s, u"会議"_s}, {u"start"_s, start}});
+
+    QVERIFY(!openSheet());
+    QCOMPARE(refusal, QuickCaptureRequests::unreadableStartText(start));
+    QVERIFY(refusal->contains(start));
+    auto *alert = view.findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->text(), *refusal);
+    QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
 }
 
 void tst_QuickCaptureRequests::linkOpensFocusedPanelAndCreatesOnce()
@@ -182,6 +212,10 @@ void tst_QuickCaptureRequests::coldStartLinkIsDroppedAfterFailedRestore()
     m_f->signIn->restorePreviousSignIn();
     QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedOut));
     QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+    // Not without a word: the window says why.
+    auto *alert = view.findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->text(), QuickCaptureRequests::signedOutText);
 
     // Signing in later does not bring the old link back.
     m_f->client->next = m_f->user(CalendarEditFixture::accountA);
@@ -247,6 +281,15 @@ void tst_QuickCaptureRequests::typedFormIsKeptAndUntouchedIsReplaced()
         QVERIFY(!openSheet());
     else
         QVERIFY(openSheet()->title() != u"牛乳"_s);
+
+    // The request was not dropped: it opens once the kept form closes.
+    if (open == u"taskEditor")
+        view.taskEditor().sheet()->reject();
+    else
+        view.quickCapture().openPanel()->closeCapture();
+    QTRY_VERIFY(openSheet());
+    QCOMPARE(openSheet()->title(), u"牛乳"_s);
+    QCOMPARE(openSheet()->kind(), QuickCaptureKind::task);
 }
 
 void tst_QuickCaptureRequests::refusedSaveKeepsPanelAndText()

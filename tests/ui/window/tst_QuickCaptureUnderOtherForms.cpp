@@ -13,6 +13,8 @@
 #include "ui/window/TaskEditorPresenter.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -79,7 +81,8 @@ void tst_QuickCaptureUnderOtherForms::requestMeetsAnOpenForm_data()
 }
 
 // Typed input is never thrown away, and nothing opens under a sheet or a
-// question where the user could not reach it.
+// question where the user could not reach it; what is held back opens once
+// that form closes.
 void tst_QuickCaptureUnderOtherForms::requestMeetsAnOpenForm()
 {
     QFETCH(QString, open);
@@ -112,26 +115,43 @@ void tst_QuickCaptureUnderOtherForms::requestMeetsAnOpenForm()
     }
     if (question) {
         QVERIFY(view.isAwaitingAccountSwitchAnswer());
-        return;
+        view.findChild<QPushButton *>(u"accountSwitchConfirm"_s)->click();
+    } else {
+        QCOMPARE(view.presentedIdentity(slot), shown);
+        if (open.startsWith(u"edited"_s)) {
+            QCOMPARE(
+                view.eventEditor().sheet()->findChild<QLineEdit *>(u"eventEditorTitle"_s)->text(),
+                u"定例会議（延期）"_s);
+        }
+        view.dismiss(slot, *shown);
     }
-    QCOMPARE(view.presentedIdentity(slot), shown);
-    if (open.startsWith(u"edited"_s)) {
-        QCOMPARE(view.eventEditor().sheet()->findChild<QLineEdit *>(u"eventEditorTitle"_s)->text(),
-                 u"定例会議（延期）"_s);
-    }
+    QTRY_VERIFY(openCapture());
+    QCOMPARE(openCapture()->title(), u"牛乳"_s);
 }
 
 // Only the launch's restore makes a link wait; one that comes while signed
-// out later is dropped, and a sign-in afterwards does not bring it back.
+// out later is refused, saying why, and a sign-in afterwards does not bring
+// it back.
 void tst_QuickCaptureUnderOtherForms::linkWhileSignedOutIsNotKept()
 {
     ContentView &view = m_f->signedInWindow();
     view.signOut();
     QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedOut));
 
-    view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}});
-    view.handleQuickEventNotification({{u"title"_s, u"会議"_s}});
+    QCOMPARE(view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}}),
+             QuickCaptureRequests::signedOutText);
+    QCOMPARE(view.handleQuickEventNotification({{u"title"_s, u"会議"_s}}),
+             QuickCaptureRequests::signedOutText);
     QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+    auto *alert = view.findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->text(), QuickCaptureRequests::signedOutText);
+    // Once read, the next refusal says so again.
+    alert->accept();
+    view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    alert = view.quickCaptureRequests().refusalAlert();
+    QVERIFY(alert && alert->isVisible());
 
     m_f->client->next = m_f->user(CalendarEditFixture::accountA);
     view.connectAccount();

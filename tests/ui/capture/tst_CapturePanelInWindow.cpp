@@ -1,0 +1,202 @@
+// The capture panel over the real window: nothing else in the window acts
+// while it is up, and the keys that cancel keep what the user typed.
+
+#include "CalendarEditFixture.h"
+
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/capture/CapturePanel.h"
+#include "ui/capture/QuickCreationSheet.h"
+#include "ui/window/QuickCapturePresenter.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QUndoStack>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_CapturePanelInWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup() { m_f.reset(); }
+
+    void windowRefreshKeepsTheShadeOnTop_data();
+    void windowRefreshKeepsTheShadeOnTop();
+    void windowShortcutsDoNothingUnderThePanel_data();
+    void windowShortcutsDoNothingUnderThePanel();
+    void cancelKeysKeepTypedInput_data();
+    void cancelKeysKeepTypedInput();
+
+private:
+    QuickCreationSheet *openSheet() const { return m_f->view->quickCapture().openSheet(); }
+    QLineEdit *visibleTitle() const;
+    // What takes a click at the centre of `overlay`: the shade or the panel.
+    bool isCoveredByThePanel(const QWidget &overlay) const;
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+};
+
+void tst_CapturePanelInWindow::initTestCase()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_CapturePanelInWindow::init()
+{
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->addCalendar();
+}
+
+QLineEdit *tst_CapturePanelInWindow::visibleTitle() const
+{
+    QuickCreationSheet *sheet = openSheet();
+    const bool event = sheet->kind() == QuickCaptureKind::event;
+    return sheet->findChild<QLineEdit *>(event ? u"eventEditorTitle"_s : u"taskEditorTitle"_s);
+}
+
+bool tst_CapturePanelInWindow::isCoveredByThePanel(const QWidget &overlay) const
+{
+    ContentView &view = *m_f->view;
+    QWidget *hit = view.childAt(overlay.mapTo(&view, overlay.rect().center()));
+    CapturePanel *panel = view.quickCapture().openPanel();
+    return hit && (hit == panel->dimming() || hit == panel || panel->isAncestorOf(hit));
+}
+
+void tst_CapturePanelInWindow::windowRefreshKeepsTheShadeOnTop_data()
+{
+    QTest::addColumn<QString>("refresh");
+    QTest::newRow("store change") << u"store"_s;
+    QTest::newRow("setting") << u"setting"_s;
+    QTest::newRow("undo notice") << u"undo"_s;
+}
+
+// The side panel and the banners are raised on every refresh of the
+// window; none may come up through the shade, where it would take clicks.
+void tst_CapturePanelInWindow::windowRefreshKeepsTheShadeOnTop()
+{
+    QFETCH(QString, refresh);
+    ContentView &view = m_f->signedInWindow();
+    view.setShowingVisibilityPanel(true);
+    view.handleQuickEventNotification({{u"title"_s, u"会議"_s}});
+    QVERIFY(openSheet());
+    auto *sidePanel = m_f->find<QWidget>(u"sidePanel"_s);
+    QVERIFY(sidePanel && sidePanel->isVisible());
+    QVERIFY(isCoveredByThePanel(*sidePanel));
+
+    if (refresh == u"store") {
+        m_f->context->insert(std::make_shared<TaskListRecord>(u"list-2"_s, u"仕事"_s, true,
+                                                              std::nullopt, std::nullopt));
+        m_f->context->save();
+    } else if (refresh == u"setting") {
+        m_f->settings->setValue(SettingsKeys::showTasksInCalendar, false);
+    } else {
+        view.showUndoNotice(u"タスクを削除しました"_s);
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(isCoveredByThePanel(*sidePanel));
+    auto *undoBanner = m_f->find<QWidget>(u"undoBannerSlot"_s);
+    if (undoBanner->isVisible())
+        QVERIFY(isCoveredByThePanel(*undoBanner));
+    QCOMPARE(openSheet()->title(), u"会議"_s);
+}
+
+void tst_CapturePanelInWindow::windowShortcutsDoNothingUnderThePanel_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<QString>("focus"); // where the focus is in the panel
+    QTest::newRow("search from the title") << (Qt::CTRL | Qt::Key_F) << u"title"_s;
+    QTest::newRow("undo from a tab") << (Qt::CTRL | Qt::Key_Z) << u"tab"_s;
+}
+
+// A search opened from the panel would lie behind it and could open a task
+// over the typed title; an undo would change the window under the form.
+void tst_CapturePanelInWindow::windowShortcutsDoNothingUnderThePanel()
+{
+    QFETCH(QKeyCombination, keys);
+    QFETCH(QString, focus);
+    ContentView &view = m_f->signedInWindow();
+    const auto task = m_f->addTask(std::nullopt);
+    int undone = 0;
+    view.registerTaskUndo(task, u"削除"_s, [&](const auto &) { ++undone; });
+    view.handleQuickEventNotification({{u"title"_s, u"会議"_s}});
+    QLineEdit *title = visibleTitle();
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+    QWidget *target = title;
+    if (focus == u"tab") {
+        target = openSheet()->findChild<QWidget *>(u"quickCaptureTabTask"_s);
+        target->setFocus();
+    }
+
+    QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+    QCoreApplication::processEvents();
+
+    QVERIFY(view.weekCalendarView());
+    QVERIFY(!view.weekCalendarView()->globalSearch());
+    QCOMPARE(undone, 0);
+    QVERIFY(view.undoStack().canUndo());
+    QVERIFY(openSheet());
+    QCOMPARE(openSheet()->title(), u"会議"_s);
+}
+
+void tst_CapturePanelInWindow::cancelKeysKeepTypedInput_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("typed"); // "title", "notes" or nothing
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<bool>("closes");
+
+    const QKeyCombination escape(Qt::Key_Escape);
+    for (const QString &tab : {u"event"_s, u"task"_s}) {
+        QTest::addRow("%s, untouched", qPrintable(tab)) << tab << QString() << escape << true;
+        QTest::addRow("%s, title typed", qPrintable(tab)) << tab << u"title"_s << escape << false;
+        QTest::addRow("%s, notes typed", qPrintable(tab)) << tab << u"notes"_s << escape << false;
+    }
+    QTest::newRow("task, title typed, Ctrl+.")
+        << u"task"_s << u"title"_s << (Qt::CTRL | Qt::Key_Period) << false;
+}
+
+// The title and notes are shared by both tabs, so neither editor alone can
+// tell whether the form was touched: one rule holds for the whole form.
+void tst_CapturePanelInWindow::cancelKeysKeepTypedInput()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, typed);
+    QFETCH(QKeyCombination, keys);
+    QFETCH(bool, closes);
+    ContentView &view = m_f->signedInWindow();
+    if (tab == u"event")
+        view.handleQuickEventNotification({});
+    else
+        view.handleQuickTaskNotification({});
+    QuickCreationSheet *sheet = openSheet();
+    QVERIFY(sheet);
+    QLineEdit *title = visibleTitle();
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+    if (typed == u"title") {
+        QTest::keyClicks(title, u"abc"_s);
+    } else if (typed == u"notes") {
+        if (tab == u"event")
+            sheet->eventEditor()->setNotes(u"メモ"_s);
+        else
+            QTest::keyClicks(sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s), u"abc"_s);
+        title->setFocus();
+    }
+
+    const QPointer<CapturePanel> panel = view.quickCapture().openPanel();
+    QTest::keyClick(title, keys.key(), keys.keyboardModifiers());
+    QCoreApplication::processEvents();
+
+    QVERIFY(panel);
+    QCOMPARE(panel->isClosing(), closes);
+    QCOMPARE(panel->isVisible(), !closes);
+    if (!closes)
+        QVERIFY(sheet->isTouched());
+}
+
+QTEST_MAIN(tst_CapturePanelInWindow)
+#include "tst_CapturePanelInWindow.moc"
