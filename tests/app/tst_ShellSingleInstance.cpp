@@ -265,9 +265,13 @@ void tst_ShellSingleInstance::afterStoreFailureLinksStillReachTheWindow()
                      &QuickCaptureNotifications::quickTaskRequested);
     QSignalSpy events(&QuickCaptureNotifications::shared(),
                       &QuickCaptureNotifications::quickEventRequested);
-    QCOMPARE(answerTo(m_name, "dorvik://add-task?title=x"), QByteArray("accepted"));
-    QCOMPARE(answerTo(m_name, "dorvik://add-event?title=y"), QByteArray("accepted"));
-    QCOMPARE(app.handleOpenURL(QUrl(u"dorvik://add-task?title=z"_s)), std::nullopt);
+    // Not signed in yet: the window itself says why it cannot add, as it
+    // would with the store file open.
+    const QByteArray signedOut = "refused: " + QuickCaptureRequests::signedOutText.toUtf8();
+    QCOMPARE(answerTo(m_name, "dorvik://add-task?title=x"), signedOut);
+    QCOMPARE(answerTo(m_name, "dorvik://add-event?title=y"), signedOut);
+    QCOMPARE(app.handleOpenURL(QUrl(u"dorvik://add-task?title=z"_s)),
+             QuickCaptureRequests::signedOutText);
     QCoreApplication::processEvents();
     QCOMPARE(tasks.size(), 2);
     QCOMPARE(events.size(), 1);
