@@ -41,11 +41,9 @@ bool TaskBoardOrdering::dueAscending(const TaskRecord &a, const TaskRecord &b)
 {
     const QString &keyA = a.dueDateKey() ? *a.dueDateKey() : missingDueKey;
     const QString &keyB = b.dueDateKey() ? *b.dueDateKey() : missingDueKey;
-    const bool bothMissing = !a.dueDateKey() && !b.dueDateKey();
-    const bool bothEqual = a.dueDateKey() && b.dueDateKey() && keyA == keyB;
-    if (bothMissing || bothEqual)
-        return compareTitles(a.title(), b.title()) < 0;
-    return keyA < keyB;
+    if (keyA != keyB)
+        return keyA < keyB;
+    return compareTitles(a.title(), b.title()) < 0;
 }
 
 bool TaskBoardOrdering::titleOrder(const TaskRecord &a, const TaskRecord &b)
@@ -53,24 +51,63 @@ bool TaskBoardOrdering::titleOrder(const TaskRecord &a, const TaskRecord &b)
     return compareTitles(a.title(), b.title()) < 0;
 }
 
+// Each task's due key and title key are looked up once, before the sort,
+// rather than twice in every comparison of it.
+QList<TaskBoardOrdering::SortEntry> TaskBoardOrdering::sortEntries(const TaskList &tasks)
+{
+    QList<SortEntry> entries;
+    entries.reserve(tasks.size());
+    for (const auto &task : tasks) {
+        const QString &due = task->dueDateKey() ? *task->dueDateKey() : missingDueKey;
+        entries.append({task, due, sortKey(task->title())});
+    }
+    return entries;
+}
+
+TaskBoardOrdering::TaskList TaskBoardOrdering::tasksOf(const QList<SortEntry> &entries)
+{
+    TaskList tasks;
+    tasks.reserve(entries.size());
+    for (const SortEntry &entry : entries)
+        tasks.append(entry.task);
+    return tasks;
+}
+
+bool TaskBoardOrdering::SortEntry::dueBefore(const SortEntry &other) const
+{
+    if (due != other.due)
+        return due < other.due;
+    return titleBefore(other);
+}
+
+bool TaskBoardOrdering::SortEntry::titleBefore(const SortEntry &other) const
+{
+    return titleKey.compare(other.titleKey) < 0;
+}
+
 void TaskBoardOrdering::sortByDue(TaskList &tasks)
 {
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [this](const auto &a, const auto &b) { return dueAscending(*a, *b); });
+    QList<SortEntry> entries = sortEntries(tasks);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SortEntry &a, const SortEntry &b) { return a.dueBefore(b); });
+    tasks = tasksOf(entries);
 }
 
 TaskBoardOrdering::TaskList TaskBoardOrdering::sortedForCategory(TaskList tasks,
                                                                  const QString &sortName)
 {
+    QList<SortEntry> entries = sortEntries(tasks);
     if (sortName == dueDescendingName) {
-        std::stable_sort(tasks.begin(), tasks.end(),
-                         [this](const auto &a, const auto &b) { return dueDescending(*a, *b); });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const SortEntry &a, const SortEntry &b) { return b.dueBefore(a); });
     } else if (sortName == titleName) {
         // Stable: equal titles stay in due order.
-        std::stable_sort(tasks.begin(), tasks.end(),
-                         [this](const auto &a, const auto &b) { return titleOrder(*a, *b); });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const SortEntry &a, const SortEntry &b) { return a.titleBefore(b); });
+    } else {
+        return tasks;
     }
-    return tasks;
+    return tasksOf(entries);
 }
 
 void TaskBoardOrdering::sortManually(TaskList &tasks)

@@ -49,6 +49,19 @@ private:
     // cache would not survive the next insert growing or clearing it.
     QCollatorSortKey sortKey(const QString &title);
 
+    // A task with the keys it sorts by, made once per sort.
+    struct SortEntry
+    {
+        std::shared_ptr<TaskRecord> task;
+        QString due;
+        QCollatorSortKey titleKey;
+
+        bool dueBefore(const SortEntry &other) const;
+        bool titleBefore(const SortEntry &other) const;
+    };
+    QList<SortEntry> sortEntries(const TaskList &tasks);
+    static TaskList tasksOf(const QList<SortEntry> &entries);
+
     QCollator m_collator;
     QHash<QString, QCollatorSortKey> m_keys;
 };
