@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -110,6 +111,21 @@ QString TimedEventBlock::accessibleName() const
     if (m_isEditable)
         return m_event->title();
     return m_event->title() + u"、読み取り専用"_s;
+}
+
+QPixmap TimedEventBlock::dragImage(qreal devicePixelRatio) const
+{
+    const QRectF rect = m_card.rect();
+    QPixmap image(QSize(int(std::ceil(rect.width() * devicePixelRatio)),
+                        int(std::ceil(rect.height() * devicePixelRatio)))
+                      .expandedTo(QSize(1, 1)));
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(-rect.topLeft());
+    paint(painter);
+    return image;
 }
 
 std::optional<QString> TimedEventBlock::dragText() const

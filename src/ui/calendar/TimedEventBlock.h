@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QList>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -63,6 +64,8 @@ public:
     QString accessibleName() const;
     // The text a drag carries; none for a read-only event, which cannot move.
     std::optional<QString> dragText() const;
+    // The block alone on a clear ground, as the pointer carries it in a drag.
+    QPixmap dragImage(qreal devicePixelRatio) const;
 
     static constexpr double padding = 4;
     static constexpr double radius = 4;

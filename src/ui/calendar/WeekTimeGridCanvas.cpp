@@ -306,7 +306,7 @@ void WeekTimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
         return;
     m_press->dragged = true;
     if (m_press->dragText)
-        startDrag(*m_press->dragText);
+        startDrag(*m_press->dragText, m_press->position);
 }
 
 void WeekTimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
@@ -335,12 +335,19 @@ void WeekTimeGridCanvas::quickAddAt(const QPointF &point)
         QuarterHourSnap::time(point.y(), m_columns[column].bounds.day(), m_hourHeight));
 }
 
-void WeekTimeGridCanvas::startDrag(const QString &text)
+void WeekTimeGridCanvas::startDrag(const QString &text, const QPointF &pressPosition)
 {
     auto *mimeData = new QMimeData;
     mimeData->setText(text);
     auto *drag = new QDrag(this);
     drag->setMimeData(mimeData);
+    // The block goes along under the pointer, held where it was taken.
+    if (const int index = blockAt(pressPosition);
+        index >= 0 && blocks().at(index).dragText() == text) {
+        const TimedEventBlock &block = blocks().at(index);
+        drag->setPixmap(block.dragImage(devicePixelRatioF()));
+        drag->setHotSpot((pressPosition - block.rect().topLeft()).toPoint());
+    }
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 

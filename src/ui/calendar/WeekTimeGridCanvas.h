@@ -106,7 +106,7 @@ private:
     TimedEventBlock::Appearance blockAppearance() const;
 
     void quickAddAt(const QPointF &point);
-    void startDrag(const QString &text);
+    void startDrag(const QString &text, const QPointF &pressPosition);
     void showContextMenu(const QPoint &position);
     bool acceptsDrop(const QDropEvent &event) const;
     void applyDrop(const QString &text, const QDateTime &time,

@@ -9,12 +9,15 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QMenu>
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <ctime>
 
@@ -187,6 +190,7 @@ private Q_SLOTS:
     void dropsApplyAfterTheDropReturns_data();
     void dropsApplyAfterTheDropReturns();
     void onlyEditableBlocksDrag();
+    void dragCarriesTheBlockUnderThePointer();
     void clockChangeWeeks_data();
     void clockChangeWeeks();
     void crowdedWeekKeepsBlocksApart();
@@ -353,6 +357,38 @@ void tst_WeekGrid::onlyEditableBlocksDrag()
                eventRecord(wednesday, u"R"_s, u"15:00"_s, u"16:00"_s, readOnly)});
     QCOMPARE(grid.block(u"A"_s)->dragText(), u"calendar-event:cal|A"_s);
     QCOMPARE(grid.block(u"R"_s)->dragText(), std::nullopt);
+}
+
+// The pointer carries the block itself, held at the point where it was taken.
+void tst_WeekGrid::dragCarriesTheBlockUnderThePointer()
+{
+    Grid grid(wednesdayAt(u"10:30"_s), weekFrom(sunday),
+              {eventRecord(wednesday, u"A"_s, u"12:00"_s, u"13:00"_s)});
+    grid.data.displayStyle = CalendarEventDisplayStyle::color;
+    grid.grid.setData(grid.data);
+    const TimedEventBlock *block = grid.block(u"A"_s);
+    const QPoint taken = block->rect().topLeft().toPoint() + QPoint(12, 20);
+    QString text;
+    QImage image;
+    QPoint hotSpot;
+    // Runs inside the drag's own loop, if one started.
+    QTimer::singleShot(0, &grid.canvas(), [&] {
+        if (auto *drag = grid.canvas().findChild<QDrag *>()) {
+            text = drag->mimeData()->text();
+            image = drag->pixmap().toImage();
+            hotSpot = drag->hotSpot();
+            QDrag::cancel();
+        }
+    });
+    QTest::mousePress(&grid.canvas(), Qt::LeftButton, {}, taken);
+    QTest::mouseMove(&grid.canvas(), taken + QPoint(0, 40));
+    QTRY_COMPARE(text, u"calendar-event:cal|A"_s);
+    QCOMPARE(QSizeF(image.size()) / image.devicePixelRatio(), block->rect().size());
+    QCOMPARE(hotSpot, taken - block->rect().topLeft().toPoint());
+    // The card's own fill, away from its title and corners.
+    const QPoint inside(image.width() - 8, image.height() - 8);
+    QCOMPARE(image.pixelColor(inside), block->card().fillColor());
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
 }
 
 void tst_WeekGrid::clockChangeWeeks_data()
