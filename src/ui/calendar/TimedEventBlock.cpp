@@ -2,10 +2,12 @@
 
 #include "model/CalendarEventRecord.h"
 #include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/GridHelpers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +48,9 @@ TimedEventBlock::TimedEventBlock(std::shared_ptr<CalendarEventRecord> event, boo
                                   appearance.style, colorHex, blockShape(), appearance.palette);
     const double dotRoom = probe.showsDot() ? dotSize + spacing : 0;
     const double textWidth = frame.width - 2 * padding - probe.contentLeadingInset() - dotRoom;
-    m_titleLines = titleLinesFor(singleParagraph(m_event->title()), m_font, textWidth);
+    const QString title = singleParagraph(m_event->title());
+    m_titleLines = titleLinesFor(title, m_font, textWidth);
+    m_isTitleCut = m_titleLines.join(QString()) != title;
 
     const QFontMetricsF metrics(m_font);
     const double textHeight = double(m_titleLines.size()) * metrics.lineSpacing();
@@ -126,6 +130,20 @@ QPixmap TimedEventBlock::dragImage(qreal devicePixelRatio) const
     painter.translate(-rect.topLeft());
     paint(painter);
     return image;
+}
+
+std::optional<QString> TimedEventBlock::toolTip() const
+{
+    if (!m_isTitleCut)
+        return std::nullopt;
+    QString text = m_event->title();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (const std::optional<QDateTime> &start = m_event->startAt()) {
+        text += u'\n' + GridHelpers::formatTimeHM(*start, zone);
+        if (const std::optional<QDateTime> &end = m_event->endAt())
+            text += u'–' + GridHelpers::formatTimeHM(*end, zone);
+    }
+    return text;
 }
 
 std::optional<QString> TimedEventBlock::dragText() const

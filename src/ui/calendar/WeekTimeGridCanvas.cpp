@@ -18,7 +18,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -241,6 +243,29 @@ void WeekTimeGridCanvas::refreshCurrentTime()
     }
     layOutCurrentTime();
     update();
+}
+
+bool WeekTimeGridCanvas::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    showToolTip(help->pos(), help->globalPos());
+    return true;
+}
+
+void WeekTimeGridCanvas::showToolTip(const QPoint &position, const QPoint &globalPosition)
+{
+    const int index = blockAt(position);
+    const std::optional<QString> text =
+        index >= 0 ? blocks().at(index).toolTip() : std::optional<QString>();
+    if (!text) {
+        QToolTip::hideText();
+        return;
+    }
+    // Titles are remote text: never let the tooltip read them as markup.
+    QToolTip::showText(globalPosition, Qt::convertFromPlainText(*text), this,
+                       blocks().at(index).rect().toAlignedRect());
 }
 
 void WeekTimeGridCanvas::paintEvent(QPaintEvent *event)

@@ -204,6 +204,8 @@ private Q_SLOTS:
     void hostileTitlesAreDrawnVerbatim_data();
     void hostileTitlesAreDrawnVerbatim();
     void shortBlockGrowsForTwoLines();
+    void cutTitleShowsWholeInTheTooltip_data();
+    void cutTitleShowsWholeInTheTooltip();
     void dotOnlyInTheDotStyle_data();
     void dotOnlyInTheDotStyle();
     void accessibleBlocks();
@@ -658,6 +660,46 @@ void tst_WeekGrid::shortBlockGrowsForTwoLines()
     const TimedEventBlock *last = grid.block(u"Z"_s);
     QCOMPARE(last->titleLines().size(), 2);
     QCOMPARE(last->rect().bottom(), 24 * hourHeight);
+}
+
+void tst_WeekGrid::cutTitleShowsWholeInTheTooltip_data()
+{
+    QTest::addColumn<QString>("title");
+    // Events side by side from 10:00 to 11:00, the first titled `title`.
+    QTest::addColumn<int>("lanes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("title fits: no tooltip") << u"朝会"_s << 1 << QString();
+    QTest::newRow("one of eight lanes") << u"設計レビュー"_s << 8 << u"設計レビュー\n10:00–11:00"_s;
+    QTest::newRow("markup stays text") << u"<b>x</b> & y"_s << 8 << u"<b>x</b> & y\n10:00–11:00"_s;
+    QTest::newRow("cut after two lines")
+        << u"第三四半期の全社事業計画と各部門の予算配分についての最終確認会議"_s << 1
+        << u"第三四半期の全社事業計画と各部門の予算配分についての最終確認会議\n10:00–11:00"_s;
+}
+
+void tst_WeekGrid::cutTitleShowsWholeInTheTooltip()
+{
+    QFETCH(QString, title);
+    QFETCH(int, lanes);
+    QFETCH(QString, expected);
+    QList<EventPointer> events{
+        eventRecord(u"T"_s, wednesdayAt(u"10:00"_s), wednesdayAt(u"11:00"_s), title)};
+    for (int lane = 1; lane < lanes; ++lane)
+        events.append(eventRecord(wednesday, u"L%1"_s.arg(lane), u"10:00"_s, u"11:00"_s));
+    Grid grid(wednesdayAt(u"10:30"_s), weekFrom(sunday), events);
+    const QPoint point = grid.block(u"T"_s)->rect().center().toPoint();
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, point, grid.canvas().mapToGlobal(point));
+    QCoreApplication::sendEvent(&grid.canvas(), &help);
+    if (expected.isEmpty()) {
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
+    QVERIFY(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), expected);
+    QToolTip::hideText();
 }
 
 void tst_WeekGrid::dotOnlyInTheDotStyle_data()
