@@ -244,6 +244,12 @@ void tst_WeekGrid::blocksStandInTheirColumnsAndLanes_data()
                                  << QStringList{u"A 3 560 29.3333 56"_s,
                                                 u"B 35.3333 560 29.3333 56"_s,
                                                 u"C 67.6667 560 29.3333 56"_s};
+    // No tie-break of its own: equal starts stand in the order of the list,
+    // whatever their keys or titles.
+    QTest::newRow("equal starts keep the list's order")
+        << QStringList{u"C 10:00 11:00"_s, u"A 10:00 11:00"_s, u"B 10:00 11:00"_s}
+        << QStringList{u"C 3 560 29.3333 56"_s, u"A 35.3333 560 29.3333 56"_s,
+                       u"B 67.6667 560 29.3333 56"_s};
     QTest::newRow("from the day before")
         << QStringList{u"A -23:00 01:00"_s} << QStringList{u"A 3 0 94 56"_s};
     QTest::newRow("into the next day")
