@@ -2,12 +2,15 @@
 
 #include "model/CalendarEventRecord.h"
 #include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/GridHelpers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,7 +48,9 @@ TimedEventBlock::TimedEventBlock(std::shared_ptr<CalendarEventRecord> event, boo
                                   appearance.style, colorHex, blockShape(), appearance.palette);
     const double dotRoom = probe.showsDot() ? dotSize + spacing : 0;
     const double textWidth = frame.width - 2 * padding - probe.contentLeadingInset() - dotRoom;
-    m_titleLines = titleLinesFor(singleParagraph(m_event->title()), m_font, textWidth);
+    const QString title = singleParagraph(m_event->title());
+    m_titleLines = titleLinesFor(title, m_font, textWidth);
+    m_isTitleCut = m_titleLines.join(QString()) != title;
 
     const QFontMetricsF metrics(m_font);
     const double textHeight = double(m_titleLines.size()) * metrics.lineSpacing();
@@ -110,6 +115,35 @@ QString TimedEventBlock::accessibleName() const
     if (m_isEditable)
         return m_event->title();
     return m_event->title() + u"、読み取り専用"_s;
+}
+
+QPixmap TimedEventBlock::dragImage(qreal devicePixelRatio) const
+{
+    const QRectF rect = m_card.rect();
+    QPixmap image(QSize(int(std::ceil(rect.width() * devicePixelRatio)),
+                        int(std::ceil(rect.height() * devicePixelRatio)))
+                      .expandedTo(QSize(1, 1)));
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(-rect.topLeft());
+    paint(painter);
+    return image;
+}
+
+std::optional<QString> TimedEventBlock::toolTip() const
+{
+    if (!m_isTitleCut)
+        return std::nullopt;
+    QString text = m_event->title();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (const std::optional<QDateTime> &start = m_event->startAt()) {
+        text += u'\n' + GridHelpers::formatTimeHM(*start, zone);
+        if (const std::optional<QDateTime> &end = m_event->endAt())
+            text += u'–' + GridHelpers::formatTimeHM(*end, zone);
+    }
+    return text;
 }
 
 std::optional<QString> TimedEventBlock::dragText() const

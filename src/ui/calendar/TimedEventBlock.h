@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QList>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -61,8 +62,13 @@ public:
     const QRectF &dotRect() const { return m_dotRect; }
     const EventCardPainting &card() const { return m_card; }
     QString accessibleName() const;
+    // The whole title and the event's clock times, for a block too narrow to
+    // show the title uncut; none when the title is shown whole.
+    std::optional<QString> toolTip() const;
     // The text a drag carries; none for a read-only event, which cannot move.
     std::optional<QString> dragText() const;
+    // The block alone on a clear ground, as the pointer carries it in a drag.
+    QPixmap dragImage(qreal devicePixelRatio) const;
 
     static constexpr double padding = 4;
     static constexpr double radius = 4;
@@ -78,6 +84,7 @@ private:
     EventCardPainting m_card;
     QFont m_font;
     QStringList m_titleLines;
+    bool m_isTitleCut = false;
     QList<QPointF> m_baselines;
     QRectF m_titleRect;
     QRectF m_dotRect;

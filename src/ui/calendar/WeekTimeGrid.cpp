@@ -73,9 +73,10 @@ void WeekTimeGrid::setScrollToNowRequest(int request)
 void WeekTimeGrid::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_hasScrolledOnce)
+    // Every return to the week opens at the same hour; a window brought back
+    // from the task bar is no return and keeps where the user scrolled.
+    if (event->spontaneous())
         return;
-    m_hasScrolledOnce = true;
     // The scroll range is known only once the scroll view has laid out its content.
     QTimer::singleShot(0, this, [this] {
         m_scrollView->verticalScrollBar()->setValue(hourOffset(initialHour()));

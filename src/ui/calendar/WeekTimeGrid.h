@@ -12,8 +12,9 @@ class QPropertyAnimation;
 class WeekTimeGridCanvas;
 
 // The week's scrolling hour grid (see WeekTimeGridCanvas for what it shows).
-// When first shown it scrolls, once the layout is done, so that the current
-// hour stands one hour below the top in today's week, or 08:00 in any other.
+// Each time it is shown it scrolls, once the layout is done, so that the
+// current hour stands one hour below the top in today's week, or 08:00 in any
+// other.
 class WeekTimeGrid : public QWidget
 {
     Q_OBJECT
@@ -48,5 +49,4 @@ private:
     WeekTimeGridCanvas *m_canvas;
     QPropertyAnimation *m_scrollAnimation;
     std::optional<int> m_scrollToNowRequest;
-    bool m_hasScrolledOnce = false;
 };

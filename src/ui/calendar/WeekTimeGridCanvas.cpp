@@ -18,7 +18,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +245,29 @@ void WeekTimeGridCanvas::refreshCurrentTime()
     update();
 }
 
+bool WeekTimeGridCanvas::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    showToolTip(help->pos(), help->globalPos());
+    return true;
+}
+
+void WeekTimeGridCanvas::showToolTip(const QPoint &position, const QPoint &globalPosition)
+{
+    const int index = blockAt(position);
+    const std::optional<QString> text =
+        index >= 0 ? blocks().at(index).toolTip() : std::optional<QString>();
+    if (!text) {
+        QToolTip::hideText();
+        return;
+    }
+    // Titles are remote text: never let the tooltip read them as markup.
+    QToolTip::showText(globalPosition, Qt::convertFromPlainText(*text), this,
+                       blocks().at(index).rect().toAlignedRect());
+}
+
 void WeekTimeGridCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -306,7 +331,7 @@ void WeekTimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
         return;
     m_press->dragged = true;
     if (m_press->dragText)
-        startDrag(*m_press->dragText);
+        startDrag(*m_press->dragText, m_press->position);
 }
 
 void WeekTimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
@@ -335,12 +360,19 @@ void WeekTimeGridCanvas::quickAddAt(const QPointF &point)
         QuarterHourSnap::time(point.y(), m_columns[column].bounds.day(), m_hourHeight));
 }
 
-void WeekTimeGridCanvas::startDrag(const QString &text)
+void WeekTimeGridCanvas::startDrag(const QString &text, const QPointF &pressPosition)
 {
     auto *mimeData = new QMimeData;
     mimeData->setText(text);
     auto *drag = new QDrag(this);
     drag->setMimeData(mimeData);
+    // The block goes along under the pointer, held where it was taken.
+    if (const int index = blockAt(pressPosition);
+        index >= 0 && blocks().at(index).dragText() == text) {
+        const TimedEventBlock &block = blocks().at(index);
+        drag->setPixmap(block.dragImage(devicePixelRatioF()));
+        drag->setHotSpot((pressPosition - block.rect().topLeft()).toPoint());
+    }
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 

@@ -72,6 +72,7 @@ public:
     static constexpr double defaultHourHeight = 56;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -105,8 +106,9 @@ private:
     void refreshCurrentTime();
     TimedEventBlock::Appearance blockAppearance() const;
 
+    void showToolTip(const QPoint &position, const QPoint &globalPosition);
     void quickAddAt(const QPointF &point);
-    void startDrag(const QString &text);
+    void startDrag(const QString &text, const QPointF &pressPosition);
     void showContextMenu(const QPoint &position);
     bool acceptsDrop(const QDropEvent &event) const;
     void applyDrop(const QString &text, const QDateTime &time,

@@ -489,6 +489,27 @@ private Q_SLOTS:
         QCOMPARE(screen.navigation().monthDate, monthBefore);
         QVERIFY(!screen.showsGlobalSearch());
     }
+
+    // In month mode the chosen day's month is shown and the day panel shows
+    // the day itself: the panel is where the chosen day stands out.
+    void monthModeJumpShowsTheDayInThePanel()
+    {
+        QTemporaryDir folder;
+        ManualClock clock{at(wednesday, QTime(10, 0))};
+        Settings settings{folder.filePath(u"settings.ini"_s)};
+        auto context = ModelContext::openFile(folder.filePath(u"s.sqlite"_s));
+        SessionMonitor session;
+        WeekCalendarView screen(*context, nullptr, settings, clock, session);
+        QCOMPARE(screen.navigation().displayMode, CalendarDisplayMode::month);
+        const QDate weekBefore = screen.navigation().weekStart;
+        screen.setShowsGlobalSearch(true);
+        screen.showDate(at(QDate(2026, 5, 14), QTime(9, 0)));
+        QCOMPARE(screen.navigation().monthDate.date(), QDate(2026, 5, 14));
+        QCOMPARE(screen.navigation().weekStart, weekBefore);
+        QVERIFY(screen.gridData().days.contains(QDate(2026, 5, 14)));
+        QCOMPARE(screen.panelDay(), QDate(2026, 5, 14));
+        QVERIFY(!screen.showsGlobalSearch());
+    }
 };
 
 QTEST_MAIN(GlobalCalendarSearchTest)

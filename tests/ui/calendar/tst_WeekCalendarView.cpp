@@ -7,6 +7,7 @@
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/CalendarMessageBanner.h"
@@ -14,12 +15,14 @@
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekHeader.h"
+#include "ui/calendar/WeekTimeGrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -162,6 +165,25 @@ private Q_SLOTS:
         QTest::mouseClick(f.find<QToolButton>(u"displayModeMonth"_s), Qt::LeftButton);
         QCOMPARE(view.navigation().displayMode, CalendarDisplayMode::month);
         QCOMPARE(view.calendarPane()->currentWidget(), static_cast<QWidget *>(view.monthGrid()));
+    }
+
+    // Coming back to the week opens it at the hour before now again, wherever
+    // the user had scrolled it.
+    void returningToTheWeekScrollsToTheCurrentHour()
+    {
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QTest::mouseClick(f.find<QToolButton>(u"displayModeWeek"_s), Qt::LeftButton);
+        QScrollBar *bar =
+            f.find<WeekTimeGrid>(u"weekTimeGrid"_s)->scrollView()->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), 9 * 56);
+        bar->setValue(0);
+
+        f.clock.advance(std::chrono::hours(5));
+        QTest::mouseClick(f.find<QToolButton>(u"displayModeMonth"_s), Qt::LeftButton);
+        QTest::mouseClick(f.find<QToolButton>(u"displayModeWeek"_s), Qt::LeftButton);
+        QTRY_COMPARE(bar->value(), 14 * 56);
     }
 
     // Sunday to Monday while 1 to 7 March is shown keeps the week of Wednesday 4 March.

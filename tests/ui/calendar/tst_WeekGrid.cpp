@@ -9,12 +9,15 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QMenu>
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <ctime>
 
@@ -187,6 +190,7 @@ private Q_SLOTS:
     void dropsApplyAfterTheDropReturns_data();
     void dropsApplyAfterTheDropReturns();
     void onlyEditableBlocksDrag();
+    void dragCarriesTheBlockUnderThePointer();
     void clockChangeWeeks_data();
     void clockChangeWeeks();
     void crowdedWeekKeepsBlocksApart();
@@ -200,6 +204,8 @@ private Q_SLOTS:
     void hostileTitlesAreDrawnVerbatim_data();
     void hostileTitlesAreDrawnVerbatim();
     void shortBlockGrowsForTwoLines();
+    void cutTitleShowsWholeInTheTooltip_data();
+    void cutTitleShowsWholeInTheTooltip();
     void dotOnlyInTheDotStyle_data();
     void dotOnlyInTheDotStyle();
     void accessibleBlocks();
@@ -238,6 +244,12 @@ void tst_WeekGrid::blocksStandInTheirColumnsAndLanes_data()
                                  << QStringList{u"A 3 560 29.3333 56"_s,
                                                 u"B 35.3333 560 29.3333 56"_s,
                                                 u"C 67.6667 560 29.3333 56"_s};
+    // No tie-break of its own: equal starts stand in the order of the list,
+    // whatever their keys or titles.
+    QTest::newRow("equal starts keep the list's order")
+        << QStringList{u"C 10:00 11:00"_s, u"A 10:00 11:00"_s, u"B 10:00 11:00"_s}
+        << QStringList{u"C 3 560 29.3333 56"_s, u"A 35.3333 560 29.3333 56"_s,
+                       u"B 67.6667 560 29.3333 56"_s};
     QTest::newRow("from the day before")
         << QStringList{u"A -23:00 01:00"_s} << QStringList{u"A 3 0 94 56"_s};
     QTest::newRow("into the next day")
@@ -353,6 +365,38 @@ void tst_WeekGrid::onlyEditableBlocksDrag()
                eventRecord(wednesday, u"R"_s, u"15:00"_s, u"16:00"_s, readOnly)});
     QCOMPARE(grid.block(u"A"_s)->dragText(), u"calendar-event:cal|A"_s);
     QCOMPARE(grid.block(u"R"_s)->dragText(), std::nullopt);
+}
+
+// The pointer carries the block itself, held at the point where it was taken.
+void tst_WeekGrid::dragCarriesTheBlockUnderThePointer()
+{
+    Grid grid(wednesdayAt(u"10:30"_s), weekFrom(sunday),
+              {eventRecord(wednesday, u"A"_s, u"12:00"_s, u"13:00"_s)});
+    grid.data.displayStyle = CalendarEventDisplayStyle::color;
+    grid.grid.setData(grid.data);
+    const TimedEventBlock *block = grid.block(u"A"_s);
+    const QPoint taken = block->rect().topLeft().toPoint() + QPoint(12, 20);
+    QString text;
+    QImage image;
+    QPoint hotSpot;
+    // Runs inside the drag's own loop, if one started.
+    QTimer::singleShot(0, &grid.canvas(), [&] {
+        if (auto *drag = grid.canvas().findChild<QDrag *>()) {
+            text = drag->mimeData()->text();
+            image = drag->pixmap().toImage();
+            hotSpot = drag->hotSpot();
+            QDrag::cancel();
+        }
+    });
+    QTest::mousePress(&grid.canvas(), Qt::LeftButton, {}, taken);
+    QTest::mouseMove(&grid.canvas(), taken + QPoint(0, 40));
+    QTRY_COMPARE(text, u"calendar-event:cal|A"_s);
+    QCOMPARE(QSizeF(image.size()) / image.devicePixelRatio(), block->rect().size());
+    QCOMPARE(hotSpot, taken - block->rect().topLeft().toPoint());
+    // The card's own fill, away from its title and corners.
+    const QPoint inside(image.width() - 8, image.height() - 8);
+    QCOMPARE(image.pixelColor(inside), block->card().fillColor());
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
 }
 
 void tst_WeekGrid::clockChangeWeeks_data()
@@ -622,6 +666,46 @@ void tst_WeekGrid::shortBlockGrowsForTwoLines()
     const TimedEventBlock *last = grid.block(u"Z"_s);
     QCOMPARE(last->titleLines().size(), 2);
     QCOMPARE(last->rect().bottom(), 24 * hourHeight);
+}
+
+void tst_WeekGrid::cutTitleShowsWholeInTheTooltip_data()
+{
+    QTest::addColumn<QString>("title");
+    // Events side by side from 10:00 to 11:00, the first titled `title`.
+    QTest::addColumn<int>("lanes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("title fits: no tooltip") << u"朝会"_s << 1 << QString();
+    QTest::newRow("one of eight lanes") << u"設計レビュー"_s << 8 << u"設計レビュー\n10:00–11:00"_s;
+    QTest::newRow("markup stays text") << u"<b>x</b> & y"_s << 8 << u"<b>x</b> & y\n10:00–11:00"_s;
+    QTest::newRow("cut after two lines")
+        << u"第三四半期の全社事業計画と各部門の予算配分についての最終確認会議"_s << 1
+        << u"第三四半期の全社事業計画と各部門の予算配分についての最終確認会議\n10:00–11:00"_s;
+}
+
+void tst_WeekGrid::cutTitleShowsWholeInTheTooltip()
+{
+    QFETCH(QString, title);
+    QFETCH(int, lanes);
+    QFETCH(QString, expected);
+    QList<EventPointer> events{
+        eventRecord(u"T"_s, wednesdayAt(u"10:00"_s), wednesdayAt(u"11:00"_s), title)};
+    for (int lane = 1; lane < lanes; ++lane)
+        events.append(eventRecord(wednesday, u"L%1"_s.arg(lane), u"10:00"_s, u"11:00"_s));
+    Grid grid(wednesdayAt(u"10:30"_s), weekFrom(sunday), events);
+    const QPoint point = grid.block(u"T"_s)->rect().center().toPoint();
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, point, grid.canvas().mapToGlobal(point));
+    QCoreApplication::sendEvent(&grid.canvas(), &help);
+    if (expected.isEmpty()) {
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
+    QVERIFY(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), expected);
+    QToolTip::hideText();
 }
 
 void tst_WeekGrid::dotOnlyInTheDotStyle_data()
