@@ -2,6 +2,7 @@
 
 #include "model/CalendarEventRecord.h"
 #include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/GridHelpers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -107,9 +108,8 @@ void TimedEventBlock::paint(QPainter &painter) const
 
 QString TimedEventBlock::accessibleName() const
 {
-    if (m_isEditable)
-        return m_event->title();
-    return m_event->title() + u"、読み取り専用"_s;
+    const QString title = GridHelpers::spokenTitle(m_event->title());
+    return m_isEditable ? title : title + u"、読み取り専用"_s;
 }
 
 std::optional<QString> TimedEventBlock::dragText() const
