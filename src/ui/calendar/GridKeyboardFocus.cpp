@@ -1,5 +1,7 @@
 #include "ui/calendar/GridKeyboardFocus.h"
 
+#include "ui/base/DorvikPalette.h"
+
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
@@ -92,20 +94,26 @@ void GridKeyboardFocus::paint(QPainter &painter) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    QColor ring = m_grid.palette().color(QPalette::Highlight);
+    const QPalette &colors = m_grid.palette();
+    QColor ring = colors.color(QPalette::Highlight);
+    // The highlight is deep; on a dark canvas the ring needs more light to stand out.
+    if (DorvikPalette::isDark(colors))
+        ring = ring.lighter(150);
+    QRect visible = m_grid.visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        visible = m_grid.rect();
+    const QRectF inside = QRectF(visible).adjusted(1.25, 1.25, -1.25, -1.25);
     const int index = current();
     if (const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt) {
-        const QRectF shape = isOnMark() ? item->markRect : item->rect;
+        // Around the item, clear of its edges, but kept inside the grid:
+        // a list's cards reach its edges, which would cut the ring off.
+        const QRectF shape = QRectF(isOnMark() ? item->markRect : item->rect);
         painter.setPen(QPen(ring, 2.5));
-        // Inside the item: a list clips whatever reaches past its edges.
-        painter.drawRoundedRect(shape.adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
+        painter.drawRoundedRect(shape.adjusted(-2.5, -2.5, 2.5, 2.5).intersected(inside), 5, 5);
     }
     // The grid's own ring, lighter, on the part of it in view.
     ring.setAlphaF(0.55f);
     painter.setPen(QPen(ring, 2));
-    QRect visible = m_grid.visibleRegion().boundingRect();
-    if (visible.isEmpty())
-        visible = m_grid.rect();
     painter.drawRect(QRectF(visible).adjusted(1, 1, -1, -1));
     painter.restore();
 }

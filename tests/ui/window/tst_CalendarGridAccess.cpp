@@ -91,6 +91,8 @@ private Q_SLOTS:
     void spaceOnTheMarkCompletesEnterOpens();
     void pointingHandOverCompletionMarks_data();
     void pointingHandOverCompletionMarks();
+    void focusRingShowsOnTheGridAndItsItem_data();
+    void focusRingShowsOnTheGridAndItsItem();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -481,6 +483,52 @@ void tst_CalendarGridAccess::pointingHandOverCompletionMarks()
     QCOMPARE(hover(QPoint(task->rect.right() - 2, task->rect.center().y())), Qt::ArrowCursor);
     QCOMPARE(hover(task->markRect.center()), Qt::PointingHandCursor);
     QCOMPARE(hover(QPoint(widget->width() - 1, widget->height() - 1)), Qt::ArrowCursor);
+}
+
+void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<bool>("dark");
+
+    for (const bool dark : {false, true}) {
+        const QString look = dark ? u" dark"_s : u" light"_s;
+        for (const QString &grid :
+             {u"hour grid"_s, u"all-day row"_s, u"month grid"_s, u"overflow list"_s})
+            QTest::newRow(qPrintable(grid + look)) << grid << dark;
+    }
+}
+
+// With focus the grid's edge and the ring around its current item change
+// colour; without it they are as painted before.
+void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem()
+{
+    QFETCH(QString, grid);
+    QFETCH(bool, dark);
+    DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                       : DorvikTheme::ColorScheme::light);
+    const auto restoreScheme = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    const QImage before = widget->grab().toImage();
+    for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != widget; ++tabs)
+        press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), widget);
+    const QImage focused = widget->grab().toImage();
+
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
+    const QRect item = items.accessibleItem(items.accessibleFocusedItem())->rect;
+    const QRect visible = widget->visibleRegion().boundingRect();
+    const qreal scale = focused.devicePixelRatio();
+    const auto changed = [&](QPoint point) {
+        const QPoint pixel = (QPointF(point) * scale).toPoint();
+        return focused.pixel(pixel) != before.pixel(pixel);
+    };
+    QVERIFY(changed(QPoint(visible.left() + 1, visible.center().y())));
+    QVERIFY(changed(QPoint(item.center().x(), item.bottom() + 3)));
+    // The ring's colour stands out from what it rings.
+    const QColor ring =
+        focused.pixelColor((QPointF(visible.left() + 1, visible.center().y()) * scale).toPoint());
+    QVERIFY(ring.blue() > ring.red() + 40);
 }
 
 QTEST_MAIN(tst_CalendarGridAccess)
