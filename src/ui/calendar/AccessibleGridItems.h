@@ -4,11 +4,12 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-// What a painted grid tells assistive technology about the items it draws,
-// which are no widgets of their own. A grid widget that also derives from this
-// gets CalendarGridAccessible as its interface.
+// What a painted grid tells assistive technology and the keyboard about the
+// items it draws, which are no widgets of their own. A grid widget that also
+// derives from this gets CalendarGridAccessible as its interface.
 class AccessibleGridItems
 {
 public:
@@ -16,13 +17,26 @@ public:
     {
         QString name;
         QString description;
-        QString help;
         QAccessible::Role role = QAccessible::Button;
-        // A task's completion box.
+        // A task's completion mark.
         bool checkable = false;
         bool checked = false;
         // In the grid widget's own coordinates.
         QRect rect;
+        // The completion mark inside `rect`; empty for an item without one.
+        QRect markRect;
+        // The day the item stands in, counted from the grid's first day:
+        // Left and Right move between days, Up and Down within one.
+        int column = 0;
+        // Names the item across layouts, so that keyboard focus stays on it
+        // while the data around it changes.
+        QString key;
+        // What a click on the item does: details, the editor or a day's list.
+        std::function<void()> press;
+        // What a click on the completion mark does; none without a mark.
+        std::function<void()> toggle;
+        // The toggle as a user reads it: "タスクを完了にする" or "タスクを未完了にする".
+        QString toggleName;
     };
 
     virtual ~AccessibleGridItems() = default;
@@ -31,4 +45,6 @@ public:
     virtual int accessibleItemCount() const = 0;
     // None for an index past the items shown now.
     virtual std::optional<Item> accessibleItem(int index) const = 0;
+    // The item holding keyboard focus, or -1.
+    virtual int accessibleFocusedItem() const { return -1; }
 };

@@ -66,9 +66,8 @@ QString AllDayEventCard::labelText(const CalendarEventRecord &event)
 
 QString AllDayEventCard::accessibleName() const
 {
-    if (m_isEditable)
-        return m_event->title();
-    return m_event->title() + QStringLiteral("、読み取り専用");
+    const QString title = GridHelpers::spokenTitle(m_event->title());
+    return m_isEditable ? title : title + QStringLiteral("、読み取り専用");
 }
 
 void AllDayEventCard::paint(QPainter &painter) const

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
-class CalendarGridAccessible::Item : public QAccessibleInterface
+class CalendarGridAccessible::Item : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
     Item(QWidget *grid, const AccessibleGridItems &items, int index)
@@ -36,8 +36,6 @@ public:
             return item->name;
         case QAccessible::Description:
             return item->description;
-        case QAccessible::Help:
-            return item->help;
         default:
             return {};
         }
@@ -62,9 +60,48 @@ public:
         if (item) {
             state.checkable = item->checkable;
             state.checked = item->checked;
+            state.focusable = true;
+            state.focused = m_grid->hasFocus() && m_items.accessibleFocusedItem() == m_index;
         }
         return state;
     }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
+    }
+
+    // Press opens what a click opens; toggle completes or reopens a task.
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        const auto item = shown();
+        if (item && item->press)
+            names.append(pressAction());
+        if (item && item->toggle)
+            names.append(toggleAction());
+        return names;
+    }
+    QString localizedActionName(const QString &name) const override
+    {
+        const auto item = shown();
+        if (item && name == toggleAction() && !item->toggleName.isEmpty())
+            return item->toggleName;
+        return QAccessibleActionInterface::localizedActionName(name);
+    }
+    void doAction(const QString &name) override
+    {
+        const auto item = shown();
+        if (!item)
+            return;
+        if (name == pressAction() && item->press)
+            item->press();
+        else if (name == toggleAction() && item->toggle)
+            item->toggle();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
     int index() const { return m_index; }
 

@@ -1,5 +1,7 @@
 #include "ui/calendar/DayOverflowList.h"
 
+#include "ui/calendar/CalendarGridAccessible.h"
+#include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/WeekCardMenu.h"
 #include "ui/calendar/WeekHeaderLook.h"
 
@@ -13,9 +15,12 @@
 
 #include <cmath>
 
-DayOverflowList::DayOverflowList(QWidget *parent) : QWidget(parent)
+DayOverflowList::DayOverflowList(QWidget *parent)
+    : QWidget(parent), m_keyboard(new GridKeyboardFocus(*this, *this))
 {
+    CalendarGridAccessible::install();
     setObjectName(QStringLiteral("dayOverflowList"));
+    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -66,16 +71,41 @@ int DayOverflowList::cardAt(const QPointF &point) const
     return -1;
 }
 
-// Records are copied out first: an action may hand the list new items at once.
+std::optional<AccessibleGridItems::Item> DayOverflowList::accessibleItem(int index) const
+{
+    if (index < 0 || index >= m_cards.size())
+        return std::nullopt;
+    auto *self = const_cast<DayOverflowList *>(this);
+    Item item = m_cards.at(index).accessibleItem();
+    item.press = [self, index] { self->clickCard(index, false); };
+    if (m_cards.at(index).taskCard())
+        item.toggle = [self, index] { self->clickCard(index, true); };
+    return item;
+}
+
+int DayOverflowList::accessibleFocusedItem() const
+{
+    return m_keyboard->current();
+}
+
 void DayOverflowList::click(const QPointF &point)
 {
     const int index = cardAt(point);
     if (index < 0)
         return;
+    const WeekTaskCard *task = m_cards.at(index).taskCard();
+    clickCard(index, task && task->checkboxRect().contains(point));
+}
+
+// Records are copied out first: an action may hand the list new items at once.
+void DayOverflowList::clickCard(int index, bool onCheckbox)
+{
+    if (index < 0 || index >= m_cards.size())
+        return;
     const WeekHeaderCard card = m_cards.at(index);
     const QRect global(mapToGlobal(card.rect().topLeft().toPoint()), card.rect().size().toSize());
     if (const WeekTaskCard *task = card.taskCard()) {
-        if (task->checkboxRect().contains(point)) {
+        if (onCheckbox) {
             if (m_actions.toggle)
                 m_actions.toggle(task->task());
         } else if (m_openTask) {
@@ -106,6 +136,7 @@ void DayOverflowList::paintEvent(QPaintEvent *)
     QPainter painter(this);
     for (const WeekHeaderCard &card : m_cards)
         card.paint(painter);
+    m_keyboard->paint(painter);
 }
 
 void DayOverflowList::resizeEvent(QResizeEvent *event)
@@ -127,6 +158,14 @@ void DayOverflowList::mousePressEvent(QMouseEvent *event)
         return;
     const int index = cardAt(event->position());
     m_pressedCard = index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
+void DayOverflowList::mouseMoveEvent(QMouseEvent *event)
+{
+    const int index = cardAt(event->position());
+    const WeekTaskCard *task = index >= 0 ? m_cards.at(index).taskCard() : nullptr;
+    m_markCursor.follow(event->buttons() == Qt::NoButton && task &&
+                        task->checkboxRect().contains(event->position()));
 }
 
 void DayOverflowList::mouseReleaseEvent(QMouseEvent *event)

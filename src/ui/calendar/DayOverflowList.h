@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ui/base/DorvikThemeAccent.h"
+#include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/CompletionMarkCursor.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/WeekHeaderCard.h"
 
@@ -11,11 +13,13 @@
 #include <functional>
 #include <optional>
 
+class GridKeyboardFocus;
+
 // Every item of one day as the all-day row's cards, one under the other, at
 // the list's width. A task's checkbox toggles it; a click on a task or an
 // event asks for its details; a preview opens the editor. Each card has the
 // row's context menu.
-class DayOverflowList : public QWidget
+class DayOverflowList : public QWidget, public AccessibleGridItems
 {
     Q_OBJECT
 
@@ -39,6 +43,12 @@ public:
     void click(const QPointF &point);
     QMenu *contextMenuAt(const QPointF &point);
 
+    // The cards, read and pressed as in the all-day row.
+    QAccessible::Role accessibleGridRole() const override { return QAccessible::List; }
+    int accessibleItemCount() const override { return int(m_cards.size()); }
+    std::optional<Item> accessibleItem(int index) const override;
+    int accessibleFocusedItem() const override;
+
     QSize sizeHint() const override;
 
 protected:
@@ -46,12 +56,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
     void relayout();
+    void clickCard(int index, bool onCheckbox);
 
     QList<DayCalendarItem> m_items;
     CalendarGridData m_data;
@@ -62,4 +74,6 @@ private:
     QList<WeekHeaderCard> m_cards;
     double m_height = 0;
     std::optional<int> m_pressedCard;
+    CompletionMarkCursor m_markCursor{*this};
+    GridKeyboardFocus *m_keyboard;
 };

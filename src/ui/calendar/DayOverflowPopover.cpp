@@ -24,6 +24,8 @@ DayOverflowPopover::DayOverflowPopover(QDate day, QWidget *owner)
     layout->addWidget(heading);
     m_scroll->setObjectName(QStringLiteral("dayOverflowScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes straight to the list, which scrolls its focused card into view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DorvikTaskScroller::configure(*m_scroll);

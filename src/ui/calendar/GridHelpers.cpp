@@ -45,6 +45,11 @@ QString dayNumberLabel(QDate date)
     return QString::number(date.day());
 }
 
+QString spokenTitle(const QString &title)
+{
+    return title.isEmpty() ? QStringLiteral("（無題）") : title;
+}
+
 bool isMultiDayAllDay(const CalendarEventRecord &event)
 {
     if (!event.isAllDay())

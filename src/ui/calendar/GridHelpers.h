@@ -34,6 +34,10 @@ QString formatTimeHM(const QDateTime &instant, const QTimeZone &zone);
 // number alone ("15"); empty for an invalid date.
 QString dayNumberLabel(QDate date);
 
+// A title as assistive technology reads it: "（無題）" for an empty one, so
+// that no item goes without a name.
+QString spokenTitle(const QString &title);
+
 // An all-day event whose readable keys lie at least two days apart (the end
 // key is the day after its last day). False for a timed event and for missing
 // or unreadable keys.

@@ -4,6 +4,7 @@
 #include "model/LocalTimeResolver.h"
 #include "platform/Clock.h"
 #include "ui/calendar/CalendarGridAccessible.h"
+#include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/MonthDragOverlay.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
                     m_dragState.clear();
             });
     m_popovers = new CalendarDetailPopovers(this);
+    m_keyboard = new GridKeyboardFocus(*this, *this);
     relayout();
 }
 
@@ -47,30 +49,58 @@ int MonthCalendarGrid::accessibleItemCount() const
 {
     int count = 0;
     for (const MonthGridLayout::Cell &cell : layout().cells())
-        count += int(cell.rows.size());
+        count += int(cell.rows.size()) + (cell.hiddenCount > 0 ? 1 : 0);
     return count;
 }
 
 std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int index) const
 {
-    for (const MonthGridLayout::Cell &cell : layout().cells()) {
-        if (index < 0)
-            break;
-        if (index < cell.rows.size()) {
-            const MonthItemRow &row = cell.rows.at(index);
-            Item item;
-            item.name = row.accessibleName();
-            item.rect = row.rect().toAlignedRect();
-            if (row.kind() == MonthItemRow::Kind::task) {
-                item.role = QAccessible::CheckBox;
-                item.checkable = true;
-                item.checked = row.isCompleted();
-            }
+    using Region = MonthGridLayout::Hit::Region;
+    const QList<MonthGridLayout::Cell> &cells = layout().cells();
+    for (int cellIndex = 0; cellIndex < cells.size() && index >= 0; ++cellIndex) {
+        const MonthGridLayout::Cell &cell = cells.at(cellIndex);
+        const int shown = int(cell.rows.size()) + (cell.hiddenCount > 0 ? 1 : 0);
+        if (index >= shown) {
+            index -= shown;
+            continue;
+        }
+        auto *self = const_cast<MonthCalendarGrid *>(this);
+        Item item;
+        item.column = cellIndex;
+        if (index == cell.rows.size()) {
+            item.name = cell.overflowText.text();
+            item.rect = cell.overflowRect.toAlignedRect();
+            item.key = u"overflow@"_s + QString::number(cellIndex);
+            item.press = [self, cellIndex] { self->click({Region::overflow, cellIndex, -1}); };
             return item;
         }
-        index -= int(cell.rows.size());
+        const MonthItemRow &row = cell.rows.at(index);
+        item.name = row.accessibleName();
+        item.rect = row.rect().toAlignedRect();
+        item.key = row.item().id() + u'@' + QString::number(cellIndex);
+        item.press = [self, cellIndex, index] { self->click({Region::row, cellIndex, index}); };
+        if (row.kind() == MonthItemRow::Kind::repeatPreview)
+            item.description = row.toolTip();
+        if (row.kind() == MonthItemRow::Kind::task) {
+            item.description = u"クリックすると詳細を表示します"_s;
+            item.role = QAccessible::CheckBox;
+            item.checkable = true;
+            item.checked = row.isCompleted();
+            item.markRect = row.checkboxRect().toAlignedRect();
+            item.toggleName =
+                row.isCompleted() ? u"タスクを未完了にする"_s : u"タスクを完了にする"_s;
+            item.toggle = [self, cellIndex, index] {
+                self->click({Region::checkbox, cellIndex, index});
+            };
+        }
+        return item;
     }
     return std::nullopt;
+}
+
+int MonthCalendarGrid::accessibleFocusedItem() const
+{
+    return m_keyboard->current();
 }
 
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)
@@ -177,6 +207,7 @@ void MonthCalendarGrid::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     layout().paint(painter, m_dragState.identifier());
+    m_keyboard->paint(painter);
 }
 
 void MonthCalendarGrid::resizeEvent(QResizeEvent *event)
@@ -371,14 +402,7 @@ void MonthCalendarGrid::followDragState()
 void MonthCalendarGrid::updateHoverCursor(QPoint position)
 {
     const MonthGridLayout::Hit hit = layout().hitTest(position);
-    const bool overCheckbox = hit.region == MonthGridLayout::Hit::Region::checkbox;
-    if (overCheckbox && !m_ownsCursor) {
-        setCursor(Qt::PointingHandCursor);
-        m_ownsCursor = true;
-    } else if (!overCheckbox && m_ownsCursor) {
-        unsetCursor();
-        m_ownsCursor = false;
-    }
+    m_markCursor.follow(hit.region == MonthGridLayout::Hit::Region::checkbox);
 }
 
 QMenu *MonthCalendarGrid::menuAt(QPoint position)

@@ -4,6 +4,7 @@
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/CompletionMarkCursor.h"
 #include "ui/calendar/MonthDragSource.h"
 #include "ui/calendar/MonthDragState.h"
 #include "ui/calendar/MonthGridLayout.h"
@@ -15,6 +16,7 @@
 #include <optional>
 
 class Clock;
+class GridKeyboardFocus;
 class QMenu;
 
 // The month: a weekday header and six week rows of day cells, each with as
@@ -49,10 +51,12 @@ public:
     // The details and day lists opened from the rows and counts.
     CalendarDetailPopovers &popovers() const { return *m_popovers; }
 
-    // The rows of all cells in order: a task is a check box, anything else a button.
+    // Each cell's rows and then its "ほか n 件", day by day: a task is a
+    // check box, anything else a button.
     QAccessible::Role accessibleGridRole() const override { return QAccessible::Table; }
     int accessibleItemCount() const override;
     std::optional<Item> accessibleItem(int index) const override;
+    int accessibleFocusedItem() const override;
     // The row's menu at a point of the grid, or null where there is none.
     QMenu *menuAt(QPoint position);
 
@@ -103,7 +107,8 @@ private:
     bool m_hasPress = false;
     bool m_layoutIsStale = true;
     int m_layoutsMade = 0;
-    bool m_ownsCursor = false;
+    CompletionMarkCursor m_markCursor{*this};
+    GridKeyboardFocus *m_keyboard = nullptr;
     MonthDragState m_dragState;
     std::optional<MonthDragSource> m_dragSource;
 };

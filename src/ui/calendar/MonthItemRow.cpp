@@ -118,7 +118,8 @@ void MonthItemRow::buildPreview(const TaskRecord &task, const Context &context)
     m_icon = context.repeatIcon;
     m_iconRect = squareAt(m_rect.left() + taskPadding, m_rect, repeatIconSize);
     setText(task.title(), m_iconRect.right() + previewSpacing, m_rect.right() - taskPadding);
-    m_accessibleName = task.title() + u"、繰り返しプレビュー、Googleには未作成"_s;
+    m_accessibleName =
+        GridHelpers::spokenTitle(task.title()) + u"、繰り返しプレビュー、Googleには未作成"_s;
     m_toolTip =
         u"繰り返しのプレビューです。Googleには未作成です。クリックで元のタスクを編集します"_s;
 }
@@ -160,7 +161,8 @@ void MonthItemRow::buildEvent(const CalendarEventRecord &event, QDate day, int w
     }
     setText(label, left, m_rect.right() - eventPadding);
     m_isEditableEvent = context.writableCalendarIDs.contains(event.calendarID());
-    m_accessibleName = m_isEditableEvent ? event.title() : event.title() + u"、読み取り専用"_s;
+    const QString title = GridHelpers::spokenTitle(event.title());
+    m_accessibleName = m_isEditableEvent ? title : title + u"、読み取り専用"_s;
     m_toolTip = event.title();
     if (m_isEditableEvent && event.isSingleOccurrence())
         m_dragPayload = CalendarDragPayload::eventPrefix + event.remoteKey();

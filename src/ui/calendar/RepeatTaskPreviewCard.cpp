@@ -1,5 +1,6 @@
 #include "RepeatTaskPreviewCard.h"
 
+#include "ui/calendar/GridHelpers.h"
 #include "ui/calendar/WeekHeaderLook.h"
 
 #include "model/TaskRecord.h"
@@ -62,7 +63,8 @@ QString RepeatTaskPreviewCard::toolTip()
 
 QString RepeatTaskPreviewCard::accessibleName() const
 {
-    return m_task->title() + QStringLiteral("、繰り返しプレビュー、Googleには未作成");
+    return GridHelpers::spokenTitle(m_task->title()) +
+           QStringLiteral("、繰り返しプレビュー、Googleには未作成");
 }
 
 void RepeatTaskPreviewCard::paint(QPainter &painter) const

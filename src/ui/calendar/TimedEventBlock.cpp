@@ -112,9 +112,8 @@ void TimedEventBlock::paint(QPainter &painter) const
 
 QString TimedEventBlock::accessibleName() const
 {
-    if (m_isEditable)
-        return m_event->title();
-    return m_event->title() + u"、読み取り専用"_s;
+    const QString title = GridHelpers::spokenTitle(m_event->title());
+    return m_isEditable ? title : title + u"、読み取り専用"_s;
 }
 
 QPixmap TimedEventBlock::dragImage(qreal devicePixelRatio) const

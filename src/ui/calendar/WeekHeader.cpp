@@ -4,6 +4,7 @@
 
 #include "model/TaskRecord.h"
 #include "ui/calendar/CalendarGridAccessible.h"
+#include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/WeekCardMenu.h"
 
 #include "platform/Clock.h"
@@ -23,10 +24,14 @@
 #include <algorithm>
 #include <chrono>
 
+using namespace Qt::Literals::StringLiterals;
+
 WeekHeader::WeekHeader(Clock &clock, QWidget *parent)
-    : QWidget(parent), m_clock(clock), m_popovers(new CalendarDetailPopovers(this))
+    : QWidget(parent), m_clock(clock), m_popovers(new CalendarDetailPopovers(this)),
+      m_keyboard(new GridKeyboardFocus(*this, *this))
 {
     setObjectName(QStringLiteral("weekHeader"));
+    setMouseTracking(true);
     setFixedHeight(int(WeekHeaderLayout::rowHeight));
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("週の終日"));
@@ -34,23 +39,48 @@ WeekHeader::WeekHeader(Clock &clock, QWidget *parent)
     followDayChanges(this, clock);
 }
 
+QList<WeekHeaderLayout::Hit> WeekHeader::accessibleHits() const
+{
+    using Part = WeekHeaderLayout::Hit::Part;
+    QList<WeekHeaderLayout::Hit> hits;
+    const QList<WeekHeaderLayout::Column> &columns = m_layout.columns();
+    for (int column = 0; column < columns.size(); ++column) {
+        for (int card = 0; card < columns.at(column).cards.size(); ++card)
+            hits.append({Part::card, column, card});
+        if (columns.at(column).hiddenCount > 0)
+            hits.append({Part::overflow, column, -1});
+    }
+    return hits;
+}
+
 std::optional<AccessibleGridItems::Item> WeekHeader::accessibleItem(int index) const
 {
-    const WeekHeaderCard *card = m_layout.cardAt(index);
-    if (!card)
+    using Part = WeekHeaderLayout::Hit::Part;
+    const QList<WeekHeaderLayout::Hit> hits = accessibleHits();
+    if (index < 0 || index >= hits.size())
         return std::nullopt;
+    const WeekHeaderLayout::Hit hit = hits.at(index);
+    auto *self = const_cast<WeekHeader *>(this);
     Item item;
-    item.name = card->accessibleName();
-    item.rect = card->rect().toAlignedRect();
-    if (card->previewCard())
-        item.description = RepeatTaskPreviewCard::toolTip();
-    if (const WeekTaskCard *task = card->taskCard()) {
-        item.help = QStringLiteral("クリックすると詳細を表示します");
-        item.role = QAccessible::CheckBox;
-        item.checkable = true;
-        item.checked = task->isCompleted();
+    if (const WeekHeaderCard *card = m_layout.card(hit)) {
+        item = card->accessibleItem();
+        if (card->taskCard())
+            item.toggle = [self, hit] { self->activate({Part::checkbox, hit.column, hit.card}); };
+    } else {
+        const WeekHeaderLayout::Column &column = m_layout.columns().at(hit.column);
+        item.name = column.overflowText;
+        item.rect = column.overflowRect.toAlignedRect();
+        item.key = u"overflow"_s;
     }
+    item.column = hit.column;
+    item.key += u'@' + QString::number(hit.column);
+    item.press = [self, hit] { self->activate(hit); };
     return item;
+}
+
+int WeekHeader::accessibleFocusedItem() const
+{
+    return m_keyboard->current();
 }
 
 void WeekHeader::setData(const CalendarGridData &gridData)
@@ -169,6 +199,7 @@ void WeekHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     m_layout.paint(painter);
+    m_keyboard->paint(painter);
 }
 
 void WeekHeader::mousePressEvent(QMouseEvent *event)
@@ -183,6 +214,8 @@ void WeekHeader::mousePressEvent(QMouseEvent *event)
 
 void WeekHeader::mouseMoveEvent(QMouseEvent *event)
 {
+    if (!(event->buttons() & Qt::LeftButton))
+        updateHoverCursor(event->position());
     if (!m_pressPosition || !(event->buttons() & Qt::LeftButton))
         return;
     const QPointF moved = event->position() - *m_pressPosition;
@@ -228,6 +261,11 @@ void WeekHeader::activate(const WeekHeaderLayout::Hit &hit)
         const WeekHeaderLayout::Column column = m_layout.columns().at(hit.column);
         m_popovers->openDay(column.day, column.items, column.overflowRect.toAlignedRect());
     }
+}
+
+void WeekHeader::updateHoverCursor(const QPointF &position)
+{
+    m_markCursor.follow(m_layout.hitAt(position).part == WeekHeaderLayout::Hit::Part::checkbox);
 }
 
 void WeekHeader::contextMenuEvent(QContextMenuEvent *event)

@@ -4,6 +4,7 @@
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/CompletionMarkCursor.h"
 #include "ui/calendar/WeekHeaderLayout.h"
 
 #include <QCoroTask>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class Clock;
+class GridKeyboardFocus;
 class QMenu;
 
 // The top of the week display: for each shown day its heading (a click adds
@@ -40,10 +42,12 @@ public:
     // The details and day lists opened from the cards and counts.
     CalendarDetailPopovers &popovers() const { return *m_popovers; }
 
-    // The shown cards: a task is a check box, anything else a button.
+    // Each day's cards and then its "ほか n 件": a task is a check box,
+    // anything else a button.
     QAccessible::Role accessibleGridRole() const override { return QAccessible::Grouping; }
-    int accessibleItemCount() const override { return m_layout.cardCount(); }
+    int accessibleItemCount() const override { return int(accessibleHits().size()); }
     std::optional<Item> accessibleItem(int index) const override;
+    int accessibleFocusedItem() const override;
     // The menu of the card under `point` (a widget position); none where no
     // card offers one. The caller owns it.
     QMenu *contextMenuAt(const QPointF &point);
@@ -66,6 +70,8 @@ private:
 
     QDate today() const;
     void relayout();
+    QList<WeekHeaderLayout::Hit> accessibleHits() const;
+    void updateHoverCursor(const QPointF &position);
     void activate(const WeekHeaderLayout::Hit &hit);
     void startDrag(const QString &payload);
     void moveDroppedTask(const QString &remoteID, const QString &dayKey);
@@ -77,6 +83,8 @@ private:
     DorvikThemeAccent m_accent = DorvikThemeAccent::standard();
     WeekHeaderLayout m_layout;
     CalendarDetailPopovers *m_popovers;
+    GridKeyboardFocus *m_keyboard;
+    CompletionMarkCursor m_markCursor{*this};
     std::optional<QPointF> m_pressPosition;
     WeekHeaderLayout::Hit m_pressHit;
 };

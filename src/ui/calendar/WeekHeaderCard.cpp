@@ -26,6 +26,25 @@ QString WeekHeaderCard::accessibleName() const
     return std::visit([](const auto &card) { return card.accessibleName(); }, m_card);
 }
 
+AccessibleGridItems::Item WeekHeaderCard::accessibleItem() const
+{
+    AccessibleGridItems::Item item;
+    item.name = accessibleName();
+    item.rect = rect().toAlignedRect();
+    item.key = m_item.id();
+    if (previewCard())
+        item.description = RepeatTaskPreviewCard::toolTip();
+    if (const WeekTaskCard *task = taskCard()) {
+        item.description = QStringLiteral("クリックすると詳細を表示します");
+        item.role = QAccessible::CheckBox;
+        item.checkable = true;
+        item.checked = task->isCompleted();
+        item.markRect = task->checkboxRect().toAlignedRect();
+        item.toggleName = task->toggleActionName();
+    }
+    return item;
+}
+
 std::optional<QString> WeekHeaderCard::toolTip() const
 {
     if (previewCard())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/AllDayEventCard.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/RepeatTaskPreviewCard.h"
@@ -41,6 +42,8 @@ public:
     QRectF rect() const;
     void paint(QPainter &painter) const;
     QString accessibleName() const;
+    // The card as assistive technology reads it; its grid adds the actions.
+    AccessibleGridItems::Item accessibleItem() const;
     // The full text when the card shows it cut short, or the preview's note;
     // nothing otherwise.
     std::optional<QString> toolTip() const;

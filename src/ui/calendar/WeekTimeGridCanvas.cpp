@@ -8,6 +8,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/calendar/BlockGeometry.h"
 #include "ui/calendar/CalendarGridAccessible.h"
+#include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/LaneGeometry.h"
 #include "ui/calendar/QuarterHourSnap.h"
 #include "ui/calendar/WeekTimeGridLayout.h"
@@ -52,7 +53,7 @@ QColor withAlphaFactor(QColor color, double factor)
 
 WeekTimeGridCanvas::WeekTimeGridCanvas(Clock &clock, QWidget *parent)
     : QWidget(parent), m_clock(clock), m_popovers(new CalendarDetailPopovers(this)),
-      m_minuteTimer(new QTimer(this))
+      m_keyboard(new GridKeyboardFocus(*this, *this)), m_minuteTimer(new QTimer(this))
 {
     CalendarGridAccessible::install();
     setObjectName(u"weekTimeGridCanvas"_s);
@@ -124,7 +125,18 @@ std::optional<AccessibleGridItems::Item> WeekTimeGridCanvas::accessibleItem(int 
     Item item;
     item.name = block.accessibleName();
     item.rect = block.rect().toAlignedRect();
+    item.column = columnAt(block.rect().center().x());
+    // An event running past midnight has a block in each of its days.
+    item.key = block.event()->remoteKey() + u'@' + QString::number(item.column);
+    item.press = [this, event = block.event(), anchor = item.rect] {
+        m_popovers->openEvent(event, anchor);
+    };
     return item;
+}
+
+int WeekTimeGridCanvas::accessibleFocusedItem() const
+{
+    return m_keyboard->current();
 }
 
 // The columns and lines cost little; the blocks of a busy week cost much, and
@@ -291,6 +303,7 @@ void WeekTimeGridCanvas::paintEvent(QPaintEvent *event)
     }
     if (m_currentTime)
         m_currentTime->paint(painter);
+    m_keyboard->paint(painter);
 }
 
 void WeekTimeGridCanvas::resizeEvent(QResizeEvent *event)

@@ -17,6 +17,7 @@
 #include <optional>
 
 class Clock;
+class GridKeyboardFocus;
 class QMenu;
 class QTimer;
 
@@ -54,10 +55,11 @@ public:
     // are laid out once.
     int blockLayoutsMade() const { return m_blockLayoutsMade; }
 
-    // The event blocks, as buttons named by their titles.
+    // The event blocks, as buttons named by their titles that open their details.
     QAccessible::Role accessibleGridRole() const override { return QAccessible::Pane; }
     int accessibleItemCount() const override { return int(blocks().size()); }
     std::optional<Item> accessibleItem(int index) const override;
+    int accessibleFocusedItem() const override;
     // The topmost block under `point`, or -1.
     int blockAt(const QPointF &point) const;
     // The details opened from the blocks.
@@ -138,5 +140,6 @@ private:
     std::optional<Press> m_press;
     QPointer<QMenu> m_menu;
     CalendarDetailPopovers *m_popovers;
+    GridKeyboardFocus *m_keyboard;
     QTimer *m_minuteTimer;
 };

@@ -1,0 +1,278 @@
+#include "ui/calendar/GridKeyboardFocus.h"
+
+#include "ui/base/DorvikPalette.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Item = AccessibleGridItems::Item;
+
+struct Placed
+{
+    int index;
+    Item item;
+};
+
+std::vector<Placed> allItems(const AccessibleGridItems &items)
+{
+    std::vector<Placed> placed;
+    const int count = items.accessibleItemCount();
+    for (int index = 0; index < count; ++index) {
+        if (auto item = items.accessibleItem(index))
+            placed.push_back({index, std::move(*item)});
+    }
+    return placed;
+}
+
+// A day's items top to bottom, then left to right: time order in the hour
+// grid, card order in a day's list.
+std::vector<Placed> dayInOrder(const std::vector<Placed> &all, int column)
+{
+    std::vector<Placed> day;
+    std::copy_if(all.cbegin(), all.cend(), std::back_inserter(day),
+                 [column](const Placed &placed) { return placed.item.column == column; });
+    std::stable_sort(day.begin(), day.end(), [](const Placed &a, const Placed &b) {
+        if (a.item.rect.top() != b.item.rect.top())
+            return a.item.rect.top() < b.item.rect.top();
+        return a.item.rect.left() < b.item.rect.left();
+    });
+    return day;
+}
+
+} // namespace
+
+GridKeyboardFocus::GridKeyboardFocus(QWidget &grid, const AccessibleGridItems &items)
+    : QObject(&grid), m_grid(grid), m_items(items)
+{
+    m_grid.setFocusPolicy(Qt::TabFocus);
+    m_grid.installEventFilter(this);
+}
+
+int GridKeyboardFocus::current() const
+{
+    const int count = m_items.accessibleItemCount();
+    if (count == 0)
+        return -1;
+    const auto atIndex = m_items.accessibleItem(m_index);
+    if (atIndex && (m_key.isEmpty() || atIndex->key == m_key)) {
+        m_key = atIndex->key;
+        return m_index;
+    }
+    for (int index = 0; index < count; ++index) {
+        const auto item = m_items.accessibleItem(index);
+        if (item && item->key == m_key) {
+            m_index = index;
+            return index;
+        }
+    }
+    // The item left the grid: its place goes to the one now standing there.
+    m_index = std::clamp(m_index, 0, count - 1);
+    m_key.clear();
+    return m_index;
+}
+
+bool GridKeyboardFocus::isOnMark() const
+{
+    const int index = current();
+    const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    return m_onMark && item && !item->markRect.isEmpty();
+}
+
+void GridKeyboardFocus::paint(QPainter &painter) const
+{
+    if (!m_grid.hasFocus())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    const QPalette &colors = m_grid.palette();
+    QColor ring = colors.color(QPalette::Highlight);
+    // The highlight is deep; on a dark canvas the ring needs more light to stand out.
+    if (DorvikPalette::isDark(colors))
+        ring = ring.lighter(150);
+    QRect visible = m_grid.visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        visible = m_grid.rect();
+    const QRectF inside = QRectF(visible).adjusted(1.25, 1.25, -1.25, -1.25);
+    const int index = current();
+    if (const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt) {
+        // Around the item, clear of its edges, but kept inside the grid:
+        // a list's cards reach its edges, which would cut the ring off.
+        const QRectF shape = QRectF(isOnMark() ? item->markRect : item->rect);
+        painter.setPen(QPen(ring, 2.5));
+        painter.drawRoundedRect(shape.adjusted(-2.5, -2.5, 2.5, 2.5).intersected(inside), 5, 5);
+    }
+    // The grid's own ring, lighter, on the part of it in view.
+    ring.setAlphaF(0.55f);
+    painter.setPen(QPen(ring, 2));
+    painter.drawRect(QRectF(visible).adjusted(1, 1, -1, -1));
+    painter.restore();
+}
+
+bool GridKeyboardFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != &m_grid)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return handleKey(*static_cast<QKeyEvent *>(event));
+    case QEvent::FocusIn:
+        announce();
+        scrollIntoView();
+        m_grid.update();
+        break;
+    case QEvent::FocusOut:
+        m_grid.update();
+        break;
+    case QEvent::Move:
+        // Scrolling moves the grid under its ring, which must stay at the
+        // edges of what is in view.
+        if (m_grid.hasFocus())
+            m_grid.update();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool GridKeyboardFocus::handleKey(const QKeyEvent &event)
+{
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Up:
+        moveWithinDay(-1);
+        return true;
+    case Qt::Key_Down:
+        moveWithinDay(1);
+        return true;
+    case Qt::Key_Left:
+        if (const int index = current();
+            index >= 0 && !isOnMark() && !m_items.accessibleItem(index)->markRect.isEmpty())
+            moveTo(index, true);
+        else
+            moveAcrossDays(-1);
+        return true;
+    case Qt::Key_Right:
+        if (isOnMark())
+            moveTo(current(), false);
+        else
+            moveAcrossDays(1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        activate(false);
+        return true;
+    case Qt::Key_Space:
+        activate(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void GridKeyboardFocus::moveTo(int index, bool onMark)
+{
+    const auto item = m_items.accessibleItem(index);
+    if (!item)
+        return;
+    m_index = index;
+    m_key = item->key;
+    m_onMark = onMark && !item->markRect.isEmpty();
+    announce();
+    scrollIntoView();
+    m_grid.update();
+}
+
+void GridKeyboardFocus::moveWithinDay(int step)
+{
+    const int index = current();
+    if (index < 0)
+        return;
+    const std::vector<Placed> day =
+        dayInOrder(allItems(m_items), m_items.accessibleItem(index)->column);
+    const auto at = std::find_if(day.cbegin(), day.cend(),
+                                 [index](const Placed &placed) { return placed.index == index; });
+    const qsizetype next = (at - day.cbegin()) + step;
+    if (next >= 0 && next < qsizetype(day.size()))
+        moveTo(day[size_t(next)].index, m_onMark);
+}
+
+// To the nearest day in that direction that shows items, onto the item
+// nearest in height to the one left.
+void GridKeyboardFocus::moveAcrossDays(int step)
+{
+    const int index = current();
+    if (index < 0)
+        return;
+    const Item from = *m_items.accessibleItem(index);
+    const std::vector<Placed> all = allItems(m_items);
+    std::optional<int> column;
+    for (const Placed &placed : all) {
+        const int distance = (placed.item.column - from.column) * step;
+        if (distance > 0 && (!column || distance < (*column - from.column) * step))
+            column = placed.item.column;
+    }
+    if (!column)
+        return;
+    const std::vector<Placed> day = dayInOrder(all, *column);
+    const Placed *nearest = nullptr;
+    for (const Placed &placed : day) {
+        const int gap = std::abs(placed.item.rect.center().y() - from.rect.center().y());
+        if (!nearest || gap < std::abs(nearest->item.rect.center().y() - from.rect.center().y()))
+            nearest = &placed;
+    }
+    if (nearest)
+        moveTo(nearest->index, false);
+}
+
+// The item is copied first: its action may hand the grid new data at once.
+void GridKeyboardFocus::activate(bool fromSpace)
+{
+    const int index = current();
+    const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    if (!item)
+        return;
+    if (fromSpace && isOnMark() && item->toggle)
+        item->toggle();
+    else if (item->press)
+        item->press();
+    m_grid.update();
+}
+
+void GridKeyboardFocus::announce() const
+{
+    const int index = current();
+    if (index < 0 || !m_grid.hasFocus())
+        return;
+    QAccessibleEvent event(&m_grid, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
+void GridKeyboardFocus::scrollIntoView() const
+{
+    const int index = current();
+    const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    if (!item)
+        return;
+    for (QWidget *parent = m_grid.parentWidget(); parent; parent = parent->parentWidget()) {
+        auto *scrollArea = qobject_cast<QScrollArea *>(parent);
+        if (!scrollArea || !scrollArea->widget())
+            continue;
+        const QPoint center = m_grid.mapTo(scrollArea->widget(), item->rect.center());
+        scrollArea->ensureVisible(center.x(), center.y(), item->rect.width() / 2 + 8,
+                                  item->rect.height() / 2 + 8);
+        return;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/calendar/AccessibleGridItems.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QKeyEvent;
+class QPainter;
+class QWidget;
+
+// The keyboard path through a painted grid's items. Tab gives the grid focus;
+// Up and Down move in reading (time) order within a day, Left and Right to the
+// nearest item of the day before or after, stopping first on a task's
+// completion mark; Enter or Space presses the item, Space on a mark toggles
+// it. Focus follows the item across new layouts. While the grid has focus,
+// paint() rings the grid and the current item.
+class GridKeyboardFocus : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Installs itself on `grid`, which must also be `items`, and outlives it.
+    GridKeyboardFocus(QWidget &grid, const AccessibleGridItems &items);
+
+    // The focused item now, or -1 when the grid shows none.
+    int current() const;
+    bool isOnMark() const;
+    void paint(QPainter &painter) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool handleKey(const QKeyEvent &event);
+    void moveTo(int index, bool onMark);
+    void moveWithinDay(int step);
+    void moveAcrossDays(int step);
+    void activate(bool fromSpace);
+    void announce() const;
+    void scrollIntoView() const;
+
+    QWidget &m_grid;
+    const AccessibleGridItems &m_items;
+    // The item by its key, and its index as a fallback once the key is gone.
+    mutable QString m_key;
+    mutable int m_index = 0;
+    bool m_onMark = false;
+};

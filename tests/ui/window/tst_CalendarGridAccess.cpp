@@ -1,0 +1,535 @@
+// The calendar grids without a mouse, in the real window on a real store: the
+// accessibility tree of the hour grid, the all-day row, the month grid and a
+// day's overflow list names every painted item and its actions do what they
+// say; the keyboard alone reaches an item, opens it and comes back to it.
+
+#include "CalendarEditFixture.h"
+
+#include "model/LocalTimeResolver.h"
+#include "ui/calendar/AccessibleGridItems.h"
+#include "ui/calendar/DayOverflowList.h"
+#include "ui/calendar/DayOverflowPopover.h"
+#include "ui/calendar/EventDetailPopover.h"
+#include "ui/calendar/MonthCalendarGrid.h"
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/calendar/WeekHeader.h"
+#include "ui/calendar/WeekTimeGrid.h"
+#include "ui/calendar/WeekTimeGridCanvas.h"
+#include "ui/tasks/TaskDetailPopover.h"
+#include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/TaskEditorPresenter.h"
+
+#include <QAccessible>
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate monday(2026, 3, 9);
+const QString previewSuffix = u"、繰り返しプレビュー、Googleには未作成"_s;
+
+QDateTime at(QDate day, QTime time)
+{
+    return *LocalTimeResolver::resolve(day, time, QTimeZone::systemTimeZone(),
+                                       LocalTimeResolver::Policy::reject);
+}
+
+QAccessibleActionInterface *actionsOf(QAccessibleInterface *item)
+{
+    return item ? item->actionInterface() : nullptr;
+}
+
+// The names of the buttons anywhere under `root`.
+void collectButtons(QAccessibleInterface *root, QList<QAccessibleInterface *> &buttons)
+{
+    for (int index = 0; index < root->childCount(); ++index) {
+        QAccessibleInterface *child = root->child(index);
+        if (!child || child->state().invisible)
+            continue;
+        if (child->role() == QAccessible::Button)
+            buttons.append(child);
+        collectButtons(child, buttons);
+    }
+}
+
+// Keys go where a user's would: to the focused widget, or the open popup.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (QWidget *popup = QApplication::activePopupWidget())
+        target = popup->focusWidget() ? popup->focusWidget() : popup;
+    QVERIFY(target);
+    QTest::keyClick(target, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+QString focusedName(QWidget &grid)
+{
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(grid);
+    const auto item = items.accessibleItem(items.accessibleFocusedItem());
+    return item ? item->name : QString();
+}
+
+} // namespace
+
+class tst_CalendarGridAccess : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init();
+    void cleanup() { m_f.reset(); }
+
+    void everyItemIsNamedAndPressable_data();
+    void everyItemIsNamedAndPressable();
+    void toggleCompletesTheTaskInTheStore_data();
+    void toggleCompletesTheTaskInTheStore();
+    void keysWalkTheHourGridAndComeBackFromThePopover();
+    void spaceOnTheMarkCompletesEnterOpens_data();
+    void spaceOnTheMarkCompletesEnterOpens();
+    void pointingHandOverCompletionMarks_data();
+    void pointingHandOverCompletionMarks();
+    void focusRingShowsOnTheGridAndItsItem_data();
+    void focusRingShowsOnTheGridAndItsItem();
+
+private:
+    WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
+    // Monday's crowded all-day row and hour grid, Tuesday's meeting and a
+    // daily task whose coming days show as previews.
+    void addSampleWeek();
+    std::shared_ptr<TaskRecord> addTask(const QString &id, const QString &title, QDate due);
+    void addTimedEvent(const QString &id, const QString &title, QDate day, QTime from);
+    void showStoredRecords();
+    void showWeek();
+    void showMonth();
+    // The grid named by a test row, shown, with its day list open for the
+    // overflow list.
+    QWidget *shownGrid(const QString &grid);
+    // What is open now, closed again: "event", "task", "day", "editor" or "".
+    QString takeOpened(QWidget &grid);
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+};
+
+void tst_CalendarGridAccess::init()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->signedInWindow();
+    addSampleWeek();
+    showStoredRecords();
+}
+
+std::shared_ptr<TaskRecord> tst_CalendarGridAccess::addTask(const QString &id, const QString &title,
+                                                            QDate due)
+{
+    auto task = std::make_shared<TaskRecord>(
+        id, u"list-1"_s, title, std::nullopt, TaskRecord::statusNeedsAction,
+        due.toString(Qt::ISODate), u"2025-03-01T00:00:00.000Z"_s, false, std::nullopt,
+        std::nullopt);
+    m_f->context->insert(task);
+    m_f->context->save();
+    return task;
+}
+
+void tst_CalendarGridAccess::addTimedEvent(const QString &id, const QString &title, QDate day,
+                                           QTime from)
+{
+    const QString calendar = CalendarEditFixture::calendarID;
+    m_f->context->insert(std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id, title, at(day, from),
+        at(day, from.addSecs(3600)), std::nullopt, std::nullopt, false, false, std::nullopt,
+        u"2025-03-01T00:00:00.000Z"_s, std::nullopt));
+    m_f->context->save();
+}
+
+void tst_CalendarGridAccess::addSampleWeek()
+{
+    m_f->addCalendar();
+    m_f->addAllDayEvent(monday, 1)->setTitle(u"出張"_s);
+    m_f->context->save();
+    m_f->addTask(monday.toString(Qt::ISODate));
+    addTask(u"task-2"_s, u"報告書"_s, monday);
+    addTask(u"task-3"_s, QString(), monday);
+    addTask(u"task-4"_s, u"請求書"_s, monday);
+    addTask(u"task-5"_s, u"発注"_s, monday);
+    addTimedEvent(u"evt-a"_s, u"定例会議"_s, monday, QTime(10, 0));
+    addTimedEvent(u"evt-b"_s, QString(), monday, QTime(14, 0));
+    addTimedEvent(u"evt-c"_s, u"面談"_s, monday.addDays(1), QTime(10, 30));
+    const auto gym = addTask(u"gym"_s, u"ジム"_s, monday.addDays(4));
+    gym->setRepeatRuleJSON(
+        u"{\"anchor\":\"2026-03-13\",\"frequency\":\"daily\",\"seriesID\":\"6F9619FF-8B86-D011-B42D-00CF4FC964FF\"}"_s);
+    m_f->context->save();
+}
+
+void tst_CalendarGridAccess::showStoredRecords()
+{
+    m_f->view->bumpCalendarDataRevision();
+    QCoreApplication::processEvents();
+}
+
+void tst_CalendarGridAccess::showWeek()
+{
+    screen().setDisplayMode(CalendarDisplayMode::week);
+    const qint64 days = screen().navigation().weekStart.daysTo(monday);
+    screen().shiftPeriod(int(days - (days % 7 + 7) % 7), 0);
+    QVERIFY(screen().navigation().weekDays().contains(monday));
+    QCoreApplication::processEvents();
+}
+
+void tst_CalendarGridAccess::showMonth()
+{
+    screen().setDisplayMode(CalendarDisplayMode::month);
+    const QDate shown = screen().navigation().monthDate.date();
+    screen().shiftPeriod(0, (monday.year() - shown.year()) * 12 + monday.month() - shown.month());
+    QVERIFY(screen().visibleDays().contains(monday));
+    QCoreApplication::processEvents();
+}
+
+QWidget *tst_CalendarGridAccess::shownGrid(const QString &grid)
+{
+    if (grid == u"month grid") {
+        showMonth();
+        return screen().monthGrid();
+    }
+    showWeek();
+    if (grid == u"hour grid")
+        return screen().weekTimeGrid()->canvas();
+    WeekHeader *header = screen().weekHeader();
+    if (grid == u"all-day row")
+        return header;
+    // The overflow list: opened by pressing the all-day row's count.
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(header);
+    for (int index = 0; index < row->childCount(); ++index) {
+        if (row->child(index)->text(QAccessible::Name).startsWith(u"ほか"_s))
+            actionsOf(row->child(index))->doAction(QAccessibleActionInterface::pressAction());
+    }
+    DayOverflowPopover *day = header->popovers().dayPopover();
+    return day ? day->list() : nullptr;
+}
+
+QString tst_CalendarGridAccess::takeOpened(QWidget &grid)
+{
+    QCoreApplication::processEvents();
+    CalendarDetailPopovers *popovers = nullptr;
+    if (auto *canvas = qobject_cast<WeekTimeGridCanvas *>(&grid))
+        popovers = &canvas->popovers();
+    else if (auto *header = qobject_cast<WeekHeader *>(&grid))
+        popovers = &header->popovers();
+    else if (auto *month = qobject_cast<MonthCalendarGrid *>(&grid))
+        popovers = &month->popovers();
+    else
+        popovers = &screen().weekHeader()->popovers();
+    QStringList opened;
+    if (TaskEditorSheet *sheet = m_f->view->taskEditor().sheet(); sheet && sheet->isVisible()) {
+        opened.append(u"editor"_s);
+        sheet->reject();
+    }
+    const auto take = [&](DetailPopoverFrame *popover, const QString &kind) {
+        if (!popover || !popover->isVisible())
+            return;
+        opened.append(kind);
+        // Every control of an open popover can be read and pressed too.
+        QList<QAccessibleInterface *> buttons;
+        collectButtons(QAccessible::queryAccessibleInterface(popover), buttons);
+        for (QAccessibleInterface *button : std::as_const(buttons)) {
+            QVERIFY2(!button->text(QAccessible::Name).isEmpty(), qPrintable(kind));
+            QVERIFY(actionsOf(button) && !actionsOf(button)->actionNames().isEmpty());
+        }
+        popover->close();
+    };
+    take(popovers->eventPopover(), u"event"_s);
+    take(popovers->taskPopover(), u"task"_s);
+    // The overflow list's own day list stays open: it is the list under test.
+    if (qobject_cast<DayOverflowList *>(&grid) == nullptr)
+        take(popovers->dayPopover(), u"day"_s);
+    QCoreApplication::processEvents();
+    return opened.join(u'+');
+}
+
+void tst_CalendarGridAccess::everyItemIsNamedAndPressable_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("hour grid") << u"hour grid"_s
+                               << QStringList{u"定例会議"_s, u"（無題）"_s, u"面談"_s};
+    // Monday's tasks come before its one-day event, which the row leaves to
+    // its count; the daily task's previews follow it to the grid's end.
+    QTest::newRow("all-day row") << u"all-day row"_s << QStringList{u"買い物、未完了"_s,
+                                                                    u"報告書、未完了"_s,
+                                                                    u"無題のタスク、未完了"_s,
+                                                                    u"請求書、未完了"_s,
+                                                                    u"ほか 2 件"_s,
+                                                                    u"ジム、未完了"_s,
+                                                                    u"ジム"_s + previewSuffix};
+    QStringList month{u"買い物、未完了"_s, u"報告書、未完了"_s, u"ほか 6 件"_s, u"面談"_s,
+                      u"ジム、未完了"_s};
+    // 14 March to 11 April, the grid's last day.
+    for (int day = 0; day < 29; ++day)
+        month.append(u"ジム"_s + previewSuffix);
+    QTest::newRow("month grid") << u"month grid"_s << month;
+    QTest::newRow("overflow list")
+        << u"overflow list"_s
+        << QStringList{u"買い物、未完了"_s, u"報告書、未完了"_s, u"無題のタスク、未完了"_s,
+                       u"請求書、未完了"_s, u"発注、未完了"_s,   u"出張"_s};
+}
+
+// Every item has a name and its press opens what a click opens: an event's
+// or a task's details, a day's list for a count, the editor for a preview.
+void tst_CalendarGridAccess::everyItemIsNamedAndPressable()
+{
+    QFETCH(QString, grid);
+    QFETCH(QStringList, names);
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(face);
+
+    QStringList shown;
+    for (int index = 0; index < face->childCount(); ++index) {
+        QAccessibleInterface *item = face->child(index);
+        const QString name = item->text(QAccessible::Name);
+        shown.append(name);
+        QVERIFY2(!name.isEmpty(), qPrintable(u"item %1"_s.arg(index)));
+        QAccessibleActionInterface *actions = actionsOf(item);
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+        QString expected = u"event"_s;
+        if (name.startsWith(u"ほか"_s))
+            expected = u"day"_s;
+        else if (name.endsWith(previewSuffix))
+            expected = u"editor"_s;
+        else if (item->role() == QAccessible::CheckBox)
+            expected = u"task"_s;
+        if (expected == u"task") {
+            QCOMPARE(item->text(QAccessible::Description), u"クリックすると詳細を表示します"_s);
+            QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            QCOMPARE(actions->localizedActionName(QAccessibleActionInterface::toggleAction()),
+                     u"タスクを完了にする"_s);
+        } else if (expected == u"editor") {
+            QCOMPARE(
+                item->text(QAccessible::Description),
+                u"繰り返しのプレビューです。Googleには未作成です。クリックで元のタスクを編集します"_s);
+        }
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(takeOpened(*widget), expected);
+    }
+    QCOMPARE(shown, names);
+}
+
+// Whether a completed task keeps its place: the rows put it after the open
+// ones, where the count takes it; the day's list shows every item.
+static void addGridRowsWithCompletedTaskShown()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<bool>("completedStaysShown");
+
+    QTest::newRow("all-day row") << u"all-day row"_s << false;
+    QTest::newRow("month grid") << u"month grid"_s << false;
+    QTest::newRow("overflow list") << u"overflow list"_s << true;
+}
+
+void tst_CalendarGridAccess::toggleCompletesTheTaskInTheStore_data()
+{
+    addGridRowsWithCompletedTaskShown();
+}
+
+void tst_CalendarGridAccess::toggleCompletesTheTaskInTheStore()
+{
+    QFETCH(QString, grid);
+    QFETCH(bool, completedStaysShown);
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    const auto find = [face](const QString &name) -> QAccessibleInterface * {
+        for (int index = 0; index < face->childCount(); ++index) {
+            if (face->child(index)->text(QAccessible::Name) == name)
+                return face->child(index);
+        }
+        return nullptr;
+    };
+    QAccessibleInterface *item = find(u"報告書、未完了"_s);
+    QVERIFY(item);
+    QVERIFY(!item->state().checked);
+
+    actionsOf(item)->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
+
+    const auto stored = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
+    QVERIFY(stored);
+    QCOMPARE(stored->status(), TaskRecord::statusCompleted);
+    QCOMPARE(m_f->taskRowCount(), 1);
+    // No popover opened on the way: toggling is not pressing.
+    QCOMPARE(takeOpened(*widget), QString());
+    QVERIFY(!find(u"報告書、未完了"_s));
+    QAccessibleInterface *done = find(u"報告書、完了"_s);
+    QCOMPARE(done != nullptr, completedStaysShown);
+    if (!done)
+        return;
+    QVERIFY(done->state().checked);
+    QCOMPARE(actionsOf(done)->localizedActionName(QAccessibleActionInterface::toggleAction()),
+             u"タスクを未完了にする"_s);
+}
+
+// Tab reaches the hour grid; Down keeps to the day in time order, Right and
+// Left cross to the nearest item of the next day and back; Enter opens the
+// details, and Escape closes them and gives focus back to the same item.
+void tst_CalendarGridAccess::keysWalkTheHourGridAndComeBackFromThePopover()
+{
+    showWeek();
+    WeekTimeGridCanvas &canvas = *screen().weekTimeGrid()->canvas();
+    for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != &canvas; ++tabs)
+        press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &canvas);
+    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&canvas);
+    QVERIFY(face->child(canvas.accessibleFocusedItem())->state().focused);
+
+    press(Qt::Key_Down);
+    QCOMPARE(focusedName(canvas), u"（無題）"_s);
+    press(Qt::Key_Down);
+    QCOMPARE(focusedName(canvas), u"（無題）"_s);
+    press(Qt::Key_Right);
+    QCOMPARE(focusedName(canvas), u"面談"_s);
+    press(Qt::Key_Left);
+    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+
+    press(Qt::Key_Return);
+    EventDetailPopover *popover = canvas.popovers().eventPopover();
+    QVERIFY(popover && popover->isVisible());
+    QCOMPARE(popover->shownEvent()->title(), u"定例会議"_s);
+
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!canvas.popovers().eventPopover());
+    QCOMPARE(QApplication::focusWidget(), &canvas);
+    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+}
+
+void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens_data()
+{
+    addGridRowsWithCompletedTaskShown();
+}
+
+// On a task, Enter and Space open its details; Left steps onto its
+// completion mark, where Space completes it, and Right steps back.
+void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens()
+{
+    QFETCH(QString, grid);
+    QFETCH(bool, completedStaysShown);
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != widget; ++tabs)
+        press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), widget);
+    // Monday holds the first items of the week and of the month.
+    for (int steps = 0; steps < 8 && focusedName(*widget) != u"報告書、未完了"; ++steps)
+        press(Qt::Key_Down);
+    QCOMPARE(focusedName(*widget), u"報告書、未完了"_s);
+
+    const auto stored = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
+    press(Qt::Key_Space);
+    QCOMPARE(takeOpened(*widget), u"task"_s);
+    QCOMPARE(stored->status(), TaskRecord::statusNeedsAction);
+
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    QCOMPARE(takeOpened(*widget), u"task"_s);
+
+    press(Qt::Key_Left);
+    press(Qt::Key_Space);
+    QCOMPARE(stored->status(), TaskRecord::statusCompleted);
+    QCOMPARE(takeOpened(*widget), QString());
+    QCOMPARE(QApplication::focusWidget(), widget);
+    // Focus follows the task while it is shown, else keeps its place.
+    if (completedStaysShown)
+        QCOMPARE(focusedName(*widget), u"報告書、完了"_s);
+    else
+        QCOMPARE(focusedName(*widget), u"無題のタスク、未完了"_s);
+}
+
+void tst_CalendarGridAccess::pointingHandOverCompletionMarks_data()
+{
+    QTest::addColumn<QString>("grid");
+
+    QTest::newRow("all-day row") << u"all-day row"_s;
+    QTest::newRow("month grid") << u"month grid"_s;
+    QTest::newRow("overflow list") << u"overflow list"_s;
+}
+
+void tst_CalendarGridAccess::pointingHandOverCompletionMarks()
+{
+    QFETCH(QString, grid);
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
+    std::optional<AccessibleGridItems::Item> task;
+    for (int index = 0; index < items.accessibleItemCount() && !task; ++index) {
+        if (auto item = items.accessibleItem(index); item && !item->markRect.isEmpty())
+            task = item;
+    }
+    QVERIFY(task);
+    const auto hover = [widget](QPoint point) {
+        QMouseEvent move(QEvent::MouseMove, point, widget->mapToGlobal(point), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        return widget->testAttribute(Qt::WA_SetCursor) ? widget->cursor().shape() : Qt::ArrowCursor;
+    };
+    QCOMPARE(hover(task->markRect.center()), Qt::PointingHandCursor);
+    QCOMPARE(hover(QPoint(task->rect.right() - 2, task->rect.center().y())), Qt::ArrowCursor);
+    QCOMPARE(hover(task->markRect.center()), Qt::PointingHandCursor);
+    QCOMPARE(hover(QPoint(widget->width() - 1, widget->height() - 1)), Qt::ArrowCursor);
+}
+
+void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<bool>("dark");
+
+    for (const bool dark : {false, true}) {
+        const QString look = dark ? u" dark"_s : u" light"_s;
+        for (const QString &grid :
+             {u"hour grid"_s, u"all-day row"_s, u"month grid"_s, u"overflow list"_s})
+            QTest::newRow(qPrintable(grid + look)) << grid << dark;
+    }
+}
+
+// With focus the grid's edge and the ring around its current item change
+// colour; without it they are as painted before.
+void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem()
+{
+    QFETCH(QString, grid);
+    QFETCH(bool, dark);
+    DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                       : DorvikTheme::ColorScheme::light);
+    const auto restoreScheme = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    const QImage before = widget->grab().toImage();
+    for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != widget; ++tabs)
+        press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), widget);
+    const QImage focused = widget->grab().toImage();
+
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
+    const QRect item = items.accessibleItem(items.accessibleFocusedItem())->rect;
+    const QRect visible = widget->visibleRegion().boundingRect();
+    const qreal scale = focused.devicePixelRatio();
+    const auto changed = [&](QPoint point) {
+        const QPoint pixel = (QPointF(point) * scale).toPoint();
+        return focused.pixel(pixel) != before.pixel(pixel);
+    };
+    QVERIFY(changed(QPoint(visible.left() + 1, visible.center().y())));
+    QVERIFY(changed(QPoint(item.center().x(), item.bottom() + 3)));
+    // The ring's colour stands out from what it rings.
+    const QColor ring =
+        focused.pixelColor((QPointF(visible.left() + 1, visible.center().y()) * scale).toPoint());
+    QVERIFY(ring.blue() > ring.red() + 40);
+}
+
+QTEST_MAIN(tst_CalendarGridAccess)
+#include "tst_CalendarGridAccess.moc"
