@@ -27,8 +27,7 @@ StoreFailureNotice::StoreFailureNotice(const QString &title, const QString &desc
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *symbol = new QLabel(this);
-    symbol->setPixmap(
-        DorvikTheme::icon(u"externaldrive.badge.exclamationmark"_s).pixmap(symbolSize));
+    DorvikTheme::setSymbol(*symbol, u"externaldrive.badge.exclamationmark"_s, symbolSize);
     symbol->setAlignment(Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;

@@ -1,6 +1,7 @@
 #include "ui/base/DetailPopoverFrame.h"
 
 #include "ui/base/DorvikPalette.h"
+#include "ui/base/PopoverEdge.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -15,6 +16,7 @@ DetailPopoverFrame::DetailPopoverFrame(QWidget *owner) : QFrame(owner, Qt::Popup
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFrameShape(QFrame::NoFrame);
+    PopoverEdge::install(*this);
 }
 
 double DetailPopoverFrame::screenHeight(const QWidget *widget)
@@ -120,6 +122,4 @@ void DetailPopoverFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), DorvikPalette::windowBackground(palette()));
-    painter.setPen(DorvikPalette::hairline(palette()));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

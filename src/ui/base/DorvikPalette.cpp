@@ -66,6 +66,16 @@ QColor DorvikPalette::scrollThumb(const QPalette &palette)
     return withAlpha(secondaryText(palette), 0.34f);
 }
 
+QColor DorvikPalette::controlEdge(const QPalette &palette)
+{
+    return withAlpha(palette.color(QPalette::Text), 0.45f);
+}
+
+QColor DorvikPalette::popoverEdge(const QPalette &palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), isDark(palette) ? 0.3f : 0.2f);
+}
+
 QColor DorvikPalette::secondaryText(const QPalette &palette)
 {
     return palette.color(QPalette::PlaceholderText);

@@ -26,6 +26,12 @@ public:
     static QColor segmentFill(const QPalette &palette);
     static QColor segmentShadow(const QPalette &palette);
     static QColor scrollThumb(const QPalette &palette);
+    // The outline of an unticked check box: clear of both the window and the
+    // box's own fill in either scheme.
+    static QColor controlEdge(const QPalette &palette);
+    // The edge of a popover, which shares the window's colour and would
+    // otherwise melt into what lies under it.
+    static QColor popoverEdge(const QPalette &palette);
     // The secondary text style, and the tertiary one at 60% of it.
     static QColor secondaryText(const QPalette &palette);
     static QColor tertiaryText(const QPalette &palette);

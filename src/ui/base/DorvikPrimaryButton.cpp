@@ -28,6 +28,11 @@ void DorvikPrimaryButton::setThemeAccent(const DorvikThemeAccent &accent)
     update();
 }
 
+const DorvikThemeAccent &DorvikPrimaryButton::themeAccent() const
+{
+    return m_accent ? *m_accent : DorvikTheme::themeAccent();
+}
+
 double DorvikPrimaryButton::contentOpacity() const
 {
     if (!isEnabled())
@@ -59,7 +64,7 @@ void DorvikPrimaryButton::paintEvent(QPaintEvent *)
     }
 
     QLinearGradient fill(body.topLeft(), body.topRight());
-    const QList<QColor> &stops = m_accent.gradient;
+    const QList<QColor> &stops = themeAccent().gradient;
     for (qsizetype i = 0; i < stops.size(); ++i)
         fill.setColorAt(stops.size() == 1 ? 0.0 : double(i) / double(stops.size() - 1), stops[i]);
     painter.setBrush(fill);

@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+#include <optional>
+
 // The primary action of a screen or sheet: white semibold text on the accent
 // gradient, a soft blue shadow, faded while pressed and more when disabled.
 class DorvikPrimaryButton : public QPushButton
@@ -13,8 +15,9 @@ class DorvikPrimaryButton : public QPushButton
 public:
     explicit DorvikPrimaryButton(const QString &text, QWidget *parent = nullptr);
 
+    // Without an accent of its own the button shows the application's.
     void setThemeAccent(const DorvikThemeAccent &accent);
-    const DorvikThemeAccent &themeAccent() const { return m_accent; }
+    const DorvikThemeAccent &themeAccent() const;
     // 0.4 disabled, 0.72 pressed, 1 otherwise.
     double contentOpacity() const;
 
@@ -25,5 +28,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    DorvikThemeAccent m_accent = DorvikThemeAccent::standard();
+    std::optional<DorvikThemeAccent> m_accent;
 };

@@ -1,16 +1,67 @@
 #include "DorvikTheme.h"
 
 #include "DorvikPalette.h"
+#include "DorvikStyle.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QStyle>
 
+namespace {
+
+// What applyColorScheme and applyThemeAccent last gave the application.
+struct AppliedLook
+{
+    std::optional<DorvikTheme::ColorScheme> scheme;
+    DorvikThemeAccent accent = DorvikThemeAccent::standard();
+};
+
+AppliedLook &appliedLook()
+{
+    static AppliedLook look;
+    return look;
+}
+
+const char *const symbolProperty = "dorvikSymbol";
+const char *const symbolSizeProperty = "dorvikSymbolSize";
+
+// Draws a label's symbol again when the label's palette changes. One filter
+// serves every label; the symbol rides on the label itself.
+class SymbolRedrawer : public QObject
+{
+public:
+    static SymbolRedrawer &instance()
+    {
+        static SymbolRedrawer redrawer;
+        return redrawer;
+    }
+
+    static void draw(QLabel &label)
+    {
+        const int size = label.property(symbolSizeProperty).toInt();
+        label.setPixmap(DorvikTheme::icon(label.property(symbolProperty).toString())
+                            .pixmap(QSize(size, size), label.devicePixelRatioF()));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            if (auto *label = qobject_cast<QLabel *>(watched))
+                draw(*label);
+        return false;
+    }
+};
+
+} // namespace
+
 void DorvikTheme::installApplicationLook()
 {
+    QApplication::setStyle(new DorvikStyle);
     QFont font = QApplication::font();
     font.setFamilies({fontFamily});
     font.setPixelSize(13);
@@ -139,6 +190,14 @@ QIcon DorvikTheme::icon(const QString &symbol)
     return QIcon::fromTheme(symbolIconNames().value(symbol));
 }
 
+void DorvikTheme::setSymbol(QLabel &label, const QString &symbol, int size)
+{
+    label.setProperty(symbolProperty, symbol);
+    label.setProperty(symbolSizeProperty, size);
+    label.installEventFilter(&SymbolRedrawer::instance());
+    SymbolRedrawer::draw(label);
+}
+
 std::optional<DorvikTheme::ColorScheme> DorvikTheme::preferredColorScheme(const QString &appearance)
 {
     if (appearance == u"light")
@@ -148,9 +207,11 @@ std::optional<DorvikTheme::ColorScheme> DorvikTheme::preferredColorScheme(const 
     return std::nullopt;
 }
 
-QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme)
+QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme, const DorvikThemeAccent &accent)
 {
     QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Highlight, accent.color);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
     if (!scheme)
         return palette;
     const bool dark = *scheme == ColorScheme::dark;
@@ -183,34 +244,31 @@ QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme)
     const QColor link = dark ? QColor::fromRgb(0x41, 0x9C, 0xFF) : DorvikPalette::systemBlue();
     palette.setColor(QPalette::Link, link);
     palette.setColor(QPalette::LinkVisited, link);
-    palette.setColor(QPalette::Highlight, DorvikPalette::systemBlue());
-    palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;
-}
-
-QPalette DorvikTheme::checkBoxPalette(std::optional<ColorScheme> scheme)
-{
-    QPalette boxes = palette(scheme);
-    if (scheme != ColorScheme::dark)
-        return boxes;
-    // A mid-grey box with a dark tick, as the light scheme has a white box
-    // with a dark tick. The label is drawn in WindowText, which stays.
-    const QColor disabledTick = boxes.color(QPalette::Disabled, QPalette::Text);
-    boxes.setColor(QPalette::Base, QColor::fromRgb(0x8E, 0x8E, 0x93));
-    boxes.setColor(QPalette::Text, boxes.color(QPalette::Window));
-    // A disabled box steps back towards the window, as disabled text does.
-    boxes.setColor(QPalette::Disabled, QPalette::Base, QColor::fromRgb(0x3A, 0x3B, 0x41));
-    boxes.setColor(QPalette::Disabled, QPalette::Text, disabledTick);
-    return boxes;
 }
 
 void DorvikTheme::applyColorScheme(std::optional<ColorScheme> scheme)
 {
-    const QPalette chosen = palette(scheme);
-    QApplication::setPalette(chosen);
-    QApplication::setPalette(checkBoxPalette(scheme), "QCheckBox");
+    AppliedLook &look = appliedLook();
+    look.scheme = scheme;
+    const QPalette chosen = palette(scheme, look.accent);
+    // The icon theme first: the new palette makes every symbol draw again,
+    // and it must find the variant meant for it.
     QIcon::setThemeName(DorvikPalette::isDark(chosen) ? QStringLiteral("breeze-dark")
                                                       : QStringLiteral("breeze"));
+    QApplication::setPalette(chosen);
+}
+
+void DorvikTheme::applyThemeAccent(const DorvikThemeAccent &accent)
+{
+    AppliedLook &look = appliedLook();
+    look.accent = accent;
+    QApplication::setPalette(palette(look.scheme, accent));
+}
+
+const DorvikThemeAccent &DorvikTheme::themeAccent()
+{
+    return appliedLook().accent;
 }
 
 void DorvikTheme::makeSecondary(QWidget &widget)

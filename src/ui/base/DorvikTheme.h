@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DorvikThemeAccent.h"
+
 #include <QFont>
 #include <QHash>
 #include <QIcon>
@@ -38,20 +40,28 @@ public:
     static QFont font(TextStyle style);
     // The icon for a symbol name of the screens; the names are in symbolIconNames().
     static QIcon icon(const QString &symbol);
+    // Shows `symbol` on `label` at `size`, drawn again whenever the label's
+    // palette changes: a pixmap keeps the colours it was drawn in, so a dark
+    // symbol would otherwise stay on a window that turned dark.
+    static void setSymbol(QLabel &label, const QString &symbol, int size);
     static const QHash<QString, QString> &symbolIconNames();
 
     // "light" and "dark" force that scheme; any other text follows the system.
     static std::optional<ColorScheme> preferredColorScheme(const QString &appearance);
-    // The palette to give the application for a scheme; none means the
-    // style's own palette, which follows the system.
-    static QPalette palette(std::optional<ColorScheme> scheme);
-    // What check boxes take instead of palette(scheme). The style fills a
-    // box with Base and draws its edge a shade darker than Window: on the
-    // dark window both all but vanish, so there the box is filled lighter.
-    static QPalette checkBoxPalette(std::optional<ColorScheme> scheme);
-    // Gives the application the palette of `scheme`, and its check boxes
-    // theirs, with the icon variant that stays visible on it.
+    // The palette to give the application for a scheme and an accent; no
+    // scheme means the style's own palette, which follows the system. The
+    // accent is the palette's highlight, so that everything drawn in the
+    // highlight (selections, progress, ticks, completion marks) takes it.
+    static QPalette palette(std::optional<ColorScheme> scheme,
+                            const DorvikThemeAccent &accent = DorvikThemeAccent::standard());
+    // Give the application the palette of `scheme` or of `accent`, keeping
+    // the other as last applied, with the icon variant that stays visible on
+    // it. Every widget, open or not, follows at once.
     static void applyColorScheme(std::optional<ColorScheme> scheme);
+    static void applyThemeAccent(const DorvikThemeAccent &accent);
+    // The accent last applied: what accented surfaces show unless their
+    // screen gives them one.
+    static const DorvikThemeAccent &themeAccent();
 
     // Secondary style: the placeholder text colour of the widget's palette.
     static void makeSecondary(QWidget &widget);

@@ -1,6 +1,6 @@
 #include "ui/base/EditorPopup.h"
 
-#include "ui/base/DorvikPalette.h"
+#include "ui/base/PopoverEdge.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,6 +15,7 @@ constexpr int anchorGap = 4;
 EditorPopup::EditorPopup(QWidget *owner) : QFrame(owner, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    PopoverEdge::install(*this);
 }
 
 void EditorPopup::showUnder(const QWidget &anchor)
@@ -52,6 +53,4 @@ void EditorPopup::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
-    painter.setPen(DorvikPalette::strongHairline(palette()));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

@@ -11,7 +11,7 @@ EmptyContentView::EmptyContentView(const QString &symbol, const QString &title, 
 {
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("emptyContentIcon"));
-    icon->setPixmap(DorvikTheme::icon(symbol).pixmap(40, 40));
+    DorvikTheme::setSymbol(*icon, symbol, 40);
     icon->setAlignment(Qt::AlignCenter);
     DorvikTheme::makeSecondary(*icon);
 

@@ -24,8 +24,7 @@ CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString 
     row->setContentsMargins(20, 6, 20, 6);
 
     auto *symbol = new QLabel(this);
-    symbol->setPixmap(
-        DorvikTheme::icon(QStringLiteral("exclamationmark.triangle")).pixmap(symbolSize));
+    DorvikTheme::setSymbol(*symbol, QStringLiteral("exclamationmark.triangle"), symbolSize);
     row->addWidget(symbol);
 
     m_text = new QLabel(this);

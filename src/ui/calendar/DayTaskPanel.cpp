@@ -359,14 +359,18 @@ void DayTaskPanel::updateSegments()
     for (QAbstractButton *segment : m_segments->buttons()) {
         const bool selected = m_segments->id(segment) == mode;
         segment->setChecked(selected);
-        QPalette palette = segment->palette();
-        const QColor text = selected ? Qt::white : this->palette().color(QPalette::WindowText);
-        if (palette.color(QPalette::ButtonText) == text &&
-            palette.color(QPalette::Button) == accent)
+        // Only the roles set here are the segment's own: an unselected one
+        // takes its text from the window, through every change of scheme.
+        QPalette own;
+        own.setColor(QPalette::Button, accent);
+        if (selected)
+            own.setColor(QPalette::ButtonText, Qt::white);
+        const QPalette &current = segment->palette();
+        if (current.resolveMask() == own.resolveMask() &&
+            current.color(QPalette::Button) == accent &&
+            (!selected || current.color(QPalette::ButtonText) == Qt::white))
             continue;
-        palette.setColor(QPalette::ButtonText, text);
-        palette.setColor(QPalette::Button, accent);
-        segment->setPalette(palette);
+        segment->setPalette(own);
     }
     m_titles->setCurrentIndex(mode == DayPanelContent::dayMode ? 0 : 1);
     const QString sort = taskSortMode();

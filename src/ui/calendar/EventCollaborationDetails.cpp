@@ -32,7 +32,7 @@ QString shownName(const std::optional<QString> &displayName, const std::optional
 QLabel *symbolLabel(const QString &symbol, QWidget *parent)
 {
     auto *icon = new QLabel(parent);
-    icon->setPixmap(DorvikTheme::icon(symbol).pixmap(12, 12));
+    DorvikTheme::setSymbol(*icon, symbol, 12);
     return icon;
 }
 

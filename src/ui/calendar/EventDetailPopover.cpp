@@ -66,7 +66,7 @@ QPixmap swatch(const QColor &color)
 QLabel *symbolLabel(const QString &symbol, QWidget *parent)
 {
     auto *icon = new QLabel(parent);
-    icon->setPixmap(DorvikTheme::icon(symbol).pixmap(12, 12));
+    DorvikTheme::setSymbol(*icon, symbol, 12);
     return icon;
 }
 

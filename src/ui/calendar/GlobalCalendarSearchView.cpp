@@ -65,7 +65,7 @@ QWidget *GlobalCalendarSearchView::buildSearchRow()
     layout->setSpacing(10);
 
     auto *glass = new QLabel(row);
-    glass->setPixmap(DorvikTheme::icon(u"magnifyingglass"_s).pixmap(16, 16));
+    DorvikTheme::setSymbol(*glass, u"magnifyingglass"_s, 16);
     DorvikTheme::makeSecondary(*glass);
     layout->addWidget(glass);
 

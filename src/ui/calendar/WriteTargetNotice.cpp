@@ -16,8 +16,7 @@ WriteTargetNotice::WriteTargetNotice(QWidget *parent) : QWidget(parent)
     row->setSpacing(10);
 
     auto *symbol = new QLabel(this);
-    symbol->setPixmap(
-        DorvikTheme::icon(QStringLiteral("calendar.badge.exclamationmark")).pixmap(14));
+    DorvikTheme::setSymbol(*symbol, QStringLiteral("calendar.badge.exclamationmark"), 14);
     row->addWidget(symbol);
     auto *label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("writeTargetNoticeText"));

@@ -76,7 +76,7 @@ QWidget *MenuBarEventFields::timeRow(QWidget *choicesHost)
     row->addWidget(m_startInput);
 
     m_arrow = new QLabel(rowWidget);
-    m_arrow->setPixmap(DorvikTheme::icon(u"arrow.right"_s).pixmap(12, 12));
+    DorvikTheme::setSymbol(*m_arrow, u"arrow.right"_s, 12);
     row->addWidget(m_arrow);
 
     m_endInput =

@@ -72,7 +72,7 @@ EventColorPalettePanel::EventColorPalettePanel(const QHash<QString, QString> &pa
     if (selectedColorID.isEmpty()) {
         auto *check = new QLabel(calendarColor);
         check->setObjectName(u"eventCalendarColorCheck"_s);
-        check->setPixmap(DorvikTheme::icon(u"checkmark"_s).pixmap(12, 12));
+        DorvikTheme::setSymbol(*check, u"checkmark"_s, 12);
         row->addWidget(check);
     }
     calendarColor->setMinimumHeight(24);

@@ -84,7 +84,7 @@ QWidget *rule(QWidget *parent, int width, int height, float opacity)
 QLabel *iconLabel(const QString &symbol, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(DorvikTheme::icon(symbol).pixmap(size, size));
+    DorvikTheme::setSymbol(*label, symbol, size);
     return label;
 }
 

@@ -29,7 +29,7 @@ QWidget *bannerLabel(bool isSeries, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto *icon = new QLabel(label);
-    icon->setPixmap(DorvikTheme::icon(u"repeat"_s).pixmap(14, 14));
+    DorvikTheme::setSymbol(*icon, u"repeat"_s, 14);
     row->addWidget(icon);
     auto *title = new QLabel(
         isSeries ? u"繰り返し予定のシリーズ"_s : u"繰り返し予定・今回だけを編集"_s, label);

@@ -30,7 +30,7 @@ ZoneButton::ZoneButton(const QString &title, int width, QWidget *parent)
     m_zone->setWordWrap(false);
     m_zone->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QLabel *chevron = new QLabel(this);
-    chevron->setPixmap(DorvikTheme::icon(QStringLiteral("chevron.down")).pixmap(chevronSize));
+    DorvikTheme::setSymbol(*chevron, QStringLiteral("chevron.down"), chevronSize);
     for (QLabel *label : {heading, m_zone, chevron})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(heading);

@@ -33,7 +33,7 @@ QWidget *warningLine(const QString &text, const QString &name, QWidget *parent)
     auto *layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *icon = new QLabel(line);
-    icon->setPixmap(DorvikTheme::icon(u"exclamationmark.triangle.fill"_s).pixmap(14, 14));
+    DorvikTheme::setSymbol(*icon, u"exclamationmark.triangle.fill"_s, 14);
     auto *label = SettingsForm::warning(text, name + u"Text"_s, false, line);
     label->setVisible(true);
     layout->addWidget(icon, 0, Qt::AlignTop);

@@ -34,7 +34,7 @@ MatrixUnassignedTray::MatrixUnassignedTray(QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *icon = new QLabel(this);
-    icon->setPixmap(DorvikTheme::icon(u"tray"_s).pixmap(16, 16));
+    DorvikTheme::setSymbol(*icon, u"tray"_s, 16);
     header->addWidget(icon);
     auto *title = new QLabel(u"未分類"_s, this);
     title->setFont(DorvikTheme::font(DorvikTheme::TextStyle::headline));

@@ -60,7 +60,7 @@ TaskAssignmentInfoView::TaskAssignmentInfoView(std::shared_ptr<TaskRecord> task,
 
     auto *sourceRow = new QHBoxLayout;
     auto *icon = new QLabel(panel);
-    icon->setPixmap(DorvikTheme::icon(u"person.crop.circle.badge.checkmark"_s).pixmap(12, 12));
+    DorvikTheme::setSymbol(*icon, u"person.crop.circle.badge.checkmark"_s, 12);
     sourceRow->addWidget(icon);
     auto *source = smallLabel(sourceLabel(*m_task) + u"からの割り当て"_s, 12, false, panel);
     source->setObjectName(u"assignmentSource"_s);

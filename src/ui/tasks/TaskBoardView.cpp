@@ -208,7 +208,7 @@ QWidget *TaskBoardView::makeErrorLine()
     auto *row = new QHBoxLayout(m_errorLine);
     row->setContentsMargins(horizontalPadding, 0, horizontalPadding, errorBottomPadding);
     auto *icon = new QLabel(m_errorLine);
-    icon->setPixmap(DorvikTheme::icon(QStringLiteral("exclamationmark.circle")).pixmap(12));
+    DorvikTheme::setSymbol(*icon, QStringLiteral("exclamationmark.circle"), 12);
     row->addWidget(icon);
     m_errorText = new QLabel(m_errorLine);
     m_errorText->setObjectName(QStringLiteral("taskBoardError"));

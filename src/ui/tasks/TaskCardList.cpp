@@ -71,7 +71,7 @@ QWidget *TaskCardList::buildEmptyState(const EmptyState &empty)
     column->setSpacing(7);
     auto *icon = new QLabel(state);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(DorvikTheme::icon(empty.symbol).pixmap(19, 19));
+    DorvikTheme::setSymbol(*icon, empty.symbol, 19);
     column->addWidget(icon);
     QFont titleFont = DorvikTheme::font(DorvikTheme::TextStyle::callout);
     titleFont.setWeight(QFont::Medium);

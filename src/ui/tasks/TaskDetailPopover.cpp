@@ -71,7 +71,7 @@ QHBoxLayout *fact(const QString &symbol, const QString &text, const QFont &font,
     auto *line = new QHBoxLayout;
     line->setSpacing(3);
     auto *icon = new QLabel(parent);
-    icon->setPixmap(DorvikTheme::icon(symbol).pixmap(12, 12));
+    DorvikTheme::setSymbol(*icon, symbol, 12);
     line->addWidget(icon);
     auto *label = plainLabel(text, font, parent);
     label->setObjectName(name);

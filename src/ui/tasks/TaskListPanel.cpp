@@ -85,7 +85,7 @@ QWidget *TaskListPanel::makeHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     auto *icon = new QLabel(header);
-    icon->setPixmap(DorvikTheme::icon(QStringLiteral("checklist")).pixmap(headerIconSize));
+    DorvikTheme::setSymbol(*icon, QStringLiteral("checklist"), headerIconSize);
     row->addWidget(icon);
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("taskListTitle"));

@@ -124,6 +124,7 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     reloadQueries();
     connectSignals();
     applyColorScheme();
+    DorvikTheme::applyThemeAccent(themeAccent());
     refresh();
 }
 
@@ -343,6 +344,8 @@ void ContentView::connectSignals()
 void ContentView::applyThemeAccent()
 {
     const DorvikThemeAccent accent = themeAccent();
+    // Through the palette to every widget, the open popovers and sheets too.
+    DorvikTheme::applyThemeAccent(accent);
     m_sidebar->setThemeAccent(accent);
     if (m_weekCalendar)
         m_weekCalendar->setThemeAccent(accent);

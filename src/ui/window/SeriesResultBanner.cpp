@@ -26,8 +26,7 @@ SeriesResultBanner::SeriesResultBanner(std::function<void()> openResult, QWidget
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("seriesResultBannerIcon"));
-    icon->setPixmap(
-        DorvikTheme::icon(QStringLiteral("exclamationmark.circle")).pixmap(iconSize, iconSize));
+    DorvikTheme::setSymbol(*icon, QStringLiteral("exclamationmark.circle"), iconSize);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     m_label = DorvikTheme::plainLabel(QString(), DorvikTheme::TextStyle::callout, false, this);
     m_label->setObjectName(QStringLiteral("seriesResultBannerText"));

@@ -55,7 +55,7 @@ QWidget *sectionLabel(const QString &symbol, const QString &text, QWidget *paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto *icon = new QLabel(row);
-    icon->setPixmap(DorvikTheme::icon(symbol).pixmap(12, 12));
+    DorvikTheme::setSymbol(*icon, symbol, 12);
     layout->addWidget(icon);
     QFont font = DorvikTheme::font(Style::caption);
     font.setWeight(QFont::DemiBold);
@@ -192,8 +192,7 @@ QWidget *SidePanel::buildStatus(const Contents &contents, QWidget *parent)
         column->setSpacing(6);
         auto *titleRow = new QHBoxLayout;
         auto *icon = new QLabel(status);
-        icon->setPixmap(
-            DorvikTheme::icon(QStringLiteral("exclamationmark.triangle.fill")).pixmap(16, 16));
+        DorvikTheme::setSymbol(*icon, QStringLiteral("exclamationmark.triangle.fill"), 16);
         titleRow->addWidget(icon);
         auto *title =
             styledLabel(QStringLiteral("同期できませんでした"), Style::body, status, false);

@@ -13,8 +13,6 @@
 #include "ui/base/HexColor.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,8 +63,6 @@ private Q_SLOTS:
     void textStyles();
     void colorScheme_data();
     void colorScheme();
-    void checkBoxes_data();
-    void checkBoxes();
     void primaryButtonOpacity();
 
 private:
@@ -308,42 +304,6 @@ void tst_Theme::colorScheme()
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             QVERIFY(palette.color(QPalette::Disabled, role) !=
                     palette.color(QPalette::Active, role));
-    }
-}
-
-void tst_Theme::checkBoxes_data()
-{
-    QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
-    QTest::newRow("light") << DorvikTheme::ColorScheme::light;
-    QTest::newRow("dark") << DorvikTheme::ColorScheme::dark;
-}
-
-void tst_Theme::checkBoxes()
-{
-    using Scheme = DorvikTheme::ColorScheme;
-    QFETCH(Scheme, scheme);
-    const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
-    QWidget window;
-    const auto *box = new QCheckBox(u"確認しました"_s, &window);
-    // A shown window hears of a new application palette.
-    window.show();
-    // From the other scheme: a switch reaches the boxes that already exist.
-    DorvikTheme::applyColorScheme(scheme == Scheme::dark ? Scheme::light : Scheme::dark);
-    DorvikTheme::applyColorScheme(scheme);
-    QCoreApplication::processEvents();
-    const QPalette boxes = box->palette();
-    const QPalette around = window.palette();
-    // The label reads as any other text on the window.
-    QCOMPARE(boxes.color(QPalette::WindowText), around.color(QPalette::WindowText));
-    // The tick shows on the box.
-    QVERIFY(contrastRatio(boxes.color(QPalette::Text), boxes.color(QPalette::Base)) >= 4.5);
-    if (scheme == Scheme::dark) {
-        // The style draws the box's edge a shade darker than the window,
-        // which cannot be seen on the dark one: the fill must carry the box.
-        QVERIFY2(contrastRatio(boxes.color(QPalette::Base), around.color(QPalette::Window)) >= 3,
-                 qPrintable(boxes.color(QPalette::Base).name()));
-    } else {
-        QCOMPARE(boxes.color(QPalette::Base), around.color(QPalette::Base));
     }
 }
 

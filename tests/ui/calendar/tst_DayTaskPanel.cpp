@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -343,6 +344,25 @@ private Q_SLOTS:
         QCOMPARE(taskSegment->isChecked(), mode == DayPanelContent::taskMode);
         QVERIFY(!panel.sections().isEmpty());
         QCOMPARE(f.settings.value(SettingsKeys::rightPanelMode), stored);
+    }
+
+    // A switch of scheme with the panel open: the segment that is not
+    // chosen reads as the window's text in the new scheme.
+    void unchosenSegmentFollowsTheScheme()
+    {
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::dark);
+        PanelFixture f;
+        DayTaskPanelInputs in;
+        in.day = today;
+        f.panel.setInputs(in);
+        f.panel.show();
+        DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light);
+        QCoreApplication::processEvents();
+        const auto *taskSegment = f.panel.findChild<QAbstractButton *>(u"dayPanelTaskSegment"_s);
+        QVERIFY(!taskSegment->isChecked());
+        QCOMPARE(taskSegment->palette().color(QPalette::ButtonText),
+                 f.panel.palette().color(QPalette::WindowText));
     }
 
     void readOnlyEventOpensDetailsAndOffersNoEdit()

@@ -20,8 +20,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -139,6 +142,53 @@ bool dropKey(TaskBoardMatrix &matrix, int destination, const QString &key)
     return dropOn(matrix, destination, data);
 }
 
+// The average colour of a symbol's drawn pixels.
+QColor inkOf(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    double red = 0, green = 0, blue = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alphaF() > 0.6f) {
+                red += pixel.redF();
+                green += pixel.greenF();
+                blue += pixel.blueF();
+                ++count;
+            }
+    return count ? QColor::fromRgbF(float(red / count), float(green / count), float(blue / count))
+                 : QColor();
+}
+
+double contrast(const QColor &first, const QColor &second)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// How many pixels of `image` are `color`, give or take a little antialiasing.
+int pixelsOf(const QImage &image, const QColor &color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                    std::abs(pixel.blue() - color.blue()) <
+                24)
+                ++count;
+        }
+    return count;
+}
+
 QAction *actionNamed(const QMenu &menu, const QString &text)
 {
     for (QAction *action : menu.actions()) {
@@ -176,6 +226,7 @@ private Q_SLOTS:
     void pressAndMoveLiftsTheCard();
     void screenshots_data();
     void screenshots();
+    void followsAppearanceWhileOpen();
 
 private:
     std::unique_ptr<MatrixFixture> f;
@@ -566,6 +617,50 @@ void tst_TaskBoardMatrix::screenshots()
     QVERIFY(matrix->grab().save(QCoreApplication::applicationDirPath() + u"/screenshots/matrix-"_s +
                                 QString(name).replace(u' ', u'-') + u".png"_s));
     DorvikTheme::applyColorScheme(std::nullopt);
+}
+
+// Switched to dark and to another accent while the board is open, as the
+// settings window does: the symbols on the tray and the empty columns and the
+// cards' completion circles follow without a restart.
+void tst_TaskBoardMatrix::followsAppearanceWhileOpen()
+{
+    const auto restore = qScopeGuard([] {
+        DorvikTheme::applyThemeAccent(DorvikThemeAccent::standard());
+        DorvikTheme::applyColorScheme(std::nullopt);
+    });
+    DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light);
+    const QString list = f->defaultList();
+    const TaskPointer task = f->seed(list, u"請求書を送る"_s, u"2025-03-03"_s);
+    f->settings->setValue(SettingsKeys::taskBoardAssignments,
+                          QString(u"{\"%1\":0}"_s.arg(f->key(*task))));
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor({task}));
+    QVERIFY(QTest::qWaitForWindowExposed(matrix.get()));
+
+    DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::dark);
+    const QColor magenta = QColor::fromRgb(0xE0, 0x30, 0xA0);
+    DorvikTheme::applyThemeAccent({magenta, {magenta, magenta}});
+    QCoreApplication::processEvents();
+
+    const QColor window = matrix->palette().color(QPalette::Window);
+    const auto symbolsIn = [&matrix](const QString &name) {
+        QList<const QLabel *> symbols;
+        for (const QLabel *label : matrix->findChild<QWidget *>(name)->findChildren<QLabel *>())
+            if (!label->pixmap().isNull())
+                symbols.append(label);
+        return symbols;
+    };
+    const QList<const QLabel *> symbols =
+        symbolsIn(u"unassignedTray"_s) + symbolsIn(u"categoryColumn1"_s);
+    QVERIFY(symbols.size() >= 2);
+    for (const QLabel *symbol : symbols) {
+        const QColor ink = inkOf(symbol->pixmap());
+        // Clear of the dark window, where the light scheme's dark ink vanishes.
+        QVERIFY2(contrast(ink, window) >= 3, qPrintable(ink.name() + u" on "_s + window.name()));
+    }
+    const QImage shot = matrix->grab().toImage();
+    QVERIFY2(pixelsOf(shot, magenta) >= 20, "no completion circle in the accent");
+    QVERIFY(shot.save(QCoreApplication::applicationDirPath() +
+                      u"/screenshots/matrix-switched-to-dark.png"_s));
 }
 
 QTEST_MAIN(tst_TaskBoardMatrix)

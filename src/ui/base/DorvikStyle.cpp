@@ -1,0 +1,129 @@
+#include "DorvikStyle.h"
+
+#include "DorvikPalette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace {
+
+constexpr qreal checkBoxRadius = 3;
+constexpr qreal tickWidth = 1.7;
+
+// Nested draws of one faded control (a button's bevel, label and icon) stay
+// inside the one opacity the outer draw set; this counts how deep they are.
+int fadeDepth = 0;
+
+// Draws `option`, a disabled control, as the enabled one at reduced
+// opacity: with the active colours and the normal icon, so that nothing of
+// it is dimmed twice and a colour its screen gave it fades with the rest.
+template<typename Option, typename Draw>
+bool drawFaded(const QStyleOption *option, QPainter *painter, Draw draw)
+{
+    const auto *typed = qstyleoption_cast<const Option *>(option);
+    if (!typed || (typed->state & QStyle::State_Enabled) || fadeDepth > 0)
+        return false;
+    Option enabled(*typed);
+    enabled.state |= QStyle::State_Enabled;
+    enabled.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_HasFocus);
+    enabled.palette.setCurrentColorGroup(QPalette::Active);
+    painter->save();
+    painter->setOpacity(painter->opacity() * DorvikStyle::disabledOpacity);
+    ++fadeDepth;
+    draw(&enabled);
+    --fadeDepth;
+    painter->restore();
+    return true;
+}
+
+} // namespace
+
+DorvikStyle::DorvikStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{}
+
+void DorvikStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                QPainter *painter, const QWidget *widget) const
+{
+    if (element == PE_IndicatorCheckBox) {
+        drawCheckIndicator(*option, *painter);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void DorvikStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                              const QWidget *widget) const
+{
+    const auto base = [&](const QStyleOption *shown) {
+        QProxyStyle::drawControl(element, shown, painter, widget);
+    };
+    switch (element) {
+    case CE_PushButton:
+    case CE_CheckBox:
+    case CE_RadioButton:
+        if (drawFaded<QStyleOptionButton>(option, painter, base))
+            return;
+        break;
+    case CE_ComboBoxLabel:
+        if (drawFaded<QStyleOptionComboBox>(option, painter, base))
+            return;
+        break;
+    default:
+        break;
+    }
+    base(option);
+}
+
+void DorvikStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                     QPainter *painter, const QWidget *widget) const
+{
+    const auto base = [&](const QStyleOption *shown) {
+        QProxyStyle::drawComplexControl(control, static_cast<const QStyleOptionComplex *>(shown),
+                                        painter, widget);
+    };
+    if (control == CC_ToolButton && drawFaded<QStyleOptionToolButton>(option, painter, base))
+        return;
+    if (control == CC_ComboBox && drawFaded<QStyleOptionComboBox>(option, painter, base))
+        return;
+    base(option);
+}
+
+void DorvikStyle::drawCheckIndicator(const QStyleOption &option, QPainter &painter)
+{
+    const qreal side = std::min(option.rect.width(), option.rect.height()) - 1;
+    QRectF box(0, 0, side, side);
+    box.moveCenter(QRectF(option.rect).center());
+    const QPalette &palette = option.palette;
+    const bool ticked = option.state & State_On;
+    const bool mixed = option.state & State_NoChange;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (ticked || mixed) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.color(QPalette::Highlight));
+    } else {
+        painter.setPen(QPen(DorvikPalette::controlEdge(palette), 1));
+        painter.setBrush(palette.color(QPalette::Base));
+    }
+    painter.drawRoundedRect(box, checkBoxRadius, checkBoxRadius);
+
+    QPen mark(palette.color(QPalette::HighlightedText), tickWidth, Qt::SolidLine, Qt::RoundCap,
+              Qt::RoundJoin);
+    painter.setPen(mark);
+    painter.setBrush(Qt::NoBrush);
+    const auto at = [&box](qreal x, qreal y) {
+        return QPointF(box.left() + x * box.width(), box.top() + y * box.height());
+    };
+    if (ticked) {
+        QPainterPath tick(at(0.26, 0.52));
+        tick.lineTo(at(0.43, 0.69));
+        tick.lineTo(at(0.75, 0.32));
+        painter.drawPath(tick);
+    } else if (mixed) {
+        painter.drawLine(at(0.28, 0.5), at(0.72, 0.5));
+    }
+    painter.restore();
+}

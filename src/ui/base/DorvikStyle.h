@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The application's widget style: Fusion, with two changes that every screen
+// shares. A check box is an outlined box while unticked and an accent-filled
+// box with a white tick while ticked, so that the two differ at a glance in
+// light and dark. A disabled button, check box or picker is drawn as an
+// enabled one at 40% opacity, as the primary button is, so that it fades
+// whatever colours its screen gave it.
+class DorvikStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    static constexpr double disabledOpacity = 0.4;
+
+    DorvikStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                            QPainter *painter, const QWidget *widget = nullptr) const override;
+
+private:
+    static void drawCheckIndicator(const QStyleOption &option, QPainter &painter);
+};
