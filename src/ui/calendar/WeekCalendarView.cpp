@@ -9,6 +9,7 @@
 #include "platform/SettingsKeys.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikShortcuts.h"
+#include "ui/base/PointerPressHold.h"
 #include "ui/calendar/CalendarHeaderBar.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/CalendarStatusBar.h"
@@ -105,6 +106,7 @@ void WeekCalendarView::buildLayout()
         new CalendarMessageBanner(u"calendarMutationBanner"_s, u"予定送信を再試行"_s, this)};
     for (CalendarMessageBanner *banner : std::as_const(m_banners))
         column->addWidget(banner);
+    m_bannerHold = new PointerPressHold(this);
 
     auto *middle = new QWidget(this);
     auto *middleLayout = new QVBoxLayout(middle);
@@ -343,11 +345,14 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
     showGridAccent();
     updateHeader();
     updateStatus();
-    m_notice->setVisible(!m_inputs.canCreateEvent);
+    // The notice and the banners push the grid: never while it is pressed.
     const std::array messages = {m_inputs.mutationError, m_inputs.taskSyncError,
                                  m_inputs.calendarError, m_inputs.calendarMutationError};
-    for (qsizetype i = 0; i < m_banners.size(); ++i)
-        m_banners[i]->setMessage(messages[std::size_t(i)]);
+    m_bannerHold->apply([this, showsNotice = !m_inputs.canCreateEvent, messages] {
+        m_notice->setVisible(showsNotice);
+        for (qsizetype i = 0; i < m_banners.size(); ++i)
+            m_banners[i]->setMessage(messages[std::size_t(i)]);
+    });
     if (m_search)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();

@@ -24,6 +24,7 @@ class DayTaskPanel;
 class GlobalCalendarSearchView;
 class ModelContext;
 class MonthCalendarGrid;
+class PointerPressHold;
 class QStackedWidget;
 class SessionMonitor;
 class SmoothSplitView;
@@ -166,6 +167,7 @@ private:
     CalendarHeaderBar *m_header = nullptr;
     WriteTargetNotice *m_notice = nullptr;
     QList<CalendarMessageBanner *> m_banners;
+    PointerPressHold *m_bannerHold = nullptr;
     QStackedWidget *m_pane = nullptr;
     MonthCalendarGrid *m_monthGrid = nullptr;
     QWidget *m_weekPage = nullptr;

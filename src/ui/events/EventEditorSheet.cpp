@@ -203,7 +203,6 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     if (m_state.existingEvent)
         buildExistingGroup(layout);
     buildMessages(layout);
-    buildMoveRow(layout);
     m_validation = addNotice(QString(), u"eventEditorValidation"_s, layout);
     // Notices are secondary text; this line alone says what went wrong.
     m_validation->setForegroundRole(QPalette::WindowText);
@@ -560,8 +559,14 @@ void EventEditorSheet::buildExistingGroup(QVBoxLayout *layout)
     column->addWidget(m_discardButton, 0, Qt::AlignLeft);
     layout->addWidget(m_accessReview);
     m_noticeOrder.append(m_stoppedNotice);
+    buildMoveRow(layout);
     m_unsavedNotice = addNotice(u"移動する前に、編集中の内容を保存してください。"_s,
                                 u"eventEditorUnsavedNotice"_s, layout);
+    // The first change shows it: its line is kept so that the footer the
+    // user is about to click does not move.
+    QSizePolicy keepsRoom = m_unsavedNotice->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_unsavedNotice->setSizePolicy(keepsRoom);
     m_moveNotice = addNotice(u"移動結果を確認するまで、この予定の編集・削除は停止しています。"_s,
                              u"eventEditorMoveNotice"_s, layout);
     m_seriesNotice = addNotice(

@@ -76,6 +76,11 @@ EventSeriesBanner::EventSeriesBanner(const CalendarEventRecord &event, QWidget *
     }
     m_refusal = DorvikTheme::plainLabel(refusalText, DorvikTheme::TextStyle::caption, true, this);
     m_refusal->setObjectName(u"eventSeriesRefusal"_s);
+    // The first change of the form shows it: its line is kept so that the
+    // dates and the all-day box below do not move under the pointer.
+    QSizePolicy keepsRoom = m_refusal->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_refusal->setSizePolicy(keepsRoom);
     column->addWidget(m_refusal);
     auto *hint = DorvikTheme::plainLabel(
         u"日時・繰り返し設定の全体／今回以降の変更はGoogleカレンダーから行ってください。"_s,

@@ -23,7 +23,9 @@ DefaultWriteSection::DefaultWriteSection(ModelContext &context, QWidget *parent)
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_picker->setMinimumContentsLength(16);
     auto *layout = new QVBoxLayout(this);
-    SettingsForm::addRow(*layout, u"カレンダー"_s, m_picker);
+    // A primary calendar is named after its account's address: the picker
+    // takes the whole row so that the name is read in full.
+    SettingsForm::addRow(*layout, u"カレンダー"_s, m_picker, true);
     layout->addWidget(m_error);
     layout->addWidget(SettingsForm::note(
         u"予定の作成・編集・移動は、選択したカレンダーだけに送信されます。"_s, this));

@@ -30,14 +30,18 @@ QLabel *note(const QString &text, QWidget *parent)
     return DorvikTheme::plainLabel(text, DorvikTheme::TextStyle::caption, true, parent);
 }
 
-void addRow(QBoxLayout &layout, const QString &label, QWidget *control)
+void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fillsRow)
 {
     auto *row = new QHBoxLayout;
     auto *title = new QLabel(label);
     title->setTextFormat(Qt::PlainText);
     row->addWidget(title);
-    row->addStretch(1);
-    row->addWidget(control);
+    if (fillsRow) {
+        row->addWidget(control, 1);
+    } else {
+        row->addStretch(1);
+        row->addWidget(control);
+    }
     layout.addLayout(row);
 }
 

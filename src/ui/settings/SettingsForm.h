@@ -29,8 +29,9 @@ QGroupBox *section(const QString &title, const QString &objectName, QWidget *par
 QVBoxLayout *sectionLayout(QGroupBox &section);
 // An explanation in the caption style and the secondary colour, wrapped.
 QLabel *note(const QString &text, QWidget *parent);
-// A label on the left, the control on the right.
-void addRow(QBoxLayout &layout, const QString &label, QWidget *control);
+// A label on the left, the control on the right; a control that `fillsRow`
+// takes all the room beside the label.
+void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fillsRow = false);
 // Selects the item whose data is `value`, or none; emits nothing.
 void selectData(QComboBox &combo, const QVariant &value);
 // A warning line in `color`'s role: orange warnings, red errors.

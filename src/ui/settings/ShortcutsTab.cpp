@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -55,10 +56,9 @@ ShortcutsTab::ShortcutsTab(Settings &settings, QWidget *parent)
     auto *quickAdd = SettingsForm::section(u"クイック追加"_s, u"quickAddSection"_s, content);
     m_rows = {makeRow(*quickAdd, u"予定を追加"_s, u"event"_s, 0),
               makeRow(*quickAdd, u"タスクを追加"_s, u"task"_s, 1)};
+    // The pair is in conflict: the warning follows both rows.
     m_conflict = warningLine(conflictText, u"shortcutConflictWarning"_s, quickAdd);
-    m_reserved = warningLine(reservedText, u"shortcutReservedWarning"_s, quickAdd);
     SettingsForm::sectionLayout(*quickAdd)->addWidget(m_conflict);
-    SettingsForm::sectionLayout(*quickAdd)->addWidget(m_reserved);
     layout->addWidget(quickAdd);
     auto *footnote = SettingsForm::section(QString(), u"shortcutNoteSection"_s, content);
     SettingsForm::sectionLayout(*footnote)->addWidget(SettingsForm::note(
@@ -76,9 +76,14 @@ ShortcutsTab::Row ShortcutsTab::makeRow(QWidget &parent, const QString &title, c
 {
     const DorvikShortcuts::Binding &binding =
         bindingIndex == 0 ? DorvikShortcuts::addEvent() : DorvikShortcuts::addTask();
-    Row row{binding.keySetting,       binding.modifiersSetting, binding.defaultKey,
-            binding.defaultModifiers, new QComboBox(&parent),   new QLineEdit(&parent),
-            new QLabel(&parent)};
+    Row row{binding.keySetting,
+            binding.modifiersSetting,
+            binding.defaultKey,
+            binding.defaultModifiers,
+            new QComboBox(&parent),
+            new QLineEdit(&parent),
+            new QLabel(&parent),
+            warningLine(reservedText, name + u"ShortcutReservedWarning"_s, &parent)};
     row.modifiers->setObjectName(name + u"ModifiersPicker"_s);
     row.modifiers->setAccessibleName(u"修飾キー"_s);
     for (const QString &modifier : modifierNames)
@@ -105,7 +110,9 @@ ShortcutsTab::Row ShortcutsTab::makeRow(QWidget &parent, const QString &title, c
     line->addWidget(row.modifiers);
     line->addWidget(row.key);
     line->addWidget(row.label);
-    SettingsForm::sectionLayout(static_cast<QGroupBox &>(parent))->addLayout(line);
+    QVBoxLayout *section = SettingsForm::sectionLayout(static_cast<QGroupBox &>(parent));
+    section->addLayout(line);
+    section->addWidget(row.reserved);
 
     const QString modifiersSetting = row.modifiersSetting;
     QComboBox *modifiers = row.modifiers;
@@ -141,7 +148,6 @@ QString ShortcutsTab::storedModifiers(const Row &row) const
 
 void ShortcutsTab::refresh()
 {
-    bool reserved = false;
     for (const Row &row : std::as_const(m_rows)) {
         const QString key = storedKey(row);
         const QString modifiers = storedModifiers(row);
@@ -151,11 +157,10 @@ void ShortcutsTab::refresh()
             row.key->setText(key);
         }
         row.label->setText(shortcutDisplayLabel(key, modifiers));
-        reserved =
-            reserved || DorvikShortcuts::isReserved(DorvikShortcuts::keySequence(key, modifiers));
+        row.reserved->setVisible(
+            DorvikShortcuts::isReserved(DorvikShortcuts::keySequence(key, modifiers)));
     }
     m_conflict->setVisible(
         ShortcutKeyRules::conflict(storedKey(m_rows[0]), storedModifiers(m_rows[0]),
                                    storedKey(m_rows[1]), storedModifiers(m_rows[1])));
-    m_reserved->setVisible(reserved);
 }

@@ -33,6 +33,8 @@ private:
         QComboBox *modifiers;
         QLineEdit *key;
         QLabel *label;
+        // Right under the row: its own shortcut is one the window keeps.
+        QWidget *reserved;
     };
 
     Row makeRow(QWidget &parent, const QString &title, const QString &name, int bindingIndex);
@@ -43,5 +45,4 @@ private:
     Settings &m_settings;
     QList<Row> m_rows;
     QWidget *m_conflict;
-    QWidget *m_reserved;
 };

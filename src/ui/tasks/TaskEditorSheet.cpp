@@ -19,8 +19,8 @@
 #include "ui/tasks/TaskAssignmentInfoView.h"
 #include "ui/tasks/TaskEditorFieldButton.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,15 +324,28 @@ void TaskEditorSheet::buildRepeat(QVBoxLayout *layout)
         updateControls();
     });
     column->addWidget(m_repeats, 0, Qt::AlignLeft);
-    m_repeatFrequency = new QComboBox(m_repeatSection);
+    m_repeatFrequency = new TaskEditorFieldButton(8, false, m_repeatSection);
     m_repeatFrequency->setObjectName(u"taskEditorRepeatFrequency"_s);
+    m_repeatFrequency->setLeading(TaskEditorFieldButton::Leading::icon,
+                                  DorvikTheme::icon(u"repeat"_s));
+    m_repeatFrequency->setShowsChevron(true);
+    m_repeatFrequency->setMinimumWidth(138);
     m_repeatFrequency->setAccessibleName(u"繰り返し"_s);
-    for (const auto frequency : TaskRepeatRule::allFrequencies)
-        m_repeatFrequency->addItem(TaskRepeatRule::frequencyLabel(frequency), int(frequency));
-    m_repeatFrequency->setCurrentIndex(m_repeatFrequency->findData(int(m_form.repeatFrequency)));
-    connect(m_repeatFrequency, &QComboBox::currentIndexChanged, this, [this] {
-        m_form.repeatFrequency =
-            TaskRepeatRule::Frequency(m_repeatFrequency->currentData().toInt());
+    m_repeatMenu = new QMenu(this);
+    m_repeatMenu->setObjectName(u"taskEditorRepeatMenu"_s);
+    auto *choices = new QActionGroup(m_repeatMenu);
+    for (const auto frequency : TaskRepeatRule::allFrequencies) {
+        QAction *choice = m_repeatMenu->addAction(TaskRepeatRule::frequencyLabel(frequency));
+        choice->setCheckable(true);
+        choice->setChecked(frequency == m_form.repeatFrequency);
+        choices->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, frequency] {
+            m_form.repeatFrequency = frequency;
+            updateControls();
+        });
+    }
+    connect(m_repeatFrequency, &QAbstractButton::clicked, this, [this] {
+        m_repeatMenu->popup(m_repeatFrequency->mapToGlobal(QPoint(0, m_repeatFrequency->height())));
     });
     column->addWidget(m_repeatFrequency, 0, Qt::AlignLeft);
     layout->addWidget(m_repeatSection);
@@ -539,6 +552,7 @@ void TaskEditorSheet::updateControls()
 
     m_repeatSection->setVisible(m_rules.canRepeat(m_form));
     m_repeatFrequency->setVisible(m_form.repeats);
+    m_repeatFrequency->setFieldText(TaskRepeatRule::frequencyLabel(m_form.repeatFrequency));
 
     if (m_parentGroup) {
         m_parentButton->setFieldText(m_rules.selectedParentTitle(m_form));

@@ -20,10 +20,10 @@ class DorvikPrimaryButton;
 class EventDateCalendar;
 class ModelContext;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 
 class QPlainTextEdit;
 class QPushButton;
@@ -148,7 +148,8 @@ private:
     QPointer<QMessageBox> m_discardBox;
     QWidget *m_repeatSection = nullptr;
     QCheckBox *m_repeats = nullptr;
-    QComboBox *m_repeatFrequency = nullptr;
+    TaskEditorFieldButton *m_repeatFrequency = nullptr;
+    QMenu *m_repeatMenu = nullptr;
     DisclosureGroup *m_parentGroup = nullptr;
     TaskEditorFieldButton *m_parentButton = nullptr;
     QLabel *m_parentNote = nullptr;

@@ -511,6 +511,60 @@ private Q_SLOTS:
         QVERIFY(!f.find<CalendarMessageBanner>(names[1])->isVisible());
     }
 
+    // A notice or banner that comes or goes while the pointer is pressed
+    // waits for the release: what was pressed stays under the pointer.
+    void bannersWaitForThePressedPointer_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("appears");
+        const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
+                                u"calendarSyncBanner"_s, u"calendarMutationBanner"_s,
+                                u"writeTargetNotice"_s};
+        for (const QString &name : names) {
+            QTest::addRow("%s appears", qPrintable(name)) << name << true;
+            QTest::addRow("%s vanishes", qPrintable(name)) << name << false;
+        }
+    }
+    void bannersWaitForThePressedPointer()
+    {
+        QFETCH(QString, shown);
+        QFETCH(bool, appears);
+        ScreenFixture f;
+        const auto set = [&](bool present) {
+            const std::optional<QString> message =
+                present ? std::optional<QString>(u"同期できませんでした。"_s) : std::nullopt;
+            if (shown == u"taskMutationBanner")
+                f.inputs.mutationError = message;
+            if (shown == u"taskSyncBanner")
+                f.inputs.taskSyncError = message;
+            if (shown == u"calendarSyncBanner")
+                f.inputs.calendarError = message;
+            if (shown == u"calendarMutationBanner")
+                f.inputs.calendarMutationError = message;
+            if (shown == u"writeTargetNotice")
+                f.inputs.canCreateEvent = !present;
+        };
+        set(!appears);
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *pane = f.find(u"calendarPane"_s);
+        auto *banner = f.find(shown);
+        const QPoint resting = pane->mapTo(&view, QPoint(0, 0));
+        QCOMPARE(banner->isVisible(), !appears);
+
+        QTest::mousePress(pane, Qt::LeftButton, {}, QPoint(200, 200));
+        set(appears);
+        f.refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(pane->mapTo(&view, QPoint(0, 0)), resting);
+        QCOMPARE(banner->isVisible(), !appears);
+
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(200, 200));
+        QTRY_COMPARE(banner->isVisible(), appears);
+        QTRY_VERIFY(pane->mapTo(&view, QPoint(0, 0)) != resting);
+    }
+
     void writeTargetNoticeWhenEventsCannotBeCreated()
     {
         ScreenFixture f;

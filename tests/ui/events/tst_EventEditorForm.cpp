@@ -54,6 +54,8 @@ private Q_SLOTS:
     void elementsAndNotices_data();
     void elementsAndNotices();
     void bannerLocks();
+    void firstChangeMovesNothing_data();
+    void firstChangeMovesNothing();
     void calendarChoices_data();
     void calendarChoices();
     void calendarButtonLocks_data();
@@ -198,6 +200,61 @@ void tst_EventEditorForm::bannerLocks()
     whole->setEnabled(true);
     whole->click();
     QVERIFY(sheet.state().showingSeriesMetadata);
+}
+
+void tst_EventEditorForm::firstChangeMovesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("one-off") << u"one-off"_s << QStringList{u"eventEditorUnsavedNotice"_s};
+    QTest::newRow("occurrence") << u"occurrence"_s
+                                << QStringList{u"eventSeriesRefusal"_s,
+                                               u"eventEditorUnsavedNotice"_s};
+    QTest::newRow("series master")
+        << u"master"_s << QStringList{u"eventSeriesRefusal"_s, u"eventEditorUnsavedNotice"_s};
+}
+
+// The first change of an existing event shows its notices without moving
+// anything the next click may aim at.
+void tst_EventEditorForm::firstChangeMovesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, shown);
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(u"e"_s, u"定例"_s, tokyo(5, 10), tokyo(5, 11));
+    if (kind == u"occurrence")
+        event->setRecurringEventID(u"series"_s);
+    if (kind == u"master")
+        event->setRecurrenceJSON(u"[\"RRULE:FREQ=WEEKLY\"]"_s);
+    fixture.context->save();
+    EventEditorSheet sheet(EventEditorFixture::editing(event), services(fixture));
+    sheet.show();
+    const QStringList targets{u"eventEditorDateRow"_s, u"eventEditorAllDay"_s,
+                              u"eventEditorMoveButton"_s, u"eventEditorPrimary"_s,
+                              u"eventEditorCancel"_s};
+    const auto positions = [&] {
+        QCoreApplication::processEvents();
+        QList<QRect> rects;
+        for (const QString &name : targets) {
+            const auto *widget = sheet.findChild<QWidget *>(name);
+            rects.append(QRect(widget->mapTo(&sheet, QPoint(0, 0)), widget->size()));
+        }
+        return rects;
+    };
+    const QList<QRect> before = positions();
+    const QSize size = sheet.size();
+    for (const QString &name : shown)
+        QVERIFY(!sheet.findChild<QWidget *>(name)->isVisibleTo(&sheet));
+
+    sheet.findChild<QLineEdit *>(u"eventEditorTitle"_s)->insert(u"!"_s);
+    sheet.refresh();
+    for (const QString &name : shown)
+        QVERIFY2(sheet.findChild<QWidget *>(name)->isVisibleTo(&sheet), qPrintable(name));
+    QCOMPARE(positions(), before);
+    QCOMPARE(sheet.size(), size);
+    // The notice about moving follows the move button.
+    QVERIFY(sheet.findChild<QWidget *>(u"eventEditorUnsavedNotice"_s)->y() >
+            sheet.findChild<QWidget *>(u"eventEditorMoveButton"_s)->parentWidget()->y());
 }
 
 void tst_EventEditorForm::calendarChoices_data()

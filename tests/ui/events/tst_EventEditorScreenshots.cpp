@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,8 +35,8 @@ void tst_EventEditorScreenshots::shots_data()
     QTest::addColumn<bool>("dark");
     for (const bool dark : {false, true}) {
         for (const QString &situation :
-             {u"timed"_s, u"all-day"_s, u"occurrence"_s, u"pending-move"_s, u"long-title"_s,
-              u"time-list"_s, u"date-picker"_s, u"new"_s}) {
+             {u"timed"_s, u"all-day"_s, u"occurrence"_s, u"occurrence-changed"_s, u"pending-move"_s,
+              u"long-title"_s, u"time-list"_s, u"date-picker"_s, u"new"_s}) {
             const QString name = situation + (dark ? u"-dark"_s : u"-light"_s);
             QTest::newRow(qPrintable(name)) << situation << dark;
         }
@@ -60,7 +61,7 @@ void tst_EventEditorScreenshots::shots()
         event = fixture.addTimed(u"e"_s, QString(200, u'長'), start, start.addSecs(5400));
     else
         event = fixture.addTimed(u"e"_s, u"週次ミーティング"_s, start, start.addSecs(5400));
-    if (situation == u"occurrence")
+    if (situation.startsWith(u"occurrence"))
         event->setRecurringEventID(u"series"_s);
     if (situation == u"pending-move")
         fixture.addPending(PendingCalendarKind::move, *event, event->remoteID());
@@ -77,6 +78,8 @@ void tst_EventEditorScreenshots::shots()
     QVERIFY(QTest::qWaitForWindowActive(&sheet));
     if (situation == u"time-list")
         sheet.findChild<EventTimeInput *>(u"eventStartTime"_s)->setFocus();
+    if (situation == u"occurrence-changed")
+        sheet.findChild<QLineEdit *>(u"eventEditorTitle"_s)->insert(u"（変更）"_s);
     sheet.refresh();
     QCoreApplication::processEvents();
 

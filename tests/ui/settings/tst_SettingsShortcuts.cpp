@@ -214,37 +214,62 @@ void tst_SettingsShortcuts::conflictFollowsTheEdits()
 }
 
 // Undo, redo, search, Ctrl+T and the standard edit keys stay with their owners.
+// The warning sits right under the row whose shortcut is taken.
 void tst_SettingsShortcuts::reservedKeyWarning_data()
 {
+    QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("modifiers");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("Ctrl+Z") << u"z"_s << u"command"_s << true;
-    QTest::newRow("Ctrl+Shift+Z") << u"z"_s << u"commandShift"_s << true;
-    QTest::newRow("Ctrl+F") << u"f"_s << u"command"_s << true;
-    QTest::newRow("Ctrl+T") << u"t"_s << u"command"_s << true;
-    QTest::newRow("Ctrl+C") << u"c"_s << u"command"_s << true;
-    QTest::newRow("Ctrl+Alt+Z") << u"z"_s << u"commandOption"_s << false;
-    QTest::newRow("Ctrl+E") << u"e"_s << u"command"_s << false;
+    struct Case
+    {
+        const char *name;
+        QString key;
+        QString modifiers;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"Ctrl+Z", u"z"_s, u"command"_s, true}, {"Ctrl+Shift+Z", u"z"_s, u"commandShift"_s, true},
+        {"Ctrl+F", u"f"_s, u"command"_s, true}, {"Ctrl+T", u"t"_s, u"command"_s, true},
+        {"Ctrl+C", u"c"_s, u"command"_s, true}, {"Ctrl+Alt+Z", u"z"_s, u"commandOption"_s, false},
+        {"Ctrl+E", u"e"_s, u"command"_s, false}};
+    for (const char *row : {"task", "event"}) {
+        for (const Case &c : cases)
+            QTest::addRow("%s %s", row, c.name)
+                << QString::fromLatin1(row) << c.key << c.modifiers << c.warned;
+    }
 }
 
 void tst_SettingsShortcuts::reservedKeyWarning()
 {
+    QFETCH(QString, row);
     QFETCH(QString, key);
     QFETCH(QString, modifiers);
     QFETCH(bool, warned);
     SettingsFixture f;
     CalendarSettingsView &view = f.open();
     view.tabs()->setCurrentIndex(1);
-    auto *warning = f.find<QWidget>(u"shortcutReservedWarning"_s);
+    const QString other = row == u"task" ? u"event"_s : u"task"_s;
+    auto *warning = f.find<QWidget>(row + u"ShortcutReservedWarning"_s);
+    auto *otherWarning = f.find<QWidget>(other + u"ShortcutReservedWarning"_s);
+    QVERIFY(warning && otherWarning);
     QVERIFY(!warning->isVisible());
-    choose(*f.find<QComboBox>(u"taskModifiersPicker"_s), modifiers);
-    auto *field = f.find<QLineEdit>(u"taskKeyField"_s);
+    choose(*f.find<QComboBox>(row + u"ModifiersPicker"_s), modifiers);
+    auto *field = f.find<QLineEdit>(row + u"KeyField"_s);
     field->selectAll();
     QTest::keyClicks(field, key);
     QCOMPARE(warning->isVisible(), warned);
-    QCOMPARE(f.find<QLabel>(u"shortcutReservedWarningText"_s)->text(), ShortcutsTab::reservedText);
+    QVERIFY(!otherWarning->isVisible());
+    QCOMPARE(f.find<QLabel>(row + u"ShortcutReservedWarningText"_s)->text(),
+             ShortcutsTab::reservedText);
     QVERIFY(!f.find<QWidget>(u"shortcutConflictWarning"_s)->isVisible());
+    if (!warned)
+        return;
+    // Below its own row, above the next one.
+    QCoreApplication::processEvents();
+    QVERIFY(warning->geometry().top() >= field->geometry().bottom());
+    if (row == u"event")
+        QVERIFY(warning->geometry().bottom() < f.find<QWidget>(u"taskKeyField"_s)->y());
 }
 
 QTEST_MAIN(tst_SettingsShortcuts)

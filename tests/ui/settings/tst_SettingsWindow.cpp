@@ -13,6 +13,8 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void defaultWriteTarget_data();
     void defaultWriteTarget();
     void failedSaveOfTheDefaultWriteTargetIsShown();
+    void defaultWritePickerShowsTheWholeName_data();
+    void defaultWritePickerShowsTheWholeName();
     void outOfRangeValuesShowNoChoiceAndWriteNothing();
     void screenshots();
 };
@@ -251,6 +255,50 @@ void tst_SettingsWindow::failedSaveOfTheDefaultWriteTargetIsShown()
     f.context->save();
     const auto reopened = ModelContext::openFile(f.folder->filePath(u"store.sqlite"_s));
     QCOMPARE(flaggedCalendars(*reopened), QStringList{u"a"_s});
+}
+
+void tst_SettingsWindow::defaultWritePickerShowsTheWholeName_data()
+{
+    QTest::addColumn<QString>("title");
+    // A primary calendar is named after its account.
+    QTest::newRow("account address") << u"hanako.yamamoto.project-team@example.co.jp"_s;
+    QTest::newRow("Japanese title") << u"プロジェクト会議と社外打ち合わせの予定"_s;
+}
+
+// The chosen calendar's name is read in full in the closed picker, in the
+// window's own size.
+void tst_SettingsWindow::defaultWritePickerShowsTheWholeName()
+{
+    QFETCH(QString, title);
+    SettingsFixture f;
+    f.addCalendar(u"primary"_s, title, u"owner"_s, true);
+    f.context->save();
+    f.signInAs(u"hanako.yamamoto.project-team@example.co.jp"_s);
+    CalendarSettingsView &view = f.open();
+    auto *picker = f.find<QComboBox>(u"defaultWritePicker"_s);
+    QCOMPARE(picker->currentText(), title);
+    if (const QString folder = qEnvironmentVariable("DORVIK_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        for (const auto scheme :
+             {DorvikTheme::ColorScheme::light, DorvikTheme::ColorScheme::dark}) {
+            DorvikTheme::applyColorScheme(scheme);
+            const QString name =
+                u"/default-write-%1-%2.png"_s.arg(QString::fromUtf8(QTest::currentDataTag()))
+                    .arg(scheme == DorvikTheme::ColorScheme::dark ? u"dark"_s : u"light"_s);
+            QVERIFY(f.find<QGroupBox>(u"defaultWriteSection"_s)->grab().save(folder + name));
+        }
+        DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light);
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    option.currentText = picker->currentText();
+    const QRect field = picker->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, picker);
+    QVERIFY2(picker->fontMetrics().horizontalAdvance(title) <= field.width(),
+             qPrintable(u"%1 px of text in a field of %2 px"_s
+                            .arg(picker->fontMetrics().horizontalAdvance(title))
+                            .arg(field.width())));
+    // It grows within the window's width, not past it.
+    QVERIFY(picker->mapTo(&view, QPoint(picker->width(), 0)).x() <= view.width());
 }
 
 void tst_SettingsWindow::outOfRangeValuesShowNoChoiceAndWriteNothing()

@@ -12,10 +12,13 @@
 #include "ui/tasks/TaskEditorRules.h"
 #include "ui/tasks/TaskEditorSheet.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void parentCandidates();
     void choosingAnotherListClearsTheParent();
     void submitRunsOnce();
+    void repeatFrequencyIsChosenFromAMenu();
     void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink_data();
     void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink();
     void listNoteTellsWhyTheListIsFixed_data();
@@ -642,6 +646,54 @@ void tst_TaskEditorSheet::submitRunsOnce()
     QVERIFY(!m_saves.first().edited.dueDateKey);
     QVERIFY(!save->isEnabled());
     QVERIFY(!sheet->isVisible());
+}
+
+// The frequency is a chooser field like the list's, opening a menu of the
+// four frequencies; the choice reaches the save.
+void tst_TaskEditorSheet::repeatFrequencyIsChosenFromAMenu()
+{
+    TaskEditorSheet *sheet = makeSheet(TaskEditorDraft{});
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"週報"_s);
+    sheet->findChild<QCheckBox *>(u"taskEditorHasDueDate"_s)->setChecked(true);
+    sheet->findChild<QCheckBox *>(u"taskEditorRepeats"_s)->setChecked(true);
+    QVERIFY(sheet->findChildren<QComboBox *>().isEmpty());
+    auto *field = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorRepeatFrequency"_s);
+    QVERIFY(field && field->isVisible());
+    QCOMPARE(field->text(), u"毎月"_s);
+    QCOMPARE(field->accessibleName(), u"繰り返し"_s);
+    if (const QString folder = qEnvironmentVariable("DORVIK_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        for (const auto scheme :
+             {DorvikTheme::ColorScheme::dark, DorvikTheme::ColorScheme::light}) {
+            DorvikTheme::applyColorScheme(scheme);
+            const bool dark = scheme == DorvikTheme::ColorScheme::dark;
+            QVERIFY(sheet->grab().save(folder + u"/task-editor-repeat-"_s +
+                                       (dark ? u"dark.png"_s : u"light.png"_s)));
+        }
+    }
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    auto *menu = sheet->findChild<QMenu *>(u"taskEditorRepeatMenu"_s);
+    QVERIFY(menu && menu->isVisible());
+    QStringList labels;
+    QString checked;
+    for (const QAction *action : menu->actions()) {
+        labels.append(action->text());
+        if (action->isChecked())
+            checked = action->text();
+    }
+    QCOMPARE(labels, (QStringList{u"毎日"_s, u"毎週"_s, u"毎月"_s, u"毎年"_s}));
+    QCOMPARE(checked, u"毎月"_s);
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+                      menu->actionGeometry(menu->actions().at(1)).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(field->text(), u"毎週"_s);
+
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"taskEditorSave"_s), Qt::LeftButton);
+    QCOMPARE(m_saves.size(), 1);
+    QVERIFY(m_saves.first().edited.repeatRule);
+    QCOMPARE(m_saves.first().edited.repeatRule->frequency(), TaskRepeatRule::Frequency::weekly);
 }
 
 void tst_TaskEditorSheet::assignedTaskHasReadOnlyNotesAndOnlyATrustedLink_data()
