@@ -64,6 +64,16 @@ bool DayPanelRowDelegate::hitsCompletionMark(int x)
     return x >= cardInset && x < cardInset + markWidth;
 }
 
+QRect DayPanelRowDelegate::completionMarkRect(const QRect &rowRect)
+{
+    return {rowRect.left() + cardInset, rowRect.top(), markWidth, rowRect.height()};
+}
+
+QRect DayPanelRowDelegate::titleButtonRect(const QRect &rowRect)
+{
+    return rowRect.adjusted(cardInset + markWidth, 0, 0, 0);
+}
+
 QSize DayPanelRowDelegate::sizeHint(const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {

@@ -31,6 +31,10 @@ public:
 
     // Whether a click at `x` (row coordinates) lands on a task's completion mark.
     static bool hitsCompletionMark(int x);
+    // A task row's two buttons in a row drawn in `rowRect`: the completion
+    // mark, and the title that opens the editor.
+    static QRect completionMarkRect(const QRect &rowRect);
+    static QRect titleButtonRect(const QRect &rowRect);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

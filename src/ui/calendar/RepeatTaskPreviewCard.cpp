@@ -62,7 +62,12 @@ QString RepeatTaskPreviewCard::toolTip()
 
 QString RepeatTaskPreviewCard::accessibleName() const
 {
-    return m_task->title() + QStringLiteral("、繰り返しプレビュー、Googleには未作成");
+    return accessibleName(*m_task);
+}
+
+QString RepeatTaskPreviewCard::accessibleName(const TaskRecord &task)
+{
+    return task.title() + QStringLiteral("、繰り返しプレビュー、Googleには未作成");
 }
 
 void RepeatTaskPreviewCard::paint(QPainter &painter) const
