@@ -77,6 +77,8 @@ void PaintedItemList::currentChanged(const QModelIndex &current, const QModelInd
     QListView::currentChanged(current, previous);
     // A row's first button takes the keys: a task's completion mark.
     const AccessibleListItem item = describeRow(currentRow());
+    if (!m_isRestoring)
+        m_keptKey = item.key;
     m_part = -1;
     for (int part = 0; part < item.parts.size(); ++part) {
         if (item.parts.at(part).isEnabled) {
@@ -188,10 +190,11 @@ void PaintedItemList::focusOutEvent(QFocusEvent *event)
 void PaintedItemList::rememberKey()
 {
     m_keptRow = currentRow();
-    m_keptKey = describeRow(m_keptRow).key;
 }
 
-// The row of the kept key, else the focusable row nearest the old place.
+// The row of the key the keyboard was put on, else the focusable row nearest
+// the old place. The key is kept even then: a record can leave the rows for
+// one refresh, as a completed task does before its feedback shows.
 void PaintedItemList::restoreKey()
 {
     const int kept = std::exchange(m_keptRow, -1);
@@ -211,7 +214,9 @@ void PaintedItemList::restoreKey()
         if (row < 0)
             row = nextFocusableRow(std::min(kept, count - 1), -1);
     }
+    m_isRestoring = true;
     focusRow(row);
+    m_isRestoring = false;
     const AccessibleListItem item = describeRow(row);
     if (keptPart >= 0 && keptPart < item.parts.size() && item.parts.at(keptPart).isEnabled)
         m_part = keptPart;

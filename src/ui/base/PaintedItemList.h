@@ -18,7 +18,7 @@
 //   (PaintedItemListAccessible);
 // - shows the pointing hand over an enabled completion mark.
 // The keyboard keeps its row across a reset of the model when the row's key
-// is still there.
+// is still or again there.
 class PaintedItemList : public QListView
 {
     Q_OBJECT
@@ -69,5 +69,6 @@ private:
     int m_part = -1;
     QString m_keptKey;
     int m_keptRow = -1;
+    bool m_isRestoring = false;
     CompletionMarkCursor m_markCursor;
 };
