@@ -258,7 +258,9 @@ void PaintedItemList::paintFocusRing()
     if (hasPart)
         accent.setAlphaF(0.45f);
     painter.setPen(QPen(accent, 2));
-    painter.drawRoundedRect(QRectF(item.rect).adjusted(1, 1, -1, -1), 9, 9);
+    // A row may run under the list's edge; its ring stays in sight.
+    const QRect row = item.rect.intersected(viewport()->rect());
+    painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 9, 9);
     if (!hasPart)
         return;
     accent.setAlphaF(1.0f);

@@ -583,7 +583,7 @@ AccessibleListItem DayTaskPanel::describeTask(int row, const QRect &rect)
     const bool completed = task->status() == TaskRecord::statusCompleted;
     AccessibleListItem item;
     item.key = u"task:"_s + task->remoteID();
-    item.rect = rect;
+    item.rect = rect.adjusted(DayPanelRowDelegate::cardInset, 0, 0, 0);
     item.name = task->title().isEmpty() ? u"（無題）"_s : task->title();
     const auto edit = [this, task] {
         if (m_inputs.edit)

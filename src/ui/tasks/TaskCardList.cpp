@@ -152,7 +152,8 @@ AccessibleListItem TaskCardList::describeCard(int row) const
     AccessibleListItem::Part mark;
     mark.name = TaskCardDelegate::completionLabel(*task);
     mark.role = QAccessible::CheckBox;
-    mark.rect = m_delegate->completionRect(rect);
+    // The mark itself: the wider area that takes a click would ring the title.
+    mark.rect = m_delegate->completionRect(rect).adjusted(2, 2, -2, -2);
     mark.isCompletionMark = true;
     mark.isChecked = completed;
     mark.click = toggle;

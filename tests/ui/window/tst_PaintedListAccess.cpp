@@ -1,5 +1,6 @@
 #include "CalendarEditFixture.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/capture/DorvikMenuBarView.h"
 #include "ui/capture/MenuBarTodayList.h"
@@ -12,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void tabThenSpaceCompletesADayPanelTask();
     void arrowsSkipHeadersAndEnterOpens();
     void menuKeyOpensTheRowMenu();
+    void focusRingShows_data();
+    void focusRingShows();
 
 private:
     // The list `where` names ("day", "list", "matrix", "tray"), shown.
@@ -66,6 +70,9 @@ void tst_PaintedListAccess::init()
 {
     CalendarEditFixture::useTimeZone("Asia/Tokyo");
     m_f = std::make_unique<CalendarEditFixture>();
+    // The window takes its appearance as it opens.
+    if (QByteArray(QTest::currentDataTag()).endsWith("dark"))
+        m_f->settings->setValue(SettingsKeys::appearance, u"dark"_s);
     m_f->signedInWindow();
     m_f->fake->clearFaults();
     m_f->addCalendar();
@@ -81,6 +88,7 @@ void tst_PaintedListAccess::cleanup()
 {
     m_tray.reset();
     m_f.reset();
+    DorvikTheme::applyColorScheme(std::nullopt);
 }
 
 std::shared_ptr<TaskRecord> tst_PaintedListAccess::addTask(const QString &id, const QString &title)
@@ -382,6 +390,53 @@ void tst_PaintedListAccess::menuKeyOpensTheRowMenu()
     QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
     QCOMPARE(menu->actions().first()->text(), u"削除"_s);
     menu->close();
+}
+
+void tst_PaintedListAccess::focusRingShows_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("appearance");
+    for (const QString &where : {u"day"_s, u"list"_s, u"matrix"_s, u"tray"_s}) {
+        for (const QString &appearance : {u"light"_s, u"dark"_s})
+            QTest::addRow("%s %s", qPrintable(where), qPrintable(appearance))
+                << where << appearance;
+    }
+}
+
+// The focused row and its focused button are ringed in the accent, on light
+// and on dark; the pictures are kept under the build folder to look at.
+void tst_PaintedListAccess::focusRingShows()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, appearance);
+    QCOMPARE(DorvikPalette::isDark(QApplication::palette()), appearance == u"dark");
+    PaintedItemList *list = showList(where);
+    QWidget *window = list->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QImage unfocused = list->grab().toImage();
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_End);
+    const QImage focused = list->grab().toImage();
+    const AccessibleListItem row = list->describeRow(list->currentIndex().row());
+    QVERIFY(row.isFocusable);
+    const QRect part = row.parts.value(list->focusedPart()).rect;
+    const QColor accent = list->palette().color(QPalette::Highlight);
+    int ringPixels = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (focused.pixel(x, y) != unfocused.pixel(x, y) &&
+                QColor(focused.pixel(x, y)).rgb() == accent.rgb())
+                ++ringPixels;
+        }
+    }
+    // A two-pixel ring around a button of at least 14 × 14.
+    QVERIFY2(ringPixels >= 4 * 14, qPrintable(QString::number(ringPixels)));
+    QVERIFY(!part.isEmpty() || row.parts.isEmpty());
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/"_s;
+    QDir().mkpath(folder);
+    QVERIFY(window->grab().save(folder + u"focus-ring-%1-%2.png"_s.arg(where, appearance)));
 }
 
 QTEST_MAIN(tst_PaintedListAccess)
