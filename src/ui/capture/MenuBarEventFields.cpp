@@ -187,4 +187,5 @@ void MenuBarEventFields::openDatePicker()
         },
         shown, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dateButton);
+    m_datePopup->findChild<EventDateCalendar *>()->focusDay();
 }

@@ -159,4 +159,5 @@ void MenuBarTaskOptions::openDatePicker()
         },
         m_dueDate, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dueButton);
+    m_datePopup->findChild<EventDateCalendar *>()->focusDay();
 }

@@ -3,7 +3,10 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/capture/DorvikMenuBarView.h"
+#include "ui/capture/MenuBarTaskOptions.h"
 #include "ui/capture/MenuBarTodayList.h"
+#include "ui/events/EventDateCalendar.h"
+#include "ui/events/EventDateCalendarDay.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/tasks/TaskBoardSettings.h"
 #include "ui/tasks/TaskEditorSheet.h"
@@ -14,7 +17,9 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,6 +47,7 @@ private Q_SLOTS:
     void tabThenSpaceCompletesADayPanelTask();
     void arrowsSkipHeadersAndEnterOpens();
     void menuKeyOpensTheRowMenu();
+    void trayDueDayIsPickedByKeyboard();
     void focusRingShows_data();
     void focusRingShows();
 
@@ -390,6 +396,38 @@ void tst_PaintedListAccess::menuKeyOpensTheRowMenu()
     QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
     QCOMPARE(menu->actions().first()->text(), u"削除"_s);
     menu->close();
+}
+
+// Tab reaches the due-day button, Space opens its month, the arrows walk the
+// days across the month's edge and Enter picks one.
+void tst_PaintedListAccess::trayDueDayIsPickedByKeyboard()
+{
+    showList(u"tray"_s);
+    m_tray->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_tray.get()));
+    m_tray->titleField()->setFocus();
+    QPushButton *dueButton = m_tray->taskOptions()->dueDateButton();
+    for (int tab = 0; tab < 10 && QApplication::focusWidget() != dueButton; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dueButton);
+    QTest::keyClick(dueButton, Qt::Key_Space);
+    EventDateCalendar *calendar = nullptr;
+    QTRY_VERIFY((calendar = m_tray->findChild<EventDateCalendar *>()) && calendar->isVisible());
+    auto *day = qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget());
+    QVERIFY(day);
+    QCOMPARE(day->date(), QDate(2025, 3, 1));
+    QTest::keyClick(day, Qt::Key_Left);
+    QCOMPARE(calendar->month(), QDate(2025, 2, 1));
+    day = qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget());
+    QVERIFY(day);
+    QCOMPARE(day->date(), QDate(2025, 2, 28));
+    QTest::keyClick(day, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!m_tray->taskOptions()->datePopup());
+    QCOMPARE(m_tray->state().dueDate.toLocalTime().date(), QDate(2025, 3, 2));
 }
 
 void tst_PaintedListAccess::focusRingShows_data()
