@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void arrowsSkipHeadersAndEnterOpens();
     void menuKeyOpensTheRowMenu();
     void trayDueDayIsPickedByKeyboard();
+    void dayPanelMarkShowsPointingHand();
     void focusRingShows_data();
     void focusRingShows();
 
@@ -428,6 +430,23 @@ void tst_PaintedListAccess::trayDueDayIsPickedByKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!m_tray->taskOptions()->datePopup());
     QCOMPARE(m_tray->state().dueDate.toLocalTime().date(), QDate(2025, 3, 2));
+}
+
+void tst_PaintedListAccess::dayPanelMarkShowsPointingHand()
+{
+    PaintedItemList *list = showList(u"day"_s);
+    QWidget *viewport = list->viewport();
+    const QRect mark = rowNamed(list, u"買い物"_s)->child(0)->rect();
+    const auto hover = [viewport](const QPoint &global) {
+        const QPoint at = viewport->mapFromGlobal(global);
+        QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+    hover(mark.center());
+    QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    // Over the title the row is no completion mark.
+    hover(rowNamed(list, u"買い物"_s)->child(1)->rect().center());
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
 }
 
 void tst_PaintedListAccess::focusRingShows_data()
