@@ -202,24 +202,41 @@ void PaintedItemList::restoreKey()
     if (kept < 0 || !model())
         return;
     const int count = model()->rowCount();
-    int row = -1;
-    if (!m_keptKey.isEmpty()) {
-        for (int candidate = 0; candidate < count && row < 0; ++candidate) {
-            if (describeRow(candidate).key == m_keptKey)
-                row = candidate;
-        }
-    }
+    int row = m_keptKey.isEmpty() ? -1 : rowOfKey(kept);
     if (row < 0) {
         row = nextFocusableRow(std::min(kept, count - 1), 1);
         if (row < 0)
             row = nextFocusableRow(std::min(kept, count - 1), -1);
     }
+    // Only the keyboard's own list follows its row; a list the pointer
+    // works in keeps where it was scrolled to.
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(scrolls && hasFocus());
     m_isRestoring = true;
     focusRow(row);
     m_isRestoring = false;
+    setAutoScroll(scrolls);
     const AccessibleListItem item = describeRow(row);
     if (keptPart >= 0 && keptPart < item.parts.size() && item.parts.at(keptPart).isEnabled)
         m_part = keptPart;
+}
+
+// Near the old place first: a refresh seldom moves a row far, and a long
+// list is described row by row.
+int PaintedItemList::rowOfKey(int near) const
+{
+    const int count = model()->rowCount();
+    for (int offset = 0; offset <= 2; ++offset) {
+        for (const int candidate : {near - offset, near + offset}) {
+            if (candidate >= 0 && candidate < count && describeRow(candidate).key == m_keptKey)
+                return candidate;
+        }
+    }
+    for (int candidate = 0; candidate < count; ++candidate) {
+        if (describeRow(candidate).key == m_keptKey)
+            return candidate;
+    }
+    return -1;
 }
 
 void PaintedItemList::announcePart()

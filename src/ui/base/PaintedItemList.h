@@ -62,6 +62,7 @@ private:
     void requestMenu();
     void rememberKey();
     void restoreKey();
+    int rowOfKey(int near) const;
     void announcePart();
     void paintFocusRing();
 

@@ -87,7 +87,7 @@ bool MenuBarTodayList::isOverCompletionMark(const QPoint &position) const
     return QGuiApplication::mouseButtons() == Qt::NoButton && openTaskMarkAt(position) != nullptr;
 }
 
-AccessibleListItem MenuBarTodayList::describeRow(int index) const
+AccessibleListItem MenuBarTodayList::describeRow(int index)
 {
     const MenuBarTodayModel::Row &row = m_model->row(index);
     AccessibleListItem item;
@@ -103,9 +103,8 @@ AccessibleListItem MenuBarTodayList::describeRow(int index) const
     }
     if (item.name.isEmpty())
         item.name = u"（無題）"_s;
-    auto *list = const_cast<MenuBarTodayList *>(this);
     item.actions.append(
-        {AccessibleListItem::press(), u"Dorvikを開く"_s, [list] { Q_EMIT list->appRequested(); }});
+        {AccessibleListItem::press(), u"Dorvikを開く"_s, [this] { Q_EMIT appRequested(); }});
     if (row.kind == MenuBarTodayModel::Kind::event) {
         item.key = u"event:"_s + row.event->remoteKey();
         item.description = MenuBarTodayDelegate::timeText(*row.event);
@@ -117,7 +116,7 @@ AccessibleListItem MenuBarTodayList::describeRow(int index) const
     item.description = completionHelp;
     item.isCheckable = true;
     item.isChecked = completed;
-    const auto complete = [list, task] { Q_EMIT list->completionRequested(task); };
+    const auto complete = [this, task] { Q_EMIT completionRequested(task); };
     if (!completed)
         item.actions.append({AccessibleListItem::toggle(), completionHelp, complete});
     AccessibleListItem::Part mark;

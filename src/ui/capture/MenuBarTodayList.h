@@ -30,7 +30,7 @@ public:
     // The open task whose mark lies under `position` (viewport coordinates), or null.
     std::shared_ptr<TaskRecord> openTaskMarkAt(const QPoint &position) const;
     // What the keyboard and assistive technology know of a row.
-    AccessibleListItem describeRow(int row) const;
+    AccessibleListItem describeRow(int row);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

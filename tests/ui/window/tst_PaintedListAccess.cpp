@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void menuKeyOpensTheRowMenu();
     void trayDueDayIsPickedByKeyboard();
     void dayPanelMarkShowsPointingHand();
+    void refreshKeepsTheRowButNotTheScrollOfAnUnfocusedList();
     void focusRingShows_data();
     void focusRingShows();
 
@@ -59,6 +61,7 @@ private:
     // The child of `list` whose name is `name`, or null.
     static QAccessibleInterface *rowNamed(PaintedItemList *list, const QString &name);
     static QAccessibleInterface *focusedRow(PaintedItemList *list);
+    static int rowIndex(PaintedItemList *list, const QString &name);
     std::shared_ptr<TaskRecord> addTask(const QString &id, const QString &title);
     bool editorOpened() const;
 
@@ -142,6 +145,12 @@ QAccessibleInterface *tst_PaintedListAccess::rowNamed(PaintedItemList *list, con
             return tree->child(index);
     }
     return nullptr;
+}
+
+int tst_PaintedListAccess::rowIndex(PaintedItemList *list, const QString &name)
+{
+    QAccessibleInterface *row = rowNamed(list, name);
+    return row ? QAccessible::queryAccessibleInterface(list)->indexOfChild(row) : -1;
 }
 
 QAccessibleInterface *tst_PaintedListAccess::focusedRow(PaintedItemList *list)
@@ -447,6 +456,27 @@ void tst_PaintedListAccess::dayPanelMarkShowsPointingHand()
     // Over the title the row is no completion mark.
     hover(rowNamed(list, u"買い物"_s)->child(1)->rect().center());
     QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+}
+
+// A row the pointer made current stays current across a refresh, but the
+// list is not scrolled back to it: only the keyboard's list follows its row.
+void tst_PaintedListAccess::refreshKeepsTheRowButNotTheScrollOfAnUnfocusedList()
+{
+    for (int n = 0; n < 30; ++n)
+        addTask(u"bulk-%1"_s.arg(n), u"まとめ%1"_s.arg(n, 2, 10, QChar(u'0')));
+    PaintedItemList *list = showList(u"day"_s);
+    QTRY_VERIFY(list->model()->rowCount() > 30);
+    QVERIFY(!list->hasFocus());
+    const int first = rowIndex(list, u"（無題）"_s);
+    list->setCurrentIndex(list->model()->index(first, 0));
+    QScrollBar *scroll = list->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    m_task->setTitle(u"買い物メモ"_s);
+    m_f->context->save();
+    QTRY_VERIFY(rowNamed(list, u"買い物メモ"_s));
+    QCOMPARE(list->currentIndex().row(), rowIndex(list, u"（無題）"_s));
+    QCOMPARE(scroll->value(), scroll->maximum());
 }
 
 void tst_PaintedListAccess::focusRingShows_data()
