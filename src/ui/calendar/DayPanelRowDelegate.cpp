@@ -64,6 +64,19 @@ bool DayPanelRowDelegate::hitsCompletionMark(int x)
     return x >= cardInset && x < cardInset + markWidth;
 }
 
+// The circle and a little room around it, clear of the title, so that a
+// focus ring around it stays off the text.
+QRect DayPanelRowDelegate::completionMarkRect(const QRect &rowRect)
+{
+    const int centreY = rowRect.top() + (rowRect.height() - 1) / 2;
+    return {rowRect.left() + cardInset + 14 - 3, centreY - 10, 20, 20};
+}
+
+QRect DayPanelRowDelegate::titleButtonRect(const QRect &rowRect)
+{
+    return rowRect.adjusted(cardInset + markWidth - 4, 4, -6, -6);
+}
+
 QSize DayPanelRowDelegate::sizeHint(const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {

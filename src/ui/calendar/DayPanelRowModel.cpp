@@ -25,6 +25,24 @@ void DayPanelRowModel::setSections(const QList<DayPanelContent::Section> &sectio
     endResetModel();
 }
 
+int DayPanelRowModel::rowOf(const TaskRecord &task) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).task.get() == &task)
+            return row;
+    }
+    return -1;
+}
+
+int DayPanelRowModel::rowOf(const CalendarEventRecord &event) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).event.get() == &event)
+            return row;
+    }
+    return -1;
+}
+
 int DayPanelRowModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

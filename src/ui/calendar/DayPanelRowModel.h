@@ -29,6 +29,9 @@ public:
     void setSections(const QList<DayPanelContent::Section> &sections);
     const Row &row(int index) const { return m_rows[index]; }
     const QList<Row> &rows() const { return m_rows; }
+    // The row that shows the record, or -1.
+    int rowOf(const TaskRecord &task) const;
+    int rowOf(const CalendarEventRecord &event) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     // The display role is the row's text, as a reader would say it.

@@ -11,15 +11,16 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/calendar/DayPanelRowDelegate.h"
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/GridDivider.h"
+#include "ui/calendar/RepeatTaskPreviewCard.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -75,7 +76,7 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
 
     m_model = new DayPanelRowModel(this);
     m_delegate = new DayPanelRowDelegate(this);
-    m_list = new QListView(this);
+    m_list = new PaintedItemList(this);
     m_list->setObjectName(u"dayPanelList"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
@@ -100,13 +101,10 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const QModelIndex index = m_list->indexAt(pos);
-        if (!index.isValid())
-            return;
-        if (QMenu *menu = contextMenuForRow(index.row(), this)) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(m_list->viewport()->mapToGlobal(pos));
-        }
+        if (index.isValid())
+            showRowMenu(index.row(), pos);
     });
+    m_list->setItemDescriber([this](int row) { return describeRow(row); });
     column->addWidget(m_list, 1);
 
     m_addButton = new DorvikPrimaryButton(u"この日に追加"_s, this);
@@ -514,6 +512,130 @@ QMenu *DayTaskPanel::contextMenuForRow(int row, QWidget *parent)
         return menu;
     }
     return nullptr;
+}
+
+void DayTaskPanel::showRowMenu(int row, const QPoint &position)
+{
+    if (QMenu *menu = contextMenuForRow(row, this)) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_list->viewport()->mapToGlobal(position));
+    }
+}
+
+AccessibleListItem DayTaskPanel::describeRow(int row)
+{
+    const DayPanelRowModel::Row &item = m_model->row(row);
+    const QRect rect = m_list->visualRect(m_model->index(row, 0));
+    AccessibleListItem described;
+    described.rect = rect;
+    described.isFocusable = false;
+    switch (item.kind) {
+    case DayPanelRowModel::Kind::sectionTitle:
+        described.name = item.title;
+        described.role = QAccessible::Heading;
+        break;
+    case DayPanelRowModel::Kind::emptyDay:
+        described.name = u"予定はありません"_s;
+        described.description = u"空いている一日です"_s;
+        described.role = QAccessible::StaticText;
+        break;
+    case DayPanelRowModel::Kind::event:
+        return describeEvent(row, rect);
+    case DayPanelRowModel::Kind::task:
+    case DayPanelRowModel::Kind::repeatPreview:
+        return describeTask(row, rect);
+    }
+    return described;
+}
+
+AccessibleListItem DayTaskPanel::describeEvent(int row, const QRect &rect)
+{
+    const DayTaskPanelInputs::EventPointer event = m_model->row(row).event;
+    const bool editable = isEditable(*event);
+    const QString title = event->title().isEmpty() ? u"（無題）"_s : event->title();
+    AccessibleListItem item;
+    item.key = u"event:"_s + event->remoteKey();
+    item.rect = rect;
+    item.name = title + (editable ? u"を編集"_s : u"、読み取り専用"_s);
+    item.description =
+        editable ? u"クリックして予定を編集"_s : u"このカレンダーは読み取り専用です"_s;
+    const std::function<void()> edit = [this, event] {
+        if (m_inputs.editEvent)
+            m_inputs.editEvent(event);
+    };
+    const std::function<void()> details = [this, event] {
+        const int shown = m_model->rowOf(*event);
+        if (shown >= 0)
+            showEventDetails(event, shown);
+    };
+    item.actions.append({AccessibleListItem::press(), item.description, editable ? edit : details});
+    item.actions.append({u"詳細を表示"_s, {}, details});
+    if (editable)
+        item.actions.append({u"編集"_s, {}, edit});
+    item.actions.append({AccessibleListItem::showMenu(), {}, [this, event] {
+                             const int shown = m_model->rowOf(*event);
+                             if (shown >= 0)
+                                 showRowMenu(shown,
+                                             m_list->visualRect(m_model->index(shown, 0)).center());
+                         }});
+    return item;
+}
+
+AccessibleListItem DayTaskPanel::describeTask(int row, const QRect &rect)
+{
+    const DayTaskPanelInputs::TaskPointer task = m_model->row(row).task;
+    const bool completed = task->status() == TaskRecord::statusCompleted;
+    AccessibleListItem item;
+    item.key = u"task:"_s + task->remoteID();
+    item.rect = rect.adjusted(DayPanelRowDelegate::cardInset, 0, 0, 0);
+    item.name = task->title().isEmpty() ? u"（無題）"_s : task->title();
+    const auto edit = [this, task] {
+        if (m_inputs.edit)
+            m_inputs.edit(task);
+    };
+    if (task->repeatPreviewSourceID()) {
+        item.name = RepeatTaskPreviewCard::accessibleName(*task);
+        item.description = RepeatTaskPreviewCard::toolTip();
+        item.actions.append({AccessibleListItem::press(), item.description, edit});
+        return item;
+    }
+    item.description = u"クリックしてタスクを編集"_s;
+    item.isCheckable = true;
+    item.isChecked = completed;
+    const QString markName = completed ? u"タスクを未完了にする"_s : u"タスクを完了にする"_s;
+    const auto toggle = [this, task] {
+        if (m_inputs.toggle)
+            m_inputs.toggle(task);
+    };
+    item.actions.append({AccessibleListItem::press(), item.description, edit});
+    item.actions.append({AccessibleListItem::toggle(), markName, toggle});
+    item.actions.append({u"編集"_s, item.description, edit});
+    if (!task->isAssigned()) {
+        item.actions.append({u"削除"_s, {}, [this, task] {
+                                 if (m_inputs.deleteTask)
+                                     m_inputs.deleteTask(task);
+                             }});
+    }
+    item.actions.append({AccessibleListItem::showMenu(), {}, [this, task] {
+                             const int shown = m_model->rowOf(*task);
+                             if (shown >= 0)
+                                 showRowMenu(shown,
+                                             m_list->visualRect(m_model->index(shown, 0)).center());
+                         }});
+    AccessibleListItem::Part mark;
+    mark.name = markName;
+    mark.role = QAccessible::CheckBox;
+    mark.rect = DayPanelRowDelegate::completionMarkRect(rect);
+    mark.isCompletionMark = true;
+    mark.isChecked = completed;
+    mark.click = toggle;
+    AccessibleListItem::Part title;
+    title.name = (task->title().isEmpty() ? u"無題のタスク"_s : task->title()) + u"を編集"_s;
+    title.description = item.description;
+    title.rect = DayPanelRowDelegate::titleButtonRect(rect);
+    title.click = edit;
+    item.parts = {mark, title};
+    return item;
 }
 
 // The panel's popover never deletes; its "編集" is the panel's own edit.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/AccessibleListItem.h"
 #include "ui/calendar/DayPanelContent.h"
 #include "ui/calendar/DayTaskPanelInputs.h"
 #include "ui/calendar/EventDetailPopover.h"
@@ -15,7 +16,7 @@ class DorvikPrimaryButton;
 class QBoxLayout;
 class QButtonGroup;
 class QLabel;
-class QListView;
+class PaintedItemList;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
@@ -50,6 +51,9 @@ public:
     // The context menu of a row; none for headers, previews and the free day.
     QMenu *contextMenuForRow(int row, QWidget *parent);
     void activateRow(int row, int x);
+    // What the keyboard and assistive technology know of a row.
+    AccessibleListItem describeRow(int row);
+    PaintedItemList *list() const { return m_list; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -70,6 +74,9 @@ private:
     bool isToday() const;
     bool isEditable(const CalendarEventRecord &event) const;
     void showEventDetails(const DayTaskPanelInputs::EventPointer &event, int row);
+    void showRowMenu(int row, const QPoint &position);
+    AccessibleListItem describeEvent(int row, const QRect &rect);
+    AccessibleListItem describeTask(int row, const QRect &rect);
     void closeEventDetailsUnlessShown();
     QString taskSortMode() const;
 
@@ -95,7 +102,7 @@ private:
     QLabel *m_weekday = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_openCount = nullptr;
-    QListView *m_list = nullptr;
+    PaintedItemList *m_list = nullptr;
     DayPanelRowModel *m_model = nullptr;
     DayPanelRowDelegate *m_delegate = nullptr;
     DorvikPrimaryButton *m_addButton = nullptr;

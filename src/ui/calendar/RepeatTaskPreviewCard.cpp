@@ -63,7 +63,12 @@ QString RepeatTaskPreviewCard::toolTip()
 
 QString RepeatTaskPreviewCard::accessibleName() const
 {
-    return GridHelpers::spokenTitle(m_task->title()) +
+    return accessibleName(*m_task);
+}
+
+QString RepeatTaskPreviewCard::accessibleName(const TaskRecord &task)
+{
+    return GridHelpers::spokenTitle(task.title()) +
            QStringLiteral("、繰り返しプレビュー、Googleには未作成");
 }
 

@@ -33,6 +33,7 @@ public:
     const QRectF &titleRect() const { return m_titleRect; }
     const QString &shownTitle() const { return m_shownTitle; }
     QString accessibleName() const;
+    static QString accessibleName(const TaskRecord &task);
 
 private:
     std::shared_ptr<TaskRecord> m_task;

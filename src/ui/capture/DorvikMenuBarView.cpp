@@ -171,6 +171,10 @@ QWidget *DorvikMenuBarView::buildForm()
     m_todayList = new MenuBarTodayList(page);
     connect(m_todayList, &MenuBarTodayList::completionRequested, this,
             &DorvikMenuBarView::completeTask);
+    connect(m_todayList, &MenuBarTodayList::appRequested, this, [this] {
+        if (m_openApp)
+            m_openApp();
+    });
     column->addWidget(m_todayList);
     column->addWidget(divider(page));
     m_formOpenButton = newOpenButton(true);

@@ -103,7 +103,7 @@ QWidget *MenuBarEventFields::calendarRow()
     m_allDay = new QCheckBox(u"終日"_s, rowWidget);
     m_allDay->setObjectName(u"menuBarAllDaySwitch"_s);
     m_allDay->setFont(smallFont());
-    m_allDay->setFocusPolicy(Qt::NoFocus);
+    m_allDay->setFocusPolicy(Qt::TabFocus);
     connect(m_allDay, &QCheckBox::clicked, this, &MenuBarEventFields::allDaySwitched);
     row->addWidget(m_allDay);
     row->addStretch();
@@ -113,7 +113,7 @@ QWidget *MenuBarEventFields::calendarRow()
     m_calendarMenu->setAccessibleName(u"予定の保存先"_s);
     m_calendarMenu->setFont(smallFont());
     m_calendarMenu->setAutoRaise(true);
-    m_calendarMenu->setFocusPolicy(Qt::NoFocus);
+    m_calendarMenu->setFocusPolicy(Qt::TabFocus);
     m_calendarMenu->setPopupMode(QToolButton::InstantPopup);
     m_calendarMenu->setMenu(new QMenu(m_calendarMenu));
     row->addWidget(m_calendarMenu);
@@ -187,4 +187,5 @@ void MenuBarEventFields::openDatePicker()
         },
         shown, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dateButton);
+    m_datePopup->findChild<EventDateCalendar *>()->focusDay();
 }

@@ -12,12 +12,14 @@ void MenuBarFieldStyle::apply(QPushButton &button, int fontSize, double radius, 
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
     font.setPixelSize(fontSize);
     button.setFont(font);
-    button.setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the field; a click leaves the focus in the title field.
+    button.setFocusPolicy(Qt::TabFocus);
     button.setCursor(Qt::PointingHandCursor);
     const QString border = outlined ? u"1px solid rgba(128, 128, 128, 40)"_s : u"none"_s;
     button.setStyleSheet(
         u"QPushButton { background: palette(base); border: %1; border-radius: %2px;"
         " padding: 0 8px; text-align: left; }"
+        " QPushButton:focus { border: 2px solid palette(highlight); }"
         " QPushButton::menu-indicator { image: none; width: 0; }"_s.arg(border)
             .arg(radius));
 }

@@ -6,7 +6,9 @@ class QAbstractButton;
 class QPushButton;
 
 // The look the tray window's small field buttons share: text-background fill,
-// a faint outline and rounded corners, the text at the left.
+// a faint outline and rounded corners, the text at the left, and a ring in
+// the accent while the keyboard is on it. Tab reaches them; a click does not
+// take the focus from the title field.
 class MenuBarFieldStyle
 {
 public:

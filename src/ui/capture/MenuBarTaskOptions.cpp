@@ -55,7 +55,7 @@ MenuBarTaskOptions::MenuBarTaskOptions(QWidget *parent)
 
     m_dueSwitch->setObjectName(u"menuBarDueDateSwitch"_s);
     m_dueSwitch->setFixedHeight(controlHeight);
-    m_dueSwitch->setFocusPolicy(Qt::NoFocus);
+    m_dueSwitch->setFocusPolicy(Qt::TabFocus);
     QFont small = DorvikTheme::font(DorvikTheme::TextStyle::body);
     small.setPixelSize(11);
     m_dueSwitch->setFont(small);
@@ -159,4 +159,5 @@ void MenuBarTaskOptions::openDatePicker()
         },
         m_dueDate, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dueButton);
+    m_datePopup->findChild<EventDateCalendar *>()->focusDay();
 }

@@ -1,10 +1,12 @@
 #include "ui/capture/MenuBarTodayList.h"
 
+#include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/capture/MenuBarTodayDelegate.h"
 #include "ui/capture/MenuBarTodayModel.h"
 
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -12,15 +14,14 @@
 using namespace Qt::Literals::StringLiterals;
 
 MenuBarTodayList::MenuBarTodayList(QWidget *parent)
-    : QListView(parent), m_model(new MenuBarTodayModel(this)),
-      m_delegate(new MenuBarTodayDelegate(this)), m_markCursor(*viewport())
+    : PaintedItemList(parent), m_model(new MenuBarTodayModel(this)),
+      m_delegate(new MenuBarTodayDelegate(this))
 {
     setObjectName(u"menuBarTodayList"_s);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
     setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
@@ -28,6 +29,7 @@ MenuBarTodayList::MenuBarTodayList(QWidget *parent)
     setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     DorvikTaskScroller::configure(*this);
+    setItemDescriber([this](int row) { return describeRow(row); });
 }
 
 int MenuBarTodayList::contentHeight() const
@@ -80,17 +82,57 @@ void MenuBarTodayList::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-void MenuBarTodayList::mouseMoveEvent(QMouseEvent *event)
+bool MenuBarTodayList::isOverCompletionMark(const QPoint &position) const
 {
-    m_markCursor.follow(event->buttons() == Qt::NoButton &&
-                        openTaskMarkAt(event->position().toPoint()) != nullptr);
-    QListView::mouseMoveEvent(event);
+    return QGuiApplication::mouseButtons() == Qt::NoButton && openTaskMarkAt(position) != nullptr;
+}
+
+AccessibleListItem MenuBarTodayList::describeRow(int index)
+{
+    const MenuBarTodayModel::Row &row = m_model->row(index);
+    AccessibleListItem item;
+    item.rect =
+        visualRect(m_model->index(index, 0)).adjusted(0, 0, 0, -MenuBarTodayDelegate::rowSpacing);
+    item.name = m_model->data(m_model->index(index, 0)).toString();
+    if (row.kind == MenuBarTodayModel::Kind::header ||
+        row.kind == MenuBarTodayModel::Kind::emptyText) {
+        item.isFocusable = false;
+        item.role = row.kind == MenuBarTodayModel::Kind::header ? QAccessible::Heading
+                                                                : QAccessible::StaticText;
+        return item;
+    }
+    if (item.name.isEmpty())
+        item.name = u"（無題）"_s;
+    item.actions.append(
+        {AccessibleListItem::press(), u"Dorvikを開く"_s, [this] { Q_EMIT appRequested(); }});
+    if (row.kind == MenuBarTodayModel::Kind::event) {
+        item.key = u"event:"_s + row.event->remoteKey();
+        item.description = MenuBarTodayDelegate::timeText(*row.event);
+        return item;
+    }
+    const std::shared_ptr<TaskRecord> task = row.task;
+    const bool completed = task->status() == u"completed";
+    item.key = u"task:"_s + task->remoteID();
+    item.description = completionHelp;
+    item.isCheckable = true;
+    item.isChecked = completed;
+    const auto complete = [this, task] { Q_EMIT completionRequested(task); };
+    if (!completed)
+        item.actions.append({AccessibleListItem::toggle(), completionHelp, complete});
+    AccessibleListItem::Part mark;
+    mark.name = completionHelp;
+    mark.role = QAccessible::CheckBox;
+    mark.rect = MenuBarTodayDelegate::markRect(visualRect(m_model->index(index, 0)));
+    mark.isEnabled = !completed;
+    mark.isCompletionMark = true;
+    mark.isChecked = completed;
+    mark.click = complete;
+    item.parts = {mark};
+    return item;
 }
 
 bool MenuBarTodayList::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::Leave)
-        m_markCursor.release();
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         if (openTaskMarkAt(help->pos()))
@@ -99,5 +141,5 @@ bool MenuBarTodayList::viewportEvent(QEvent *event)
             QToolTip::hideText();
         return true;
     }
-    return QListView::viewportEvent(event);
+    return PaintedItemList::viewportEvent(event);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ui/tasks/CompletionMarkCursor.h"
-
-#include <QListView>
+#include "ui/base/PaintedItemList.h"
 
 #include <memory>
 
@@ -13,7 +11,9 @@ class TaskRecord;
 // The today area of the tray window: as tall as its rows, up to
 // maximumHeight, then it scrolls. A click on an open task's mark asks for its
 // completion; a completed task's mark is inert, like a disabled button.
-class MenuBarTodayList : public QListView
+// From the keyboard or assistive technology, a row's press brings the
+// application forward, where the record can be opened.
+class MenuBarTodayList : public PaintedItemList
 {
     Q_OBJECT
 
@@ -29,17 +29,20 @@ public:
     void updateHeight();
     // The open task whose mark lies under `position` (viewport coordinates), or null.
     std::shared_ptr<TaskRecord> openTaskMarkAt(const QPoint &position) const;
+    // What the keyboard and assistive technology know of a row.
+    AccessibleListItem describeRow(int row);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 Q_SIGNALS:
     void completionRequested(const std::shared_ptr<TaskRecord> &task);
+    void appRequested();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
+    bool isOverCompletionMark(const QPoint &position) const override;
     bool viewportEvent(QEvent *event) override;
 
 private:
@@ -47,6 +50,5 @@ private:
 
     MenuBarTodayModel *m_model;
     MenuBarTodayDelegate *m_delegate;
-    CompletionMarkCursor m_markCursor;
     std::shared_ptr<TaskRecord> m_pressedTask;
 };

@@ -7,6 +7,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QToolButton>
@@ -136,9 +137,71 @@ void EventDateCalendar::updateDays()
 {
     m_title->setText(monthTitle());
     const QDate first = firstGridDay(m_month, m_firstWeekday);
+    const auto inMonth = [this](const QDate &date) {
+        return date.year() == m_month.year() && date.month() == m_month.month();
+    };
+    if (!inMonth(m_keyDay))
+        m_keyDay = inMonth(m_selection) ? m_selection : QDate(m_month.year(), m_month.month(), 1);
     for (int k = 0; k < dayCount; ++k) {
         const QDate date = first.addDays(k);
-        const bool inMonth = date.year() == m_month.year() && date.month() == m_month.month();
-        m_days[std::size_t(k)]->setDay(date, date == m_selection, inMonth);
+        EventDateCalendarDay *day = m_days[std::size_t(k)];
+        day->setDay(date, date == m_selection, inMonth(date));
+        day->setFocusPolicy(date == m_keyDay ? Qt::TabFocus : Qt::NoFocus);
     }
+}
+
+EventDateCalendarDay *EventDateCalendar::dayShowing(const QDate &date) const
+{
+    for (EventDateCalendarDay *day : m_days) {
+        if (day->date() == date)
+            return day;
+    }
+    return nullptr;
+}
+
+void EventDateCalendar::focusDay()
+{
+    if (EventDateCalendarDay *day = dayShowing(m_keyDay))
+        day->setFocus(Qt::TabFocusReason);
+}
+
+void EventDateCalendar::moveFocus(int days)
+{
+    const auto *focused = qobject_cast<EventDateCalendarDay *>(focusWidget());
+    const QDate from = focused ? focused->date() : m_keyDay;
+    const QDate to = from.addDays(days);
+    if (!to.isValid())
+        return;
+    m_keyDay = to;
+    if (to.year() != m_month.year() || to.month() != m_month.month())
+        m_month = QDate(to.year(), to.month(), 1);
+    updateDays();
+    focusDay();
+}
+
+void EventDateCalendar::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveFocus(-1);
+        break;
+    case Qt::Key_Right:
+        moveFocus(1);
+        break;
+    case Qt::Key_Up:
+        moveFocus(-7);
+        break;
+    case Qt::Key_Down:
+        moveFocus(7);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *day = qobject_cast<EventDateCalendarDay *>(focusWidget()))
+            day->click();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }

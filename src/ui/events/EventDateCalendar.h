@@ -19,6 +19,10 @@ class QToolButton;
 //
 // Days are calendar days of the Gregorian calendar: the caller turns them
 // into instants in whichever time zone it works in.
+//
+// From the keyboard, Tab stops at one day (the selection, else the first of
+// the month); the arrows move a day or a week, turning the month when they
+// leave it, and Space or Enter picks the focused day.
 class EventDateCalendar : public QWidget
 {
     Q_OBJECT
@@ -49,14 +53,23 @@ public:
 
     void showPreviousMonth() { shiftMonth(-1); }
     void showNextMonth() { shiftMonth(1); }
+    // Gives the keyboard to the day that Tab stops at.
+    void focusDay();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    EventDateCalendarDay *dayShowing(const QDate &date) const;
+    void moveFocus(int days);
     void shiftMonth(int months);
     void updateDays();
 
     QDate m_selection;
     Select m_select;
     QDate m_month;
+    // The day Tab stops at.
+    QDate m_keyDay;
     Qt::DayOfWeek m_firstWeekday;
     QLabel *m_title = nullptr;
     std::array<EventDateCalendarDay *, dayCount> m_days{};

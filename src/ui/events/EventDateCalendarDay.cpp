@@ -3,11 +3,13 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 EventDateCalendarDay::EventDateCalendarDay(QWidget *parent) : QAbstractButton(parent)
 {
     setFixedSize(cellSize, cellSize);
+    // The calendar gives Tab to one day at a time.
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
@@ -26,6 +28,22 @@ void EventDateCalendarDay::setDay(const QDate &date, bool selected, bool inDispl
     update();
 }
 
+void EventDateCalendarDay::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->ignore();
+        return;
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
+}
+
 void EventDateCalendarDay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -41,6 +59,15 @@ void EventDateCalendarDay::paintEvent(QPaintEvent *)
     } else if (!m_isInDisplayedMonth) {
         textColor = DorvikPalette::secondaryText(palette());
         textColor.setAlphaF(textColor.alphaF() * 0.5f);
+    }
+    if (hasFocus()) {
+        // On the filled selection the ring goes inside, in the text colour.
+        const QColor ring =
+            palette().color(m_isSelected ? QPalette::HighlightedText : QPalette::Highlight);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(m_isSelected ? circle.adjusted(3, 3, -3, -3)
+                                         : circle.adjusted(1, 1, -1, -1));
     }
     painter.setPen(textColor);
     painter.setFont(font());

@@ -25,6 +25,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The arrows and Enter belong to the calendar, which moves between days.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QDate m_date;

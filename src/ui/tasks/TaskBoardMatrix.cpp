@@ -82,6 +82,8 @@ void TaskBoardMatrix::connectDestination(MatrixDropTarget &target)
         if (m_inputs.toggle)
             m_inputs.toggle(task);
     });
+    cards->setCardActions(
+        [this](const TaskBoardMatrixInputs::TaskPointer &task) { return cardActions(task); });
     cards->setContextMenu([this](const TaskBoardMatrixInputs::TaskPointer &task, const QPoint &at) {
         QMenu *menu = cardMenu(task, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -234,6 +236,28 @@ QMenu *TaskBoardMatrix::cardMenu(const TaskBoardMatrixInputs::TaskPointer &task,
             m_inputs.deleteTask(task);
     });
     return menu;
+}
+
+// The card's menu items as actions, opening the editor first; moving to a
+// category stays in the menu.
+QList<AccessibleListItem::Action>
+TaskBoardMatrix::cardActions(const TaskBoardMatrixInputs::TaskPointer &task)
+{
+    const auto call = [task](const TaskBoardMatrixInputs::TaskAction &action) {
+        return [action, task] {
+            if (action)
+                action(task);
+        };
+    };
+    QList<AccessibleListItem::Action> actions = {
+        {AccessibleListItem::press(), {}, call(m_inputs.edit)},
+        {u"編集"_s, {}, call(m_inputs.edit)},
+    };
+    if (offersSubtask(*task))
+        actions.append({u"サブタスクを追加"_s, {}, call(m_inputs.addSubtask)});
+    if (!task->isAssigned())
+        actions.append({u"削除"_s, {}, call(m_inputs.deleteTask)});
+    return actions;
 }
 
 void TaskBoardMatrix::paintEvent(QPaintEvent *)

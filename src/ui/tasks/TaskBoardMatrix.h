@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/taskqueue/TaskBoardAssignments.h"
+#include "ui/base/AccessibleListItem.h"
 #include "ui/tasks/TaskBoardMatrixInputs.h"
 #include "ui/tasks/TaskBoardOrdering.h"
 
@@ -48,6 +49,9 @@ public:
 
     // The context menu a card opens; the caller owns it.
     QMenu *cardMenu(const TaskBoardMatrixInputs::TaskPointer &task, QWidget *parent);
+    // What a card offers the keyboard and assistive technology besides its
+    // completion and its menu.
+    QList<AccessibleListItem::Action> cardActions(const TaskBoardMatrixInputs::TaskPointer &task);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,10 +6,13 @@
 #include "ui/tasks/TaskCardListView.h"
 #include "ui/tasks/TaskCardModel.h"
 
+#include "model/TaskRecord.h"
 #include <QLabel>
-#include <QListView>
+
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -37,7 +40,6 @@ TaskCardList::TaskCardList(const QString &listName, const EmptyState &empty, QWi
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     DorvikTaskScroller::configure(*m_list);
     m_list->setDragDropMode(QAbstractItemView::DragOnly);
@@ -56,6 +58,7 @@ TaskCardList::TaskCardList(const QString &listName, const EmptyState &empty, QWi
         if (index.isValid() && m_contextMenu)
             m_contextMenu(m_model->task(index.row()), m_list->viewport()->mapToGlobal(pos));
     });
+    m_list->setItemDescriber([this](int row) { return describeCard(row); });
     m_empty = buildEmptyState(empty);
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
@@ -103,7 +106,59 @@ void TaskCardList::setCompact(bool compact)
 
 void TaskCardList::setToggle(std::function<void(const TaskPointer &)> toggle)
 {
+    m_toggle = toggle;
     m_delegate->setToggle(std::move(toggle));
+}
+
+void TaskCardList::setCardActions(
+    std::function<QList<AccessibleListItem::Action>(const TaskPointer &)> actions)
+{
+    m_cardActions = std::move(actions);
+}
+
+AccessibleListItem TaskCardList::describeCard(int row) const
+{
+    const TaskPointer task = m_model->task(row);
+    const QRect rect = m_list->visualRect(m_model->index(row));
+    const bool completed = task->status() == TaskRecord::statusCompleted;
+    AccessibleListItem item;
+    item.key = task->remoteID();
+    item.rect = rect;
+    item.name = m_model->data(m_model->index(row)).toString();
+    QStringList lines;
+    if (task->parentTaskID())
+        lines.append(u"サブタスク"_s);
+    if (task->dueDateKey())
+        lines.append(*task->dueDateKey());
+    item.description = lines.join(u"、"_s);
+    item.isCheckable = true;
+    item.isChecked = completed;
+    const auto toggle = [toggle = m_toggle, task] {
+        if (toggle)
+            toggle(task);
+    };
+    if (m_cardActions)
+        item.actions = m_cardActions(task);
+    item.actions.insert(
+        std::min(qsizetype(1), item.actions.size()),
+        {AccessibleListItem::toggle(), TaskCardDelegate::completionLabel(*task), toggle});
+    item.actions.append({AccessibleListItem::showMenu(), {}, [this, task] {
+                             const int shown = int(m_model->tasks().indexOf(task));
+                             if (shown >= 0 && m_contextMenu)
+                                 m_contextMenu(
+                                     task, m_list->viewport()->mapToGlobal(
+                                               m_list->visualRect(m_model->index(shown)).center()));
+                         }});
+    AccessibleListItem::Part mark;
+    mark.name = TaskCardDelegate::completionLabel(*task);
+    mark.role = QAccessible::CheckBox;
+    // The mark itself: the wider area that takes a click would ring the title.
+    mark.rect = m_delegate->completionRect(rect).adjusted(2, 2, -2, -2);
+    mark.isCompletionMark = true;
+    mark.isChecked = completed;
+    mark.click = toggle;
+    item.parts = {mark};
+    return item;
 }
 
 void TaskCardList::setContextMenu(std::function<void(const TaskPointer &, const QPoint &)> menu)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ui/base/AccessibleListItem.h"
+
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QListView;
+class PaintedItemList;
 class QStackedLayout;
 class TaskCardDelegate;
 class TaskCardModel;
@@ -34,8 +36,14 @@ public:
     void setToggle(std::function<void(const TaskPointer &)> toggle);
     // Called with a card's task and the global position of a context-menu request.
     void setContextMenu(std::function<void(const TaskPointer &, const QPoint &)> menu);
+    // The actions a card offers besides completion and its menu; the first
+    // is its press.
+    void
+    setCardActions(std::function<QList<AccessibleListItem::Action>(const TaskPointer &)> actions);
 
-    QListView *listView() const { return m_list; }
+    PaintedItemList *listView() const { return m_list; }
+    // What the keyboard and assistive technology know of a card.
+    AccessibleListItem describeCard(int row) const;
     TaskCardModel *model() const { return m_model; }
     TaskCardDelegate *delegate() const { return m_delegate; }
 
@@ -43,9 +51,11 @@ private:
     QWidget *buildEmptyState(const EmptyState &empty);
 
     QStackedLayout *m_stack;
-    QListView *m_list;
+    PaintedItemList *m_list;
     TaskCardModel *m_model;
     TaskCardDelegate *m_delegate;
     QWidget *m_empty;
     std::function<void(const TaskPointer &, const QPoint &)> m_contextMenu;
+    std::function<void(const TaskPointer &)> m_toggle;
+    std::function<QList<AccessibleListItem::Action>(const TaskPointer &)> m_cardActions;
 };

@@ -6,7 +6,7 @@
 #include <QDrag>
 #include <QMouseEvent>
 
-TaskCardListView::TaskCardListView(QWidget *parent) : QListView(parent), m_markCursor(*viewport())
+TaskCardListView::TaskCardListView(QWidget *parent) : PaintedItemList(parent)
 {}
 
 bool TaskCardListView::isOverCompletionMark(const QPoint &position) const
@@ -29,16 +29,15 @@ void TaskCardListView::mousePressEvent(QMouseEvent *event)
         m_pressedCard = index;
         m_pressPosition = position;
     }
-    QListView::mousePressEvent(event);
+    PaintedItemList::mousePressEvent(event);
 }
 
 void TaskCardListView::mouseMoveEvent(QMouseEvent *event)
 {
-    m_markCursor.follow(isOverCompletionMark(event->position().toPoint()));
     const QPoint moved = event->position().toPoint() - m_pressPosition;
     if (!m_pressedCard.isValid() || !(event->buttons() & Qt::LeftButton) ||
         moved.manhattanLength() < QApplication::startDragDistance()) {
-        QListView::mouseMoveEvent(event);
+        PaintedItemList::mouseMoveEvent(event);
         return;
     }
     const QModelIndex card = m_pressedCard;
@@ -54,12 +53,5 @@ void TaskCardListView::mouseMoveEvent(QMouseEvent *event)
 void TaskCardListView::mouseReleaseEvent(QMouseEvent *event)
 {
     m_pressedCard = QPersistentModelIndex();
-    QListView::mouseReleaseEvent(event);
-}
-
-bool TaskCardListView::viewportEvent(QEvent *event)
-{
-    if (event->type() == QEvent::Leave)
-        m_markCursor.release();
-    return QListView::viewportEvent(event);
+    PaintedItemList::mouseReleaseEvent(event);
 }

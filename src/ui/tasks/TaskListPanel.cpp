@@ -64,7 +64,6 @@ TaskListPanel::TaskListPanel(QWidget *parent) : QWidget(parent)
     m_rows->setItemDelegate(m_delegate);
     m_rows->setFrameShape(QFrame::NoFrame);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
-    m_rows->setFocusPolicy(Qt::NoFocus);
     m_rows->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DorvikTaskScroller::configure(*m_rows);
@@ -77,6 +76,7 @@ TaskListPanel::TaskListPanel(QWidget *parent) : QWidget(parent)
 
     connect(m_delegate, &TaskRowDelegate::buttonClicked, this, &TaskListPanel::handleButton);
     connect(m_rows, &QWidget::customContextMenuRequested, this, &TaskListPanel::showContextMenu);
+    m_rows->setItemDescriber([this](int row) { return describeRow(row); });
 }
 
 QWidget *TaskListPanel::makeHeader()
@@ -207,6 +207,82 @@ void TaskListPanel::showContextMenu(const QPoint &position)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_rows->viewport()->mapToGlobal(position));
+}
+
+AccessibleListItem::Part TaskListPanel::describeButton(const TaskRow &row, const QRect &rowRect,
+                                                       TaskRowDelegate::Button button)
+{
+    AccessibleListItem::Part part;
+    part.name = TaskRowDelegate::buttonLabel(button, row);
+    if (button == TaskRowDelegate::Button::addSubtask)
+        part.description = TaskRowDelegate::addSubtaskHelp;
+    part.rect = m_delegate->buttonRect(rowRect, row, m_model->isManualOrder(), button);
+    part.isEnabled = m_delegate->isEnabled(row, button);
+    part.isCompletionMark = button == TaskRowDelegate::Button::complete;
+    part.isChecked = row.task->status() == TaskRecord::statusCompleted;
+    if (part.isCompletionMark)
+        part.role = QAccessible::CheckBox;
+    part.click = [this, task = row.task, button] { handleButton(task, button); };
+    return part;
+}
+
+AccessibleListItem TaskListPanel::describeRow(int index)
+{
+    const TaskRow &row = m_model->row(index);
+    const QRect rect = m_rows->visualRect(m_model->index(index, 0));
+    const TaskRecord &task = *row.task;
+    AccessibleListItem item;
+    item.key = task.remoteID();
+    item.rect = TaskRowDelegate::cardRect(rect, row);
+    item.name = task.title().isEmpty() ? TaskRowDelegate::untitledText : task.title();
+    QStringList lines;
+    if (task.parentTaskID())
+        lines.append(row.depth > 0 ? TaskRowDelegate::subtaskText
+                                   : TaskRowDelegate::orphanSubtaskText);
+    lines.append(task.dueDateKey().value_or(TaskRowDelegate::noDueText));
+    item.description = lines.join(QStringLiteral("、"));
+    item.isCheckable = true;
+    item.isChecked = task.status() == TaskRecord::statusCompleted;
+
+    using Button = TaskRowDelegate::Button;
+    QList<Button> buttons = {Button::complete};
+    if (m_model->isManualOrder())
+        buttons << Button::moveUp << Button::moveDown;
+    if (row.showsAddSubtask)
+        buttons << Button::addSubtask;
+    buttons << Button::edit;
+    for (const Button button : buttons)
+        item.parts.append(describeButton(row, rect, button));
+
+    const auto click = [this, task = row.task](Button button) {
+        return [this, task, button] { handleButton(task, button); };
+    };
+    item.actions.append({AccessibleListItem::press(), {}, click(Button::edit)});
+    item.actions.append(
+        {AccessibleListItem::toggle(), item.parts.first().name, click(Button::complete)});
+    const std::array<std::pair<Button, QString>, 4> named = {{
+        {Button::moveUp, QStringLiteral("上へ")},
+        {Button::moveDown, QStringLiteral("下へ")},
+        {Button::addSubtask, TaskRowDelegate::addSubtaskHelp},
+        {Button::edit, TaskRowDelegate::editText},
+    }};
+    for (const auto &[button, name] : named) {
+        if (buttons.contains(button) && m_delegate->isEnabled(row, button))
+            item.actions.append({name, {}, click(button)});
+    }
+    if (!task.isAssigned()) {
+        item.actions.append({deleteText, {}, [this, task = row.task] {
+                                 if (m_actions.deleteTask)
+                                     m_actions.deleteTask(task);
+                             }});
+    }
+    item.actions.append({AccessibleListItem::showMenu(), {}, [this, task = row.task] {
+                             const int shown = m_model->rowOf(*task);
+                             if (shown >= 0)
+                                 showContextMenu(
+                                     m_rows->visualRect(m_model->index(shown, 0)).center());
+                         }});
+    return item;
 }
 
 void TaskListPanel::paintEvent(QPaintEvent *)

@@ -4,6 +4,8 @@
 #include "TaskRowDelegate.h"
 #include "TaskSiblingMoves.h"
 
+#include "ui/base/AccessibleListItem.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -66,6 +68,8 @@ public:
     TaskRowDelegate *rowDelegate() const { return m_delegate; }
     // The context menu of a row: "削除", disabled for an assigned task.
     QMenu *makeContextMenu(const QModelIndex &index, QWidget *parent);
+    // What the keyboard and assistive technology know of a row.
+    AccessibleListItem describeRow(int row);
 
 Q_SIGNALS:
     // The user chose another order in the picker: "date" or "manual".
@@ -79,6 +83,8 @@ private:
     void handleButton(const std::shared_ptr<TaskRecord> &task, TaskRowDelegate::Button button);
     void move(const std::shared_ptr<TaskRecord> &task, TaskSiblingMoves::Direction direction);
     void showContextMenu(const QPoint &position);
+    AccessibleListItem::Part describeButton(const TaskRow &row, const QRect &rowRect,
+                                            TaskRowDelegate::Button button);
 
     Actions m_actions;
     TaskSiblingMoves m_moves;

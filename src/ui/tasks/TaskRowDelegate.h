@@ -37,6 +37,8 @@ public:
     explicit TaskRowDelegate(QObject *parent = nullptr);
 
     static int indent(int depth);
+    // The card of a row drawn in `rowRect`, indented by its depth.
+    static QRect cardRect(const QRect &rowRect, const TaskRow &row);
     // The height a row takes in the list, its gap below included.
     int rowHeight(const TaskRow &row) const { return cardHeight(row) + rowSpacing; }
     // Where `button` sits in a row drawn in `rowRect`; an empty rectangle
@@ -59,7 +61,6 @@ Q_SIGNALS:
     void buttonClicked(const std::shared_ptr<TaskRecord> &task, TaskRowDelegate::Button button);
 
 private:
-    static QRect cardRect(const QRect &rowRect, const TaskRow &row);
     int cardHeight(const TaskRow &row) const;
     std::optional<Button> buttonAt(const QPoint &point, const QRect &rowRect, const TaskRow &row,
                                    bool manualOrder) const;

@@ -3,8 +3,6 @@
 #include "TaskRowDelegate.h"
 #include "TaskRowModel.h"
 
-#include <QMouseEvent>
-
 namespace {
 
 // Enough for one row to show however little room the window leaves.
@@ -12,7 +10,7 @@ constexpr int smallestHeight = 80;
 
 } // namespace
 
-TaskRowsView::TaskRowsView(QWidget *parent) : QListView(parent), m_markCursor(*viewport())
+TaskRowsView::TaskRowsView(QWidget *parent) : PaintedItemList(parent)
 {}
 
 void TaskRowsView::setContentHeight(int height)
@@ -44,17 +42,4 @@ bool TaskRowsView::isOverCompletionMark(const QPoint &position) const
         ->buttonRect(visualRect(index), rows->row(index.row()), rows->isManualOrder(),
                      TaskRowDelegate::Button::complete)
         .contains(position);
-}
-
-void TaskRowsView::mouseMoveEvent(QMouseEvent *event)
-{
-    m_markCursor.follow(isOverCompletionMark(event->position().toPoint()));
-    QListView::mouseMoveEvent(event);
-}
-
-bool TaskRowsView::viewportEvent(QEvent *event)
-{
-    if (event->type() == QEvent::Leave)
-        m_markCursor.release();
-    return QListView::viewportEvent(event);
 }

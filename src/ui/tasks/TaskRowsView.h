@@ -1,13 +1,11 @@
 #pragma once
 
-#include "CompletionMarkCursor.h"
-
-#include <QListView>
+#include "ui/base/PaintedItemList.h"
 
 // The list of task rows. It asks for the height of all its rows, so that a
 // short list makes a short card, and scrolls when given less. Over a row's
 // completion mark it shows the pointing hand, as over any button.
-class TaskRowsView : public QListView
+class TaskRowsView : public PaintedItemList
 {
     Q_OBJECT
 
@@ -19,12 +17,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
+    bool isOverCompletionMark(const QPoint &position) const override;
 
 private:
-    bool isOverCompletionMark(const QPoint &position) const;
-
     int m_contentHeight = 0;
-    CompletionMarkCursor m_markCursor;
 };
