@@ -5,6 +5,7 @@
 #include "CalendarEditFixture.h"
 
 #include "fakegoogle/FakeCalendar.h"
+#include "ui/tasks/TaskBoardView.h"
 #include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorSave.h"
 #include "ui/window/EditMenu.h"
@@ -12,6 +13,7 @@
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorActions.h"
 
+#include <QLineEdit>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void redoMakesTheChangeAgainOnce_data();
     void redoMakesTheChangeAgainOnce();
     void menuItemsNameTheSteps();
+    void ctrlFFocusesTheTaskSearch();
 
 private:
     void change(const QString &what);
@@ -249,6 +252,25 @@ void tst_WindowRedo::menuItemsNameTheSteps()
     // A new step ends what could be redone.
     m_f->view->eventActions().moveEvent(m_event, eventStart.addSecs(3600));
     QCOMPARE(state(), (QStringList{u"取り消す 予定の編集"_s, u"on"_s, u"やり直す"_s, u"off"_s}));
+}
+
+void tst_WindowRedo::ctrlFFocusesTheTaskSearch()
+{
+    ContentView &view = *m_f->view;
+    view.setSelectedSection(AppSection::tasks);
+    QTRY_VERIFY(view.taskBoard() && view.taskBoard()->isVisible());
+    auto *search = view.taskBoard()->findChild<QLineEdit *>(u"taskSearchField"_s);
+    QVERIFY(search);
+    search->setFocus();
+    QTest::keyClicks(search, u"milk"_s);
+    view.setFocus();
+    QVERIFY(!search->hasFocus());
+
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+
+    QTRY_VERIFY(search->hasFocus());
+    QCOMPARE(search->selectedText(), u"milk"_s);
+    QVERIFY(!view.weekCalendarView() || !view.weekCalendarView()->isVisible());
 }
 
 QTEST_MAIN(tst_WindowRedo)
