@@ -837,16 +837,11 @@ void ContentView::registerUndo(const QString &actionName, std::shared_ptr<Record
     setUndoNotice(std::nullopt);
     // Whichever way the step runs, the notice no longer offers the right
     // thing, and the calendar redraws.
-    const auto inWindow = [this](StepAction<Record> action) -> StepAction<Record> {
-        return [this, action = std::move(action)](const std::shared_ptr<Record> &record) {
-            setUndoNotice(std::nullopt);
-            std::shared_ptr<Record> next = action(record);
-            bumpCalendarDataRevision();
-            return next;
-        };
-    };
     m_undoStack->push(new WindowUndoCommand(actionName, std::move(record), m_signIn,
-                                            inWindow(std::move(undo)), inWindow(std::move(redo))));
+                                            std::move(undo), std::move(redo), [this] {
+                                                setUndoNotice(std::nullopt);
+                                                bumpCalendarDataRevision();
+                                            }));
 }
 
 // --- Side panel -----------------------------------------------------------------------------

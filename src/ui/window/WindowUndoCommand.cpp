@@ -3,9 +3,11 @@
 #include "model/Record.h"
 
 WindowUndoCommand::WindowUndoCommand(const QString &actionName, std::shared_ptr<Record> record,
-                                     GoogleSignInService &signIn, Action undo, Action redo)
+                                     GoogleSignInService &signIn, Action undo, Action redo,
+                                     std::function<void()> afterRun)
     : QUndoCommand(actionName), m_record(std::move(record)), m_signIn(&signIn),
-      m_stateAtRegistration(signIn.state()), m_undo(std::move(undo)), m_redo(std::move(redo))
+      m_stateAtRegistration(signIn.state()), m_undo(std::move(undo)), m_redo(std::move(redo)),
+      m_afterRun(std::move(afterRun))
 {}
 
 void WindowUndoCommand::undo()
@@ -29,8 +31,10 @@ void WindowUndoCommand::run(const Action &action)
     // sent) is out by design: the other action makes it anew.
     const bool isHeld = m_record->isInContext() || m_tookRecordOut;
     std::shared_ptr<Record> next;
-    if (m_signIn && m_signIn->state() == m_stateAtRegistration && isHeld)
+    if (m_signIn && m_signIn->state() == m_stateAtRegistration && isHeld) {
         next = action(m_record);
+        m_afterRun();
+    }
     if (!next) {
         // The stack drops an obsolete step, so it is neither undone nor
         // redone again.

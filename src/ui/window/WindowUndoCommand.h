@@ -38,8 +38,10 @@ public:
         };
     }
 
+    // `afterRun` follows every undo or redo that ran its action.
     WindowUndoCommand(const QString &actionName, std::shared_ptr<Record> record,
-                      GoogleSignInService &signIn, Action undo, Action redo);
+                      GoogleSignInService &signIn, Action undo, Action redo,
+                      std::function<void()> afterRun);
 
     void undo() override;
     void redo() override;
@@ -52,6 +54,7 @@ private:
     GoogleSignInService::State m_stateAtRegistration;
     Action m_undo;
     Action m_redo;
+    std::function<void()> m_afterRun;
     bool m_isPushed = false;
     bool m_tookRecordOut = false;
 };
