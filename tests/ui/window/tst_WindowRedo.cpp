@@ -38,6 +38,7 @@ private Q_SLOTS:
 
     void redoMakesTheChangeAgainOnce_data();
     void redoMakesTheChangeAgainOnce();
+    void redoUnderAnotherAccountDoesNothing();
     void menuItemsNameTheSteps();
     void ctrlFFocusesTheTaskSearch();
 
@@ -223,6 +224,28 @@ void tst_WindowRedo::redoMakesTheChangeAgainOnce()
     QCOMPARE(onGoogle(), changed);
     QVERIFY(m_f->view->undoStack().canUndo());
     QVERIFY(!m_f->view->undoStack().canRedo());
+}
+
+// A step undone under one account is not redone under another: the task
+// is not that account's.
+void tst_WindowRedo::redoUnderAnotherAccountDoesNothing()
+{
+    ContentView &view = *m_f->view;
+    view.taskActions().moveTaskDue(m_task, u"2026-03-11"_s);
+    m_f->pressUndo();
+    drainQueues();
+    const int patches = m_f->requests(u"tasks.tasks.patch"_s);
+    m_f->switchToAccountB();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(view.undoStack().canRedo());
+
+    view.editMenu().redoAction()->trigger();
+
+    QVERIFY(!view.undoStack().canRedo());
+    QCOMPARE(m_f->taskRowCount(), 0);
+    drainQueues();
+    QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), patches);
 }
 
 void tst_WindowRedo::menuItemsNameTheSteps()
