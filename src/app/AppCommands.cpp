@@ -7,6 +7,7 @@
 #include "ui/base/DorvikShortcuts.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,7 +31,8 @@ AppCommands::AppCommands(Settings &settings, GoogleSignInService &signIn, Update
       m_openSettings(newAction(u"設定…"_s, u"openSettings"_s, this)),
       m_addEvent(newAction(u"予定を追加"_s, u"addEvent"_s, this)),
       m_addTask(newAction(u"タスクを追加"_s, u"addTask"_s, this)),
-      m_quickAdd(newAction(u"クイック追加"_s, u"quickAdd"_s, this))
+      m_quickAdd(newAction(u"クイック追加"_s, u"quickAdd"_s, this)),
+      m_quit(newAction(u"終了"_s, u"quit"_s, this))
 {
     m_quickAdd->setVisible(false);
     m_checkForUpdates->setEnabled(updater.isConfigured());
@@ -50,6 +52,13 @@ AppCommands::AppCommands(Settings &settings, GoogleSignInService &signIn, Update
             [] { postQuickCaptureNotification(QuickCaptureNotifications::quickTask); });
     connect(&settings, &Settings::changed, this, &AppCommands::updateShortcuts);
     updateShortcuts();
+
+    // Quitting closes every window as a close does, so that a window that
+    // may not close yet keeps the application running; every edit already
+    // sits in the store, and its unsent rows go out at the next start.
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
 }
 
 void AppCommands::setSettingsAvailable(bool available)

@@ -8,7 +8,7 @@ class Settings;
 class Updater;
 
 // The actions of the menu bar: the application menu's update check, Google
-// connection and settings, and the "追加" menu's two quick captures with
+// connection, settings and quit, and the "追加" menu's two quick captures with
 // their shortcuts from the settings, and the tray window's item. The actions act at once; their
 // state follows the sign-in and the settings as they change.
 class AppCommands : public QObject
@@ -29,6 +29,8 @@ public:
     // until the tray's host offers it (setQuickAddAvailable).
     QAction *quickAdd() const { return m_quickAdd; }
     void setQuickAddAvailable(bool available);
+    // "終了" (Ctrl+Q): quits the application, unsent edits staying queued.
+    QAction *quit() const { return m_quit; }
 
     // "設定…" works only while the settings window has something to show.
     void setSettingsAvailable(bool available);
@@ -48,4 +50,5 @@ private:
     QAction *m_addEvent;
     QAction *m_addTask;
     QAction *m_quickAdd;
+    QAction *m_quit;
 };

@@ -48,12 +48,21 @@ void MainWindow::buildMenus(AppCommands &commands)
     appMenu->addSeparator();
     appMenu->addAction(commands.connectGoogleAccount());
     appMenu->addAction(commands.openSettings());
+    appMenu->addSeparator();
+    appMenu->addAction(commands.quit());
 
     QMenu *addMenu = menuBar()->addMenu(u"追加"_s);
     addMenu->setObjectName(u"addMenu"_s);
     addMenu->addAction(commands.addEvent());
     addMenu->addAction(commands.addTask());
     addMenu->addAction(commands.quickAdd());
+    m_addMenu = addMenu;
+}
+
+void MainWindow::setEditMenu(QMenu *menu)
+{
+    // Between the application menu and "追加", where a desktop user looks for it.
+    menuBar()->insertMenu(m_addMenu->menuAction(), menu);
 }
 
 void MainWindow::setContentWidget(QWidget *content)

@@ -6,6 +6,7 @@
 #include <optional>
 
 class AppCommands;
+class QMenu;
 class QVBoxLayout;
 class StoreFailureNotice;
 
@@ -33,6 +34,8 @@ public:
     // an empty place).
     void setContentWidget(QWidget *content);
     QWidget *contentWidget() const { return m_content; }
+    // Shows the content's "編集" menu in the menu bar; it goes with its owner.
+    void setEditMenu(QMenu *menu);
 
     // Shows the window and brings it to the front.
     void bringForward();
@@ -48,6 +51,7 @@ private:
 
     StoreFailureNotice *m_failure = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
+    QMenu *m_addMenu = nullptr;
     QPointer<QWidget> m_content;
     bool m_hasAppeared = false;
 };

@@ -19,6 +19,7 @@
 #include "sync/taskqueue/TaskMutationController.h"
 #include "ui/base/WindowTitleHider.h"
 #include "ui/settings/CalendarSettingsView.h"
+#include "ui/window/EditMenu.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -182,6 +183,7 @@ void NimbrelMacApp::installRootContent()
             });
     connect(content, &ContentView::settingsRequested, this, &NimbrelMacApp::openSettings);
     m_mainWindow->setContentWidget(content);
+    m_mainWindow->setEditMenu(&content->editMenu());
     m_contentView = content;
 }
 

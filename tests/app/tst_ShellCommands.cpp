@@ -224,15 +224,16 @@ void tst_ShellCommands::menusFollowTheShortcutSettings()
     ShellFixture fixture;
     NimbrelMacApp app(fixture.environment());
     const QList<QAction *> menus = app.mainWindow().menuBar()->actions();
-    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.size(), 3);
     QCOMPARE(menus.at(0)->text(), u"Dorvik"_s);
-    QCOMPARE(menus.at(1)->text(), u"追加"_s);
+    QCOMPARE(menus.at(1)->text(), u"編集"_s);
+    QCOMPARE(menus.at(2)->text(), u"追加"_s);
     QStringList appItems;
     for (const QAction *action : menus.at(0)->menu()->actions())
         appItems.append(action->isSeparator() ? u"-"_s : action->text());
     QCOMPARE(appItems, (QStringList{u"アップデートを確認…"_s, u"-"_s, u"Googleアカウントを接続…"_s,
-                                    u"設定…"_s}));
-    const QList<QAction *> addItems = menus.at(1)->menu()->actions();
+                                    u"設定…"_s, u"-"_s, u"終了"_s}));
+    const QList<QAction *> addItems = menus.at(2)->menu()->actions();
     // Without a tray (offscreen has none) the tray window's item joins them.
     QCOMPARE(addItems.size(), 3);
     QCOMPARE(addItems.at(0)->text(), u"予定を追加"_s);
@@ -243,7 +244,8 @@ void tst_ShellCommands::menusFollowTheShortcutSettings()
     QCOMPARE(addItems.at(1)->shortcut(), QKeySequence(u"Ctrl+Shift+N"_s));
     // For a person to look at, in the build folder.
     menus.at(0)->menu()->grab().save(u"shell-menu-app.png"_s);
-    menus.at(1)->menu()->grab().save(u"shell-menu-add.png"_s);
+    menus.at(1)->menu()->grab().save(u"shell-menu-edit.png"_s);
+    menus.at(2)->menu()->grab().save(u"shell-menu-add.png"_s);
 
     fixture.settings.setValue(SettingsKeys::shortcutEventKey, u"E"_s);
     fixture.settings.setValue(SettingsKeys::shortcutEventModifiers, u"commandControl"_s);

@@ -6,24 +6,39 @@
 
 CompletionUndoCommand::CompletionUndoCommand(TaskMutationController &controller,
                                              std::shared_ptr<TaskRecord> task, QString oldStatus,
-                                             GoogleSignInService &signIn, ModelContext &context)
+                                             QString newStatus, GoogleSignInService &signIn,
+                                             ModelContext &context)
     : QUndoCommand(actionName), m_controller(&controller), m_task(std::move(task)),
-      m_oldStatus(std::move(oldStatus)), m_signIn(&signIn), m_stateAtToggle(signIn.state()),
-      m_context(&context)
+      m_oldStatus(std::move(oldStatus)), m_newStatus(std::move(newStatus)), m_signIn(&signIn),
+      m_stateAtToggle(signIn.state()), m_context(&context)
 {}
 
 void CompletionUndoCommand::undo()
 {
-    // A task that sync or an account switch has taken out of the store is
-    // gone: putting its status back would queue a write for it.
-    if (m_controller && m_signIn && m_context && m_task->isInContext())
-        m_controller->undoCompletionToggle(m_task, m_oldStatus, *m_signIn, m_stateAtToggle,
-                                           *m_context);
-    // The stack drops an obsolete step once undone, so it can never be redone.
-    setObsolete(true);
+    writeStatus(m_oldStatus);
 }
 
 void CompletionUndoCommand::redo()
 {
-    // The toggle itself made the change before the step was pushed.
+    // The first redo is the push: the toggle itself made the change.
+    if (!m_isPushed) {
+        m_isPushed = true;
+        return;
+    }
+    writeStatus(m_newStatus);
+}
+
+void CompletionUndoCommand::writeStatus(const QString &status)
+{
+    // Another account's task must not change, and a task that sync or an
+    // account switch has taken out of the store is gone: writing its status
+    // would queue a write for it.
+    if (!m_controller || !m_signIn || !m_context || m_signIn->state() != m_stateAtToggle ||
+        !m_task->isInContext()) {
+        // The stack drops an obsolete step, so it does not run again.
+        setObsolete(true);
+        return;
+    }
+    m_controller->updateTask(m_task, std::nullopt, std::nullopt, false, std::nullopt, status,
+                             *m_signIn, *m_context);
 }

@@ -705,7 +705,8 @@ bool TaskMutationController::toggleCompletion(const std::shared_ptr<TaskRecord> 
     }
     recordCompletionTap(modelID, tapTime);
     if (undoStack)
-        undoStack->push(new CompletionUndoCommand(*this, task, oldStatus, signIn, context));
+        undoStack->push(
+            new CompletionUndoCommand(*this, task, oldStatus, newStatus, signIn, context));
     return true;
 }
 
@@ -741,17 +742,6 @@ void TaskMutationController::endCompletionFeedback(qint64 taskModelID, double ta
         return;
     if (m_completionFeedbackTasks.remove(taskModelID))
         Q_EMIT completionFeedbackTasksChanged();
-}
-
-void TaskMutationController::undoCompletionToggle(const std::shared_ptr<TaskRecord> &task,
-                                                  const QString &oldStatus,
-                                                  GoogleSignInService &signIn,
-                                                  const GoogleSignInService::State &stateAtToggle,
-                                                  ModelContext &context)
-{
-    if (signIn.state() != stateAtToggle)
-        return;
-    updateTask(task, std::nullopt, std::nullopt, false, std::nullopt, oldStatus, signIn, context);
 }
 
 bool TaskMutationController::isShowingCompletionFeedback(const TaskRecord &task) const

@@ -110,7 +110,7 @@ public:
                     GoogleSignInService &signIn, ModelContext &context);
     // `tapTime` is the tap's moment in seconds of system uptime. When a stack
     // is given, the toggle pushes an undo step "タスクの完了状態" that puts the
-    // old status back while the sign-in state is unchanged; it cannot be redone.
+    // old status back, and redone the new one, while the sign-in state is unchanged.
     bool toggleCompletion(const std::shared_ptr<TaskRecord> &task, GoogleSignInService &signIn,
                           ModelContext &context, QUndoStack *undoStack, double tapTime);
     bool moveTaskToList(const std::shared_ptr<TaskRecord> &task, const QString &destinationListID,
@@ -147,11 +147,6 @@ public:
     bool isSettledCompleted(const TaskRecord &task) const;
     QList<std::shared_ptr<TaskRecord>>
     tasksIncludingCompletionFeedback(const QList<std::shared_ptr<TaskRecord>> &tasks) const;
-    // Puts `oldStatus` back when the sign-in state still equals the one of the toggle.
-    void undoCompletionToggle(const std::shared_ptr<TaskRecord> &task, const QString &oldStatus,
-                              GoogleSignInService &signIn,
-                              const GoogleSignInService::State &stateAtToggle,
-                              ModelContext &context);
 
     // --- The sender ---------------------------------------------------------------
     // Sends one row; a normal return means it is settled. Raises what the

@@ -54,7 +54,9 @@ QKeySequence keySequence(const QString &key, const QString &modifierName)
 const QList<QKeySequence> &reservedSequences()
 {
     static const QList<QKeySequence> sequences = [] {
-        QList<QKeySequence> all{QKeySequence(Qt::CTRL | Qt::Key_T)};
+        QList<QKeySequence> all{QKeySequence(Qt::CTRL | Qt::Key_T),
+                                QKeySequence(Qt::CTRL | Qt::Key_Q),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
         for (const auto key :
              {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Find, QKeySequence::Cut,
               QKeySequence::Copy, QKeySequence::Paste, QKeySequence::SelectAll})

@@ -29,7 +29,7 @@ QKeySequence keySequence(const Settings &settings, const Binding &binding);
 // lower-cased ("n" when empty), with the modifiers.
 QKeySequence keySequence(const QString &key, const QString &modifierName);
 
-// The window's own fixed shortcuts (undo, redo, search, today and the
+// The window's own fixed shortcuts (undo, redo, search, today, quit and the
 // standard edit keys). A quick-add shortcut equal to one of them is left to
 // its owner.
 const QList<QKeySequence> &reservedSequences();

@@ -375,6 +375,14 @@ void TaskBoardView::setSearchText(const QString &text)
     scheduleRefresh();
 }
 
+void TaskBoardView::focusSearch()
+{
+    if (!m_search->isVisible())
+        return;
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
+}
+
 bool TaskBoardView::isMatrixMode() const
 {
     return !m_inputs.isCompactWindow &&

@@ -79,6 +79,9 @@ public:
     void setShowsCompleted(bool shows);
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
+    // Puts the focus in the search field, its text selected; nothing in a
+    // compact window, which does not show the field.
+    void focusSearch();
 
     TaskListPanel *listPanel() const { return m_listPanel; }
     TaskBoardOrdering &ordering() { return m_ordering; }

@@ -2,6 +2,7 @@
 
 #include "CompactSidebar.h"
 #include "ConnectionView.h"
+#include "EditMenu.h"
 #include "EventActions.h"
 #include "EventDeleteConfirmation.h"
 #include "EventEditorActions.h"
@@ -205,11 +206,10 @@ void ContentView::buildLayout()
 void ContentView::buildActions()
 {
     m_undoStack = new QUndoStack(this);
-    m_undoAction = m_undoStack->createUndoAction(this, QStringLiteral("取り消す"));
-    m_undoAction->setObjectName(QStringLiteral("undoAction"));
-    m_undoAction->setShortcut(QKeySequence::Undo);
-    m_undoAction->setShortcutContext(Qt::WindowShortcut);
-    addAction(m_undoAction);
+    // Its undo and redo keys work in the window also before the menu bar
+    // shows the menu.
+    m_editMenu = new EditMenu(*m_undoStack, this);
+    addActions({m_editMenu->undoAction(), m_editMenu->redoAction()});
     m_taskActions = std::make_unique<TaskActions>(
         TaskActions::Services{*this, m_taskMutations, m_signIn, m_context, *m_undoStack});
     m_eventActions = std::make_unique<EventActions>(
@@ -650,6 +650,11 @@ void ContentView::openSeriesResult()
     m_operationSheets->openResultOf(*m_pendingSeriesOperations.constFirst());
 }
 
+QAction *ContentView::undoAction() const
+{
+    return m_editMenu->undoAction();
+}
+
 void ContentView::undoFromNotice()
 {
     m_undoStack->undo();
@@ -814,25 +819,30 @@ void ContentView::answerDeleteConfirmation(const std::shared_ptr<CalendarEventRe
 // --- Undo ---------------------------------------------------------------------------------
 
 void ContentView::registerTaskUndo(const std::shared_ptr<TaskRecord> &task,
-                                   const QString &actionName, TaskUndoAction action)
+                                   const QString &actionName, StepAction<TaskRecord> undo,
+                                   StepAction<TaskRecord> redo)
 {
-    registerUndo(actionName, task, [task, action = std::move(action)] { action(task); });
+    registerUndo(actionName, task, WindowUndoCommand::on(std::move(undo)),
+                 WindowUndoCommand::on(std::move(redo)));
 }
 
 void ContentView::registerEventUndo(const std::shared_ptr<CalendarEventRecord> &event,
-                                    const QString &actionName, EventUndoAction action)
+                                    const QString &actionName, StepAction<CalendarEventRecord> undo,
+                                    StepAction<CalendarEventRecord> redo)
 {
-    registerUndo(actionName, event, [event, action = std::move(action)] { action(event); });
+    registerUndo(actionName, event, WindowUndoCommand::on(std::move(undo)),
+                 WindowUndoCommand::on(std::move(redo)));
 }
 
-void ContentView::registerUndo(const QString &actionName, std::shared_ptr<const Record> record,
-                               std::function<void()> action)
+void ContentView::registerUndo(const QString &actionName, std::shared_ptr<Record> record,
+                               StepAction<Record> undo, StepAction<Record> redo)
 {
     setUndoNotice(std::nullopt);
+    // Whichever way the step runs, the notice no longer offers the right
+    // thing, and the calendar redraws.
     m_undoStack->push(new WindowUndoCommand(actionName, std::move(record), m_signIn,
-                                            [this, action = std::move(action)] {
+                                            std::move(undo), std::move(redo), [this] {
                                                 setUndoNotice(std::nullopt);
-                                                action();
                                                 bumpCalendarDataRevision();
                                             }));
 }

@@ -32,6 +32,7 @@ class CalendarRecord;
 class CalendarSyncController;
 class Clock;
 class CompactSidebar;
+class EditMenu;
 class ConnectionView;
 class EventActions;
 class EventEditorPresenter;
@@ -148,18 +149,25 @@ public:
     QuickCaptureRequests &quickCaptureRequests() { return *m_quickCaptureRequests; }
     TopAnchoredCapturePresenter &capturePresenter() { return *m_capturePresenter; }
     void openEventEditor(const std::shared_ptr<CalendarEventRecord> &event);
-    // The window's undo history; Ctrl+Z (undoAction) undoes its latest step.
+    // The window's undo history and its "編集" menu: Ctrl+Z undoes the latest
+    // step, Ctrl+Shift+Z redoes it.
     QUndoStack &undoStack() { return *m_undoStack; }
-    QAction *undoAction() const { return m_undoAction; }
-    using TaskUndoAction = std::function<void(const std::shared_ptr<TaskRecord> &)>;
-    using EventUndoAction = std::function<void(const std::shared_ptr<CalendarEventRecord> &)>;
-    // Registers the undo of a change already made to `task` or `event`. The
-    // step runs `action` only under the sign-in state of now and while the
-    // record is still in the store; it clears the undo notice and cannot be redone.
+    EditMenu &editMenu() const { return *m_editMenu; }
+    QAction *undoAction() const;
+    // What an undo or a redo does to the step's task or event. It returns
+    // the record the next one acts on (the same, or one made in its place),
+    // or none when it did nothing, which ends the step.
+    template<typename R>
+    using StepAction = std::function<std::shared_ptr<R>(const std::shared_ptr<R> &)>;
+    // Registers the undo of a change already made to `task` or `event`, and
+    // the redo that makes it again. The step runs only under the sign-in
+    // state of now and while the record is still in the store; running it
+    // clears the undo notice.
     void registerTaskUndo(const std::shared_ptr<TaskRecord> &task, const QString &actionName,
-                          TaskUndoAction action);
+                          StepAction<TaskRecord> undo, StepAction<TaskRecord> redo);
     void registerEventUndo(const std::shared_ptr<CalendarEventRecord> &event,
-                           const QString &actionName, EventUndoAction action);
+                           const QString &actionName, StepAction<CalendarEventRecord> undo,
+                           StepAction<CalendarEventRecord> redo);
 
     // --- State, for the screens and for tests ------------------------------------
     TaskSyncController &taskSync() { return *m_taskSync; }
@@ -293,8 +301,8 @@ private:
     void applyColorScheme();
     void applyThemeAccent();
     void buildActions();
-    void registerUndo(const QString &actionName, std::shared_ptr<const Record> record,
-                      std::function<void()> action);
+    void registerUndo(const QString &actionName, std::shared_ptr<Record> record,
+                      StepAction<Record> undo, StepAction<Record> redo);
     void setManualSyncing(bool syncing);
     static QCoro::Task<> clearUndoNoticeLater(QPointer<ContentView> view, Clock &clock,
                                               QString text);
@@ -358,7 +366,7 @@ private:
     std::optional<QString> m_undoNotice;
     bool m_isManualSyncing = false;
     QUndoStack *m_undoStack = nullptr;
-    QAction *m_undoAction = nullptr;
+    EditMenu *m_editMenu = nullptr;
     std::unique_ptr<TaskActions> m_taskActions;
     std::unique_ptr<EventActions> m_eventActions;
     std::unique_ptr<EventEditorActions> m_eventEditorActions;

@@ -89,14 +89,25 @@ void EventActions::moveEvent(const std::shared_ptr<CalendarEventRecord> &event,
     if (!m_s.calendarMutations.updateEvent(event, event->title(), newStart, newEnd,
                                            event->isAllDay(), m_s.signIn, m_s.context))
         return;
-    m_s.window.registerEventUndo(event, editActionName,
-                                 [this, kept](const std::shared_ptr<CalendarEventRecord> &moved) {
-                                     undoEventEdit(moved, kept);
-                                 });
+    KeptEdit moved;
+    moved.times = KeptTimes{newStart, newEnd, event->isAllDay()};
+    registerEdit(event, kept, moved);
 }
 
-void EventActions::undoEventEdit(const std::shared_ptr<CalendarEventRecord> &event,
-                                 const KeptEdit &kept)
+void EventActions::registerEdit(const std::shared_ptr<CalendarEventRecord> &event,
+                                const KeptEdit &former, const KeptEdit &edited)
+{
+    const auto write = [this](const KeptEdit &side) {
+        return [this, side](const std::shared_ptr<CalendarEventRecord> &target) {
+            writeEdit(target, side);
+            return target;
+        };
+    };
+    m_s.window.registerEventUndo(event, editActionName, write(former), write(edited));
+}
+
+void EventActions::writeEdit(const std::shared_ptr<CalendarEventRecord> &event,
+                             const KeptEdit &kept)
 {
     const std::optional<QDateTime> currentFrom = currentStart(*event);
     const std::optional<QDateTime> currentTo = currentEnd(*event);
@@ -114,22 +125,24 @@ void EventActions::deleteEvent(const std::shared_ptr<CalendarEventRecord> &event
 {
     if (!mayChange(*event, Change::remove))
         return;
-    const KeptEvent kept = keptForUndo(*event);
+    const KeptEvent kept = keep(*event);
     m_s.calendarMutations.deleteEvent(event, m_s.signIn, m_s.context);
     if (!event->localDeletedAt())
         return; // refused; the controller said why
-    QSet<QString> hidden = m_s.window.locallyHiddenEventKeys();
-    hidden.insert(event->remoteKey());
-    m_s.window.setLocallyHiddenEventKeys(hidden);
-    m_s.window.registerEventUndo(event, deleteActionName,
-                                 [this, kept](const std::shared_ptr<CalendarEventRecord> &deleted) {
-                                     undoEventDeletion(deleted, kept);
-                                 });
+    setHidden(*event, true);
+    m_s.window.registerEventUndo(
+        event, deleteActionName,
+        [this, kept](const std::shared_ptr<CalendarEventRecord> &deleted) {
+            return bringBack(deleted, kept);
+        },
+        [this](const std::shared_ptr<CalendarEventRecord> &restored) {
+            return takeBack(restored);
+        });
     m_s.window.showUndoNotice(deletedNotice);
     m_s.window.bumpCalendarDataRevision();
 }
 
-EventActions::KeptEvent EventActions::keptForUndo(const CalendarEventRecord &event) const
+EventActions::KeptEvent EventActions::keep(const CalendarEventRecord &event) const
 {
     KeptEvent kept;
     kept.title = event.title();
@@ -148,37 +161,61 @@ EventActions::KeptEvent EventActions::keptForUndo(const CalendarEventRecord &eve
     return kept;
 }
 
-void EventActions::undoEventDeletion(const std::shared_ptr<CalendarEventRecord> &event,
-                                     const KeptEvent &kept)
+std::shared_ptr<CalendarEventRecord>
+EventActions::takeBack(const std::shared_ptr<CalendarEventRecord> &event)
 {
-    // Neither withdrawn nor re-created: Google may have deleted the event or
-    // may not, and a new event beside a surviving original is a copy.
-    if (m_s.calendarMutations.hasUnsettledDelete(*event, m_s.context)) {
-        m_s.window.setCalendarWriteError(ContentView::unsettledDeleteUndoText);
-        return;
+    // A create still waiting to go is taken back whole; one that may have
+    // reached Google is followed by a delete.
+    if (!m_s.calendarMutations.withdrawUnsentCreate(event, m_s.context)) {
+        m_s.calendarMutations.deleteEvent(event, m_s.signIn, m_s.context);
+        if (!event->localDeletedAt())
+            return nullptr;
     }
-    // Google refused the delete and the event is back: nothing to restore.
-    const bool isBack = !event->isDeleted() && !event->localDeletedAt();
-    if (isBack || m_s.calendarMutations.undoDelete(event, m_s.context)) {
-        showAgain(*event);
-        return;
+    setHidden(*event, true);
+    return event;
+}
+
+std::shared_ptr<CalendarEventRecord>
+EventActions::bringBack(const std::shared_ptr<CalendarEventRecord> &event, const KeptEvent &kept)
+{
+    // A withdrawn create left nothing on Google or in the store: the event
+    // is made anew.
+    if (event->isInContext()) {
+        // Neither withdrawn nor re-created: Google may have deleted the event
+        // or may not, and a new event beside a surviving original is a copy.
+        if (m_s.calendarMutations.hasUnsettledDelete(*event, m_s.context)) {
+            m_s.window.setCalendarWriteError(ContentView::unsettledDeleteUndoText);
+            return nullptr;
+        }
+        // Google refused the delete and the event is back: nothing to restore.
+        const bool isBack = !event->isDeleted() && !event->localDeletedAt();
+        if (isBack || m_s.calendarMutations.undoDelete(event, m_s.context)) {
+            setHidden(*event, false);
+            return event;
+        }
+        // No delete row is left: Google deleted it. An occurrence is restored
+        // in its series; a single event comes back as a new one, the old key
+        // hidden.
+        if (event->recurringEventID()) {
+            if (!m_s.calendarMutations.restoreInstance(event, m_s.signIn, m_s.context))
+                return nullptr;
+            setHidden(*event, false);
+            return event;
+        }
     }
-    // No delete row is left: Google deleted it. An occurrence is restored in
-    // its series; a single event comes back as a new one, the old key hidden.
-    if (event->recurringEventID()) {
-        if (m_s.calendarMutations.restoreInstance(event, m_s.signIn, m_s.context))
-            showAgain(*event);
-        return;
-    }
-    m_s.calendarMutations.createEvent(
+    const auto created = m_s.calendarMutations.createEvent(
         kept.title, kept.start, kept.end, kept.isAllDay, kept.calendarID, kept.colorHex, m_s.signIn,
         m_s.context, kept.notes, kept.location, kept.eventColorID, kept.remindersJSON, std::nullopt,
         kept.accessSettingsJSON, std::nullopt, kept.timeZones);
+    return created->isInContext() ? created : nullptr;
 }
 
-void EventActions::showAgain(const CalendarEventRecord &event)
+void EventActions::setHidden(const CalendarEventRecord &event, bool hidden)
 {
-    QSet<QString> hidden = m_s.window.locallyHiddenEventKeys();
-    hidden.remove(event.remoteKey());
-    m_s.window.setLocallyHiddenEventKeys(hidden);
+    QSet<QString> keys = m_s.window.locallyHiddenEventKeys();
+    if (hidden)
+        keys.insert(event.remoteKey());
+    else
+        keys.remove(event.remoteKey());
+    m_s.window.setLocallyHiddenEventKeys(keys);
 }

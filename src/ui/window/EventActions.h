@@ -58,9 +58,10 @@ public:
         bool isAllDay = false;
     };
 
-    // What an undo of a move or an edit writes back: each field is set only
-    // when the step changed it. An absent one keeps what the event holds when
-    // the undo runs, such as a newer title a sync brought in meanwhile.
+    // What an undo of a move or an edit writes back, or its redo writes
+    // again: each field is set only when the step changed it. An absent one
+    // keeps what the event holds when the step runs, such as a newer title a
+    // sync brought in meanwhile.
     struct KeptEdit
     {
         std::optional<QString> title;
@@ -111,14 +112,28 @@ public:
     // step and the undo notice, when every check allows it.
     void deleteEvent(const std::shared_ptr<CalendarEventRecord> &event);
 
-    // Writes back what an edit or a move changed.
-    void undoEventEdit(const std::shared_ptr<CalendarEventRecord> &event, const KeptEdit &kept);
+    // Writes the fields of one side of an edit or a move: the former values
+    // (undo) or the edited ones (redo).
+    void writeEdit(const std::shared_ptr<CalendarEventRecord> &event, const KeptEdit &side);
+    // Registers the undo and redo of an edit or a move already made.
+    void registerEdit(const std::shared_ptr<CalendarEventRecord> &event, const KeptEdit &former,
+                      const KeptEdit &edited);
+
+    // What bringBack needs to make `event` again.
+    KeptEvent keep(const CalendarEventRecord &event) const;
+    // The two halves of the delete and create steps. takeBack withdraws the
+    // event's create while it is unsent, or else deletes it here and queues
+    // the delete, hiding it at once; bringBack withdraws that delete while it
+    // is unsent, restores an occurrence in its series, or makes the event
+    // again from `kept` as a new one. Each returns the event it leaves in
+    // place, or none when it changed nothing (the controller said why).
+    std::shared_ptr<CalendarEventRecord>
+    takeBack(const std::shared_ptr<CalendarEventRecord> &event);
+    std::shared_ptr<CalendarEventRecord>
+    bringBack(const std::shared_ptr<CalendarEventRecord> &event, const KeptEvent &kept);
 
 private:
-    KeptEvent keptForUndo(const CalendarEventRecord &event) const;
-    void undoEventDeletion(const std::shared_ptr<CalendarEventRecord> &event,
-                           const KeptEvent &kept);
-    void showAgain(const CalendarEventRecord &event);
+    void setHidden(const CalendarEventRecord &event, bool hidden);
     bool mayChange(const CalendarEventRecord &event, Change change);
 
     Services m_s;

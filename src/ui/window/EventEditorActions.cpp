@@ -62,6 +62,27 @@ EventActions::KeptEdit keptForUndo(const CalendarEventRecord &event,
     return kept;
 }
 
+// The values the save wrote, for the fields whose former values were kept:
+// what its redo writes again.
+EventActions::KeptEdit editedSide(const EventActions::KeptEdit &former,
+                                  const EventEditorSaveValues::Fields &saved,
+                                  const EventEditorSaveValues &values)
+{
+    EventActions::KeptEdit edited;
+    if (former.title)
+        edited.title = saved.title;
+    if (former.times)
+        edited.times = EventActions::KeptTimes{saved.start, saved.end, saved.isAllDay};
+    if (former.notes)
+        edited.notes = saved.notes;
+    if (former.location)
+        edited.location = saved.location;
+    edited.eventColorID = values.eventColorID;
+    edited.remindersJSON = values.remindersJSON;
+    edited.accessSettingsJSON = values.accessSettingsJSON;
+    return edited;
+}
+
 } // namespace
 
 EventEditorActions::EventEditorActions(const Services &services) : m_s(services)
@@ -116,10 +137,7 @@ EventEditorActions::saveEventEditor(const std::shared_ptr<CalendarEventRecord> &
                                            fields.location, values.eventColorID,
                                            values.remindersJSON, values.accessSettingsJSON))
         return takeControllerRefusal();
-    m_s.window.registerEventUndo(event, EventActions::editActionName,
-                                 [this, kept](const std::shared_ptr<CalendarEventRecord> &edited) {
-                                     m_s.eventActions.undoEventEdit(edited, kept);
-                                 });
+    m_s.eventActions.registerEdit(event, kept, editedSide(kept, fields, values));
     m_s.window.bumpCalendarDataRevision();
     return std::nullopt;
 }
@@ -154,10 +172,7 @@ std::optional<QString> EventEditorActions::create(const EventEditorSaveValues &v
     if (!record->isInContext())
         return takeControllerRefusal();
     if (!draft)
-        m_s.window.registerEventUndo(record, createActionName,
-                                     [this](const std::shared_ptr<CalendarEventRecord> &created) {
-                                         undoEventCreation(created);
-                                     });
+        registerCreation(record);
     m_s.window.bumpCalendarDataRevision();
     return std::nullopt;
 }
@@ -178,18 +193,21 @@ std::optional<QString> EventEditorActions::colorHexFor(const EventEditorSaveValu
     return std::nullopt;
 }
 
-void EventEditorActions::undoEventCreation(const std::shared_ptr<CalendarEventRecord> &event)
+void EventEditorActions::registerCreation(const std::shared_ptr<CalendarEventRecord> &event)
 {
-    // A create still waiting to go is taken back whole; one that may have
-    // reached Google is followed by a delete.
-    if (!m_s.calendarMutations.withdrawUnsentCreate(event, m_s.context)) {
-        m_s.calendarMutations.deleteEvent(event, m_s.signIn, m_s.context);
-        if (!event->localDeletedAt())
-            return; // refused; the controller said why
-    }
-    QSet<QString> hidden = m_s.window.locallyHiddenEventKeys();
-    hidden.insert(event->remoteKey());
-    m_s.window.setLocallyHiddenEventKeys(hidden);
+    // Kept before the undo takes the event back: a create withdrawn unsent
+    // leaves no event, and the redo makes it anew from these values.
+    auto kept = std::make_shared<EventActions::KeptEvent>();
+    EventActions &actions = m_s.eventActions;
+    m_s.window.registerEventUndo(
+        event, createActionName,
+        [&actions, kept](const std::shared_ptr<CalendarEventRecord> &created) {
+            *kept = actions.keep(*created);
+            return actions.takeBack(created);
+        },
+        [&actions, kept](const std::shared_ptr<CalendarEventRecord> &withdrawn) {
+            return actions.bringBack(withdrawn, *kept);
+        });
 }
 
 // The editor shows the refusal itself; the calendar screen need not repeat it.

@@ -48,16 +48,16 @@ public:
     // in meanwhile survives. The editor's calendar and zone are not used.
     std::optional<QString> saveEventEditor(const std::shared_ptr<CalendarEventRecord> &event,
                                            const EventEditorSaveValues &values);
-    // Creates the new event with its edited values; undo deletes it again.
+    // Creates the new event with its edited values; undo deletes it again,
+    // and redo brings it back.
     std::optional<QString> createEvent(const EventEditorSaveValues &values);
     // Creates a recurring series; it cannot be undone, so no step is kept.
     std::optional<QString> createEventSeries(const EventEditorSaveValues &values,
                                              const CalendarSeriesDraft &draft);
-    // Takes back an event made here: withdrawn when its create has not been
-    // sent, else deleted; either way hidden at once.
-    void undoEventCreation(const std::shared_ptr<CalendarEventRecord> &event);
 
 private:
+    // Undo takes the new event back; redo brings it back.
+    void registerCreation(const std::shared_ptr<CalendarEventRecord> &event);
     EventEditorSaveValues::Fields fieldsToSave(const CalendarEventRecord &event,
                                                const EventEditorSaveValues &values) const;
     std::optional<QString> create(const EventEditorSaveValues &values,

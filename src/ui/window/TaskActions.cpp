@@ -34,16 +34,20 @@ void TaskActions::moveTaskDue(const std::shared_ptr<TaskRecord> &task, const QSt
                                  m_s.signIn, m_s.context);
     // Registered whatever the controller made of the change: undoing then
     // writes the kept day, which is the task's day when nothing moved.
-    m_s.window.registerTaskUndo(task, dueMoveActionName,
-                                [this, keptDueDateKey](const std::shared_ptr<TaskRecord> &moved) {
-                                    undoTaskDueMove(moved, keptDueDateKey);
-                                });
+    const auto dueStep = [this](std::optional<QString> day) {
+        return [this, day](const std::shared_ptr<TaskRecord> &moved) {
+            writeDue(moved, day);
+            return moved;
+        };
+    };
+    m_s.window.registerTaskUndo(task, dueMoveActionName, dueStep(keptDueDateKey),
+                                dueStep(dueDateKey));
 }
 
-void TaskActions::undoTaskDueMove(const std::shared_ptr<TaskRecord> &task,
-                                  const std::optional<QString> &keptDueDateKey)
+void TaskActions::writeDue(const std::shared_ptr<TaskRecord> &task,
+                           const std::optional<QString> &dueDateKey)
 {
-    m_s.taskMutations.updateTask(task, std::nullopt, keptDueDateKey, !keptDueDateKey.has_value(),
+    m_s.taskMutations.updateTask(task, std::nullopt, dueDateKey, !dueDateKey.has_value(),
                                  std::nullopt, std::nullopt, m_s.signIn, m_s.context);
 }
 
@@ -53,47 +57,70 @@ void TaskActions::deleteTask(const std::shared_ptr<TaskRecord> &task)
         m_s.taskMutations.setErrorMessage(assignedTaskDeleteText);
         return;
     }
-    const KeptTask kept{task->title(), task->taskListID(), task->dueDateKey(), task->notes(),
-                        task->status()};
-    m_s.taskMutations.deleteTask(task, m_s.signIn, m_s.context);
-    if (!task->localDeletedAt())
+    const KeptTask kept = keep(*task);
+    if (!takeBack(task))
         return; // refused; the controller said why
-    QSet<QString> hidden = m_s.window.locallyHiddenTaskIDs();
-    hidden.insert(task->remoteID());
-    m_s.window.setLocallyHiddenTaskIDs(hidden);
-    m_s.window.registerTaskUndo(task, deleteActionName,
-                                [this, kept](const std::shared_ptr<TaskRecord> &deleted) {
-                                    undoTaskDeletion(deleted, kept);
-                                });
+    m_s.window.registerTaskUndo(
+        task, deleteActionName,
+        [this, kept](const std::shared_ptr<TaskRecord> &deleted) {
+            return bringBack(deleted, kept);
+        },
+        [this](const std::shared_ptr<TaskRecord> &restored) { return takeBack(restored); });
     m_s.window.showUndoNotice(deletedNotice);
     m_s.window.bumpCalendarDataRevision();
 }
 
-void TaskActions::undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept)
+TaskActions::KeptTask TaskActions::keep(const TaskRecord &task)
+{
+    return {task.title(), task.taskListID(), task.dueDateKey(), task.notes(), task.status()};
+}
+
+std::shared_ptr<TaskRecord> TaskActions::takeBack(const std::shared_ptr<TaskRecord> &task)
+{
+    m_s.taskMutations.deleteTask(task, m_s.signIn, m_s.context);
+    if (!task->localDeletedAt())
+        return nullptr;
+    setHidden(*task, true);
+    return task;
+}
+
+std::shared_ptr<TaskRecord> TaskActions::bringBack(const std::shared_ptr<TaskRecord> &task,
+                                                   const KeptTask &kept)
 {
     // Neither withdrawn nor re-created: Google may have deleted the task or
     // may not, and a new task beside a surviving original is a copy.
     if (m_s.taskMutations.hasUnsettledDelete(*task, m_s.context)) {
         m_s.taskMutations.setErrorMessage(ContentView::unsettledDeleteUndoText);
-        return;
+        return nullptr;
     }
     // Google refused the delete and the task is back: nothing to restore.
     const bool isBack = !task->isDeleted() && !task->localDeletedAt();
     if (isBack || m_s.taskMutations.cancelPendingDelete(task, m_s.context)) {
-        QSet<QString> hidden = m_s.window.locallyHiddenTaskIDs();
-        hidden.remove(task->remoteID());
-        m_s.window.setLocallyHiddenTaskIDs(hidden);
-        return;
+        setHidden(*task, false);
+        return task;
     }
     // No delete row is left: Google deleted the task, so it comes back as a
     // new one under a new identifier; the old one stays hidden.
     const std::shared_ptr<TaskRecord> recreated = m_s.taskMutations.createTask(
         kept.title, kept.taskListID, kept.dueDateKey, kept.notes, m_s.signIn, m_s.context);
+    if (!recreated->isInContext())
+        return nullptr;
     // A create reaches Google open; the completion joins the queued create
     // and goes out once Google has made the task.
     if (kept.status == TaskRecord::statusCompleted)
         m_s.taskMutations.updateTask(recreated, std::nullopt, std::nullopt, false, std::nullopt,
                                      kept.status, m_s.signIn, m_s.context);
+    return recreated;
+}
+
+void TaskActions::setHidden(const TaskRecord &task, bool hidden)
+{
+    QSet<QString> ids = m_s.window.locallyHiddenTaskIDs();
+    if (hidden)
+        ids.insert(task.remoteID());
+    else
+        ids.remove(task.remoteID());
+    m_s.window.setLocallyHiddenTaskIDs(ids);
 }
 
 void TaskActions::retryTaskMutations()

@@ -51,8 +51,7 @@ public:
     // brings Google's copy back; false when nothing was dropped.
     bool discardStoppedChanges(const std::shared_ptr<TaskRecord> &task);
 
-private:
-    // What a new task needs when the deleted one cannot come back itself.
+    // What a new task needs when a deleted one cannot come back itself.
     struct KeptTask
     {
         QString title;
@@ -61,10 +60,21 @@ private:
         std::optional<QString> notes;
         QString status;
     };
+    static KeptTask keep(const TaskRecord &task);
 
-    void undoTaskDeletion(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept);
-    void undoTaskDueMove(const std::shared_ptr<TaskRecord> &task,
-                         const std::optional<QString> &keptDueDateKey);
+    // The two halves of the delete and create steps. takeBack deletes the
+    // task here and queues the delete, hiding it at once; bringBack
+    // withdraws that delete while it is unsent, or else makes the task again
+    // from `kept` as a new task. Each returns the task it leaves in place,
+    // or none when it changed nothing (the controller said why).
+    std::shared_ptr<TaskRecord> takeBack(const std::shared_ptr<TaskRecord> &task);
+    std::shared_ptr<TaskRecord> bringBack(const std::shared_ptr<TaskRecord> &task,
+                                          const KeptTask &kept);
+
+private:
+    void writeDue(const std::shared_ptr<TaskRecord> &task,
+                  const std::optional<QString> &dueDateKey);
+    void setHidden(const TaskRecord &task, bool hidden);
 
     Services m_s;
 };

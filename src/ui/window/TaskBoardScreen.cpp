@@ -12,6 +12,7 @@
 #include "ui/tasks/TaskBoardView.h"
 
 #include <QLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TaskBoardScreen::TaskBoardScreen(const Services &services, QWidget &slot)
@@ -21,10 +22,18 @@ TaskBoardScreen::TaskBoardScreen(const Services &services, QWidget &slot)
         auto *layout = new QVBoxLayout(&m_slot);
         layout->setContentsMargins(0, 0, 0, 0);
     }
+    // The slot shows only with the tasks section, so the key is the board's
+    // there and the calendar's global search elsewhere.
+    m_searchShortcut = new QShortcut(QKeySequence::Find, &m_slot);
+    QObject::connect(m_searchShortcut, &QShortcut::activated, &m_slot, [this] {
+        if (m_board)
+            m_board->focusSearch();
+    });
 }
 
 TaskBoardScreen::~TaskBoardScreen()
 {
+    delete m_searchShortcut;
     delete m_board;
 }
 

@@ -8,6 +8,7 @@ class ModelContext;
 class Settings;
 class TaskBoardView;
 class TaskMutationController;
+class QShortcut;
 class QWidget;
 struct TaskBoardInputs;
 
@@ -39,4 +40,5 @@ private:
     Services m_s;
     QWidget &m_slot;
     QPointer<TaskBoardView> m_board;
+    QShortcut *m_searchShortcut = nullptr;
 };

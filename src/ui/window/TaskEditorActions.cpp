@@ -1,6 +1,7 @@
 #include "TaskEditorActions.h"
 
 #include "ContentView.h"
+#include "TaskActions.h"
 
 #include "model/ModelContext.h"
 #include "model/TaskRecord.h"
@@ -39,19 +40,16 @@ void TaskEditorActions::createTask(const TaskEditorSave &values)
     // A task the store refused was never made; the controller said so.
     if (!task->isInContext())
         return;
-    m_s.window.registerTaskUndo(task, createActionName,
-                                [this](const auto &created) { undoTaskCreation(created); });
+    TaskActions &actions = m_s.window.taskActions();
+    m_s.window.registerTaskUndo(
+        task, createActionName,
+        [&actions](const auto &created) { return actions.takeBack(created); },
+        // Kept as the undo left it: a task Google deleted meanwhile comes back
+        // with what it held then.
+        [&actions](const auto &deleted) {
+            return actions.bringBack(deleted, TaskActions::keep(*deleted));
+        });
     m_s.window.bumpCalendarDataRevision();
-}
-
-void TaskEditorActions::undoTaskCreation(const std::shared_ptr<TaskRecord> &task)
-{
-    m_s.taskMutations.deleteTask(task, m_s.signIn, m_s.context);
-    if (!task->localDeletedAt())
-        return; // refused; the controller said why
-    QSet<QString> hidden = m_s.window.locallyHiddenTaskIDs();
-    hidden.insert(task->remoteID());
-    m_s.window.setLocallyHiddenTaskIDs(hidden);
 }
 
 void TaskEditorActions::saveTaskEditor(const TaskEditorDraft &draft, const TaskEditorSave &values)
@@ -81,7 +79,7 @@ void TaskEditorActions::updateTask(const std::shared_ptr<TaskRecord> &task,
     // the user left alone keeps what the task holds.
     const TaskEditorSave::Fields &opening = values.opening;
     const TaskEditorSave::Fields &edited = values.edited;
-    KeptTask kept{{},
+    EditSide kept{{},
                   task->title(),
                   task->dueDateKey(),
                   task->notes(),
@@ -89,7 +87,7 @@ void TaskEditorActions::updateTask(const std::shared_ptr<TaskRecord> &task,
                   task->parentTaskID(),
                   task->repeatRule(),
                   previousSiblingID(*task)};
-    KeptTask::Changed &changed = kept.changed;
+    EditSide::Changed &changed = kept.changed;
     changed.title = edited.title != opening.title;
     changed.dueDate = edited.dueDateKey != opening.dueDateKey;
     changed.notes = edited.notes != opening.notes;
@@ -111,25 +109,33 @@ void TaskEditorActions::updateTask(const std::shared_ptr<TaskRecord> &task,
     else if (changed.parent)
         m_s.taskMutations.setParent(task, edited.parentTaskID, std::nullopt, m_s.signIn,
                                     m_s.context);
-    m_s.window.registerTaskUndo(task, editActionName,
-                                [this, kept](const auto &saved) { undoTaskEdit(saved, kept); });
+    // The save set a parent without a place among the siblings: so does its redo.
+    const EditSide saved{changed,           edited.title,        edited.dueDateKey, edited.notes,
+                         edited.taskListID, edited.parentTaskID, edited.repeatRule, std::nullopt};
+    const auto write = [this](const EditSide &side) {
+        return [this, side](const auto &target) {
+            writeSide(target, side);
+            return target;
+        };
+    };
+    m_s.window.registerTaskUndo(task, editActionName, write(kept), write(saved));
     m_s.window.bumpCalendarDataRevision();
 }
 
-void TaskEditorActions::undoTaskEdit(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept)
+void TaskEditorActions::writeSide(const std::shared_ptr<TaskRecord> &task, const EditSide &side)
 {
-    const KeptTask::Changed &changed = kept.changed;
+    const EditSide::Changed &changed = side.changed;
     if (changed.repeatRule)
-        m_s.taskMutations.setRepeatRule(kept.repeatRule, task, m_s.context);
-    // Notes go back only when they differ: absent notes stay absent.
-    const bool notesBack = changed.notes && !sameNotes(task->notes(), kept.notes);
+        m_s.taskMutations.setRepeatRule(side.repeatRule, task, m_s.context);
+    // Notes are written only when they differ: absent notes stay absent.
+    const bool notesDiffer = changed.notes && !sameNotes(task->notes(), side.notes);
     m_s.taskMutations.updateTask(
-        task, onlyIf(changed.title, kept.title), changed.dueDate ? kept.dueDateKey : std::nullopt,
-        changed.dueDate && !kept.dueDateKey, onlyIf(notesBack, kept.notes.value_or(QString())),
+        task, onlyIf(changed.title, side.title), changed.dueDate ? side.dueDateKey : std::nullopt,
+        changed.dueDate && !side.dueDateKey, onlyIf(notesDiffer, side.notes.value_or(QString())),
         std::nullopt, m_s.signIn, m_s.context);
     if (changed.list)
-        m_s.taskMutations.moveTaskToList(task, kept.taskListID, m_s.signIn, m_s.context);
+        m_s.taskMutations.moveTaskToList(task, side.taskListID, m_s.signIn, m_s.context);
     else if (changed.parent)
-        m_s.taskMutations.setParent(task, kept.parentTaskID, kept.previousSiblingID, m_s.signIn,
+        m_s.taskMutations.setParent(task, side.parentTaskID, side.previousSiblingID, m_s.signIn,
                                     m_s.context);
 }

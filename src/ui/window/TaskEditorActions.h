@@ -34,7 +34,7 @@ public:
     explicit TaskEditorActions(const Services &services);
 
     // Creates the task with the edited values and queues its create; undo
-    // deletes it again.
+    // deletes it again, and redo brings it back.
     void createTask(const TaskEditorSave &values);
     // Saves the editor of `draft`: creates for a draft without a task, else
     // changes those of the task's title, day, notes, repeat, and list or
@@ -42,10 +42,12 @@ public:
     void saveTaskEditor(const TaskEditorDraft &draft, const TaskEditorSave &values);
 
 private:
-    // What a save changed, and the task's values before it, for its undo:
-    // the undo puts back only the fields the save changed, so that whatever
-    // reached the others meanwhile (another client's title) stays.
-    struct KeptTask
+    // What a save changed, and the values of one side of it: the task's
+    // values before the save, which its undo writes back, or the saved ones,
+    // which its redo writes again. Either writes only the fields the save
+    // changed, so that whatever reached the others meanwhile (another
+    // client's title) stays.
+    struct EditSide
     {
         struct Changed
         {
@@ -69,8 +71,7 @@ private:
     };
 
     void updateTask(const std::shared_ptr<TaskRecord> &task, const TaskEditorSave &values);
-    void undoTaskCreation(const std::shared_ptr<TaskRecord> &task);
-    void undoTaskEdit(const std::shared_ptr<TaskRecord> &task, const KeptTask &kept);
+    void writeSide(const std::shared_ptr<TaskRecord> &task, const EditSide &side);
     std::optional<QString> previousSiblingID(const TaskRecord &task) const;
 
     Services m_s;

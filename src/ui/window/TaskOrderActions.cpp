@@ -26,19 +26,26 @@ void TaskOrderActions::reorderTask(const std::shared_ptr<TaskRecord> &task,
     const std::optional<QString> keptParent = task->parentTaskID();
     if (!m_s.taskMutations.reorderTask(task, previousSiblingID, m_s.signIn, m_s.context))
         return;
-    m_s.window.registerTaskUndo(task, reorderActionName,
-                                [this, keptParent, keptPrevious](const auto &moved) {
-                                    undoReorder(moved, keptParent, keptPrevious);
-                                });
+    m_s.window.registerTaskUndo(
+        task, reorderActionName,
+        [this, keptParent, keptPrevious](const auto &moved) {
+            return placeAfter(moved, keptParent, keptPrevious, parentChangedText);
+        },
+        [this, keptParent, previousSiblingID](const auto &moved) {
+            // Redone only where the undo put it: among the same siblings.
+            return placeAfter(moved, keptParent, previousSiblingID, std::nullopt);
+        });
 }
 
-void TaskOrderActions::undoReorder(const std::shared_ptr<TaskRecord> &task,
-                                   const std::optional<QString> &keptParentID,
-                                   const std::optional<QString> &keptPreviousSiblingID)
+std::shared_ptr<TaskRecord> TaskOrderActions::placeAfter(
+    const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &parentID,
+    const std::optional<QString> &previousSiblingID, const std::optional<QString> &refusal)
 {
-    if (task->parentTaskID() != keptParentID) {
-        m_s.taskMutations.setErrorMessage(parentChangedText);
-        return;
+    if (task->parentTaskID() != parentID) {
+        if (refusal)
+            m_s.taskMutations.setErrorMessage(refusal);
+        return nullptr;
     }
-    m_s.taskMutations.reorderTask(task, keptPreviousSiblingID, m_s.signIn, m_s.context);
+    m_s.taskMutations.reorderTask(task, previousSiblingID, m_s.signIn, m_s.context);
+    return task;
 }

@@ -31,14 +31,19 @@ public:
 
     // Moves `task` to follow the sibling with `previousSiblingID` (none:
     // first). Only a move the controller saved gets an undo step, which puts
-    // the task back after its old previous sibling while its parent is the same.
+    // the task back after its old previous sibling while its parent is the
+    // same; its redo moves it after the new one again, under the same condition.
     void reorderTask(const std::shared_ptr<TaskRecord> &task,
                      const std::optional<QString> &previousSiblingID);
 
 private:
-    void undoReorder(const std::shared_ptr<TaskRecord> &task,
-                     const std::optional<QString> &keptParentID,
-                     const std::optional<QString> &keptPreviousSiblingID);
+    // Moves the task after `previousSiblingID` while its parent is still
+    // `parentID`; otherwise sets `refusal` as the message, when given, and
+    // returns none.
+    std::shared_ptr<TaskRecord> placeAfter(const std::shared_ptr<TaskRecord> &task,
+                                           const std::optional<QString> &parentID,
+                                           const std::optional<QString> &previousSiblingID,
+                                           const std::optional<QString> &refusal);
 
     Services m_s;
 };

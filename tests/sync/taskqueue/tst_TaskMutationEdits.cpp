@@ -389,8 +389,14 @@ void tst_TaskMutationEdits::completionUndoRestoresOnlyUnderTheSameSignIn()
     stack.undo();
     QCOMPARE(task->status(),
              signOutBeforeUndo ? TaskRecord::statusCompleted : TaskRecord::statusNeedsAction);
-    QVERIFY(!stack.canRedo());
-    QCOMPARE(stack.count(), 0);
+    // A step that did nothing leaves the stack; one that ran can be redone.
+    QCOMPARE(stack.canRedo(), !signOutBeforeUndo);
+    QCOMPARE(stack.count(), signOutBeforeUndo ? 0 : 1);
+    if (signOutBeforeUndo)
+        return;
+    stack.redo();
+    QCOMPARE(task->status(), TaskRecord::statusCompleted);
+    QVERIFY(stack.canUndo());
 }
 
 void tst_TaskMutationEdits::secondTapTooSoonIsIgnored_data()

@@ -122,7 +122,13 @@ void tst_CapturePanelInWindow::windowShortcutsDoNothingUnderThePanel()
     ContentView &view = m_f->signedInWindow();
     const auto task = m_f->addTask(std::nullopt);
     int undone = 0;
-    view.registerTaskUndo(task, u"削除"_s, [&](const auto &) { ++undone; });
+    view.registerTaskUndo(
+        task, u"削除"_s,
+        [&](const auto &undoneTask) {
+            ++undone;
+            return undoneTask;
+        },
+        [](const auto &redoneTask) { return redoneTask; });
     view.handleQuickEventNotification({{u"title"_s, u"会議"_s}});
     QLineEdit *title = visibleTitle();
     QTRY_COMPARE(QApplication::focusWidget(), title);

@@ -302,7 +302,7 @@ void tst_CalendarDeleteUndo::undoInTimeRestoresWithoutDelete()
     QCOMPARE(deleteRows(kind), 0);
     QCOMPARE(createRows(kind), 0);
     QCOMPARE(view.undoNotice(), std::nullopt);
-    QCOMPARE(view.undoStack().count(), 0);
+    QVERIFY(!view.undoStack().canUndo());
     // Past the delete's wait: nothing is left to send.
     m_f->clock->advance(10s);
     QTest::qWait(50);
@@ -338,8 +338,8 @@ void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteRecreatesOnce()
         QCOMPARE(row->start(), *m_event->startAt());
         QCOMPARE(row->notes(), m_event->notes());
     }
-    // The step is gone: a second undo makes no second copy.
-    QCOMPARE(view.undoStack().count(), 0);
+    // Nothing is left to undo: a second undo makes no second copy.
+    QVERIFY(!view.undoStack().canUndo());
     m_f->pressUndo();
     QCOMPARE(createRows(kind), 1);
 }

@@ -228,7 +228,7 @@ void tst_CalendarGridEdits::eventDropOnTheHourGrid()
 
     QCOMPARE(event->startAt(), start);
     QCOMPARE(event->endAt(), end);
-    QCOMPARE(view.undoStack().count(), 0);
+    QVERIFY(!view.undoStack().canUndo());
     QTRY_VERIFY(blockOn(startDay, *event));
     QCOMPARE(blockOn(startDay, *event)->rect().top(), yOf(startTime));
     QVERIFY(!blockOn(wednesday, *event));
@@ -350,7 +350,7 @@ void tst_CalendarGridEdits::taskDropOnADay()
     m_f->pressUndo();
 
     QCOMPARE(task->dueDateKey(), u"2026-03-09"_s);
-    QCOMPARE(view.undoStack().count(), 0);
+    QVERIFY(!view.undoStack().canUndo());
 }
 
 void tst_CalendarGridEdits::taskCheckboxCompletesOnce_data()

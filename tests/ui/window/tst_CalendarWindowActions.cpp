@@ -115,8 +115,8 @@ void tst_CalendarWindowActions::eventMoveReachesTheQueueOnce()
     QCOMPARE(event->startAt(), start);
     QCOMPARE(event->endAt(), end);
     QCOMPARE(event->notes(), u"議題"_s);
-    QCOMPARE(view.undoStack().count(), 0);
-    QVERIFY(!view.undoStack().canRedo());
+    QVERIFY(!view.undoStack().canUndo());
+    QVERIFY(view.undoStack().canRedo());
     QCOMPARE(view.calendarDataRevision(), revision + 1);
 }
 
@@ -201,7 +201,7 @@ void tst_CalendarWindowActions::taskDueMove()
     m_f->pressUndo();
 
     QCOMPARE(task->dueDateKey(), u"2026-03-09"_s);
-    QCOMPARE(view.undoStack().count(), 0);
+    QVERIFY(!view.undoStack().canUndo());
     QCOMPARE(view.calendarDataRevision(), revision + 1);
 }
 
@@ -237,7 +237,7 @@ void tst_CalendarWindowActions::completionToggleAndUndo()
     m_f->pressUndo();
 
     QCOMPARE(task->status(), TaskRecord::statusNeedsAction);
-    QCOMPARE(view.undoStack().count(), 0);
+    QVERIFY(!view.undoStack().canUndo());
 }
 
 void tst_CalendarWindowActions::undoStepsGuardTheirRecord_data()

@@ -350,7 +350,7 @@ void tst_EventWindowActions::backToTheCalendarsDefaultReminders()
         m_f->view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
         m_f->pressUndo();
-        QCOMPARE(m_f->view->undoStack().count(), 0);
+        QVERIFY(!m_f->view->undoStack().canUndo());
         QTRY_COMPARE(m_f->calendarRowCount(), 0);
     }
 

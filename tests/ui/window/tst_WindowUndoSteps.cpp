@@ -184,7 +184,7 @@ void tst_WindowUndoSteps::noticeEnds()
     QCOMPARE(view.undoNotice(), std::nullopt);
     QVERIFY(!slot->isVisible());
     if (then == u"undo")
-        QCOMPARE(view.undoStack().count(), 0);
+        QVERIFY(!view.undoStack().canUndo());
 }
 
 // Each notice ends on its own timer; an earlier notice's timer ends only

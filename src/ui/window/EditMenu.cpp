@@ -1,0 +1,97 @@
+#include "EditMenu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUndoStack>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the focused text field allows; nothing when the focus is elsewhere.
+struct TextFieldState
+{
+    QWidget *field = nullptr;
+    bool hasSelection = false;
+    bool isEditable = false;
+    // A password field lets nothing out.
+    bool mayCopy = true;
+};
+
+template<typename Edit> TextFieldState documentState(Edit *edit)
+{
+    return {edit, edit->textCursor().hasSelection(), !edit->isReadOnly(), true};
+}
+
+TextFieldState focusedTextField()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(focus))
+        return {line, line->hasSelectedText(), !line->isReadOnly(),
+                line->echoMode() == QLineEdit::Normal};
+    if (auto *text = qobject_cast<QTextEdit *>(focus))
+        return documentState(text);
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        return documentState(plain);
+    return {};
+}
+
+bool clipboardHasText()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+} // namespace
+
+EditMenu::EditMenu(QUndoStack &stack, QWidget *parent) : QMenu(menuTitle, parent)
+{
+    setObjectName(u"editMenu"_s);
+    m_undo = stack.createUndoAction(this, undoText);
+    m_undo->setObjectName(u"undoAction"_s);
+    m_undo->setShortcut(QKeySequence::Undo);
+    m_redo = stack.createRedoAction(this, redoText);
+    m_redo->setObjectName(u"redoAction"_s);
+    m_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    for (QAction *action : {m_undo, m_redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    addSeparator();
+    m_cut = addTextAction(u"カット"_s, u"cutAction"_s, QKeySequence::Cut, "cut");
+    m_copy = addTextAction(u"コピー"_s, u"copyAction"_s, QKeySequence::Copy, "copy");
+    m_paste = addTextAction(u"ペースト"_s, u"pasteAction"_s, QKeySequence::Paste, "paste");
+
+    connect(this, &QMenu::aboutToShow, this, &EditMenu::updateTextActions);
+    connect(qApp, &QApplication::focusChanged, this, &EditMenu::updateTextActions);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &EditMenu::updateTextActions);
+    updateTextActions();
+}
+
+QAction *EditMenu::addTextAction(const QString &text, const QString &name,
+                                 QKeySequence::StandardKey key, const char *slot)
+{
+    QAction *action = addAction(text);
+    action->setObjectName(name);
+    // A text field takes these keys itself; the shortcut shows them in the menu.
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [slot] {
+        if (QWidget *field = focusedTextField().field)
+            QMetaObject::invokeMethod(field, slot);
+    });
+    return action;
+}
+
+void EditMenu::updateTextActions()
+{
+    const TextFieldState state = focusedTextField();
+    m_cut->setEnabled(state.hasSelection && state.isEditable && state.mayCopy);
+    m_copy->setEnabled(state.hasSelection && state.mayCopy);
+    m_paste->setEnabled(state.isEditable && clipboardHasText());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMenu>
+
+class QUndoStack;
+
+// The window's "編集" menu. "取り消す" and "やり直す" run the window's undo
+// history and carry the name of the step they would run; each is disabled
+// while there is none. "カット", "コピー" and "ペースト" act on the text
+// field that has the focus, and are disabled where they could do nothing.
+class EditMenu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    static inline const QString menuTitle = QStringLiteral("編集");
+    static inline const QString undoText = QStringLiteral("取り消す");
+    static inline const QString redoText = QStringLiteral("やり直す");
+
+    // `stack` must outlive the menu.
+    EditMenu(QUndoStack &stack, QWidget *parent);
+
+    QAction *undoAction() const { return m_undo; }
+    QAction *redoAction() const { return m_redo; }
+    QAction *cutAction() const { return m_cut; }
+    QAction *copyAction() const { return m_copy; }
+    QAction *pasteAction() const { return m_paste; }
+
+private:
+    QAction *addTextAction(const QString &text, const QString &name, QKeySequence::StandardKey key,
+                           const char *slot);
+    void updateTextActions();
+
+    QAction *m_undo;
+    QAction *m_redo;
+    QAction *m_cut;
+    QAction *m_copy;
+    QAction *m_paste;
+};

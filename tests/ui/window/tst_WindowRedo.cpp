@@ -1,0 +1,300 @@
+// Redo of the window's undo steps: Ctrl+Shift+Z makes again, through the
+// same queues, exactly what Ctrl+Z took back, so that Google ends with one
+// copy of the change; and the "編集" menu names the steps it would run.
+
+#include "CalendarEditFixture.h"
+
+#include "fakegoogle/FakeCalendar.h"
+#include "ui/tasks/TaskBoardView.h"
+#include "ui/tasks/TaskEditorDraft.h"
+#include "ui/tasks/TaskEditorSave.h"
+#include "ui/window/EditMenu.h"
+#include "ui/window/EventEditorActions.h"
+#include "ui/window/TaskActions.h"
+#include "ui/window/TaskEditorActions.h"
+
+#include <QLineEdit>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString listID = u"list-1"_s;
+const QString eventID = u"meeting01"_s;
+const QDateTime eventStart(QDate(2026, 3, 9), QTime(9, 0), Qt::UTC);
+
+} // namespace
+
+class tst_WindowRedo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init();
+    void cleanup();
+
+    void redoMakesTheChangeAgainOnce_data();
+    void redoMakesTheChangeAgainOnce();
+    void redoUnderAnotherAccountDoesNothing();
+    void menuItemsNameTheSteps();
+    void ctrlFFocusesTheTaskSearch();
+
+private:
+    void change(const QString &what);
+    void drainQueues();
+    void pressRedo()
+    {
+        QTest::keyClick(m_f->view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    // The live tasks and events, as "title|due|status" and "title@start";
+    // a copy too many shows as a second entry.
+    QStringList onGoogle() const;
+    QStringList inCache() const;
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+    std::shared_ptr<TaskRecord> m_task;
+    std::shared_ptr<CalendarEventRecord> m_event;
+};
+
+void tst_WindowRedo::init()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->signedInWindow();
+    // Writes go through.
+    m_f->fake->clearFaults();
+    FakeTaskStore &tasks = m_f->fake->tasks(CalendarEditFixture::accountA);
+    tasks.insertList(u"個人"_s, listID);
+    tasks.seedTask(listID, {{u"id"_s, u"task-1"_s}, {u"title"_s, u"買い物"_s}});
+    const auto at = [](const QDateTime &time) {
+        return QJsonObject{{u"dateTime"_s, time.toString(Qt::ISODate)},
+                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
+    };
+    m_event = m_f->addSyncedEvent({{u"id"_s, eventID},
+                                   {u"summary"_s, u"定例会議"_s},
+                                   {u"start"_s, at(eventStart)},
+                                   {u"end"_s, at(eventStart.addSecs(3600))}});
+    QVERIFY(m_event);
+    QTRY_VERIFY(m_event->timeZonesSynced());
+    m_task = m_f->context->fetchByKey<TaskRecord>(u"task-1"_s);
+    QVERIFY(m_task);
+    QTRY_VERIFY(m_task->organizationMetadataSynced());
+}
+
+void tst_WindowRedo::cleanup()
+{
+    m_task.reset();
+    m_event.reset();
+    m_f.reset();
+}
+
+void tst_WindowRedo::change(const QString &what)
+{
+    ContentView &view = *m_f->view;
+    TaskEditorSave taskValues;
+    taskValues.opening = {m_task->title(), listID,       std::nullopt,
+                          QString(),       std::nullopt, std::nullopt};
+    taskValues.edited = taskValues.opening;
+    EventEditorSaveValues eventValues;
+    eventValues.opening = {m_event->title(),    QString(),        QString(), false,
+                           *m_event->startAt(), *m_event->endAt()};
+    eventValues.edited = eventValues.opening;
+    eventValues.calendarID = CalendarEditFixture::calendarID;
+    if (what == u"task created") {
+        taskValues.edited.title = u"牛乳"_s;
+        view.taskEditorActions().createTask(taskValues);
+    } else if (what == u"task edited") {
+        taskValues.edited.title = u"買い物メモ"_s;
+        taskValues.edited.dueDateKey = u"2026-03-12"_s;
+        TaskEditorDraft draft;
+        draft.task = m_task;
+        view.taskEditorActions().saveTaskEditor(draft, taskValues);
+    } else if (what == u"task deleted") {
+        view.taskActions().deleteTask(m_task);
+    } else if (what == u"task due moved") {
+        view.taskActions().moveTaskDue(m_task, u"2026-03-11"_s);
+    } else if (what == u"task completed") {
+        view.taskActions().toggleTaskCompletion(m_task);
+    } else if (what == u"event created") {
+        eventValues.edited.title = u"打ち合わせ"_s;
+        eventValues.edited.start = eventStart.addDays(1);
+        eventValues.edited.end = eventStart.addDays(1).addSecs(1800);
+        eventValues.timeZoneID = u"Asia/Tokyo"_s;
+        QCOMPARE(view.eventEditorActions().createEvent(eventValues), std::nullopt);
+    } else if (what == u"event edited") {
+        eventValues.edited.title = u"週次定例"_s;
+        QCOMPARE(view.eventEditorActions().saveEventEditor(m_event, eventValues), std::nullopt);
+    } else if (what == u"event moved") {
+        view.eventActions().moveEvent(m_event, eventStart.addSecs(2 * 3600));
+    } else {
+        QCOMPARE(what, u"event deleted"_s);
+        view.eventActions().deleteEvent(m_event);
+    }
+}
+
+void tst_WindowRedo::drainQueues()
+{
+    // Past the wait that lets a delete be taken back.
+    m_f->clock->advance(9s);
+    m_f->view->taskActions().retryTaskMutations();
+    m_f->view->retryCalendarMutations();
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->taskRowCount(), 0, 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->calendarRowCount(), 0, 10'000);
+}
+
+QStringList tst_WindowRedo::onGoogle() const
+{
+    QStringList live;
+    for (const FakeTask &task : m_f->fake->tasks(CalendarEditFixture::accountA).tasks(listID)) {
+        if (!task.deleted)
+            live.append(task.title.value_or(QString()) + u'|' +
+                        (task.due ? task.due->toString(Qt::ISODate) : QString()) + u'|' +
+                        task.status);
+    }
+    for (const QJsonObject &event : m_f->fake->calendar(CalendarEditFixture::accountA)
+                                        .listEvents(CalendarEditFixture::calendarID, {})) {
+        const QDateTime start = QDateTime::fromString(
+            event.value(u"start"_s).toObject().value(u"dateTime"_s).toString(), Qt::ISODate);
+        live.append(event.value(u"summary"_s).toString() + u'@' +
+                    start.toUTC().toString(Qt::ISODate));
+    }
+    live.sort();
+    return live;
+}
+
+QStringList tst_WindowRedo::inCache() const
+{
+    QStringList live;
+    for (const auto &task : m_f->context->fetch<TaskRecord>()) {
+        if (!task->isDeleted() && !task->localDeletedAt())
+            live.append(task->title() + u'|' + task->dueDateKey().value_or(QString()) + u'|' +
+                        task->status());
+    }
+    for (const auto &event : m_f->context->fetch<CalendarEventRecord>()) {
+        if (!event->isDeleted() && !event->localDeletedAt())
+            live.append(event->title() + u'@' + event->startAt()->toUTC().toString(Qt::ISODate));
+    }
+    live.sort();
+    return live;
+}
+
+void tst_WindowRedo::redoMakesTheChangeAgainOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("sentBetween"); // whether the queues send between the steps
+    for (const QString &what : {u"task created"_s, u"task edited"_s, u"task deleted"_s,
+                                u"task due moved"_s, u"task completed"_s, u"event created"_s,
+                                u"event edited"_s, u"event moved"_s, u"event deleted"_s}) {
+        QTest::addRow("%s, unsent", qPrintable(what)) << what << false;
+        QTest::addRow("%s, sent", qPrintable(what)) << what << true;
+    }
+}
+
+// Whether the change had reached Google or not when it was undone and
+// redone, Google ends with the change made once, and nothing else.
+void tst_WindowRedo::redoMakesTheChangeAgainOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, sentBetween);
+    const QStringList before = onGoogle();
+    QCOMPARE(inCache(), before);
+    this->change(change);
+    const QStringList changed = inCache();
+    QVERIFY(changed != before);
+    if (sentBetween) {
+        drainQueues();
+        QCOMPARE(onGoogle(), changed);
+    }
+
+    m_f->pressUndo();
+    QCOMPARE(inCache(), before);
+    if (sentBetween) {
+        drainQueues();
+        QCOMPARE(onGoogle(), before);
+    }
+    QVERIFY(m_f->view->undoStack().canRedo());
+
+    pressRedo();
+    QCOMPARE(inCache(), changed);
+    drainQueues();
+
+    QCOMPARE(onGoogle(), changed);
+    QVERIFY(m_f->view->undoStack().canUndo());
+    QVERIFY(!m_f->view->undoStack().canRedo());
+}
+
+// A step undone under one account is not redone under another: the task
+// is not that account's.
+void tst_WindowRedo::redoUnderAnotherAccountDoesNothing()
+{
+    ContentView &view = *m_f->view;
+    view.taskActions().moveTaskDue(m_task, u"2026-03-11"_s);
+    m_f->pressUndo();
+    drainQueues();
+    const int patches = m_f->requests(u"tasks.tasks.patch"_s);
+    m_f->switchToAccountB();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(view.undoStack().canRedo());
+
+    view.editMenu().redoAction()->trigger();
+
+    QVERIFY(!view.undoStack().canRedo());
+    QCOMPARE(m_f->taskRowCount(), 0);
+    drainQueues();
+    QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), patches);
+}
+
+void tst_WindowRedo::menuItemsNameTheSteps()
+{
+    EditMenu &menu = m_f->view->editMenu();
+    QAction *undo = menu.undoAction();
+    QAction *redo = menu.redoAction();
+    const auto state = [&] {
+        return QStringList{undo->text(), undo->isEnabled() ? u"on"_s : u"off"_s, redo->text(),
+                           redo->isEnabled() ? u"on"_s : u"off"_s};
+    };
+    QCOMPARE(state(), (QStringList{u"取り消す"_s, u"off"_s, u"やり直す"_s, u"off"_s}));
+
+    m_f->view->taskActions().moveTaskDue(m_task, u"2026-03-11"_s);
+    m_f->view->taskActions().deleteTask(m_task);
+    QCOMPARE(state(), (QStringList{u"取り消す タスクの削除"_s, u"on"_s, u"やり直す"_s, u"off"_s}));
+
+    m_f->pressUndo();
+    QCOMPARE(state(), (QStringList{u"取り消す タスクの移動"_s, u"on"_s, u"やり直す タスクの削除"_s,
+                                   u"on"_s}));
+    undo->trigger();
+    QCOMPARE(state(), (QStringList{u"取り消す"_s, u"off"_s, u"やり直す タスクの移動"_s, u"on"_s}));
+    QCOMPARE(m_task->dueDateKey(), std::nullopt);
+
+    redo->trigger();
+    QCOMPARE(m_task->dueDateKey(), std::optional(u"2026-03-11"_s));
+    // A new step ends what could be redone.
+    m_f->view->eventActions().moveEvent(m_event, eventStart.addSecs(3600));
+    QCOMPARE(state(), (QStringList{u"取り消す 予定の編集"_s, u"on"_s, u"やり直す"_s, u"off"_s}));
+}
+
+void tst_WindowRedo::ctrlFFocusesTheTaskSearch()
+{
+    ContentView &view = *m_f->view;
+    view.setSelectedSection(AppSection::tasks);
+    QTRY_VERIFY(view.taskBoard() && view.taskBoard()->isVisible());
+    auto *search = view.taskBoard()->findChild<QLineEdit *>(u"taskSearchField"_s);
+    QVERIFY(search);
+    search->setFocus();
+    QTest::keyClicks(search, u"milk"_s);
+    view.setFocus();
+    QVERIFY(!search->hasFocus());
+
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+
+    QTRY_VERIFY(search->hasFocus());
+    QCOMPARE(search->selectedText(), u"milk"_s);
+    QVERIFY(!view.weekCalendarView() || !view.weekCalendarView()->isVisible());
+}
+
+QTEST_MAIN(tst_WindowRedo)
+#include "tst_WindowRedo.moc"
