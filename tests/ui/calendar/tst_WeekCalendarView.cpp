@@ -715,12 +715,20 @@ private Q_SLOTS:
                  qPrintable(u"%1 > %2"_s.arg(title->contentWidth()).arg(title->width())));
         auto *actions = f.find(u"headerActions"_s);
         QCOMPARE(actions->width(), 110);
+        // Whole, side by side, in a capsule that keeps its padding.
+        QList<QRect> buttons;
         for (const QToolButton *button : actions->findChildren<QToolButton *>()) {
             if (!button->isVisible())
                 continue;
             const QRect inFrame(button->mapTo(actions, QPoint()), button->size());
             QVERIFY2(actions->rect().contains(inFrame), qPrintable(button->objectName()));
+            for (const QRect &other : std::as_const(buttons))
+                QVERIFY2(!other.intersects(inFrame), qPrintable(button->objectName()));
+            buttons.append(inFrame);
+            const QWidget *capsule = button->parentWidget();
+            QVERIFY(capsule->width() >= capsule->sizeHint().width());
         }
+        QCOMPARE(buttons.size(), 3);
         QVERIFY(view.grab().save(QCoreApplication::applicationDirPath() + u"/header-"_s +
                                  QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
                                  u".png"_s));
