@@ -116,8 +116,8 @@ void centreWindowOn(QWidget &window, const QWidget *over)
         return;
     const QRect target = overWindow ? overWindow->frameGeometry() : *available;
     // A window not shown yet has no frame; it will get one like the other's.
-    const QSize frame = overWindow ? overWindow->frameGeometry().size() - overWindow->size()
-                                   : QSize(0, 0);
+    const QSize frame =
+        overWindow ? overWindow->frameGeometry().size() - overWindow->size() : QSize(0, 0);
     window.move(centredOn(target, window.size() + frame, *available));
 }
 

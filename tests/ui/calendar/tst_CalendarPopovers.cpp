@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -532,12 +533,21 @@ private Q_SLOTS:
         QTest::addColumn<Qt::Corner>("corner");
         QTest::addColumn<QSize>("windowSize");
         QTest::addColumn<int>("cell");
+        QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
         const QSize window(600, 500);
-        QTest::newRow("top left") << Qt::TopLeftCorner << window << 0;
-        QTest::newRow("top right") << Qt::TopRightCorner << window << 6;
-        QTest::newRow("bottom left") << Qt::BottomLeftCorner << window << 35;
-        QTest::newRow("bottom right") << Qt::BottomRightCorner << window << 41;
-        QTest::newRow("right edge of a narrow window") << Qt::TopLeftCorner << QSize(480, 560) << 6;
+        for (const auto scheme :
+             {DorvikTheme::ColorScheme::light, DorvikTheme::ColorScheme::dark}) {
+            const char *look = scheme == DorvikTheme::ColorScheme::light ? "light" : "dark";
+            const auto row = [look](const char *where) -> QTestData & {
+                return QTest::addRow("%s %s", where, look);
+            };
+            row("top left") << Qt::TopLeftCorner << window << 0 << scheme;
+            row("top right") << Qt::TopRightCorner << window << 6 << scheme;
+            row("bottom left") << Qt::BottomLeftCorner << window << 35 << scheme;
+            row("bottom right") << Qt::BottomRightCorner << window << 41 << scheme;
+            row("right edge of a narrow window")
+                << Qt::TopLeftCorner << QSize(480, 560) << 6 << scheme;
+        }
     }
 
     void popoversAtTheScreensCorners()
@@ -545,6 +555,10 @@ private Q_SLOTS:
         QFETCH(Qt::Corner, corner);
         QFETCH(QSize, windowSize);
         QFETCH(int, cell);
+        QFETCH(DorvikTheme::ColorScheme, scheme);
+        DorvikTheme::applyColorScheme(scheme);
+        const auto lightAgain =
+            qScopeGuard([] { DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light); });
         CornerMonth month;
         const QRect available = month.grid.screen()->availableGeometry();
         QRect window(QPoint(), windowSize);
@@ -599,9 +613,8 @@ private Q_SLOTS:
             painter.drawPixmap(window.topLeft() - available.topLeft(), month.grid.grab());
             painter.drawPixmap(placed.topLeft() - available.topLeft(), popover->grab());
             painter.end();
-            QVERIFY(shot.save(u"%1/%2-%3.png"_s.arg(
-                folder, QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'),
-                popover->objectName())));
+            const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+            QVERIFY(shot.save(u"%1/%2-%3.png"_s.arg(folder, tag, popover->objectName())));
         }
     }
 
