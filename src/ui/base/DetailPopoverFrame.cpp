@@ -44,17 +44,32 @@ void DetailPopoverFrame::refit()
     // adjustSize would wrap the text at the unwrapped width and then narrow
     // the frame to its fixed width, cutting the last lines off; the height
     // is taken at the frame's own width instead.
+    ensurePolished();
     const int width = minimumWidth() == maximumWidth() ? minimumWidth() : sizeHint().width();
     const QLayout *frameLayout = layout();
     const int height = frameLayout && frameLayout->hasHeightForWidth()
                            ? frameLayout->totalHeightForWidth(width)
                            : sizeHint().height();
     resize(width, height);
+    place();
+}
+
+void DetailPopoverFrame::place()
+{
     const QWidget *owner = parentWidget();
     const std::optional<QRect> window =
         owner ? std::optional<QRect>(owner->window()->geometry()) : std::nullopt;
     move(placement(m_anchor, size(), ScreenPlacement::availableAt(m_anchor.center(), owner),
                    window));
+}
+
+// The layout or the window system may still change the size after the frame
+// placed itself; whatever size it ends at is placed anew.
+void DetailPopoverFrame::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (!m_anchor.isNull())
+        place();
 }
 
 void DetailPopoverFrame::closeThen(std::function<void()> action)

@@ -618,6 +618,22 @@ private Q_SLOTS:
         }
     }
 
+    // However its size changes after opening, by its layout or by the
+    // window system, the popover is placed again for the new size.
+    void popoverResizedAfterOpeningStaysOnScreen()
+    {
+        DayOverflowPopover popover(monday, nullptr);
+        const QList<TaskPointer> tasks{task(u"r"_s, u"報告書"_s)};
+        popover.setItems(DayItems::dayItems(tasks, {}), weekData(tasks, {}),
+                         DorvikThemeAccent::standard());
+        const QRect available = popover.screen()->availableGeometry();
+        popover.showBeside(QRect(available.left() + 40, available.bottom() - 200, 40, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(&popover));
+        popover.resize(popover.width(), 400);
+        QCOMPARE(popover.height(), 400);
+        QVERIFY(available.contains(popover.geometry()));
+    }
+
     void taskPopoverTexts_data()
     {
         QTest::addColumn<QString>("title");
