@@ -2,16 +2,14 @@
 
 #include "app/AppCommands.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QSystemTrayIcon>
-
-#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,8 +70,12 @@ void MenuBarExtra::toggle()
 
 void MenuBarExtra::open()
 {
-    if (!view().isVisible() && m_trayIcon)
-        placeAtPointer();
+    if (!view().isVisible()) {
+        if (m_trayIcon)
+            placeAtPointer();
+        else
+            ScreenPlacement::centreWindowOn(view(), QApplication::activeWindow());
+    }
     view().show();
     view().raise();
     view().activateWindow();
@@ -85,16 +87,12 @@ void MenuBarExtra::placeAtPointer()
         return;
     view().adjustSize();
     const QPoint pointer = QCursor::pos();
-    const QScreen *screen = QGuiApplication::screenAt(pointer);
-    if (!screen)
+    const std::optional<QRect> available = ScreenPlacement::availableAt(pointer);
+    if (!available)
         return;
-    const QRect available = screen->availableGeometry();
     const QSize size = view().size();
-    const int x = std::clamp(pointer.x() - size.width() / 2, available.left(),
-                             std::max(available.left(), available.right() + 1 - size.width()));
-    const int y = std::clamp(pointer.y(), available.top(),
-                             std::max(available.top(), available.bottom() + 1 - size.height()));
-    view().move(x, y);
+    const QRect frame(QPoint(pointer.x() - size.width() / 2, pointer.y()), size);
+    view().move(ScreenPlacement::shiftedInto(frame, *available).topLeft());
 }
 
 // A popover of the window (a date, a list) takes activation for a moment;

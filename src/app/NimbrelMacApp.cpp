@@ -17,6 +17,7 @@
 #include "sync/account/GoogleSignInService.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/base/ScreenPlacement.h"
 #include "ui/base/WindowTitleHider.h"
 #include "ui/settings/CalendarSettingsView.h"
 #include "ui/window/EditMenu.h"
@@ -205,9 +206,14 @@ void NimbrelMacApp::showMainWindow()
     mainWindow().show();
 }
 
+// A new window opens over the main window, not where the window manager
+// happens to put a window without a parent.
 void NimbrelMacApp::openSettings()
 {
-    settingsWindow().open();
+    SettingsWindow &window = settingsWindow();
+    if (!window.isVisible())
+        ScreenPlacement::centreWindowOn(window, m_mainWindow.get());
+    window.open();
 }
 
 std::optional<QString> NimbrelMacApp::handleOpenURL(const QUrl &url)

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void realProgramPrintsScreenshotModeOnce();
     void failureViewFollowsThePalette();
     void startMakesOnlyTheMainWindow();
+    void newWindowsOpenOverTheMainWindow();
 };
 
 void tst_ShellStartup::initTestCase()
@@ -233,6 +235,37 @@ void tst_ShellStartup::startMakesOnlyTheMainWindow()
     QVERIFY(app.settingsWindow().isVisible());
     QCOMPARE(made(static_cast<DorvikMenuBarView *>(nullptr)), 1);
     QCOMPARE(made(static_cast<SettingsWindow *>(nullptr)), 1);
+}
+
+// Settings and the quick-add window without a tray have no parent for the
+// window manager to place them by: they open centred on the main window.
+void tst_ShellStartup::newWindowsOpenOverTheMainWindow()
+{
+    ShellFixture fixture;
+    NimbrelMacApp app(fixture.environment());
+    QVERIFY(!app.menuBarExtra().trayIcon());
+    MainWindow &window = app.mainWindow();
+    window.resize(window.minimumSizeHint());
+    window.move(10, 10);
+    app.showMainWindow();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QRect available = window.screen()->availableGeometry();
+
+    app.commands().openSettings()->trigger();
+    const QRect settings = app.settingsWindow().frameGeometry();
+    const QPoint centre = window.frameGeometry().center();
+    QVERIFY(available.contains(settings));
+    QVERIFY((settings.center() - centre).manhattanLength() <= 1);
+
+    app.settingsWindow().hide();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    app.commands().quickAdd()->trigger();
+    const QRect quickAdd = app.menuBarExtra().view().frameGeometry();
+    QVERIFY(app.menuBarExtra().view().isVisible());
+    QVERIFY(available.contains(quickAdd));
+    QVERIFY((quickAdd.center() - centre).manhattanLength() <= 1);
 }
 
 QTEST_MAIN(tst_ShellStartup)

@@ -10,8 +10,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <algorithm>
-
 DetailPopoverFrame::DetailPopoverFrame(QWidget *owner) : QFrame(owner, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -28,18 +26,12 @@ double DetailPopoverFrame::screenHeight(const QWidget *widget)
 }
 
 QPoint DetailPopoverFrame::placement(const QRect &anchor, const QSize &size,
-                                     const std::optional<QRect> &available)
+                                     const std::optional<QRect> &available,
+                                     const std::optional<QRect> &window)
 {
-    QPoint position(anchor.right() + 1 + anchorGap, anchor.top());
     if (!available)
-        return position;
-    if (position.x() + size.width() > available->right() + 1)
-        position.setX(anchor.left() - anchorGap - size.width());
-    const int maxX = available->right() + 1 - size.width();
-    const int maxY = available->bottom() + 1 - size.height();
-    position.setX(std::max(available->left(), std::min(position.x(), maxX)));
-    position.setY(std::max(available->top(), std::min(position.y(), maxY)));
-    return position;
+        return {anchor.right() + 1 + anchorGap, anchor.top()};
+    return ScreenPlacement::beside(anchor, size, *available, window);
 }
 
 void DetailPopoverFrame::showBeside(const QRect &globalAnchor)
@@ -54,18 +46,32 @@ void DetailPopoverFrame::refit()
     // adjustSize would wrap the text at the unwrapped width and then narrow
     // the frame to its fixed width, cutting the last lines off; the height
     // is taken at the frame's own width instead.
+    ensurePolished();
     const int width = minimumWidth() == maximumWidth() ? minimumWidth() : sizeHint().width();
     const QLayout *frameLayout = layout();
     const int height = frameLayout && frameLayout->hasHeightForWidth()
                            ? frameLayout->totalHeightForWidth(width)
                            : sizeHint().height();
     resize(width, height);
-    const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
-    if (!screen && parentWidget())
-        screen = parentWidget()->screen();
-    const std::optional<QRect> available =
-        screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
-    move(placement(m_anchor, size(), available));
+    place();
+}
+
+void DetailPopoverFrame::place()
+{
+    const QWidget *owner = parentWidget();
+    const std::optional<QRect> window =
+        owner ? std::optional<QRect>(owner->window()->geometry()) : std::nullopt;
+    move(placement(m_anchor, size(), ScreenPlacement::availableAt(m_anchor.center(), owner),
+                   window));
+}
+
+// The layout or the window system may still change the size after the frame
+// placed itself; whatever size it ends at is placed anew.
+void DetailPopoverFrame::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (!m_anchor.isNull())
+        place();
 }
 
 void DetailPopoverFrame::closeThen(std::function<void()> action)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/base/ScreenPlacement.h"
+
 #include <QFrame>
 #include <QRect>
 
@@ -19,7 +21,7 @@ public:
     // The screen height used when no screen can be found.
     static constexpr double fallbackScreenHeight = 800;
     // Between the item and the popover.
-    static constexpr int anchorGap = 6;
+    static constexpr int anchorGap = ScreenPlacement::anchorGap;
 
     // `owner` keeps the frame and outlives the actions it runs.
     explicit DetailPopoverFrame(QWidget *owner);
@@ -27,11 +29,13 @@ public:
     // The height of the available geometry of the screen `widget` is on, or
     // of the primary screen; 800 without any screen.
     static double screenHeight(const QWidget *widget);
-    // Where a popover of `size` goes for an item at `anchor` (both global):
-    // right of the item, else left of it, top edges level; then moved into
-    // `available` as far as it fits. Without a screen only the side is chosen.
+    // Where a popover of `size` goes for an item at `anchor` (all global):
+    // beside the item, inside `window` where a side has room, else inside
+    // `available` (see ScreenPlacement::beside). Without a screen it goes
+    // right of the item.
     static QPoint placement(const QRect &anchor, const QSize &size,
-                            const std::optional<QRect> &available);
+                            const std::optional<QRect> &available,
+                            const std::optional<QRect> &window = std::nullopt);
 
     // Shows the frame beside `globalAnchor`, or places it there again after
     // its size changed.
@@ -51,10 +55,12 @@ Q_SIGNALS:
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void place();
     void clearInitialFocus();
 
     QRect m_anchor;

@@ -1,10 +1,11 @@
 #include "ui/base/EditorPopup.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/PopoverEdge.h"
+#include "ui/base/ScreenPlacement.h"
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 
 namespace {
 
@@ -21,16 +22,12 @@ EditorPopup::EditorPopup(QWidget *owner) : QFrame(owner, Qt::Popup)
 void EditorPopup::showUnder(const QWidget &anchor)
 {
     adjustSize();
-    QPoint position = anchor.mapToGlobal(QPoint(0, anchor.height() + anchorGap));
-    if (const QScreen *screen = anchor.screen()) {
-        const QRect available = screen->availableGeometry();
-        if (position.y() + height() > available.bottom())
-            position.setY(anchor.mapToGlobal(QPoint(0, 0)).y() - anchorGap - height());
-        position.setX(std::clamp(position.x(), available.left(),
-                                 std::max(available.left(), available.right() - width())));
-        position.setY(std::max(position.y(), available.top()));
-    }
-    move(position);
+    const QRect anchorRect(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
+    if (const std::optional<QRect> available =
+            ScreenPlacement::availableAt(anchorRect.center(), &anchor))
+        move(ScreenPlacement::under(anchorRect, size(), *available, anchorGap));
+    else
+        move(anchorRect.bottomLeft() + QPoint(0, 1 + anchorGap));
     show();
 }
 

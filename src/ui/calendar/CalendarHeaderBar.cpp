@@ -21,7 +21,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int rowHeight = 70;
-constexpr int addButtonSize = 36;
+// The add menu's label frame, and the smaller frame of the other action
+// buttons; three of them and the capsule's padding fit the compact frame.
+constexpr QSize addButtonSize(36, 36);
+constexpr QSize actionButtonSize(32, 30);
 constexpr int actionsWidth = 80;
 constexpr int compactActionsWidth = 110;
 
@@ -109,12 +112,13 @@ NavigationButton *CalendarHeaderBar::addNavigationButton(QWidget *capsule, const
 
 // A button of the actions capsule, added to it; the caller gives its icon.
 QToolButton *CalendarHeaderBar::addActionButton(QWidget *capsule, const QString &name,
-                                                const QString &accessibleName, const QString &help)
+                                                const QString &accessibleName, const QString &help,
+                                                QSize size)
 {
     auto *button = new QToolButton(capsule);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setFixedSize(addButtonSize, addButtonSize);
+    button->setFixedSize(size);
     button->setAccessibleName(accessibleName);
     button->setToolTip(help);
     capsule->layout()->addWidget(button);
@@ -133,7 +137,7 @@ QWidget *CalendarHeaderBar::buildActions()
     frameRow->addWidget(capsule);
 
     m_searchButton = addActionButton(capsule, u"searchButton"_s, u"検索"_s,
-                                     u"すべての予定とタスクを検索（Ctrl+F）"_s);
+                                     u"すべての予定とタスクを検索（Ctrl+F）"_s, actionButtonSize);
     m_searchButton->setIconSize(QSize(16, 16));
     m_searchButton->setIcon(DorvikTheme::icon(u"magnifyingglass"_s));
     connect(m_searchButton, &QToolButton::clicked, this, &CalendarHeaderBar::searchRequested);
@@ -141,13 +145,13 @@ QWidget *CalendarHeaderBar::buildActions()
     connect(searchShortcut, &QShortcut::activated, m_searchButton, &QAbstractButton::click);
 
     m_panelButton = addActionButton(capsule, u"compactPanelButton"_s, u"選択日のパネルを表示"_s,
-                                    u"選択日のパネルを表示"_s);
+                                    u"選択日のパネルを表示"_s, actionButtonSize);
     m_panelButton->setIconSize(QSize(16, 16));
     m_panelButton->setIcon(DorvikTheme::icon(u"sidebar.right"_s));
     m_panelButton->hide();
     connect(m_panelButton, &QToolButton::clicked, this, &CalendarHeaderBar::compactPanelToggled);
 
-    m_addButton = addActionButton(capsule, u"addMenuButton"_s, u"追加"_s, u"追加"_s);
+    m_addButton = addActionButton(capsule, u"addMenuButton"_s, u"追加"_s, u"追加"_s, addButtonSize);
     m_addButton->setIconSize(QSize(14, 14));
     m_addButton->setPopupMode(QToolButton::InstantPopup);
     m_addButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);

@@ -54,7 +54,7 @@ private:
     QWidget *buildNavigation();
     QWidget *buildActions();
     QToolButton *addActionButton(QWidget *capsule, const QString &name,
-                                 const QString &accessibleName, const QString &help);
+                                 const QString &accessibleName, const QString &help, QSize size);
     NavigationButton *addNavigationButton(QWidget *capsule, const QString &name,
                                           const QKeySequence &keys, const QString &help);
 

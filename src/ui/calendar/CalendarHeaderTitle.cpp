@@ -7,6 +7,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -14,6 +17,7 @@ constexpr int monthWidth = 104;
 constexpr int weekMinimumWidth = 150;
 constexpr int weekWidth = 320;
 constexpr qreal smallestScale = 0.78;
+constexpr qreal scaleStep = 0.02;
 } // namespace
 
 CalendarHeaderTitle::CalendarHeaderTitle(QWidget *parent) : QWidget(parent)
@@ -27,13 +31,6 @@ void CalendarHeaderTitle::setTitle(const QStringList &parts, CalendarDisplayMode
 {
     m_parts = parts;
     m_mode = mode;
-    if (mode == CalendarDisplayMode::month) {
-        setMinimumWidth(monthWidth);
-        setMaximumWidth(monthWidth);
-    } else {
-        setMinimumWidth(weekMinimumWidth);
-        setMaximumWidth(compact ? weekMinimumWidth : weekWidth);
-    }
     setAccessibleName(parts.join(QString()));
     m_pieces.clear();
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -46,6 +43,17 @@ void CalendarHeaderTitle::setTitle(const QStringList &parts, CalendarDisplayMode
         else if (i == parts.size() - 1)
             role = Role::year;
         m_pieces.append({text, role});
+    }
+    if (mode == CalendarDisplayMode::month) {
+        setMinimumWidth(monthWidth);
+        setMaximumWidth(monthWidth);
+    } else {
+        // A week title that cannot shrink into its frame widens the frame
+        // instead: cut, it would lose its last month or its year.
+        const int needed = int(std::ceil(layOut(smallestScale)));
+        const int minimum = std::max(weekMinimumWidth, needed);
+        setMinimumWidth(minimum);
+        setMaximumWidth(std::max(minimum, compact ? weekMinimumWidth : weekWidth));
     }
     relayout();
     updateGeometry();
@@ -104,19 +112,29 @@ qreal CalendarHeaderTitle::gapBefore(const Piece &piece, qsizetype index) const
     return gap * m_scale;
 }
 
+qreal CalendarHeaderTitle::layOut(qreal scale)
+{
+    m_scale = scale;
+    qreal x = 0;
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        Piece &piece = m_pieces[i];
+        x += gapBefore(piece, i);
+        piece.x = x;
+        x += QFontMetricsF(fontOf(piece.role, scale)).horizontalAdvance(piece.text);
+    }
+    m_naturalWidth = x;
+    return x;
+}
+
 void CalendarHeaderTitle::relayout()
 {
-    for (m_scale = 1;; m_scale -= 0.02) {
-        qreal x = 0;
-        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
-            Piece &piece = m_pieces[i];
-            x += gapBefore(piece, i);
-            piece.x = x;
-            x += QFontMetricsF(fontOf(piece.role, m_scale)).horizontalAdvance(piece.text);
-        }
-        m_naturalWidth = x;
+    // Whole steps, so that the last one is exactly the smallest scale the
+    // frame was sized for.
+    for (int step = 0;; ++step) {
+        const qreal scale = std::max(smallestScale, 1 - scaleStep * step);
+        const qreal x = layOut(scale);
         const bool fits = x <= width() || m_mode == CalendarDisplayMode::month;
-        if (fits || m_scale - 0.02 < smallestScale)
+        if (fits || scale <= smallestScale)
             break;
     }
     update();

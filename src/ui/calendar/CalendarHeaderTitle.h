@@ -9,8 +9,9 @@
 
 // The title of the calendar header: numbers large and light, their units
 // ("月", "日") small, the year small and secondary, all on one baseline and
-// left-aligned. A week title that lacks room shrinks to 78 % before it is
-// clipped. The parts come from CalendarNavigation's titles.
+// left-aligned. A week title that lacks room shrinks down to 78 %, and its
+// frame is never narrower than that. The parts come from CalendarNavigation's
+// titles.
 class CalendarHeaderTitle : public QWidget
 {
     Q_OBJECT
@@ -19,9 +20,11 @@ public:
     explicit CalendarHeaderTitle(QWidget *parent = nullptr);
 
     // Month titles sit in exactly 104 px; week titles take 150 to 320 px
-    // (150 in a compact window).
+    // (150 in a compact window), or more where the title needs it at 78 %.
     void setTitle(const QStringList &parts, CalendarDisplayMode mode, bool compact);
     const QStringList &parts() const { return m_parts; }
+    // The width the pieces take at their current scale.
+    qreal contentWidth() const { return m_naturalWidth; }
 
     QSize sizeHint() const override;
 
@@ -40,6 +43,8 @@ private:
     };
 
     void relayout();
+    // Places the pieces at `scale`; returns their width.
+    qreal layOut(qreal scale);
     QFont fontOf(Role role, qreal scale) const;
     QColor colorOf(Role role) const;
     qreal gapBefore(const Piece &piece, qsizetype index) const;

@@ -1,10 +1,10 @@
 #include "ui/calendar/CompactPanelPopup.h"
 
+#include "ui/base/ScreenPlacement.h"
 #include "ui/calendar/DayTaskPanel.h"
 
 #include <QHideEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,16 +31,12 @@ void CompactPanelPopup::showUnder(const QWidget *anchor)
 {
     m_anchor = anchor;
     adjustSize();
-    const QPoint bottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
-    QRect frame(QPoint(bottomRight.x() - width(), bottomRight.y() + gapBelowAnchor), size());
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect available = screen->availableGeometry();
-        frame.moveRight(std::min(frame.right(), available.right()));
-        frame.moveLeft(std::max(frame.left(), available.left()));
-        frame.moveBottom(std::min(frame.bottom(), available.bottom()));
-        frame.moveTop(std::max(frame.top(), available.top()));
-    }
-    move(frame.topLeft());
+    const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    if (const std::optional<QRect> available =
+            ScreenPlacement::availableAt(anchorRect.center(), anchor))
+        move(ScreenPlacement::underTrailing(anchorRect, size(), *available, gapBelowAnchor));
+    else
+        move(anchorRect.right() + 1 - width(), anchorRect.bottom() + 1 + gapBelowAnchor);
     show();
 }
 

@@ -2,8 +2,10 @@
 
 #include "ElidedLines.h"
 
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
+#include "ui/base/ScreenPlacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,11 +64,29 @@ OperationSheet::OperationSheet(QWidget *parent, int width, int spacing, int padd
     m_close = addActionButton(closeText, QStringLiteral("operationSheetCloseButton"));
     connect(m_close, &QPushButton::clicked, this, &OperationSheet::reject);
 
-    for (QWidget *widget : {static_cast<QWidget *>(m_headline), static_cast<QWidget *>(m_callout)})
-        column->addWidget(widget);
-    column->addLayout(m_block);
-    column->addWidget(m_progress);
-    column->addWidget(m_error);
+    // Between the headline and the buttons, the sheet scrolls once it would
+    // grow past the screen.
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("operationSheetBody"));
+    m_body->setFixedWidth(contentWidth());
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(spacing);
+    body->addWidget(m_callout);
+    body->addLayout(m_block);
+    body->addWidget(m_progress);
+    body->addWidget(m_error);
+    m_scroll = new DorvikOverlayScrollView(0, this);
+    m_scroll->setObjectName(QStringLiteral("operationSheetScroll"));
+    m_scroll->setContent(m_body);
+    // Until fitted, the body counts for nothing in the rest of the sheet.
+    m_scroll->setFixedHeight(0);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
+    m_body->installEventFilter(this);
+
+    column->addWidget(m_headline);
+    column->addWidget(m_scroll);
     column->addLayout(m_buttons);
     // Labels wrap within the fixed width instead of widening the sheet.
     for (QLabel *label : {m_headline, m_callout, m_error})
@@ -208,13 +229,64 @@ void OperationSheet::updateButtons()
     m_close->setEnabled(!m_busy);
 }
 
+// The body's height, capped so that the whole sheet, with its window frame,
+// fits the screen's available height.
+void OperationSheet::fitBody()
+{
+    QLayout *bodyLayout = m_body->layout();
+    const int content = bodyLayout->hasHeightForWidth()
+                            ? bodyLayout->totalHeightForWidth(contentWidth())
+                            : bodyLayout->totalSizeHint().height();
+    int cap = content;
+    if (const std::optional<QRect> available =
+            ScreenPlacement::availableAt(frameGeometry().center(), this)) {
+        const int rest = layout()->totalSizeHint().height() - m_scroll->minimumHeight();
+        // Before its first show the sheet has no frame yet; it gets one like
+        // its parent window's.
+        const QWidget *framed = isVisible() || !parentWidget() ? this : parentWidget()->window();
+        const int frame = framed->frameGeometry().height() - framed->height();
+        cap = std::max(0, available->height() - frame - rest);
+    }
+    m_scroll->setFixedHeight(std::min(content, cap));
+    // An active layout reports every later change of the body, which then
+    // comes back here.
+    m_body->layout()->activate();
+}
+
+bool OperationSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        fitBody();
+    return QDialog::eventFilter(watched, event);
+}
+
+// A sheet that grew keeps its bottom on the screen.
+void OperationSheet::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (!isVisible())
+        return;
+    if (const std::optional<QRect> available =
+            ScreenPlacement::availableAt(frameGeometry().center(), this))
+        move(ScreenPlacement::shiftedInto(frameGeometry(), *available).topLeft());
+}
+
+void OperationSheet::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        fitBody();
+    QDialog::setVisible(visible);
+}
+
 void OperationSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_hasAppeared)
-        return;
-    m_hasAppeared = true;
-    appeared();
+    if (!m_hasAppeared) {
+        m_hasAppeared = true;
+        appeared();
+    }
+    // Now that the window has its frame and the sheet its first content.
+    fitBody();
 }
 
 void OperationSheet::closeEvent(QCloseEvent *event)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class DorvikOverlayScrollView;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
@@ -18,7 +19,8 @@ class QVBoxLayout;
 // The frame every operation sheet shares: a window-modal dialog with, top to
 // bottom, a headline, a callout line, the sheet's own block, a progress
 // indicator while busy, a red error line and a row of buttons that begins
-// with "閉じる".
+// with "閉じる". Everything between the headline and the buttons scrolls
+// when the sheet would be taller than the screen.
 //
 // While busy the sheet cannot be dismissed, and every button is disabled.
 // No button is auto-default, so Return never presses an action by itself.
@@ -61,6 +63,8 @@ public:
     // Typed confirmations: equal Unicode text, canonically equivalent forms
     // counting as equal; no trimming, no case folding.
     static bool typedTextMatches(const QString &typed, const QString &expected);
+
+    void setVisible(bool visible) override;
 
 public Q_SLOTS:
     void reject() override;
@@ -116,16 +120,21 @@ protected:
     // The sheet's first appearance; runs once.
     virtual void appeared() {}
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void fitBody();
     void setBusy(bool busy);
     void updateBusy();
     void onControllerMessage();
 
     QLabel *m_headline = nullptr;
+    QWidget *m_body = nullptr;
+    DorvikOverlayScrollView *m_scroll = nullptr;
     QLabel *m_callout = nullptr;
     QVBoxLayout *m_block = nullptr;
     QProgressBar *m_progress = nullptr;

@@ -28,7 +28,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -148,6 +151,60 @@ struct Calls
         return made;
     }
 };
+
+// The month grid as a window of `size` with eight tasks and an event on
+// each corner day, so that each corner cell has rows and a "ほか" button.
+struct CornerMonth
+{
+    ManualClock clock{at(u"2025-05-05"_s, u"08:00"_s)};
+    MonthCalendarGrid grid{clock};
+    CalendarGridData data;
+
+    CornerMonth()
+    {
+        const QDate first(2025, 4, 27);
+        for (int i = 0; i < 42; ++i)
+            data.days.append(first.addDays(i));
+        for (const int cell : {0, 6, 35, 41}) {
+            const QString key = first.addDays(cell).toString(Qt::ISODate);
+            for (int i = 0; i < 8; ++i)
+                data.tasks.append(task(u"t%1-%2"_s.arg(cell).arg(i), u"タスク%1"_s.arg(i), key));
+            auto event = timedEvent(u"e%1"_s.arg(cell), u"打ち合わせ"_s);
+            event->setStartAt(at(key, u"09:00"_s));
+            event->setEndAt(at(key, u"10:00"_s));
+            data.events.append(event);
+        }
+        data.writableCalendarIDs = {u"mine"_s};
+        grid.setData(data);
+        grid.setMonth(at(u"2025-05-05"_s, u"08:00"_s));
+    }
+
+    EventPointer eventOn(QDate day) const
+    {
+        for (const EventPointer &event : data.events) {
+            if (event->startAt()->date() == day)
+                return event;
+        }
+        return {};
+    }
+    TaskPointer taskOn(QDate day) const
+    {
+        for (const TaskPointer &task : data.tasks) {
+            if (task->dueDateKey() == day.toString(Qt::ISODate))
+                return task;
+        }
+        return {};
+    }
+};
+
+// Whether a popup of `size` has room beside `anchor` inside `area`.
+bool hasRoomBeside(const QRect &anchor, const QSize &size, const QRect &area)
+{
+    const int gap = DetailPopoverFrame::anchorGap;
+    const bool roomRight = area.right() - anchor.right() - gap >= size.width();
+    const bool roomLeft = anchor.left() - gap - area.left() >= size.width();
+    return size.height() <= area.height() && (roomRight || roomLeft);
+}
 
 } // namespace
 
@@ -465,6 +522,116 @@ private Q_SLOTS:
                  QPoint(1100 - 6 - 420, 300));
         QCOMPARE(DetailPopoverFrame::placement(QRect(100, 100, 50, 20), size, std::nullopt),
                  QPoint(156, 100));
+    }
+
+    // A window at each corner of the screen, and one that leaves room on the
+    // screen beyond its right edge: the event, task and day popovers of the
+    // corner cell open beside it, whole on the screen, and inside the window
+    // wherever a side of the cell has room there.
+    void popoversAtTheScreensCorners_data()
+    {
+        QTest::addColumn<Qt::Corner>("corner");
+        QTest::addColumn<QSize>("windowSize");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
+        const QSize window(600, 500);
+        for (const auto scheme :
+             {DorvikTheme::ColorScheme::light, DorvikTheme::ColorScheme::dark}) {
+            const char *look = scheme == DorvikTheme::ColorScheme::light ? "light" : "dark";
+            const auto row = [look](const char *where) -> QTestData & {
+                return QTest::addRow("%s %s", where, look);
+            };
+            row("top left") << Qt::TopLeftCorner << window << 0 << scheme;
+            row("top right") << Qt::TopRightCorner << window << 6 << scheme;
+            row("bottom left") << Qt::BottomLeftCorner << window << 35 << scheme;
+            row("bottom right") << Qt::BottomRightCorner << window << 41 << scheme;
+            row("right edge of a narrow window")
+                << Qt::TopLeftCorner << QSize(480, 560) << 6 << scheme;
+        }
+    }
+
+    void popoversAtTheScreensCorners()
+    {
+        QFETCH(Qt::Corner, corner);
+        QFETCH(QSize, windowSize);
+        QFETCH(int, cell);
+        QFETCH(DorvikTheme::ColorScheme, scheme);
+        DorvikTheme::applyColorScheme(scheme);
+        const auto lightAgain =
+            qScopeGuard([] { DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light); });
+        CornerMonth month;
+        const QRect available = month.grid.screen()->availableGeometry();
+        QRect window(QPoint(), windowSize);
+        if (corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner)
+            window.moveRight(available.right());
+        else
+            window.moveLeft(available.left());
+        if (corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner)
+            window.moveBottom(available.bottom());
+        else
+            window.moveTop(available.top());
+        month.grid.setWindowFlag(Qt::FramelessWindowHint);
+        month.grid.setGeometry(window);
+        month.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&month.grid));
+        QCOMPARE(month.grid.geometry(), window);
+        const MonthGridLayout::Cell &shown = month.grid.layout().cells().at(cell);
+        QVERIFY(shown.hiddenCount > 0);
+
+        const auto globalRect = [&](const QRectF &rect) {
+            const QRect aligned = rect.toAlignedRect();
+            return QRect(month.grid.mapToGlobal(aligned.topLeft()), aligned.size());
+        };
+        const QRect cellRect = month.grid.layout().cells().at(cell).rect.toAlignedRect();
+        month.grid.popovers().openEvent(month.eventOn(shown.day), cellRect);
+        month.grid.popovers().openTask(month.taskOn(shown.day), cellRect);
+        QTest::mouseClick(&month.grid, Qt::LeftButton, {}, shown.overflowRect.center().toPoint());
+        const QList<std::pair<QWidget *, QRect>> opened{
+            {month.grid.popovers().eventPopover(), globalRect(shown.rect)},
+            {month.grid.popovers().taskPopover(), globalRect(shown.rect)},
+            {month.grid.popovers().dayPopover(), globalRect(shown.overflowRect)}};
+        QCoreApplication::processEvents();
+        const QString folder = QCoreApplication::applicationDirPath() + u"/popover-corners"_s;
+        QDir().mkpath(folder);
+        for (const auto &[popover, anchor] : opened) {
+            QVERIFY(popover && popover->isVisible());
+            const QRect placed = popover->geometry();
+            const QString where = u"%1 at %2,%3 %4x%5"_s.arg(popover->objectName())
+                                      .arg(placed.x())
+                                      .arg(placed.y())
+                                      .arg(placed.width())
+                                      .arg(placed.height());
+            QVERIFY2(available.contains(placed), qPrintable(where));
+            if (hasRoomBeside(anchor, placed.size(), window))
+                QVERIFY2(window.contains(placed), qPrintable(where));
+            if (hasRoomBeside(anchor, placed.size(), available))
+                QVERIFY2(!placed.intersects(anchor), qPrintable(where));
+            // The screen as the user sees it: the window and the popover.
+            QImage shot(available.size(), QImage::Format_RGB32);
+            shot.fill(Qt::darkGray);
+            QPainter painter(&shot);
+            painter.drawPixmap(window.topLeft() - available.topLeft(), month.grid.grab());
+            painter.drawPixmap(placed.topLeft() - available.topLeft(), popover->grab());
+            painter.end();
+            const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+            QVERIFY(shot.save(u"%1/%2-%3.png"_s.arg(folder, tag, popover->objectName())));
+        }
+    }
+
+    // However its size changes after opening, by its layout or by the
+    // window system, the popover is placed again for the new size.
+    void popoverResizedAfterOpeningStaysOnScreen()
+    {
+        DayOverflowPopover popover(monday, nullptr);
+        const QList<TaskPointer> tasks{task(u"r"_s, u"報告書"_s)};
+        popover.setItems(DayItems::dayItems(tasks, {}), weekData(tasks, {}),
+                         DorvikThemeAccent::standard());
+        const QRect available = popover.screen()->availableGeometry();
+        popover.showBeside(QRect(available.left() + 40, available.bottom() - 200, 40, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(&popover));
+        popover.resize(popover.width(), 400);
+        QCOMPARE(popover.height(), 400);
+        QVERIFY(available.contains(popover.geometry()));
     }
 
     void taskPopoverTexts_data()

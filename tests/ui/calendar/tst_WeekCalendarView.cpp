@@ -758,6 +758,58 @@ private Q_SLOTS:
         QVERIFY(view.dayPanel()->isHidden());
     }
 
+    // At the narrowest window the calendar screen gets (760 less the 58 of
+    // the sidebar), the compact header shows every control whole: the week
+    // title with its year, and the three action buttons inside their frame.
+    void headerFitsTheNarrowestWindow_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<bool>("week");
+        QTest::newRow("week across the new year") << QDate(2026, 12, 30) << true;
+        QTest::newRow("week in one month") << QDate(2026, 3, 18) << true;
+        QTest::newRow("month") << QDate(2026, 12, 30) << false;
+    }
+
+    void headerFitsTheNarrowestWindow()
+    {
+        QFETCH(QDate, today);
+        QFETCH(bool, week);
+        ScreenFixture f;
+        f.clock.setNow(at(today, QTime(10, 0)));
+        f.inputs.isCompactWindow = true;
+        WeekCalendarView &view = f.make();
+        view.resize(760 - 58, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (week)
+            QTest::mouseClick(f.find<QToolButton>(u"displayModeWeek"_s), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        auto *header = f.find(u"calendarHeader"_s);
+        QVERIFY(header->minimumSizeHint().width() <= header->width());
+        auto *title = f.find<CalendarHeaderTitle>(u"headerTitle"_s);
+        QVERIFY2(title->contentWidth() <= title->width(),
+                 qPrintable(u"%1 > %2"_s.arg(title->contentWidth()).arg(title->width())));
+        auto *actions = f.find(u"headerActions"_s);
+        QCOMPARE(actions->width(), 110);
+        // Whole, side by side, in a capsule that keeps its padding.
+        QList<QRect> buttons;
+        for (const QToolButton *button : actions->findChildren<QToolButton *>()) {
+            if (!button->isVisible())
+                continue;
+            const QRect inFrame(button->mapTo(actions, QPoint()), button->size());
+            QVERIFY2(actions->rect().contains(inFrame), qPrintable(button->objectName()));
+            for (const QRect &other : std::as_const(buttons))
+                QVERIFY2(!other.intersects(inFrame), qPrintable(button->objectName()));
+            buttons.append(inFrame);
+            const QWidget *capsule = button->parentWidget();
+            QVERIFY(capsule->width() >= capsule->sizeHint().width());
+        }
+        QCOMPARE(buttons.size(), 3);
+        QVERIFY(view.grab().save(QCoreApplication::applicationDirPath() + u"/header-"_s +
+                                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
+                                 u".png"_s));
+    }
+
     // The compact window hides the panel beside the grid and offers it in a
     // popup under the header's button instead; a click elsewhere closes it.
     void compactWindowOpensThePanelInAPopup()

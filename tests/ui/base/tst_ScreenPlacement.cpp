@@ -1,0 +1,154 @@
+// Where popups and new windows open: beside or under what opened them,
+// inside the window where there is room, always whole on the screen.
+
+#include "ui/base/ScreenPlacement.h"
+
+#include <QTest>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+using OptionalRect = std::optional<QRect>;
+
+namespace {
+
+const QRect screen(0, 0, 1280, 800);
+
+} // namespace
+
+class tst_ScreenPlacement : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void beside_data();
+    void beside();
+    void besideIsAlwaysOnScreen_data();
+    void besideIsAlwaysOnScreen();
+    void under_data();
+    void under();
+    void centredOn_data();
+    void centredOn();
+    void newWindowOpensOverItsMainWindow();
+};
+
+void tst_ScreenPlacement::beside_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<OptionalRect>("window");
+    QTest::addColumn<QPoint>("expected");
+    const QSize popover(420, 500);
+    const OptionalRect leftHalf = QRect(0, 0, 900, 700);
+    QTest::newRow("right of the item")
+        << QRect(100, 100, 50, 20) << popover << leftHalf << QPoint(156, 100);
+    // The right side has room on the screen, but not in the window.
+    QTest::newRow("left inside the window")
+        << QRect(700, 100, 50, 20) << popover << leftHalf << QPoint(700 - 6 - 420, 100);
+    QTest::newRow("near the window's bottom, moved up inside it")
+        << QRect(100, 650, 50, 20) << popover << leftHalf << QPoint(156, 700 - 500);
+    // Neither side of a narrow window has room: the screen's room is used.
+    QTest::newRow("narrow window, right on the screen")
+        << QRect(380, 100, 50, 20) << popover << OptionalRect(QRect(0, 0, 760, 600))
+        << QPoint(436, 100);
+    QTest::newRow("too tall for the window, on the screen")
+        << QRect(100, 500, 50, 20) << QSize(420, 650) << OptionalRect(QRect(0, 0, 760, 600))
+        << QPoint(156, 800 - 650);
+    QTest::newRow("without a window, left at the screen's edge")
+        << QRect(1100, 600, 50, 20) << popover << OptionalRect() << QPoint(1100 - 6 - 420, 300);
+    QTest::newRow("window off the screen")
+        << QRect(100, 100, 50, 20) << popover << OptionalRect(QRect(2000, 0, 800, 600))
+        << QPoint(156, 100);
+}
+
+void tst_ScreenPlacement::beside()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QSize, size);
+    QFETCH(OptionalRect, window);
+    QFETCH(QPoint, expected);
+    QCOMPARE(ScreenPlacement::beside(anchor, size, screen, window), expected);
+}
+
+// Wherever the item is, even when no side has room, the popup is whole on
+// the screen.
+void tst_ScreenPlacement::besideIsAlwaysOnScreen_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("top left") << QRect(0, 0, 40, 20) << QSize(420, 500);
+    QTest::newRow("top right") << QRect(1240, 0, 40, 20) << QSize(420, 500);
+    QTest::newRow("bottom left") << QRect(0, 780, 40, 20) << QSize(420, 500);
+    QTest::newRow("bottom right") << QRect(1240, 780, 40, 20) << QSize(420, 500);
+    QTest::newRow("wide item in the middle") << QRect(200, 300, 880, 20) << QSize(420, 500);
+}
+
+void tst_ScreenPlacement::besideIsAlwaysOnScreen()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QSize, size);
+    const QRect placed(ScreenPlacement::beside(anchor, size, screen, QRect(0, 0, 900, 700)), size);
+    QVERIFY2(screen.contains(placed), qPrintable(u"%1,%2"_s.arg(placed.x()).arg(placed.y())));
+}
+
+void tst_ScreenPlacement::under_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("under, left edges level")
+        << QRect(100, 100, 80, 30) << QSize(300, 280) << QPoint(100, 134);
+    QTest::newRow("above near the screen's bottom")
+        << QRect(100, 600, 80, 30) << QSize(300, 280) << QPoint(100, 600 - 4 - 280);
+    QTest::newRow("moved left at the screen's right edge")
+        << QRect(1200, 100, 80, 30) << QSize(300, 280) << QPoint(1280 - 300, 134);
+    // No room above either: the larger side, then onto the screen.
+    QTest::newRow("taller than both sides")
+        << QRect(100, 300, 80, 30) << QSize(300, 700) << QPoint(100, 800 - 700);
+}
+
+void tst_ScreenPlacement::under()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, expected);
+    QCOMPARE(ScreenPlacement::under(anchor, size, screen, 4), expected);
+}
+
+void tst_ScreenPlacement::centredOn_data()
+{
+    QTest::addColumn<QRect>("over");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("centred") << QRect(100, 50, 1000, 700) << QSize(620, 500)
+                             << QPoint(100 + 190, 50 + 100);
+    QTest::newRow("main window at the bottom left, moved onto the screen")
+        << QRect(-200, 500, 400, 600) << QSize(620, 500) << QPoint(0, 300);
+    QTest::newRow("larger than the screen keeps its top left on it")
+        << QRect(0, 0, 1280, 800) << QSize(1400, 900) << QPoint(0, 0);
+}
+
+void tst_ScreenPlacement::centredOn()
+{
+    QFETCH(QRect, over);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, expected);
+    QCOMPARE(ScreenPlacement::centredOn(over, size, screen), expected);
+}
+
+void tst_ScreenPlacement::newWindowOpensOverItsMainWindow()
+{
+    QWidget main;
+    main.setGeometry(40, 30, 500, 400);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QWidget window;
+    window.setFixedSize(300, 200);
+    ScreenPlacement::centreWindowOn(window, &main);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.frameGeometry().center(), main.frameGeometry().center());
+}
+
+QTEST_MAIN(tst_ScreenPlacement)
+#include "tst_ScreenPlacement.moc"
