@@ -1,6 +1,5 @@
 #include "ui/base/EditorPopup.h"
 
-#include "ui/base/DorvikPalette.h"
 #include "ui/base/PopoverEdge.h"
 #include "ui/base/ScreenPlacement.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/base/CompletionMarkCursor.h"
 #include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarGridInputs.h"
-#include "ui/calendar/CompletionMarkCursor.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/WeekHeaderCard.h"
 

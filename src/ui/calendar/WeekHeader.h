@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ui/base/CompletionMarkCursor.h"
 #include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
-#include "ui/calendar/CompletionMarkCursor.h"
 #include "ui/calendar/WeekHeaderLayout.h"
 
 #include <QCoroTask>
