@@ -36,7 +36,8 @@ QByteArray answerTo(const QString &name, const QByteArray &message)
     if (!socket.waitForConnected(5000))
         return {};
     socket.write(message + "\n");
-    QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000);
+    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000))
+        return {};
     return socket.readLine().trimmed();
 }
 

@@ -57,11 +57,11 @@ struct AccessibleListItem
     static QString toggle() { return QAccessibleActionInterface::toggleAction(); }
     static QString showMenu() { return QAccessibleActionInterface::showMenuAction(); }
 
-    // The action called `name`, or null.
-    const Action *action(const QString &name) const
+    // The action called `actionName`, or null.
+    const Action *action(const QString &actionName) const
     {
         for (const Action &candidate : actions) {
-            if (candidate.name == name)
+            if (candidate.name == actionName)
                 return &candidate;
         }
         return nullptr;

@@ -239,6 +239,9 @@ QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme, const DorvikThe
     disabled.setAlphaF(0.35f);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabled);
+    // The style etches disabled text with the light colour; the standard
+    // palette's near-white would draw it back bright on a dark menu.
+    palette.setColor(QPalette::Disabled, QPalette::Light, window);
     // Links keep the accent's hue but lighten on the dark window, where the
     // style's own dark blue is hard to read.
     const QColor link = dark ? QColor::fromRgb(0x41, 0x9C, 0xFF) : DorvikPalette::systemBlue();

@@ -24,11 +24,11 @@ DayOverflowList::DayOverflowList(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void DayOverflowList::setItems(const QList<DayCalendarItem> &items, const CalendarGridData &data,
-                               const DorvikThemeAccent &accent)
+void DayOverflowList::setItems(const QList<DayCalendarItem> &items,
+                               const CalendarGridData &gridData, const DorvikThemeAccent &accent)
 {
     m_items = items;
-    m_data = data;
+    m_data = gridData;
     m_accent = accent;
     relayout();
 }

@@ -32,7 +32,7 @@ public:
 
     explicit DayOverflowList(QWidget *parent = nullptr);
 
-    void setItems(const QList<DayCalendarItem> &items, const CalendarGridData &data,
+    void setItems(const QList<DayCalendarItem> &items, const CalendarGridData &gridData,
                   const DorvikThemeAccent &accent);
     void setActions(const CalendarGridActions &actions, OpenTask openTask, OpenEvent openEvent);
 

@@ -43,10 +43,10 @@ QString DayOverflowPopover::title(QDate day)
         .arg(japanese.dayName(day.dayOfWeek(), QLocale::LongFormat));
 }
 
-void DayOverflowPopover::setItems(const QList<DayCalendarItem> &items, const CalendarGridData &data,
-                                  const DorvikThemeAccent &accent)
+void DayOverflowPopover::setItems(const QList<DayCalendarItem> &items,
+                                  const CalendarGridData &gridData, const DorvikThemeAccent &accent)
 {
-    m_list->setItems(items, data, accent);
+    m_list->setItems(items, gridData, accent);
     m_scroll->setFixedHeight(std::min(m_list->height(), maxListHeight));
     if (isVisible())
         refit();

@@ -27,7 +27,7 @@ public:
     // "5月5日 月曜日".
     static QString title(QDate day);
 
-    void setItems(const QList<DayCalendarItem> &items, const CalendarGridData &data,
+    void setItems(const QList<DayCalendarItem> &items, const CalendarGridData &gridData,
                   const DorvikThemeAccent &accent);
 
 private:

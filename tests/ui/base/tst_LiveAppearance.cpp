@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void disabledControlsFade();
     void popoverHasAnEdge_data();
     void popoverHasAnEdge();
+    void disabledMenuItemsFade_data();
+    void disabledMenuItemsFade();
 };
 
 void tst_LiveAppearance::initTestCase()
@@ -351,6 +354,37 @@ void tst_LiveAppearance::popoverHasAnEdge()
     for (const QPoint edge : {QPoint(0, 60), QPoint(199, 60), QPoint(100, 0), QPoint(100, 119)})
         QVERIFY2(contrast(image.pixelColor(edge), window) >= 1.4,
                  qPrintable(image.pixelColor(edge).name() + u" on "_s + window.name()));
+}
+
+void tst_LiveAppearance::disabledMenuItemsFade_data()
+{
+    QTest::addColumn<Scheme>("scheme");
+    QTest::newRow("light") << Scheme::light;
+    QTest::newRow("dark") << Scheme::dark;
+}
+
+// 「やり直す」 with nothing to redo must read as unavailable: the style's
+// etched shadow must not draw it back bright on a dark menu.
+void tst_LiveAppearance::disabledMenuItemsFade()
+{
+    QFETCH(Scheme, scheme);
+    switchTo(scheme);
+    const auto inkOfMenu = [](bool enabled) {
+        QMenu menu;
+        menu.addAction(u"やり直す タスクの削除"_s)->setEnabled(enabled);
+        menu.show();
+        const QImage image = menu.grab().toImage();
+        // The empty strip at the right end of the item is the menu's own colour.
+        const QColor background = image.pixelColor(image.width() - 4, image.height() / 2);
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += distance(image.pixelColor(x, y), background);
+        return sum;
+    };
+    const double shown = inkOfMenu(true);
+    const double faded = inkOfMenu(false);
+    QVERIFY2(faded < 0.6 * shown, qPrintable(u"%1 of %2"_s.arg(faded).arg(shown)));
 }
 
 QTEST_MAIN(tst_LiveAppearance)

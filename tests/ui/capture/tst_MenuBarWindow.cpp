@@ -857,7 +857,7 @@ void tst_MenuBarWindow::screenshots_data()
 {
     QTest::addColumn<QString>("scene");
     QTest::addColumn<bool>("dark");
-    for (const QString scene : {u"prompt"_s, u"task-empty"_s, u"task-full"_s, u"event-full"_s}) {
+    for (const QString &scene : {u"prompt"_s, u"task-empty"_s, u"task-full"_s, u"event-full"_s}) {
         QTest::newRow(qPrintable(scene + u"-light"_s)) << scene << false;
         QTest::newRow(qPrintable(scene + u"-dark"_s)) << scene << true;
     }

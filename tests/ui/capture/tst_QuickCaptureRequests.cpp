@@ -337,7 +337,7 @@ void tst_QuickCaptureRequests::screenshots_data()
 {
     QTest::addColumn<QString>("scene");
     QTest::addColumn<bool>("dark");
-    for (const QString scene :
+    for (const QString &scene :
          {u"long-title"_s, u"notice"_s, u"no-calendar"_s, u"small-window"_s}) {
         QTest::newRow(qPrintable(scene + u"-light"_s)) << scene << false;
         QTest::newRow(qPrintable(scene + u"-dark"_s)) << scene << true;

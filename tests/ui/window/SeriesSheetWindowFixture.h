@@ -107,9 +107,9 @@ struct SeriesSheetWindowFixture : WindowFixture
         const QString id =
             store().insertEvent(accountA, body).value(QStringLiteral("id")).toString();
         HttpTransport transport;
-        CalendarSyncEngine client(transport, *clock, calendarRoot());
+        CalendarSyncEngine engine(transport, *clock, calendarRoot());
         const auto snapshot = await(
-            client.syncEvents(accountA, std::nullopt, true, fake->issueAccessToken(accountA)));
+            engine.syncEvents(accountA, std::nullopt, true, fake->issueAccessToken(accountA)));
         const auto *value = std::get_if<CalendarEventSnapshot>(&snapshot);
         [&] { QVERIFY(value); }();
         if (value) {
