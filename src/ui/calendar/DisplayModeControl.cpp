@@ -36,7 +36,9 @@ QToolButton *DisplayModeControl::makeSegment(const QString &title, CalendarDispl
     segment->setText(title);
     segment->setCheckable(true);
     segment->setAutoRaise(true);
-    segment->setFocusPolicy(Qt::NoFocus);
+    // Nothing else switches week and month, so the keyboard needs to reach
+    // the segments: Tab lands on them and Space chooses.
+    segment->setFocusPolicy(Qt::TabFocus);
     segment->setFixedSize(segmentWidth, segmentHeight);
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::caption);
     font.setWeight(QFont::DemiBold);

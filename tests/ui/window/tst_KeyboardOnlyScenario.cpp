@@ -1,0 +1,289 @@
+// One working session in the real window with the keyboard alone: switch to
+// the week, walk to an event, open it, rename it, complete a task of the
+// day panel, take the completion back and make it again. Google ends with
+// the renamed event and the completed task, once each, and nothing else.
+
+#include "CalendarEditFixture.h"
+
+#include "fakegoogle/FakeCalendar.h"
+#include "ui/base/PaintedItemList.h"
+#include "ui/calendar/AccessibleGridItems.h"
+#include "ui/calendar/EventDetailPopover.h"
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/calendar/WeekTimeGrid.h"
+#include "ui/calendar/WeekTimeGridCanvas.h"
+#include "ui/window/TaskActions.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString listID = u"list-1"_s;
+const QString eventID = u"meeting01"_s;
+// 20:00 in Tokyo on the fixture's today, Saturday 1 March 2025.
+const QDateTime eventStart(QDate(2025, 3, 1), QTime(11, 0), Qt::UTC);
+const QString newTitle = u"Weekly sync"_s;
+
+// The widget a user's key goes to: the open popup's focus, else the focus.
+QWidget *keyTarget()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
+bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = keyTarget();
+    if (!target)
+        return false;
+    QTest::keyClick(target, key, modifiers);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Runs what a widget deferred by a turn when it took or gave focus, as the
+// time between two of a user's keys would.
+void finishDeferredFocus()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Tabs until `reached` holds, at most a hundred times.
+template<typename Reached> bool tabUntil(Reached reached)
+{
+    for (int tab = 0; tab < 100 && !reached(); ++tab) {
+        if (!press(Qt::Key_Tab))
+            return false;
+    }
+    return reached();
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QString focusedGridItem(QWidget &grid)
+{
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(grid);
+    const auto item = items.accessibleItem(items.accessibleFocusedItem());
+    return item ? item->name : QString();
+}
+
+QAccessibleInterface *focusedRow(PaintedItemList &list)
+{
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(&list);
+    for (int index = 0; tree && index < tree->childCount(); ++index) {
+        if (tree->child(index)->state().focused || tree->child(index)->focusChild())
+            return tree->child(index);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_KeyboardOnlyScenario : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init();
+    void cleanup();
+
+    void editCompleteUndoRedoByKeyboard();
+
+private:
+    WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
+    void weekByKeyboard();
+    void renameEventByKeyboard();
+    void completeDayPanelTaskByKeyboard();
+    void drainQueues();
+    // The live tasks and events, as "title|status" and "title@start"; a
+    // copy too many shows as a second entry.
+    QStringList onGoogle() const;
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+    std::shared_ptr<TaskRecord> m_task;
+    std::shared_ptr<CalendarEventRecord> m_event;
+};
+
+void tst_KeyboardOnlyScenario::init()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->signedInWindow();
+    m_f->fake->clearFaults();
+    FakeTaskStore &tasks = m_f->fake->tasks(CalendarEditFixture::accountA);
+    tasks.insertList(u"個人"_s, listID);
+    tasks.seedTask(listID, {{u"id"_s, u"task-1"_s},
+                            {u"title"_s, u"買い物"_s},
+                            {u"due"_s, u"2025-03-01T00:00:00.000Z"_s}});
+    tasks.seedTask(listID, {{u"id"_s, u"task-2"_s},
+                            {u"title"_s, u"報告書"_s},
+                            {u"due"_s, u"2025-03-01T00:00:00.000Z"_s}});
+    const auto at = [](const QDateTime &time) {
+        return QJsonObject{{u"dateTime"_s, time.toString(Qt::ISODate)},
+                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
+    };
+    m_event = m_f->addSyncedEvent({{u"id"_s, eventID},
+                                   {u"summary"_s, u"定例会議"_s},
+                                   {u"start"_s, at(eventStart)},
+                                   {u"end"_s, at(eventStart.addSecs(3600))}});
+    QVERIFY(m_event);
+    QTRY_VERIFY(m_event->timeZonesSynced());
+    m_task = m_f->context->fetchByKey<TaskRecord>(u"task-1"_s);
+    QVERIFY(m_task);
+    QTRY_VERIFY(m_task->organizationMetadataSynced());
+    m_f->view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+}
+
+void tst_KeyboardOnlyScenario::cleanup()
+{
+    m_task.reset();
+    m_event.reset();
+    m_f.reset();
+}
+
+void tst_KeyboardOnlyScenario::drainQueues()
+{
+    // Past the wait that lets a change be taken back.
+    m_f->clock->advance(9s);
+    m_f->view->taskActions().retryTaskMutations();
+    m_f->view->retryCalendarMutations();
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->taskRowCount(), 0, 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->calendarRowCount(), 0, 10'000);
+}
+
+QStringList tst_KeyboardOnlyScenario::onGoogle() const
+{
+    QStringList live;
+    for (const FakeTask &task : m_f->fake->tasks(CalendarEditFixture::accountA).tasks(listID)) {
+        if (!task.deleted)
+            live.append(task.title.value_or(QString()) + u'|' + task.status);
+    }
+    for (const QJsonObject &event : m_f->fake->calendar(CalendarEditFixture::accountA)
+                                        .listEvents(CalendarEditFixture::calendarID, {})) {
+        const QDateTime start = QDateTime::fromString(
+            event.value(u"start"_s).toObject().value(u"dateTime"_s).toString(), Qt::ISODate);
+        live.append(event.value(u"summary"_s).toString() + u'@' +
+                    start.toUTC().toString(Qt::ISODate));
+    }
+    live.sort();
+    return live;
+}
+
+// The window opens on the month; its week segment is reached by Tab.
+void tst_KeyboardOnlyScenario::weekByKeyboard()
+{
+    auto *week = m_f->view->findChild<QWidget *>(u"displayModeWeek"_s);
+    QVERIFY(week);
+    QVERIFY(tabUntil([week] { return QApplication::focusWidget() == week; }));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(screen().navigation().displayMode, CalendarDisplayMode::week);
+}
+
+// Tab to the hour grid, arrows to the event, Enter opens it, Tab reaches
+// 編集 and Space presses it; in the editor the title is replaced and
+// Return saves.
+void tst_KeyboardOnlyScenario::renameEventByKeyboard()
+{
+    WeekTimeGridCanvas &canvas = *screen().weekTimeGrid()->canvas();
+    QVERIFY(tabUntil([&canvas] { return QApplication::focusWidget() == &canvas; }));
+    for (int step = 0; step < 7 && focusedGridItem(canvas) != u"定例会議"; ++step)
+        press(Qt::Key_Right);
+    QCOMPARE(focusedGridItem(canvas), u"定例会議"_s);
+
+    press(Qt::Key_Return);
+    EventDetailPopover *popover = canvas.popovers().eventPopover();
+    QVERIFY(popover && popover->isVisible());
+    QCOMPARE(popover->shownEvent()->remoteID(), eventID);
+    // The popover takes back the focus its window system gave, one turn late.
+    finishDeferredFocus();
+    QVERIFY(tabUntil([] {
+        return QApplication::focusWidget() &&
+               QApplication::focusWidget()->objectName() == u"editButton";
+    }));
+    press(Qt::Key_Space);
+
+    QLineEdit *title = nullptr;
+    QTRY_VERIFY((title = qobject_cast<QLineEdit *>(QApplication::focusWidget())) &&
+                title->text() == u"定例会議");
+    // The editor puts the cursor at the title's start one turn after opening.
+    finishDeferredFocus();
+    press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(keyTarget(), newTitle);
+    QCOMPARE(title->text(), newTitle);
+    press(Qt::Key_Return);
+    QTRY_COMPARE(m_event->title(), newTitle);
+    // The offscreen platform has no window manager to give the main window
+    // back its activation when the editor closes; do what one would.
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    if (!QApplication::activeWindow())
+        m_f->view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+}
+
+// Tab to the day panel, Down to the task's completion mark, Space.
+void tst_KeyboardOnlyScenario::completeDayPanelTaskByKeyboard()
+{
+    auto *list = m_f->view->findChild<PaintedItemList *>(u"dayPanelList"_s);
+    QVERIFY(list && list->isVisible());
+    QVERIFY(tabUntil([list] { return QApplication::focusWidget() == list; }));
+    for (int step = 0; step < 8 && (!focusedRow(*list) ||
+                                    focusedRow(*list)->text(QAccessible::Name) != u"買い物");
+         ++step)
+        press(Qt::Key_Down);
+    QVERIFY(focusedRow(*list));
+    QCOMPARE(focusedRow(*list)->text(QAccessible::Name), u"買い物"_s);
+    QCOMPARE(focusedRow(*list)->focusChild()->text(QAccessible::Name), u"タスクを完了にする"_s);
+    press(Qt::Key_Space);
+    QTRY_COMPARE(m_task->status(), TaskRecord::statusCompleted);
+}
+
+void tst_KeyboardOnlyScenario::editCompleteUndoRedoByKeyboard()
+{
+    const QStringList before = onGoogle();
+    QCOMPARE(before, sorted({u"報告書|needsAction"_s, u"買い物|needsAction"_s,
+                             u"定例会議@2025-03-01T11:00:00Z"_s}));
+    const int inserts =
+        m_f->requests(u"calendar.events.insert"_s) + m_f->requests(u"tasks.tasks.insert"_s);
+    const int patches = m_f->requests(u"calendar.events.patch"_s);
+
+    weekByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+    renameEventByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+    completeDayPanelTaskByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_task->status(), TaskRecord::statusNeedsAction);
+    QCOMPARE(m_event->title(), newTitle);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_task->status(), TaskRecord::statusCompleted);
+    drainQueues();
+
+    QCOMPARE(onGoogle(), sorted({u"Weekly sync@2025-03-01T11:00:00Z"_s, u"報告書|needsAction"_s,
+                                 u"買い物|completed"_s}));
+    QCOMPARE(m_f->requests(u"calendar.events.insert"_s) + m_f->requests(u"tasks.tasks.insert"_s),
+             inserts);
+    QCOMPARE(m_f->requests(u"calendar.events.patch"_s), patches + 1);
+}
+
+QTEST_MAIN(tst_KeyboardOnlyScenario)
+#include "tst_KeyboardOnlyScenario.moc"
