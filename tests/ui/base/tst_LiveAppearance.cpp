@@ -8,6 +8,8 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
 
+#include "PixelInk.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -48,24 +50,6 @@ double contrast(const QColor &first, const QColor &second)
 double distance(const QColor &a, const QColor &b)
 {
     return std::hypot(a.redF() - b.redF(), a.greenF() - b.greenF(), a.blueF() - b.blueF());
-}
-
-// The average colour of the drawn (mostly opaque) pixels of a symbol.
-QColor inkOf(const QPixmap &pixmap)
-{
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    double red = 0, green = 0, blue = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const QColor pixel = image.pixelColor(x, y); pixel.alphaF() > 0.6f) {
-                red += pixel.redF();
-                green += pixel.greenF();
-                blue += pixel.blueF();
-                ++count;
-            }
-    return count ? QColor::fromRgbF(float(red / count), float(green / count), float(blue / count))
-                 : QColor();
 }
 
 // How far, on average, a widget's pixels lie from its window colour: what

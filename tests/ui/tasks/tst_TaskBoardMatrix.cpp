@@ -12,6 +12,8 @@
 #include "ui/tasks/TaskCardList.h"
 #include "ui/tasks/TaskCardModel.h"
 
+#include "PixelInk.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
@@ -140,24 +142,6 @@ bool dropKey(TaskBoardMatrix &matrix, int destination, const QString &key)
     QMimeData data;
     data.setText(key);
     return dropOn(matrix, destination, data);
-}
-
-// The average colour of a symbol's drawn pixels.
-QColor inkOf(const QPixmap &pixmap)
-{
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    double red = 0, green = 0, blue = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const QColor pixel = image.pixelColor(x, y); pixel.alphaF() > 0.6f) {
-                red += pixel.redF();
-                green += pixel.greenF();
-                blue += pixel.blueF();
-                ++count;
-            }
-    return count ? QColor::fromRgbF(float(red / count), float(green / count), float(blue / count))
-                 : QColor();
 }
 
 double contrast(const QColor &first, const QColor &second)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+
+// The average colour of the drawn (mostly opaque) pixels of a symbol: what
+// a reader of a grabbed icon sees of its ink.
+inline QColor inkOf(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    double red = 0, green = 0, blue = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alphaF() > 0.6f) {
+                red += pixel.redF();
+                green += pixel.greenF();
+                blue += pixel.blueF();
+                ++count;
+            }
+    return count ? QColor::fromRgbF(float(red / count), float(green / count), float(blue / count))
+                 : QColor();
+}
