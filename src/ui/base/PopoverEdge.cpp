@@ -16,15 +16,24 @@ PopoverEdge::PopoverEdge(QWidget &popover) : QWidget(&popover)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(popover.rect());
+    follow(popover.rect());
     popover.installEventFilter(this);
+}
+
+// Only the one-point ring is the edge's own: over the content it would make
+// every repaint of what lies under it go through the edge too.
+void PopoverEdge::follow(const QRect &popoverRect)
+{
+    setGeometry(popoverRect);
+    const QRect area = rect();
+    setMask(QRegion(area).subtracted(QRegion(area.adjusted(1, 1, -1, -1))));
 }
 
 bool PopoverEdge::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Resize:
-        setGeometry(static_cast<QWidget *>(watched)->rect());
+        follow(static_cast<QWidget *>(watched)->rect());
         break;
     case QEvent::ChildAdded:
     case QEvent::Show:

@@ -20,4 +20,5 @@ protected:
 
 private:
     explicit PopoverEdge(QWidget &popover);
+    void follow(const QRect &popoverRect);
 };
