@@ -527,8 +527,22 @@ void TaskEditorSheet::scheduleUpdate()
         Qt::QueuedConnection);
 }
 
+void TaskEditorSheet::followPlacement()
+{
+    const bool placementUntouched = m_form.selectedListID == m_opening.selectedListID &&
+                                    m_form.selectedParentID == m_opening.selectedParentID;
+    if (!m_in.draft.task || !placementUntouched)
+        return;
+    // A queued move that Google carried out while the sheet was open: the
+    // form shows where the task is now, and a save does not take it back.
+    const TaskEditorForm now = TaskEditorForm::initial(m_in.draft, m_in.taskLists);
+    m_opening.selectedListID = m_form.selectedListID = now.selectedListID;
+    m_opening.selectedParentID = m_form.selectedParentID = now.selectedParentID;
+}
+
 void TaskEditorSheet::updateControls()
 {
+    followPlacement();
     m_dateButton->setVisible(m_form.hasDueDate);
     m_dateButton->setFieldText(dateLabel());
     m_dateButton->setOutlined(m_datePopup && m_datePopup->isVisible());

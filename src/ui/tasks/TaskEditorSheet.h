@@ -123,6 +123,7 @@ private:
     void buildTaskDetails(QVBoxLayout *layout);
     void buildButtons(QVBoxLayout *layout);
     void updateControls();
+    void followPlacement();
     // The values a save hands over for `form`.
     TaskEditorSave::Fields fieldsToSave(const TaskEditorForm &form) const;
     void scheduleUpdate();
@@ -134,7 +135,9 @@ private:
     const Clock &m_clock;
     TaskEditorRules m_rules;
     TaskEditorForm m_form;
-    const TaskEditorForm m_opening;
+    // As the form opened, but following where Google puts the task while
+    // the user leaves its list and parent alone.
+    TaskEditorForm m_opening;
     bool m_didSubmit = false;
     bool m_updateQueued = false;
     QString m_parentSearch;

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void listNoteTellsWhyTheListIsFixed();
     void stoppedChangeOffersItsDiscard_data();
     void stoppedChangeOffersItsDiscard();
+    void carriedOutMoveShowsWhereTheTaskIsNow_data();
+    void carriedOutMoveShowsWhereTheTaskIsNow();
 
 private:
     // The edited task, made with the traits named: "unsynced", "assigned",
@@ -375,6 +377,57 @@ void tst_TaskEditorSheet::stoppedChangeOffersItsDiscard()
     QCOMPARE(m_discards, 1);
     QVERIFY(!sheet->isVisible());
     QVERIFY(m_saves.isEmpty());
+}
+
+void tst_TaskEditorSheet::carriedOutMoveShowsWhereTheTaskIsNow_data()
+{
+    QTest::addColumn<QString>("queuedKind");
+    QTest::addColumn<QString>("listID");
+    QTest::addColumn<QString>("parentID");
+    QTest::addColumn<QString>("listText");
+    QTest::addColumn<QString>("parentText");
+    QTest::newRow("move to another list") << PendingTaskKind::move << u"list-2"_s << QString()
+                                          << u"仕事"_s << TaskEditorRules::noParentTitle;
+    QTest::newRow("move under a parent") << PendingTaskKind::reparent << u"list-1"_s
+                                         << u"parent-1"_s << u"個人"_s << u"週末の準備"_s;
+}
+
+// Google carries out the queued move while the editor is open: the form shows
+// the task's new place, and a save of another field leaves it there.
+void tst_TaskEditorSheet::carriedOutMoveShowsWhereTheTaskIsNow()
+{
+    QFETCH(QString, queuedKind);
+    QFETCH(QString, listID);
+    QFETCH(QString, parentID);
+    QFETCH(QString, listText);
+    QFETCH(QString, parentText);
+    addTask(u"parent-1"_s, u"週末の準備"_s);
+    TaskEditorDraft draft;
+    draft.task = editedTask({queuedKind});
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+
+    for (const auto &row : m_context->fetch<PendingTaskMutation>())
+        m_context->remove(row);
+    draft.task->setTaskListID(listID);
+    draft.task->setParentTaskID(parentID.isEmpty() ? std::nullopt
+                                                   : std::optional<QString>(parentID));
+    m_context->save();
+
+    auto *listButton = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorListButton"_s);
+    auto *parentButton = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s);
+    QTRY_COMPARE(listButton->text(), listText);
+    QTRY_COMPARE(parentButton->text(), parentText);
+    sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"買い物と郵便"_s);
+    sheet->submit();
+    QCOMPARE(m_saves.size(), 1);
+    const TaskEditorSave &saved = m_saves.constFirst();
+    QCOMPARE(saved.edited.taskListID, listID);
+    QCOMPARE(saved.opening.taskListID, saved.edited.taskListID);
+    QCOMPARE(saved.opening.parentTaskID, saved.edited.parentTaskID);
+    QCOMPARE(saved.opening.title, u"買い物"_s);
+    QCOMPARE(saved.edited.title, u"買い物と郵便"_s);
 }
 
 void tst_TaskEditorSheet::canRepeat_data()
