@@ -155,7 +155,8 @@ const QHash<QString, QString> &DorvikTheme::symbolIconNames()
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-checked")},
         {QStringLiteral("circle"), QStringLiteral("draw-circle")},
         {QStringLiteral("circle.dashed"), QStringLiteral("draw-circle")},
-        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        // Not "checkmark": the theme also files a green badge under that name.
+        {QStringLiteral("checkmark"), QStringLiteral("dialog-ok")},
         {QStringLiteral("exclamationmark.circle"), QStringLiteral("dialog-error")},
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("view-list-details")},
         {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("view-filter")},

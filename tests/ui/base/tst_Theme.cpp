@@ -12,6 +12,8 @@
 #include "ui/base/DorvikThemeAccent.h"
 #include "ui/base/HexColor.h"
 
+#include "PixelInk.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void displayStyle_data();
     void displayStyle();
     void everySymbolHasAnIcon();
+    void markSymbolsAreMonochrome_data();
+    void markSymbolsAreMonochrome();
     void textStyles();
     void colorScheme_data();
     void colorScheme();
@@ -265,6 +269,24 @@ void tst_Theme::everySymbolHasAnIcon()
         QVERIFY2(QIcon::hasThemeIcon(it.value()), qPrintable(it.key() + u" → "_s + it.value()));
         QVERIFY(!DorvikTheme::icon(it.key()).isNull());
     }
+}
+
+void tst_Theme::markSymbolsAreMonochrome_data()
+{
+    QTest::addColumn<int>("size");
+    // The sizes the chooser rows, the colour swatches and the popovers use.
+    for (int size : {12, 16, 20, 22})
+        QTest::addRow("%d px", size) << size;
+}
+
+// The icon theme also holds a green badge under the plain mark's name; a
+// chosen row must show the mark in the text's colour, not a badge.
+void tst_Theme::markSymbolsAreMonochrome()
+{
+    QFETCH(int, size);
+    const QColor ink = inkOf(DorvikTheme::icon(u"checkmark"_s).pixmap(size, size));
+    QVERIFY(ink.isValid());
+    QVERIFY2(ink.hsvSaturationF() < 0.2f, qPrintable(ink.name()));
 }
 
 void tst_Theme::textStyles()
