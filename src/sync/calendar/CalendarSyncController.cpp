@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/account/NetworkFailure.h"
 #include "sync/calendar/CalendarListApplier.h"
 #include "sync/calendar/CalendarSnapshotApplier.h"
 
@@ -58,6 +59,15 @@ std::chrono::milliseconds CalendarSyncController::pollingDelay(int consecutiveFa
     return std::chrono::seconds(std::min(300, 60 << doublings));
 }
 
+// The back-off eases Google's load after it answered with an error or a rate
+// limit. A pass that got no answer tells nothing of that load; keeping the
+// usual interval then brings the first success, and with it the queues that
+// wait for the network, soon after the network returns.
+std::chrono::milliseconds CalendarSyncController::nextPollingDelay() const
+{
+    return pollingDelay(m_googleUnreachable ? 0 : m_consecutiveFailureCount);
+}
+
 bool CalendarSyncController::applySnapshot(const CalendarSyncEngine::EventSnapshot &snapshot,
                                            const EventColors &eventColors,
                                            ModelContext &context) const
@@ -98,7 +108,7 @@ QCoro::Task<> CalendarSyncController::pollingLoop(QPointer<CalendarSyncControlle
             co_await controller->synchronize(signIn, context, generation);
             if (!isCurrent(controller, generation))
                 co_return;
-            co_await controller->m_clock.sleep(pollingDelay(controller->m_consecutiveFailureCount));
+            co_await controller->m_clock.sleep(controller->nextPollingDelay());
         }
     } catch (...) {
         // Nothing may escape a detached task; synchronize reports its own failures.
@@ -187,6 +197,7 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<CalendarSyncController> s
     if (changed || context->hasChanges())
         context->save();
     self->setLastSyncedAt(self->m_clock.now());
+    self->m_googleUnreachable = false;
     self->setConsecutiveFailureCount(0);
     self->setErrorMessage(std::nullopt);
 }
@@ -223,6 +234,7 @@ void CalendarSyncController::handleFailure(std::exception_ptr failure, GoogleSig
     const FailureKind kind = failureKind(failure);
     if (kind == FailureKind::cancelled || !isCurrent(this, generation))
         return;
+    m_googleUnreachable = isNetworkFailure(failure);
     if (kind == FailureKind::unauthorized) {
         // Google refused even a freshly refreshed token: the account's
         // problem, not the network's. The window shows the sign-in screen,

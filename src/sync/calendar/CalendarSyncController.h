@@ -86,6 +86,10 @@ public:
                        const EventColors &eventColors, ModelContext &context) const;
     // The wait after a pass: min(300, 60 × 2^failures) seconds.
     static std::chrono::milliseconds pollingDelay(int consecutiveFailureCount);
+    // The wait after the last pass: as above, except that a pass that could
+    // not reach Google (no answer, or no token to be had) is followed at the
+    // usual 60 s.
+    std::chrono::milliseconds nextPollingDelay() const;
 
 Q_SIGNALS:
     void isStartedChanged();
@@ -130,6 +134,8 @@ private:
     bool m_isSynchronizing = false;
     int m_generation = 0;
     int m_consecutiveFailureCount = 0;
+    // The last pass failed because Google could not be reached.
+    bool m_googleUnreachable = false;
     EventColors m_eventColors;
     std::optional<QDateTime> m_lastSyncedAt;
     std::optional<QString> m_errorMessage;

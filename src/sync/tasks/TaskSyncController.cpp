@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/account/NetworkFailure.h"
 #include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSnapshotApplier.h"
 #include "sync/tasks/TaskSyncError.h"
@@ -73,6 +74,15 @@ std::chrono::milliseconds TaskSyncController::pollingDelay(int consecutiveFailur
     return std::chrono::seconds(std::min(300, 15 << doublings));
 }
 
+// The back-off eases Google's load after it answered with an error or a rate
+// limit. A pass that got no answer tells nothing of that load; keeping the
+// usual interval then brings the first success, and with it the queues that
+// wait for the network, soon after the network returns.
+std::chrono::milliseconds TaskSyncController::nextPollingDelay() const
+{
+    return pollingDelay(m_googleUnreachable ? 0 : m_consecutiveFailureCount);
+}
+
 TaskSnapshotApplier::Outcome TaskSyncController::apply(const TaskSyncEngine::Snapshot &snapshot,
                                                        ModelContext &context,
                                                        const Settings &settings)
@@ -111,7 +121,7 @@ QCoro::Task<> TaskSyncController::pollingLoop(QPointer<TaskSyncController> contr
             co_await controller->performSync(signIn, context, generation);
             if (!isCurrent(controller, generation))
                 co_return;
-            co_await controller->m_clock.sleep(pollingDelay(controller->m_consecutiveFailureCount));
+            co_await controller->m_clock.sleep(controller->nextPollingDelay());
         }
     } catch (...) {
         // Nothing may escape a detached task; performSync reports its own failures.
@@ -196,6 +206,7 @@ void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
         recordPullTimes(std::move(sinceMap), snapshot);
     }
     setLastSyncedAt(m_clock.now());
+    m_googleUnreachable = false;
     setConsecutiveFailureCount(0);
     setErrorMessage(std::nullopt);
 }
@@ -233,6 +244,7 @@ void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInS
     const FailureKind kind = failureKind(failure);
     if (kind == FailureKind::cancelled || !isCurrent(this, generation))
         return;
+    m_googleUnreachable = isNetworkFailure(failure);
     if (kind == FailureKind::unauthorized) {
         // Google refused even a freshly refreshed token: the account's
         // problem, not the network's. The window shows the sign-in screen,

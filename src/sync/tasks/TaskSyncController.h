@@ -78,6 +78,10 @@ public:
                                               ModelContext &context, const Settings &settings);
     // The wait after a pass: min(300, 15 × 2^failures) seconds.
     static std::chrono::milliseconds pollingDelay(int consecutiveFailureCount);
+    // The wait after the last pass: as above, except that a pass that could
+    // not reach Google (no answer, or no token to be had) is followed at the
+    // usual 15 s.
+    std::chrono::milliseconds nextPollingDelay() const;
 
 Q_SIGNALS:
     void isStartedChanged();
@@ -129,6 +133,8 @@ private:
     bool m_isSynchronizing = false;
     int m_generation = 0;
     int m_consecutiveFailureCount = 0;
+    // The last pass failed because Google could not be reached.
+    bool m_googleUnreachable = false;
     std::optional<QDateTime> m_lastSyncedAt;
     std::optional<QString> m_errorMessage;
 };

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void pendingCreateLeavesItsCalendarAlone();
     void unauthorizedSignsOutWithoutCountingAFailure();
     void failuresBackOffUpToFiveMinutes();
+    void unreachableGoogleKeepsTheUsualInterval();
     void failingCalendarEndsThePassUnsaved();
     void stopDuringAHeldRequestAppliesNothing();
     void stopWhileAPassWaitsLeavesEverything_data();
@@ -377,6 +378,31 @@ void tst_CalendarSyncController::failuresBackOffUpToFiveMinutes()
     QCOMPARE(m_controller->consecutiveFailureCount(), 0);
     QVERIFY(!m_controller->errorMessage());
     QCOMPARE(m_clock->now().secsTo(*m_clock->nextDeadline()), 60);
+    m_controller->stop();
+}
+
+// A pass that got no answer says nothing of Google's load: the loop keeps
+// polling every minute, so its first pass after the network returns comes
+// when the window said it would.
+void tst_CalendarSyncController::unreachableGoogleKeepsTheUsualInterval()
+{
+    m_fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
+    m_controller->start(m_signIn.get(), m_context.get());
+    for (int pass = 1; pass <= 6; ++pass) {
+        if (pass > 1)
+            m_clock->advance(60s);
+        waitForLoopToSleep();
+        QCOMPARE(m_controller->consecutiveFailureCount(), std::min(pass, 5));
+        QVERIFY(m_controller->errorMessage().value_or(QString()).startsWith(failurePrefix));
+        QCOMPARE(m_clock->now().secsTo(*m_clock->nextDeadline()), 60);
+    }
+    QCOMPARE(m_controller->lastSyncedAt(), std::nullopt);
+
+    m_fake->clearFaults();
+    m_clock->advance(60s);
+    waitForLoopToSleep();
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+    QCOMPARE(m_controller->consecutiveFailureCount(), 0);
     m_controller->stop();
 }
 

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void pendingCreateFreezesTasksAndPullTimes();
     void unauthorizedSignsOutWithoutCountingAFailure();
     void failuresBackOffUpToFiveMinutes();
+    void unreachableGoogleKeepsTheUsualInterval();
     void stopDuringAPassAppliesNothing();
     void stopWhileAPassWaitsLeavesEverything_data();
     void stopWhileAPassWaitsLeavesEverything();
@@ -451,6 +452,31 @@ void tst_TaskSyncController::failuresBackOffUpToFiveMinutes()
     QCOMPARE(m_controller->consecutiveFailureCount(), 0);
     QVERIFY(!m_controller->errorMessage());
     QCOMPARE(m_clock->now().secsTo(*m_clock->nextDeadline()), 15);
+    m_controller->stop();
+}
+
+// A pass that got no answer says nothing of Google's load: the loop keeps
+// polling every 15 s, so its first pass after the network returns comes
+// when the window said it would.
+void tst_TaskSyncController::unreachableGoogleKeepsTheUsualInterval()
+{
+    m_fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
+    m_controller->start(m_signIn.get(), m_context.get());
+    for (int pass = 1; pass <= 6; ++pass) {
+        if (pass > 1)
+            m_clock->advance(15s);
+        waitForLoopToSleep();
+        QCOMPARE(m_controller->consecutiveFailureCount(), std::min(pass, 5));
+        QVERIFY(m_controller->errorMessage().value_or(QString()).startsWith(failurePrefix));
+        QCOMPARE(m_clock->now().secsTo(*m_clock->nextDeadline()), 15);
+    }
+    QCOMPARE(m_controller->lastSyncedAt(), std::nullopt);
+
+    m_fake->clearFaults();
+    m_clock->advance(15s);
+    waitForLoopToSleep();
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+    QCOMPARE(m_controller->consecutiveFailureCount(), 0);
     m_controller->stop();
 }
 

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void signOutClosesEverything();
     void queueWaitingForTheNetworkSendsOnceGoogleAnswers_data();
     void queueWaitingForTheNetworkSendsOnceGoogleAnswers();
+    void editsReachGoogleAsPromisedAfterAnOutage_data();
+    void editsReachGoogleAsPromisedAfterAnOutage();
 
 private:
     // Signed in as A, bound, shown, and the first pass of each kind over.
@@ -68,8 +70,12 @@ private:
     // Lets any pass of the current turn begin and end.
     void settle();
     void settleQueues();
+    // A task and an event titled oldTitle on Google, for retitle() and the like.
+    void seedTaskAndEvent();
     // Retitles the seeded task or event through its queue.
     void retitle(Queue queue);
+    void completeTask();
+    std::optional<FakeTask> taskOnGoogle() const;
     QString titleOnGoogle(Queue queue) const;
     // Attempts the queue has made at its one row.
     qint64 attempts(Queue queue) const;
@@ -297,6 +303,22 @@ void tst_SyncLifecycle::settleQueues()
     settle();
 }
 
+void tst_SyncLifecycle::seedTaskAndEvent()
+{
+    FakeTaskStore &tasks = m_f->fake->tasks(WindowFixture::accountA);
+    m_taskID =
+        tasks.seedTask(tasks.taskList(FakeTaskStore::defaultListAlias).id, {{u"title"_s, oldTitle}})
+            .id;
+    m_eventID =
+        m_f->fake->calendar(WindowFixture::accountA)
+            .insertEvent(WindowFixture::accountA,
+                         {{u"summary"_s, oldTitle},
+                          {u"start"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T10:00:00Z"_s}}},
+                          {u"end"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T11:00:00Z"_s}}}})
+            .value(u"id"_s)
+            .toString();
+}
+
 void tst_SyncLifecycle::retitle(Queue queue)
 {
     if (queue == Queue::tasks) {
@@ -313,6 +335,23 @@ void tst_SyncLifecycle::retitle(Queue queue)
                                                 false, *m_f->signIn, *m_f->context));
 }
 
+void tst_SyncLifecycle::completeTask()
+{
+    const auto task = m_f->context->fetchByKey<TaskRecord>(m_taskID);
+    QVERIFY(task);
+    QVERIFY(m_f->taskMutations->toggleCompletion(task, *m_f->signIn, *m_f->context, nullptr, 1.0));
+}
+
+std::optional<FakeTask> tst_SyncLifecycle::taskOnGoogle() const
+{
+    const FakeTaskStore &store = m_f->fake->tasks(WindowFixture::accountA);
+    for (const FakeTask &task : store.tasks(store.taskList(FakeTaskStore::defaultListAlias).id)) {
+        if (task.id == m_taskID)
+            return task;
+    }
+    return std::nullopt;
+}
+
 QString tst_SyncLifecycle::titleOnGoogle(Queue queue) const
 {
     if (queue == Queue::events)
@@ -320,12 +359,8 @@ QString tst_SyncLifecycle::titleOnGoogle(Queue queue) const
             .event(WindowFixture::accountA, m_eventID)
             .value(u"summary"_s)
             .toString();
-    const FakeTaskStore &store = m_f->fake->tasks(WindowFixture::accountA);
-    for (const FakeTask &task : store.tasks(store.taskList(FakeTaskStore::defaultListAlias).id)) {
-        if (task.id == m_taskID)
-            return task.title.value_or(QString());
-    }
-    return {};
+    const std::optional<FakeTask> task = taskOnGoogle();
+    return task ? task->title.value_or(QString()) : QString();
 }
 
 qint64 tst_SyncLifecycle::attempts(Queue queue) const
@@ -359,18 +394,7 @@ void tst_SyncLifecycle::queueWaitingForTheNetworkSendsOnceGoogleAnswers()
     QFETCH(Queue, queue);
     QFETCH(Outage, outage);
     QFETCH(bool, sendsAtOnce);
-    FakeTaskStore &tasks = m_f->fake->tasks(WindowFixture::accountA);
-    m_taskID =
-        tasks.seedTask(tasks.taskList(FakeTaskStore::defaultListAlias).id, {{u"title"_s, oldTitle}})
-            .id;
-    m_eventID =
-        m_f->fake->calendar(WindowFixture::accountA)
-            .insertEvent(WindowFixture::accountA,
-                         {{u"summary"_s, oldTitle},
-                          {u"start"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T10:00:00Z"_s}}},
-                          {u"end"_s, QJsonObject{{u"dateTime"_s, u"2025-03-03T11:00:00Z"_s}}}})
-            .value(u"id"_s)
-            .toString();
+    seedTaskAndEvent();
     ContentView &view = signedInWindow();
 
     if (outage == Outage::network) {
@@ -418,6 +442,65 @@ void tst_SyncLifecycle::queueWaitingForTheNetworkSendsOnceGoogleAnswers()
     }
     settleQueues();
     QCOMPARE(attempts(queue), -1);
+}
+
+void tst_SyncLifecycle::editsReachGoogleAsPromisedAfterAnOutage_data()
+{
+    QTest::addColumn<int>("outageSeconds");
+    QTest::addColumn<bool>("tokenExpires");
+    QTest::newRow("two minutes without network") << 120 << false;
+    QTest::newRow("seven minutes, the token expiring meanwhile") << 400 << true;
+}
+
+// The status bar states how often the window syncs. A sync that cannot reach
+// Google must not stretch that: once the network is back, each sync and the
+// edits made meanwhile reach Google within the stated figures, each edit once.
+void tst_SyncLifecycle::editsReachGoogleAsPromisedAfterAnOutage()
+{
+    QFETCH(int, outageSeconds);
+    QFETCH(bool, tokenExpires);
+    const std::chrono::seconds tasksPromise(15);
+    const std::chrono::seconds calendarPromise(60);
+    seedTaskAndEvent();
+    ContentView &view = signedInWindow();
+    QCOMPARE(m_f->find<QLabel>(u"syncIntervalsText"_s)->text(),
+             u"Tasksは15秒ごと、Calendarは1分ごとに同期"_s);
+
+    m_f->fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
+    m_f->client->refreshFails = tokenExpires;
+    completeTask();
+    retitle(Queue::events);
+    for (int second = 0; second < outageSeconds; second += 5) {
+        m_f->clock->advance(std::chrono::seconds(5));
+        settleQueues();
+    }
+    QVERIFY(attempts(Queue::tasks) > 1 && attempts(Queue::events) > 1);
+    QVERIFY(!taskOnGoogle().value().isCompleted());
+    QCOMPARE(titleOnGoogle(Queue::events), oldTitle);
+
+    m_f->fake->clearFaults();
+    m_f->client->refreshFails = false;
+    m_f->fake->clearRequests();
+    const QDateTime back = m_f->clock->now();
+    const auto advanceUntil = [&](std::chrono::seconds sinceBack) {
+        while (m_f->clock->now() < back.addSecs(sinceBack.count())) {
+            m_f->clock->advance(std::chrono::seconds(1));
+            settleQueues();
+        }
+    };
+    advanceUntil(tasksPromise);
+    // The clock stands still while the woken queues send.
+    QTRY_VERIFY(taskOnGoogle().value().isCompleted());
+    QVERIFY(view.taskSync().lastSyncedAt() > back);
+    advanceUntil(calendarPromise);
+    QTRY_COMPARE(titleOnGoogle(Queue::events), newTitle);
+    QVERIFY(view.calendarSync().lastSyncedAt() > back);
+    settleQueues();
+
+    QCOMPARE(m_f->fake->requestCount(u"tasks.tasks.patch"_s), 1);
+    QCOMPARE(m_f->fake->requestCount(u"calendar.events.patch"_s), 1);
+    QVERIFY(m_f->context->fetch<PendingTaskMutation>().isEmpty());
+    QVERIFY(m_f->context->fetch<PendingCalendarMutation>().isEmpty());
 }
 
 QTEST_MAIN(tst_SyncLifecycle)
