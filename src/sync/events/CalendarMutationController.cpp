@@ -15,6 +15,7 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/RetryBackoff.h"
+#include "model/StoreFailure.h"
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
 #include "platform/HttpStatusError.h"
@@ -118,17 +119,6 @@ std::optional<QDateTime> dateFromDayKey(const std::optional<QString> &key)
     if (!day.isValid())
         return std::nullopt;
     return LocalTimeResolver::startOfDay(day, QTimeZone::systemTimeZone());
-}
-
-bool isStoreFailure(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StoreError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 bool carriesAccessChange(const std::optional<QString> &accessSettingsJSON)
@@ -735,7 +725,12 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
     std::optional<QString> skippedMessage;
     try {
         while (self && self->m_generation == generation && signIn && context) {
-            if (!self->storeUnsavedChanges(*context)) {
+            // A row is sent only from a state the store holds: a row settled
+            // or a failure counted only in the context would be lost with the
+            // process after Google applied the next row. While what an
+            // earlier failed save left cannot be stored, nothing is sent.
+            if (!trySave(*context)) {
+                self->setErrorMessage(storeUnwritableMessage);
                 self->retryUnreadQueue(generation, *signIn, *context);
                 break;
             }
@@ -860,18 +855,12 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
     qint64 generation, GoogleSignInService &signIn, ModelContext &context)
 {
     const QString description = describeFailure(failure);
-    const auto saveIgnoringFailure = [&] {
-        try {
-            context.save();
-        } catch (const StoreError &) {
-        }
-    };
     try {
         std::rethrow_exception(failure);
     } catch (const GoogleSignInError &error) {
         if (error.errorCase() == GoogleSignInError::Case::sampleMode) {
             context.remove(row);
-            saveIgnoringFailure();
+            trySave(context);
             setErrorMessage(std::nullopt);
             setProcessingMutationID(std::nullopt);
             return PassStep::nextRow;
@@ -880,7 +869,7 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
         if (row->kind() == Kind::update && row->accessSettingsJSON()) {
             row->setKind(Kind::accessReview);
             row->setLastError(description);
-            saveIgnoringFailure();
+            trySave(context);
             setErrorMessage(description);
             setProcessingMutationID(std::nullopt);
             return PassStep::nextRow;
@@ -889,14 +878,14 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
     }
     if (classifyWriteFailure(failure) == WriteFailureClass::refusedForGood) {
         settleRefusedForGood(row, description, context);
-        saveIgnoringFailure();
+        trySave(context);
         setProcessingMutationID(std::nullopt);
         return PassStep::nextRow;
     }
 
     row->setAttemptCount(row->attemptCount() + 1);
     row->setLastError(description);
-    saveIgnoringFailure();
+    trySave(context);
     const bool creationRefused = [&] {
         try {
             std::rethrow_exception(failure);
@@ -999,23 +988,6 @@ void CalendarMutationController::armWakeUp(
         return;
     const qint64 milliseconds = std::max<qint64>(0, m_clock.now().msecsTo(*wakeAt));
     armRetryTask(std::chrono::milliseconds(milliseconds), generation, signIn, context);
-}
-
-// A row is sent only from a state the store holds: a row settled or a failure
-// counted only in the context would be lost with the process after Google
-// applied the next row. Whatever an earlier failed save left is therefore
-// stored first, and while that fails nothing is sent.
-bool CalendarMutationController::storeUnsavedChanges(ModelContext &context)
-{
-    if (!context.hasChanges())
-        return true;
-    try {
-        context.save();
-        return true;
-    } catch (const StoreError &) {
-        setErrorMessage(storeUnwritableMessage);
-        return false;
-    }
 }
 
 // A wake-up that fired while this pass ran counted on the pass to send its

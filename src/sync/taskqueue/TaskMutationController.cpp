@@ -6,6 +6,7 @@
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/RetryBackoff.h"
+#include "model/StoreFailure.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
@@ -79,17 +80,6 @@ bool isMoveOutcomeUnknown(const std::exception_ptr &failure)
     }
 }
 
-bool isStoreFailure(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StoreError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 TaskMutationController::TaskMutationController(Settings &settings, Clock &clock, ApiRoot root,
@@ -139,11 +129,8 @@ void TaskMutationController::retryNow(GoogleSignInService &signIn, ModelContext 
         for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context))
             row->setRequiresAttention(false);
     }
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // The re-armed flags stay in the context and go with the next save.
-    }
+    // On failure the re-armed flags stay in the context and go with the next save.
+    trySave(context);
     advanceRepeatingTasks(context);
     scheduleProcessing(signIn, context);
 }
@@ -205,7 +192,13 @@ QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationContro
     const QPointer<ModelContext> context(modelContext);
     try {
         while (self && self->m_generation == generation && signIn && context) {
-            if (!self->storeUnsavedChanges(*context)) {
+            // A row is sent only from a state the store holds: a create
+            // adopted, a row settled or a failure counted only in the context
+            // would be lost with the process after Google applied the next
+            // row. While what an earlier failed save left cannot be stored,
+            // nothing is sent.
+            if (!trySave(*context)) {
+                self->setErrorMessage(storeUnwritableMessage);
                 self->retryUnreadQueue(generation, *signIn, *context);
                 break;
             }
@@ -333,11 +326,8 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
         updateHiddenState(*task);
     if (outcome->errorMessage)
         setErrorMessage(*outcome->errorMessage);
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // The handled row stays changed in the context and goes with the next save.
-    }
+    // On failure the handled row stays changed in the context and goes with the next save.
+    trySave(context);
     setProcessingMutationID(std::nullopt);
     return PassStep::nextRow;
 }
@@ -359,11 +349,8 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
                     : createMayBeOnGoogle ? createOutcomeUnknownMessage
                                           : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // The count stays in the context and goes with the next save.
-    }
+    // On failure the count stays in the context and goes with the next save.
+    trySave(context);
     if (m_retryTimer || m_generation != generation)
         return;
     armRetryTimer(retryBackoffDelay(storeFailed ? 1 : row.attemptCount()), generation, signIn,
@@ -381,11 +368,8 @@ void TaskMutationController::waitForMovedTask(PendingTaskMutation &row,
     row.setLastError(describeFailure(failure));
     row.setNotBefore(m_clock.now().addSecs(retryBackoffDelay(row.attemptCount()).count()));
     setErrorMessage(*row.lastError());
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // The wait stays in the context and goes with the next save.
-    }
+    // On failure the wait stays in the context and goes with the next save.
+    trySave(context);
     setProcessingMutationID(std::nullopt);
 }
 
@@ -403,23 +387,6 @@ void TaskMutationController::armWakeUp(const QList<std::shared_ptr<PendingTaskMu
         return;
     const qint64 milliseconds = std::max<qint64>(0, m_clock.now().msecsTo(*wakeAt));
     armRetryTimer(std::chrono::milliseconds(milliseconds), generation, signIn, context);
-}
-
-// A row is sent only from a state the store holds: a create adopted, a row
-// settled or a failure counted only in the context would be lost with the
-// process after Google applied the next row. Whatever an earlier failed save
-// left is therefore stored first, and while that fails nothing is sent.
-bool TaskMutationController::storeUnsavedChanges(ModelContext &context)
-{
-    if (!context.hasChanges())
-        return true;
-    try {
-        context.save();
-        return true;
-    } catch (const StoreError &) {
-        setErrorMessage(storeUnwritableMessage);
-        return false;
-    }
 }
 
 // A wake-up that fired, or that retryNow cancelled, while this pass ran
