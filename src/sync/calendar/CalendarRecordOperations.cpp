@@ -7,6 +7,7 @@
 #include "model/DistantPast.h"
 #include "model/EventAccessSettings.h"
 #include "model/EventReminders.h"
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
@@ -193,12 +194,7 @@ void CalendarRecordOperations::adoptRemoteIdentity(
         local->setUpdatedAtRaw(updated);
         local->setLastLocalChangeAt(now);
     }
-    QList<std::shared_ptr<PendingCalendarMutation>> rows;
-    try {
-        rows = context.fetch<PendingCalendarMutation>();
-    } catch (const StoreError &) {
-    }
-    for (const auto &other : rows) {
+    for (const auto &other : fetchOrEmpty<PendingCalendarMutation>(context)) {
         if (other->id() == row.id() || other->eventRemoteKey() != oldKey)
             continue;
         other->setEventRemoteKey(newKey);

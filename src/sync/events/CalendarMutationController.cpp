@@ -9,6 +9,7 @@
 #include "model/EventAccessSettings.h"
 #include "model/EventOptionsError.h"
 #include "model/EventTimeZone.h"
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/LocalTimeResolver.h"
 #include "model/ModelContext.h"
@@ -72,15 +73,6 @@ QString recurrenceRefusal()
     return CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope).description();
 }
 
-QList<std::shared_ptr<PendingCalendarMutation>> rowsOrEmpty(const ModelContext &context)
-{
-    try {
-        return context.fetch<PendingCalendarMutation>();
-    } catch (const StoreError &) {
-        return {};
-    }
-}
-
 // The queue oldest first; no value when the cache cannot be read.
 std::optional<QList<std::shared_ptr<PendingCalendarMutation>>>
 fetchQueue(const ModelContext &context)
@@ -89,11 +81,7 @@ fetchQueue(const ModelContext &context)
     ordered.sortBy = [](const PendingCalendarMutation &a, const PendingCalendarMutation &b) {
         return a.createdAt() < b.createdAt();
     };
-    try {
-        return context.fetch(ordered);
-    } catch (const StoreError &) {
-        return std::nullopt;
-    }
+    return fetchIfReadable(context, ordered);
 }
 
 bool isDecimal(const QString &text)
@@ -258,7 +246,7 @@ bool CalendarMutationController::refusesEdit(const CalendarEventRecord &record,
 bool CalendarMutationController::hasRefusedWrite(const CalendarEventRecord &record,
                                                  const ModelContext &context)
 {
-    const auto rows = rowsOrEmpty(context);
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
     return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
         return row->kind() == Kind::refusedWrite && row->eventRemoteKey() == record.remoteKey();
     });
@@ -293,7 +281,7 @@ bool CalendarMutationController::updateEvent(
         // A create that may have gone out may have made the event: a retry then
         // finds it and sends nothing more, so a later edit goes as its own row.
         std::shared_ptr<PendingCalendarMutation> fold;
-        for (const auto &row : rowsOrEmpty(context)) {
+        for (const auto &row : fetchOrEmpty<PendingCalendarMutation>(context)) {
             if (isQueuedWrite(*row, *record) &&
                 (row->kind() != Kind::create || m_unsentCreates.contains(row->id())))
                 fold = row;
@@ -478,7 +466,7 @@ bool CalendarMutationController::restoreInstance(const std::shared_ptr<CalendarE
         setErrorMessage(recurrenceRefusal());
         return false;
     }
-    const auto rows = rowsOrEmpty(context);
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
     if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
             return row->eventRemoteKey() == record->remoteKey() &&
                    row->kind() == Kind::restoreInstance;
@@ -539,7 +527,7 @@ bool CalendarMutationController::withdrawUnsentCreate(
 bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventRecord> &record,
                                             ModelContext &context)
 {
-    const auto rows = rowsOrEmpty(context);
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
     const auto found = std::find_if(rows.crbegin(), rows.crend(),
                                     [&](const auto &row) { return isQueuedDelete(*row, *record); });
     if (found == rows.crend())
@@ -563,7 +551,7 @@ bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventR
 bool CalendarMutationController::hasUnsettledDelete(const CalendarEventRecord &record,
                                                     ModelContext &context) const
 {
-    const auto rows = rowsOrEmpty(context);
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
     // A delete waits its undo time from when it was queued. One that waits
     // longer was sent and cut off in flight (a stop keeps its count at 0), so
     // Google may have it.
@@ -1035,8 +1023,8 @@ QCoro::Task<> CalendarMutationController::delayedRetryTask(CalendarMutationContr
 void CalendarMutationController::endPass(qint64 generation, ModelContext *context)
 {
     setProcessingMutationID(std::nullopt);
-    const auto rows =
-        context ? rowsOrEmpty(*context) : QList<std::shared_ptr<PendingCalendarMutation>>();
+    const auto rows = context ? fetchOrEmpty<PendingCalendarMutation>(*context)
+                              : QList<std::shared_ptr<PendingCalendarMutation>>();
     const std::optional<QString> givenUp = std::exchange(m_refusedDeleteMessage, std::nullopt);
     // Unsaved changes keep the store's failure in view until they are stored.
     const bool unsaved = context && context->hasChanges();

@@ -1,6 +1,7 @@
 #include "sync/taskqueue/TaskMutationController.h"
 
 #include "model/EarliestDate.h"
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
@@ -15,7 +16,6 @@
 #include "sync/account/GoogleSignInError.h"
 #include "sync/account/NetworkFailure.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatingTasks.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
@@ -62,11 +62,7 @@ std::optional<QList<std::shared_ptr<PendingTaskMutation>>> fetchQueue(const Mode
 {
     FetchDescriptor<PendingTaskMutation> ordered;
     ordered.sortBy = Lookups::queuedBefore;
-    try {
-        return context.fetch(ordered);
-    } catch (const StoreError &) {
-        return std::nullopt;
-    }
+    return fetchIfReadable(context, ordered);
 }
 
 bool isMoveOutcomeUnknown(const std::exception_ptr &failure)

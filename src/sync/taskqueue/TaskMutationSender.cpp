@@ -1,5 +1,6 @@
 #include "sync/taskqueue/TaskMutationSender.h"
 
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
@@ -7,7 +8,6 @@
 #include "platform/Clock.h"
 #include "platform/HttpTransportError.h"
 #include "platform/Rfc3339Date.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/MovedTaskFinder.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"

@@ -1,5 +1,6 @@
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 
+#include "model/FetchOrEmpty.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
@@ -7,7 +8,6 @@
 #include "platform/FailureDescription.h"
 #include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncError.h"

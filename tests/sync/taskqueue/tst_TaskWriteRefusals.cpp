@@ -3,7 +3,7 @@
 #include "GoogleSignInTesting.h"
 
 #include "fakegoogle/FakeFault.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
+#include "model/FetchOrEmpty.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncController.h"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/ModelContext.h"
+
+#include <optional>
+
+// The records `descriptor` selects; no value when the cache cannot be read,
+// for a caller that must tell "none" from "unknown".
+template<typename R>
+std::optional<QList<std::shared_ptr<R>>> fetchIfReadable(const ModelContext &context,
+                                                         const FetchDescriptor<R> &descriptor = {})
+{
+    try {
+        return context.fetch(descriptor);
+    } catch (const StoreError &) {
+        return std::nullopt;
+    }
+}
+
+// An unreadable cache taken as an empty one, wherever a missing row only
+// means "nothing to do": the edit goes ahead, the answer is still applied,
+// the view shows nothing until the next change reads again.
+template<typename R>
+QList<std::shared_ptr<R>> fetchOrEmpty(const ModelContext &context,
+                                       const FetchDescriptor<R> &descriptor = {})
+{
+    return fetchIfReadable(context, descriptor).value_or(QList<std::shared_ptr<R>>());
+}
+
+// The first record whose remoteID is `taskID`; null without one.
+template<typename R>
+std::shared_ptr<R> recordWithRemoteID(const ModelContext &context,
+                                      const std::optional<QString> &taskID)
+{
+    if (!taskID)
+        return nullptr;
+    try {
+        return context.fetchByKey<R>(*taskID);
+    } catch (const StoreError &) {
+        return nullptr;
+    }
+}
