@@ -27,15 +27,16 @@ QList<std::shared_ptr<R>> fetchOrEmpty(const ModelContext &context,
     return fetchIfReadable(context, descriptor).value_or(QList<std::shared_ptr<R>>());
 }
 
-// The first record whose remoteID is `taskID`; null without one.
+// The record whose unique key (a task's remoteID, an event's remoteKey) is
+// `key`; null without a key, without such a record or when the cache cannot
+// be read.
 template<typename R>
-std::shared_ptr<R> recordWithRemoteID(const ModelContext &context,
-                                      const std::optional<QString> &taskID)
+std::shared_ptr<R> recordWithKey(const ModelContext &context, const std::optional<QString> &key)
 {
-    if (!taskID)
+    if (!key)
         return nullptr;
     try {
-        return context.fetchByKey<R>(*taskID);
+        return context.fetchByKey<R>(*key);
     } catch (const StoreError &) {
         return nullptr;
     }

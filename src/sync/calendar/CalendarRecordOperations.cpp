@@ -178,11 +178,7 @@ void CalendarRecordOperations::adoptRemoteIdentity(
 {
     const QString oldKey = row.eventRemoteKey();
     const QString newKey = CalendarEventRecord::remoteKeyFor(row.calendarID(), eventID);
-    std::shared_ptr<CalendarEventRecord> local;
-    try {
-        local = context.fetchByKey<CalendarEventRecord>(oldKey);
-    } catch (const StoreError &) {
-    }
+    const auto local = recordWithKey<CalendarEventRecord>(context, oldKey);
     if (known && local && known != local) {
         // Google's key must be free before the local record can take it.
         context.remove(known);

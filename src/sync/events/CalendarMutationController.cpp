@@ -382,12 +382,8 @@ std::optional<QString> CalendarMutationController::colorHexFor(const QString &co
         if (palette.value(colorID).isString())
             return palette.value(colorID).toString();
     }
-    try {
-        if (const auto calendar = context.fetchByKey<CalendarRecord>(calendarID))
-            return calendar->colorHex();
-    } catch (const StoreError &) {
-    }
-    return std::nullopt;
+    const auto calendar = recordWithKey<CalendarRecord>(context, calendarID);
+    return calendar ? calendar->colorHex() : std::nullopt;
 }
 
 bool CalendarMutationController::isQueuedWrite(const PendingCalendarMutation &row,

@@ -492,7 +492,7 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
     QString id =
         rule ? Lookups::repeatOccurrenceID(rule->seriesID(), *dueDateKey) : LocalIdentifier::make();
     // That occurrence of the series exists already: the new task is an ordinary one.
-    if (rule && recordWithRemoteID<TaskRecord>(context, id)) {
+    if (rule && recordWithKey<TaskRecord>(context, id)) {
         rule.reset();
         id = LocalIdentifier::make();
     }
@@ -983,7 +983,7 @@ TaskMutationController::stoppedRowMessage(const QList<std::shared_ptr<PendingTas
     for (const auto &row : rows) {
         if (!row->requiresAttention())
             continue;
-        const auto task = recordWithRemoteID<TaskRecord>(context, row->taskID());
+        const auto task = recordWithKey<TaskRecord>(context, row->taskID());
         return task && task->pendingError() ? task->pendingError() : row->lastError();
     }
     return std::nullopt;

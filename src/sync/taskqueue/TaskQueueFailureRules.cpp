@@ -70,7 +70,7 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
     const QString kind = row.kind();
     const QString description = describeFailure(failure);
     const std::optional<TaskSyncError::Case> errorCase = taskSyncCaseOf(failure);
-    const auto task = recordWithRemoteID<TaskRecord>(context, row.taskID());
+    const auto task = recordWithKey<TaskRecord>(context, row.taskID());
     Outcome outcome;
 
     if (kind == PendingTaskKind::patch && errorCase == TaskSyncError::Case::parentHasOpenChildren) {
@@ -174,7 +174,7 @@ TaskQueueFailureRules::applySampleMode(const std::shared_ptr<PendingTaskMutation
                                        ModelContext &context)
 {
     const PendingTaskMutation &row = *rowPointer;
-    const auto task = recordWithRemoteID<TaskRecord>(context, row.taskID());
+    const auto task = recordWithKey<TaskRecord>(context, row.taskID());
     if (task && row.kind() == PendingTaskKind::move && row.destinationTaskListID())
         task->setTaskListID(*row.destinationTaskListID());
     if (task && row.kind() == PendingTaskKind::reorder)

@@ -422,12 +422,8 @@ QSet<QString> ContentView::hiddenEventKeysInForce() const
 {
     QSet<QString> hidden = m_locallyHiddenEventKeys;
     hidden.removeIf([this](const QString &key) {
-        try {
-            const auto event = m_context.fetchByKey<CalendarEventRecord>(key);
-            return event && !event->isDeleted() && !event->localDeletedAt();
-        } catch (const StoreError &) {
-            return false;
-        }
+        const auto event = recordWithKey<CalendarEventRecord>(m_context, key);
+        return event && !event->isDeleted() && !event->localDeletedAt();
     });
     return hidden;
 }

@@ -210,7 +210,7 @@ void tst_TaskWriteRefusals::discardBringsBackGooglesCopy()
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
     // A task Google never had is gone at once, not at the next pull.
-    QCOMPARE(bool(recordWithRemoteID<TaskRecord>(*f->context, id)), !creates);
+    QCOMPARE(bool(recordWithKey<TaskRecord>(*f->context, id)), !creates);
     pullTasks();
 
     FetchDescriptor<TaskRecord> titled;
