@@ -7,6 +7,7 @@
 #include "model/DistantPast.h"
 #include "model/EventAccessSettings.h"
 #include "model/EventReminders.h"
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
@@ -177,11 +178,7 @@ void CalendarRecordOperations::adoptRemoteIdentity(
 {
     const QString oldKey = row.eventRemoteKey();
     const QString newKey = CalendarEventRecord::remoteKeyFor(row.calendarID(), eventID);
-    std::shared_ptr<CalendarEventRecord> local;
-    try {
-        local = context.fetchByKey<CalendarEventRecord>(oldKey);
-    } catch (const StoreError &) {
-    }
+    const auto local = recordWithKey<CalendarEventRecord>(context, oldKey);
     if (known && local && known != local) {
         // Google's key must be free before the local record can take it.
         context.remove(known);
@@ -193,12 +190,7 @@ void CalendarRecordOperations::adoptRemoteIdentity(
         local->setUpdatedAtRaw(updated);
         local->setLastLocalChangeAt(now);
     }
-    QList<std::shared_ptr<PendingCalendarMutation>> rows;
-    try {
-        rows = context.fetch<PendingCalendarMutation>();
-    } catch (const StoreError &) {
-    }
-    for (const auto &other : rows) {
+    for (const auto &other : fetchOrEmpty<PendingCalendarMutation>(context)) {
         if (other->id() == row.id() || other->eventRemoteKey() != oldKey)
             continue;
         other->setEventRemoteKey(newKey);

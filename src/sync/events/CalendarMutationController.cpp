@@ -9,12 +9,14 @@
 #include "model/EventAccessSettings.h"
 #include "model/EventOptionsError.h"
 #include "model/EventTimeZone.h"
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/LocalTimeResolver.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/RetryBackoff.h"
+#include "model/StoreFailure.h"
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
 #include "platform/HttpStatusError.h"
@@ -71,15 +73,6 @@ QString recurrenceRefusal()
     return CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope).description();
 }
 
-QList<std::shared_ptr<PendingCalendarMutation>> rowsOrEmpty(const ModelContext &context)
-{
-    try {
-        return context.fetch<PendingCalendarMutation>();
-    } catch (const StoreError &) {
-        return {};
-    }
-}
-
 // The queue oldest first; no value when the cache cannot be read.
 std::optional<QList<std::shared_ptr<PendingCalendarMutation>>>
 fetchQueue(const ModelContext &context)
@@ -88,11 +81,7 @@ fetchQueue(const ModelContext &context)
     ordered.sortBy = [](const PendingCalendarMutation &a, const PendingCalendarMutation &b) {
         return a.createdAt() < b.createdAt();
     };
-    try {
-        return context.fetch(ordered);
-    } catch (const StoreError &) {
-        return std::nullopt;
-    }
+    return fetchIfReadable(context, ordered);
 }
 
 bool isDecimal(const QString &text)
@@ -118,17 +107,6 @@ std::optional<QDateTime> dateFromDayKey(const std::optional<QString> &key)
     if (!day.isValid())
         return std::nullopt;
     return LocalTimeResolver::startOfDay(day, QTimeZone::systemTimeZone());
-}
-
-bool isStoreFailure(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StoreError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 bool carriesAccessChange(const std::optional<QString> &accessSettingsJSON)
@@ -268,7 +246,7 @@ bool CalendarMutationController::refusesEdit(const CalendarEventRecord &record,
 bool CalendarMutationController::hasRefusedWrite(const CalendarEventRecord &record,
                                                  const ModelContext &context)
 {
-    const auto rows = rowsOrEmpty(context);
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
     return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
         return row->kind() == Kind::refusedWrite && row->eventRemoteKey() == record.remoteKey();
     });
@@ -303,7 +281,7 @@ bool CalendarMutationController::updateEvent(
         // A create that may have gone out may have made the event: a retry then
         // finds it and sends nothing more, so a later edit goes as its own row.
         std::shared_ptr<PendingCalendarMutation> fold;
-        for (const auto &row : rowsOrEmpty(context)) {
+        for (const auto &row : fetchOrEmpty<PendingCalendarMutation>(context)) {
             if (isQueuedWrite(*row, *record) &&
                 (row->kind() != Kind::create || m_unsentCreates.contains(row->id())))
                 fold = row;
@@ -404,12 +382,8 @@ std::optional<QString> CalendarMutationController::colorHexFor(const QString &co
         if (palette.value(colorID).isString())
             return palette.value(colorID).toString();
     }
-    try {
-        if (const auto calendar = context.fetchByKey<CalendarRecord>(calendarID))
-            return calendar->colorHex();
-    } catch (const StoreError &) {
-    }
-    return std::nullopt;
+    const auto calendar = recordWithKey<CalendarRecord>(context, calendarID);
+    return calendar ? calendar->colorHex() : std::nullopt;
 }
 
 bool CalendarMutationController::isQueuedWrite(const PendingCalendarMutation &row,
@@ -488,7 +462,7 @@ bool CalendarMutationController::restoreInstance(const std::shared_ptr<CalendarE
         setErrorMessage(recurrenceRefusal());
         return false;
     }
-    const auto rows = rowsOrEmpty(context);
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
     if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
             return row->eventRemoteKey() == record->remoteKey() &&
                    row->kind() == Kind::restoreInstance;
@@ -549,7 +523,7 @@ bool CalendarMutationController::withdrawUnsentCreate(
 bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventRecord> &record,
                                             ModelContext &context)
 {
-    const auto rows = rowsOrEmpty(context);
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
     const auto found = std::find_if(rows.crbegin(), rows.crend(),
                                     [&](const auto &row) { return isQueuedDelete(*row, *record); });
     if (found == rows.crend())
@@ -573,7 +547,7 @@ bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventR
 bool CalendarMutationController::hasUnsettledDelete(const CalendarEventRecord &record,
                                                     ModelContext &context) const
 {
-    const auto rows = rowsOrEmpty(context);
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
     // A delete waits its undo time from when it was queued. One that waits
     // longer was sent and cut off in flight (a stop keeps its count at 0), so
     // Google may have it.
@@ -735,7 +709,12 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
     std::optional<QString> skippedMessage;
     try {
         while (self && self->m_generation == generation && signIn && context) {
-            if (!self->storeUnsavedChanges(*context)) {
+            // A row is sent only from a state the store holds: a row settled
+            // or a failure counted only in the context would be lost with the
+            // process after Google applied the next row. While what an
+            // earlier failed save left cannot be stored, nothing is sent.
+            if (!trySave(*context)) {
+                self->setErrorMessage(storeUnwritableMessage);
                 self->retryUnreadQueue(generation, *signIn, *context);
                 break;
             }
@@ -860,18 +839,12 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
     qint64 generation, GoogleSignInService &signIn, ModelContext &context)
 {
     const QString description = describeFailure(failure);
-    const auto saveIgnoringFailure = [&] {
-        try {
-            context.save();
-        } catch (const StoreError &) {
-        }
-    };
     try {
         std::rethrow_exception(failure);
     } catch (const GoogleSignInError &error) {
         if (error.errorCase() == GoogleSignInError::Case::sampleMode) {
             context.remove(row);
-            saveIgnoringFailure();
+            trySave(context);
             setErrorMessage(std::nullopt);
             setProcessingMutationID(std::nullopt);
             return PassStep::nextRow;
@@ -880,7 +853,7 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
         if (row->kind() == Kind::update && row->accessSettingsJSON()) {
             row->setKind(Kind::accessReview);
             row->setLastError(description);
-            saveIgnoringFailure();
+            trySave(context);
             setErrorMessage(description);
             setProcessingMutationID(std::nullopt);
             return PassStep::nextRow;
@@ -889,14 +862,14 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
     }
     if (classifyWriteFailure(failure) == WriteFailureClass::refusedForGood) {
         settleRefusedForGood(row, description, context);
-        saveIgnoringFailure();
+        trySave(context);
         setProcessingMutationID(std::nullopt);
         return PassStep::nextRow;
     }
 
     row->setAttemptCount(row->attemptCount() + 1);
     row->setLastError(description);
-    saveIgnoringFailure();
+    trySave(context);
     const bool creationRefused = [&] {
         try {
             std::rethrow_exception(failure);
@@ -1001,23 +974,6 @@ void CalendarMutationController::armWakeUp(
     armRetryTask(std::chrono::milliseconds(milliseconds), generation, signIn, context);
 }
 
-// A row is sent only from a state the store holds: a row settled or a failure
-// counted only in the context would be lost with the process after Google
-// applied the next row. Whatever an earlier failed save left is therefore
-// stored first, and while that fails nothing is sent.
-bool CalendarMutationController::storeUnsavedChanges(ModelContext &context)
-{
-    if (!context.hasChanges())
-        return true;
-    try {
-        context.save();
-        return true;
-    } catch (const StoreError &) {
-        setErrorMessage(storeUnwritableMessage);
-        return false;
-    }
-}
-
 // A wake-up that fired while this pass ran counted on the pass to send its
 // row. Without the queue the pass cannot tell when rows are due, so it looks
 // again after the first back-off step.
@@ -1063,8 +1019,8 @@ QCoro::Task<> CalendarMutationController::delayedRetryTask(CalendarMutationContr
 void CalendarMutationController::endPass(qint64 generation, ModelContext *context)
 {
     setProcessingMutationID(std::nullopt);
-    const auto rows =
-        context ? rowsOrEmpty(*context) : QList<std::shared_ptr<PendingCalendarMutation>>();
+    const auto rows = context ? fetchOrEmpty<PendingCalendarMutation>(*context)
+                              : QList<std::shared_ptr<PendingCalendarMutation>>();
     const std::optional<QString> givenUp = std::exchange(m_refusedDeleteMessage, std::nullopt);
     // Unsaved changes keep the store's failure in view until they are stored.
     const bool unsaved = context && context->hasChanges();

@@ -220,7 +220,6 @@ private:
     void armWakeUp(const QList<std::shared_ptr<PendingCalendarMutation>> &sendable,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void waitOutCutOffWrite(PendingCalendarMutation &row);
-    bool storeUnsavedChanges(ModelContext &context);
     void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void armRetryTask(std::chrono::milliseconds delay, qint64 generation,
                       GoogleSignInService &signIn, ModelContext &context);

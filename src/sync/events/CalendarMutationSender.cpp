@@ -7,6 +7,7 @@
 #include "model/CalendarSeriesDraft.h"
 #include "model/EventCreationTimeZones.h"
 #include "model/EventReminders.h"
+#include "model/FetchOrEmpty.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
@@ -212,10 +213,7 @@ QCoro::Task<> CalendarMutationSender::patch(std::shared_ptr<PendingCalendarMutat
                                  accessToken);
     if (!context)
         co_return;
-    try {
-        if (const auto record = context->fetchByKey<CalendarEventRecord>(key))
-            record->setLastLocalChangeAt(m_clock.now());
-    } catch (const StoreError &) {
-        // Only a stamp; Google has the change.
-    }
+    // Only a stamp, left out when the cache cannot be read; Google has the change.
+    if (const auto record = recordWithKey<CalendarEventRecord>(*context, key))
+        record->setLastLocalChangeAt(m_clock.now());
 }

@@ -1,11 +1,11 @@
 #include "sync/taskqueue/RepeatingTasks.h"
 
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 
 #include <QSet>

@@ -1,11 +1,13 @@
 #include "sync/taskqueue/TaskMutationController.h"
 
 #include "model/EarliestDate.h"
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/RetryBackoff.h"
+#include "model/StoreFailure.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
@@ -14,7 +16,6 @@
 #include "sync/account/GoogleSignInError.h"
 #include "sync/account/NetworkFailure.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatingTasks.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
@@ -61,11 +62,7 @@ std::optional<QList<std::shared_ptr<PendingTaskMutation>>> fetchQueue(const Mode
 {
     FetchDescriptor<PendingTaskMutation> ordered;
     ordered.sortBy = Lookups::queuedBefore;
-    try {
-        return context.fetch(ordered);
-    } catch (const StoreError &) {
-        return std::nullopt;
-    }
+    return fetchIfReadable(context, ordered);
 }
 
 bool isMoveOutcomeUnknown(const std::exception_ptr &failure)
@@ -73,17 +70,6 @@ bool isMoveOutcomeUnknown(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const MoveOutcomeUnknownError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool isStoreFailure(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StoreError &) {
         return true;
     } catch (...) {
         return false;
@@ -139,11 +125,8 @@ void TaskMutationController::retryNow(GoogleSignInService &signIn, ModelContext 
         for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context))
             row->setRequiresAttention(false);
     }
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // The re-armed flags stay in the context and go with the next save.
-    }
+    // On failure the re-armed flags stay in the context and go with the next save.
+    trySave(context);
     advanceRepeatingTasks(context);
     scheduleProcessing(signIn, context);
 }
@@ -205,7 +188,13 @@ QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationContro
     const QPointer<ModelContext> context(modelContext);
     try {
         while (self && self->m_generation == generation && signIn && context) {
-            if (!self->storeUnsavedChanges(*context)) {
+            // A row is sent only from a state the store holds: a create
+            // adopted, a row settled or a failure counted only in the context
+            // would be lost with the process after Google applied the next
+            // row. While what an earlier failed save left cannot be stored,
+            // nothing is sent.
+            if (!trySave(*context)) {
+                self->setErrorMessage(storeUnwritableMessage);
                 self->retryUnreadQueue(generation, *signIn, *context);
                 break;
             }
@@ -333,11 +322,8 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
         updateHiddenState(*task);
     if (outcome->errorMessage)
         setErrorMessage(*outcome->errorMessage);
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // The handled row stays changed in the context and goes with the next save.
-    }
+    // On failure the handled row stays changed in the context and goes with the next save.
+    trySave(context);
     setProcessingMutationID(std::nullopt);
     return PassStep::nextRow;
 }
@@ -359,11 +345,8 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
                     : createMayBeOnGoogle ? createOutcomeUnknownMessage
                                           : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // The count stays in the context and goes with the next save.
-    }
+    // On failure the count stays in the context and goes with the next save.
+    trySave(context);
     if (m_retryTimer || m_generation != generation)
         return;
     armRetryTimer(retryBackoffDelay(storeFailed ? 1 : row.attemptCount()), generation, signIn,
@@ -381,11 +364,8 @@ void TaskMutationController::waitForMovedTask(PendingTaskMutation &row,
     row.setLastError(describeFailure(failure));
     row.setNotBefore(m_clock.now().addSecs(retryBackoffDelay(row.attemptCount()).count()));
     setErrorMessage(*row.lastError());
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // The wait stays in the context and goes with the next save.
-    }
+    // On failure the wait stays in the context and goes with the next save.
+    trySave(context);
     setProcessingMutationID(std::nullopt);
 }
 
@@ -403,23 +383,6 @@ void TaskMutationController::armWakeUp(const QList<std::shared_ptr<PendingTaskMu
         return;
     const qint64 milliseconds = std::max<qint64>(0, m_clock.now().msecsTo(*wakeAt));
     armRetryTimer(std::chrono::milliseconds(milliseconds), generation, signIn, context);
-}
-
-// A row is sent only from a state the store holds: a create adopted, a row
-// settled or a failure counted only in the context would be lost with the
-// process after Google applied the next row. Whatever an earlier failed save
-// left is therefore stored first, and while that fails nothing is sent.
-bool TaskMutationController::storeUnsavedChanges(ModelContext &context)
-{
-    if (!context.hasChanges())
-        return true;
-    try {
-        context.save();
-        return true;
-    } catch (const StoreError &) {
-        setErrorMessage(storeUnwritableMessage);
-        return false;
-    }
 }
 
 // A wake-up that fired, or that retryNow cancelled, while this pass ran
@@ -529,7 +492,7 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
     QString id =
         rule ? Lookups::repeatOccurrenceID(rule->seriesID(), *dueDateKey) : LocalIdentifier::make();
     // That occurrence of the series exists already: the new task is an ordinary one.
-    if (rule && recordWithRemoteID<TaskRecord>(context, id)) {
+    if (rule && recordWithKey<TaskRecord>(context, id)) {
         rule.reset();
         id = LocalIdentifier::make();
     }
@@ -1020,7 +983,7 @@ TaskMutationController::stoppedRowMessage(const QList<std::shared_ptr<PendingTas
     for (const auto &row : rows) {
         if (!row->requiresAttention())
             continue;
-        const auto task = recordWithRemoteID<TaskRecord>(context, row->taskID());
+        const auto task = recordWithKey<TaskRecord>(context, row->taskID());
         return task && task->pendingError() ? task->pendingError() : row->lastError();
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "sync/taskqueue/TaskMutationSender.h"
 
+#include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
@@ -7,7 +8,6 @@
 #include "platform/Clock.h"
 #include "platform/HttpTransportError.h"
 #include "platform/Rfc3339Date.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/MovedTaskFinder.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
@@ -120,8 +120,7 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         if (const std::optional<RemoteTask> copy = chooseListedCopy(listed, *row)) {
             // A pull may have cached that copy already under the same identifier.
             adoptCreatedTaskID(*row->taskID(), copy->id, copy->updated, copy->position,
-                               recordWithRemoteID<TaskRecord>(*context, copy->id), row->id(),
-                               *context);
+                               recordWithKey<TaskRecord>(*context, copy->id), row->id(), *context);
             co_return;
         }
     }
@@ -147,12 +146,12 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     }
     throwIfStale(context, isStale);
     adoptCreatedTaskID(*row->taskID(), created.id, created.updated, created.position,
-                       recordWithRemoteID<TaskRecord>(*context, created.id), row->id(), *context);
+                       recordWithKey<TaskRecord>(*context, created.id), row->id(), *context);
 }
 
 void TaskMutationSender::refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context)
 {
-    const auto placeholder = recordWithRemoteID<TaskRecord>(context, row.taskID());
+    const auto placeholder = recordWithKey<TaskRecord>(context, row.taskID());
     if (!placeholder || !row.dueDateKey())
         return;
     if (const std::optional<TaskRepeatRule> rule = placeholder->repeatRule())
@@ -242,7 +241,7 @@ void TaskMutationSender::adoptCreatedTaskID(QString placeholderID, QString googl
                                             const QUuid &mutationID, ModelContext &context)
 {
     const QList<std::shared_ptr<TaskRecord>> records = fetchOrEmpty<TaskRecord>(context);
-    const auto placeholder = recordWithRemoteID<TaskRecord>(context, placeholderID);
+    const auto placeholder = recordWithKey<TaskRecord>(context, placeholderID);
     // The duplicate goes first, so that the identifier is free for the placeholder.
     if (duplicate && duplicate != placeholder)
         context.remove(duplicate);
@@ -278,7 +277,7 @@ QCoro::Task<> TaskMutationSender::sendReorder(std::shared_ptr<PendingTaskMutatio
                                               QString accessToken, QPointer<ModelContext> context,
                                               StaleCheck isStale)
 {
-    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    const auto record = recordWithKey<TaskRecord>(*context, row->taskID());
     if (!record)
         co_return;
     const RemoteTask moved =
@@ -295,7 +294,7 @@ QCoro::Task<> TaskMutationSender::sendReparent(std::shared_ptr<PendingTaskMutati
                                                QString accessToken, QPointer<ModelContext> context,
                                                StaleCheck isStale)
 {
-    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    const auto record = recordWithKey<TaskRecord>(*context, row->taskID());
     if (!record)
         co_return;
     const RemoteTask moved =
@@ -328,7 +327,7 @@ QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation>
         fields.insert(u"due"_s, QJsonValue::Null);
     if (row->status())
         fields.insert(u"status"_s, *row->status());
-    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    const auto record = recordWithKey<TaskRecord>(*context, row->taskID());
     if (row->notes() && record && record->dueDateKey()) {
         // The marker always names the task's current due day.
         if (const std::optional<TaskRepeatRule> rule = record->repeatRule())
@@ -344,7 +343,7 @@ QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> 
 {
     if (!row->taskID() || !row->destinationTaskListID())
         co_return;
-    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    const auto record = recordWithKey<TaskRecord>(*context, row->taskID());
     if (!record || record->taskListID() == *row->destinationTaskListID())
         co_return;
     const QString sourceListID = record->taskListID();
@@ -417,7 +416,7 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
         if (later->kind() == PendingTaskKind::create && later->parentTaskID() == oldID) {
             later->setParentTaskID(moved.id);
             later->setTaskListID(destination);
-            if (const auto child = recordWithRemoteID<TaskRecord>(context, later->taskID())) {
+            if (const auto child = recordWithKey<TaskRecord>(context, later->taskID())) {
                 child->setParentTaskID(moved.id);
                 child->setTaskListID(destination);
             }
@@ -433,7 +432,7 @@ QCoro::Task<> TaskMutationSender::sendDelete(std::shared_ptr<PendingTaskMutation
 {
     if (!row->taskID())
         co_return;
-    const auto record = recordWithRemoteID<TaskRecord>(*context, row->taskID());
+    const auto record = recordWithKey<TaskRecord>(*context, row->taskID());
     const QString listID = record ? record->taskListID() : row->taskListID();
     co_await m_engine.deleteTask(listID, *row->taskID(), accessToken);
     throwIfStale(context, isStale);

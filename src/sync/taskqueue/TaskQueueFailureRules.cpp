@@ -1,5 +1,6 @@
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 
+#include "model/FetchOrEmpty.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
@@ -7,7 +8,6 @@
 #include "platform/FailureDescription.h"
 #include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncError.h"
@@ -70,7 +70,7 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
     const QString kind = row.kind();
     const QString description = describeFailure(failure);
     const std::optional<TaskSyncError::Case> errorCase = taskSyncCaseOf(failure);
-    const auto task = recordWithRemoteID<TaskRecord>(context, row.taskID());
+    const auto task = recordWithKey<TaskRecord>(context, row.taskID());
     Outcome outcome;
 
     if (kind == PendingTaskKind::patch && errorCase == TaskSyncError::Case::parentHasOpenChildren) {
@@ -174,7 +174,7 @@ TaskQueueFailureRules::applySampleMode(const std::shared_ptr<PendingTaskMutation
                                        ModelContext &context)
 {
     const PendingTaskMutation &row = *rowPointer;
-    const auto task = recordWithRemoteID<TaskRecord>(context, row.taskID());
+    const auto task = recordWithKey<TaskRecord>(context, row.taskID());
     if (task && row.kind() == PendingTaskKind::move && row.destinationTaskListID())
         task->setTaskListID(*row.destinationTaskListID());
     if (task && row.kind() == PendingTaskKind::reorder)

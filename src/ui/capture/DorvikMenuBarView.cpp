@@ -5,6 +5,7 @@
 #include "model/CalendarRecord.h"
 #include "model/DayKey.h"
 #include "model/EventTimeZone.h"
+#include "model/FetchOrEmpty.h"
 #include "model/LocalTimeResolver.h"
 #include "model/ModelContext.h"
 #include "model/TaskListRecord.h"
@@ -654,11 +655,8 @@ void DorvikMenuBarView::addEvent()
         MenuBarCaptureRules::trimmedTitle(m_state.taskTitle), start, end, m_state.eventAllDay,
         m_state.selectedCalendarID, calendar ? calendar->colorHex() : std::nullopt, m_s.signIn,
         m_s.context);
-    bool stored = false;
-    try {
-        stored = m_s.context.fetchByKey<CalendarEventRecord>(record->remoteKey()) == record;
-    } catch (const StoreError &) {
-    }
+    const bool stored =
+        recordWithKey<CalendarEventRecord>(m_s.context, record->remoteKey()) == record;
     // A refused entry keeps its title; the controller's message says why.
     if (!stored) {
         showState();

@@ -1,8 +1,7 @@
 #include "ui/settings/SettingsCalendars.h"
 
 #include "model/CalendarRecord.h"
-#include "model/ModelContext.h"
-#include "model/StoreError.h"
+#include "model/FetchOrEmpty.h"
 #include "platform/TextOrder.h"
 
 QList<std::shared_ptr<CalendarRecord>> settingsCalendars(const ModelContext &context)
@@ -12,9 +11,5 @@ QList<std::shared_ptr<CalendarRecord>> settingsCalendars(const ModelContext &con
         const int order = localizedStandardCompare(a.title(), b.title());
         return order != 0 ? order < 0 : a.persistentID() < b.persistentID();
     };
-    try {
-        return context.fetch(all);
-    } catch (const StoreError &) {
-        return {};
-    }
+    return fetchOrEmpty(context, all);
 }

@@ -1,6 +1,7 @@
 #include "ui/tasks/TaskEditorRules.h"
 
 #include "model/DayKey.h"
+#include "model/FetchOrEmpty.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
@@ -12,18 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-template<typename R>
-QList<std::shared_ptr<R>> fetchOrEmpty(const ModelContext &context,
-                                       const FetchDescriptor<R> &descriptor = {})
-{
-    try {
-        return context.fetch<R>(descriptor);
-    } catch (...) {
-        // The guards do not block on a cache they cannot read.
-        return {};
-    }
-}
 
 QString trimmedTitle(const QString &title)
 {

@@ -24,6 +24,7 @@
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRangeIndex.h"
 #include "model/CalendarRecord.h"
+#include "model/FetchOrEmpty.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
@@ -77,18 +78,6 @@ template<typename R> bool titleOrder(const R &a, const R &b)
 {
     const int order = localizedStandardCompare(a.title(), b.title());
     return order != 0 ? order < 0 : a.persistentID() < b.persistentID();
-}
-
-template<typename R>
-QList<std::shared_ptr<R>> fetchOrEmpty(const ModelContext &context,
-                                       const FetchDescriptor<R> &descriptor)
-{
-    try {
-        return context.fetch<R>(descriptor);
-    } catch (...) {
-        // A cache that cannot be read shows nothing; the next change reads again.
-        return {};
-    }
 }
 
 template<typename R> void deleteAll(ModelContext &context)
@@ -433,12 +422,8 @@ QSet<QString> ContentView::hiddenEventKeysInForce() const
 {
     QSet<QString> hidden = m_locallyHiddenEventKeys;
     hidden.removeIf([this](const QString &key) {
-        try {
-            const auto event = m_context.fetchByKey<CalendarEventRecord>(key);
-            return event && !event->isDeleted() && !event->localDeletedAt();
-        } catch (const StoreError &) {
-            return false;
-        }
+        const auto event = recordWithKey<CalendarEventRecord>(m_context, key);
+        return event && !event->isDeleted() && !event->localDeletedAt();
     });
     return hidden;
 }

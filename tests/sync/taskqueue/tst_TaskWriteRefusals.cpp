@@ -3,7 +3,7 @@
 #include "GoogleSignInTesting.h"
 
 #include "fakegoogle/FakeFault.h"
-#include "sync/taskqueue/FetchOrEmpty.h"
+#include "model/FetchOrEmpty.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -210,7 +210,7 @@ void tst_TaskWriteRefusals::discardBringsBackGooglesCopy()
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
     // A task Google never had is gone at once, not at the next pull.
-    QCOMPARE(bool(recordWithRemoteID<TaskRecord>(*f->context, id)), !creates);
+    QCOMPARE(bool(recordWithKey<TaskRecord>(*f->context, id)), !creates);
     pullTasks();
 
     FetchDescriptor<TaskRecord> titled;

@@ -4,7 +4,7 @@
 
 #include "SettingsFixture.h"
 
-#include "../window/WindowFixture.h"
+#include "WindowFixture.h"
 
 #include "ScriptedBrowser.h"
 #include "fakegoogle/FakeOAuth.h"

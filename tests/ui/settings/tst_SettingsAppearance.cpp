@@ -4,7 +4,7 @@
 
 #include "SettingsFixture.h"
 
-#include "../window/WindowFixture.h"
+#include "WindowFixture.h"
 
 #include "platform/SettingsKeys.h"
 #include "ui/base/CalendarColorOverrides.h"

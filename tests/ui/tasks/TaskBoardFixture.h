@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../window/CalendarEditFixture.h"
+#include "CalendarEditFixture.h"
 
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/PendingTaskKind.h"

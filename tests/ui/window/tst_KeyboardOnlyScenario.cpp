@@ -3,9 +3,8 @@
 // day panel, take the completion back and make it again. Google ends with
 // the renamed event and the completed task, once each, and nothing else.
 
-#include "CalendarEditFixture.h"
+#include "SignedInWindowFixture.h"
 
-#include "fakegoogle/FakeCalendar.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/EventDetailPopover.h"
@@ -19,12 +18,11 @@
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace {
 
-const QString listID = u"list-1"_s;
-const QString eventID = u"meeting01"_s;
+const QString &listID = SignedInWindowFixture::listID;
+const QString &eventID = SignedInWindowFixture::eventID;
 // 20:00 in Tokyo on the fixture's today, Saturday 1 March 2025.
 const QDateTime eventStart(QDate(2025, 3, 1), QTime(11, 0), Qt::UTC);
 const QString newTitle = u"Weekly sync"_s;
@@ -108,38 +106,26 @@ private:
     void weekByKeyboard();
     void renameEventByKeyboard();
     void completeDayPanelTaskByKeyboard();
-    void drainQueues();
     // The live tasks and events, as "title|status" and "title@start"; a
     // copy too many shows as a second entry.
     QStringList onGoogle() const;
 
-    std::unique_ptr<CalendarEditFixture> m_f;
+    std::unique_ptr<SignedInWindowFixture> m_f;
     std::shared_ptr<TaskRecord> m_task;
     std::shared_ptr<CalendarEventRecord> m_event;
 };
 
 void tst_KeyboardOnlyScenario::init()
 {
-    CalendarEditFixture::useTimeZone("Asia/Tokyo");
-    m_f = std::make_unique<CalendarEditFixture>();
-    m_f->signedInWindow();
-    m_f->fake->clearFaults();
-    FakeTaskStore &tasks = m_f->fake->tasks(CalendarEditFixture::accountA);
-    tasks.insertList(u"個人"_s, listID);
+    m_f = SignedInWindowFixture::start();
+    FakeTaskStore &tasks = m_f->tasksOnGoogle();
     tasks.seedTask(listID, {{u"id"_s, u"task-1"_s},
                             {u"title"_s, u"買い物"_s},
                             {u"due"_s, u"2025-03-01T00:00:00.000Z"_s}});
     tasks.seedTask(listID, {{u"id"_s, u"task-2"_s},
                             {u"title"_s, u"報告書"_s},
                             {u"due"_s, u"2025-03-01T00:00:00.000Z"_s}});
-    const auto at = [](const QDateTime &time) {
-        return QJsonObject{{u"dateTime"_s, time.toString(Qt::ISODate)},
-                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
-    };
-    m_event = m_f->addSyncedEvent({{u"id"_s, eventID},
-                                   {u"summary"_s, u"定例会議"_s},
-                                   {u"start"_s, at(eventStart)},
-                                   {u"end"_s, at(eventStart.addSecs(3600))}});
+    m_event = m_f->addSyncedEvent(SignedInWindowFixture::meeting(eventStart));
     QVERIFY(m_event);
     QTRY_VERIFY(m_event->timeZonesSynced());
     m_task = m_f->context->fetchByKey<TaskRecord>(u"task-1"_s);
@@ -156,32 +142,9 @@ void tst_KeyboardOnlyScenario::cleanup()
     m_f.reset();
 }
 
-void tst_KeyboardOnlyScenario::drainQueues()
-{
-    // Past the wait that lets a change be taken back.
-    m_f->clock->advance(9s);
-    m_f->view->taskActions().retryTaskMutations();
-    m_f->view->retryCalendarMutations();
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->taskRowCount(), 0, 10'000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->calendarRowCount(), 0, 10'000);
-}
-
 QStringList tst_KeyboardOnlyScenario::onGoogle() const
 {
-    QStringList live;
-    for (const FakeTask &task : m_f->fake->tasks(CalendarEditFixture::accountA).tasks(listID)) {
-        if (!task.deleted)
-            live.append(task.title.value_or(QString()) + u'|' + task.status);
-    }
-    for (const QJsonObject &event : m_f->fake->calendar(CalendarEditFixture::accountA)
-                                        .listEvents(CalendarEditFixture::calendarID, {})) {
-        const QDateTime start = QDateTime::fromString(
-            event.value(u"start"_s).toObject().value(u"dateTime"_s).toString(), Qt::ISODate);
-        live.append(event.value(u"summary"_s).toString() + u'@' +
-                    start.toUTC().toString(Qt::ISODate));
-    }
-    live.sort();
-    return live;
+    return m_f->onGoogle(SignedInWindowFixture::TaskText::titleAndStatus);
 }
 
 // The window opens on the month; its week segment is reached by Tab.
@@ -276,7 +239,7 @@ void tst_KeyboardOnlyScenario::editCompleteUndoRedoByKeyboard()
     QCOMPARE(m_event->title(), newTitle);
     press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(m_task->status(), TaskRecord::statusCompleted);
-    drainQueues();
+    m_f->drainQueues();
 
     QCOMPARE(onGoogle(), sorted({u"Weekly sync@2025-03-01T11:00:00Z"_s, u"報告書|needsAction"_s,
                                  u"買い物|completed"_s}));

@@ -2,9 +2,8 @@
 // same queues, exactly what Ctrl+Z took back, so that Google ends with one
 // copy of the change; and the "編集" menu names the steps it would run.
 
-#include "CalendarEditFixture.h"
+#include "SignedInWindowFixture.h"
 
-#include "fakegoogle/FakeCalendar.h"
 #include "ui/tasks/TaskBoardView.h"
 #include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorSave.h"
@@ -17,12 +16,10 @@
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace {
 
-const QString listID = u"list-1"_s;
-const QString eventID = u"meeting01"_s;
+const QString &listID = SignedInWindowFixture::listID;
 const QDateTime eventStart(QDate(2026, 3, 9), QTime(9, 0), Qt::UTC);
 
 } // namespace
@@ -44,7 +41,6 @@ private Q_SLOTS:
 
 private:
     void change(const QString &what);
-    void drainQueues();
     void pressRedo()
     {
         QTest::keyClick(m_f->view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -54,29 +50,16 @@ private:
     QStringList onGoogle() const;
     QStringList inCache() const;
 
-    std::unique_ptr<CalendarEditFixture> m_f;
+    std::unique_ptr<SignedInWindowFixture> m_f;
     std::shared_ptr<TaskRecord> m_task;
     std::shared_ptr<CalendarEventRecord> m_event;
 };
 
 void tst_WindowRedo::init()
 {
-    CalendarEditFixture::useTimeZone("Asia/Tokyo");
-    m_f = std::make_unique<CalendarEditFixture>();
-    m_f->signedInWindow();
-    // Writes go through.
-    m_f->fake->clearFaults();
-    FakeTaskStore &tasks = m_f->fake->tasks(CalendarEditFixture::accountA);
-    tasks.insertList(u"個人"_s, listID);
-    tasks.seedTask(listID, {{u"id"_s, u"task-1"_s}, {u"title"_s, u"買い物"_s}});
-    const auto at = [](const QDateTime &time) {
-        return QJsonObject{{u"dateTime"_s, time.toString(Qt::ISODate)},
-                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
-    };
-    m_event = m_f->addSyncedEvent({{u"id"_s, eventID},
-                                   {u"summary"_s, u"定例会議"_s},
-                                   {u"start"_s, at(eventStart)},
-                                   {u"end"_s, at(eventStart.addSecs(3600))}});
+    m_f = SignedInWindowFixture::start();
+    m_f->tasksOnGoogle().seedTask(listID, {{u"id"_s, u"task-1"_s}, {u"title"_s, u"買い物"_s}});
+    m_event = m_f->addSyncedEvent(SignedInWindowFixture::meeting(eventStart));
     QVERIFY(m_event);
     QTRY_VERIFY(m_event->timeZonesSynced());
     m_task = m_f->context->fetchByKey<TaskRecord>(u"task-1"_s);
@@ -135,34 +118,9 @@ void tst_WindowRedo::change(const QString &what)
     }
 }
 
-void tst_WindowRedo::drainQueues()
-{
-    // Past the wait that lets a delete be taken back.
-    m_f->clock->advance(9s);
-    m_f->view->taskActions().retryTaskMutations();
-    m_f->view->retryCalendarMutations();
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->taskRowCount(), 0, 10'000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->calendarRowCount(), 0, 10'000);
-}
-
 QStringList tst_WindowRedo::onGoogle() const
 {
-    QStringList live;
-    for (const FakeTask &task : m_f->fake->tasks(CalendarEditFixture::accountA).tasks(listID)) {
-        if (!task.deleted)
-            live.append(task.title.value_or(QString()) + u'|' +
-                        (task.due ? task.due->toString(Qt::ISODate) : QString()) + u'|' +
-                        task.status);
-    }
-    for (const QJsonObject &event : m_f->fake->calendar(CalendarEditFixture::accountA)
-                                        .listEvents(CalendarEditFixture::calendarID, {})) {
-        const QDateTime start = QDateTime::fromString(
-            event.value(u"start"_s).toObject().value(u"dateTime"_s).toString(), Qt::ISODate);
-        live.append(event.value(u"summary"_s).toString() + u'@' +
-                    start.toUTC().toString(Qt::ISODate));
-    }
-    live.sort();
-    return live;
+    return m_f->onGoogle(SignedInWindowFixture::TaskText::titleDueAndStatus);
 }
 
 QStringList tst_WindowRedo::inCache() const
@@ -205,21 +163,21 @@ void tst_WindowRedo::redoMakesTheChangeAgainOnce()
     const QStringList changed = inCache();
     QVERIFY(changed != before);
     if (sentBetween) {
-        drainQueues();
+        m_f->drainQueues();
         QCOMPARE(onGoogle(), changed);
     }
 
     m_f->pressUndo();
     QCOMPARE(inCache(), before);
     if (sentBetween) {
-        drainQueues();
+        m_f->drainQueues();
         QCOMPARE(onGoogle(), before);
     }
     QVERIFY(m_f->view->undoStack().canRedo());
 
     pressRedo();
     QCOMPARE(inCache(), changed);
-    drainQueues();
+    m_f->drainQueues();
 
     QCOMPARE(onGoogle(), changed);
     QVERIFY(m_f->view->undoStack().canUndo());
@@ -233,7 +191,7 @@ void tst_WindowRedo::redoUnderAnotherAccountDoesNothing()
     ContentView &view = *m_f->view;
     view.taskActions().moveTaskDue(m_task, u"2026-03-11"_s);
     m_f->pressUndo();
-    drainQueues();
+    m_f->drainQueues();
     const int patches = m_f->requests(u"tasks.tasks.patch"_s);
     m_f->switchToAccountB();
     if (QTest::currentTestFailed())
@@ -244,7 +202,7 @@ void tst_WindowRedo::redoUnderAnotherAccountDoesNothing()
 
     QVERIFY(!view.undoStack().canRedo());
     QCOMPARE(m_f->taskRowCount(), 0);
-    drainQueues();
+    m_f->drainQueues();
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), patches);
 }
 

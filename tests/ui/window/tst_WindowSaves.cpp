@@ -1,10 +1,8 @@
 // What the window's own actions make of an editor's save, of a delete it
 // must refuse, and of "再試行": on a real store with FakeGoogle on loopback.
 
-#include "CalendarEditFixture.h"
+#include "SignedInWindowFixture.h"
 
-#include "fakegoogle/FakeCalendar.h"
-#include "fakegoogle/FakeCalendarStore.h"
 #include "model/PendingTaskKind.h"
 #include "model/TaskRepeatRule.h"
 #include "ui/tasks/TaskEditorDraft.h"
@@ -18,12 +16,11 @@
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace {
 
-const QString listID = u"list-1"_s;
-const QString eventID = u"meeting01"_s;
+const QString &listID = SignedInWindowFixture::listID;
+const QString &eventID = SignedInWindowFixture::eventID;
 const QDateTime eventStart(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC); // 09:00 in Tokyo
 
 } // namespace
@@ -48,26 +45,14 @@ private Q_SLOTS:
 private:
     std::shared_ptr<TaskRecord> addSyncedTask(const QString &id, const QString &title,
                                               const std::optional<QString> &due);
-    void drainTaskQueue();
-    FakeTaskStore &tasksOnGoogle() { return m_f->fake->tasks(CalendarEditFixture::accountA); }
-    FakeCalendarStore &eventsOnGoogle()
-    {
-        return m_f->fake->calendar(CalendarEditFixture::accountA);
-    }
 
-    std::unique_ptr<CalendarEditFixture> m_f;
+    std::unique_ptr<SignedInWindowFixture> m_f;
 };
 
 void tst_WindowSaves::init()
 {
-    CalendarEditFixture::useTimeZone("Asia/Tokyo");
-    m_f = std::make_unique<CalendarEditFixture>();
-    m_f->signedInWindow();
-    m_f->fake->clearFaults();
-    tasksOnGoogle().insertList(u"個人"_s, listID);
-    m_f->context->insert(
-        std::make_shared<TaskListRecord>(listID, u"個人"_s, true, std::nullopt, std::nullopt));
-    m_f->context->save();
+    m_f = SignedInWindowFixture::start();
+    m_f->cacheList();
 }
 
 void tst_WindowSaves::cleanup()
@@ -81,20 +66,7 @@ std::shared_ptr<TaskRecord> tst_WindowSaves::addSyncedTask(const QString &id, co
     QJsonObject resource{{u"id"_s, id}, {u"title"_s, title}};
     if (due)
         resource.insert(u"due"_s, QString(*due + u"T00:00:00.000Z"_s));
-    tasksOnGoogle().seedTask(listID, resource);
-    auto task = std::make_shared<TaskRecord>(
-        id, listID, title, std::nullopt, TaskRecord::statusNeedsAction, due,
-        u"2025-03-01T00:00:00.000Z"_s, false, std::nullopt, std::nullopt);
-    task->setOrganizationMetadataSynced(true);
-    m_f->context->insert(task);
-    m_f->context->save();
-    return task;
-}
-
-void tst_WindowSaves::drainTaskQueue()
-{
-    m_f->view->taskActions().retryTaskMutations();
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->taskRowCount(), 0, 10'000);
+    return m_f->addSyncedTask(resource, due);
 }
 
 void tst_WindowSaves::taskEditorSaveApplies_data()
@@ -142,9 +114,9 @@ void tst_WindowSaves::taskEditorSaveApplies()
     for (const auto &row : m_f->context->fetch<PendingTaskMutation>())
         reparents += row->kind() == PendingTaskKind::reparent;
     QCOMPARE(reparents, change == u"parent" ? 1 : 0);
-    drainTaskQueue();
+    m_f->drainTaskQueue();
     QCOMPARE(task->parentTaskID(), values.edited.parentTaskID);
-    const FakeTask onGoogle = tasksOnGoogle().task(listID, task->remoteID());
+    const FakeTask onGoogle = m_f->tasksOnGoogle().task(listID, task->remoteID());
     QCOMPARE(onGoogle.due,
              values.edited.dueDateKey
                  ? std::optional(QDate::fromString(*values.edited.dueDateKey, Qt::ISODate))
@@ -169,25 +141,7 @@ void tst_WindowSaves::eventEditorSaveMovesTheEvent()
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
     QFETCH(bool, allDay);
-    FakeCalendar calendar;
-    calendar.id = CalendarEditFixture::calendarID;
-    calendar.summary = u"仕事"_s;
-    eventsOnGoogle().addCalendar(calendar);
-    m_f->addCalendar();
-    const auto time = [](const QDateTime &at) {
-        return QJsonObject{{u"dateTime"_s, at.toString(Qt::ISODate)},
-                           {u"timeZone"_s, u"Asia/Tokyo"_s}};
-    };
-    eventsOnGoogle().insertEvent(CalendarEditFixture::calendarID,
-                                 {{u"id"_s, eventID},
-                                  {u"summary"_s, u"定例会議"_s},
-                                  {u"start"_s, time(eventStart)},
-                                  {u"end"_s, time(eventStart.addSecs(3600))}});
-    m_f->clock->advance(3s);
-    QCoro::Task<> sync = m_f->view->runManualSync();
-    QTRY_VERIFY(!m_f->view->isManualSyncing());
-    const auto event = m_f->context->fetchByKey<CalendarEventRecord>(
-        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, eventID));
+    const auto event = m_f->addSyncedEvent(SignedInWindowFixture::meeting(eventStart));
     QVERIFY(event);
     EventEditorSaveValues values;
     values.opening = {event->title(), QString(),  QString(),
@@ -204,7 +158,8 @@ void tst_WindowSaves::eventEditorSaveMovesTheEvent()
     QCOMPARE(EventActions::currentStart(*event), std::optional(start));
     QCOMPARE(EventActions::currentEnd(*event), std::optional(end));
     QTRY_COMPARE(m_f->calendarRowCount(), 0);
-    const QJsonObject onGoogle = eventsOnGoogle().event(CalendarEditFixture::calendarID, eventID);
+    const QJsonObject onGoogle =
+        m_f->eventsOnGoogle().event(CalendarEditFixture::calendarID, eventID);
     const QJsonObject googleStart = onGoogle.value(u"start"_s).toObject();
     if (allDay) {
         QCOMPARE(googleStart.value(u"date"_s).toString(), u"2026-03-09"_s);
@@ -285,7 +240,7 @@ void tst_WindowSaves::retryButtonSendsAStoppedRow()
 
     QTRY_COMPARE(m_f->taskRowCount(), 0);
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 1);
-    QCOMPARE(tasksOnGoogle().task(listID, task->remoteID()).title,
+    QCOMPARE(m_f->tasksOnGoogle().task(listID, task->remoteID()).title,
              std::optional(u"買い物に行く"_s));
 }
 

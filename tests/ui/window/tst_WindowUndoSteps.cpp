@@ -2,10 +2,8 @@
 // it leaves to others, when the notice goes, and that a refused change
 // leaves no step and no notice behind.
 
-#include "CalendarEditFixture.h"
+#include "SignedInWindowFixture.h"
 
-#include "fakegoogle/FakeCalendar.h"
-#include "fakegoogle/FakeCalendarStore.h"
 #include "model/EventAccessSettings.h"
 #include "model/PendingTaskKind.h"
 #include "sync/tasks/TaskSyncError.h"
@@ -25,8 +23,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString listID = u"list-1"_s;
-const QString eventID = u"meeting01"_s;
+const QString &listID = SignedInWindowFixture::listID;
+const QString &eventID = SignedInWindowFixture::eventID;
 const QDateTime eventStart(QDate(2026, 3, 9), QTime(9, 0), Qt::UTC);
 
 } // namespace
@@ -59,28 +57,15 @@ private:
     // The event on Google, pulled into the cache by a sync.
     std::shared_ptr<CalendarEventRecord>
     addSyncedEvent(const QJsonObject &extra, const QString &startZone, const QString &endZone);
-    void syncNow();
-    void drainTaskQueue();
-    FakeTaskStore &tasksOnGoogle() { return m_f->fake->tasks(CalendarEditFixture::accountA); }
-    FakeCalendarStore &eventsOnGoogle()
-    {
-        return m_f->fake->calendar(CalendarEditFixture::accountA);
-    }
 
-    std::unique_ptr<CalendarEditFixture> m_f;
+    std::unique_ptr<SignedInWindowFixture> m_f;
 };
 
 void tst_WindowUndoSteps::init()
 {
-    CalendarEditFixture::useTimeZone("Asia/Tokyo");
-    m_f = std::make_unique<CalendarEditFixture>();
-    m_f->signedInWindow();
     // Writes go through; a case holds them where it needs a row to wait.
-    m_f->fake->clearFaults();
-    tasksOnGoogle().insertList(u"個人"_s, listID);
-    m_f->context->insert(
-        std::make_shared<TaskListRecord>(listID, u"個人"_s, true, std::nullopt, std::nullopt));
-    m_f->context->save();
+    m_f = SignedInWindowFixture::start();
+    m_f->cacheList();
 }
 
 void tst_WindowUndoSteps::cleanup()
@@ -92,56 +77,23 @@ std::shared_ptr<TaskRecord> tst_WindowUndoSteps::addSyncedTask(const QString &id
                                                                const QString &title,
                                                                const std::optional<QString> &due)
 {
-    tasksOnGoogle().seedTask(listID, {{u"id"_s, id}, {u"title"_s, title}});
-    auto task = std::make_shared<TaskRecord>(
-        id, listID, title, std::nullopt, TaskRecord::statusNeedsAction, due,
-        u"2025-03-01T00:00:00.000Z"_s, false, std::nullopt, std::nullopt);
-    task->setOrganizationMetadataSynced(true);
-    m_f->context->insert(task);
-    m_f->context->save();
-    return task;
+    // Google's copy has no due day: only what the queue sends can give it one.
+    return m_f->addSyncedTask({{u"id"_s, id}, {u"title"_s, title}}, due);
 }
 
 std::shared_ptr<CalendarEventRecord> tst_WindowUndoSteps::addSyncedEvent(const QJsonObject &extra,
                                                                          const QString &startZone,
                                                                          const QString &endZone)
 {
-    FakeCalendar calendar;
-    calendar.id = CalendarEditFixture::calendarID;
-    calendar.summary = u"仕事"_s;
-    eventsOnGoogle().addCalendar(calendar);
-    m_f->addCalendar();
-    const auto time = [](const QDateTime &at, const QString &zone) {
-        return QJsonObject{{u"dateTime"_s, at.toString(Qt::ISODate)}, {u"timeZone"_s, zone}};
-    };
-    QJsonObject body{{u"id"_s, eventID},
-                     {u"summary"_s, u"定例会議"_s},
-                     {u"start"_s, time(eventStart, startZone)},
-                     {u"end"_s, time(eventStart.addSecs(3600), endZone)}};
+    QJsonObject body = SignedInWindowFixture::meeting(eventStart, startZone, endZone);
     for (auto it = extra.begin(); it != extra.end(); ++it)
         body.insert(it.key(), it.value());
-    eventsOnGoogle().insertEvent(CalendarEditFixture::calendarID, body);
-    syncNow();
-    const auto event = m_f->context->fetchByKey<CalendarEventRecord>(
-        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, eventID));
+    const auto event = m_f->addSyncedEvent(body);
     [&] {
         QVERIFY(event);
         QTRY_VERIFY(event->detailsSynced() && event->optionsSynced() && event->timeZonesSynced());
     }();
     return event;
-}
-
-void tst_WindowUndoSteps::syncNow()
-{
-    m_f->clock->advance(3s);
-    QCoro::Task<> sync = m_f->view->runManualSync();
-    QTRY_VERIFY(!m_f->view->isManualSyncing());
-}
-
-void tst_WindowUndoSteps::drainTaskQueue()
-{
-    m_f->view->taskActions().retryTaskMutations();
-    QTRY_COMPARE_WITH_TIMEOUT(m_f->taskRowCount(), 0, 10'000);
 }
 
 void tst_WindowUndoSteps::noticeEnds_data()
@@ -224,8 +176,8 @@ void tst_WindowUndoSteps::undoOfADueMoveRestoresTheDay()
     m_f->pressUndo();
 
     QCOMPARE(task->dueDateKey(), day);
-    drainTaskQueue();
-    QCOMPARE(tasksOnGoogle().task(listID, task->remoteID()).due,
+    m_f->drainTaskQueue();
+    QCOMPARE(m_f->tasksOnGoogle().task(listID, task->remoteID()).due,
              day ? std::optional(QDate::fromString(*day, Qt::ISODate)) : std::nullopt);
 }
 
@@ -234,9 +186,9 @@ void tst_WindowUndoSteps::undoOfADueMoveRestoresTheDay()
 void tst_WindowUndoSteps::undoOfAReparentPutsTheTaskBackInItsPlace()
 {
     for (const QString &title : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
-        tasksOnGoogle().seedTask(
+        m_f->tasksOnGoogle().seedTask(
             listID, QJsonObject{{u"id"_s, QString(u"task-"_s + title)}, {u"title"_s, title}});
-    syncNow();
+    m_f->syncNow();
     const auto task = m_f->context->fetchByKey<TaskRecord>(u"task-C"_s);
     QVERIFY(task);
     QVERIFY(task->organizationMetadataSynced());
@@ -249,15 +201,15 @@ void tst_WindowUndoSteps::undoOfAReparentPutsTheTaskBackInItsPlace()
     values.edited = values.opening;
     values.edited.parentTaskID = u"task-A"_s;
     m_f->view->taskEditorActions().saveTaskEditor(draft, values);
-    drainTaskQueue();
-    QCOMPARE(tasksOnGoogle().task(listID, u"task-C"_s).parent, u"task-A"_s);
+    m_f->drainTaskQueue();
+    QCOMPARE(m_f->tasksOnGoogle().task(listID, u"task-C"_s).parent, u"task-A"_s);
 
     m_f->pressUndo();
-    drainTaskQueue();
+    m_f->drainTaskQueue();
 
     QVERIFY(!task->parentTaskID());
     QStringList topLevel;
-    for (const FakeTask &onGoogle : tasksOnGoogle().tasks(listID)) {
+    for (const FakeTask &onGoogle : m_f->tasksOnGoogle().tasks(listID)) {
         if (onGoogle.parent.isEmpty())
             topLevel.append(onGoogle.title.value_or(QString()));
     }

@@ -99,6 +99,14 @@ struct CalendarEditFixture : WindowFixture
         return event;
     }
 
+    // A manual sync, run to its end.
+    void syncNow()
+    {
+        clock->advance(std::chrono::seconds(3));
+        QCoro::Task<> sync = view->runManualSync();
+        [&] { QTRY_VERIFY(!view->isManualSyncing()); }();
+    }
+
     // `event` put on FakeGoogle in the calendar of addCalendar(), which both
     // get, and read into the cache by a manual sync: the cached record.
     std::shared_ptr<CalendarEventRecord> addSyncedEvent(const QJsonObject &event)
@@ -110,9 +118,7 @@ struct CalendarEditFixture : WindowFixture
         fake->calendar(accountA).addCalendar(calendar);
         addCalendar();
         fake->calendar(accountA).insertEvent(calendarID, event);
-        clock->advance(std::chrono::seconds(3));
-        QCoro::Task<> sync = view->runManualSync();
-        [&] { QTRY_VERIFY(!view->isManualSyncing()); }();
+        syncNow();
         const auto record =
             context->fetchByKey<CalendarEventRecord>(CalendarEventRecord::remoteKeyFor(
                 calendarID, event.value(QStringLiteral("id")).toString()));
