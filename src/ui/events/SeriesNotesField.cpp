@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/KeptTextLayouts.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventRichNotesEditor.h"
@@ -75,6 +76,7 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     m_source->viewport()->setAutoFillBackground(false);
     m_source->document()->setDocumentMargin(0);
     DorvikTaskScroller::configure(*m_source);
+    keepTextLayouts(*m_source->document());
     connect(m_source, &QPlainTextEdit::textChanged, this, &SeriesNotesField::takeTypedNotes);
     m_preview = new EventNotesReadOnlyView(m_body);
     m_preview->setObjectName(u"notesPreview"_s);
