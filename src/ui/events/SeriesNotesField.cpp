@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/KeptTextLayouts.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventRichNotesEditor.h"
@@ -75,6 +76,7 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     m_source->viewport()->setAutoFillBackground(false);
     m_source->document()->setDocumentMargin(0);
     DorvikTaskScroller::configure(*m_source);
+    keepTextLayouts(*m_source->document());
     connect(m_source, &QPlainTextEdit::textChanged, this, &SeriesNotesField::takeTypedNotes);
     m_preview = new EventNotesReadOnlyView(m_body);
     m_preview->setObjectName(u"notesPreview"_s);
@@ -126,10 +128,10 @@ bool SeriesNotesField::showsPreview() const
 
 void SeriesNotesField::takeTypedNotes()
 {
-    const QString typed = m_source->toPlainText();
-    if (typed == m_notes)
+    m_sourceNotes = m_source->toPlainText();
+    if (m_sourceNotes == m_notes)
         return;
-    m_notes = typed;
+    m_notes = m_sourceNotes;
     updateBody();
     Q_EMIT notesEdited(m_notes);
 }
@@ -173,7 +175,10 @@ void SeriesNotesField::updateBody()
         m_preview->setNotes(
             EventNotesDocument::beginningOf(m_notes, EventNotesReadOnlyView::shownLength));
         m_previewedNotes = m_notes;
-    } else if (!preview && m_source->toPlainText() != m_notes) {
+    } else if (!preview && m_sourceNotes != m_notes) {
+        // The change reaches takeTypedNotes, which reads back what the
+        // document made of the notes.
+        m_sourceNotes = m_notes;
         m_source->setPlainText(m_notes);
     }
     m_body->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_source);

@@ -61,6 +61,9 @@ private:
     QString m_notes;
     // The notes the preview was last given; reading them again is not free.
     QString m_previewedNotes;
+    // The source's text as last given or read: typing sets it, so a key
+    // converts the source's document to text once, not twice.
+    QString m_sourceNotes;
     bool m_isEditable = true;
     bool m_richEditingEnabled = true;
     bool m_hasTags = false;

@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void hostileNotesLoadNothingAndOpenNothing();
     void hostileOpenersKeepTheFieldTypable();
     void sourceFieldSkipsShaping();
+    void sourceFieldKeepsItsLayouts();
 };
 
 void tst_EventNotesEditing::newSessionStartsClean()
@@ -520,6 +523,25 @@ void tst_EventNotesEditing::sourceFieldSkipsShaping()
     const QFont body = DorvikTheme::font(DorvikTheme::TextStyle::body);
     QCOMPARE(font.family(), body.family());
     QCOMPARE(font.pixelSize(), body.pixelSize());
+}
+
+// A key lays out the paragraph it lands in once: the cursor and the paint
+// that follow reuse that layout, in paragraphs set, typed and undone alike.
+void tst_EventNotesEditing::sourceFieldKeepsItsLayouts()
+{
+    SeriesNotesField field(100, u"シリーズのメモ"_s);
+    field.setNotes(hostileOpeners.left(3000) + u"\n準備"_s);
+    field.show();
+    auto *source = field.findChild<QPlainTextEdit *>(u"notesSource"_s);
+    source->moveCursor(QTextCursor::End);
+    QTest::keyClicks(source, u"x"_s);
+    QTest::keyClick(source, Qt::Key_Return);
+    QTest::keyClicks(source, u"y"_s);
+    QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(field.notes(), hostileOpeners.left(3000) + u"\n準備x\ny"_s);
+    for (QTextBlock block = source->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.layout()->cacheEnabled());
 }
 
 QTEST_MAIN(tst_EventNotesEditing)
