@@ -236,10 +236,8 @@ QWidget *TaskBoardView::makeListMode()
     auto *sidebar = new QWidget(page);
     sidebar->setObjectName(QStringLiteral("taskListSidebar"));
     sidebar->setFixedWidth(sidebarWidth);
+    // The board's canvas, inherited so that it follows light and dark.
     sidebar->setAutoFillBackground(true);
-    QPalette pal = sidebar->palette();
-    pal.setColor(QPalette::Window, DorvikPalette::panelBackground(pal));
-    sidebar->setPalette(pal);
     auto *sidebarColumn = new QVBoxLayout(sidebar);
     sidebarColumn->setContentsMargins(sidebarPadding, sidebarPadding, sidebarPadding,
                                       sidebarPadding);
