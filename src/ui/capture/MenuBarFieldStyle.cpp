@@ -1,6 +1,7 @@
 #include "ui/capture/MenuBarFieldStyle.h"
 
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/FocusRing.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +15,8 @@ void MenuBarFieldStyle::apply(QPushButton &button, int fontSize, double radius, 
     button.setFont(font);
     // Tab reaches the field; a click leaves the focus in the title field.
     button.setFocusPolicy(Qt::TabFocus);
+    // Its own border turns into the ring.
+    FocusRing::drawsOwnRing(button);
     button.setCursor(Qt::PointingHandCursor);
     const QString border = outlined ? u"1px solid rgba(128, 128, 128, 40)"_s : u"none"_s;
     button.setStyleSheet(

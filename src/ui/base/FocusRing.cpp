@@ -1,0 +1,47 @@
+#include "ui/base/FocusRing.h"
+
+#include <QApplication>
+#include <QFocusFrame>
+
+namespace {
+
+constexpr char drawsOwnRingProperty[] = "dorvikDrawsOwnFocusRing";
+
+bool wantsRing(const QWidget &widget)
+{
+    return (widget.focusPolicy() & Qt::TabFocus) && !widget.isWindow() &&
+           !widget.property(drawsOwnRingProperty).toBool();
+}
+
+} // namespace
+
+FocusRing::FocusRing(QObject *parent) : QObject(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { follow(now); });
+}
+
+void FocusRing::install()
+{
+    static QPointer<FocusRing> installed;
+    if (!installed)
+        installed = new FocusRing(qApp);
+}
+
+void FocusRing::drawsOwnRing(QWidget &widget)
+{
+    widget.setProperty(drawsOwnRingProperty, true);
+}
+
+void FocusRing::follow(QWidget *focus)
+{
+    if (!focus || !wantsRing(*focus)) {
+        if (m_frame)
+            m_frame->setWidget(nullptr);
+        return;
+    }
+    // The frame lives in a window and dies with it; the next focus makes another.
+    if (!m_frame)
+        m_frame = new QFocusFrame(focus->window());
+    m_frame->setWidget(focus);
+}
