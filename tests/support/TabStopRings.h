@@ -39,16 +39,31 @@ struct TabStopRings
         stops = int(visited.size());
     }
 
-private:
-    void check(QPointer<QWidget> &stop)
+    // How many pixels of `stop`, which has the focus, change clearly when
+    // Tab takes the focus away; -1 when the focus does not move.
+    static int ringPixelsOf(QPointer<QWidget> &stop)
     {
         const QImage focused = grabbed(*stop);
         QTest::keyClick(stop, Qt::Key_Tab);
         QCoreApplication::processEvents();
         if (!stop || stop->hasFocus())
+            return -1;
+        return ringPixels(focused, grabbed(*stop));
+    }
+
+    // At least half an outline round the control, or a ring round one of its items.
+    static int leastRingPixels(const QWidget &stop)
+    {
+        return std::min(stop.width() + stop.height(), 100);
+    }
+
+private:
+    void check(QPointer<QWidget> &stop)
+    {
+        const int ring = ringPixelsOf(stop);
+        if (ring < 0 || !stop)
             return;
-        const int least = std::min(stop->width() + stop->height(), 100);
-        if (const int ring = ringPixels(focused, grabbed(*stop)); ring < least)
+        if (const int least = leastRingPixels(*stop); ring < least)
             unringed.append(
                 QStringLiteral("%1 \"%2\": %3 of %4")
                     .arg(QString::fromLatin1(stop->metaObject()->className()),

@@ -121,8 +121,8 @@ void DorvikStyle::drawFocusFrame(const QStyleOption &option, QPainter &painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    // The application's colours: the frame moves between windows and may
-    // carry a stale palette of the one it came from.
+    // The application's colours: the frame copies the palette of the control
+    // it rings, which a style sheet may have left with a transparent window.
     painter.setPen(QPen(DorvikPalette::focusRing(QApplication::palette()), focusRingWidth));
     const qreal inset = focusRingWidth / 2;
     painter.drawRoundedRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset),

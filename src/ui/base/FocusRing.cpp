@@ -1,6 +1,7 @@
 #include "ui/base/FocusRing.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFocusFrame>
 
 namespace {
@@ -12,6 +13,23 @@ bool wantsRing(const QWidget &widget)
     return (widget.focusPolicy() & Qt::TabFocus) && !widget.isWindow() &&
            !widget.property(drawsOwnRingProperty).toBool();
 }
+
+// Qt's focus frame hides for good when its control changes style, waiting
+// for a platform style to put it back; ours never does, and a segment
+// restyles itself each time it is chosen, so the frame stays.
+class RingFrame : public QFocusFrame
+{
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::StyleChange)
+            return false;
+        return QFocusFrame::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -42,6 +60,6 @@ void FocusRing::follow(QWidget *focus)
     }
     // The frame lives in a window and dies with it; the next focus makes another.
     if (!m_frame)
-        m_frame = new QFocusFrame(focus->window());
+        m_frame = new RingFrame(focus->window());
     m_frame->setWidget(focus);
 }

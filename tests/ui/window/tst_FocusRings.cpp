@@ -6,6 +6,8 @@
 
 #include "ui/base/DorvikTheme.h"
 
+#include <QAbstractButton>
+
 using namespace Qt::StringLiterals;
 using Scheme = DorvikTheme::ColorScheme;
 
@@ -19,6 +21,8 @@ private Q_SLOTS:
 
     void everyTabStopShowsItsRing_data();
     void everyTabStopShowsItsRing();
+    void ringStaysOnAChosenSegment_data();
+    void ringStaysOnAChosenSegment();
 
 private:
     std::unique_ptr<CalendarEditFixture> m_f;
@@ -64,6 +68,55 @@ void tst_FocusRings::everyTabStopShowsItsRing()
     const TabStopRings walk(*m_f->view);
     QVERIFY(walk.stops > 2);
     QVERIFY2(walk.unringed.isEmpty(), qPrintable(walk.unringed.join(u"; "_s)));
+}
+
+void tst_FocusRings::ringStaysOnAChosenSegment_data()
+{
+    QTest::addColumn<AppSection>("section");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("list to matrix")
+        << AppSection::tasks << u"viewModeList"_s << u"viewModeMatrix"_s << Qt::Key_Right;
+    QTest::newRow("matrix to list")
+        << AppSection::tasks << u"viewModeMatrix"_s << u"viewModeList"_s << Qt::Key_Left;
+    QTest::newRow("month to week")
+        << AppSection::calendar << u"displayModeMonth"_s << u"displayModeWeek"_s << Qt::Key_Space;
+}
+
+// Choosing a segment by keyboard restyles it and may rebuild the bar around
+// it; the ring must come along to where the focus is.
+void tst_FocusRings::ringStaysOnAChosenSegment()
+{
+    QFETCH(AppSection, section);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(Qt::Key, key);
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode,
+                            from == u"viewModeMatrix" ? u"matrix"_s : u"list"_s);
+    m_f->signedInWindow();
+    m_f->view->setSelectedSection(section);
+    QCoreApplication::processEvents();
+    auto *start = m_f->view->findChild<QWidget *>(from);
+    QVERIFY(start);
+    start->setFocus(Qt::TabFocusReason);
+    if (key == Qt::Key_Space) {
+        // The week segment, then Space on it.
+        QTest::keyClick(start, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    }
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QPointer<QWidget> chosen = QApplication::focusWidget();
+    QVERIFY(chosen);
+    QCOMPARE(chosen->objectName(), to);
+    QVERIFY(static_cast<QAbstractButton *>(chosen.data())->isChecked());
+    const int ring = TabStopRings::ringPixelsOf(chosen);
+    QVERIFY(chosen);
+    QVERIFY2(ring >= TabStopRings::leastRingPixels(*chosen), qPrintable(QString::number(ring)));
 }
 
 QTEST_MAIN(tst_FocusRings)
