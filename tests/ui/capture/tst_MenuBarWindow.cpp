@@ -93,6 +93,8 @@ private Q_SLOTS:
     void screenshots();
     void everyTabStopShowsItsRing_data();
     void everyTabStopShowsItsRing();
+    void fieldsFollowTheScheme_data();
+    void fieldsFollowTheScheme();
 
     void quickAddMenuItemWithoutTray();
     void trayItemTogglesAToolWindow();
@@ -938,6 +940,39 @@ void tst_MenuBarWindow::everyTabStopShowsItsRing()
     const TabStopRings walk(view);
     QVERIFY(walk.stops > 2);
     QVERIFY2(walk.unringed.isEmpty(), qPrintable(walk.unringed.join(u"; "_s)));
+}
+
+void tst_MenuBarWindow::fieldsFollowTheScheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("to dark") << true;
+    QTest::newRow("to light") << false;
+}
+
+// The form's fields, already on screen, take the new scheme's field colour:
+// left on the old one, their text in the new scheme's colour is lost on it.
+void tst_MenuBarWindow::fieldsFollowTheScheme()
+{
+    QFETCH(bool, dark);
+    using Scheme = DorvikTheme::ColorScheme;
+    const auto restoreScheme = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    DorvikTheme::applyColorScheme(dark ? Scheme::light : Scheme::dark);
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    DorvikMenuBarView &view = m_f->show();
+    QCoreApplication::processEvents();
+
+    DorvikTheme::applyColorScheme(dark ? Scheme::dark : Scheme::light);
+    QCoreApplication::processEvents();
+
+    for (const QString &name : {u"menuBarListPicker"_s, u"menuBarDueDateButton"_s}) {
+        auto *field = view.findChild<QWidget *>(name);
+        QVERIFY(field);
+        const QImage shown = field->grab().toImage();
+        // Right of the text, clear of the outline.
+        const QColor fill = shown.pixelColor(shown.width() - 6, shown.height() / 2);
+        QCOMPARE(fill.name(), QApplication::palette().color(QPalette::Base).name());
+    }
 }
 
 // --- The tray host ------------------------------------------------------------------
