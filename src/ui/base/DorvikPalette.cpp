@@ -61,6 +61,13 @@ QColor DorvikPalette::segmentShadow(const QPalette &palette)
     return withAlpha(Qt::black, isDark(palette) ? 0.28f : 0.12f);
 }
 
+QColor DorvikPalette::focusRing(const QPalette &palette)
+{
+    const QColor highlight = palette.color(QPalette::Highlight);
+    // The highlight is deep; on a dark canvas the ring needs more light to stand out.
+    return isDark(palette) ? highlight.lighter(150) : highlight;
+}
+
 QColor DorvikPalette::scrollThumb(const QPalette &palette)
 {
     return withAlpha(secondaryText(palette), 0.34f);

@@ -32,6 +32,8 @@ public:
     // The edge of a popover, which shares the window's colour and would
     // otherwise melt into what lies under it.
     static QColor popoverEdge(const QPalette &palette);
+    // The ring around whatever has the keyboard focus.
+    static QColor focusRing(const QPalette &palette);
     // The secondary text style, and the tertiary one at 60% of it.
     static QColor secondaryText(const QPalette &palette);
     static QColor tertiaryText(const QPalette &palette);

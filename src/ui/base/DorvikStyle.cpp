@@ -2,6 +2,7 @@
 
 #include "DorvikPalette.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -11,6 +12,10 @@ namespace {
 
 constexpr qreal checkBoxRadius = 3;
 constexpr qreal tickWidth = 1.7;
+// The focus ring's gap outside the control, its width and its corners.
+constexpr int focusFrameMargin = 3;
+constexpr qreal focusRingWidth = 2.5;
+constexpr qreal focusRingRadius = 6;
 
 // Nested draws of one faded control (a button's bevel, label and icon) stay
 // inside the one opacity the outer draw set; this counts how deep they are.
@@ -60,6 +65,9 @@ void DorvikStyle::drawControl(ControlElement element, const QStyleOption *option
         QProxyStyle::drawControl(element, shown, painter, widget);
     };
     switch (element) {
+    case CE_FocusFrame:
+        drawFocusFrame(*option, *painter);
+        return;
     case CE_PushButton:
     case CE_CheckBox:
     case CE_RadioButton:
@@ -88,6 +96,38 @@ void DorvikStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     if (control == CC_ComboBox && drawFaded<QStyleOptionComboBox>(option, painter, base))
         return;
     base(option);
+}
+
+int DorvikStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                             const QWidget *widget) const
+{
+    if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
+        return focusFrameMargin;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int DorvikStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                           QStyleHintReturn *returnData) const
+{
+    // Above the neighbours, in the nearest window or scrolled page, so that
+    // a capsule or a plate round the control does not cut the ring off.
+    if (hint == SH_FocusFrame_AboveWidget)
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void DorvikStyle::drawFocusFrame(const QStyleOption &option, QPainter &painter)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // The application's colours: the frame copies the palette of the control
+    // it rings, which a style sheet may have left with a transparent window.
+    painter.setPen(QPen(DorvikPalette::focusRing(QApplication::palette()), focusRingWidth));
+    const qreal inset = focusRingWidth / 2;
+    painter.drawRoundedRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset),
+                            focusRingRadius, focusRingRadius);
+    painter.restore();
 }
 
 void DorvikStyle::drawCheckIndicator(const QStyleOption &option, QPainter &painter)

@@ -7,7 +7,8 @@
 // box with a white tick while ticked, so that the two differ at a glance in
 // light and dark. A disabled button, check box or picker is drawn as an
 // enabled one at 40% opacity, as the primary button is, so that it fades
-// whatever colours its screen gave it.
+// whatever colours its screen gave it. The focus frame, which follows the
+// keyboard focus above every control, is an accent ring.
 class DorvikStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -23,7 +24,13 @@ public:
                      const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                             QPainter *painter, const QWidget *widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
+                  const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
 
 private:
     static void drawCheckIndicator(const QStyleOption &option, QPainter &painter);
+    static void drawFocusFrame(const QStyleOption &option, QPainter &painter);
 };

@@ -2,6 +2,7 @@
 
 #include "DorvikPalette.h"
 #include "DorvikStyle.h"
+#include "FocusRing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +63,7 @@ protected:
 void DorvikTheme::installApplicationLook()
 {
     QApplication::setStyle(new DorvikStyle);
+    FocusRing::install();
     QFont font = QApplication::font();
     font.setFamilies({fontFamily});
     font.setPixelSize(13);

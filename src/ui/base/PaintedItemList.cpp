@@ -1,5 +1,6 @@
 #include "ui/base/PaintedItemList.h"
 
+#include "ui/base/FocusRing.h"
 #include "ui/base/PaintedItemListAccessible.h"
 
 #include <QKeyEvent>
@@ -12,6 +13,7 @@ PaintedItemList::PaintedItemList(QWidget *parent) : QListView(parent), m_markCur
     // Tab reaches the list; a click on a row acts without taking the focus
     // from a field the user is typing in.
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawsOwnRing(*this);
 }
 
 PaintedItemList::~PaintedItemList() = default;

@@ -91,6 +91,17 @@ public:
             return item->toggleName;
         return QAccessibleActionInterface::localizedActionName(name);
     }
+    // What a screen reader reads for an action: the item's own Japanese
+    // texts, never Qt's English defaults.
+    QString localizedActionDescription(const QString &name) const override
+    {
+        const auto item = shown();
+        if (item && name == toggleAction() && !item->toggleName.isEmpty())
+            return item->toggleName;
+        if (item && name == pressAction() && !item->description.isEmpty())
+            return item->description;
+        return name;
+    }
     void doAction(const QString &name) override
     {
         const auto item = shown();

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimeZone>
 #include <QToolButton>
@@ -152,7 +153,12 @@ QWidget *DayTaskPanel::buildHeader()
         m_segments->addButton(segment, value);
         controls->addWidget(segment);
     }
-    connect(m_segments, &QButtonGroup::idClicked, this, &DayTaskPanel::setPanelMode);
+    // Toggled, not clicked: a screen reader's toggle action checks a segment
+    // without clicking it.
+    connect(m_segments, &QButtonGroup::idToggled, this, [this](int mode, bool checked) {
+        if (checked)
+            setPanelMode(mode);
+    });
     controls->addStretch();
     m_menuButton = new QToolButton(header);
     m_menuButton->setObjectName(u"dayPanelMenuButton"_s);
@@ -354,6 +360,8 @@ void DayTaskPanel::updateSegments()
 {
     const int mode = panelMode();
     const QColor accent = m_inputs.themeAccent.color;
+    // Showing the stored mode is no choice of the user's.
+    const QSignalBlocker blocker(m_segments);
     for (QAbstractButton *segment : m_segments->buttons()) {
         const bool selected = m_segments->id(segment) == mode;
         segment->setChecked(selected);

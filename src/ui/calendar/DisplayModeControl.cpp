@@ -43,10 +43,13 @@ QToolButton *DisplayModeControl::makeSegment(const QString &title, CalendarDispl
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::caption);
     font.setWeight(QFont::DemiBold);
     segment->setFont(font);
-    connect(segment, &QToolButton::clicked, this, [this, mode] {
+    // Toggled, not clicked: a screen reader's toggle action checks a segment
+    // without clicking it.
+    connect(segment, &QToolButton::toggled, this, [this, mode](bool on) {
+        if (on && mode != m_selection)
+            Q_EMIT modeChosen(mode);
         // A press on the chosen segment keeps it chosen.
         restyle();
-        Q_EMIT modeChosen(mode);
     });
     return segment;
 }

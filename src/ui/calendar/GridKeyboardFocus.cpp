@@ -1,6 +1,7 @@
 #include "ui/calendar/GridKeyboardFocus.h"
 
 #include "ui/base/DorvikPalette.h"
+#include "ui/base/FocusRing.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -54,6 +55,7 @@ GridKeyboardFocus::GridKeyboardFocus(QWidget &grid, const AccessibleGridItems &i
     : QObject(&grid), m_grid(grid), m_items(items)
 {
     m_grid.setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawsOwnRing(m_grid);
     m_grid.installEventFilter(this);
 }
 
@@ -95,10 +97,7 @@ void GridKeyboardFocus::paint(QPainter &painter) const
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
     const QPalette &colors = m_grid.palette();
-    QColor ring = colors.color(QPalette::Highlight);
-    // The highlight is deep; on a dark canvas the ring needs more light to stand out.
-    if (DorvikPalette::isDark(colors))
-        ring = ring.lighter(150);
+    QColor ring = DorvikPalette::focusRing(colors);
     QRect visible = m_grid.visibleRegion().boundingRect();
     if (visible.isEmpty())
         visible = m_grid.rect();

@@ -4,6 +4,7 @@
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/CapturePanelGeometry.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -24,6 +25,9 @@ void TopAnchoredCapturePresenter::watchStacking(QObject *child)
 
 void TopAnchoredCapturePresenter::present(CapturePanel *panel)
 {
+    // A panel that replaces another returns the keyboard to where the first one found it.
+    if (!m_panel)
+        m_returnFocus = QApplication::focusWidget();
     if (m_panel && m_panel != panel)
         m_panel->closeCapture();
     m_panel = panel;
@@ -103,8 +107,14 @@ bool TopAnchoredCapturePresenter::eventFilter(QObject *watched, QEvent *event)
 
 void TopAnchoredCapturePresenter::panelDidClose(CapturePanel *panel)
 {
-    if (panel == m_panel)
-        m_panel = nullptr;
+    if (panel != m_panel)
+        return;
+    m_panel = nullptr;
+    // Hiding the panel leaves the focus on one of its own fields.
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled() &&
+        !panel->isAncestorOf(m_returnFocus))
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
+    m_returnFocus = nullptr;
 }
 
 QLineEdit *TopAnchoredCapturePresenter::firstEditableTextField(QWidget *root)

@@ -17,7 +17,8 @@ class QWidget;
 // meanwhile (its side panel, its banners). One panel at a time: a new one
 // closes the previous. A panel that closed is forgotten only while it is
 // still the one shown, so that a late close of an older panel changes
-// nothing.
+// nothing. When the last panel closes, the keyboard goes back to the control
+// that had it before the first one opened.
 class TopAnchoredCapturePresenter : public QObject
 {
     Q_OBJECT
@@ -50,4 +51,5 @@ private:
 
     QWidget &m_mount;
     QPointer<CapturePanel> m_panel;
+    QPointer<QWidget> m_returnFocus;
 };

@@ -30,7 +30,12 @@ SegmentedPicker::SegmentedPicker(const QList<Choice> &choices, QWidget *parent)
         m_group->addButton(button, index);
         layout->addWidget(button);
     }
-    connect(m_group, &QButtonGroup::idClicked, this, [this](int index) {
+    // Toggled, not clicked: a screen reader's toggle action checks a segment
+    // without clicking it. setValue() blocks the group, so only a user's
+    // choice gets here.
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+        if (!checked)
+            return;
         showChosen();
         Q_EMIT picked(m_choices.at(index).value);
     });

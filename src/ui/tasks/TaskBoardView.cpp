@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -180,7 +181,11 @@ QWidget *TaskBoardView::makeHeaderControls(QWidget *parent)
     m_modeGroup->addButton(matrix, 1);
     segments->addWidget(list);
     segments->addWidget(matrix);
-    connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) {
+    // Toggled, not clicked: a screen reader's toggle action checks a segment
+    // without clicking it.
+    connect(m_modeGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked)
+            return;
         m_settings.setValue(SettingsKeys::taskBoardViewMode,
                             id == 1 ? TaskBoardSettings::matrixMode : TaskBoardSettings::listMode);
     });
@@ -236,10 +241,8 @@ QWidget *TaskBoardView::makeListMode()
     auto *sidebar = new QWidget(page);
     sidebar->setObjectName(QStringLiteral("taskListSidebar"));
     sidebar->setFixedWidth(sidebarWidth);
+    // The board's canvas, inherited so that it follows light and dark.
     sidebar->setAutoFillBackground(true);
-    QPalette pal = sidebar->palette();
-    pal.setColor(QPalette::Window, DorvikPalette::panelBackground(pal));
-    sidebar->setPalette(pal);
     auto *sidebarColumn = new QVBoxLayout(sidebar);
     sidebarColumn->setContentsMargins(sidebarPadding, sidebarPadding, sidebarPadding,
                                       sidebarPadding);
@@ -576,6 +579,8 @@ void TaskBoardView::refreshViewModePicker(bool matrix)
                               .arg(DorvikPalette::headerShade(palette()).name());
     if (picker->styleSheet() != plate)
         picker->setStyleSheet(plate);
+    // Showing the stored mode is no choice of the user's.
+    const QSignalBlocker blocker(m_modeGroup);
     for (QAbstractButton *segment : m_modeGroup->buttons())
         DorvikSegment::setChosen(*static_cast<QToolButton *>(segment),
                                  m_modeGroup->id(segment) == (matrix ? 1 : 0),

@@ -16,7 +16,9 @@ SidebarIcon::SidebarIcon(const QString &systemName, const QString &title, QWidge
     : QToolButton(parent), m_systemName(systemName)
 {
     setFixedSize(side, side);
-    setFocusPolicy(Qt::NoFocus);
+    // The icons are the only way between the screens, so the keyboard needs
+    // them: Tab reaches them, while a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAutoRaise(true);
     setIcon(DorvikTheme::icon(systemName));
     setToolTip(title);

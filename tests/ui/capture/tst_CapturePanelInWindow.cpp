@@ -29,6 +29,8 @@ private Q_SLOTS:
     void windowShortcutsDoNothingUnderThePanel();
     void cancelKeysKeepTypedInput_data();
     void cancelKeysKeepTypedInput();
+    void closingGivesTheFocusBack_data();
+    void closingGivesTheFocusBack();
 
 private:
     QuickCreationSheet *openSheet() const { return m_f->view->quickCapture().openSheet(); }
@@ -202,6 +204,37 @@ void tst_CapturePanelInWindow::cancelKeysKeepTypedInput()
     QCOMPARE(panel->isVisible(), !closes);
     if (!closes)
         QVERIFY(sheet->isTouched());
+}
+
+void tst_CapturePanelInWindow::closingGivesTheFocusBack_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("event") << u"event"_s;
+    QTest::newRow("task") << u"task"_s;
+}
+
+// A keyboard user who opens the panel from a control finds the keyboard
+// there again once the panel is gone, not on whatever Tab would reach next.
+void tst_CapturePanelInWindow::closingGivesTheFocusBack()
+{
+    QFETCH(QString, tab);
+    ContentView &view = m_f->signedInWindow();
+    auto *opener = view.findChild<QWidget *>(u"displayModeWeek"_s);
+    QVERIFY(opener);
+    opener->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), opener);
+    if (tab == u"event")
+        view.handleQuickEventNotification({});
+    else
+        view.handleQuickTaskNotification({});
+    QVERIFY(openSheet());
+    QLineEdit *title = visibleTitle();
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+
+    QTest::keyClick(title, Qt::Key_Escape);
+    QTRY_VERIFY(!view.quickCapture().openPanel());
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), opener);
 }
 
 QTEST_MAIN(tst_CapturePanelInWindow)

@@ -1,5 +1,6 @@
 #include "MenuBarFixture.h"
 #include "ShellFixture.h"
+#include "TabStopRings.h"
 
 #include "app/AppCommands.h"
 #include "app/MainWindow.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QToolButton>
@@ -89,6 +91,10 @@ private Q_SLOTS:
 
     void screenshots_data();
     void screenshots();
+    void everyTabStopShowsItsRing_data();
+    void everyTabStopShowsItsRing();
+    void fieldsFollowTheScheme_data();
+    void fieldsFollowTheScheme();
 
     void quickAddMenuItemWithoutTray();
     void trayItemTogglesAToolWindow();
@@ -902,6 +908,71 @@ void tst_MenuBarWindow::screenshots()
                 list->viewport()->width());
     view.grab().save(u"menubar-%1-%2.png"_s.arg(scene, dark ? u"dark"_s : u"light"_s));
     DorvikTheme::applyColorScheme(std::nullopt);
+}
+
+void tst_MenuBarWindow::everyTabStopShowsItsRing_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QuickCaptureKind>("kind");
+    QTest::newRow("light task") << false << QuickCaptureKind::task;
+    QTest::newRow("light event") << false << QuickCaptureKind::event;
+    QTest::newRow("dark task") << true << QuickCaptureKind::task;
+    QTest::newRow("dark event") << true << QuickCaptureKind::event;
+}
+
+void tst_MenuBarWindow::everyTabStopShowsItsRing()
+{
+    QFETCH(bool, dark);
+    QFETCH(QuickCaptureKind, kind);
+    const auto restoreScheme = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    m_f->addCalendar(u"work"_s, u"仕事"_s, u"owner"_s, true);
+    m_f->addTask(u"t1"_s, u"list-a"_s, u"牛乳を買う"_s, u"2025-03-03"_s);
+    DorvikMenuBarView &view = m_f->show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                       : DorvikTheme::ColorScheme::light);
+    QTest::mouseClick(view.kindTabs()->tab(kind), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    const TabStopRings walk(view);
+    QVERIFY(walk.stops > 2);
+    QVERIFY2(walk.unringed.isEmpty(), qPrintable(walk.unringed.join(u"; "_s)));
+}
+
+void tst_MenuBarWindow::fieldsFollowTheScheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("to dark") << true;
+    QTest::newRow("to light") << false;
+}
+
+// The form's fields, already on screen, take the new scheme's field colour:
+// left on the old one, their text in the new scheme's colour is lost on it.
+void tst_MenuBarWindow::fieldsFollowTheScheme()
+{
+    QFETCH(bool, dark);
+    using Scheme = DorvikTheme::ColorScheme;
+    const auto restoreScheme = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    DorvikTheme::applyColorScheme(dark ? Scheme::light : Scheme::dark);
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    DorvikMenuBarView &view = m_f->show();
+    QCoreApplication::processEvents();
+
+    DorvikTheme::applyColorScheme(dark ? Scheme::dark : Scheme::light);
+    QCoreApplication::processEvents();
+
+    for (const QString &name : {u"menuBarListPicker"_s, u"menuBarDueDateButton"_s}) {
+        auto *field = view.findChild<QWidget *>(name);
+        QVERIFY(field);
+        const QImage shown = field->grab().toImage();
+        // Right of the text, clear of the outline.
+        const QColor fill = shown.pixelColor(shown.width() - 6, shown.height() / 2);
+        QCOMPARE(fill.name(), QApplication::palette().color(QPalette::Base).name());
+    }
 }
 
 // --- The tray host ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "ui/settings/ColorSwatchButton.h"
 #include "ui/settings/SegmentedPicker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void themeModeShown_data();
     void themeModeShown();
     void choosingAModeStoresTheModeThenTheBoolean();
+    void screenReaderToggleChoosesAMode();
     void pickingTheSingleColourStoresTheTextFirst_data();
     void pickingTheSingleColourStoresTheTextFirst();
     void gradientColoursLeaveTheModeAlone();
@@ -153,6 +155,19 @@ void tst_SettingsAppearance::choosingAModeStoresTheModeThenTheBoolean()
     for (const QString &key : {SettingsKeys::themeAccentHex, SettingsKeys::themeGradientStartHex,
                                SettingsKeys::themeGradientEndHex})
         QVERIFY(!f.settings->contains(key));
+}
+
+// A screen reader toggles a segment rather than clicking it.
+void tst_SettingsAppearance::screenReaderToggleChoosesAMode()
+{
+    SettingsFixture f;
+    f.open();
+    auto *picker = f.find<SegmentedPicker>(u"themeModePicker"_s);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(picker->button(2));
+    QVERIFY(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(f.settings->string(SettingsKeys::themeAccentMode), u"gradient"_s);
+    QVERIFY(f.find<QWidget>(u"gradientEndSwatch"_s)->isVisibleTo(f.view.get()));
 }
 
 // Only keys whose value changes are written; the two rows together show the

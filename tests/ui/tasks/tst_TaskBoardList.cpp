@@ -4,6 +4,7 @@
 
 #include "TaskBoardFixture.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/tasks/TaskSiblingMoves.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskOrderActions.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void deepChainAndCycleShowEveryTaskOnce();
     void siblingsAtDepthLimitSwap();
     void compactWindowShowsListMode();
+    void sidebarFollowsTheScheme_data();
+    void sidebarFollowsTheScheme();
 
 private:
     // A, B, C under no parent, in that order, in manual order of the one list.
@@ -89,6 +92,7 @@ void tst_TaskBoardList::cleanup()
     m_b.reset();
     m_c.reset();
     m_f.reset();
+    DorvikTheme::applyColorScheme(std::nullopt);
 }
 
 void tst_TaskBoardList::addThreeSiblings()
@@ -382,6 +386,32 @@ void tst_TaskBoardList::compactWindowShowsListMode()
     m_f->view->resize(1100, 720);
     m_f->settle();
     QVERIFY(m_f->board->isMatrixMode());
+}
+
+void tst_TaskBoardList::sidebarFollowsTheScheme_data()
+{
+    QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
+    QTest::newRow("dark") << DorvikTheme::ColorScheme::dark;
+    QTest::newRow("light") << DorvikTheme::ColorScheme::light;
+}
+
+// The lists' column, already on screen, turns with the rest of the board:
+// rows left on the old background lose their text to it.
+void tst_TaskBoardList::sidebarFollowsTheScheme()
+{
+    QFETCH(DorvikTheme::ColorScheme, scheme);
+    using Scheme = DorvikTheme::ColorScheme;
+    DorvikTheme::applyColorScheme(scheme == Scheme::dark ? Scheme::light : Scheme::dark);
+    QCoreApplication::processEvents();
+    DorvikTheme::applyColorScheme(scheme);
+    QCoreApplication::processEvents();
+
+    auto *sidebar = m_f->view->findChild<QWidget *>(u"taskListSidebar"_s);
+    QVERIFY(sidebar);
+    // Below the last row, where only the column's own background shows.
+    const QImage shown = sidebar->grab().toImage();
+    const QColor below = shown.pixelColor(shown.width() / 2, shown.height() - 4);
+    QCOMPARE(below.name(), DorvikPalette::canvas(QApplication::palette()).name());
 }
 
 QTEST_MAIN(tst_TaskBoardList)

@@ -310,11 +310,18 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable()
             QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
             QCOMPARE(actions->localizedActionName(QAccessibleActionInterface::toggleAction()),
                      u"タスクを完了にする"_s);
+            // What a screen reader reads out for the action, not Qt's English.
+            QCOMPARE(
+                actions->localizedActionDescription(QAccessibleActionInterface::toggleAction()),
+                u"タスクを完了にする"_s);
         } else if (expected == u"editor") {
             QCOMPARE(
                 item->text(QAccessible::Description),
                 u"繰り返しのプレビューです。Googleには未作成です。クリックで元のタスクを編集します"_s);
         }
+        if (const QString hint = item->text(QAccessible::Description); !hint.isEmpty())
+            QCOMPARE(actions->localizedActionDescription(QAccessibleActionInterface::pressAction()),
+                     hint);
         actions->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(takeOpened(*widget), expected);
     }

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void cleanup();
 
     void editCompleteUndoRedoByKeyboard();
+    void sectionsByKeyboard();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -246,6 +247,25 @@ void tst_KeyboardOnlyScenario::editCompleteUndoRedoByKeyboard()
     QCOMPARE(m_f->requests(u"calendar.events.insert"_s) + m_f->requests(u"tasks.tasks.insert"_s),
              inserts);
     QCOMPARE(m_f->requests(u"calendar.events.patch"_s), patches + 1);
+}
+
+// The side bar's section icons are the only way between the calendar and the
+// task screen, so Tab reaches them and Space switches.
+void tst_KeyboardOnlyScenario::sectionsByKeyboard()
+{
+    const auto focusOn = [](const QString &name) {
+        return [name] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name;
+        };
+    };
+    QVERIFY(tabUntil(focusOn(u"sidebarTasks"_s)));
+    press(Qt::Key_Space);
+    QCOMPARE(m_f->view->selectedSection(), AppSection::tasks);
+    QVERIFY(tabUntil(focusOn(u"taskSearchField"_s)));
+
+    QVERIFY(tabUntil(focusOn(u"sidebarCalendar"_s)));
+    press(Qt::Key_Space);
+    QCOMPARE(m_f->view->selectedSection(), AppSection::calendar);
 }
 
 QTEST_MAIN(tst_KeyboardOnlyScenario)

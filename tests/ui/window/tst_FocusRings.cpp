@@ -1,0 +1,123 @@
+// Every control that Tab reaches in the window shows where the focus is, in
+// light and in dark.
+
+#include "CalendarEditFixture.h"
+#include "TabStopRings.h"
+
+#include "ui/base/DorvikTheme.h"
+
+#include <QAbstractButton>
+
+using namespace Qt::StringLiterals;
+using Scheme = DorvikTheme::ColorScheme;
+
+class tst_FocusRings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void cleanup();
+
+    void everyTabStopShowsItsRing_data();
+    void everyTabStopShowsItsRing();
+    void ringStaysOnAChosenSegment_data();
+    void ringStaysOnAChosenSegment();
+
+private:
+    std::unique_ptr<CalendarEditFixture> m_f;
+};
+
+void tst_FocusRings::cleanup()
+{
+    m_f.reset();
+    DorvikTheme::applyColorScheme(std::nullopt);
+}
+
+void tst_FocusRings::everyTabStopShowsItsRing_data()
+{
+    QTest::addColumn<Scheme>("scheme");
+    QTest::addColumn<AppSection>("section");
+    QTest::addColumn<QString>("taskViewMode");
+    for (const auto &[scheme, schemeName] :
+         {std::pair{Scheme::light, "light"}, std::pair{Scheme::dark, "dark"}}) {
+        QTest::addRow("%s calendar", schemeName) << scheme << AppSection::calendar << u"list"_s;
+        QTest::addRow("%s task list", schemeName) << scheme << AppSection::tasks << u"list"_s;
+        QTest::addRow("%s task matrix", schemeName) << scheme << AppSection::tasks << u"matrix"_s;
+    }
+}
+
+void tst_FocusRings::everyTabStopShowsItsRing()
+{
+    QFETCH(Scheme, scheme);
+    QFETCH(AppSection, section);
+    QFETCH(QString, taskViewMode);
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, taskViewMode);
+    m_f->addCalendar();
+    m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
+                  CalendarEditFixture::local(2025, 3, 1, 11, 0));
+    m_f->addTask(u"2025-03-01"_s);
+    m_f->signedInWindow();
+    // After the window is up, as the settings switch it.
+    DorvikTheme::applyColorScheme(scheme);
+    m_f->view->setSelectedSection(section);
+    QCoreApplication::processEvents();
+
+    const TabStopRings walk(*m_f->view);
+    QVERIFY(walk.stops > 2);
+    QVERIFY2(walk.unringed.isEmpty(), qPrintable(walk.unringed.join(u"; "_s)));
+}
+
+void tst_FocusRings::ringStaysOnAChosenSegment_data()
+{
+    QTest::addColumn<AppSection>("section");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("list to matrix")
+        << AppSection::tasks << u"viewModeList"_s << u"viewModeMatrix"_s << Qt::Key_Right;
+    QTest::newRow("matrix to list")
+        << AppSection::tasks << u"viewModeMatrix"_s << u"viewModeList"_s << Qt::Key_Left;
+    QTest::newRow("month to week")
+        << AppSection::calendar << u"displayModeMonth"_s << u"displayModeWeek"_s << Qt::Key_Space;
+}
+
+// Choosing a segment by keyboard restyles it and may rebuild the bar around
+// it; the ring must come along to where the focus is.
+void tst_FocusRings::ringStaysOnAChosenSegment()
+{
+    QFETCH(AppSection, section);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(Qt::Key, key);
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode,
+                            from == u"viewModeMatrix" ? u"matrix"_s : u"list"_s);
+    m_f->signedInWindow();
+    m_f->view->setSelectedSection(section);
+    QCoreApplication::processEvents();
+    auto *start = m_f->view->findChild<QWidget *>(from);
+    QVERIFY(start);
+    start->setFocus(Qt::TabFocusReason);
+    if (key == Qt::Key_Space) {
+        // The week segment, then Space on it.
+        QTest::keyClick(start, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), to);
+    }
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QPointer<QWidget> chosen = QApplication::focusWidget();
+    QVERIFY(chosen);
+    QCOMPARE(chosen->objectName(), to);
+    QVERIFY(static_cast<QAbstractButton *>(chosen.data())->isChecked());
+    const int ring = TabStopRings::ringPixelsOf(chosen);
+    QVERIFY(chosen);
+    QVERIFY2(ring >= TabStopRings::leastRingPixels(*chosen), qPrintable(QString::number(ring)));
+}
+
+QTEST_MAIN(tst_FocusRings)
+#include "tst_FocusRings.moc"
