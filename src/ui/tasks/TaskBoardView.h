@@ -101,6 +101,7 @@ private:
     void scheduleRefresh();
     void refresh();
     TaskBoardMatrixInputs matrixInputs() const;
+    void refreshMatrixInputs();
     void refreshHeader();
     void refreshViewModePicker(bool matrix);
     void refreshSidebar(const QHash<QString, int> &counts, int total);
@@ -116,6 +117,8 @@ private:
     TaskBoardInputs m_inputs;
     TaskBoardOrdering m_ordering;
     bool m_refreshQueued = false;
+    // Whether the matrix may be showing older tasks or filters than the board.
+    bool m_matrixInputsChanged = true;
     bool m_hasAppeared = false;
 
     bool m_showsCompleted = false;
