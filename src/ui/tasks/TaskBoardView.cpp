@@ -345,6 +345,19 @@ void TaskBoardView::changeEvent(QEvent *event)
 void TaskBoardView::setInputs(TaskBoardInputs inputs)
 {
     m_inputs = std::move(inputs);
+    m_inputsOutdated = false;
+    m_matrixInputsChanged = true;
+    scheduleRefresh();
+}
+
+void TaskBoardView::setInputsSource(InputsSource source)
+{
+    m_inputsSource = std::move(source);
+}
+
+void TaskBoardView::inputsChanged()
+{
+    m_inputsOutdated = true;
     m_matrixInputsChanged = true;
     scheduleRefresh();
 }
@@ -544,6 +557,9 @@ void TaskBoardView::refreshNow()
 void TaskBoardView::refresh()
 {
     m_refreshQueued = false;
+    if (m_inputsOutdated && m_inputsSource)
+        m_inputs = m_inputsSource();
+    m_inputsOutdated = false;
     if (m_selectedListID && !m_inputs.listNames.contains(*m_selectedListID))
         m_selectedListID.reset();
     refreshHeader();

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void openingLaysOutOnce();
     void eachLaterChangeLaysOutOnce_data();
     void eachLaterChangeLaysOutOnce();
+    void eachChangeTakesTheWindowsTasksOnce_data();
+    void eachChangeTakesTheWindowsTasksOnce();
 };
 
 void tst_TaskBoardRefreshes::openingLaysOutOnce_data()
@@ -170,6 +172,45 @@ void tst_TaskBoardRefreshes::eachLaterChangeLaysOutOnce()
     QCOMPARE(sorted(cardTitles(f, u"unassignedCards"_s)), sorted(tray));
     QCOMPARE(cardTitles(f, u"categoryCards0"_s), firstCategory);
     QCOMPARE(firstCategoryName(f), firstName);
+}
+
+void tst_TaskBoardRefreshes::eachChangeTakesTheWindowsTasksOnce_data()
+{
+    QTest::addColumn<QString>("change");
+
+    // A completion refreshes the window several times in one turn.
+    QTest::newRow("task completed on the board") << u"complete"_s;
+    QTest::newRow("task added to the cache") << u"add"_s;
+}
+
+void tst_TaskBoardRefreshes::eachChangeTakesTheWindowsTasksOnce()
+{
+    QFETCH(QString, change);
+
+    TaskBoardFixture f;
+    f.openBoard();
+    const auto task = f.addTask(u"t1"_s, u"請求書を送る"_s);
+    settleAll();
+    int taken = 0;
+    const TaskBoardView::InputsSource window = f.board->inputsSource();
+    QVERIFY(window);
+    f.board->setInputsSource([&taken, window] {
+        ++taken;
+        return window();
+    });
+
+    if (change == u"complete") {
+        f.click(*task, TaskRowDelegate::Button::complete);
+        QCOMPARE(task->status(), TaskRecord::statusCompleted);
+    } else {
+        f.addTask(u"t2"_s, u"見積もりを出す"_s);
+    }
+    settleAll();
+
+    QCOMPARE(taken, 1);
+    // Still showing its completion, or newly added: what was taken is shown.
+    QCOMPARE(f.rows().rowCount(), change == u"complete" ? 1 : 2);
+    QVERIFY(f.rowOf(*task));
 }
 
 QTEST_MAIN(tst_TaskBoardRefreshes)
