@@ -125,6 +125,14 @@ struct BenchWindow
     }
 };
 
+// A closed editor goes with deleteLater, which the application's event loop
+// runs at once but this benchmark never reaches; left alive, every closed
+// editor would go on refreshing itself on each change of the cache below.
+void deleteClosedEditors()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 double editorOpen(ContentView &view, const std::shared_ptr<CalendarEventRecord> &event)
 {
     QList<double> times;
@@ -137,6 +145,7 @@ double editorOpen(ContentView &view, const std::shared_ptr<CalendarEventRecord> 
         }));
         view.eventEditor().sheet()->reject();
         QCoreApplication::processEvents();
+        deleteClosedEditors();
     }
     return median(times);
 }
@@ -168,6 +177,7 @@ double timeKeystroke(ContentView &view, const std::shared_ptr<CalendarEventRecor
             check(sheet->state().start.time() == QTime(11, 30), "typing did not reach the start");
     }
     sheet->reject();
+    deleteClosedEditors();
     return median(times);
 }
 
@@ -199,6 +209,7 @@ SaveFigures saveClose(ContentView &view, ModelContext &context,
         }));
         check(!context.hasChanges() && event->title() == title, "the edit was not stored");
         painted.append(closed.last() + millisecondsOf([] { QCoreApplication::processEvents(); }));
+        deleteClosedEditors();
     }
     return {median(closed), median(painted)};
 }

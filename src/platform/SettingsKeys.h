@@ -25,6 +25,8 @@ inline const QString firstWeekday = QStringLiteral("Nimbrel.firstWeekday");
 inline const QString rightPanelMode = QStringLiteral("Nimbrel.rightPanelMode");
 inline const QString showOverdueTasks = QStringLiteral("Nimbrel.showOverdueTasks");
 inline const QString rightPanelTaskSort = QStringLiteral("Nimbrel.rightPanelTaskSort");
+// Every key of the task board's own settings begins with this; the board reads them itself.
+inline const QString taskBoardPrefix = QStringLiteral("Nimbrel.taskBoard.");
 inline const QString taskBoardViewMode = QStringLiteral("Nimbrel.taskBoard.viewMode");
 inline const QString taskBoardDensity = QStringLiteral("Nimbrel.taskBoard.density");
 inline const QString taskBoardCategories = QStringLiteral("Nimbrel.taskBoard.categories");

@@ -721,14 +721,21 @@ bool TaskMutationController::isSettledCompleted(const TaskRecord &task) const
 QList<std::shared_ptr<TaskRecord>> TaskMutationController::tasksIncludingCompletionFeedback(
     const QList<std::shared_ptr<TaskRecord>> &tasks) const
 {
-    if (m_completionFeedbackTasks.isEmpty())
+    // A handful of tasks show their completion at once, among thousands
+    // listed: look the few up in the list rather than index the whole list,
+    // which the window does on every refresh.
+    QSet<qint64> unlisted;
+    for (const auto &task : m_completionFeedbackTasks) {
+        if (isShowingCompletionFeedback(*task))
+            unlisted.insert(task->persistentID());
+    }
+    for (auto task = tasks.cbegin(); task != tasks.cend() && !unlisted.isEmpty(); ++task)
+        unlisted.remove((*task)->persistentID());
+    if (unlisted.isEmpty())
         return tasks;
-    QSet<qint64> listed;
-    for (const auto &task : tasks)
-        listed.insert(task->persistentID());
     QList<std::shared_ptr<TaskRecord>> result = tasks;
     for (const auto &task : m_completionFeedbackTasks) {
-        if (!listed.contains(task->persistentID()) && isShowingCompletionFeedback(*task))
+        if (unlisted.contains(task->persistentID()))
             result.append(task);
     }
     return result;

@@ -55,7 +55,9 @@ QDateTime sortDate(const CalendarEventRecord &event)
 }
 
 // eventOrder, with each event's sort date read once rather than at every
-// comparison: an all-day event's comes from parsing its day key.
+// comparison: an all-day event's comes from parsing its day key and finding
+// that day's midnight in the time zone, so each day is worked out once for
+// all the all-day events that start on it.
 QList<EventPointer> sortedByEventOrder(const QList<EventPointer> &events)
 {
     struct Keyed
@@ -63,10 +65,20 @@ QList<EventPointer> sortedByEventOrder(const QList<EventPointer> &events)
         qint64 sortInstant;
         EventPointer event;
     };
+    QHash<QString, qint64> dayStarts;
+    const auto sortInstant = [&dayStarts](const CalendarEventRecord &event) {
+        const std::optional<QString> &day = event.startDateKey();
+        if (event.startAt() || !day)
+            return sortDate(event).toMSecsSinceEpoch();
+        auto known = dayStarts.constFind(*day);
+        if (known == dayStarts.cend())
+            known = dayStarts.insert(*day, sortDate(event).toMSecsSinceEpoch());
+        return *known;
+    };
     std::vector<Keyed> keyed;
     keyed.reserve(std::size_t(events.size()));
     for (const EventPointer &event : events)
-        keyed.push_back({sortDate(*event).toMSecsSinceEpoch(), event});
+        keyed.push_back({sortInstant(*event), event});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.sortInstant != b.sortInstant)
             return a.sortInstant < b.sortInstant;

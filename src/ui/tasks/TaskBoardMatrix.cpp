@@ -140,6 +140,7 @@ void TaskBoardMatrix::refresh()
         column.setTasks(partition.categories[index], m_inputs.accountID);
     }
     updateLooks();
+    Q_EMIT refreshed();
 }
 
 void TaskBoardMatrix::updateLooks()

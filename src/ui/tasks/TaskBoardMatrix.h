@@ -53,6 +53,11 @@ public:
     // completion and its menu.
     QList<AccessibleListItem::Action> cardActions(const TaskBoardMatrixInputs::TaskPointer &task);
 
+Q_SIGNALS:
+    // After the cards were picked, sorted and laid out again: the costly
+    // step, which one change should take once.
+    void refreshed();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

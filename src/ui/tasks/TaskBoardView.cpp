@@ -80,8 +80,12 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
     m_modes->addWidget(m_matrix);
     column->addWidget(m_modes, 1);
 
+    // The matrix follows its density, sorts and assignments itself, and list
+    // mode shows no categories: the board redraws only for what it shows.
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
-        if (key.startsWith(QStringLiteral("Nimbrel.taskBoard.")))
+        const bool categoryLook = key == SettingsKeys::taskBoardCategories ||
+                                  key == SettingsKeys::taskBoardCategoryColors;
+        if (key == SettingsKeys::taskBoardViewMode || (categoryLook && isMatrixMode()))
             scheduleRefresh();
     });
     refresh();
@@ -344,12 +348,27 @@ void TaskBoardView::changeEvent(QEvent *event)
 void TaskBoardView::setInputs(TaskBoardInputs inputs)
 {
     m_inputs = std::move(inputs);
+    m_inputsOutdated = false;
+    m_matrixInputsChanged = true;
+    scheduleRefresh();
+}
+
+void TaskBoardView::setInputsSource(InputsSource source)
+{
+    m_inputsSource = std::move(source);
+}
+
+void TaskBoardView::inputsChanged()
+{
+    m_inputsOutdated = true;
+    m_matrixInputsChanged = true;
     scheduleRefresh();
 }
 
 void TaskBoardView::setSelectedListID(const std::optional<QString> &listID)
 {
     m_selectedListID = listID;
+    m_matrixInputsChanged = true;
     scheduleRefresh();
 }
 
@@ -369,12 +388,14 @@ void TaskBoardView::setShowsCompleted(bool shows)
         loadCompletedTasks();
     else
         m_completedTasks.clear();
+    m_matrixInputsChanged = true;
     scheduleRefresh();
 }
 
 void TaskBoardView::setSearchText(const QString &text)
 {
     m_searchText = text;
+    m_matrixInputsChanged = true;
     scheduleRefresh();
 }
 
@@ -521,7 +542,14 @@ void TaskBoardView::scheduleRefresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, &TaskBoardView::refresh, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A refresh made directly since (on construction) took this one's place.
+            if (m_refreshQueued)
+                refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void TaskBoardView::refreshNow()
@@ -532,13 +560,16 @@ void TaskBoardView::refreshNow()
 void TaskBoardView::refresh()
 {
     m_refreshQueued = false;
+    if (m_inputsOutdated && m_inputsSource)
+        m_inputs = m_inputsSource();
+    m_inputsOutdated = false;
     if (m_selectedListID && !m_inputs.listNames.contains(*m_selectedListID))
         m_selectedListID.reset();
     refreshHeader();
     const bool matrix = isMatrixMode();
     m_modes->setCurrentIndex(matrix ? matrixPage : listModePage);
     if (matrix) {
-        m_matrix->setInputs(matrixInputs());
+        refreshMatrixInputs();
         return;
     }
     const TaskList filtered = filteredTasks();
@@ -547,6 +578,23 @@ void TaskBoardView::refresh()
         ++counts[task->taskListID()];
     refreshSidebar(counts, int(filtered.size()));
     refreshListPanel(shownInListMode(filtered));
+}
+
+// The matrix sorts and lays out every card when it is handed inputs, so it
+// gets them only when they may differ: new inputs from the window (a task may
+// have changed in place, so those always count), a new list choice, search or
+// completed switch, or category names or colours that now read differently.
+// A refresh for the palette or a setting the matrix follows itself passes
+// nothing on.
+void TaskBoardView::refreshMatrixInputs()
+{
+    TaskBoardMatrixInputs next = matrixInputs();
+    const TaskBoardMatrixInputs &shown = m_matrix->inputs();
+    if (!m_matrixInputsChanged && next.categoryNames == shown.categoryNames &&
+        next.categoryColors == shown.categoryColors)
+        return;
+    m_matrixInputsChanged = false;
+    m_matrix->setInputs(std::move(next));
 }
 
 void TaskBoardView::refreshHeader()

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -56,8 +57,17 @@ public:
     TaskBoardView(ModelContext &context, Settings &settings, Clock &clock,
                   QWidget *parent = nullptr);
 
+    using InputsSource = std::function<TaskBoardInputs()>;
+
     void setInputs(TaskBoardInputs inputs);
     const TaskBoardInputs &inputs() const { return m_inputs; }
+    // Where the window's inputs come from. They may change several times in
+    // one turn (a completion alone refreshes the window three times), and
+    // making them walks every task, so the board takes them from the source
+    // once, when it next refreshes, after being told they changed.
+    void setInputsSource(InputsSource source);
+    const InputsSource &inputsSource() const { return m_inputsSource; }
+    void inputsChanged();
     TaskBoardMatrix *matrix() const { return m_matrix; }
 
     // Compact windows show list mode whatever is stored.
@@ -101,6 +111,7 @@ private:
     void scheduleRefresh();
     void refresh();
     TaskBoardMatrixInputs matrixInputs() const;
+    void refreshMatrixInputs();
     void refreshHeader();
     void refreshViewModePicker(bool matrix);
     void refreshSidebar(const QHash<QString, int> &counts, int total);
@@ -114,8 +125,12 @@ private:
     ModelContext &m_context;
     Settings &m_settings;
     TaskBoardInputs m_inputs;
+    InputsSource m_inputsSource;
+    bool m_inputsOutdated = false;
     TaskBoardOrdering m_ordering;
     bool m_refreshQueued = false;
+    // Whether the matrix may be showing older tasks or filters than the board.
+    bool m_matrixInputsChanged = true;
     bool m_hasAppeared = false;
 
     bool m_showsCompleted = false;

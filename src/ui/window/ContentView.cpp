@@ -318,10 +318,12 @@ void ContentView::connectSignals()
         if (key == SettingsKeys::appearance)
             applyColorScheme();
         // A colour dragged in the picker changes the accent many times a
-        // second; nothing but the accent depends on it.
+        // second; nothing but the accent depends on it. The task board
+        // follows its own settings: a window refresh would only hand it the
+        // same tasks again (on every drag between its categories, too).
         if (DorvikThemeAccent::isSettingsKey(key))
             applyThemeAccent();
-        else
+        else if (!key.startsWith(SettingsKeys::taskBoardPrefix))
             refresh();
     });
     connect(m_sidebar, &CompactSidebar::panelToggleRequested, this,

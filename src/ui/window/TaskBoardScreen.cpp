@@ -50,9 +50,10 @@ void TaskBoardScreen::update(bool shown)
     }
     if (!m_board) {
         m_board = new TaskBoardView(m_s.context, m_s.settings, m_s.clock, &m_slot);
+        m_board->setInputsSource([this] { return inputs(); });
         m_slot.layout()->addWidget(m_board);
     }
-    m_board->setInputs(inputs());
+    m_board->inputsChanged();
 }
 
 TaskBoardInputs TaskBoardScreen::inputs() const

@@ -13,7 +13,8 @@ class QWidget;
 struct TaskBoardInputs;
 
 // Puts the task board in the window's tasks slot while the tasks section is
-// shown, and feeds it the window's tasks, lists and actions on each refresh.
+// shown, and tells it on each refresh that the window's tasks, lists and
+// actions may have changed; the board takes them once per turn.
 // The board is made anew each time the section opens, so that its search,
 // list choice and order start afresh, and goes when the section closes.
 class TaskBoardScreen

@@ -366,6 +366,40 @@ private Q_SLOTS:
         QCOMPARE(keys(sorted), (QStringList{u"y"_s, u"z"_s, u"a"_s, u"b"_s, u"c"_s}));
     }
 
+    // All-day events that share a start day, among others and timed ones,
+    // come out of a load in the same order as eventOrder gives.
+    void loadKeepsEventOrderAcrossSharedDays()
+    {
+        const QDate day(2026, 3, 3);
+        const QList<EventPointer> allDay{
+            allDayEvent(u"d"_s, u"2026-03-04"_s, u"2026-03-05"_s),
+            allDayEvent(u"a"_s, u"2026-03-03"_s, u"2026-03-04"_s),
+            allDayEvent(u"e"_s, u"2026-03-02"_s, u"2026-03-05"_s),
+            allDayEvent(u"c"_s, u"2026-03-04"_s, u"2026-03-06"_s),
+            allDayEvent(u"b"_s, u"2026-03-03"_s, u"2026-03-05"_s),
+        };
+        const QList<EventPointer> timed{
+            timedEvent(u"t"_s, local(day, QTime(9, 0)), local(day, QTime(10, 0))),
+            timedEvent(u"s"_s, local(day.addDays(1), QTime(0, 0)),
+                       local(day.addDays(1), QTime(1, 0))),
+        };
+        VisibleRangeLoad::EventSource source;
+        source.timed = [&](const QDateTime &, const QDateTime &) { return timed; };
+        source.allDay = [&](const QString &, const QString &) { return allDay; };
+        const QList<QDate> grid = daysFrom(QDate(2026, 3, 1), 42);
+
+        const auto loaded =
+            VisibleRangeLoad::loadEvents(grid.mid(0, 7), grid, source, {{u"cal"_s}, {}});
+        QVERIFY(loaded);
+        QList<EventPointer> expected = allDay + timed;
+        std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+            return VisibleRangeLoad::eventOrder(*a, *b);
+        });
+        QCOMPARE(keys(*loaded), keys(expected));
+        QCOMPARE(keys(*loaded),
+                 (QStringList{u"e"_s, u"a"_s, u"b"_s, u"t"_s, u"c"_s, u"d"_s, u"s"_s}));
+    }
+
     void differsOnKeysAndIdentity()
     {
         auto a = allDayEvent(u"a"_s, u"2026-03-03"_s, u"2026-03-04"_s);

@@ -25,15 +25,26 @@ struct TaskBoardFixture : CalendarEditFixture
 
     void openBoard(const QString &viewMode = QStringLiteral("list"))
     {
+        signInWithTheList(viewMode);
+        showTasks();
+        settle();
+    }
+
+    // Signed in on the calendar, the board not made yet.
+    void signInWithTheList(const QString &viewMode)
+    {
         settings->setValue(SettingsKeys::taskBoardViewMode, viewMode);
         fake->tasks(accountA).insertList(QStringLiteral("個人"), listID);
         context->insert(std::make_shared<TaskListRecord>(listID, QStringLiteral("個人"), true,
                                                          std::nullopt, std::nullopt));
         context->save();
         signedInWindow();
+    }
+
+    void showTasks()
+    {
         view->setSelectedSection(AppSection::tasks);
         board = view->taskBoard();
-        settle();
     }
 
     // Cached as a finished sync leaves it, and on FakeGoogle after its siblings.
