@@ -1,5 +1,6 @@
 #include "ui/calendar/EventCardTiles.h"
 
+#include "ui/calendar/BandedFill.h"
 #include "ui/calendar/EventCardPainting.h"
 
 #include <QHash>
@@ -31,11 +32,6 @@ size_t qHash(const CornerKey &key, size_t seed = 0)
 
 // Each cache below is dropped whole should it ever grow past this.
 constexpr qsizetype cacheLimit = 1024;
-
-// The raster engine hands a fill of 96 spans or more to its thread pool; a
-// card's translucent rectangle gives one span per row. Bands of fewer rows
-// stay on this thread, where a card's fill takes far less than the handover.
-constexpr int bandRows = 64;
 
 QRect pixelRectOf(const QRectF &rect)
 {
@@ -167,25 +163,17 @@ void EventCardTiles::paint(QPainter &painter) const
 {
     const WholePixels wholePixels(painter);
     for (const QRect &rect : m_fills)
-        fillBanded(painter, rect, m_look.fill);
+        BandedFill::fill(painter, rect, m_look.fill);
     // Antialiased (a fractional scale), the fill's edges are soft and the
     // side lines are blended over them as they are.
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     for (const QRect &rect : m_sideLines)
-        fillBanded(painter, rect, antialiased ? m_lineColor : m_sideLineColor);
+        BandedFill::fill(painter, rect, antialiased ? m_lineColor : m_sideLineColor);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (const CornerPiece &corner : m_corners)
         painter.drawImage(corner.at, cornerImage(corner, ratio));
     for (const QRect &rect : m_borderLines)
-        fillBanded(painter, rect, m_lineColor);
-}
-
-void EventCardTiles::fillBanded(QPainter &painter, const QRect &rect, const QColor &color)
-{
-    for (int top = rect.top(); top <= rect.bottom(); top += bandRows)
-        painter.fillRect(
-            QRect(rect.left(), top, rect.width(), std::min(bandRows, rect.bottom() + 1 - top)),
-            color);
+        BandedFill::fill(painter, rect, m_lineColor);
 }
 
 // A corner painted as the rounded card's outline would be, fill and hairline.

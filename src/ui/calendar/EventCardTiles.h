@@ -71,7 +71,6 @@ private:
     void addFill(const QRect &rect);
     void addBorderLines();
     static void addLine(QVarLengthArray<QRect, 4> &lines, const QRect &line);
-    static void fillBanded(QPainter &painter, const QRect &rect, const QColor &color);
     const QImage &cornerImage(const CornerPiece &piece, qreal devicePixelRatio) const;
 
     // Built for every card of every layout: held inline, so that building

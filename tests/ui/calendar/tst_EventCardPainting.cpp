@@ -1,6 +1,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/HexColor.h"
+#include "ui/calendar/BandedFill.h"
 #include "ui/calendar/EventCardPainting.h"
 #include "ui/calendar/EventCardTiles.h"
 
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void straightPartsAreExactWhateverTheHostsHints_data();
     void straightPartsAreExactWhateverTheHostsHints();
     void softEdgesStayAtAFractionalScale();
+    void bandsPaintAsOneFill_data();
+    void bandsPaintAsOneFill();
 };
 
 void tst_EventCardPainting::styles_data()
@@ -364,6 +367,55 @@ void tst_EventCardPainting::softEdgesStayAtAFractionalScale()
     const QColor edge = painted.pixelColor(16, 40);
     QVERIFY2(edge != fill && edge != QColor(Qt::white), qPrintable(edge.name()));
     QCOMPARE(painted.pixelColor(17, 40), fill);
+}
+
+void tst_EventCardPainting::bandsPaintAsOneFill_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<bool>("antialiased");
+
+    const QColor hairline(0, 0, 0, 41);
+    const QColor opaque(0x33, 0x66, 0xCC);
+    QTest::newRow("separator between columns")
+        << QRectF(120.43, 0, 1, 300) << hairline << QTransform() << true;
+    QTest::newRow("card side, aliased")
+        << QRectF(12, 7, 1, 290) << hairline << QTransform() << false;
+    QTest::newRow("off the row grid")
+        << QRectF(30.5, 3.3, 7.2, 280.6) << hairline << QTransform() << true;
+    QTest::newRow("opaque, antialiased")
+        << QRectF(40.25, 0, 3, 300) << opaque << QTransform() << true;
+    QTest::newRow("opaque, aliased") << QRectF(40, 0, 3, 300) << opaque << QTransform() << false;
+    QTest::newRow("moved") << QRectF(20.4, 2, 1, 250) << hairline << QTransform::fromTranslate(5, 9)
+                           << true;
+    QTest::newRow("doubled") << QRectF(20.4, 2, 1, 140) << hairline << QTransform::fromScale(2, 2)
+                             << true;
+    QTest::newRow("fractional scale")
+        << QRectF(20.4, 3, 1, 180) << hairline << QTransform::fromScale(1.5, 1.5) << true;
+}
+
+// A tall fill in bands covers each pixel as one fill would, to the level.
+void tst_EventCardPainting::bandsPaintAsOneFill()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(QColor, color);
+    QFETCH(QTransform, transform);
+    QFETCH(bool, antialiased);
+    const auto painted = [&](const std::function<void(QPainter &)> &fill) {
+        QImage image(160, 310, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0xF6, 0xF7, 0xF9));
+        QPainter painter(&image);
+        painter.setTransform(transform);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        fill(painter);
+        return image;
+    };
+    const QImage banded =
+        painted([&](QPainter &painter) { BandedFill::fill(painter, rect, color); });
+    const QImage whole = painted([&](QPainter &painter) { painter.fillRect(rect, color); });
+    QVERIFY(banded != painted([](QPainter &) {}));
+    QCOMPARE(banded, whole);
 }
 
 QTEST_MAIN(tst_EventCardPainting)
