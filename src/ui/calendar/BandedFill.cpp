@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr int bandRows = 64;
+// Fewer than the 96 at which the raster engine wakes its pool.
+constexpr int maximumSpans = 95;
+constexpr int maximumSpansPerRow = 3;
 
 // Whole logical rows fall on whole device rows: a plain or moved painter,
 // or one scaled by a whole factor.
@@ -24,8 +26,10 @@ bool rowsAreWhole(const QTransform &transform)
 
 void BandedFill::fill(QPainter &painter, const QRectF &rect, const QColor &color)
 {
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     // An opaque plain fill gives no spans: the rows are set directly.
-    const bool givesSpans = color.alpha() < 255 || painter.testRenderHint(QPainter::Antialiasing);
+    const bool givesSpans = color.alpha() < 255 || antialiased;
+    const int bandRows = maximumSpans / (antialiased ? maximumSpansPerRow : 1);
     if (!givesSpans || rect.height() <= bandRows || !rowsAreWhole(painter.deviceTransform())) {
         painter.fillRect(rect, color);
         return;
