@@ -70,6 +70,7 @@ EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplaySty
 
 void EventCardPainting::paint(QPainter &painter) const
 {
+    const EventCardTiles::WholePixels wholePixels(painter);
     m_tiles.paint(painter);
     if (!m_accentBar.isEmpty())
         painter.fillRect(m_accentBar, m_eventColor);

@@ -1,5 +1,6 @@
 #include "ui/calendar/EventCardTiles.h"
 
+#include "ui/calendar/BandedFill.h"
 #include "ui/calendar/EventCardPainting.h"
 
 #include <QHash>
@@ -29,12 +30,8 @@ size_t qHash(const CornerKey &key, size_t seed = 0)
     return qHashMulti(seed, key.fill, key.border, key.radius, key.corner, key.scaledRatio);
 }
 
-constexpr qsizetype cornerCacheLimit = 1024;
-
-// The raster engine hands a fill of 96 spans or more to its thread pool; a
-// card's translucent rectangle gives one span per row. Bands of fewer rows
-// stay on this thread, where a card's fill takes far less than the handover.
-constexpr int bandRows = 64;
+// Each cache below is dropped whole should it ever grow past this.
+constexpr qsizetype cacheLimit = 1024;
 
 QRect pixelRectOf(const QRectF &rect)
 {
@@ -45,10 +42,40 @@ QRect pixelRectOf(const QRectF &rect)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+bool isWhole(qreal value)
+{
+    return value == std::round(value);
+}
+
+bool mapsWholePixelsToWholePixels(const QTransform &transform)
+{
+    return transform.type() <= QTransform::TxScale && isWhole(transform.m11()) &&
+           isWhole(transform.m22()) && isWhole(transform.dx()) && isWhole(transform.dy());
+}
+
 QColor halfOpacity(QColor color)
 {
     color.setAlphaF(color.alphaF() / 2);
     return color;
+}
+
+// `line` blended over the opaque `fill` by the raster engine itself, so that
+// filling with the result gives the very pixels blending would. A handful of
+// pairs in practice, one per palette.
+QColor blendedOver(const QColor &line, const QColor &fill)
+{
+    static QHash<QPair<QRgb, QRgb>, QColor> cache;
+    const QPair<QRgb, QRgb> key(line.rgba(), fill.rgba());
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    if (cache.size() >= cacheLimit)
+        cache.clear();
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(fill);
+    QPainter painter(&pixel);
+    painter.fillRect(pixel.rect(), line);
+    painter.end();
+    return *cache.insert(key, pixel.pixelColor(0, 0));
 }
 
 } // namespace
@@ -65,10 +92,9 @@ EventCardTiles::EventCardTiles(const QRectF &rect, const Look &look)
     m_look.leadingRadius = lead;
     m_look.trailingRadius = trail;
 
-    addFill(QRect(r.left(), r.top() + lead, lead, r.height() - 2 * lead), look.fill);
-    addFill(QRect(r.left() + lead, r.top(), r.width() - lead - trail, r.height()), look.fill);
-    addFill(QRect(r.right() + 1 - trail, r.top() + trail, trail, r.height() - 2 * trail),
-            look.fill);
+    addFill(QRect(r.left(), r.top() + lead, lead, r.height() - 2 * lead));
+    addFill(QRect(r.left() + lead, r.top(), r.width() - lead - trail, r.height()));
+    addFill(QRect(r.right() + 1 - trail, r.top() + trail, trail, r.height() - 2 * trail));
     if (lead > 0) {
         m_corners.append({r.topLeft(), Corner::topLeft, lead});
         m_corners.append({QPoint(r.left(), r.bottom() + 1 - lead), Corner::bottomLeft, lead});
@@ -82,20 +108,10 @@ EventCardTiles::EventCardTiles(const QRectF &rect, const Look &look)
         addBorderLines();
 }
 
-void EventCardTiles::addFill(const QRect &rect, const QColor &color)
+void EventCardTiles::addFill(const QRect &rect)
 {
-    if (color.alpha() > 0)
-        addBanded(m_fills, rect, color);
-}
-
-void EventCardTiles::addBanded(QList<Piece> &pieces, const QRect &rect, const QColor &color)
-{
-    if (!rect.isValid() || rect.isEmpty())
-        return;
-    for (int top = rect.top(); top <= rect.bottom(); top += bandRows)
-        pieces.append(
-            {QRect(rect.left(), top, rect.width(), std::min(bandRows, rect.bottom() + 1 - top)),
-             color});
+    if (m_look.fill.alpha() > 0 && rect.isValid() && !rect.isEmpty())
+        m_fills.append(rect);
 }
 
 // The straight parts of the hairline; the corners carry their arcs.
@@ -104,27 +120,60 @@ void EventCardTiles::addBorderLines()
     const QRect &r = m_pixelRect;
     const int lead = int(m_look.leadingRadius);
     const int trail = int(m_look.trailingRadius);
-    const QColor line = halfOpacity(m_look.border);
+    m_lineColor = halfOpacity(m_look.border);
     const int width = r.width() - lead - trail;
-    const auto add = [&](const QRect &rect) { addBanded(m_borderLines, rect, line); };
-    add(QRect(r.left() + lead, r.top(), width, 1));
+    addLine(m_borderLines, QRect(r.left() + lead, r.top(), width, 1));
     if (r.height() > 1)
-        add(QRect(r.left() + lead, r.bottom(), width, 1));
+        addLine(m_borderLines, QRect(r.left() + lead, r.bottom(), width, 1));
+    // A side's line is a column of one-pixel rows, and blending it costs a
+    // call per row. Down an opaque fill each of its pixels ends up the same
+    // colour, worked out once, which a plain fill gives far more cheaply. It
+    // is painted before the top and bottom lines, which blend over its ends
+    // as they would over the fill.
+    const bool overOpaqueFill = m_look.fill.alpha() == 255;
+    QVarLengthArray<QRect, 4> &sides = overOpaqueFill ? m_sideLines : m_borderLines;
+    if (overOpaqueFill)
+        m_sideLineColor = blendedOver(m_lineColor, m_look.fill);
     if (!m_look.leadingOpen)
-        add(QRect(r.left(), r.top() + lead, 1, r.height() - 2 * lead));
+        addLine(sides, QRect(r.left(), r.top() + lead, 1, r.height() - 2 * lead));
     if (!m_look.trailingOpen && r.width() > 1)
-        add(QRect(r.right(), r.top() + trail, 1, r.height() - 2 * trail));
+        addLine(sides, QRect(r.right(), r.top() + trail, 1, r.height() - 2 * trail));
+}
+
+void EventCardTiles::addLine(QVarLengthArray<QRect, 4> &lines, const QRect &line)
+{
+    if (line.isValid() && !line.isEmpty())
+        lines.append(line);
+}
+
+EventCardTiles::WholePixels::WholePixels(QPainter &painter)
+    : m_painter(painter), m_wasAntialiased(painter.testRenderHint(QPainter::Antialiasing))
+{
+    if (m_wasAntialiased && mapsWholePixelsToWholePixels(painter.deviceTransform()))
+        painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+EventCardTiles::WholePixels::~WholePixels()
+{
+    if (m_painter.testRenderHint(QPainter::Antialiasing) != m_wasAntialiased)
+        m_painter.setRenderHint(QPainter::Antialiasing, m_wasAntialiased);
 }
 
 void EventCardTiles::paint(QPainter &painter) const
 {
-    for (const Piece &piece : m_fills)
-        painter.fillRect(piece.rect, piece.color);
+    const WholePixels wholePixels(painter);
+    for (const QRect &rect : m_fills)
+        BandedFill::fill(painter, rect, m_look.fill);
+    // Antialiased (a fractional scale), the fill's edges are soft and the
+    // side lines are blended over them as they are.
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    for (const QRect &rect : m_sideLines)
+        BandedFill::fill(painter, rect, antialiased ? m_lineColor : m_sideLineColor);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (const CornerPiece &corner : m_corners)
         painter.drawImage(corner.at, cornerImage(corner, ratio));
-    for (const Piece &piece : m_borderLines)
-        painter.fillRect(piece.rect, piece.color);
+    for (const QRect &rect : m_borderLines)
+        BandedFill::fill(painter, rect, m_lineColor);
 }
 
 // A corner painted as the rounded card's outline would be, fill and hairline.
@@ -135,7 +184,7 @@ const QImage &EventCardTiles::cornerImage(const CornerPiece &piece, qreal device
                         int(std::lround(devicePixelRatio * 100))};
     if (const auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
-    if (cache.size() >= cornerCacheLimit)
+    if (cache.size() >= cacheLimit)
         cache.clear();
 
     const int radius = piece.radius;

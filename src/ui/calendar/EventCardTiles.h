@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QRect>
 #include <QRectF>
+#include <QVarLengthArray>
 
 class QImage;
 class QPainter;
@@ -32,6 +32,25 @@ public:
         bool trailingOpen = false;
     };
 
+    // Rectangles on whole pixels cover the same pixels with or without
+    // antialiasing, but antialiased the raster engine sends each one through
+    // its scanline rasteriser, which costs several times a plain fill. Turns
+    // antialiasing off for its lifetime where the painter maps whole pixels
+    // to whole device pixels; where it does not (a fractional scale), the
+    // soft edges stay.
+    class WholePixels
+    {
+    public:
+        explicit WholePixels(QPainter &painter);
+        ~WholePixels();
+        WholePixels(const WholePixels &) = delete;
+        WholePixels &operator=(const WholePixels &) = delete;
+
+    private:
+        QPainter &m_painter;
+        bool m_wasAntialiased;
+    };
+
     EventCardTiles() = default;
     EventCardTiles(const QRectF &rect, const Look &look);
 
@@ -42,11 +61,6 @@ public:
 
 private:
     enum class Corner { topLeft, topRight, bottomLeft, bottomRight };
-    struct Piece
-    {
-        QRect rect;
-        QColor color;
-    };
     struct CornerPiece
     {
         QPoint at;
@@ -54,14 +68,21 @@ private:
         int radius;
     };
 
-    void addFill(const QRect &rect, const QColor &color);
-    static void addBanded(QList<Piece> &pieces, const QRect &rect, const QColor &color);
+    void addFill(const QRect &rect);
     void addBorderLines();
+    static void addLine(QVarLengthArray<QRect, 4> &lines, const QRect &line);
     const QImage &cornerImage(const CornerPiece &piece, qreal devicePixelRatio) const;
 
+    // Built for every card of every layout: held inline, so that building
+    // one allocates nothing.
     QRect m_pixelRect;
     Look m_look;
-    QList<Piece> m_fills;
-    QList<CornerPiece> m_corners;
-    QList<Piece> m_borderLines;
+    QColor m_lineColor;
+    QColor m_sideLineColor;
+    QVarLengthArray<QRect, 3> m_fills;
+    QVarLengthArray<CornerPiece, 4> m_corners;
+    // Blended over what lies beneath them.
+    QVarLengthArray<QRect, 4> m_borderLines;
+    // Filled with m_sideLineColor over an opaque fill (see addBorderLines).
+    QVarLengthArray<QRect, 4> m_sideLines;
 };

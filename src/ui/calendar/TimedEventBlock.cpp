@@ -43,22 +43,25 @@ TimedEventBlock::TimedEventBlock(std::shared_ptr<CalendarEventRecord> event, boo
 {
     const std::optional<QString> colorHex =
         CalendarColorOverrides::displayColorHex(*m_event, appearance.colorOverrides);
-    // The style decides the leading inset and the dot, whatever the height.
-    const EventCardPainting probe(QRectF(frame.x, frame.y, frame.width, frame.height),
-                                  appearance.style, colorHex, blockShape(), appearance.palette);
-    const double dotRoom = probe.showsDot() ? dotSize + spacing : 0;
-    const double textWidth = frame.width - 2 * padding - probe.contentLeadingInset() - dotRoom;
+    // Laid out at the frame first: the style decides the leading inset and
+    // the dot whatever the height, and most titles fit the frame as it is.
+    m_card = EventCardPainting(QRectF(frame.x, frame.y, frame.width, frame.height),
+                               appearance.style, colorHex, blockShape(), appearance.palette);
+    const double dotRoom = m_card.showsDot() ? dotSize + spacing : 0;
+    const double textWidth = frame.width - 2 * padding - m_card.contentLeadingInset() - dotRoom;
     const QString title = singleParagraph(m_event->title());
     m_titleLines = titleLinesFor(title, m_font, textWidth);
     m_isTitleCut = m_titleLines.join(QString()) != title;
 
     const QFontMetricsF metrics(m_font);
     const double textHeight = double(m_titleLines.size()) * metrics.lineSpacing();
-    const double rowHeight = std::max(textHeight, probe.showsDot() ? dotSize : 0.0);
+    const double rowHeight = std::max(textHeight, m_card.showsDot() ? dotSize : 0.0);
     const double height = std::max(frame.height, rowHeight + 2 * padding);
     const double y = std::max(0.0, std::min(frame.y, frame.columnBottom - height));
     const QRectF rect(frame.x, y, frame.width, height);
-    m_card = EventCardPainting(rect, appearance.style, colorHex, blockShape(), appearance.palette);
+    if (y != frame.y || height != frame.height)
+        m_card =
+            EventCardPainting(rect, appearance.style, colorHex, blockShape(), appearance.palette);
 
     const double left = rect.left() + m_card.contentLeadingInset() + padding;
     const double top = rect.top() + padding;

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/calendar/AllDayRowDays.h"
+#include "ui/calendar/BandedFill.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/DayItems.h"
 #include "ui/calendar/GridHelpers.h"
@@ -215,8 +216,8 @@ void WeekHeaderLayout::paint(QPainter &painter) const
         painter.save();
         painter.setClipRect(column.rect);
         if (column.isToday) {
-            painter.fillRect(column.rect, m_todayTint);
-            painter.fillRect(column.rect, m_todayOverlay);
+            BandedFill::fill(painter, column.rect, m_todayTint);
+            BandedFill::fill(painter, column.rect, m_todayOverlay);
         }
         painter.setFont(m_weekdayFont);
         painter.setPen(column.weekdayColor);

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/calendar/BandedFill.h"
 #include "ui/calendar/BlockGeometry.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
@@ -294,9 +295,12 @@ void WeekTimeGridCanvas::paintEvent(QPaintEvent *event)
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(m_hourLinePen);
-    painter.drawLines(m_hourLines);
+    // Line by line: together their spans are enough for the raster engine
+    // to wake its thread pool, which costs more than drawing them.
+    for (const QLineF &line : std::as_const(m_hourLines))
+        painter.drawLine(line);
     for (const QRectF &separator : std::as_const(m_separators))
-        painter.fillRect(separator, m_separatorColor);
+        BandedFill::fill(painter, separator, m_separatorColor);
     for (const TimedEventBlock &block : blocks()) {
         if (block.rect().intersects(exposed))
             block.paint(painter);

@@ -1,6 +1,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/HexColor.h"
+#include "ui/calendar/BandedFill.h"
 #include "ui/calendar/EventCardPainting.h"
 #include "ui/calendar/EventCardTiles.h"
 
@@ -8,13 +9,16 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using Style = CalendarEventDisplayStyle;
 using Shape = EventCardPainting::Shape;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(EventCardTiles::Look)
 
 namespace {
 
@@ -42,6 +46,38 @@ QColor paintedAt(const EventCardPainting &card, QPointF point)
         .pixelColor(point.toPoint());
 }
 
+using Look = EventCardTiles::Look;
+
+// The card as plain fills and one-pixel blends: the fill over its pixel
+// rectangle, then every pixel of the straight hairline blended with half the
+// border's opacity, once for each line through it. `lead` and `trail` are the
+// corner radii on whole pixels; the corners are left to the caller.
+QImage plainCard(const QRect &card, const Look &look, int lead, int trail,
+                 const QTransform &transform)
+{
+    QImage image(280, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setTransform(transform);
+    painter.fillRect(card, look.fill);
+    QColor line = look.border;
+    line.setAlphaF(line.alphaF() / 2);
+    for (int y = card.top(); y <= card.bottom(); ++y) {
+        for (int x = card.left(); x <= card.right(); ++x) {
+            const bool acrossTopOrBottom = (y == card.top() || y == card.bottom()) &&
+                                           x >= card.left() + lead && x <= card.right() - trail;
+            const bool downLeading = x == card.left() && !look.leadingOpen &&
+                                     y >= card.top() + lead && y <= card.bottom() - lead;
+            const bool downTrailing = x == card.right() && !look.trailingOpen && card.width() > 1 &&
+                                      y >= card.top() + trail && y <= card.bottom() - trail;
+            const int lines = int(acrossTopOrBottom) + int(downLeading) + int(downTrailing);
+            for (int time = 0; time < lines; ++time)
+                painter.fillRect(QRect(x, y, 1, 1), line);
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 class tst_EventCardPainting : public QObject
@@ -56,6 +92,11 @@ private Q_SLOTS:
     void tilesMatchTheRoundedOutline_data();
     void tilesMatchTheRoundedOutline();
     void paintsTheFillInsideTheCardOnly();
+    void straightPartsAreExactWhateverTheHostsHints_data();
+    void straightPartsAreExactWhateverTheHostsHints();
+    void softEdgesStayAtAFractionalScale();
+    void bandsPaintAsOneFill_data();
+    void bandsPaintAsOneFill();
 };
 
 void tst_EventCardPainting::styles_data()
@@ -206,6 +247,175 @@ void tst_EventCardPainting::paintsTheFillInsideTheCardOnly()
     QCOMPARE(paintedAt(card, {cardRect.right() + 5, cardRect.center().y()}), QColor(Qt::white));
     // The rounded corner leaves the rectangle's very corner unpainted.
     QCOMPARE(paintedAt(card, cardRect.topLeft() + QPointF(0.2, 0.2)), QColor(Qt::white));
+}
+
+// Cards are painted on hosts that leave antialiasing on, under a plain,
+// moved or doubled scale: their fills and straight lines come out as plain
+// fills and single blends would make them, pixel for pixel, and the host's
+// hint is as it left it.
+void tst_EventCardPainting::straightPartsAreExactWhateverTheHostsHints_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<bool>("antialiased");
+
+    const QColor canvas(0xF6, 0xF7, 0xF9);
+    const QColor hairline(0, 0, 0, 31);
+    const QColor darkCanvas(0x1C, 0x1C, 0x1E);
+    const QColor darkHairline(255, 255, 255, 31);
+    const QColor tint(0x33, 0x66, 0xCC, 19);
+    const struct
+    {
+        const char *name;
+        QRectF rect;
+        Look look;
+    } cards[] = {
+        {"block", {10, 10, 120, 40}, {canvas, hairline, 4, 4, false, false}},
+        {"dark block", {10, 10, 120, 40}, {darkCanvas, darkHairline, 4, 4, false, false}},
+        {"narrow lane", {10, 10, 3, 40}, {canvas, hairline, 4, 4, false, false}},
+        {"one pixel lane", {10, 10, 1, 30}, {canvas, hairline, 4, 4, false, false}},
+        {"one row", {10, 10, 30, 1}, {canvas, hairline, 4, 4, false, false}},
+        {"square corners", {10, 10, 20, 20}, {canvas, hairline, 0, 0, false, false}},
+        {"runs on from before", {10, 10, 60, 20}, {canvas, hairline, 6, 6, true, false}},
+        {"tinted, runs on", {10, 10, 60, 20}, {tint, hairline, 6, 6, true, true}},
+        {"tinted, closed", {10, 10, 60, 20}, {tint, hairline, 6, 6, false, false}},
+        {"no hairline", {10, 10, 60, 20}, {QColor(0x33, 0x66, 0xCC), Qt::transparent, 6, 6}},
+        {"off the pixel grid", {10.4, 9.6, 50.3, 20.5}, {canvas, hairline, 4, 4, false, false}},
+    };
+    const struct
+    {
+        const char *name;
+        QTransform transform;
+    } hosts[] = {{"plain", {}},
+                 {"moved", QTransform::fromTranslate(7, 3)},
+                 {"doubled", QTransform::fromScale(2, 2)}};
+    for (const auto &card : cards) {
+        for (const auto &host : hosts) {
+            for (const bool antialiased : {true, false}) {
+                QTest::addRow("%s, %s, %s", card.name, host.name,
+                              antialiased ? "antialiased" : "aliased")
+                    << card.rect << card.look << host.transform << antialiased;
+            }
+        }
+    }
+}
+
+void tst_EventCardPainting::straightPartsAreExactWhateverTheHostsHints()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(Look, look);
+    QFETCH(QTransform, transform);
+    QFETCH(bool, antialiased);
+    const EventCardTiles tiles(rect, look);
+
+    QImage painted(280, 160, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    painter.setTransform(transform);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    tiles.paint(painter);
+    QCOMPARE(painter.testRenderHint(QPainter::Antialiasing), antialiased);
+    painter.end();
+
+    const QRect card = tiles.pixelRect();
+    const int limit = std::min(card.width(), card.height()) / 2;
+    const int lead = look.leadingOpen ? 0 : std::min(int(look.leadingRadius), limit);
+    const int trail = look.trailingOpen ? 0 : std::min(int(look.trailingRadius), limit);
+    const QImage plain = plainCard(card, look, lead, trail, transform);
+    const QList<QRect> corners = {
+        QRect(card.left(), card.top(), lead, lead),
+        QRect(card.left(), card.bottom() + 1 - lead, lead, lead),
+        QRect(card.right() + 1 - trail, card.top(), trail, trail),
+        QRect(card.right() + 1 - trail, card.bottom() + 1 - trail, trail, trail)};
+    const auto inCorner = [&](QPoint pixel) {
+        const QPointF logical = transform.inverted().map(QPointF(pixel) + QPointF(0.5, 0.5));
+        return std::any_of(corners.begin(), corners.end(),
+                           [&](const QRect &corner) { return QRectF(corner).contains(logical); });
+    };
+    std::optional<QPoint> firstDifference;
+    for (int y = 0; y < painted.height() && !firstDifference; ++y) {
+        for (int x = 0; x < painted.width() && !firstDifference; ++x) {
+            if (painted.pixel(x, y) != plain.pixel(x, y) && !inCorner({x, y}))
+                firstDifference = QPoint(x, y);
+        }
+    }
+    if (firstDifference) {
+        const QPoint at = *firstDifference;
+        QFAIL(qPrintable(u"(%1, %2): %3 instead of %4"_s.arg(at.x())
+                             .arg(at.y())
+                             .arg(painted.pixel(at), 8, 16)
+                             .arg(plain.pixel(at), 8, 16)));
+    }
+}
+
+// At a fractional scale a card's edges fall inside device pixels, which an
+// antialiasing host shades in part, as it would any other shape's.
+void tst_EventCardPainting::softEdgesStayAtAFractionalScale()
+{
+    const QColor fill(0x33, 0x66, 0xCC);
+    const EventCardTiles tiles(QRectF(11, 11, 61, 31), {fill, Qt::transparent, 4, 4});
+    QImage painted(160, 90, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    painter.scale(1.5, 1.5);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    tiles.paint(painter);
+    painter.end();
+
+    // The leading edge, x = 16.5 on the device, halfway down the card.
+    const QColor edge = painted.pixelColor(16, 40);
+    QVERIFY2(edge != fill && edge != QColor(Qt::white), qPrintable(edge.name()));
+    QCOMPARE(painted.pixelColor(17, 40), fill);
+}
+
+void tst_EventCardPainting::bandsPaintAsOneFill_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<bool>("antialiased");
+
+    const QColor hairline(0, 0, 0, 41);
+    const QColor opaque(0x33, 0x66, 0xCC);
+    QTest::newRow("separator between columns")
+        << QRectF(120.43, 0, 1, 300) << hairline << QTransform() << true;
+    QTest::newRow("card side, aliased")
+        << QRectF(12, 7, 1, 290) << hairline << QTransform() << false;
+    QTest::newRow("off the row grid")
+        << QRectF(30.5, 3.3, 7.2, 280.6) << hairline << QTransform() << true;
+    QTest::newRow("opaque, antialiased")
+        << QRectF(40.25, 0, 3, 300) << opaque << QTransform() << true;
+    QTest::newRow("opaque, aliased") << QRectF(40, 0, 3, 300) << opaque << QTransform() << false;
+    QTest::newRow("moved") << QRectF(20.4, 2, 1, 250) << hairline << QTransform::fromTranslate(5, 9)
+                           << true;
+    QTest::newRow("doubled") << QRectF(20.4, 2, 1, 140) << hairline << QTransform::fromScale(2, 2)
+                             << true;
+    QTest::newRow("fractional scale")
+        << QRectF(20.4, 3, 1, 180) << hairline << QTransform::fromScale(1.5, 1.5) << true;
+}
+
+// A tall fill in bands covers each pixel as one fill would, to the level.
+void tst_EventCardPainting::bandsPaintAsOneFill()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(QColor, color);
+    QFETCH(QTransform, transform);
+    QFETCH(bool, antialiased);
+    const auto painted = [&](const std::function<void(QPainter &)> &fill) {
+        QImage image(160, 310, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0xF6, 0xF7, 0xF9));
+        QPainter painter(&image);
+        painter.setTransform(transform);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        fill(painter);
+        return image;
+    };
+    const QImage banded =
+        painted([&](QPainter &painter) { BandedFill::fill(painter, rect, color); });
+    const QImage whole = painted([&](QPainter &painter) { painter.fillRect(rect, color); });
+    QVERIFY(banded != painted([](QPainter &) {}));
+    QCOMPARE(banded, whole);
 }
 
 QTEST_MAIN(tst_EventCardPainting)
