@@ -332,7 +332,10 @@ void ContentView::connectSignals()
         // second; nothing but the accent depends on it.
         if (DorvikThemeAccent::isSettingsKey(key))
             applyThemeAccent();
-        else
+        // The calendar screen follows the first weekday on its own, and
+        // nothing the window hands it depends on it: a refresh here would lay
+        // the whole screen out a second time.
+        else if (key != SettingsKeys::firstWeekday)
             refresh();
     });
     connect(m_sidebar, &CompactSidebar::panelToggleRequested, this,
