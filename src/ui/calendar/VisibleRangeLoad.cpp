@@ -55,7 +55,10 @@ QDateTime sortDate(const CalendarEventRecord &event)
 }
 
 // eventOrder, with each event's sort date read once rather than at every
-// comparison: an all-day event's comes from parsing its day key.
+// comparison, and the start of each all-day event's first day found once per
+// day: a month of a busy account holds hundreds of all-day events on a few
+// dozen days, and finding a day's start in the zone costs far more than
+// looking it up.
 QList<EventPointer> sortedByEventOrder(const QList<EventPointer> &events)
 {
     struct Keyed
@@ -63,10 +66,24 @@ QList<EventPointer> sortedByEventOrder(const QList<EventPointer> &events)
         qint64 sortInstant;
         EventPointer event;
     };
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    QHash<QString, qint64> dayStarts;
+    const auto sortInstant = [&](const CalendarEventRecord &event) {
+        if (const auto &start = event.startAt())
+            return start->toMSecsSinceEpoch();
+        const QString key = event.startDateKey().value_or(QString());
+        auto found = dayStarts.constFind(key);
+        if (found == dayStarts.constEnd()) {
+            const QDateTime dayStart =
+                GridHelpers::dateForDayKey(event.startDateKey(), zone).value_or(distantPast());
+            found = dayStarts.insert(key, dayStart.toMSecsSinceEpoch());
+        }
+        return *found;
+    };
     std::vector<Keyed> keyed;
     keyed.reserve(std::size_t(events.size()));
     for (const EventPointer &event : events)
-        keyed.push_back({sortDate(*event).toMSecsSinceEpoch(), event});
+        keyed.push_back({sortInstant(*event), event});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.sortInstant != b.sortInstant)
             return a.sortInstant < b.sortInstant;
