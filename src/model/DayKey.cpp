@@ -1,11 +1,6 @@
 #include "model/DayKey.h"
 
-#include "platform/StrictNumber.h"
-
-#include <QList>
-
 #include <iterator>
-#include <limits>
 
 namespace {
 
@@ -36,20 +31,29 @@ QString dayKey(QDate date)
     return QString(key, std::size(key));
 }
 
+// Read digit by digit, without splitting or writing the key back: the range
+// index reads two keys of every all-day event when the store opens, and the
+// grids read them for every event they lay out. Ten characters with the dashes
+// in place and a real day are exactly the canonical key of that day.
 std::optional<QDate> dayOfKey(const QString &key)
 {
-    QList<int> numbers;
-    for (const QStringView part : QStringView(key).split(u'-', Qt::SkipEmptyParts)) {
-        const auto number = parseAsciiDigits(part);
-        if (number && *number <= std::numeric_limits<int>::max())
-            numbers.append(int(*number));
-    }
-    if (numbers.size() != 3)
+    if (key.size() != 10 || key[4] != u'-' || key[7] != u'-')
         return std::nullopt;
-    const QDate date(numbers[0], numbers[1], numbers[2]);
-    // Only the canonical text of a real day reads back to itself. Years past
-    // four digits would break the keys' text order, and no time holds them.
-    if (!date.isValid() || date.year() > lastYear || dayKey(date) != key)
+    const auto number = [&](qsizetype from, qsizetype length) -> std::optional<int> {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = key[i].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const auto year = number(0, 4);
+    const auto month = number(5, 2);
+    const auto day = number(8, 2);
+    if (!year || !month || !day)
         return std::nullopt;
-    return date;
+    const QDate date(*year, *month, *day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }

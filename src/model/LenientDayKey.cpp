@@ -1,5 +1,6 @@
 #include "model/LenientDayKey.h"
 
+#include "model/DayKey.h"
 #include "model/LocalTimeResolver.h"
 #include "platform/StrictNumber.h"
 
@@ -23,31 +24,6 @@ std::optional<int> keyPart(QStringView part)
     return int(*value);
 }
 
-// A key in the canonical "yyyy-MM-dd" form of a real day, as nearly every key
-// is, read without splitting it: the grids read keys for every event they lay out.
-std::optional<QDate> dayOfCanonicalKey(const QString &key)
-{
-    if (key.size() != 10 || key[4] != u'-' || key[7] != u'-')
-        return std::nullopt;
-    const auto number = [&](qsizetype from, qsizetype length) -> std::optional<int> {
-        int value = 0;
-        for (qsizetype i = from; i < from + length; ++i) {
-            const char16_t c = key[i].unicode();
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            value = value * 10 + (c - u'0');
-        }
-        return value;
-    };
-    const auto year = number(0, 4);
-    const auto month = number(5, 2);
-    const auto day = number(8, 2);
-    if (!year || !month || !day)
-        return std::nullopt;
-    const QDate date(*year, *month, *day);
-    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
-}
-
 } // namespace
 
 namespace LenientDayKey {
@@ -56,7 +32,8 @@ std::optional<QDate> day(const std::optional<QString> &key)
 {
     if (!key)
         return std::nullopt;
-    if (const std::optional<QDate> canonical = dayOfCanonicalKey(*key))
+    // Nearly every key is canonical; the grids read keys for every event they lay out.
+    if (const std::optional<QDate> canonical = dayOfKey(*key))
         return canonical;
     QList<int> parts;
     for (const QString &text : key->split(u'-', Qt::SkipEmptyParts)) {

@@ -1,6 +1,8 @@
 #include "model/CalendarDayTracking.h"
 #include "model/DateRuns.h"
+#include "model/DayKey.h"
 #include "model/HolidayObservance.h"
+#include "model/LenientDayKey.h"
 #include "platform/ManualClock.h"
 
 #include <QTest>
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void holidayObservance();
     void mergeRuns_data();
     void mergeRuns();
+    void dayKeys_data();
+    void dayKeys();
 };
 
 void tst_CalendarDays::initTestCase()
@@ -174,6 +178,43 @@ void tst_CalendarDays::mergeRuns()
     QFETCH(Runs, input);
     QFETCH(Runs, expected);
     QCOMPARE(mergeOverlappingDateRuns(input), expected);
+}
+
+// A key is read strictly only in its canonical form; the lenient reader
+// takes the canonical form too, and rolls other spellings over.
+void tst_CalendarDays::dayKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("strict");
+    QTest::addColumn<QDate>("lenient");
+
+    QTest::newRow("canonical") << u"2025-03-05"_s << QDate(2025, 3, 5) << QDate(2025, 3, 5);
+    QTest::newRow("leap day") << u"2024-02-29"_s << QDate(2024, 2, 29) << QDate(2024, 2, 29);
+    QTest::newRow("first year") << u"0001-01-01"_s << QDate(1, 1, 1) << QDate(1, 1, 1);
+    QTest::newRow("last year") << u"9999-12-31"_s << QDate(9999, 12, 31) << QDate(9999, 12, 31);
+    QTest::newRow("no such day") << u"2025-02-30"_s << QDate() << QDate(2025, 3, 2);
+    QTest::newRow("month thirteen") << u"2025-13-01"_s << QDate() << QDate(2026, 1, 1);
+    QTest::newRow("year zero") << u"0000-01-01"_s << QDate() << QDate();
+    QTest::newRow("unpadded") << u"2025-3-5"_s << QDate() << QDate(2025, 3, 5);
+    QTest::newRow("five-digit year") << u"10000-01-01"_s << QDate() << QDate(10000, 1, 1);
+    QTest::newRow("plus sign") << u"+025-03-05"_s << QDate() << QDate(25, 3, 5);
+    QTest::newRow("space") << u"2025-03- 5"_s << QDate() << QDate();
+    QTest::newRow("dashes moved") << u"202-503-05"_s << QDate() << QDate(243, 11, 5);
+    QTest::newRow("slashes") << u"2025/03/05"_s << QDate() << QDate();
+    QTest::newRow("full-width digits") << u"２０２５-03-05"_s << QDate() << QDate();
+    QTest::newRow("trailing text") << u"2025-03-05x"_s << QDate() << QDate();
+    QTest::newRow("empty") << QString() << QDate() << QDate();
+}
+
+void tst_CalendarDays::dayKeys()
+{
+    QFETCH(QString, key);
+    QFETCH(QDate, strict);
+    QFETCH(QDate, lenient);
+    QCOMPARE(dayOfKey(key).value_or(QDate()), strict);
+    QCOMPARE(LenientDayKey::day(key).value_or(QDate()), lenient);
+    if (strict.isValid())
+        QCOMPARE(dayKey(strict), key);
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarDays)

@@ -323,7 +323,11 @@ void ContentView::connectSignals()
         // same tasks again (on every drag between its categories, too).
         if (DorvikThemeAccent::isSettingsKey(key))
             applyThemeAccent();
-        else if (!key.startsWith(SettingsKeys::taskBoardPrefix))
+        // The calendar screen follows the first weekday on its own, and
+        // nothing the window hands it depends on it: a refresh here would lay
+        // the whole screen out a second time.
+        else if (!key.startsWith(SettingsKeys::taskBoardPrefix) &&
+                 key != SettingsKeys::firstWeekday)
             refresh();
     });
     connect(m_sidebar, &CompactSidebar::panelToggleRequested, this,

@@ -13,6 +13,7 @@
 #include "sync/tasks/TaskSyncController.h"
 #include "ui/calendar/WeekCalendarView.h"
 
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include <ctime>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void screenGetsTheWindowsCacheAndCalendars();
     void statusBarDoublePressSyncsOnce();
     void openersOnlyRecordTheRequest();
+    void settingsReachTheScreenOnce_data();
+    void settingsReachTheScreenOnce();
 
 private:
     ContentView &signedInWindow();
@@ -220,6 +223,39 @@ void tst_CalendarScreen::openersOnlyRecordTheRequest()
     QCOMPARE(view.calendarRequests().eventToDelete, event);
     // Nothing was queued for Google by any of them.
     QCOMPARE(m_f->context->count<PendingCalendarMutation>(), 0);
+}
+
+// Each setting the screen shows reaches it, and lays its grids out once.
+void tst_CalendarScreen::settingsReachTheScreenOnce_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("firstWeekday"); // Qt's numbering: Monday is 1
+    QTest::addColumn<int>("displayStyle");
+
+    QTest::newRow("first weekday") << SettingsKeys::firstWeekday << QVariant(2) << 1
+                                   << int(CalendarEventDisplayStyle::minimal);
+    QTest::newRow("display style") << SettingsKeys::calendarEventDisplayStyle << QVariant(u"dot"_s)
+                                   << 7 << int(CalendarEventDisplayStyle::dot);
+}
+
+void tst_CalendarScreen::settingsReachTheScreenOnce()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(int, firstWeekday);
+    QFETCH(int, displayStyle);
+    ContentView &view = signedInWindow();
+    WeekCalendarView *screen = view.weekCalendarView();
+    QVERIFY(screen);
+    screen->setDisplayMode(CalendarDisplayMode::week);
+    QSignalSpy derived(screen, &WeekCalendarView::gridInputsChanged);
+
+    m_f->settings->setValue(key, value);
+
+    QCOMPARE(derived.count(), 1);
+    QCOMPARE(screen->visibleDays().first().dayOfWeek(), firstWeekday);
+    QCOMPARE(int(screen->gridData().displayStyle), displayStyle);
 }
 
 QTEST_MAIN(tst_CalendarScreen)
