@@ -91,12 +91,6 @@ EventCardTiles::EventCardTiles(const QRectF &rect, const Look &look)
         look.trailingOpen ? 0 : std::clamp(int(std::lround(look.trailingRadius)), 0, limit);
     m_look.leadingRadius = lead;
     m_look.trailingRadius = trail;
-    // Room for every band up front: a week's layout makes hundreds of cards,
-    // and growing the lists piece by piece took a good share of it.
-    const qsizetype bands = r.height() / bandRows + 1;
-    m_fills.reserve(3 * bands);
-    m_borderLines.reserve(2 + 2 * bands);
-
     addFill(QRect(r.left(), r.top() + lead, lead, r.height() - 2 * lead));
     addFill(QRect(r.left() + lead, r.top(), r.width() - lead - trail, r.height()));
     addFill(QRect(r.right() + 1 - trail, r.top() + trail, trail, r.height() - 2 * trail));
