@@ -7,7 +7,8 @@
 // box with a white tick while ticked, so that the two differ at a glance in
 // light and dark. A disabled button, check box or picker is drawn as an
 // enabled one at 40% opacity, as the primary button is, so that it fades
-// whatever colours its screen gave it.
+// whatever colours its screen gave it. A menu has the popovers' one-point
+// edge, so that it stands apart from the window under it in dark too.
 class DorvikStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -26,4 +27,5 @@ public:
 
 private:
     static void drawCheckIndicator(const QStyleOption &option, QPainter &painter);
+    static void drawMenuEdge(const QStyleOption &option, QPainter &painter);
 };
