@@ -10,6 +10,7 @@
 #include "model/TaskRecord.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/BannerOverlay.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikSegment.h"
@@ -71,13 +72,16 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    column->addWidget(makeErrorLine());
     m_modes = new QStackedWidget(this);
     m_modes->setObjectName(QStringLiteral("taskBoardModes"));
     m_modes->addWidget(makeListMode());
     m_matrix = new TaskBoardMatrix(settings, clock, m_modes);
     m_modes->addWidget(m_matrix);
     column->addWidget(m_modes, 1);
+    // A failed send is reported while the user works in the list: the line
+    // lies over the top of the tasks rather than push them down.
+    auto *overlay = new BannerOverlay(*m_modes, *this);
+    overlay->addBanner(makeErrorLine());
 
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key.startsWith(QStringLiteral("Nimbrel.taskBoard.")))

@@ -16,6 +16,7 @@
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekTimeGrid.h"
+#include "ui/calendar/WeekTimeGridCanvas.h"
 
 #include <QAction>
 #include <QApplication>
@@ -511,25 +512,69 @@ private Q_SLOTS:
         QVERIFY(!f.find<CalendarMessageBanner>(names[1])->isVisible());
     }
 
-    // A notice or banner that comes or goes while the pointer is pressed
-    // waits for the release: what was pressed stays under the pointer.
-    void bannersWaitForThePressedPointer_data()
+    // The write-target notice, which comes or goes with the settings, pushes
+    // the grid: while the pointer is pressed it waits for the release, so
+    // that what was pressed stays under the pointer.
+    void noticeWaitsForThePressedPointer_data()
+    {
+        QTest::addColumn<bool>("appears");
+        QTest::newRow("appears") << true;
+        QTest::newRow("vanishes") << false;
+    }
+    void noticeWaitsForThePressedPointer()
+    {
+        QFETCH(bool, appears);
+        ScreenFixture f;
+        f.inputs.canCreateEvent = appears;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *pane = f.find(u"calendarPane"_s);
+        auto *notice = f.find(u"writeTargetNotice"_s);
+        const QPoint resting = pane->mapTo(&view, QPoint(0, 0));
+        QCOMPARE(notice->isVisible(), !appears);
+
+        QTest::mousePress(pane, Qt::LeftButton, {}, QPoint(200, 200));
+        f.inputs.canCreateEvent = !appears;
+        f.refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(pane->mapTo(&view, QPoint(0, 0)), resting);
+        QCOMPARE(notice->isVisible(), !appears);
+
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(200, 200));
+        QTRY_COMPARE(notice->isVisible(), appears);
+        QTRY_VERIFY(pane->mapTo(&view, QPoint(0, 0)) != resting);
+    }
+
+    // Sync and send failures come and go while the user works: a banner
+    // that appears or vanishes just as the pointer rests on an event, or
+    // presses it, leaves the event where it was. The banner shows at once,
+    // over the top of the calendar, and takes its own clicks.
+    void bannersNeverMoveTheGrid_data()
     {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("appears");
+        QTest::addColumn<bool>("pressed");
         const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
-                                u"calendarSyncBanner"_s, u"calendarMutationBanner"_s,
-                                u"writeTargetNotice"_s};
+                                u"calendarSyncBanner"_s, u"calendarMutationBanner"_s};
         for (const QString &name : names) {
-            QTest::addRow("%s appears", qPrintable(name)) << name << true;
-            QTest::addRow("%s vanishes", qPrintable(name)) << name << false;
+            for (const bool pressed : {false, true}) {
+                const char *pointer = pressed ? "pressed" : "resting";
+                QTest::addRow("%s appears, pointer %s", qPrintable(name), pointer)
+                    << name << true << pressed;
+                QTest::addRow("%s vanishes, pointer %s", qPrintable(name), pointer)
+                    << name << false << pressed;
+            }
         }
     }
-    void bannersWaitForThePressedPointer()
+    void bannersNeverMoveTheGrid()
     {
         QFETCH(QString, shown);
         QFETCH(bool, appears);
+        QFETCH(bool, pressed);
         ScreenFixture f;
+        f.addTimed(u"a"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
+        f.inputs.dataRevision = 1;
         const auto set = [&](bool present) {
             const std::optional<QString> message =
                 present ? std::optional<QString>(u"同期できませんでした。"_s) : std::nullopt;
@@ -541,28 +586,42 @@ private Q_SLOTS:
                 f.inputs.calendarError = message;
             if (shown == u"calendarMutationBanner")
                 f.inputs.calendarMutationError = message;
-            if (shown == u"writeTargetNotice")
-                f.inputs.canCreateEvent = !present;
         };
         set(!appears);
         WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *pane = f.find(u"calendarPane"_s);
+        auto *canvas = f.find<WeekTimeGrid>(u"weekTimeGrid"_s)->canvas();
+        QTRY_COMPARE(canvas->blocks().size(), 1);
+        const QPoint onEvent = canvas->blocks().first().rect().center().toPoint();
+        const QPoint eventOnScreen = canvas->mapToGlobal(onEvent);
         auto *banner = f.find(shown);
-        const QPoint resting = pane->mapTo(&view, QPoint(0, 0));
         QCOMPARE(banner->isVisible(), !appears);
 
-        QTest::mousePress(pane, Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseMove(canvas, onEvent);
+        if (pressed)
+            QTest::mousePress(canvas, Qt::LeftButton, {}, onEvent);
         set(appears);
         f.refresh();
         QCoreApplication::processEvents();
-        QCOMPARE(pane->mapTo(&view, QPoint(0, 0)), resting);
-        QCOMPARE(banner->isVisible(), !appears);
-
-        QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(200, 200));
-        QTRY_COMPARE(banner->isVisible(), appears);
-        QTRY_VERIFY(pane->mapTo(&view, QPoint(0, 0)) != resting);
+        QCOMPARE(banner->isVisible(), appears);
+        QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
+        QCOMPARE(canvas->blocks().first().rect().center().toPoint(), onEvent);
+        if (pressed)
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, onEvent);
+        QCoreApplication::processEvents();
+        QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
+        if (!appears)
+            return;
+        // Over the top edge of the calendar, under the header.
+        auto *pane = f.find(u"calendarPane"_s);
+        const QRect bannerRect(banner->mapTo(&view, QPoint(0, 0)), banner->size());
+        QVERIFY(bannerRect.top() >= f.find(u"calendarHeader"_s)->geometry().bottom());
+        QVERIFY(bannerRect.bottom() > pane->mapTo(&view, QPoint(0, 0)).y());
+        auto *retry = f.find(shown + u"Retry"_s);
+        const QPoint onRetry = retry->mapTo(&view, retry->rect().center());
+        QCOMPARE(view.childAt(onRetry), retry);
     }
 
     void writeTargetNoticeWhenEventsCannotBeCreated()

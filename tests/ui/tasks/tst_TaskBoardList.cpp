@@ -60,6 +60,8 @@ private Q_SLOTS:
     void deepChainAndCycleShowEveryTaskOnce();
     void siblingsAtDepthLimitSwap();
     void compactWindowShowsListMode();
+    void errorLineNeverMovesTheRows_data();
+    void errorLineNeverMovesTheRows();
 
 private:
     // A, B, C under no parent, in that order, in manual order of the one list.
@@ -382,6 +384,43 @@ void tst_TaskBoardList::compactWindowShowsListMode()
     m_f->view->resize(1100, 720);
     m_f->settle();
     QVERIFY(m_f->board->isMatrixMode());
+}
+
+void tst_TaskBoardList::errorLineNeverMovesTheRows_data()
+{
+    QTest::addColumn<bool>("appears");
+    QTest::newRow("appears") << true;
+    QTest::newRow("vanishes") << false;
+}
+
+// A failed send is reported while the pointer rests on a task: the task
+// stays where it was, so the next click still lands on it.
+void tst_TaskBoardList::errorLineNeverMovesTheRows()
+{
+    QFETCH(bool, appears);
+    addThreeSiblings();
+    const auto setError = [&](bool present) {
+        TaskBoardInputs inputs = m_f->board->inputs();
+        inputs.mutationError =
+            present ? std::optional<QString>(u"タスクを送信できませんでした。"_s) : std::nullopt;
+        m_f->board->setInputs(inputs);
+        m_f->settle();
+        // Whatever the line moves, it moves once the layouts have run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_f->settle();
+    };
+    setError(!appears);
+    auto *errorLine = m_f->find<QWidget>(u"taskBoardErrorLine"_s);
+    QCOMPARE(errorLine->isVisible(), !appears);
+    QListView *list = m_f->panel().rowsView();
+    const QPoint onB = list->visualRect(m_f->rows().index(m_f->rows().rowOf(*m_b))).center();
+    const QPoint bOnScreen = list->viewport()->mapToGlobal(onB);
+    QTest::mouseMove(list->viewport(), onB);
+
+    setError(appears);
+    QCOMPARE(errorLine->isVisible(), appears);
+    QCOMPARE(list->indexAt(onB), m_f->rows().index(m_f->rows().rowOf(*m_b)));
+    QCOMPARE(list->viewport()->mapToGlobal(onB), bOnScreen);
 }
 
 QTEST_MAIN(tst_TaskBoardList)
