@@ -612,10 +612,18 @@ private Q_SLOTS:
             QTest::mouseRelease(canvas, Qt::LeftButton, {}, onEvent);
         QCoreApplication::processEvents();
         QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
-        if (!appears)
-            return;
-        // Over the top edge of the calendar, under the header.
         auto *pane = f.find(u"calendarPane"_s);
+        const QPoint paneTop = pane->mapTo(&view, QPoint(10, 2));
+        if (!appears) {
+            // Gone, it leaves the grid's top edge to the grid's own clicks.
+            QVERIFY(pane->isAncestorOf(view.childAt(paneTop)));
+            return;
+        }
+        // Over the top edge of the calendar, under the header, as wide as
+        // the calendar however the window is sized.
+        QVERIFY(!pane->isAncestorOf(view.childAt(paneTop)));
+        view.resize(view.width() - 120, view.height());
+        QTRY_COMPARE(banner->width(), pane->width());
         const QRect bannerRect(banner->mapTo(&view, QPoint(0, 0)), banner->size());
         QVERIFY(bannerRect.top() >= f.find(u"calendarHeader"_s)->geometry().bottom());
         QVERIFY(bannerRect.bottom() > pane->mapTo(&view, QPoint(0, 0)).y());
