@@ -2,22 +2,28 @@
 
 #include "ui/base/DorvikPalette.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-BannerOverlay::BannerOverlay(QWidget &content, QWidget &host, int topReach)
-    : QWidget(&host), m_content(content), m_topReach(topReach)
+BannerOverlay::BannerOverlay(QWidget &span, QWidget &content, QWidget &host)
+    : QWidget(&host), m_span(span), m_content(content)
 {
     setObjectName(QStringLiteral("bannerOverlay"));
+    m_room = new QWidget(&host);
+    m_room->setObjectName(QStringLiteral("bannerRoom"));
+    m_room->setFixedHeight(0);
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 1);
     m_stack->setSpacing(0);
-    // The content moves within the host when anything around it does.
-    for (QWidget *widget = &content; widget && widget != &host; widget = widget->parentWidget())
+    // The span moves within the host when anything around it does.
+    for (QWidget *widget = &span; widget && widget != &host; widget = widget->parentWidget())
         widget->installEventFilter(this);
+    m_room->installEventFilter(this);
+    content.installEventFilter(this);
     hide();
 }
 
@@ -41,12 +47,16 @@ bool BannerOverlay::event(QEvent *event)
 bool BannerOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Leave:
+        // Once whatever took the pointer (a popover opening) has shown.
+        if (watched == &m_content)
+            QMetaObject::invokeMethod(this, &BannerOverlay::settleRoom, Qt::QueuedConnection);
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
-        if (watched != this)
-            follow();
+        follow();
         break;
     default:
         break;
@@ -54,26 +64,47 @@ bool BannerOverlay::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BannerOverlay::follow()
+int BannerOverlay::bannersHeight() const
 {
     const bool anyShown = std::any_of(m_banners.cbegin(), m_banners.cend(),
-                                      [](QWidget *b) { return !b->isHidden(); });
-    if (!anyShown) {
-        hide();
-        return;
-    }
+                                      [](const QWidget *banner) { return !banner->isHidden(); });
+    if (!anyShown)
+        return 0;
     m_stack->invalidate();
-    const int width = m_content.width();
-    const int height = m_stack->hasHeightForWidth() ? m_stack->totalHeightForWidth(width)
-                                                    : m_stack->totalSizeHint().height();
-    const QPoint origin = m_content.mapTo(parentWidget(), QPoint(0, -m_topReach));
-    setGeometry(origin.x(), origin.y(), width, height);
-    show();
-    raise();
+    const int width = m_span.width();
+    return m_stack->hasHeightForWidth() ? m_stack->totalHeightForWidth(width)
+                                        : m_stack->totalSizeHint().height();
 }
 
-// Opaque, with the popovers' edge along the bottom: it reads as a layer over
-// the content, not as a row of it.
+void BannerOverlay::follow()
+{
+    const int height = bannersHeight();
+    if (height == 0) {
+        hide();
+    } else {
+        const QPoint top = m_room->mapTo(parentWidget(), QPoint(0, 0));
+        const QPoint left = m_span.mapTo(parentWidget(), QPoint(0, 0));
+        setGeometry(left.x(), top.y(), m_span.width(), height);
+        show();
+        raise();
+    }
+    settleRoom();
+}
+
+// The room changes only while nothing it would move is under the pointer.
+// A popover or a dialog takes the pointer from the content, but the user
+// comes back to what they aimed at before it opened.
+void BannerOverlay::settleRoom()
+{
+    const int height = bannersHeight();
+    if (m_room->minimumHeight() == height || m_content.underMouse() ||
+        QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    m_room->setFixedHeight(height);
+}
+
+// Opaque, with the popovers' edge along the bottom: over the content it
+// reads as a layer, not as a row of it.
 void BannerOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

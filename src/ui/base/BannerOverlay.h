@@ -5,21 +5,26 @@
 
 class QVBoxLayout;
 
-// Banners that come and go over the top of a content area rather than above
-// it. A banner pushing the content down would move the item under the
-// pointer just as the user clicks it; laid over the content's top edge, a
-// banner that appears or vanishes moves nothing. The overlay spans the
-// content's width, holds the banners shown, stacked in the order added, and
-// hides (taking no clicks) while none is shown.
+// Banners that come and go above a content area without moving what lies
+// under the pointer. A banner that pushed the content down just as the user
+// clicked would make the click land on another item. So the banners float
+// over the top of the content, shown at once, while the layout keeps a room
+// for them above it; the room takes the banners' height only while the
+// pointer is away from the content, when a move cannot mislead a click.
+// Until then a new banner lies over the content's top edge, and one that
+// went leaves its room empty. With no banner shown the overlay hides and
+// takes no clicks.
 class BannerOverlay : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Floats inside `host` over the top of `content`, a widget within it;
-    // `topReach` extends it upwards over an empty margin above the content.
-    BannerOverlay(QWidget &content, QWidget &host, int topReach = 0);
+    // Floats inside `host` from the top of room(), as wide as `span`, over
+    // `content`, the area the room pushes down.
+    BannerOverlay(QWidget &span, QWidget &content, QWidget &host);
 
+    // The owner puts it in the host's layout right above the content.
+    QWidget *room() const { return m_room; }
     // Adds `banner` below those added before; it shows and hides itself.
     void addBanner(QWidget *banner);
 
@@ -29,10 +34,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int bannersHeight() const;
     void follow();
+    void settleRoom();
 
+    QWidget &m_span;
     QWidget &m_content;
-    int m_topReach;
+    QWidget *m_room = nullptr;
     QVBoxLayout *m_stack = nullptr;
     QList<QWidget *> m_banners;
 };

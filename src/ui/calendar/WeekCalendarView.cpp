@@ -133,12 +133,13 @@ void WeekCalendarView::buildLayout()
     m_split = new SmoothSplitView(m_pane, m_dayPanel, standardPanelWidth, middle);
     m_split->setObjectName(u"calendarSplitView"_s);
     middleLayout->addWidget(m_split);
-    column->addWidget(middle, 1);
     // Sync and send failures come and go while the user works in the grid:
-    // they lie over its top edge rather than push it down.
-    auto *overlay = new BannerOverlay(*m_pane, *this, paneMargin);
+    // they never move it under the pointer.
+    auto *overlay = new BannerOverlay(*m_pane, *middle, *this);
     for (CalendarMessageBanner *banner : std::as_const(m_banners))
         overlay->addBanner(banner);
+    column->addWidget(overlay->room());
+    column->addWidget(middle, 1);
 
     m_statusBar = new CalendarStatusBar(this);
     column->addWidget(m_statusBar);

@@ -77,11 +77,12 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
     m_modes->addWidget(makeListMode());
     m_matrix = new TaskBoardMatrix(settings, clock, m_modes);
     m_modes->addWidget(m_matrix);
-    column->addWidget(m_modes, 1);
-    // A failed send is reported while the user works in the list: the line
-    // lies over the top of the tasks rather than push them down.
-    auto *overlay = new BannerOverlay(*m_modes, *this);
+    // A failed send is reported while the user works in the list: it never
+    // moves the tasks under the pointer.
+    auto *overlay = new BannerOverlay(*m_modes, *m_modes, *this);
     overlay->addBanner(makeErrorLine());
+    column->addWidget(overlay->room());
+    column->addWidget(m_modes, 1);
 
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key.startsWith(QStringLiteral("Nimbrel.taskBoard.")))

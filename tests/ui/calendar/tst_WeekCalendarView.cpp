@@ -12,6 +12,7 @@
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/DayTaskPanel.h"
+#include "ui/calendar/EventDetailPopover.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekHeader.h"
@@ -549,21 +550,23 @@ private Q_SLOTS:
     // Sync and send failures come and go while the user works: a banner
     // that appears or vanishes just as the pointer rests on an event, or
     // presses it, leaves the event where it was. The banner shows at once,
-    // over the top of the calendar, and takes its own clicks.
+    // over the top of the calendar, and takes its own clicks; the grid makes
+    // room for it once the pointer is elsewhere.
     void bannersNeverMoveTheGrid_data()
     {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("appears");
-        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<QString>("pointer");
         const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
                                 u"calendarSyncBanner"_s, u"calendarMutationBanner"_s};
+        // Resting on the event, pressing beside it, or clicking it just
+        // after the banner came: the click opens its popover.
         for (const QString &name : names) {
-            for (const bool pressed : {false, true}) {
-                const char *pointer = pressed ? "pressed" : "resting";
+            for (const char *pointer : {"resting", "pressed", "clicked"}) {
                 QTest::addRow("%s appears, pointer %s", qPrintable(name), pointer)
-                    << name << true << pressed;
+                    << name << true << QString::fromLatin1(pointer);
                 QTest::addRow("%s vanishes, pointer %s", qPrintable(name), pointer)
-                    << name << false << pressed;
+                    << name << false << QString::fromLatin1(pointer);
             }
         }
     }
@@ -571,7 +574,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, shown);
         QFETCH(bool, appears);
-        QFETCH(bool, pressed);
+        QFETCH(QString, pointer);
         ScreenFixture f;
         f.addTimed(u"a"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
         f.inputs.dataRevision = 1;
@@ -599,37 +602,55 @@ private Q_SLOTS:
         auto *banner = f.find(shown);
         QCOMPARE(banner->isVisible(), !appears);
 
-        QTest::mouseMove(canvas, onEvent);
-        if (pressed)
-            QTest::mousePress(canvas, Qt::LeftButton, {}, onEvent);
+        // Pressed beside the event, so that the press opens no popover.
+        const QPoint spot = pointer == u"pressed" ? onEvent + QPoint(0, 120) : onEvent;
+        QTest::mouseMove(canvas, spot);
+        if (pointer == u"pressed")
+            QTest::mousePress(canvas, Qt::LeftButton, {}, spot);
         set(appears);
         f.refresh();
         QCoreApplication::processEvents();
         QCOMPARE(banner->isVisible(), appears);
         QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
         QCOMPARE(canvas->blocks().first().rect().center().toPoint(), onEvent);
-        if (pressed)
-            QTest::mouseRelease(canvas, Qt::LeftButton, {}, onEvent);
+        if (pointer == u"pressed")
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, spot);
+        if (pointer == u"clicked") {
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, spot);
+            QWidget *popover = canvas->popovers().eventPopover();
+            QVERIFY(popover && popover->isVisible());
+            QCoreApplication::processEvents();
+            QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
+            popover->close();
+        }
         QCoreApplication::processEvents();
         QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
         auto *pane = f.find(u"calendarPane"_s);
-        const QPoint paneTop = pane->mapTo(&view, QPoint(10, 2));
-        if (!appears) {
-            // Gone, it leaves the grid's top edge to the grid's own clicks.
-            QVERIFY(pane->isAncestorOf(view.childAt(paneTop)));
-            return;
+        const auto paneTop = [&] { return pane->mapTo(&view, QPoint(10, 2)); };
+        if (appears) {
+            // Meanwhile it lies over the grid's top edge, under the header,
+            // and takes its own clicks.
+            QVERIFY(!pane->isAncestorOf(view.childAt(paneTop())));
+            QVERIFY(banner->mapTo(&view, QPoint(0, 0)).y() >=
+                    f.find(u"calendarHeader"_s)->geometry().bottom());
+            auto *retry = f.find(shown + u"Retry"_s);
+            QCOMPARE(view.childAt(retry->mapTo(&view, retry->rect().center())), retry);
+        } else {
+            // Gone, it leaves the grid's top edge to the grid at once.
+            QVERIFY(pane->isAncestorOf(view.childAt(paneTop())));
         }
-        // Over the top edge of the calendar, under the header, as wide as
-        // the calendar however the window is sized.
-        QVERIFY(!pane->isAncestorOf(view.childAt(paneTop)));
-        view.resize(view.width() - 120, view.height());
-        QTRY_COMPARE(banner->width(), pane->width());
-        const QRect bannerRect(banner->mapTo(&view, QPoint(0, 0)), banner->size());
-        QVERIFY(bannerRect.top() >= f.find(u"calendarHeader"_s)->geometry().bottom());
-        QVERIFY(bannerRect.bottom() > pane->mapTo(&view, QPoint(0, 0)).y());
-        auto *retry = f.find(shown + u"Retry"_s);
-        const QPoint onRetry = retry->mapTo(&view, retry->rect().center());
-        QCOMPARE(view.childAt(onRetry), retry);
+
+        // Away from the content, the banners take their own room: they cover
+        // nothing of the grid, and no room stays empty.
+        QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
+        auto *room = f.find(u"bannerRoom"_s);
+        QTRY_COMPARE(room->height(), appears ? f.find(u"bannerOverlay"_s)->height() : 0);
+        QTRY_VERIFY(pane->isAncestorOf(view.childAt(paneTop())));
+        if (appears) {
+            // As wide as the calendar however the window is sized.
+            view.resize(view.width() - 120, view.height());
+            QTRY_COMPARE(banner->width(), pane->width());
+        }
     }
 
     void writeTargetNoticeWhenEventsCannotBeCreated()
