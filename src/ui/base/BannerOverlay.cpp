@@ -101,14 +101,17 @@ void BannerOverlay::settleRoom()
         QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return;
     m_room->setFixedHeight(height);
+    update();
 }
 
-// Opaque, with the popovers' edge along the bottom: over the content it
-// reads as a layer, not as a row of it.
+// Opaque; while it lies over the content, with the popovers' edge along the
+// bottom, so that it reads as a layer and not as a row of the content.
 void BannerOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), DorvikPalette::canvas(palette()));
+    if (m_room->minimumHeight() >= height())
+        return;
     painter.setPen(DorvikPalette::popoverEdge(palette()));
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
