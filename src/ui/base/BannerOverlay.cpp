@@ -70,7 +70,6 @@ int BannerOverlay::bannersHeight() const
                                       [](const QWidget *banner) { return !banner->isHidden(); });
     if (!anyShown)
         return 0;
-    m_stack->invalidate();
     const int width = m_span.width();
     return m_stack->hasHeightForWidth() ? m_stack->totalHeightForWidth(width)
                                         : m_stack->totalSizeHint().height();

@@ -122,6 +122,19 @@ struct ScreenFixture
     QStringList title() const { return find<CalendarHeaderTitle>(u"headerTitle"_s)->parts(); }
 };
 
+// Counts the events of one type that reach the watched object.
+struct EventCounter : QObject
+{
+    QEvent::Type type;
+    int count = 0;
+    explicit EventCounter(QEvent::Type counted) : type(counted) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == type;
+        return false;
+    }
+};
+
 } // namespace
 
 class WeekCalendarViewTest : public QObject
@@ -651,6 +664,25 @@ private Q_SLOTS:
             view.resize(view.width() - 120, view.height());
             QTRY_COMPARE(banner->width(), pane->width());
         }
+    }
+
+    // A shown banner lays itself out once, not on every turn of the event
+    // loop: the window stays idle.
+    void shownBannerLeavesTheLoopIdle()
+    {
+        ScreenFixture f;
+        f.inputs.taskSyncError = u"同期できませんでした。"_s;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        auto *overlay = f.find(u"bannerOverlay"_s);
+        QVERIFY(overlay->isVisible());
+        EventCounter layouts(QEvent::LayoutRequest);
+        overlay->installEventFilter(&layouts);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(layouts.count, 0);
     }
 
     void writeTargetNoticeWhenEventsCannotBeCreated()
