@@ -666,6 +666,33 @@ private Q_SLOTS:
         }
     }
 
+    // The all-day row keeps its fixed height whatever room the window gives:
+    // the hour grid, not the row, takes what is left, right under it.
+    void allDayRowKeepsItsHeight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small") << QSize(900, 600);
+        QTest::newRow("1440 x 900 window") << QSize(1380, 820);
+        QTest::newRow("tall") << QSize(1380, 1400);
+    }
+    void allDayRowKeepsItsHeight()
+    {
+        QFETCH(QSize, size);
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        view.resize(size);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *header = f.find<WeekHeader>(u"weekHeader"_s);
+        auto *grid = f.find(u"weekTimeGrid"_s);
+        QTRY_COMPARE(header->height(), 218);
+        QCOMPARE(header->y(), 0);
+        const int dividerBottom = header->geometry().bottom() + 2;
+        QCOMPARE(grid->y(), dividerBottom);
+        QCOMPARE(grid->geometry().bottom(), grid->parentWidget()->height() - 1);
+    }
+
     // A shown banner lays itself out once, not on every turn of the event
     // loop: the window stays idle.
     void shownBannerLeavesTheLoopIdle()
