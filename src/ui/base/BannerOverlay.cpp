@@ -5,9 +5,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 BannerOverlay::BannerOverlay(QWidget &span, QWidget &content, QWidget &host)
     : QWidget(&host), m_span(span), m_content(content)
@@ -16,9 +13,6 @@ BannerOverlay::BannerOverlay(QWidget &span, QWidget &content, QWidget &host)
     m_room = new QWidget(&host);
     m_room->setObjectName(QStringLiteral("bannerRoom"));
     m_room->setFixedHeight(0);
-    m_stack = new QVBoxLayout(this);
-    m_stack->setContentsMargins(0, 0, 0, 1);
-    m_stack->setSpacing(0);
     // The span moves within the host when anything around it does.
     for (QWidget *widget = &span; widget && widget != &host; widget = widget->parentWidget())
         widget->installEventFilter(this);
@@ -29,7 +23,7 @@ BannerOverlay::BannerOverlay(QWidget &span, QWidget &content, QWidget &host)
 
 void BannerOverlay::addBanner(QWidget *banner)
 {
-    m_stack->addWidget(banner);
+    banner->setParent(this);
     m_banners.append(banner);
     banner->installEventFilter(this);
     follow();
@@ -64,15 +58,35 @@ bool BannerOverlay::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+int BannerOverlay::bannerHeight(const QWidget &banner) const
+{
+    const int width = m_span.width();
+    return banner.hasHeightForWidth() ? banner.heightForWidth(width) : banner.sizeHint().height();
+}
+
+// The banners shown, stacked, and a line below them for the edge.
 int BannerOverlay::bannersHeight() const
 {
-    const bool anyShown = std::any_of(m_banners.cbegin(), m_banners.cend(),
-                                      [](const QWidget *banner) { return !banner->isHidden(); });
-    if (!anyShown)
-        return 0;
-    const int width = m_span.width();
-    return m_stack->hasHeightForWidth() ? m_stack->totalHeightForWidth(width)
-                                        : m_stack->totalSizeHint().height();
+    int height = 0;
+    for (const QWidget *banner : m_banners) {
+        if (!banner->isHidden())
+            height += bannerHeight(*banner);
+    }
+    return height == 0 ? 0 : height + 1;
+}
+
+// Placed by hand rather than by a layout: a banner's size changes with its
+// text, and the overlay's height must follow in the same pass.
+void BannerOverlay::stackBanners()
+{
+    int y = 0;
+    for (QWidget *banner : std::as_const(m_banners)) {
+        if (banner->isHidden())
+            continue;
+        const int height = bannerHeight(*banner);
+        banner->setGeometry(0, y, width(), height);
+        y += height;
+    }
 }
 
 void BannerOverlay::follow()
@@ -84,6 +98,7 @@ void BannerOverlay::follow()
         const QPoint top = m_room->mapTo(parentWidget(), QPoint(0, 0));
         const QPoint left = m_span.mapTo(parentWidget(), QPoint(0, 0));
         setGeometry(left.x(), top.y(), m_span.width(), height);
+        stackBanners();
         show();
         raise();
     }

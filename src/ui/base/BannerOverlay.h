@@ -3,8 +3,6 @@
 #include <QList>
 #include <QWidget>
 
-class QVBoxLayout;
-
 // Banners that come and go above a content area without moving what lies
 // under the pointer. A banner that pushed the content down just as the user
 // clicked would make the click land on another item. So the banners float
@@ -34,13 +32,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int bannerHeight(const QWidget &banner) const;
     int bannersHeight() const;
+    void stackBanners();
     void follow();
     void settleRoom();
 
     QWidget &m_span;
     QWidget &m_content;
     QWidget *m_room = nullptr;
-    QVBoxLayout *m_stack = nullptr;
     QList<QWidget *> m_banners;
 };

@@ -666,6 +666,41 @@ private Q_SLOTS:
         }
     }
 
+    // A message that changes its length changes its banner's height; the
+    // banners stay stacked edge to edge, none over another.
+    void bannersRestackWhenAMessageChanges()
+    {
+        ScreenFixture f;
+        f.inputs.mutationError = u"送信できませんでした。"_s;
+        f.inputs.taskSyncError = u"同期できませんでした。"_s;
+        f.inputs.calendarError = u"同期できませんでした。"_s;
+        f.inputs.calendarMutationError = QString(2000, u'長');
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
+                                u"calendarSyncBanner"_s, u"calendarMutationBanner"_s};
+        const auto stacked = [&] {
+            for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+                const QRect upper = f.find(names[i])->geometry();
+                const QRect lower = f.find(names[i + 1])->geometry();
+                if (upper.height() < f.find(names[i])->sizeHint().height() ||
+                    lower.top() != upper.bottom() + 1)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(stacked());
+        const int longHeight = f.find(names[3])->height();
+
+        f.inputs.calendarMutationError = u"送信できませんでした。"_s;
+        f.refresh();
+        QTRY_VERIFY(f.find(names[3])->height() < longHeight);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(stacked());
+    }
+
     // The all-day row keeps its fixed height whatever room the window gives:
     // the hour grid, not the row, takes what is left, right under it.
     void allDayRowKeepsItsHeight_data()
