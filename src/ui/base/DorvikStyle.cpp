@@ -56,6 +56,10 @@ void DorvikStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+    // The base style rims a menu in a shade of the window colour, which
+    // vanishes against a dark window.
+    if (element == PE_PanelMenu || element == PE_FrameMenu)
+        drawMenuEdge(*option, *painter);
 }
 
 void DorvikStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -127,6 +131,21 @@ void DorvikStyle::drawFocusFrame(const QStyleOption &option, QPainter &painter)
     const qreal inset = focusRingWidth / 2;
     painter.drawRoundedRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset),
                             focusRingRadius, focusRingRadius);
+    painter.restore();
+}
+
+// The popover's edge, laid over the window colour as a popover's is, so that
+// menus and popovers are rimmed alike whatever the menu's own fill.
+void DorvikStyle::drawMenuEdge(const QStyleOption &option, QPainter &painter)
+{
+    const QRect ring = option.rect.adjusted(0, 0, -1, -1);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(DorvikPalette::windowBackground(option.palette));
+    painter.drawRect(ring);
+    painter.setPen(DorvikPalette::popoverEdge(option.palette));
+    painter.drawRect(ring);
     painter.restore();
 }
 

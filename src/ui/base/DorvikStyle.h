@@ -8,7 +8,9 @@
 // light and dark. A disabled button, check box or picker is drawn as an
 // enabled one at 40% opacity, as the primary button is, so that it fades
 // whatever colours its screen gave it. The focus frame, which follows the
-// keyboard focus above every control, is an accent ring.
+// keyboard focus above every control, is an accent ring. A menu has the
+// popovers' one-point edge, so that it stands apart from the window under it
+// in dark too.
 class DorvikStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -33,4 +35,5 @@ public:
 private:
     static void drawCheckIndicator(const QStyleOption &option, QPainter &painter);
     static void drawFocusFrame(const QStyleOption &option, QPainter &painter);
+    static void drawMenuEdge(const QStyleOption &option, QPainter &painter);
 };

@@ -7,6 +7,7 @@
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/BannerOverlay.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikShortcuts.h"
 #include "ui/base/PointerPressHold.h"
@@ -104,9 +105,7 @@ void WeekCalendarView::buildLayout()
         new CalendarMessageBanner(u"taskSyncBanner"_s, u"Tasksを再試行"_s, this),
         new CalendarMessageBanner(u"calendarSyncBanner"_s, u"Calendarを再試行"_s, this),
         new CalendarMessageBanner(u"calendarMutationBanner"_s, u"予定送信を再試行"_s, this)};
-    for (CalendarMessageBanner *banner : std::as_const(m_banners))
-        column->addWidget(banner);
-    m_bannerHold = new PointerPressHold(this);
+    m_noticeHold = new PointerPressHold(this);
 
     auto *middle = new QWidget(this);
     auto *middleLayout = new QVBoxLayout(middle);
@@ -134,6 +133,12 @@ void WeekCalendarView::buildLayout()
     m_split = new SmoothSplitView(m_pane, m_dayPanel, standardPanelWidth, middle);
     m_split->setObjectName(u"calendarSplitView"_s);
     middleLayout->addWidget(m_split);
+    // Sync and send failures come and go while the user works in the grid:
+    // they never move it under the pointer.
+    auto *overlay = new BannerOverlay(*m_pane, *middle, *this);
+    for (CalendarMessageBanner *banner : std::as_const(m_banners))
+        overlay->addBanner(banner);
+    column->addWidget(overlay->room());
     column->addWidget(middle, 1);
 
     m_statusBar = new CalendarStatusBar(this);
@@ -345,14 +350,13 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
     showGridAccent();
     updateHeader();
     updateStatus();
-    // The notice and the banners push the grid: never while it is pressed.
+    // The notice pushes the grid: never while it is pressed.
+    m_noticeHold->apply(
+        [this, showsNotice = !m_inputs.canCreateEvent] { m_notice->setVisible(showsNotice); });
     const std::array messages = {m_inputs.mutationError, m_inputs.taskSyncError,
                                  m_inputs.calendarError, m_inputs.calendarMutationError};
-    m_bannerHold->apply([this, showsNotice = !m_inputs.canCreateEvent, messages] {
-        m_notice->setVisible(showsNotice);
-        for (qsizetype i = 0; i < m_banners.size(); ++i)
-            m_banners[i]->setMessage(messages[std::size_t(i)]);
-    });
+    for (qsizetype i = 0; i < m_banners.size(); ++i)
+        m_banners[i]->setMessage(messages[std::size_t(i)]);
     if (m_search)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();

@@ -167,7 +167,7 @@ private:
     CalendarHeaderBar *m_header = nullptr;
     WriteTargetNotice *m_notice = nullptr;
     QList<CalendarMessageBanner *> m_banners;
-    PointerPressHold *m_bannerHold = nullptr;
+    PointerPressHold *m_noticeHold = nullptr;
     QStackedWidget *m_pane = nullptr;
     MonthCalendarGrid *m_monthGrid = nullptr;
     QWidget *m_weekPage = nullptr;

@@ -10,6 +10,7 @@
 #include "model/TaskRecord.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/BannerOverlay.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikSegment.h"
@@ -72,12 +73,16 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    column->addWidget(makeErrorLine());
     m_modes = new QStackedWidget(this);
     m_modes->setObjectName(QStringLiteral("taskBoardModes"));
     m_modes->addWidget(makeListMode());
     m_matrix = new TaskBoardMatrix(settings, clock, m_modes);
     m_modes->addWidget(m_matrix);
+    // A failed send is reported while the user works in the list: it never
+    // moves the tasks under the pointer.
+    auto *overlay = new BannerOverlay(*m_modes, *m_modes, *this);
+    overlay->addBanner(makeErrorLine());
+    column->addWidget(overlay->room());
     column->addWidget(m_modes, 1);
 
     // The matrix follows its density, sorts and assignments itself, and list

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void popoverHasAnEdge();
     void disabledMenuItemsFade_data();
     void disabledMenuItemsFade();
+    void menuHasThePopoversEdge_data();
+    void menuHasThePopoversEdge();
 };
 
 void tst_LiveAppearance::initTestCase()
@@ -369,6 +371,45 @@ void tst_LiveAppearance::disabledMenuItemsFade()
     const double shown = inkOfMenu(true);
     const double faded = inkOfMenu(false);
     QVERIFY2(faded < 0.6 * shown, qPrintable(u"%1 of %2"_s.arg(faded).arg(shown)));
+}
+
+void tst_LiveAppearance::menuHasThePopoversEdge_data()
+{
+    QTest::addColumn<Scheme>("scheme");
+    QTest::newRow("light") << Scheme::light;
+    QTest::newRow("dark") << Scheme::dark;
+}
+
+// A menu over the window, a context menu over the grid: in dark its fill
+// alone hardly sets it apart, so it is rimmed as a popover is.
+void tst_LiveAppearance::menuHasThePopoversEdge()
+{
+    QFETCH(Scheme, scheme);
+    switchTo(other(scheme));
+    QMenu menu;
+    menu.addAction(u"編集"_s);
+    menu.addAction(u"削除"_s);
+    menu.popup(QPoint(40, 40));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QWidget owner;
+    DetailPopoverFrame popover(&owner);
+    popover.setFixedSize(200, 120);
+    popover.showBeside(QRect(10, 10, 40, 20));
+    QVERIFY(QTest::qWaitForWindowExposed(&popover));
+    switchTo(scheme);
+
+    const QImage image = menu.grab().toImage();
+    const QColor popoverEdge = popover.grab().toImage().pixelColor(0, 60);
+    const QColor window = windowColor();
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    for (const QPoint edge : {QPoint(0, bottom / 2), QPoint(right, bottom / 2),
+                              QPoint(right / 2, 0), QPoint(right / 2, bottom)}) {
+        const QColor shown = image.pixelColor(edge);
+        QVERIFY2(contrast(shown, window) >= 1.4,
+                 qPrintable(shown.name() + u" on "_s + window.name()));
+        QCOMPARE(shown, popoverEdge);
+    }
 }
 
 QTEST_MAIN(tst_LiveAppearance)

@@ -12,10 +12,12 @@
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/DayTaskPanel.h"
+#include "ui/calendar/EventDetailPopover.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekTimeGrid.h"
+#include "ui/calendar/WeekTimeGridCanvas.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +120,19 @@ struct ScreenFixture
         return view->findChild<W *>(name);
     }
     QStringList title() const { return find<CalendarHeaderTitle>(u"headerTitle"_s)->parts(); }
+};
+
+// Counts the events of one type that reach the watched object.
+struct EventCounter : QObject
+{
+    QEvent::Type type;
+    int count = 0;
+    explicit EventCounter(QEvent::Type counted) : type(counted) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == type;
+        return false;
+    }
 };
 
 } // namespace
@@ -511,25 +526,71 @@ private Q_SLOTS:
         QVERIFY(!f.find<CalendarMessageBanner>(names[1])->isVisible());
     }
 
-    // A notice or banner that comes or goes while the pointer is pressed
-    // waits for the release: what was pressed stays under the pointer.
-    void bannersWaitForThePressedPointer_data()
+    // The write-target notice, which comes or goes with the settings, pushes
+    // the grid: while the pointer is pressed it waits for the release, so
+    // that what was pressed stays under the pointer.
+    void noticeWaitsForThePressedPointer_data()
+    {
+        QTest::addColumn<bool>("appears");
+        QTest::newRow("appears") << true;
+        QTest::newRow("vanishes") << false;
+    }
+    void noticeWaitsForThePressedPointer()
+    {
+        QFETCH(bool, appears);
+        ScreenFixture f;
+        f.inputs.canCreateEvent = appears;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *pane = f.find(u"calendarPane"_s);
+        auto *notice = f.find(u"writeTargetNotice"_s);
+        const QPoint resting = pane->mapTo(&view, QPoint(0, 0));
+        QCOMPARE(notice->isVisible(), !appears);
+
+        QTest::mousePress(pane, Qt::LeftButton, {}, QPoint(200, 200));
+        f.inputs.canCreateEvent = !appears;
+        f.refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(pane->mapTo(&view, QPoint(0, 0)), resting);
+        QCOMPARE(notice->isVisible(), !appears);
+
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(200, 200));
+        QTRY_COMPARE(notice->isVisible(), appears);
+        QTRY_VERIFY(pane->mapTo(&view, QPoint(0, 0)) != resting);
+    }
+
+    // Sync and send failures come and go while the user works: a banner
+    // that appears or vanishes just as the pointer rests on an event, or
+    // presses it, leaves the event where it was. The banner shows at once,
+    // over the top of the calendar, and takes its own clicks; the grid makes
+    // room for it once the pointer is elsewhere.
+    void bannersNeverMoveTheGrid_data()
     {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("appears");
+        QTest::addColumn<QString>("pointer");
         const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
-                                u"calendarSyncBanner"_s, u"calendarMutationBanner"_s,
-                                u"writeTargetNotice"_s};
+                                u"calendarSyncBanner"_s, u"calendarMutationBanner"_s};
+        // Resting on the event, pressing beside it, or clicking it just
+        // after the banner came: the click opens its popover.
         for (const QString &name : names) {
-            QTest::addRow("%s appears", qPrintable(name)) << name << true;
-            QTest::addRow("%s vanishes", qPrintable(name)) << name << false;
+            for (const char *pointer : {"resting", "pressed", "clicked"}) {
+                QTest::addRow("%s appears, pointer %s", qPrintable(name), pointer)
+                    << name << true << QString::fromLatin1(pointer);
+                QTest::addRow("%s vanishes, pointer %s", qPrintable(name), pointer)
+                    << name << false << QString::fromLatin1(pointer);
+            }
         }
     }
-    void bannersWaitForThePressedPointer()
+    void bannersNeverMoveTheGrid()
     {
         QFETCH(QString, shown);
         QFETCH(bool, appears);
+        QFETCH(QString, pointer);
         ScreenFixture f;
+        f.addTimed(u"a"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
+        f.inputs.dataRevision = 1;
         const auto set = [&](bool present) {
             const std::optional<QString> message =
                 present ? std::optional<QString>(u"同期できませんでした。"_s) : std::nullopt;
@@ -541,28 +602,149 @@ private Q_SLOTS:
                 f.inputs.calendarError = message;
             if (shown == u"calendarMutationBanner")
                 f.inputs.calendarMutationError = message;
-            if (shown == u"writeTargetNotice")
-                f.inputs.canCreateEvent = !present;
         };
         set(!appears);
         WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *pane = f.find(u"calendarPane"_s);
+        auto *canvas = f.find<WeekTimeGrid>(u"weekTimeGrid"_s)->canvas();
+        QTRY_COMPARE(canvas->blocks().size(), 1);
+        const QPoint onEvent = canvas->blocks().first().rect().center().toPoint();
+        const QPoint eventOnScreen = canvas->mapToGlobal(onEvent);
         auto *banner = f.find(shown);
-        const QPoint resting = pane->mapTo(&view, QPoint(0, 0));
         QCOMPARE(banner->isVisible(), !appears);
 
-        QTest::mousePress(pane, Qt::LeftButton, {}, QPoint(200, 200));
+        // Pressed beside the event, so that the press opens no popover.
+        const QPoint spot = pointer == u"pressed" ? onEvent + QPoint(0, 120) : onEvent;
+        QTest::mouseMove(canvas, spot);
+        if (pointer == u"pressed")
+            QTest::mousePress(canvas, Qt::LeftButton, {}, spot);
         set(appears);
         f.refresh();
         QCoreApplication::processEvents();
-        QCOMPARE(pane->mapTo(&view, QPoint(0, 0)), resting);
-        QCOMPARE(banner->isVisible(), !appears);
+        QCOMPARE(banner->isVisible(), appears);
+        QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
+        QCOMPARE(canvas->blocks().first().rect().center().toPoint(), onEvent);
+        if (pointer == u"pressed")
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, spot);
+        if (pointer == u"clicked") {
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, spot);
+            QWidget *popover = canvas->popovers().eventPopover();
+            QVERIFY(popover && popover->isVisible());
+            QCoreApplication::processEvents();
+            QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
+            popover->close();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
+        auto *pane = f.find(u"calendarPane"_s);
+        const auto paneTop = [&] { return pane->mapTo(&view, QPoint(10, 2)); };
+        if (appears) {
+            // Meanwhile it lies over the grid's top edge, under the header,
+            // and takes its own clicks.
+            QVERIFY(!pane->isAncestorOf(view.childAt(paneTop())));
+            QVERIFY(banner->mapTo(&view, QPoint(0, 0)).y() >=
+                    f.find(u"calendarHeader"_s)->geometry().bottom());
+            auto *retry = f.find(shown + u"Retry"_s);
+            QCOMPARE(view.childAt(retry->mapTo(&view, retry->rect().center())), retry);
+        } else {
+            // Gone, it leaves the grid's top edge to the grid at once.
+            QVERIFY(pane->isAncestorOf(view.childAt(paneTop())));
+        }
 
-        QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(200, 200));
-        QTRY_COMPARE(banner->isVisible(), appears);
-        QTRY_VERIFY(pane->mapTo(&view, QPoint(0, 0)) != resting);
+        // Away from the content, the banners take their own room: they cover
+        // nothing of the grid, and no room stays empty.
+        QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
+        auto *room = f.find(u"bannerRoom"_s);
+        QTRY_COMPARE(room->height(), appears ? f.find(u"bannerOverlay"_s)->height() : 0);
+        QTRY_VERIFY(pane->isAncestorOf(view.childAt(paneTop())));
+        if (appears) {
+            // As wide as the calendar however the window is sized.
+            view.resize(view.width() - 120, view.height());
+            QTRY_COMPARE(banner->width(), pane->width());
+        }
+    }
+
+    // A message that changes its length changes its banner's height; the
+    // banners stay stacked edge to edge, none over another.
+    void bannersRestackWhenAMessageChanges()
+    {
+        ScreenFixture f;
+        f.inputs.mutationError = u"送信できませんでした。"_s;
+        f.inputs.taskSyncError = u"同期できませんでした。"_s;
+        f.inputs.calendarError = u"同期できませんでした。"_s;
+        f.inputs.calendarMutationError = QString(2000, u'長');
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
+                                u"calendarSyncBanner"_s, u"calendarMutationBanner"_s};
+        const auto stacked = [&] {
+            for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+                const QRect upper = f.find(names[i])->geometry();
+                const QRect lower = f.find(names[i + 1])->geometry();
+                if (upper.height() < f.find(names[i])->sizeHint().height() ||
+                    lower.top() != upper.bottom() + 1)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(stacked());
+        const int longHeight = f.find(names[3])->height();
+
+        f.inputs.calendarMutationError = u"送信できませんでした。"_s;
+        f.refresh();
+        QTRY_VERIFY(f.find(names[3])->height() < longHeight);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(stacked());
+    }
+
+    // The all-day row keeps its fixed height whatever room the window gives:
+    // the hour grid, not the row, takes what is left, right under it.
+    void allDayRowKeepsItsHeight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small") << QSize(900, 600);
+        QTest::newRow("1440 x 900 window") << QSize(1380, 820);
+        QTest::newRow("tall") << QSize(1380, 1400);
+    }
+    void allDayRowKeepsItsHeight()
+    {
+        QFETCH(QSize, size);
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        view.resize(size);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *header = f.find<WeekHeader>(u"weekHeader"_s);
+        auto *grid = f.find(u"weekTimeGrid"_s);
+        QTRY_COMPARE(header->height(), 218);
+        QCOMPARE(header->y(), 0);
+        const int dividerBottom = header->geometry().bottom() + 2;
+        QCOMPARE(grid->y(), dividerBottom);
+        QCOMPARE(grid->geometry().bottom(), grid->parentWidget()->height() - 1);
+    }
+
+    // A shown banner lays itself out once, not on every turn of the event
+    // loop: the window stays idle.
+    void shownBannerLeavesTheLoopIdle()
+    {
+        ScreenFixture f;
+        f.inputs.taskSyncError = u"同期できませんでした。"_s;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        auto *overlay = f.find(u"bannerOverlay"_s);
+        QVERIFY(overlay->isVisible());
+        EventCounter layouts(QEvent::LayoutRequest);
+        overlay->installEventFilter(&layouts);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(layouts.count, 0);
     }
 
     void writeTargetNoticeWhenEventsCannotBeCreated()

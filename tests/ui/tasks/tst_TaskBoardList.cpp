@@ -63,6 +63,8 @@ private Q_SLOTS:
     void compactWindowShowsListMode();
     void sidebarFollowsTheScheme_data();
     void sidebarFollowsTheScheme();
+    void errorLineNeverMovesTheRows_data();
+    void errorLineNeverMovesTheRows();
 
 private:
     // A, B, C under no parent, in that order, in manual order of the one list.
@@ -412,6 +414,52 @@ void tst_TaskBoardList::sidebarFollowsTheScheme()
     const QImage shown = sidebar->grab().toImage();
     const QColor below = shown.pixelColor(shown.width() / 2, shown.height() - 4);
     QCOMPARE(below.name(), DorvikPalette::canvas(QApplication::palette()).name());
+}
+
+void tst_TaskBoardList::errorLineNeverMovesTheRows_data()
+{
+    QTest::addColumn<bool>("appears");
+    QTest::newRow("appears") << true;
+    QTest::newRow("vanishes") << false;
+}
+
+// A failed send is reported while the pointer rests on a task: the task
+// stays where it was, so the next click still lands on it.
+void tst_TaskBoardList::errorLineNeverMovesTheRows()
+{
+    QFETCH(bool, appears);
+    addThreeSiblings();
+    const auto setError = [&](bool present) {
+        TaskBoardInputs inputs = m_f->board->inputs();
+        inputs.mutationError =
+            present ? std::optional<QString>(u"タスクを送信できませんでした。"_s) : std::nullopt;
+        m_f->board->setInputs(inputs);
+        m_f->settle();
+        // Whatever the line moves, it moves once the layouts have run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_f->settle();
+    };
+    setError(!appears);
+    auto *errorLine = m_f->find<QWidget>(u"taskBoardErrorLine"_s);
+    QCOMPARE(errorLine->isVisible(), !appears);
+    QListView *list = m_f->panel().rowsView();
+    const QPoint onB = list->visualRect(m_f->rows().index(m_f->rows().rowOf(*m_b))).center();
+    const QPoint bOnScreen = list->viewport()->mapToGlobal(onB);
+    QTest::mouseMove(list->viewport(), onB);
+
+    setError(appears);
+    QCOMPARE(errorLine->isVisible(), appears);
+    QCOMPARE(list->indexAt(onB), m_f->rows().index(m_f->rows().rowOf(*m_b)));
+    QCOMPARE(list->viewport()->mapToGlobal(onB), bOnScreen);
+
+    // Away from the tasks, the line takes its own room above them.
+    QTest::mouseMove(m_f->find<QWidget>(u"taskBoardHeader"_s), QPoint(5, 5));
+    auto *room = m_f->board->findChild<QWidget *>(u"bannerRoom"_s);
+    QTRY_COMPARE(room->height(),
+                 appears ? m_f->board->findChild<QWidget *>(u"bannerOverlay"_s)->height() : 0);
+    QTRY_VERIFY(!errorLine->isVisible() ||
+                errorLine->mapToGlobal(QPoint(0, errorLine->height())).y() <=
+                    list->mapToGlobal(QPoint(0, 0)).y());
 }
 
 QTEST_MAIN(tst_TaskBoardList)
