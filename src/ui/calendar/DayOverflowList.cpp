@@ -20,6 +20,7 @@ DayOverflowList::DayOverflowList(QWidget *parent)
 {
     CalendarGridAccessible::install();
     setObjectName(QStringLiteral("dayOverflowList"));
+    setAccessibleName(QStringLiteral("この日の予定とタスク"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

@@ -79,6 +79,7 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
     m_delegate = new DayPanelRowDelegate(this);
     m_list = new PaintedItemList(this);
     m_list->setObjectName(u"dayPanelList"_s);
+    m_list->setAccessibleName(u"選択日の予定とタスク"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     // Half the gap around every row makes the whole gap between rows.

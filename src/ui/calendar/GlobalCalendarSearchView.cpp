@@ -72,6 +72,7 @@ QWidget *GlobalCalendarSearchView::buildSearchRow()
     m_field = new QLineEdit(row);
     m_field->setObjectName(u"searchQueryField"_s);
     m_field->setPlaceholderText(u"すべての予定とタスクを検索"_s);
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->setFont(DorvikTheme::font(DorvikTheme::TextStyle::title3));
     m_field->setFrame(false);
     // The plain field style: the text sits on the sheet, not on a box.

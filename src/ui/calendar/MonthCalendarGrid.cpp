@@ -27,6 +27,7 @@ MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
 {
     CalendarGridAccessible::install();
     setObjectName(u"monthCalendarGrid"_s);
+    setAccessibleName(u"月のカレンダー"_s);
     setAcceptDrops(true);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::CustomContextMenu);

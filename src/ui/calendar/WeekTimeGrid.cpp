@@ -35,6 +35,9 @@ WeekTimeGrid::WeekTimeGrid(Clock &clock, QWidget *parent)
     setObjectName(u"weekTimeGrid"_s);
     m_scrollView->setObjectName(u"weekTimeGridScrollView"_s);
     m_scrollView->setContent(m_canvas);
+    // Tab goes straight to the hour grid's events; the scrolling frame round
+    // them would be a stop that reads and does nothing.
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
     m_scrollAnimation->setObjectName(u"scrollToNowAnimation"_s);
     m_scrollAnimation->setDuration(scrollAnimationMilliseconds);
     m_scrollAnimation->setEasingCurve(easeInOut());

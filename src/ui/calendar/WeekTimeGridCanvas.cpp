@@ -58,6 +58,7 @@ WeekTimeGridCanvas::WeekTimeGridCanvas(Clock &clock, QWidget *parent)
 {
     CalendarGridAccessible::install();
     setObjectName(u"weekTimeGridCanvas"_s);
+    setAccessibleName(u"週のカレンダー"_s);
     setAcceptDrops(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFixedHeight(int(std::ceil(24 * m_hourHeight)));

@@ -31,6 +31,7 @@ TimeZoneChoices::TimeZoneChoices(const QString &title, QWidget *owner) : EditorP
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("timeZoneSearchField"));
     m_search->setPlaceholderText(searchPlaceholder);
+    m_search->setAccessibleName(searchPlaceholder);
     m_search->setClearButtonEnabled(false);
     column->addWidget(m_search);
 

@@ -122,6 +122,7 @@ void MatrixCategoryColumn::setCategory(const QString &name, const QColor &color,
                                        const QString &sortName)
 {
     m_name->setText(name);
+    m_cards->setListName(name);
     if (color != m_color) {
         m_color = color;
         m_dot->setPixmap(dotPixmap(color, devicePixelRatioF()));

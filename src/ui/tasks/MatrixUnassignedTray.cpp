@@ -58,6 +58,7 @@ MatrixUnassignedTray::MatrixUnassignedTray(QWidget *parent)
                                {u"checkmark.circle"_s, u"すべて整理されています"_s,
                                 u"新しい未分類タスクはここに表示されます"_s},
                                this);
+    m_cards->setListName(title->text());
     column->addWidget(m_cards, 1);
 }
 

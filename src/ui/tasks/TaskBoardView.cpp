@@ -203,6 +203,7 @@ QWidget *TaskBoardView::makeHeaderControls(QWidget *parent)
     m_search = new QLineEdit(m_wideControls);
     m_search->setObjectName(QStringLiteral("taskSearchField"));
     m_search->setPlaceholderText(searchPlaceholder);
+    m_search->setAccessibleName(searchPlaceholder);
     m_search->setFixedWidth(searchWidth);
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textEdited, this, &TaskBoardView::setSearchText);

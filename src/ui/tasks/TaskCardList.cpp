@@ -94,6 +94,11 @@ void TaskCardList::setTasks(const QList<TaskPointer> &tasks, const QString &acco
     m_stack->setCurrentWidget(tasks.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
 }
 
+void TaskCardList::setListName(const QString &name)
+{
+    m_list->setAccessibleName(name);
+}
+
 void TaskCardList::setCompact(bool compact)
 {
     if (m_delegate->isCompact() == compact)

@@ -33,6 +33,8 @@ public:
 
     void setTasks(const QList<TaskPointer> &tasks, const QString &accountID);
     void setCompact(bool compact);
+    // What a screen reader calls the list: its column's title.
+    void setListName(const QString &name);
     void setToggle(std::function<void(const TaskPointer &)> toggle);
     // Called with a card's task and the global position of a context-menu request.
     void setContextMenu(std::function<void(const TaskPointer &, const QPoint &)> menu);

@@ -722,6 +722,7 @@ void TaskEditorSheet::openParentChooser()
     auto *search = new QLineEdit(m_parentPopup);
     search->setObjectName(u"taskEditorParentSearch"_s);
     search->setPlaceholderText(u"親タスクを検索"_s);
+    search->setAccessibleName(search->placeholderText());
     connect(search, &QLineEdit::textChanged, this, &TaskEditorSheet::setParentSearch);
     column->addWidget(search);
     auto *none = new QPushButton(TaskEditorRules::noParentTitle, m_parentPopup);

@@ -60,6 +60,7 @@ TaskListPanel::TaskListPanel(QWidget *parent) : QWidget(parent)
     m_delegate = new TaskRowDelegate(this);
     m_rows = new TaskRowsView(this);
     m_rows->setObjectName(QStringLiteral("taskRows"));
+    m_rows->setAccessibleName(QStringLiteral("タスク一覧"));
     m_rows->setModel(m_model);
     m_rows->setItemDelegate(m_delegate);
     m_rows->setFrameShape(QFrame::NoFrame);

@@ -5,11 +5,15 @@
 #include "TabStopRings.h"
 
 #include "ui/base/DorvikTheme.h"
+#include "ui/calendar/WeekCalendarView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 
 using namespace Qt::StringLiterals;
 using Scheme = DorvikTheme::ColorScheme;
+
+Q_DECLARE_METATYPE(CalendarDisplayMode)
 
 class tst_FocusRings : public QObject
 {
@@ -23,8 +27,12 @@ private Q_SLOTS:
     void everyTabStopShowsItsRing();
     void ringStaysOnAChosenSegment_data();
     void ringStaysOnAChosenSegment();
+    void everyTabStopHasAName_data();
+    void everyTabStopHasAName();
 
 private:
+    void openSignedInWindow(AppSection section, const QString &taskViewMode);
+
     std::unique_ptr<CalendarEditFixture> m_f;
 };
 
@@ -52,17 +60,9 @@ void tst_FocusRings::everyTabStopShowsItsRing()
     QFETCH(Scheme, scheme);
     QFETCH(AppSection, section);
     QFETCH(QString, taskViewMode);
-    CalendarEditFixture::useTimeZone("Asia/Tokyo");
-    m_f = std::make_unique<CalendarEditFixture>();
-    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, taskViewMode);
-    m_f->addCalendar();
-    m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
-                  CalendarEditFixture::local(2025, 3, 1, 11, 0));
-    m_f->addTask(u"2025-03-01"_s);
-    m_f->signedInWindow();
+    openSignedInWindow(section, taskViewMode);
     // After the window is up, as the settings switch it.
     DorvikTheme::applyColorScheme(scheme);
-    m_f->view->setSelectedSection(section);
     QCoreApplication::processEvents();
 
     const TabStopRings walk(*m_f->view);
@@ -117,6 +117,61 @@ void tst_FocusRings::ringStaysOnAChosenSegment()
     const int ring = TabStopRings::ringPixelsOf(chosen);
     QVERIFY(chosen);
     QVERIFY2(ring >= TabStopRings::leastRingPixels(*chosen), qPrintable(QString::number(ring)));
+}
+
+void tst_FocusRings::everyTabStopHasAName_data()
+{
+    QTest::addColumn<AppSection>("section");
+    QTest::addColumn<CalendarDisplayMode>("calendarMode");
+    QTest::addColumn<QString>("taskViewMode");
+    using Mode = CalendarDisplayMode;
+    QTest::newRow("month") << AppSection::calendar << Mode::month << u"list"_s;
+    QTest::newRow("week") << AppSection::calendar << Mode::week << u"list"_s;
+    QTest::newRow("task list") << AppSection::tasks << Mode::month << u"list"_s;
+    QTest::newRow("task matrix") << AppSection::tasks << Mode::month << u"matrix"_s;
+}
+
+// A screen reader says what a stop is as Tab reaches it; a field known only
+// by its grey placeholder, or an icon-only button, would be read as nothing.
+void tst_FocusRings::everyTabStopHasAName()
+{
+    QFETCH(AppSection, section);
+    QFETCH(CalendarDisplayMode, calendarMode);
+    QFETCH(QString, taskViewMode);
+    openSignedInWindow(section, taskViewMode);
+    m_f->view->findChild<WeekCalendarView *>()->setDisplayMode(calendarMode);
+    QCoreApplication::processEvents();
+
+    QStringList unnamed;
+    QList<QWidget *> visited;
+    for (int tab = 0; tab < 80; ++tab) {
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : m_f->view.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget *stop = QApplication::focusWidget();
+        if (!stop || visited.contains(stop))
+            break;
+        visited.append(stop);
+        QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(stop);
+        if (!readable || readable->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed.append(QString::fromLatin1(stop->metaObject()->className()) + u' ' +
+                           stop->objectName());
+    }
+    QVERIFY(visited.size() > 2);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_s)));
+}
+
+void tst_FocusRings::openSignedInWindow(AppSection section, const QString &taskViewMode)
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, taskViewMode);
+    m_f->addCalendar();
+    m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
+                  CalendarEditFixture::local(2025, 3, 1, 11, 0));
+    m_f->addTask(u"2025-03-01"_s);
+    m_f->signedInWindow();
+    m_f->view->setSelectedSection(section);
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(tst_FocusRings)
