@@ -49,6 +49,7 @@ private Q_SLOTS:
     void tabThenSpaceCompletesADayPanelTask();
     void arrowsSkipHeadersAndEnterOpens();
     void menuKeyOpensTheRowMenu();
+    void cardMovesToACategoryByKeyboard();
     void trayDueDayIsPickedByKeyboard();
     void dayPanelMarkShowsPointingHand();
     void refreshKeepsTheRowButNotTheScrollOfAnUnfocusedList();
@@ -407,6 +408,40 @@ void tst_PaintedListAccess::menuKeyOpensTheRowMenu()
     QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
     QCOMPARE(menu->actions().first()->text(), u"削除"_s);
     menu->close();
+}
+
+// Dragging is not the only way between the matrix's columns: the card's menu,
+// opened and walked by keys, puts it in a category.
+void tst_PaintedListAccess::cardMovesToACategoryByKeyboard()
+{
+    PaintedItemList *tray = showList(u"matrix"_s);
+    const int before = tray->model()->rowCount();
+    tray->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tray->hasFocus());
+    QVERIFY(focusedRow(tray));
+    QTest::keyClick(tray, Qt::Key_Menu);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    QAction *move = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == u"分類を変更")
+            move = action;
+    QVERIFY(move && move->menu());
+    // Down to the entry, → into its list, past 未分類 to the first category.
+    while (menu->activeAction() != move)
+        QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Right);
+    QMenu *categories = move->menu();
+    QTRY_VERIFY(categories->isVisible());
+    QTRY_VERIFY(categories->activeAction());
+    QTest::keyClick(categories, Qt::Key_Down);
+    QCOMPARE(categories->activeAction(), categories->actions().at(1));
+    QTest::keyClick(categories, Qt::Key_Return);
+
+    PaintedItemList *firstCategory = m_f->find<PaintedItemList>(u"categoryCards0"_s);
+    QVERIFY(firstCategory);
+    QTRY_COMPARE(firstCategory->model()->rowCount(), 1);
+    QCOMPARE(tray->model()->rowCount(), before - 1);
 }
 
 // Tab reaches the due-day button, Space opens its month, the arrows walk the
