@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 
 BannerOverlay::BannerOverlay(QWidget &span, QWidget &content, QWidget &host)
@@ -85,6 +86,10 @@ void BannerOverlay::stackBanners()
             continue;
         const int height = bannerHeight(*banner);
         banner->setGeometry(0, y, width(), height);
+        // Its text takes the new width now, not a turn later, so that no
+        // paint or reader meets the message at its old width.
+        if (QLayout *layout = banner->layout())
+            layout->activate();
         y += height;
     }
 }
