@@ -15,7 +15,8 @@ NavigationButton::NavigationButton(QWidget *parent) : QAbstractButton(parent)
 {
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::headline);
     setFont(font);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(symbolSize, symbolSize));
 }

@@ -326,7 +326,7 @@ QPushButton *DorvikMenuBarView::newOpenButton(bool prominent)
 {
     auto *button = new QPushButton(openAppText, this);
     button->setObjectName(prominent ? u"menuBarOpenApp"_s : u"menuBarPromptOpenApp"_s);
-    button->setFocusPolicy(prominent ? Qt::NoFocus : Qt::StrongFocus);
+    button->setFocusPolicy(prominent ? Qt::TabFocus : Qt::StrongFocus);
     if (prominent) {
         button->setFlat(true);
         button->setFont(styled(Style::subheadline, QFont::DemiBold));

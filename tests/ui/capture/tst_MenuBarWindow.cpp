@@ -99,6 +99,7 @@ private Q_SLOTS:
     void quickAddMenuItemWithoutTray();
     void trayItemTogglesAToolWindow();
     void worksOnTheInMemoryStoreAfterAFailedStart();
+    void tabReachesOpenTheApp();
 
 private:
     QStringList rowTexts(Kind kind) const;
@@ -940,6 +941,26 @@ void tst_MenuBarWindow::everyTabStopShowsItsRing()
     const TabStopRings walk(view);
     QVERIFY(walk.stops > 2);
     QVERIFY2(walk.unringed.isEmpty(), qPrintable(walk.unringed.join(u"; "_s)));
+}
+
+// The tray's way into the main window is reached by Tab like its fields.
+void tst_MenuBarWindow::tabReachesOpenTheApp()
+{
+    QVERIFY(m_f->connect());
+    DorvikMenuBarView &view = m_f->show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *open = view.findChild<QPushButton *>(u"menuBarOpenApp"_s);
+    QVERIFY(open && open->isVisible());
+    QList<QWidget *> visited;
+    for (int tab = 0; tab < 40 && QApplication::focusWidget() != open; ++tab) {
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : &view;
+        if (visited.contains(from))
+            break;
+        visited.append(from);
+        QTest::keyClick(from, Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), open);
 }
 
 void tst_MenuBarWindow::fieldsFollowTheScheme_data()

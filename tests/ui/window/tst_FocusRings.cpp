@@ -29,6 +29,7 @@ private Q_SLOTS:
     void ringStaysOnAChosenSegment();
     void everyTabStopHasAName_data();
     void everyTabStopHasAName();
+    void tabReachesTheHeadersButtons();
 
 private:
     void openSignedInWindow(AppSection section, const QString &taskViewMode);
@@ -158,6 +159,26 @@ void tst_FocusRings::everyTabStopHasAName()
     }
     QVERIFY(visited.size() > 2);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_s)));
+}
+
+// The week and month steps have shortcuts, but a keyboard user finds a
+// control by Tab before learning its keys.
+void tst_FocusRings::tabReachesTheHeadersButtons()
+{
+    openSignedInWindow(AppSection::calendar, u"list"_s);
+    QList<QWidget *> visited;
+    QStringList reached;
+    for (int tab = 0; tab < 80; ++tab) {
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : m_f->view.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget *stop = QApplication::focusWidget();
+        if (!stop || visited.contains(stop))
+            break;
+        visited.append(stop);
+        reached.append(stop->objectName());
+    }
+    for (const QString &name : {u"previousButton"_s, u"todayButton"_s, u"nextButton"_s})
+        QVERIFY2(reached.contains(name), qPrintable(name));
 }
 
 void tst_FocusRings::openSignedInWindow(AppSection section, const QString &taskViewMode)
