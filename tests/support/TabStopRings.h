@@ -9,6 +9,22 @@
 #include <algorithm>
 #include <cmath>
 
+// The stops Tab visits from the focus (or `start`), in order, until it comes
+// back to one it visited.
+inline QList<QWidget *> tabChain(QWidget &start, int maxStops = 80)
+{
+    QList<QWidget *> visited;
+    for (int tab = 0; tab < maxStops; ++tab) {
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : &start;
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget *stop = QApplication::focusWidget();
+        if (!stop || visited.contains(stop))
+            break;
+        visited.append(stop);
+    }
+    return visited;
+}
+
 // Walks the Tab chain from the focus (or `start`) and names every stop that
 // does not show where the focus is: its pixels with the focus must differ
 // from its pixels once Tab has moved on by a three-to-one contrast, as a

@@ -952,15 +952,7 @@ void tst_MenuBarWindow::tabReachesOpenTheApp()
     QVERIFY(QTest::qWaitForWindowActive(&view));
     auto *open = view.findChild<QPushButton *>(u"menuBarOpenApp"_s);
     QVERIFY(open && open->isVisible());
-    QList<QWidget *> visited;
-    for (int tab = 0; tab < 40 && QApplication::focusWidget() != open; ++tab) {
-        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : &view;
-        if (visited.contains(from))
-            break;
-        visited.append(from);
-        QTest::keyClick(from, Qt::Key_Tab);
-    }
-    QCOMPARE(QApplication::focusWidget(), open);
+    QVERIFY(tabChain(view).contains(open));
 }
 
 void tst_MenuBarWindow::fieldsFollowTheScheme_data()

@@ -144,14 +144,8 @@ void tst_FocusRings::everyTabStopHasAName()
     QCoreApplication::processEvents();
 
     QStringList unnamed;
-    QList<QWidget *> visited;
-    for (int tab = 0; tab < 80; ++tab) {
-        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : m_f->view.get();
-        QTest::keyClick(from, Qt::Key_Tab);
-        QWidget *stop = QApplication::focusWidget();
-        if (!stop || visited.contains(stop))
-            break;
-        visited.append(stop);
+    const QList<QWidget *> visited = tabChain(*m_f->view);
+    for (QWidget *stop : visited) {
         QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(stop);
         if (!readable || readable->text(QAccessible::Name).trimmed().isEmpty())
             unnamed.append(QString::fromLatin1(stop->metaObject()->className()) + u' ' +
@@ -166,17 +160,9 @@ void tst_FocusRings::everyTabStopHasAName()
 void tst_FocusRings::tabReachesTheHeadersButtons()
 {
     openSignedInWindow(AppSection::calendar, u"list"_s);
-    QList<QWidget *> visited;
     QStringList reached;
-    for (int tab = 0; tab < 80; ++tab) {
-        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : m_f->view.get();
-        QTest::keyClick(from, Qt::Key_Tab);
-        QWidget *stop = QApplication::focusWidget();
-        if (!stop || visited.contains(stop))
-            break;
-        visited.append(stop);
+    for (const QWidget *stop : tabChain(*m_f->view))
         reached.append(stop->objectName());
-    }
     for (const QString &name : {u"previousButton"_s, u"todayButton"_s, u"nextButton"_s})
         QVERIFY2(reached.contains(name), qPrintable(name));
 }
