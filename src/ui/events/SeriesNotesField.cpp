@@ -1,5 +1,6 @@
 #include "ui/events/SeriesNotesField.h"
 
+#include "ui/base/ChunkedPlainTextEdit.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/KeptTextLayouts.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,7 +63,7 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     auto *areaLayout = new QVBoxLayout(m_area);
     areaLayout->setContentsMargins(6, 6, 6, 6);
     m_body = new QStackedWidget(m_area);
-    m_source = new QPlainTextEdit(m_body);
+    m_source = new ChunkedPlainTextEdit(m_body);
     m_source->setObjectName(u"notesSource"_s);
     m_source->setAccessibleName(label);
     m_source->setFrameShape(QFrame::NoFrame);
@@ -128,7 +128,7 @@ bool SeriesNotesField::showsPreview() const
 
 void SeriesNotesField::takeTypedNotes()
 {
-    m_sourceNotes = m_source->toPlainText();
+    m_sourceNotes = m_source->text();
     if (m_sourceNotes == m_notes)
         return;
     m_notes = m_sourceNotes;
@@ -168,9 +168,8 @@ void SeriesNotesField::updateBody()
     m_richEdit->setEnabled(m_isEditable && m_richEditingEnabled);
     m_source->setReadOnly(!m_isEditable);
     const bool preview = m_hasTags && !m_showsSource;
-    // Only the shown view takes the notes, each view once: the source lays
-    // out its text whole, which for long markup on one line takes seconds,
-    // and the preview reads it.
+    // Only the shown view takes the notes, each view once: the preview reads
+    // them and the source cuts their long lines, neither of which is free.
     if (preview && m_previewedNotes != m_notes) {
         m_preview->setNotes(
             EventNotesDocument::beginningOf(m_notes, EventNotesReadOnlyView::shownLength));
@@ -179,7 +178,7 @@ void SeriesNotesField::updateBody()
         // The change reaches takeTypedNotes, which reads back what the
         // document made of the notes.
         m_sourceNotes = m_notes;
-        m_source->setPlainText(m_notes);
+        m_source->setText(m_notes);
     }
     m_body->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_source);
 }

@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
+class ChunkedPlainTextEdit;
 class EventNotesEditingSession;
 class EventNotesReadOnlyView;
 class EventRichNotesEditor;
-class QPlainTextEdit;
 class QStackedWidget;
 class QToolButton;
 
@@ -75,6 +75,6 @@ private:
     QToolButton *m_richEdit = nullptr;
     QWidget *m_area = nullptr;
     QStackedWidget *m_body = nullptr;
-    QPlainTextEdit *m_source = nullptr;
+    ChunkedPlainTextEdit *m_source = nullptr;
     EventNotesReadOnlyView *m_preview = nullptr;
 };
