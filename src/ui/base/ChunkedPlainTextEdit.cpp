@@ -113,22 +113,39 @@ QString ChunkedPlainTextEdit::textBetween(int start, int end) const
 
 void ChunkedPlainTextEdit::keyPressEvent(QKeyEvent *event)
 {
-    // The two sides of a seam are one place in the text: step over the seam
-    // so that the key deletes a character, as it would without it.
-    QTextCursor cursor = textCursor();
-    if (!isReadOnly() && !cursor.hasSelection()) {
-        const bool backspace =
-            event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
-        if (backspace && cursor.atBlockStart() && isContinuation(cursor.block())) {
-            cursor.movePosition(QTextCursor::PreviousCharacter);
-            setTextCursor(cursor);
-        } else if (event->matches(QKeySequence::Delete) && cursor.atBlockEnd() &&
-                   isContinuation(cursor.block().next())) {
-            cursor.movePosition(QTextCursor::NextCharacter);
-            setTextCursor(cursor);
-        }
-    }
+    if (!isReadOnly())
+        stepOverSeam(*event);
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// The two sides of a seam are one place in the text. A key that deletes or
+// passes one character first steps over the seam, so that it acts on a
+// character, as it would were the seam not there.
+void ChunkedPlainTextEdit::stepOverSeam(const QKeyEvent &event)
+{
+    QTextCursor cursor = textCursor();
+    const bool select = event.matches(QKeySequence::SelectPreviousChar) ||
+                        event.matches(QKeySequence::SelectNextChar);
+    if (cursor.hasSelection() && !select)
+        return;
+    // The arrows move on screen: to the right is forwards only left to right.
+    const bool arrowsForward = cursor.block().textDirection() == Qt::LeftToRight;
+    const bool backspace =
+        event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier);
+    const bool left = event.matches(QKeySequence::MoveToPreviousChar) ||
+                      event.matches(QKeySequence::SelectPreviousChar);
+    const bool right =
+        event.matches(QKeySequence::MoveToNextChar) || event.matches(QKeySequence::SelectNextChar);
+    const bool backwards = backspace || (left && arrowsForward);
+    const bool forwards = event.matches(QKeySequence::Delete) || (right && arrowsForward);
+    const auto mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    if (backwards && cursor.atBlockStart() && isContinuation(cursor.block()))
+        cursor.movePosition(QTextCursor::PreviousCharacter, mode);
+    else if (forwards && cursor.atBlockEnd() && isContinuation(cursor.block().next()))
+        cursor.movePosition(QTextCursor::NextCharacter, mode);
+    else
+        return;
+    setTextCursor(cursor);
 }
 
 QMimeData *ChunkedPlainTextEdit::createMimeDataFromSelection() const

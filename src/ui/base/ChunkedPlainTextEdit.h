@@ -11,8 +11,8 @@ class QTextCursor;
 // 200 KB (notes markup often has no line breaks) costs the whole line. Here
 // a key costs one piece. The pieces after the first of a paragraph are
 // continuations: text() and copying join them without a line break, and
-// Backspace and Delete step over the seam, so the seams are never part of
-// the text. Read and write the text through text() and setText(), not
+// the keys that delete or pass a character step over the seam, so the seams
+// are never part of the text. Read and write the text through text() and setText(), not
 // toPlainText() and setPlainText().
 class ChunkedPlainTextEdit : public QPlainTextEdit
 {
@@ -38,6 +38,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    void stepOverSeam(const QKeyEvent &event);
     void noteChange(int from, int removed, int added);
     void tidyChangedPieces();
     void tidyPiece(QTextCursor &cursor, const QTextBlock &block);

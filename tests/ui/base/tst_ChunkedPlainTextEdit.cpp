@@ -73,6 +73,8 @@ private Q_SLOTS:
     void textReadsBackAsAPlainFieldGivesIt();
     void keyAtASeam_data();
     void keyAtASeam();
+    void arrowPassesOneCharacter_data();
+    void arrowPassesOneCharacter();
     void breakTypedInAPieceOutlivesLaterDeletes();
     void emptiedPieceTakesNoKey_data();
     void emptiedPieceTakesNoKey();
@@ -159,6 +161,43 @@ void tst_ChunkedPlainTextEdit::keyAtASeam()
     edit.undo();
     QCOMPARE(edit.text(), before);
     edit.redo();
+    QCOMPARE(edit.text(), expected);
+}
+
+void tst_ChunkedPlainTextEdit::arrowPassesOneCharacter_data()
+{
+    QTest::addColumn<bool>("afterSeam");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    // What the "x" typed next replaces, from the seam.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("right, before the seam") << false << int(Qt::Key_Right) << false << 1 << 1;
+    QTest::newRow("right, after the seam") << true << int(Qt::Key_Right) << false << 1 << 1;
+    QTest::newRow("left, after the seam") << true << int(Qt::Key_Left) << false << -1 << -1;
+    QTest::newRow("left, before the seam") << false << int(Qt::Key_Left) << false << -1 << -1;
+    QTest::newRow("shift right, before the seam") << false << int(Qt::Key_Right) << true << 0 << 1;
+    QTest::newRow("shift left, after the seam") << true << int(Qt::Key_Left) << true << -1 << 0;
+}
+
+// An arrow at a seam passes one character, selecting it with Shift.
+void tst_ChunkedPlainTextEdit::arrowPassesOneCharacter()
+{
+    QFETCH(bool, afterSeam);
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    ChunkedPlainTextEdit edit;
+    edit.setText(longMarkup());
+    QString expected = edit.text();
+    const int seam = edit.document()->begin().length() - 1;
+    placeCursor(edit, seam, afterSeam);
+
+    QTest::keyClick(&edit, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QTest::keyClick(&edit, Qt::Key_X);
+
+    expected.replace(seam + from, to - from, u"x"_s);
     QCOMPARE(edit.text(), expected);
 }
 
