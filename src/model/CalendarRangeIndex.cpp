@@ -93,8 +93,19 @@ CalendarRangeIndex::CalendarRangeIndex(ModelContext &context) : m_context(&conte
     const auto tasks = context.fetch<TaskRecord>();
     m_filedEvents.reserve(events.size());
     m_taskPlaces.reserve(tasks.size());
-    for (const auto &event : events)
-        refileEvent(event.get(), event);
+    // Filed in their order on the lines, which costs a fraction of filing
+    // them as they come: the app opens with every cached event.
+    QList<FiledEvent> filed;
+    filed.reserve(events.size());
+    for (const auto &event : events) {
+        if (const auto spot = spotOf(*event))
+            filed.append(FiledEvent{*spot, event});
+    }
+    std::sort(filed.begin(), filed.end(), [](const FiledEvent &a, const FiledEvent &b) {
+        return EventLine::PlaceOrder()(a.spot.place, b.spot.place);
+    });
+    for (const FiledEvent &event : filed)
+        fileEvent(event.event, event.spot);
     for (const auto &task : tasks)
         refileTask(task.get(), task);
     context.addObserver<CalendarEventRecord>(*this);

@@ -53,9 +53,10 @@ public:
         friend bool operator==(const Place &, const Place &) = default;
     };
 
+    // Inserting in item order is cheapest: each item then takes O(1).
     void insert(const Place &place, const T &value)
     {
-        const Item item = m_items.emplace(place, value).first;
+        const Item item = m_items.emplace_hint(m_items.end(), place, value);
         if (const auto inside = insideOf(place))
             blockOf(*inside).add(item);
     }
@@ -93,7 +94,7 @@ public:
 
     qsizetype size() const { return qsizetype(m_items.size()); }
 
-private:
+    // The order of items.
     struct PlaceOrder
     {
         bool operator()(const Place &a, const Place &b) const
@@ -101,6 +102,8 @@ private:
             return std::tie(a.start, a.name, a.serial) < std::tie(b.start, b.name, b.serial);
         }
     };
+
+private:
     using Items = std::map<Place, T, PlaceOrder>;
     using Item = typename Items::const_iterator;
 
@@ -125,7 +128,7 @@ private:
 
         void add(Item item)
         {
-            byStart.insert(item);
+            byStart.emplace_hint(byStart.end(), item);
             byEnd.insert(item);
         }
         void take(Item item)
