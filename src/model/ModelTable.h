@@ -281,7 +281,9 @@ private:
     void attach(const std::shared_ptr<R> &record)
     {
         record->m_tracker = this;
-        m_rows.emplace(record->m_persistentID, record);
+        // Rows come in the order of their IDs, loaded by ID or given the next
+        // one, so the hint makes each O(1).
+        m_rows.emplace_hint(m_rows.end(), record->m_persistentID, record);
         claimKey(record);
     }
 
