@@ -2,6 +2,7 @@
 
 #include "app/ContentUnavailableView.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,4 +48,15 @@ void SettingsWindow::open()
     show();
     raise();
     activateWindow();
+}
+
+// Escape closes the window, as it closes the desktop's other settings
+// windows; a control that uses the key, such as an open list, takes it first.
+void SettingsWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -36,6 +36,9 @@ public:
 Q_SIGNALS:
     void contentChanged();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     ContentUnavailableView *m_failure = nullptr;
     QVBoxLayout *m_layout;

@@ -15,8 +15,10 @@
 #include "ui/settings/CalendarSettingsView.h"
 #include "ui/window/ContentView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLabel>
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void failureViewFollowsThePalette();
     void startMakesOnlyTheMainWindow();
     void newWindowsOpenOverTheMainWindow();
+    void escapeClosesTheSettings_data();
+    void escapeClosesTheSettings();
 };
 
 void tst_ShellStartup::initTestCase()
@@ -266,6 +270,44 @@ void tst_ShellStartup::newWindowsOpenOverTheMainWindow()
     QVERIFY(app.menuBarExtra().view().isVisible());
     QVERIFY(available.contains(quickAdd));
     QVERIFY((quickAdd.center() - centre).manhattanLength() <= 1);
+}
+
+void tst_ShellStartup::escapeClosesTheSettings_data()
+{
+    QTest::addColumn<bool>("readableStore");
+    QTest::newRow("settings") << true;
+    QTest::newRow("store failure") << false;
+}
+
+// Wherever the focus is in the window, Escape closes it; an open list takes
+// the key first and only closes itself.
+void tst_ShellStartup::escapeClosesTheSettings()
+{
+    QFETCH(bool, readableStore);
+    ShellFixture fixture;
+    if (!readableStore)
+        fixture.writeGarbageStore("これはデータベースではありません\n");
+    NimbrelMacApp app(fixture.environment());
+    app.showMainWindow();
+    app.commands().openSettings()->trigger();
+    SettingsWindow &settings = app.settingsWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    auto *list = settings.findChild<QComboBox *>();
+    QCOMPARE(list != nullptr, readableStore);
+    QWidget *focus = list ? static_cast<QWidget *>(list) : &settings;
+    focus->setFocus();
+
+    if (list) {
+        list->showPopup();
+        QTRY_VERIFY(list->view()->isVisible());
+        QTest::keyClick(list->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->view()->isVisible());
+        QVERIFY(settings.isVisible());
+    }
+    QTest::keyClick(focus, Qt::Key_Escape);
+
+    QVERIFY(!settings.isVisible());
+    QVERIFY(app.mainWindow().isVisible());
 }
 
 QTEST_MAIN(tst_ShellStartup)
