@@ -49,10 +49,19 @@ if(DORVIK_PRECOMPILED_HEADERS)
     dorvik_add_precompiled_headers_host(WIDGETS ${core_modules} Qt6::Widgets)
 endif()
 
+# A program's moc file is empty (its tests include their own moc output), so
+# loading the header there would only cost time.
 function(dorvik_precompile_headers target kind)
-    if(DORVIK_PRECOMPILED_HEADERS)
-        string(TOLOWER dorvik_${kind}_headers host)
-        target_precompile_headers(${target} REUSE_FROM ${host})
+    if(NOT DORVIK_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    string(TOLOWER dorvik_${kind}_headers host)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        set_source_files_properties(
+            ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
 
