@@ -12,8 +12,8 @@ class QTextCursor;
 // a key costs one piece. The pieces after the first of a paragraph are
 // continuations: text() and copying join them without a line break, and
 // the keys that delete or pass a character step over the seam, so the seams
-// are never part of the text. Read and write the text through text() and setText(), not
-// toPlainText() and setPlainText().
+// are never part of the text. Read and write the text through text() and
+// setText(), not toPlainText() and setPlainText().
 class ChunkedPlainTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
