@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,6 +129,10 @@ bool SeriesNotesField::showsPreview() const
 
 void SeriesNotesField::takeTypedNotes()
 {
+    // The document may store shown notes otherwise (line separators, no-break
+    // spaces): reading that back would edit notes the user only looked at.
+    if (m_showingNotes)
+        return;
     m_sourceNotes = m_source->text();
     if (m_sourceNotes == m_notes)
         return;
@@ -175,9 +180,8 @@ void SeriesNotesField::updateBody()
             EventNotesDocument::beginningOf(m_notes, EventNotesReadOnlyView::shownLength));
         m_previewedNotes = m_notes;
     } else if (!preview && m_sourceNotes != m_notes) {
-        // The change reaches takeTypedNotes, which reads back what the
-        // document made of the notes.
         m_sourceNotes = m_notes;
+        const QScopedValueRollback showing(m_showingNotes, true);
         m_source->setText(m_notes);
     }
     m_body->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_source);

@@ -64,6 +64,8 @@ private:
     // The source's text as last given or read: typing sets it, so a key
     // converts the source's document to text once, not twice.
     QString m_sourceNotes;
+    // The notes are being put into the source: its change is no edit.
+    bool m_showingNotes = false;
     bool m_isEditable = true;
     bool m_richEditingEnabled = true;
     bool m_hasTags = false;
