@@ -61,6 +61,7 @@ const std::vector<Column<PendingCalendarMutation>> &PendingCalendarMutation::col
         C::column<&Data::seriesCreationJSON>("seriesCreationJSON"),
         C::column<&Data::seriesOperationJSON>("seriesOperationJSON"),
         C::column<&Data::seriesOperationState>("seriesOperationState"),
+        C::column<&Data::editedFieldsJSON>("editedFieldsJSON"),
     };
     return columns;
 }

@@ -49,6 +49,9 @@ public:
         std::optional<QString> seriesCreationJSON;
         std::optional<QString> seriesOperationJSON;
         std::optional<QString> seriesOperationState;
+        // An update's EventEditedFields text; absent on rows queued before
+        // updates recorded them, and on rows of other kinds.
+        std::optional<QString> editedFieldsJSON;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -100,6 +103,7 @@ public:
     const std::optional<QString> &seriesCreationJSON() const { return m_d.seriesCreationJSON; }
     const std::optional<QString> &seriesOperationJSON() const { return m_d.seriesOperationJSON; }
     const std::optional<QString> &seriesOperationState() const { return m_d.seriesOperationState; }
+    const std::optional<QString> &editedFieldsJSON() const { return m_d.editedFieldsJSON; }
 
     void setId(QUuid value) { assignUniqueKey(m_d.id, value); }
     void setKind(const QString &value) { assign(m_d.kind, value); }
@@ -163,6 +167,10 @@ public:
     void setSeriesOperationState(const std::optional<QString> &value)
     {
         assign(m_d.seriesOperationState, value);
+    }
+    void setEditedFieldsJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.editedFieldsJSON, value);
     }
     static const Key &uniqueKey(const Data &data) { return data.id; }
     static const std::vector<Column<PendingCalendarMutation>> &columns();

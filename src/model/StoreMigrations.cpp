@@ -21,10 +21,18 @@ void addUnlistedFlags(SQLite::Database &database)
                   "INTEGER NOT NULL DEFAULT 0");
 }
 
+// Version 3: a queued event update names the fields the user changed, so
+// that it writes no other. Rows queued before carry none and are sent as
+// they were queued.
+void addEditedFields(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"PendingCalendarMutation\" ADD COLUMN \"editedFieldsJSON\" TEXT");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 1> builtInSteps{addUnlistedFlags};
+constexpr std::array<BuiltInStep, 2> builtInSteps{addUnlistedFlags, addEditedFields};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

@@ -1,5 +1,6 @@
 #include "fixtures/StoreFixtureRows.h"
 
+#include "model/EventEditedFields.h"
 #include "model/ModelContext.h"
 #include "model/StoreMigrations.h"
 
@@ -128,6 +129,7 @@ private Q_SLOTS:
 
     void latestFixtureIsThisBuildsStore();
     void versionOneStoreGainsTheUnlistedFlags();
+    void versionTwoUpdateNamesNoFieldsAndSendsAllItCarries();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -191,9 +193,9 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
             ->setWriteTargetBeforeUnlisted(true);
         context->save();
     }
-    QCOMPARE(storedVersion(m_path), 2);
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
     // Every row keeps every stored value; the lists and calendars gain the
-    // new columns after their old ones.
+    // new columns after their old ones, and so do the queued event edits.
     QStringList expected;
     for (const QString &row : before) {
         if (row.startsWith(u"TaskListRecord "_s)) {
@@ -204,6 +206,8 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
             const bool changed = row.contains(u"remoteID='primary@example.com'"_s);
             expected.append(row + u" shownBeforeUnlisted=0 writeTargetBeforeUnlisted="_s +
                             (changed ? u"1"_s : u"0"_s));
+        } else if (row.startsWith(u"PendingCalendarMutation "_s)) {
+            expected.append(row + u" editedFieldsJSON=NULL"_s);
         } else {
             expected.append(row);
         }
@@ -214,6 +218,46 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
     QVERIFY(reopened->fetchByKey<TaskListRecord>(u"list-1"_s)->wasShownBeforeUnlisted());
     QVERIFY(reopened->fetchByKey<CalendarRecord>(u"primary@example.com"_s)
                 ->wasWriteTargetBeforeUnlisted());
+}
+
+// An update queued before updates named their fields keeps every value; it
+// names none, which sends all it carries, as when it was queued.
+void tst_StoreMigrations::versionTwoUpdateNamesNoFieldsAndSendsAllItCarries()
+{
+    copyOfFixture(2);
+    QCOMPARE(storedVersion(m_path), 2);
+    const QStringList before = storedRows(m_path);
+    QCOMPARE(before.size(), 13);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        QCOMPARE(context->count<TaskRecord>(), 3);
+        QCOMPARE(context->count<CalendarEventRecord>(), 2);
+        FetchDescriptor<PendingCalendarMutation> updates;
+        updates.predicate = [](const PendingCalendarMutation &row) {
+            return row.kind() == PendingCalendarKind::update;
+        };
+        const auto queued = context->fetch(updates);
+        QCOMPARE(queued.size(), 1);
+        QCOMPARE(queued.first()->title(), u"会議"_s);
+        QCOMPARE(queued.first()->notBefore(), StoreFixtureRows::stamp.addSecs(60));
+        QCOMPARE(queued.first()->editedFieldsJSON(), std::nullopt);
+        QCOMPARE(EventEditedFields::decode(queued.first()->editedFieldsJSON()), std::nullopt);
+
+        queued.first()->setEditedFieldsJSON(EventEditedFields{.title = true}.jsonString());
+        context->save();
+    }
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
+    QStringList expected;
+    for (const QString &row : before) {
+        if (!row.startsWith(u"PendingCalendarMutation "_s))
+            expected.append(row);
+        else if (row.contains(u"kind='update'"_s))
+            expected.append(row + u" editedFieldsJSON='[\"title\"]'"_s);
+        else
+            expected.append(row + u" editedFieldsJSON=NULL"_s);
+    }
+    QCOMPARE(storedRows(m_path), expected);
 }
 
 void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
@@ -314,6 +358,8 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QCOMPARE(eventEdits[1]->eventID(), u"event-1"_s);
         QCOMPARE(eventEdits[1]->notBefore(), stamp.addSecs(60));
         QCOMPARE(eventEdits[1]->createdAt(), stamp);
+        QCOMPARE(EventEditedFields::decode(eventEdits[1]->editedFieldsJSON()),
+                 std::optional(EventEditedFields{.title = true}));
     }
     QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion + 1);
     QVERIFY(hasTable(m_path, "StoreNote"));

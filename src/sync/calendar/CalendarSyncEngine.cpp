@@ -561,14 +561,38 @@ CalendarSyncEngine::accessChangeEtag(QString calendarID, QString eventID, QStrin
     co_return event.etag;
 }
 
-QCoro::Task<>
-CalendarSyncEngine::patchEvent(QString calendarID, QString eventID, QString title, QDateTime start,
-                               QDateTime end, bool isAllDay, std::optional<QString> notes,
-                               std::optional<QString> location, std::optional<QString> eventColorID,
-                               std::optional<QString> remindersJSON,
-                               std::optional<QString> recurringEventID, bool restoring,
-                               std::optional<QString> accessSettingsJSON, QString accessToken)
+// The members of an update for the fields it writes: a field left out keeps
+// whatever Google holds, also what another device wrote there meanwhile.
+QJsonObject CalendarSyncEngine::updateBody(const QString &title, const QDateTime &start,
+                                           const QDateTime &end, bool isAllDay,
+                                           const std::optional<QString> &notes,
+                                           const std::optional<QString> &location,
+                                           const std::optional<QString> &eventColorID,
+                                           const std::optional<QString> &remindersJSON,
+                                           const EventEditedFields &fields)
 {
+    QJsonObject body;
+    const QJsonObject times = eventTimesJSON(title, start, end, isAllDay);
+    for (auto it = times.begin(); it != times.end(); ++it) {
+        if (it.key() == u"summary"_s ? fields.title : fields.times)
+            body.insert(it.key(), it.value());
+    }
+    body = addDescriptionAndLocation(fields.notes ? notes : std::nullopt,
+                                     fields.location ? location : std::nullopt, std::move(body));
+    return EventOptions::body(fields.color ? eventColorID : std::nullopt,
+                              fields.reminders ? remindersJSON : std::nullopt, std::move(body),
+                              false);
+}
+
+QCoro::Task<> CalendarSyncEngine::patchEvent(
+    QString calendarID, QString eventID, QString title, QDateTime start, QDateTime end,
+    bool isAllDay, std::optional<QString> notes, std::optional<QString> location,
+    std::optional<QString> eventColorID, std::optional<QString> remindersJSON,
+    std::optional<QString> recurringEventID, bool restoring,
+    std::optional<QString> accessSettingsJSON, EventEditedFields fields, QString accessToken)
+{
+    if (!fields.access)
+        accessSettingsJSON.reset();
     EventAccessSettings::patchFields(accessSettingsJSON, {});
     const std::optional<EventAccessSettings> access =
         EventAccessSettings::decode(accessSettingsJSON);
@@ -591,9 +615,8 @@ CalendarSyncEngine::patchEvent(QString calendarID, QString eventID, QString titl
         ifMatch = std::move(eventEtag);
     }
 
-    QJsonObject body = eventTimesJSON(title, start, end, isAllDay);
-    body = addDescriptionAndLocation(notes, location, std::move(body));
-    body = EventOptions::body(eventColorID, remindersJSON, std::move(body), false);
+    QJsonObject body = updateBody(title, start, end, isAllDay, notes, location, eventColorID,
+                                  remindersJSON, fields);
     if (restoring)
         body.insert(u"status"_s, RemoteCalendarEvent::confirmedStatus);
     body = EventAccessSettings::patchFields(accessSettingsJSON, std::move(body));

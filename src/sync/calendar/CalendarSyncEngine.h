@@ -2,6 +2,7 @@
 
 #include "model/CalendarSeriesDraft.h"
 #include "model/EventCreationTimeZones.h"
+#include "model/EventEditedFields.h"
 #include "platform/ApiRoot.h"
 #include "platform/HttpTransport.h"
 #include "platform/UrlBuilder.h"
@@ -98,7 +99,9 @@ public:
         std::optional<QString> accessSettingsJSON = std::nullopt,
         std::optional<QString> creationTimeZoneID = std::nullopt,
         std::optional<EventCreationTimeZones> creationTimeZones = std::nullopt);
-    // Sends the content of a queued edit or restore as one PATCH. An
+    // Sends the content of a queued edit or restore as one PATCH of the
+    // `fields` named, each only as the row carries it; no other field of
+    // the event is written. An
     // occurrence is written only as Google confirms it, with its etag; a
     // restore only of a cancelled occurrence of an intact series (one already
     // confirmed returns without a request); visibility and free/busy only on a
@@ -110,7 +113,8 @@ public:
                              std::optional<QString> location, std::optional<QString> eventColorID,
                              std::optional<QString> remindersJSON,
                              std::optional<QString> recurringEventID, bool restoring,
-                             std::optional<QString> accessSettingsJSON, QString accessToken);
+                             std::optional<QString> accessSettingsJSON, EventEditedFields fields,
+                             QString accessToken);
     // Deletes an event; with `seriesID`, only the occurrence of that series
     // that Google still shows as read, by its entity tag. Gone counts as done.
     QCoro::Task<> deleteEvent(QString calendarID, QString eventID, QString accessToken,
@@ -161,6 +165,14 @@ public:
     // UTC texts, the other form set to null so that a PATCH clears it; no zone.
     static QJsonObject eventTimesJSON(const QString &title, const QDateTime &start,
                                       const QDateTime &end, bool isAllDay);
+    // The content members of an update: of eventTimesJSON, "description",
+    // "location", "colorId" and "reminders" only those of the `fields`
+    // named, each when the value is given.
+    static QJsonObject
+    updateBody(const QString &title, const QDateTime &start, const QDateTime &end, bool isAllDay,
+               const std::optional<QString> &notes, const std::optional<QString> &location,
+               const std::optional<QString> &eventColorID,
+               const std::optional<QString> &remindersJSON, const EventEditedFields &fields);
     // "ca" and the 32 lower-case hexadecimal digits of the UUID in a local ID;
     // raises CalendarSeriesCreationError (invalid) for any other local ID.
     static QString creationID(const QString &localEventID);

@@ -7,6 +7,7 @@
 #include "model/EarliestDate.h"
 #include "model/EventAccessError.h"
 #include "model/EventAccessSettings.h"
+#include "model/EventEditedFields.h"
 #include "model/EventOptionsError.h"
 #include "model/EventTimeZone.h"
 #include "model/FetchOrEmpty.h"
@@ -273,10 +274,17 @@ bool CalendarMutationController::updateEvent(
     if (refusesEdit(*record, context))
         return false;
 
+    const EventEditedFields edited =
+        editedFields(*record, title, start, end, isAllDay, notes, location, eventColorID,
+                     remindersJSON, accessSettingsJSON);
+    // Nothing differs from the cached event: there is nothing to tell Google.
+    if (edited.isEmpty())
+        return true;
     const std::optional<QString> previousAccess = record->accessSettingsJSON();
     const auto recordEdit = [&] {
-        applyEdit(*record, title, start, end, isAllDay, notes, location, eventColorID,
-                  remindersJSON, accessSettingsJSON, context);
+        applyEdit(*record, title, start, end, isAllDay, edited.notes ? notes : std::nullopt,
+                  edited.location ? location : std::nullopt, eventColorID, remindersJSON,
+                  accessSettingsJSON, context);
 
         // A create that may have gone out may have made the event: a retry then
         // finds it and sends nothing more, so a later edit goes as its own row.
@@ -292,9 +300,9 @@ bool CalendarMutationController::updateEvent(
             fold->setStart(start);
             fold->setEnd(end);
             fold->setAllDay(isAllDay);
-            if (notes)
+            if (edited.notes)
                 fold->setNotes(notes);
-            if (location)
+            if (edited.location)
                 fold->setLocation(location);
             if (eventColorID)
                 fold->setEventColorID(eventColorID);
@@ -311,18 +319,26 @@ bool CalendarMutationController::updateEvent(
                                          : (queued ? queued->transparency : std::nullopt)));
             }
             fold->setRecurringEventID(record->recurringEventID());
+            // A row queued before updates named their fields writes all it carries.
+            if (auto folded = EventEditedFields::decode(fold->editedFieldsJSON())) {
+                *folded |= edited;
+                fold->setEditedFieldsJSON(folded->jsonString());
+            }
         } else {
             auto row = std::make_shared<PendingCalendarMutation>(
                 Kind::update, record->calendarID(), record->remoteKey(), record->remoteID(), title,
                 start, end, isAllDay, std::nullopt, m_clock.now());
-            row->setNotes(notes);
-            row->setLocation(location);
+            if (edited.notes)
+                row->setNotes(notes);
+            if (edited.location)
+                row->setLocation(location);
             row->setEventColorID(eventColorID);
             row->setRemindersJSON(remindersJSON);
             row->setAccessSettingsJSON(accessSettingsJSON);
             if (accessSettingsJSON)
                 row->setPreviousAccessSettingsJSON(previousAccess);
             row->setRecurringEventID(record->recurringEventID());
+            row->setEditedFieldsJSON(edited.jsonString());
             context.insert(row);
         }
     };
@@ -370,6 +386,35 @@ void CalendarMutationController::applyEdit(
                                     : std::nullopt);
     record.setEndDateKey(isAllDay ? std::optional(CalendarRecordOperations::dateKey(end))
                                   : std::nullopt);
+}
+
+// Title, times, notes and location come with every edit, changed or not;
+// what the cached event already holds is no change. Colour, reminders and
+// access come only when the user changed them.
+EventEditedFields CalendarMutationController::editedFields(
+    const CalendarEventRecord &record, const QString &title, const QDateTime &start,
+    const QDateTime &end, bool isAllDay, const std::optional<QString> &notes,
+    const std::optional<QString> &location, const std::optional<QString> &eventColorID,
+    const std::optional<QString> &remindersJSON, const std::optional<QString> &accessSettingsJSON)
+{
+    const auto differs = [](const std::optional<QString> &given,
+                            const std::optional<QString> &cached) {
+        return given && *given != cached.value_or(QString());
+    };
+    EventEditedFields edited;
+    edited.title = title != record.title();
+    if (isAllDay)
+        edited.times = !record.isAllDay() ||
+                       record.startDateKey() != CalendarRecordOperations::dateKey(start) ||
+                       record.endDateKey() != CalendarRecordOperations::dateKey(end);
+    else
+        edited.times = record.isAllDay() || record.startAt() != start || record.endAt() != end;
+    edited.notes = differs(notes, record.notes());
+    edited.location = differs(location, record.location());
+    edited.color = eventColorID.has_value();
+    edited.reminders = remindersJSON.has_value();
+    edited.access = carriesAccessChange(accessSettingsJSON);
+    return edited;
 }
 
 std::optional<QString> CalendarMutationController::colorHexFor(const QString &colorID,

@@ -2,6 +2,7 @@
 
 #include "model/CalendarSeriesDraft.h"
 #include "model/EventCreationTimeZones.h"
+#include "model/EventEditedFields.h"
 #include "platform/ApiRoot.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/events/CalendarMutationSender.h"
@@ -232,6 +233,13 @@ private:
                    const std::optional<QString> &eventColorID,
                    const std::optional<QString> &remindersJSON,
                    const std::optional<QString> &accessSettingsJSON, const ModelContext &context);
+    static EventEditedFields editedFields(const CalendarEventRecord &record, const QString &title,
+                                          const QDateTime &start, const QDateTime &end,
+                                          bool isAllDay, const std::optional<QString> &notes,
+                                          const std::optional<QString> &location,
+                                          const std::optional<QString> &eventColorID,
+                                          const std::optional<QString> &remindersJSON,
+                                          const std::optional<QString> &accessSettingsJSON);
     std::optional<QString> colorHexFor(const QString &colorID, const QString &calendarID,
                                        const ModelContext &context) const;
     std::shared_ptr<PendingCalendarMutation> removalRow(const QString &kind,

@@ -6,6 +6,7 @@
 #include "model/CalendarSeriesCreationError.h"
 #include "model/CalendarSeriesDraft.h"
 #include "model/EventCreationTimeZones.h"
+#include "model/EventEditedFields.h"
 #include "model/EventReminders.h"
 #include "model/FetchOrEmpty.h"
 #include "model/ModelContext.h"
@@ -44,6 +45,16 @@ ModelContext &alive(const QPointer<ModelContext> &context)
     if (!context)
         throw HttpTransportError(HttpTransportError::Case::cancelled);
     return *context;
+}
+
+// An update writes the fields the user changed. A restore brings the whole
+// occurrence back, and an update queued before updates named their fields
+// goes as it was queued: everything it carries.
+EventEditedFields fieldsToWrite(const PendingCalendarMutation &row)
+{
+    if (row.kind() != Kind::update)
+        return EventEditedFields::all();
+    return EventEditedFields::decode(row.editedFieldsJSON()).value_or(EventEditedFields::all());
 }
 
 } // namespace
@@ -210,7 +221,7 @@ QCoro::Task<> CalendarMutationSender::patch(std::shared_ptr<PendingCalendarMutat
                                  row->end(), row->isAllDay(), row->notes(), row->location(),
                                  row->eventColorID(), row->remindersJSON(), row->recurringEventID(),
                                  row->kind() == Kind::restoreInstance, row->accessSettingsJSON(),
-                                 accessToken);
+                                 fieldsToWrite(*row), accessToken);
     if (!context)
         co_return;
     // Only a stamp, left out when the cache cannot be read; Google has the change.

@@ -3,15 +3,18 @@
 #include "model/CalendarRecurrenceError.h"
 #include "model/CalendarSeriesCreationError.h"
 #include "model/EventAccessError.h"
+#include "model/EventEditedFields.h"
 #include "model/EventOptionsError.h"
 #include "platform/HttpTransport.h"
 #include "platform/HttpTransportError.h"
 #include "platform/JsonReader.h"
 #include "sync/calendar/CalendarSyncError.h"
 
+#include <QJsonDocument>
 #include <QTimer>
 
 Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -88,6 +91,10 @@ private Q_SLOTS:
     void discardAccessReviewLeavesOtherOperations();
     void rowSpecificFailures_data();
     void rowSpecificFailures();
+    void updateWritesOnlyWhatItChanged_data();
+    void updateWritesOnlyWhatItChanged();
+    void updateQueuedByAnEarlierVersionSendsAllItCarries();
+    void remindersOfAnUnsentEventSurviveADrag();
 
 private:
     std::unique_ptr<CalendarQueueFixture> f;
@@ -105,6 +112,14 @@ private:
         const QDateTime from = record->startAt().value_or(eventStart);
         f->controller->updateEvent(record, title, from, from.addSecs(3600), false, *f->signIn,
                                    *f->context, {}, {}, {}, {}, access);
+    }
+    // The members of each PATCH sent, in order.
+    QList<QStringList> patchedMembers() const
+    {
+        QList<QStringList> members;
+        for (const auto &request : f->fake->requests(patchRoute))
+            members.append(QJsonDocument::fromJson(request.body()).object().keys());
+        return members;
     }
     bool waitForHeld(int count = 1)
     {
@@ -1098,6 +1113,99 @@ void tst_CalendarMutationQueue::rowSpecificFailures()
     QFETCH(std::exception_ptr, failure);
     QFETCH(bool, rowSpecific);
     QCOMPARE(CalendarMutationController::isRowSpecificFailure(failure), rowSpecific);
+}
+
+void tst_CalendarMutationQueue::updateWritesOnlyWhatItChanged_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("minutesLater");
+    QTest::addColumn<std::optional<QString>>("notes");
+    QTest::addColumn<std::optional<QString>>("location");
+    QTest::addColumn<QStringList>("members");
+    const std::optional<QString> same;
+    QTest::newRow("title") << u"朝会（延長）"_s << 0 << same << same << QStringList{u"summary"_s};
+    QTest::newRow("times") << u"朝会"_s << 30 << same << same << QStringList{u"end"_s, u"start"_s};
+    QTest::newRow("notes") << u"朝会"_s << 0 << std::optional(u"議事録"_s) << same
+                           << QStringList{u"description"_s};
+    // Texts handed back as the event holds them are no change.
+    QTest::newRow("location; the rest as cached")
+        << u"朝会"_s << 0 << std::optional(QString()) << std::optional(u"会議室"_s)
+        << QStringList{u"location"_s};
+}
+
+// Google keeps whatever another client wrote in every field the edit leaves alone.
+void tst_CalendarMutationQueue::updateWritesOnlyWhatItChanged()
+{
+    QFETCH(QString, title);
+    QFETCH(int, minutesLater);
+    QFETCH(std::optional<QString>, notes);
+    QFETCH(std::optional<QString>, location);
+    QFETCH(QStringList, members);
+    const auto record = f->seedSingle(u"朝会"_s);
+    const QString id = record->remoteID();
+    const QJsonObject elsewhere{{u"description"_s, u"別端末のメモ"_s},
+                                {u"location"_s, u"別端末の場所"_s}};
+    f->store().patchEvent(f->account, id, elsewhere);
+    const QDateTime from = record->startAt()->addSecs(minutesLater * 60);
+
+    QVERIFY(f->controller->updateEvent(record, title, from, from.addSecs(3600), false, *f->signIn,
+                                       *f->context, notes, location));
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(patchedMembers(), QList<QStringList>{members});
+    const QJsonObject onGoogle = f->store().event(f->account, id);
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), title);
+    if (!members.contains(u"description"_s))
+        QCOMPARE(onGoogle.value(u"description"_s), elsewhere.value(u"description"_s));
+    if (!members.contains(u"location"_s))
+        QCOMPARE(onGoogle.value(u"location"_s), elsewhere.value(u"location"_s));
+}
+
+// A row stored before updates named their fields goes as it was queued.
+void tst_CalendarMutationQueue::updateQueuedByAnEarlierVersionSendsAllItCarries()
+{
+    const auto record = f->seedSingle(u"朝会"_s);
+    auto row = f->addRow(PendingCalendarKind::update, *record);
+    row->setTitle(u"朝会（旧版）"_s);
+    row->setNotes(u"旧版のメモ"_s);
+    f->context->save();
+    QCOMPARE(row->editedFieldsJSON(), std::nullopt);
+
+    f->startProcessing();
+    QVERIFY(f->waitUntilIdle());
+
+    const QStringList everything{u"description"_s, u"end"_s, u"start"_s, u"summary"_s};
+    QCOMPARE(patchedMembers(), QList<QStringList>{everything});
+    QCOMPARE(f->store().event(f->account, record->remoteID()).value(u"description"_s).toString(),
+             u"旧版のメモ"_s);
+}
+
+// A drag of a new event not yet sent folds into its create, which still
+// carries the reminders chosen with it.
+void tst_CalendarMutationQueue::remindersOfAnUnsentEventSurviveADrag()
+{
+    const QString reminders = u"{\"overrides\":[{\"method\":\"popup\",\"minutes\":30}],"
+                              u"\"useDefault\":false}"_s;
+    const auto local = f->controller->createEvent(u"歯医者"_s, eventStart, eventStart.addSecs(3600),
+                                                  false, f->account, std::nullopt, *f->signIn,
+                                                  *f->context, {}, {}, {}, reminders);
+    // What a drag hands over: the event's own title, new times, nothing else.
+    const QDateTime later = eventStart.addSecs(2 * 3600);
+    QVERIFY(f->controller->updateEvent(local, local->title(), later, later.addSecs(3600), false,
+                                       *f->signIn, *f->context));
+    QCOMPARE(f->queuedKinds(), QStringList{PendingCalendarKind::create});
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->count(insertRoute), 1);
+    const QJsonObject onGoogle = f->liveEvents().first();
+    QCOMPARE(
+        QDateTime::fromString(onGoogle.value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                              Qt::ISODate),
+        later);
+    const QJsonObject sent = onGoogle.value(u"reminders"_s).toObject();
+    QCOMPARE(sent.value(u"useDefault"_s).toBool(true), false);
+    QCOMPARE(sent.value(u"overrides"_s).toArray().first().toObject().value(u"minutes"_s).toInt(),
+             30);
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarMutationQueue)
