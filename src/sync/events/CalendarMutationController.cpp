@@ -1066,13 +1066,17 @@ void CalendarMutationController::endPass(qint64 generation, ModelContext *contex
     setProcessingMutationID(std::nullopt);
     const auto rows = context ? fetchOrEmpty<PendingCalendarMutation>(*context)
                               : QList<std::shared_ptr<PendingCalendarMutation>>();
-    const std::optional<QString> givenUp = std::exchange(m_refusedDeleteMessage, std::nullopt);
     // Unsaved changes keep the store's failure in view until they are stored.
     const bool unsaved = context && context->hasChanges();
-    if ((rows.isEmpty() && !unsaved) || !m_errorMessage)
-        setErrorMessage(givenUp);
+    if ((rows.isEmpty() && !unsaved) || !m_errorMessage || m_errorMessage == m_refusedDeleteMessage)
+        setErrorMessage(std::exchange(m_refusedDeleteMessage, std::nullopt));
     if (!rows.isEmpty() && !m_errorMessage)
         showRefusedWrite(rows);
+    // Another write's failure holds the message: the given-up delete is named
+    // beside it, and alone once that failure has passed.
+    if (m_refusedDeleteMessage && m_errorMessage &&
+        !m_errorMessage->startsWith(*m_refusedDeleteMessage))
+        setErrorMessage(*m_refusedDeleteMessage + u"\n\n"_s + *m_errorMessage);
     if (m_generation == generation)
         setProcessing(false);
 }

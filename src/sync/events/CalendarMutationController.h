@@ -262,8 +262,9 @@ private:
     bool m_isEnding = false;
     qint64 m_generation = 0;
     std::optional<QString> m_errorMessage;
-    // The message of a refused delete given up in this pass: no row is left
-    // to show it once the pass ends.
+    // The message of a refused delete given up: no row is left to show it.
+    // Kept until a pass ends that can show it, alone or beside another
+    // write's failure, which must not hide it.
     std::optional<QString> m_refusedDeleteMessage;
     // Creates queued by this run and not yet handed to the sender: only these
     // may take a later edit. Any other may already be on Google, stopped or

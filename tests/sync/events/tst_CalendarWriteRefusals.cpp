@@ -46,6 +46,8 @@ private Q_SLOTS:
     void discardBringsBackGooglesCopy_data();
     void discardBringsBackGooglesCopy();
     void refusedDeleteBringsTheEventBack();
+    void refusedDeleteIsNamedBesideAnotherEventsFailure();
+    void editQueuedBehindARefusedOneWaitsForTheDiscard();
     void createWithoutAnAnswerSaysItIsLookedFor_data();
     void createWithoutAnAnswerSaysItIsLookedFor();
 
@@ -204,6 +206,77 @@ void tst_CalendarWriteRefusals::refusedDeleteBringsTheEventBack()
     const QString named = CalendarMutationController::deleteRefusedMessage.arg(u"消せない予定"_s);
     QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
     QVERIFY(!f->controller->hasRetryTask());
+}
+
+// The delete is given up in the same pass in which another event's write
+// fails: that failure's message must not hide the event that came back.
+void tst_CalendarWriteRefusals::refusedDeleteIsNamedBesideAnotherEventsFailure()
+{
+    const auto kept = f->seedSingle(u"消せない予定"_s);
+    const auto other = f->seedSingle(u"定例"_s, 12);
+    f->fake->injectFault(deleteRoute, invalidRequest());
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503), 1, 0);
+    f->controller->deleteEvent(kept, *f->signIn, *f->context);
+    f->clock->advance(1ms);
+    update(other, u"定例（延長）"_s);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->count(deleteRoute), 0);
+
+    const QString named = CalendarMutationController::deleteRefusedMessage.arg(u"消せない予定"_s);
+    // Both rows come due in one pass, the delete first.
+    for (int second = 0; second < 30 && f->count(deleteRoute) == 0; ++second)
+        QVERIFY(f->advance(1s));
+    QCOMPARE(f->count(deleteRoute), 1);
+    QVERIFY(!kept->isDeleted());
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    QVERIFY(f->controller->errorMessage()->endsWith(
+        CalendarMutationController::transientFailureMessage));
+    // The other write's retries keep it named; once it lands, it stands alone.
+    QVERIFY(f->advance(30s));
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    f->fake->clearFaults();
+    QVERIFY(f->advance(2min));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    QVERIFY(!f->controller->errorMessage()->contains(
+        CalendarMutationController::transientFailureMessage));
+}
+
+// The user edited again while the write Google then refused was on its way:
+// the later edit waits behind it, and goes with it when the user discards.
+void tst_CalendarWriteRefusals::editQueuedBehindARefusedOneWaitsForTheDiscard()
+{
+    const auto record = f->seedSingle(u"企画書レビュー"_s);
+    f->fake->injectFault(patchRoute, invalidRequest());
+    bool editedAgain = false;
+    QObject::connect(f->fake.get(), &FakeGoogle::requestReceived, f->fake.get(),
+                     [&](const QString &route) {
+                         if (route != patchRoute || editedAgain)
+                             return;
+                         editedAgain = true;
+                         update(record, u"企画書レビュー（第二版）"_s);
+                     });
+    update(record, u"企画書レビュー（第一版）"_s);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(editedAgain);
+    QStringList kinds = f->queuedKinds();
+    kinds.sort();
+    QCOMPARE(kinds, (QStringList{PendingCalendarKind::refusedWrite, PendingCalendarKind::update}));
+
+    f->startProcessing();
+    QVERIFY(f->advance(30min));
+    QCOMPARE(f->count(patchRoute), 1);
+    kinds = f->queuedKinds();
+    kinds.sort();
+    QCOMPARE(kinds, (QStringList{PendingCalendarKind::refusedWrite, PendingCalendarKind::update}));
+
+    QVERIFY(f->controller->discardStoppedEdits(record, *f->context));
+    f->startProcessing();
+    QVERIFY(f->advance(30min));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->count(patchRoute), 1);
+    QCOMPARE(f->store().event(f->account, record->remoteID()).value(u"summary"_s).toString(),
+             u"企画書レビュー"_s);
 }
 
 void tst_CalendarWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
