@@ -94,7 +94,7 @@ DorvikMenuBarView::DorvikMenuBarView(const Services &services, std::function<voi
 {
     setObjectName(u"menuBarView"_s);
     m_state.dueDate = m_s.clock.now();
-    m_state.eventStart = m_s.clock.now();
+    m_state.eventStart = EventEditorDates::newEventStart(m_s.clock.now());
     m_state.eventEnd = m_state.eventStart.addSecs(proposedEventSeconds);
 
     auto *column = new QVBoxLayout(this);
@@ -349,8 +349,8 @@ void DorvikMenuBarView::takeFreshDefaults()
     if (!m_state.dueDateChosen)
         m_state.dueDate = now;
     if (!m_state.eventTimesChosen) {
-        m_state.eventStart = now;
-        m_state.eventEnd = now.addSecs(proposedEventSeconds);
+        m_state.eventStart = EventEditorDates::newEventStart(now);
+        m_state.eventEnd = m_state.eventStart.addSecs(proposedEventSeconds);
     }
 }
 

@@ -170,4 +170,12 @@ CalendarSeriesDraft seriesDraft(const EventEditorState &state)
     return draft;
 }
 
+QDateTime newEventStart(const QDateTime &now)
+{
+    constexpr qint64 minuteMSecs = 60'000;
+    const qint64 intoMinute = (now.toMSecsSinceEpoch() % minuteMSecs + minuteMSecs) % minuteMSecs;
+    // Every zone in use is offset by whole minutes, so the UTC minute is the local one.
+    return now.addMSecs(-intoMinute);
+}
+
 } // namespace EventEditorDates

@@ -41,6 +41,11 @@ void showSkippedTime(EventEditorState &state, bool isSkipped);
 // Whether the day was applied.
 bool applyPickedDay(EventEditorState &state, const QDate &day);
 
+// Where a new event starts when nothing proposes a time: the whole minute
+// of `now`, as every time field shows and Google stores it, without the
+// seconds of the moment the form opened.
+QDateTime newEventStart(const QDateTime &now);
+
 // The recurrence of a new series as the form holds it.
 CalendarSeriesDraft seriesDraft(const EventEditorState &state);
 

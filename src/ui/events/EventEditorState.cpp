@@ -4,6 +4,7 @@
 #include "model/EventTimeZone.h"
 #include "model/LenientDayKey.h"
 #include "model/LocalTimeResolver.h"
+#include "ui/events/EventEditorDates.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,7 +64,8 @@ EventEditorState::initial(CalendarList calendars, const QString &initialCalendar
     state.didMove = std::move(didMove);
     state.save = std::move(save);
     state.paletteRaw = environment.paletteRaw;
-    const QDateTime fallbackStart = initialStart.value_or(environment.now);
+    const QDateTime fallbackStart =
+        initialStart.value_or(EventEditorDates::newEventStart(environment.now));
     if (const auto &event = state.existingEvent) {
         state.seriesTimeZoneID = QString::fromUtf8(QTimeZone::systemTimeZoneId());
         takeExistingValues(state, *event);

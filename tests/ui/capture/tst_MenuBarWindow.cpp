@@ -86,6 +86,7 @@ private Q_SLOTS:
     void titleClearedOnlyWhenStored_data();
     void titleClearedOnlyWhenStored();
     void allDayEventTakesTheShownDay();
+    void newEventStartsOnAWholeMinute();
     void untouchedDefaultsFollowEachOpening_data();
     void untouchedDefaultsFollowEachOpening();
 
@@ -823,6 +824,32 @@ void tst_MenuBarWindow::allDayEventTakesTheShownDay()
         QJsonDocument::fromJson(m_f->fake->requests(u"calendar.events.insert"_s).first().body())
             .object();
     QCOMPARE(sent[u"start"_s].toObject()[u"date"_s].toString(), u"2025-03-01"_s);
+}
+
+// Opened a second into the minute, the window proposes the minute itself,
+// as its time field shows it; the cache and Google hold no seconds.
+void tst_MenuBarWindow::newEventStartsOnAWholeMinute()
+{
+    const QDateTime opened(QDate(2025, 3, 3), QTime(0, 45, 1, 99), Qt::UTC);
+    const QDateTime minute(QDate(2025, 3, 3), QTime(0, 45), Qt::UTC);
+    m_f->clock->setNow(opened);
+    QVERIFY(m_f->connect());
+    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
+    DorvikMenuBarView &view = m_f->show();
+    QTest::mouseClick(view.kindTabs()->tab(QuickCaptureKind::event), Qt::LeftButton);
+    type(u"電話"_s);
+    QTest::keyClick(view.titleField(), Qt::Key_Return);
+
+    QCOMPARE(createdEvents().size(), 1);
+    QCOMPARE(createdEvents().first()->startAt(), std::optional(minute));
+    QCOMPARE(createdEvents().first()->endAt(), std::optional(minute.addSecs(3600)));
+    QTRY_COMPARE(m_f->fake->requestCount(u"calendar.events.insert"_s), 1);
+    const QJsonObject sent =
+        QJsonDocument::fromJson(m_f->fake->requests(u"calendar.events.insert"_s).first().body())
+            .object();
+    QCOMPARE(QDateTime::fromString(sent[u"start"_s].toObject()[u"dateTime"_s].toString(),
+                                   Qt::ISODateWithMs),
+             minute);
 }
 
 void tst_MenuBarWindow::untouchedDefaultsFollowEachOpening_data()

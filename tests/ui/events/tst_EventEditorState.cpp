@@ -22,6 +22,8 @@ private Q_SLOTS:
     void allDayEventOpensOnItsDays_data();
     void allDayEventOpensOnItsDays();
     void newEventStartsNowForAnHour();
+    void newEventStartsOnAWholeMinute_data();
+    void newEventStartsOnAWholeMinute();
     void existingEventKeepsItsOwnValues();
     void paletteReadsOnlyAnObjectOfTexts_data();
     void paletteReadsOnlyAnObjectOfTexts();
@@ -98,6 +100,30 @@ void tst_EventEditorState::newEventStartsNowForAnHour()
     QVERIFY(state.recurrenceWasLoaded && state.optionsWereLoaded && state.detailsWereLoaded);
     QCOMPARE(state.reminders, EventEditorState::calendarDefaultReminders());
     QVERIFY(!state.reminders.overrides.has_value());
+    QVERIFY(!EventEditorChanges::hasUnsavedChanges(state));
+}
+
+void tst_EventEditorState::newEventStartsOnAWholeMinute_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QTime>("start");
+    QTest::newRow("a second into the minute") << QTime(16, 0, 1, 99) << QTime(16, 0);
+    QTest::newRow("the minute's last instant") << QTime(16, 59, 59, 999) << QTime(16, 59);
+    QTest::newRow("on the minute") << QTime(9, 30) << QTime(9, 30);
+}
+
+void tst_EventEditorState::newEventStartsOnAWholeMinute()
+{
+    QFETCH(QTime, now);
+    QFETCH(QTime, start);
+    const QTimeZone tokyo("Asia/Tokyo");
+    EventEditorEnvironment environment;
+    environment.now = QDateTime(QDate(2025, 1, 31), now, tokyo);
+
+    const EventEditorState state = EventEditorFixture::creating(environment);
+
+    QCOMPARE(state.start, QDateTime(QDate(2025, 1, 31), start, tokyo));
+    QCOMPARE(state.end, state.start.addSecs(3600));
     QVERIFY(!EventEditorChanges::hasUnsavedChanges(state));
 }
 
