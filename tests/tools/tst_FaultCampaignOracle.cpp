@@ -24,7 +24,8 @@ enum class Plant {
     lostEdit,
     cacheChanged,
     trimmedInstanceMissing,
-    trimRecordRemoved
+    trimRecordRemoved,
+    remoteDescriptionOverwritten
 };
 
 CampaignStep step(CampaignStep::Kind kind, quint64 pick = 0, int amount = 1)
@@ -66,29 +67,36 @@ void tst_FaultCampaignOracle::plantedFaultIsReported_data()
     QTest::addColumn<int>("cacheMismatches");
     QTest::addColumn<int>("seriesBroken");
     QTest::addColumn<int>("seriesRecordLost");
+    QTest::addColumn<int>("remoteFieldsOverwritten");
     QTest::addColumn<QString>("firstBroken");
 
-    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << 0 << 0 << QString();
+    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << 0 << 0 << 0 << QString();
     // The planted copy is also a Google task the cache lacks.
-    QTest::newRow("duplicate task on the server") << Plant::duplicateTask << 1 << 0 << 1 << 0 << 0
-                                                  << u"duplicates: task 1 exists twice on Google"_s;
+    QTest::newRow("duplicate task on the server")
+        << Plant::duplicateTask << 1 << 0 << 1 << 0 << 0 << 0
+        << u"duplicates: task 1 exists twice on Google"_s;
     QTest::newRow("server keeps an old title")
-        << Plant::lostEdit << 0 << 1 << 1 << 0 << 0
+        << Plant::lostEdit << 0 << 1 << 1 << 0 << 0 << 0
         << u"lost: task 1 title is \"t1:v0\" on Google, \"t1:e2\" intended"_s;
     QTest::newRow("cache row changed behind the back")
-        << Plant::cacheChanged << 0 << 0 << 1 << 0 << 0
+        << Plant::cacheChanged << 0 << 0 << 1 << 0 << 0 << 0
         << u"cache: task \"t2:altered\" title is \"t2:v0\" on Google, \"t2:altered\" cached"_s;
     // The daily series of four, trimmed before its third day, loses its
     // second day too; the cache, not told, still shows it.
     QTest::newRow("trimmed series missing one instance")
-        << Plant::trimmedInstanceMissing << 0 << 0 << 1 << 1 << 0
+        << Plant::trimmedInstanceMissing << 0 << 0 << 1 << 1 << 0 << 0
         << u"cache: event \"e2:v0\" is cached but not on Google"_s;
     // The trim reaches Google and its answer is lost; then its recovery row
     // goes without the trim being confirmed, as when a failure after the
     // write is taken for a refusal.
     QTest::newRow("trim's record removed while Google holds the trim")
-        << Plant::trimRecordRemoved << 0 << 0 << 0 << 0 << 1
+        << Plant::trimRecordRemoved << 0 << 0 << 0 << 0 << 1 << 0
         << u"series record: the trim of event 2 lost its record while Google holds its change"_s;
+    // Another client wrote the event's description; then a save here wrote over it.
+    QTest::newRow("another client's description overwritten")
+        << Plant::remoteDescriptionOverwritten << 0 << 0 << 0 << 0 << 0 << 1
+        << u"overwritten: event 1 description is \"\" on Google, \"別の端末のメモ\" written "
+           u"by another client"_s;
 }
 
 void tst_FaultCampaignOracle::plantedFaultIsReported()
@@ -99,6 +107,7 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QFETCH(int, cacheMismatches);
     QFETCH(int, seriesBroken);
     QFETCH(int, seriesRecordLost);
+    QFETCH(int, remoteFieldsOverwritten);
     QFETCH(QString, firstBroken);
 
     using Kind = CampaignStep::Kind;
@@ -145,6 +154,9 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     case Plant::nothing:
     case Plant::trimRecordRemoved:
         break;
+    case Plant::remoteDescriptionOverwritten:
+        run.oracle().markEventDescriptionRemote(1, u"別の端末のメモ"_s);
+        break;
     case Plant::duplicateTask:
         google.insertTask(list, {{u"title"_s, *taskTitled(u"t1:"_s).title}});
         break;
@@ -174,6 +186,7 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QCOMPARE(verdict.cacheMismatches, cacheMismatches);
     QCOMPARE(verdict.seriesBroken, seriesBroken);
     QCOMPARE(verdict.seriesRecordLost, seriesRecordLost);
+    QCOMPARE(verdict.remoteFieldsOverwritten, remoteFieldsOverwritten);
     QCOMPARE(verdict.firstBroken, firstBroken);
     QCOMPARE(verdict.stuck, 0);
 

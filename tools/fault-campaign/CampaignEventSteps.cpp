@@ -155,8 +155,10 @@ bool CampaignEventSteps::edit(const CampaignStep &step, int stepIndex, bool occu
     const qint64 shift = 3600 * (int(step.amount % 5) - 2) * int(step.amount % 2);
     const QDateTime start = event->startAt()->addSecs(shift);
     const QDateTime end = event->endAt().value_or(*event->startAt()).addSecs(shift);
+    // As the editor hands them over: every text as the event shows it.
     m_world.events().updateEvent(event, title, start, end, false, m_world.signIn(),
-                                 m_world.context());
+                                 m_world.context(), event->notes().value_or(QString()),
+                                 event->location().value_or(QString()));
     if (occurrence)
         m_oracle.recordOccurrence(*event);
     else

@@ -1,5 +1,6 @@
 #include "fault-campaign/CampaignFaultPlan.h"
 
+#include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignServer.h"
 #include "fault-campaign/CampaignSignInClient.h"
 
@@ -19,6 +20,13 @@ bool isCalendarEventWrite(const FakeRecordedRequest &request)
     return (request.route == "calendar.events.patch"_L1 ||
             request.route == "calendar.events.delete"_L1) &&
            !request.header("If-Match").isEmpty() && request.request.pathSegments.size() == 6;
+}
+
+// A PATCH of one single event, which names no entity tag.
+bool isPlainEventUpdate(const FakeRecordedRequest &request)
+{
+    return request.route == "calendar.events.patch"_L1 && request.header("If-Match").isEmpty() &&
+           request.request.pathSegments.size() == 6;
 }
 
 bool isIncrementalListing(const FakeRecordedRequest &request)
@@ -60,7 +68,8 @@ QString CampaignFaultPlan::kindName(Kind kind)
 CampaignFaultPlan::CampaignFaultPlan(FakeGoogle &fake, const QString &account, quint64 seed,
                                      double rate)
     : m_fake(fake), m_account(account), m_taskDice(seed ^ 0x7461736bULL),
-      m_calendarDice(seed ^ 0x63616c65ULL), m_heldDice(seed ^ 0x686f6c64ULL), m_rate(rate)
+      m_calendarDice(seed ^ 0x63616c65ULL), m_heldDice(seed ^ 0x686f6c64ULL),
+      m_elsewhereDice(seed ^ 0x656c7365ULL), m_rate(rate)
 {
     m_crossListMoveGivesNewId = CampaignDice(seed ^ 0x6e657769ULL).chance(0.5);
     fake.tasks(account).setCrossListMoveGivesNewId(m_crossListMoveGivesNewId);
@@ -86,8 +95,10 @@ void CampaignFaultPlan::requestReceived(const QString &route)
         stage(Kind::timeout, request);
         return;
     }
-    if (!kind)
+    if (!kind) {
+        describeElsewhere(request);
         return;
+    }
     ++m_faults;
     if (m_log)
         m_log(u"    fault %1 on %2 %3"_s.arg(kindName(*kind), route,
@@ -164,6 +175,33 @@ void CampaignFaultPlan::stage(Kind kind, const FakeRecordedRequest &request)
     case Kind::syncTokenGone:
         m_fake.calendar(accountOf(request)).expireSyncTokens(request.request.pathSegments.at(3));
         return;
+    }
+}
+
+void CampaignFaultPlan::describeElsewhere(const FakeRecordedRequest &request)
+{
+    // Dice of their own, drawn on every plain update, so that the other
+    // draws stay as they were.
+    if (!isPlainEventUpdate(request) || !m_elsewhereDice.chance(0.3) ||
+        accountOf(request) != m_account)
+        return;
+    const QStringList &segments = request.request.pathSegments;
+    const QString calendarID = segments.at(3);
+    const QString eventID = segments.at(5);
+    FakeCalendarStore &store = m_fake.calendar(m_account);
+    const QString description = u"別のクライアントのメモ%1"_s.arg(++m_descriptionsElsewhere);
+    try {
+        const QJsonObject event = store.event(calendarID, eventID);
+        const auto number = CampaignOracle::numberIn(event.value(u"summary"_s).toString(), u'e');
+        if (!number || event.contains(u"recurringEventId"_s))
+            return;
+        store.patchEvent(calendarID, eventID, {{u"description"_s, description}});
+        if (m_log)
+            m_log(u"    another client wrote the description of %1"_s.arg(eventID));
+        if (m_remoteDescription)
+            m_remoteDescription(*number, description);
+    } catch (const FakeGoogleError &) {
+        // Not on Google (yet): nothing to write.
     }
 }
 

@@ -39,6 +39,9 @@ public:
     // Called with an event's calendar and ID when a 412 is staged by another
     // client's edit of that event.
     using RemoteEventEdit = std::function<void(const QString &calendarID, const QString &eventID)>;
+    // Called with the event's number and the description another client
+    // wrote on it just before one of our updates of the event arrived.
+    using RemoteDescription = std::function<void(int number, const QString &description)>;
     using Log = std::function<void(const QString &line)>;
 
     CampaignFaultPlan(FakeGoogle &fake, const QString &account, quint64 seed, double rate);
@@ -52,6 +55,10 @@ public:
     // is not ours to move, nothing would ever end them.
     void leaveOutHeld() { m_heldAllowed = false; }
     void onRemoteEventEdit(RemoteEventEdit callback) { m_remoteEventEdit = std::move(callback); }
+    void onRemoteDescription(RemoteDescription callback)
+    {
+        m_remoteDescription = std::move(callback);
+    }
     void onLog(Log log) { m_log = std::move(log); }
 
     int requestCount() const { return m_requests; }
@@ -64,6 +71,9 @@ private:
     void requestReceived(const QString &route);
     std::optional<Kind> draw(CampaignDice &dice, const FakeRecordedRequest &request);
     void stage(Kind kind, const FakeRecordedRequest &request);
+    // Now and then another client writes the description of an event that
+    // one of our plain updates is about to change, in place of no fault.
+    void describeElsewhere(const FakeRecordedRequest &request);
     // The account whose token the request carries.
     QString accountOf(const FakeRecordedRequest &request) const;
 
@@ -72,6 +82,8 @@ private:
     CampaignDice m_taskDice;
     CampaignDice m_calendarDice;
     CampaignDice m_heldDice;
+    CampaignDice m_elsewhereDice;
+    int m_descriptionsElsewhere = 0;
     double m_rate;
     bool m_heldAllowed = true;
     bool m_holdNext = false;
@@ -79,5 +91,6 @@ private:
     int m_requests = 0;
     int m_faults = 0;
     RemoteEventEdit m_remoteEventEdit;
+    RemoteDescription m_remoteDescription;
     Log m_log;
 };

@@ -91,6 +91,9 @@ CampaignKillRun::CampaignKillRun(quint64 seed, double faultRate, QString program
         }
         this->log(u"    another client edited %1 first"_s.arg(eventID));
     });
+    m_plan.onRemoteDescription([this](int number, const QString &description) {
+        m_remoteDescriptions.insert(number, description);
+    });
     FakeGoogle &fake = m_server.fake();
     // Direct: the kill must come before the request is served or answered.
     m_hooks.append(QObject::connect(
@@ -179,6 +182,8 @@ CampaignKillRun::Result CampaignKillRun::run()
     CampaignOracle oracle = state ? state->oracle : CampaignOracle();
     for (const int number : std::as_const(m_remoteEvents))
         oracle.markEventRemote(number);
+    for (auto it = m_remoteDescriptions.cbegin(); it != m_remoteDescriptions.cend(); ++it)
+        oracle.markEventDescriptionRemote(it.key(), it.value());
     followChildClock();
     try {
         CampaignRun takeOver(m_seed, m_server, m_plan, std::move(oracle), m_log);

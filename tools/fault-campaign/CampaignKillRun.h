@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMetaObject>
 #include <QProcess>
 #include <QSet>
@@ -101,4 +102,6 @@ private:
     QList<QMetaObject::Connection> m_hooks;
     // Events another client edited while the children ran (staged 412s).
     QSet<int> m_remoteEvents;
+    // Descriptions another client wrote, by event number, to join the model likewise.
+    QMap<int, QString> m_remoteDescriptions;
 };

@@ -322,6 +322,7 @@ CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
     CampaignVerdict verdict;
     checkTasks(fake, account, verdict);
     checkEvents(fake, account, verdict);
+    checkRemoteDescriptions(fake, account, verdict);
     checkOtherAccounts(fake, account, verdict);
     checkTaskCache(fake, account, context, verdict);
     checkEventCache(fake, account, context, verdict);
@@ -329,6 +330,31 @@ CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
     checkSeriesRecords(fake, account, verdict);
     checkLeftRows(context, verdict);
     return verdict;
+}
+
+void CampaignOracle::checkRemoteDescriptions(FakeGoogle &fake, const QString &account,
+                                             CampaignVerdict &verdict) const
+{
+    FakeCalendarStore &store = fake.calendar(account);
+    QMultiMap<int, QJsonObject> live;
+    for (const QString &calendarID : calendarsOf(fake, account)) {
+        for (const QJsonObject &event : store.listEvents(calendarID, FakeEventFilter())) {
+            const auto number = numberIn(event.value(u"summary"_s).toString(), u'e');
+            if (number && !event.contains(u"recurringEventId"_s))
+                live.insert(*number, event);
+        }
+    }
+    for (auto it = m_remoteDescriptions.cbegin(); it != m_remoteDescriptions.cend(); ++it) {
+        // Gone or doubled events are the other checks' to report.
+        if (m_seriesNumbers.contains(it.key()) || live.count(it.key()) != 1)
+            continue;
+        const QString onGoogle = live.value(it.key()).value(u"description"_s).toString();
+        if (onGoogle != it.value())
+            verdict.breakCheck(&CampaignVerdict::remoteFieldsOverwritten,
+                               u"overwritten: event %1 description is \"%2\" on Google, \"%3\" "
+                               u"written by another client"_s.arg(it.key())
+                                   .arg(onGoogle, it.value()));
+    }
 }
 
 void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
@@ -1116,6 +1142,9 @@ QJsonObject CampaignOracle::toJson() const
                                   {u"original"_s, instancesJson(intent.original)},
                                   {u"intended"_s, instancesJson(intent.intended)},
                                   {u"record"_s, seriesRecordNames.at(int(intent.record))}});
+    QJsonObject remoteDescriptions;
+    for (auto it = m_remoteDescriptions.cbegin(); it != m_remoteDescriptions.cend(); ++it)
+        remoteDescriptions.insert(QString::number(it.key()), it.value());
     return {{u"lastTask"_s, m_lastTaskNumber},
             {u"lastEvent"_s, m_lastEventNumber},
             {u"tasks"_s, tasks},
@@ -1124,6 +1153,7 @@ QJsonObject CampaignOracle::toJson() const
             {u"series"_s, series},
             {u"remoteTasks"_s, numbersJson(m_remoteTasks)},
             {u"remoteEvents"_s, numbersJson(m_remoteEvents)},
+            {u"remoteDescriptions"_s, remoteDescriptions},
             {u"surfacedTasks"_s, numbersJson(m_surfacedTasks)},
             {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)}};
 }
@@ -1156,6 +1186,9 @@ CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
     }
     oracle.m_remoteTasks = numbersFrom(json.value(u"remoteTasks"_s));
     oracle.m_remoteEvents = numbersFrom(json.value(u"remoteEvents"_s));
+    const QJsonObject remoteDescriptions = json.value(u"remoteDescriptions"_s).toObject();
+    for (auto it = remoteDescriptions.constBegin(); it != remoteDescriptions.constEnd(); ++it)
+        oracle.m_remoteDescriptions.insert(it.key().toInt(), it.value().toString());
     oracle.m_surfacedTasks = numbersFrom(json.value(u"surfacedTasks"_s));
     oracle.m_surfacedEvents = numbersFrom(json.value(u"surfacedEvents"_s));
     return oracle;

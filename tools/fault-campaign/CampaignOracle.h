@@ -143,6 +143,12 @@ public:
     void markEventRemote(int number) { m_remoteEvents.insert(number); }
     // Another client's edit of the event with this Google ID (a staged 412).
     void markEventRemoteByID(const QString &eventID, const ModelContext &context);
+    // Another client wrote this description on the event, whose other fields
+    // stay ours: nothing here edits descriptions, so Google must keep it.
+    void markEventDescriptionRemote(int number, const QString &description)
+    {
+        m_remoteDescriptions.insert(number, description);
+    }
     // Notes every failure the controllers show on an item (a task's pending
     // error, a row stopped for the user): the user has been told. Notes too
     // the series recovery rows that came or went.
@@ -165,6 +171,8 @@ public:
 private:
     void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
     void checkEvents(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
+    void checkRemoteDescriptions(FakeGoogle &fake, const QString &account,
+                                 CampaignVerdict &verdict) const;
     void checkTaskCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
                         CampaignVerdict &verdict) const;
     void checkEventCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
@@ -193,6 +201,7 @@ private:
     QSet<int> m_seriesNumbers;
     QSet<int> m_remoteTasks;
     QSet<int> m_remoteEvents;
+    QMap<int, QString> m_remoteDescriptions;
     QSet<int> m_surfacedTasks;
     QSet<int> m_surfacedEvents;
 };

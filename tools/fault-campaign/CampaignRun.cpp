@@ -62,6 +62,9 @@ void CampaignRun::followFaultPlan()
         m_oracle.markEventRemoteByID(eventID, m_world->context());
         this->log(u"    another client edited %1 first"_s.arg(eventID));
     });
+    m_plan->onRemoteDescription([this](int number, const QString &description) {
+        m_oracle.markEventDescriptionRemote(number, description);
+    });
 }
 
 CampaignRun::~CampaignRun()

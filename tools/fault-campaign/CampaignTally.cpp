@@ -33,6 +33,7 @@ void CampaignTally::add(const CampaignRun::Result &result)
     m_cacheMismatches += verdict.cacheMismatches;
     m_seriesBroken += verdict.seriesBroken;
     m_seriesRecordLost += verdict.seriesRecordLost;
+    m_remoteFieldsOverwritten += verdict.remoteFieldsOverwritten;
     addAll(m_resets, result.resets);
     addAll(m_accountSwitches, result.accountSwitches);
     addAll(m_leftAttention, verdict.leftAttention);
@@ -73,6 +74,7 @@ QStringList CampaignTally::lines() const
         u"cache_mismatches: %1"_s.arg(m_cacheMismatches),
         u"series_broken: %1"_s.arg(m_seriesBroken),
         u"series_record_lost: %1"_s.arg(m_seriesRecordLost),
+        u"remote_fields_overwritten: %1"_s.arg(m_remoteFieldsOverwritten),
         u"left_attention: %1"_s.arg(breakdown(m_leftAttention)),
         u"left_uncertain: %1"_s.arg(breakdown(m_leftUncertain)),
     };

@@ -37,6 +37,7 @@ private:
     qint64 m_cacheMismatches = 0;
     qint64 m_seriesBroken = 0;
     qint64 m_seriesRecordLost = 0;
+    qint64 m_remoteFieldsOverwritten = 0;
     QMap<QString, int> m_resets;
     QMap<QString, int> m_accountSwitches;
     QMap<QString, int> m_leftAttention;

@@ -14,6 +14,8 @@ struct CampaignVerdict
     int seriesBroken = 0;
     // Series recovery rows removed while Google holds their operation's change.
     int seriesRecordLost = 0;
+    // Fields another client changed on Google that a save of other fields wrote over.
+    int remoteFieldsOverwritten = 0;
     // Pending rows left after the quiescence, by "side/kind" ("task/create").
     QMap<QString, int> leftAttention;
     QMap<QString, int> leftUncertain;
@@ -28,7 +30,8 @@ struct CampaignVerdict
     bool passed() const
     {
         return duplicates == 0 && lost == 0 && cacheMismatches == 0 && seriesBroken == 0 &&
-               seriesRecordLost == 0 && stuck == 0 && firstBroken.isEmpty();
+               seriesRecordLost == 0 && remoteFieldsOverwritten == 0 && stuck == 0 &&
+               firstBroken.isEmpty();
     }
     void breakCheck(int CampaignVerdict::*counter, const QString &what)
     {
