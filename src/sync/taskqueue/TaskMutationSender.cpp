@@ -82,7 +82,7 @@ QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutati
     else if (kind == PendingTaskKind::reparent)
         co_await sendReparent(row, accessToken, context, isStale);
     else if (kind == PendingTaskKind::patch)
-        co_await sendPatch(row, accessToken, context);
+        co_await sendPatch(row, accessToken, context, isStale);
     else if (kind == PendingTaskKind::move)
         co_await sendMove(row, accessToken, context, isStale);
     else if (kind == PendingTaskKind::remove)
@@ -312,7 +312,8 @@ QCoro::Task<> TaskMutationSender::sendReparent(std::shared_ptr<PendingTaskMutati
 }
 
 QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation> row,
-                                            QString accessToken, QPointer<ModelContext> context)
+                                            QString accessToken, QPointer<ModelContext> context,
+                                            StaleCheck isStale)
 {
     if (!row->taskID())
         co_return;
@@ -334,7 +335,20 @@ QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation>
             fields.insert(u"notes"_s, rule->appendMarker(row->notes(), *record->dueDateKey()));
     }
     const QString listID = record ? record->taskListID() : row->taskListID();
-    co_await m_engine.patchTask(listID, *row->taskID(), fields, accessToken);
+    const std::optional<QString> updated =
+        co_await m_engine.patchTask(listID, *row->taskID(), fields, accessToken);
+    throwIfStale(context, isStale);
+    if (record)
+        noteWriteConfirmed(*record, updated);
+}
+
+// A pull that Google answered before this write carries an older `updated`
+// than Google's answer to it, and so never puts back what the write replaced.
+void TaskMutationSender::noteWriteConfirmed(TaskRecord &record,
+                                            const std::optional<QString> &updated)
+{
+    if (updated)
+        record.setUpdatedAtRaw(updated);
 }
 
 QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> row,

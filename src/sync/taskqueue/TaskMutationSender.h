@@ -73,6 +73,8 @@ public:
     // earlier send may have left on Google (by the values it sent), rather
     // than creating at once.
     bool needsDuplicateCheck(const PendingTaskMutation &row) const;
+    // Keeps Google's `updated` time from its answer to a write of the task.
+    static void noteWriteConfirmed(TaskRecord &record, const std::optional<QString> &updated);
     // Called for every create the user queues in this run.
     void noteQueuedHere(const QUuid &rowID) { m_unsentCreates.insert(rowID); }
 
@@ -84,7 +86,7 @@ private:
     QCoro::Task<> sendReparent(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                                QPointer<ModelContext> context, StaleCheck isStale);
     QCoro::Task<> sendPatch(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
-                            QPointer<ModelContext> context);
+                            QPointer<ModelContext> context, StaleCheck isStale);
     QCoro::Task<> sendMove(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                            QPointer<ModelContext> context, StaleCheck isStale);
     QCoro::Task<RemoteTask> findMovedCopy(std::shared_ptr<PendingTaskMutation> row,

@@ -199,7 +199,22 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
         keepDeletedHere(*row);
         return;
     }
+    if (isOlderThanCached(remote, *row))
+        return;
     updateTask(*row, remote);
+}
+
+bool TaskSnapshotApplier::isOlderThanCached(const RemoteTask &remote, const TaskRecord &row)
+{
+    // A pull that Google answered before a write of ours was confirmed holds
+    // the task as it was before that write, which the cache already has
+    // Google's newer time of. A time missing on either side proves nothing.
+    const auto microseconds = [](const std::optional<QString> &text) {
+        return text ? parseRFC3339Microseconds(*text) : std::nullopt;
+    };
+    const std::optional<qint64> pulled = microseconds(remote.updated);
+    const std::optional<qint64> cached = microseconds(row.updatedAtRaw());
+    return pulled && cached && *pulled < *cached;
 }
 
 void TaskSnapshotApplier::keepDeletedHere(TaskRecord &row)

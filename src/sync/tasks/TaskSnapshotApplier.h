@@ -20,10 +20,11 @@ class TaskRecord;
 // Local state wins over the pull: a task named by any pending mutation, a task
 // or list deleted here, a list changed or a task moved here at or after
 // `fetchedAt` keep their local values, and no task is written at all while a
-// "create" is queued. Lists missing from Google are hidden, never deleted,
-// and ticked again when Google lists them again (a list the user unticked
-// stays unticked); Google's deletions become `isDeleted`; only "local-"
-// placeholders that no pending mutation names are removed.
+// "create" is queued. A task whose Google `updated` time is earlier than the
+// cached one (an answer to our own write came after the pull) is left alone. Lists missing from
+// Google are hidden, never deleted, and ticked again when Google lists them again (a list the user
+// unticked stays unticked); Google's deletions become `isDeleted`; only "local-" placeholders that
+// no pending mutation names are removed.
 //
 // Every read of the cache comes before the first write. A failed read raises
 // StoreError and leaves the context untouched, so that a pass never mistakes
@@ -60,6 +61,7 @@ private:
     void updateTask(TaskRecord &row, const RemoteTask &remote);
     bool isChangedHereSincePull(const std::optional<QDateTime> &localTime) const;
     bool isShadowedByLiveCopy(const RemoteTask &remote) const;
+    static bool isOlderThanCached(const RemoteTask &remote, const TaskRecord &row);
 
     template<typename R, typename Value, typename Getter, typename Setter>
     void write(R &row, Getter getter, Setter setter, const Value &value)

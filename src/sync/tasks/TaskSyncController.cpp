@@ -31,9 +31,10 @@ constexpr qint64 currentTaskMetadataVersion = 4;
 constexpr auto requestWaitStep = 100ms;
 constexpr qint64 recentSuccessSeconds = 2;
 // Stored pull times outside these bounds cannot be real: Google would refuse
-// them on every pass, and far-off values do not even convert to a date.
+// them on every pass, and far-off values do not even convert to a date. A
+// time past Google's own clock is dealt with by the pull (TaskSyncEngine).
 const QDateTime earliestPullTime({2000, 1, 1}, {0, 0}, Qt::UTC);
-constexpr qint64 latestPullSecondsAhead = 24 * 60 * 60;
+const QDateTime latestPullTime({9999, 12, 31}, {23, 59, 59}, Qt::UTC);
 
 // Lists holding a Google task that an older version cached without the fields
 // a full pull fills; they are pulled in full until those tasks are refreshed.
@@ -48,6 +49,13 @@ QSet<QString> listsNeedingFullPull(const ModelContext &context)
     for (const auto &task : context.fetch(stale))
         listIDs.insert(task->taskListID());
     return listIDs;
+}
+
+// A pass that ended less than 2 s ago. One that ended "later" than now
+// happened before the clock was put back, and is no reason to skip a pass.
+bool isRecent(const QDateTime &passEnd, const QDateTime &now)
+{
+    return passEnd > now.addSecs(-recentSuccessSeconds) && passEnd <= now;
 }
 
 } // namespace
@@ -137,7 +145,7 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
             co_await m_clock.sleep(requestWaitStep);
         if (!isCurrent(self, generation))
             co_return;
-        if (m_lastSyncedAt && *m_lastSyncedAt > m_clock.now().addSecs(-recentSuccessSeconds))
+        if (m_lastSyncedAt && isRecent(*m_lastSyncedAt, m_clock.now()))
             co_return;
         co_await performSync(signIn, context, generation);
     } catch (...) {
@@ -231,9 +239,13 @@ TaskSyncController::sinceMapForPass(ModelContext &context,
 void TaskSyncController::recordPullTimes(QHash<QString, QDateTime> sinceMap,
                                          const TaskSyncEngine::Snapshot &snapshot)
 {
-    // Lists no longer on Google keep their old entries.
-    for (const RemoteTaskList &list : snapshot.taskLists)
-        sinceMap.insert(list.id, snapshot.fetchedAt);
+    // Lists no longer on Google keep their old entries, and so do lists that
+    // the pull gave no time on Google's clock for.
+    for (const RemoteTaskList &list : snapshot.taskLists) {
+        const auto next = snapshot.nextPullFrom.constFind(list.id);
+        if (next != snapshot.nextPullFrom.cend())
+            sinceMap.insert(list.id, *next);
+    }
     saveUpdatedSince(sinceMap);
     m_settings.setValue(SettingsKeys::taskMetadataVersion, currentTaskMetadataVersion);
 }
@@ -264,8 +276,7 @@ QHash<QString, QDateTime> TaskSyncController::loadUpdatedSince() const
     if (!stored)
         return {};
     const double earliest = double(earliestPullTime.toSecsSinceEpoch());
-    const double latest =
-        double(m_clock.now().toMSecsSinceEpoch()) / 1000.0 + double(latestPullSecondsAhead);
+    const double latest = double(latestPullTime.toSecsSinceEpoch());
     QHash<QString, QDateTime> sinceMap;
     for (auto entry = stored->cbegin(); entry != stored->cend(); ++entry) {
         switch (entry->typeId()) {

@@ -2,8 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/GoogleErrorReason.h"
+#include "platform/HttpDate.h"
 #include "platform/HttpTransport.h"
 #include "platform/JsonReader.h"
+#include "platform/Rfc3339Date.h"
 #include "sync/tasks/TaskListManagementError.h"
 #include "sync/tasks/TaskPage.h"
 #include "sync/tasks/TaskSyncError.h"
@@ -57,6 +59,18 @@ RemoteTask decodeTask(const HttpResponse &response, const QString &listID)
     RemoteTask task = RemoteTask::fromJson(JsonReader::parse(response.body).object());
     task.taskListID = listID;
     return task;
+}
+
+// The `updated` time of the task in a write's answer. The status alone says
+// whether the write succeeded, so an answer without a readable task gives no
+// time rather than a failure.
+std::optional<QString> updatedTimeOf(const HttpResponse &response)
+{
+    try {
+        return RemoteTask::fromJson(JsonReader::parse(response.body).object()).updated;
+    } catch (const JsonDecodeError &) {
+        return std::nullopt;
+    }
 }
 
 RemoteTaskList decodeTaskList(const HttpResponse &response)
@@ -181,7 +195,17 @@ template<typename Item>
 QCoro::Task<QList<Item>> TaskSyncEngine::fetchPagedItems(QString path, QueryItems query,
                                                          QString accessToken)
 {
-    QList<Item> items;
+    Listing<Item> listing =
+        co_await fetchListing<Item>(std::move(path), std::move(query), std::move(accessToken));
+    QList<Item> items = std::move(listing.items);
+    co_return items;
+}
+
+template<typename Item>
+QCoro::Task<TaskSyncEngine::Listing<Item>>
+TaskSyncEngine::fetchListing(QString path, QueryItems query, QString accessToken)
+{
+    Listing<Item> listing;
     std::optional<QString> pageToken;
     QSet<QString> seenTokens;
     while (true) {
@@ -191,11 +215,13 @@ QCoro::Task<QList<Item>> TaskSyncEngine::fetchPagedItems(QString path, QueryItem
         const HttpResponse response =
             co_await request("GET", path, pageQuery, std::nullopt, accessToken);
         requireSuccess(response);
+        if (!pageToken)
+            listing.answeredAt = parseHttpDate(response.header("Date"));
         TaskPage<Item> page = TaskPage<Item>::decode(response.body);
         if (page.items)
-            items.append(std::move(*page.items));
+            listing.items.append(std::move(*page.items));
         if (!page.nextPageToken)
-            co_return items;
+            co_return listing;
         // A token that comes back would send us round the same pages forever.
         if (seenTokens.contains(*page.nextPageToken))
             throw TaskSyncError(TaskSyncError::Case::repeatedPageToken);
@@ -241,18 +267,58 @@ QCoro::Task<TaskSyncEngine::Snapshot>
 TaskSyncEngine::fetchSnapshot(QString accessToken, QHash<QString, QDateTime> updatedSince)
 {
     Snapshot snapshot;
-    // Taken before the first request, so that a change made on Google while
-    // the pull runs falls after the stored pull time and comes again next time.
+    // Taken before the first request: local changes made from here on are
+    // newer than anything the pull brings.
     snapshot.fetchedAt = m_clock.now();
-    snapshot.taskLists = co_await fetchTaskLists(accessToken);
+    Listing<RemoteTaskList> lists =
+        co_await fetchListing<RemoteTaskList>(taskListsPath, {}, accessToken);
+    snapshot.taskLists = std::move(lists.items);
+    const std::optional<QDateTime> googleNow = lists.answeredAt;
     for (const RemoteTaskList &list : std::as_const(snapshot.taskLists)) {
         const auto since = updatedSince.constFind(list.id);
-        const std::optional<QDateTime> from =
+        std::optional<QDateTime> from =
             since == updatedSince.cend() ? std::nullopt : std::optional(*since);
+        if (from && isAheadOfGoogle(*from, googleNow))
+            from.reset();
         QList<RemoteTask> tasks = co_await fetchTasks(list.id, from, accessToken);
+        if (const std::optional<QDateTime> next = nextPullFrom(googleNow, tasks))
+            snapshot.nextPullFrom.insert(list.id, *next);
         snapshot.tasks.append(std::move(tasks));
     }
     co_return snapshot;
+}
+
+// A pull time past Google's own clock cannot be right (an older version took
+// it from a local clock that ran ahead) and would hide every change until
+// Google's clock caught up with it: the list is pulled in full instead.
+// Google's "Date" is cut to the second, so only a later second counts.
+// Without Google's time only a day past the local clock gives it away.
+bool TaskSyncEngine::isAheadOfGoogle(const QDateTime &since,
+                                     const std::optional<QDateTime> &googleNow) const
+{
+    if (googleNow)
+        return since >= googleNow->addSecs(1);
+    return since > m_clock.now().addSecs(latestPullSecondsAheadWithoutGoogleTime);
+}
+
+// Google's time when it listed the task lists, which came before the tasks:
+// a change made on Google while the pull ran falls after it and comes again
+// next time. Without that time, the latest change the listing showed.
+std::optional<QDateTime> TaskSyncEngine::nextPullFrom(const std::optional<QDateTime> &googleNow,
+                                                      const QList<RemoteTask> &tasks)
+{
+    if (googleNow)
+        return googleNow;
+    std::optional<qint64> latest;
+    for (const RemoteTask &task : tasks) {
+        const std::optional<qint64> updated =
+            task.updated ? parseRFC3339Microseconds(*task.updated) : std::nullopt;
+        if (updated && (!latest || *updated > *latest))
+            latest = updated;
+    }
+    if (!latest)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*latest / 1000, Qt::UTC);
 }
 
 QCoro::Task<RemoteTask> TaskSyncEngine::createTask(QString listID, QString title,
@@ -279,8 +345,8 @@ QCoro::Task<RemoteTask> TaskSyncEngine::createTask(QString listID, QString title
     co_return decodeTask(response, listID);
 }
 
-QCoro::Task<> TaskSyncEngine::patchTask(QString listID, QString taskID, QJsonObject fields,
-                                        QString accessToken)
+QCoro::Task<std::optional<QString>>
+TaskSyncEngine::patchTask(QString listID, QString taskID, QJsonObject fields, QString accessToken)
 {
     const QJsonValue status = fields.value(u"status"_s);
     if (status.isString() && status.toString() == "completed"_L1) {
@@ -292,7 +358,11 @@ QCoro::Task<> TaskSyncEngine::patchTask(QString listID, QString taskID, QJsonObj
         if (hasOpenChild)
             throw TaskSyncError(TaskSyncError::Case::parentHasOpenChildren);
     }
-    co_await send("PATCH", taskPath(listID, taskID), fields, accessToken);
+    const HttpResponse response =
+        co_await request("PATCH", taskPath(listID, taskID), {}, fields, std::move(accessToken));
+    requireSuccess(response);
+    std::optional<QString> updated = updatedTimeOf(response);
+    co_return updated;
 }
 
 QCoro::Task<RemoteTask> TaskSyncEngine::sendMove(QString listID, QString taskID, QueryItems query,

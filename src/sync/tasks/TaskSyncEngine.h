@@ -58,16 +58,19 @@ public:
     QCoro::Task<> deleteTaskList(TaskListDeletionPreview confirmed, QString accessToken);
 
     // All task lists, and for each list the tasks changed since its entry in
-    // `updatedSince` (with two minutes of overlap), or all of them without an entry.
+    // `updatedSince` (with two minutes of overlap), or all of them without an
+    // entry or with one past Google's clock (see isAheadOfGoogle).
     QCoro::Task<Snapshot> fetchSnapshot(QString accessToken,
                                         QHash<QString, QDateTime> updatedSince);
 
     QCoro::Task<RemoteTask> createTask(QString listID, QString title, std::optional<QString> notes,
                                        std::optional<QString> dueDateKey, QString accessToken,
                                        std::optional<QString> parentTaskID = std::nullopt);
-    // `fields` is sent as the JSON body as it is; a null member clears that field.
-    QCoro::Task<> patchTask(QString listID, QString taskID, QJsonObject fields,
-                            QString accessToken);
+    // `fields` is sent as the JSON body as it is; a null member clears that
+    // field. Gives Google's `updated` time of the task after the write, when
+    // its answer holds a readable task.
+    QCoro::Task<std::optional<QString>> patchTask(QString listID, QString taskID,
+                                                  QJsonObject fields, QString accessToken);
     QCoro::Task<RemoteTask> moveTaskToList(QString sourceListID, QString taskID,
                                            QString destinationListID, QString accessToken);
     // No parent: to the top level. The previous sibling is used only when it
@@ -98,7 +101,22 @@ public:
     QCoro::Task<QList<RemoteTask>> fetchTasks(QString listID, std::optional<QDateTime> updatedSince,
                                               QString accessToken);
 
+    // The most a pull time may lie past the local clock when Google's answer
+    // gives no time of its own.
+    static constexpr qint64 latestPullSecondsAheadWithoutGoogleTime = 24 * 60 * 60;
+
 private:
+    // The items of every page, and Google's time (its "Date" header) when it
+    // answered the first page, if it said one.
+    template<typename Item> struct Listing
+    {
+        QList<Item> items;
+        std::optional<QDateTime> answeredAt;
+    };
+
+    bool isAheadOfGoogle(const QDateTime &since, const std::optional<QDateTime> &googleNow) const;
+    static std::optional<QDateTime> nextPullFrom(const std::optional<QDateTime> &googleNow,
+                                                 const QList<RemoteTask> &tasks);
     // One authorised request whose answer body is not needed. `path` begins
     // with "/" and carries its identifiers already encoded.
     QCoro::Task<> send(QByteArray method, QString path, std::optional<QJsonObject> body,
@@ -111,6 +129,9 @@ private:
     template<typename Item>
     QCoro::Task<QList<Item>> fetchPagedItems(QString path, UrlBuilder::QueryItems query,
                                              QString accessToken);
+    template<typename Item>
+    QCoro::Task<Listing<Item>> fetchListing(QString path, UrlBuilder::QueryItems query,
+                                            QString accessToken);
     QCoro::Task<RemoteTask> sendMove(QString listID, QString taskID, UrlBuilder::QueryItems query,
                                      QString resultListID, QString accessToken);
 

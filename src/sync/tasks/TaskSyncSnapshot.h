@@ -4,14 +4,22 @@
 #include "sync/tasks/RemoteTaskList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 
 // One task pull: every task list of the account in Google's order, the tasks
-// returned for each list (list after list, each with its `taskListID`), and
-// the time taken just before the first request.
+// returned for each list (list after list, each with its `taskListID`), the
+// local time taken just before the first request, and for each list pulled
+// the time, on Google's clock, from which its next pull asks for changes (a
+// list without one keeps the time it was pulled from).
+//
+// Local change times are compared with `fetchedAt` alone; the next pull times
+// never come from the local clock, which may run ahead of Google's and would
+// then hide Google's changes until Google's clock caught up with it.
 struct TaskSyncSnapshot
 {
     QList<RemoteTaskList> taskLists;
     QList<RemoteTask> tasks;
     QDateTime fetchedAt;
+    QHash<QString, QDateTime> nextPullFrom;
 };

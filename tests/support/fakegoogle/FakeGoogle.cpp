@@ -9,6 +9,7 @@
 #include "fakegoogle/FakeRouter.h"
 #include "fakegoogle/FakeStamper.h"
 #include "fakegoogle/FakeTasksApi.h"
+#include "fakegoogle/FakeTime.h"
 #include "platform/SystemClock.h"
 
 #include <QTimer>
@@ -242,6 +243,8 @@ FakeHttpResponse FakeGoogle::execute(const FakeHttpRequest &request)
     QStringList params;
     const FakeRoute *route = m_router->match(request, params);
     FakeHttpResponse response = serve(route, params, request);
+    // Google's own clock, which a client may compare with its own.
+    response.setHeader("Date", FakeTime::formatHttpDate(m_stamper->now()));
     Q_EMIT requestApplied(route ? route->name : u"unknown"_s);
     return response;
 }

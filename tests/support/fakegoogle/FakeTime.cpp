@@ -1,5 +1,6 @@
 #include "fakegoogle/FakeTime.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +36,11 @@ std::optional<QDateTime> parseRfc3339(const QString &text)
 QString formatUtcMillis(const QDateTime &instant)
 {
     return instant.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
+}
+
+QByteArray formatHttpDate(const QDateTime &instant)
+{
+    return QLocale::c().toString(instant.toUTC(), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s).toLatin1();
 }
 
 QString formatInZone(const QDateTime &instant, const QTimeZone &zone)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -17,6 +18,8 @@ std::optional<QDateTime> parseRfc3339(const QString &text);
 QString formatUtcMillis(const QDateTime &instant);
 // "2025-03-01T17:58:00+09:00", or with "Z" when the zone's offset is zero.
 QString formatInZone(const QDateTime &instant, const QTimeZone &zone);
+// An HTTP "Date" header value, "Tue, 15 Dec 2026 07:32:13 GMT", cut to the second.
+QByteArray formatHttpDate(const QDateTime &instant);
 // "yyyy-MM-dd" only, or no value.
 std::optional<QDate> parseDate(const QString &text);
 // The instant of a wall-clock time in a zone, as RFC 5545 reads it: a time

@@ -4,6 +4,8 @@
 #include "model/TaskRepeatRule.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -26,6 +28,9 @@ private Q_SLOTS:
     void cleanup();
 
     void editsOfAQueuedCreateMergeIntoIt();
+    void laterEditFoldsIntoAnUnsentPatch_data();
+    void laterEditFoldsIntoAnUnsentPatch();
+    void notesOfAnAssignedTaskAreNeverWritten();
     void editWhileItsPatchIsSentGetsItsOwnRow();
     void editAfterAQueuedMoveGetsItsOwnRow();
     void completionWaitsBehindAQueuedSubtaskCreate();
@@ -86,6 +91,105 @@ void tst_TaskMutationEdits::editsOfAQueuedCreateMergeIntoIt()
     QCOMPARE(remote.title, u"買い物リスト"_s);
     QCOMPARE(remote.notes, u"牛乳"_s);
     QCOMPARE(remote.due, QDate(2025, 3, 4));
+}
+
+void tst_TaskMutationEdits::laterEditFoldsIntoAnUnsentPatch_data()
+{
+    // What each edit gives: a title, notes, a due day, or "-" to clear the day.
+    QTest::addColumn<QStringList>("first"); // title, notes, due
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QString>("title"); // on Google once sent
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QDate>("due"); // invalid: none
+
+    const QString none;
+    QTest::newRow("typed notes, then a title")
+        << QStringList{none, u"卵も"_s, none} << QStringList{u"買い物リスト"_s, none, none}
+        << u"買い物リスト"_s << u"卵も"_s << QDate(2025, 3, 4);
+    QTest::newRow("a title, then typed notes")
+        << QStringList{u"買い物リスト"_s, none, none} << QStringList{none, u"卵も"_s, none}
+        << u"買い物リスト"_s << u"卵も"_s << QDate(2025, 3, 4);
+    QTest::newRow("day cleared, then set again")
+        << QStringList{none, none, u"-"_s} << QStringList{none, none, u"2025-03-09"_s}
+        << u"買い物"_s << u"メモ"_s << QDate(2025, 3, 9);
+    QTest::newRow("day set, then cleared")
+        << QStringList{none, none, u"2025-03-09"_s} << QStringList{none, none, u"-"_s}
+        << u"買い物"_s << u"メモ"_s << QDate();
+}
+
+// A later edit made while the first still waits to be sent goes out in the
+// same PATCH, with every field the two set, each as last set.
+void tst_TaskMutationEdits::laterEditFoldsIntoAnUnsentPatch()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QString, title);
+    QFETCH(QString, notes);
+    QFETCH(QDate, due);
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"買い物"_s);
+    f->store().patchTask(list, task->remoteID(),
+                         {{u"notes"_s, u"メモ"_s}, {u"due"_s, u"2025-03-04T00:00:00.000Z"_s}});
+    task->setNotes(u"メモ"_s);
+    task->setDueDateKey(u"2025-03-04"_s);
+    f->context->save();
+    const auto edit = [&](const QStringList &fields) {
+        const auto given = [&](int index) {
+            return fields.at(index).isNull() ? std::nullopt : std::optional(fields.at(index));
+        };
+        const bool clearsDay = fields.at(2) == u"-";
+        f->controller->updateTask(task, given(0), clearsDay ? std::nullopt : given(2), clearsDay,
+                                  given(1), std::nullopt, *f->signIn, *f->context);
+    };
+
+    // The first send fails and waits; the second edit comes meanwhile.
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503));
+    edit(first);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::patch});
+    edit(second);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::patch});
+    QVERIFY(f->advance(5min));
+    QVERIFY(f->queue().isEmpty());
+
+    QCOMPARE(f->fake->requestCount(patchRoute), 2);
+    const FakeTask remote = f->store().task(list, task->remoteID());
+    QCOMPARE(remote.title, std::optional(title));
+    QCOMPARE(remote.notes, std::optional(notes));
+    QCOMPARE(remote.due.value_or(QDate()), due);
+    QCOMPARE(task->notes(), std::optional(notes));
+    QCOMPARE(task->dueDateKey(),
+             due.isValid() ? std::optional(due.toString(Qt::ISODate)) : std::nullopt);
+}
+
+// The notes of a task assigned from Docs or Chat are theirs: an edit of it
+// never writes them, here or on Google.
+void tst_TaskMutationEdits::notesOfAnAssignedTaskAreNeverWritten()
+{
+    const QString list = f->defaultList();
+    const QJsonObject assignment{{u"surfaceType"_s, u"DOCUMENT"_s},
+                                 {u"linkToTask"_s, u"https://docs.example/d"_s}};
+    const FakeTask remote = f->store().seedTask(list, {{u"title"_s, u"資料を読む"_s},
+                                                       {u"notes"_s, u"Docsのメモ"_s},
+                                                       {u"assignmentInfo"_s, assignment}});
+    auto task = std::make_shared<TaskRecord>(remote.id, list, u"資料を読む"_s, u"Docsのメモ"_s,
+                                             TaskRecord::statusNeedsAction, std::nullopt,
+                                             std::nullopt, false, std::nullopt, std::nullopt);
+    task->setAssigned(true);
+    task->setOrganizationMetadataSynced(true);
+    f->context->insert(task);
+    f->context->save();
+
+    f->controller->updateTask(task, u"資料を読み込む"_s, std::nullopt, false, u"書き換え"_s,
+                              std::nullopt, *f->signIn, *f->context);
+    QCOMPARE(task->notes(), std::optional(u"Docsのメモ"_s));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    const auto sent = f->fake->requests(patchRoute);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(sent.first().body()).object().keys(), QStringList{u"title"_s});
+    QCOMPARE(f->store().task(list, remote.id).notes, std::optional(u"Docsのメモ"_s));
+    QCOMPARE(f->store().task(list, remote.id).title, std::optional(u"資料を読み込む"_s));
 }
 
 void tst_TaskMutationEdits::editWhileItsPatchIsSentGetsItsOwnRow()

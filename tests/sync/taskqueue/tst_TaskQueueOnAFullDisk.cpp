@@ -39,6 +39,7 @@ private Q_SLOTS:
     void unstoredEditIsTakenBackAndNeverSent_data();
     void unstoredEditIsTakenBackAndNeverSent();
     void queueSendsNothingUntilItsStateIsStored();
+    void sentRowTheStoreCannotSettleKeepsItsMessage();
     void repeatOccurrenceWhoseGuardWasNotStoredIsSentLater();
 
 private:
@@ -196,6 +197,37 @@ void tst_TaskQueueOnAFullDisk::queueSendsNothingUntilItsStateIsStored()
     QVERIFY(reopened->fetch<PendingTaskMutation>().isEmpty());
     QCOMPARE(reopened->fetchByKey<TaskRecord>(created->remoteID())->title(), u"新しいタスク"_s);
     QCOMPARE(f->liveRemoteTasks(list).size(), 2);
+}
+
+// Google has the only queued edit, but the store cannot record that its row
+// is done: the message stays as long as that lasts, through every look the
+// queue takes, and goes once the record is stored.
+void tst_TaskQueueOnAFullDisk::sentRowTheStoreCannotSettleKeepsItsMessage()
+{
+    const QString unwritable =
+        u"端末に保存できないため、タスクの送信を止めています。保存できるようになると自動で再開します。"_s;
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"題"_s);
+    f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::patch});
+    {
+        StoreWriteFaults::Scope fullDisk;
+        QVERIFY(f->waitUntilIdle());
+        QCOMPARE(f->fake->requestCount(patchRoute), 1);
+        QCOMPARE(f->controller->errorMessage(), unwritable);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(f->advance(5s));
+            QCOMPARE(f->controller->errorMessage(), unwritable);
+        }
+    }
+    f->controller->retryNow(*f->signIn, *f->context, true);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(!f->controller->errorMessage());
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    const auto reopened =
+        ModelContext::openFile(f->folder->filePath(QStringLiteral("store.sqlite")));
+    QVERIFY(reopened->fetch<PendingTaskMutation>().isEmpty());
 }
 
 // A repeat occurrence is sent at most once, guarded by a mark stored before

@@ -364,6 +364,23 @@ void tst_TaskSnapshotApply::taskDecisionTable_data()
     QTest::newRow("9 deleted on Google")
         << u"A"_s << false << none << none << QString() << false << false
         << u"A"_s << QVariant(true) << newer << u"remote"_s << u"A"_s << true << u"none"_s;
+    QTest::newRow("9 older than the cached copy: pulled before our write's answer")
+        << u"A"_s << false << none << none << QString() << false << false
+        << u"A"_s << none << older << u"local"_s << u"A"_s << false << u"none"_s;
+    QTest::newRow("9 older by a millisecond")
+        << u"A"_s << false << none << none << QString() << false << false
+        << u"A"_s << none << u"2025-03-01T07:59:59.999Z"_s << u"local"_s << u"A"_s << false
+        << u"none"_s;
+    QTest::newRow("9 older, deleted on Google meanwhile")
+        << u"A"_s << false << none << none << QString() << false << false
+        << u"A"_s << QVariant(true) << older << u"local"_s << u"A"_s << false << u"none"_s;
+    QTest::newRow("9 the cached instant written with an offset")
+        << u"A"_s << false << none << none << QString() << false << false
+        << u"A"_s << none << u"2025-03-01T17:00:00+09:00"_s << u"remote"_s << u"A"_s << false
+        << u"none"_s;
+    QTest::newRow("9 an unreadable time from Google proves nothing")
+        << u"A"_s << false << none << none << QString() << false << false
+        << u"A"_s << none << u"soon"_s << u"remote"_s << u"A"_s << false << u"none"_s;
     // clang-format on
 }
 

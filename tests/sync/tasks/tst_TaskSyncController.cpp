@@ -18,6 +18,7 @@
 #include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSyncController.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void impossiblePullTimeVoidsTheMap_data();
     void impossiblePullTimeVoidsTheMap();
     void editOnGoogleArrivesIncrementally();
+    void pullTimesFollowGooglesClock();
+    void withoutGooglesTimeTheLatestChangeCounts();
     void localStateSurvivesThePass();
     void pendingCreateFreezesTasksAndPullTimes();
     void unauthorizedSignsOutWithoutCountingAFailure();
@@ -86,6 +89,9 @@ private Q_SLOTS:
 private:
     void sync();
     void waitForLoopToSleep();
+    // Google on a clock of its own, which starts where the local one is.
+    void useOwnGoogleClock();
+    QString lastUpdatedMin(const QString &listID) const;
     std::optional<QVariantMap> storedSinceMap() const;
     std::shared_ptr<TaskRecord> task(const QString &id) const;
     FakeTaskStore &store() { return m_fake->tasks(alice); }
@@ -96,6 +102,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ManualClock> m_clock;
+    // Google's clock, when a test lets it differ from the local one.
+    std::unique_ptr<ManualClock> m_googleClock;
     std::unique_ptr<FakeGoogle> m_fake;
     std::unique_ptr<FixedTokenSignInClient> m_client;
     std::unique_ptr<GoogleSignInService> m_signIn;
@@ -125,7 +133,34 @@ void tst_TaskSyncController::cleanup()
     m_signIn.reset();
     m_client.reset();
     m_fake.reset();
+    m_googleClock.reset();
     m_clock.reset();
+}
+
+void tst_TaskSyncController::useOwnGoogleClock()
+{
+    m_controller.reset();
+    m_signIn.reset();
+    m_client.reset();
+    m_fake.reset();
+    m_googleClock = std::make_unique<ManualClock>(m_clock->now());
+    m_fake = std::make_unique<FakeGoogle>(FakeGoogle::Options{0, m_googleClock.get()});
+    m_fake->addAccount(alice);
+    m_client = std::make_unique<FixedTokenSignInClient>(alice, m_fake->issueAccessToken(alice));
+    m_signIn = std::make_unique<GoogleSignInService>(*m_client, testConfiguration());
+    m_controller = std::make_unique<TaskSyncController>(*m_settings, *m_clock,
+                                                        *ApiRoot::loopback(m_fake->baseUrl()));
+}
+
+// "(full)" for a listing without "updatedMin", "(not pulled)" without a listing.
+QString tst_TaskSyncController::lastUpdatedMin(const QString &listID) const
+{
+    const auto listings = m_fake->requests(u"tasks.tasks.list"_s);
+    for (auto listing = listings.crbegin(); listing != listings.crend(); ++listing) {
+        if (listing->rawPath().contains(QByteArray("/lists/" + listID.toUtf8() + "/")))
+            return listing->request.queryValue(u"updatedMin"_s).value_or(u"(full)"_s);
+    }
+    return u"(not pulled)"_s;
 }
 
 void tst_TaskSyncController::sync()
@@ -260,27 +295,35 @@ void tst_TaskSyncController::sinceMapDecidesWhatIsPulledInFull()
 void tst_TaskSyncController::impossiblePullTimeVoidsTheMap_data()
 {
     QTest::addColumn<double>("stored");              // seconds since 1970 for list L
-    QTest::addColumn<QString>("expectedUpdatedMin"); // empty: the whole map is dropped
+    QTest::addColumn<QString>("expectedUpdatedMin"); // empty: L is pulled in full
+    QTest::addColumn<bool>("wholeMapDropped");
 
     const double now = double(start.toSecsSinceEpoch());
     const double infinity = std::numeric_limits<double>::infinity();
-    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QString();
-    QTest::newRow("infinity") << infinity << QString();
-    QTest::newRow("minus infinity") << -infinity << QString();
-    QTest::newRow("1e300") << 1e300 << QString();
-    QTest::newRow("-1e300") << -1e300 << QString();
-    QTest::newRow("1e15, in year 31690708") << 1e15 << QString();
-    QTest::newRow("just before 2000") << 946684799.0 << QString();
-    QTest::newRow("2000 exactly") << 946684800.0 << u"1999-12-31T23:58:00Z"_s;
-    QTest::newRow("an hour ago") << now - 3600 << u"2025-03-01T07:58:00Z"_s;
-    QTest::newRow("a day ahead") << now + 86400 << u"2025-03-02T08:58:00Z"_s;
-    QTest::newRow("a day and a second ahead") << now + 86401 << QString();
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QString() << true;
+    QTest::newRow("infinity") << infinity << QString() << true;
+    QTest::newRow("minus infinity") << -infinity << QString() << true;
+    QTest::newRow("1e300") << 1e300 << QString() << true;
+    QTest::newRow("-1e300") << -1e300 << QString() << true;
+    QTest::newRow("1e15, in year 31690708") << 1e15 << QString() << true;
+    QTest::newRow("just before 2000") << 946684799.0 << QString() << true;
+    QTest::newRow("2000 exactly") << 946684800.0 << u"1999-12-31T23:58:00Z"_s << false;
+    QTest::newRow("an hour ago") << now - 3600 << u"2025-03-01T07:58:00Z"_s << false;
+    QTest::newRow("Google's time exactly") << now << u"2025-03-01T08:58:00Z"_s << false;
+    // Left by a clock that ran ahead: nothing Google changes would come
+    // until Google's clock caught up with it.
+    QTest::newRow("within the second Google's time names")
+        << now + 0.999 << u"2025-03-01T08:58:00Z"_s << false;
+    QTest::newRow("a second past Google's time") << now + 1 << QString() << false;
+    QTest::newRow("a day ahead") << now + 86400 << QString() << false;
+    QTest::newRow("two days ahead") << now + 2 * 86400 << QString() << false;
 }
 
 void tst_TaskSyncController::impossiblePullTimeVoidsTheMap()
 {
     QFETCH(double, stored);
     QFETCH(QString, expectedUpdatedMin);
+    QFETCH(bool, wholeMapDropped);
     store().insertList(u"仕事"_s, u"L"_s);
     store().insertList(u"私用"_s, u"K"_s);
     const double hourAgo = double(start.toSecsSinceEpoch() - 3600);
@@ -299,8 +342,9 @@ void tst_TaskSyncController::impossiblePullTimeVoidsTheMap()
     };
     QCOMPARE(updatedMinOf("/lists/L/"), expectedUpdatedMin);
     // The map is used whole or not at all.
-    QCOMPARE(updatedMinOf("/lists/K/"),
-             expectedUpdatedMin.isEmpty() ? QString() : u"2025-03-01T07:58:00Z"_s);
+    QCOMPARE(updatedMinOf("/lists/K/"), wholeMapDropped ? QString() : u"2025-03-01T07:58:00Z"_s);
+    // The list pulled in full is pulled from Google's time from now on.
+    QCOMPARE(storedSinceMap()->value(u"L"_s).toDouble(), double(start.toSecsSinceEpoch()));
 }
 
 void tst_TaskSyncController::editOnGoogleArrivesIncrementally()
@@ -327,6 +371,93 @@ void tst_TaskSyncController::editOnGoogleArrivesIncrementally()
     QCOMPARE(listing.request.queryValue(u"updatedMin"_s), u"2025-03-01T08:58:00Z"_s);
     QCOMPARE(firstPull, start);
     QCOMPARE(storedSinceMap()->value(list).toDouble(), double(m_clock->now().toSecsSinceEpoch()));
+}
+
+// A local clock that runs ahead, and is later put back, never decides from
+// when Google is asked for changes: Google's clock does.
+void tst_TaskSyncController::pullTimesFollowGooglesClock()
+{
+    useOwnGoogleClock();
+    const QString list = defaultList();
+    const QString id = seed(list, u"切手を買う"_s);
+    sync();
+    QCOMPARE(task(id)->title(), u"切手を買う"_s);
+
+    m_clock->advance(48h); // the local clock runs two days ahead
+    m_googleClock->advance(60s);
+    store().patchTask(list, id, {{u"title"_s, u"切手と封筒を買う"_s}}); // another client
+    m_googleClock->advance(30s);
+    sync();
+    QCOMPARE(lastUpdatedMin(list), u"2025-03-01T08:58:00Z"_s);
+    QCOMPARE(task(id)->title(), u"切手と封筒を買う"_s);
+    QCOMPARE(storedSinceMap()->value(list).toDouble(),
+             double(m_googleClock->now().toSecsSinceEpoch()));
+
+    m_googleClock->advance(60s);
+    store().patchTask(list, id, {{u"title"_s, u"封筒を買う"_s}});
+    m_googleClock->advance(30s);
+    m_clock->advance(90s);
+    sync();
+    QCOMPARE(lastUpdatedMin(list), u"2025-03-01T08:59:30Z"_s);
+    QCOMPARE(task(id)->title(), u"封筒を買う"_s);
+
+    // The clock is put back to Google's time; requests run again at once.
+    m_clock->setNow(m_googleClock->now().addSecs(5));
+    m_googleClock->advance(60s);
+    store().patchTask(list, id, {{u"title"_s, u"はがきを買う"_s}});
+    m_googleClock->advance(30s);
+    m_clock->advance(90s);
+    sync();
+    QCOMPARE(lastUpdatedMin(list), u"2025-03-01T09:01:00Z"_s);
+    QCOMPARE(task(id)->title(), u"はがきを買う"_s);
+    QVERIFY(!m_controller->errorMessage());
+}
+
+// Without a "Date" from Google, a list is pulled from the latest change its
+// pull showed, and a list that showed none keeps the time it had.
+void tst_TaskSyncController::withoutGooglesTimeTheLatestChangeCounts()
+{
+    const QString list = defaultList();
+    const QString quiet = store().insertList(u"静か"_s).id;
+    const QString id = seed(list, u"牛乳"_s);
+    const QDateTime changedAt = store().task(list, id).updated;
+    m_clock->advance(60s);
+    const double quietSince = double(m_clock->now().addSecs(-3600).toSecsSinceEpoch());
+    // Ahead of the local clock, but by less than a day: Google's own answer
+    // would have been needed to tell it was wrong.
+    const double aheadSince = double(m_clock->now().addSecs(3600).toSecsSinceEpoch());
+    m_settings->setValue(SettingsKeys::tasksUpdatedSinceByList,
+                         QVariantMap{{quiet, quietSince}, {list, aheadSince}});
+    m_settings->setValue(SettingsKeys::taskMetadataVersion, 4);
+    // The same listing, as a server that sends no "Date" would.
+    QJsonArray items;
+    for (const FakeTaskList &taskList : store().taskLists())
+        items.append(taskList.toJson(m_fake->baseUrl().toString()));
+    m_fake->injectFault(
+        u"tasks.tasklists.list"_s,
+        FakeFault::jsonBody(200, {{u"kind"_s, u"tasks#taskLists"_s}, {u"items"_s, items}}));
+
+    sync();
+    QVERIFY(!m_controller->errorMessage());
+    QCOMPARE(lastUpdatedMin(list), u"2025-03-01T09:59:00Z"_s);
+    QCOMPARE(storedSinceMap()->value(quiet).toDouble(), quietSince);
+    QCOMPARE(storedSinceMap()->value(list).toDouble(), aheadSince);
+
+    // More than a day ahead of the local clock: pulled in full, and from
+    // then on from its latest change.
+    const double farAhead = double(m_clock->now().addDays(2).toSecsSinceEpoch());
+    m_settings->setValue(SettingsKeys::tasksUpdatedSinceByList,
+                         QVariantMap{{quiet, quietSince}, {list, farAhead}});
+    m_fake->injectFault(
+        u"tasks.tasklists.list"_s,
+        FakeFault::jsonBody(200, {{u"kind"_s, u"tasks#taskLists"_s}, {u"items"_s, items}}));
+    m_clock->advance(10s);
+    sync();
+    QCOMPARE(lastUpdatedMin(list), u"(full)"_s);
+    QCOMPARE(task(id)->title(), u"牛乳"_s);
+    QCOMPARE(storedSinceMap()->value(list).toDouble(),
+             double(changedAt.toMSecsSinceEpoch()) / 1000.0);
+    QCOMPARE(storedSinceMap()->value(quiet).toDouble(), quietSince);
 }
 
 void tst_TaskSyncController::localStateSurvivesThePass()

@@ -1,16 +1,23 @@
 #include "CalendarEditFixture.h"
 
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
+#include "model/TaskRepeatRule.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/events/EventDateCalendar.h"
+#include "ui/tasks/TaskBoardSettings.h"
 #include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorActions.h"
 #include "ui/window/TaskEditorPresenter.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCheckBox>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +25,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QUndoStack>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,6 +59,10 @@ private Q_SLOTS:
     void datePickerStartsOnTheStoredFirstWeekday_data();
     void datePickerStartsOnTheStoredFirstWeekday();
     void newTaskTheStoreRefusedLeavesNothingToUndo();
+    void saveLeavingRepeatAloneKeepsTheSeries_data();
+    void saveLeavingRepeatAloneKeepsTheSeries();
+    void dueDaySavedFromTheListShowsInItsRow_data();
+    void dueDaySavedFromTheListShowsInItsRow();
 
 private:
     // The task on FakeGoogle too, so that its PATCH reaches a task.
@@ -564,6 +577,128 @@ void tst_TaskActionsEditor::newTaskTheStoreRefusedLeavesNothingToUndo()
     QVERIFY(rows(PendingTaskKind::create).isEmpty());
     QCOMPARE(m_f->view->undoStack().count(), 0);
     QCOMPARE(m_f->taskMutations->errorMessage(), TaskMutationController::localSaveFailureMessage);
+}
+
+void tst_TaskActionsEditor::saveLeavingRepeatAloneKeepsTheSeries_data()
+{
+    QTest::addColumn<QString>("edited"); // the one field the user changes
+    QTest::addColumn<QString>("anchor"); // of the rule after the save
+    QTest::newRow("title") << u"title"_s << u"2025-02-24"_s;
+    QTest::newRow("notes") << u"notes"_s << u"2025-02-24"_s;
+    QTest::newRow("day: the series goes on from it") << u"day"_s << u"2025-03-12"_s;
+}
+
+// The series a repeating task belongs to, and how often it repeats, stay as
+// they were when the save leaves the repeat setting alone; Google's notes
+// keep naming the series.
+void tst_TaskActionsEditor::saveLeavingRepeatAloneKeepsTheSeries()
+{
+    QFETCH(QString, edited);
+    QFETCH(QString, anchor);
+    auto task = addSyncedTask();
+    const TaskRepeatRule rule(TaskRepeatRule::Frequency::weekly, u"2025-02-24"_s);
+    m_f->taskMutations->setRepeatRule(rule, task, *m_f->context);
+    QCOMPARE(task->repeatRule(), std::optional(rule));
+
+    QPointer<TaskEditorSheet> sheet = openEditor(task);
+    QVERIFY(sheet);
+    if (edited == u"title")
+        sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"買い物に行く"_s);
+    else if (edited == u"notes")
+        sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s)->setPlainText(u"卵も"_s);
+    else
+        sheet->chooseDay(QDate(2025, 3, 12));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"taskEditorSave"_s), Qt::LeftButton);
+    QTRY_VERIFY(!sheet);
+
+    const std::optional<TaskRepeatRule> kept = task->repeatRule();
+    QVERIFY(kept);
+    QCOMPARE(kept->seriesID(), rule.seriesID());
+    QCOMPARE(kept->frequency(), rule.frequency());
+    QCOMPARE(kept->anchor(), anchor);
+    drainQueue();
+    QCOMPARE(lastPatchedKeys(), QStringList{edited == u"day" ? u"due"_s : edited});
+    if (edited == u"notes") {
+        const FakeTask remote = google().task(task->taskListID(), task->remoteID());
+        QCOMPARE(remote.notes, kept->appendMarker(u"卵も"_s, *task->dueDateKey()));
+    }
+    QCOMPARE(task->repeatRule(), kept);
+}
+
+void tst_TaskActionsEditor::dueDaySavedFromTheListShowsInItsRow_data()
+{
+    QTest::addColumn<QString>("listShown"); // empty: every list
+    QTest::newRow("every list") << QString();
+    QTest::newRow("its own list") << u"list-1"_s;
+}
+
+// Closing the editor starts a task pull at once, while the save's PATCH is
+// on its way; the pull reads the task before Google has the day and is
+// applied after Google confirmed it. The row keeps saying the saved day.
+void tst_TaskActionsEditor::dueDaySavedFromTheListShowsInItsRow()
+{
+    QFETCH(QString, listShown);
+    auto task = addSyncedTask();
+    task->setDueDateKey(std::nullopt);
+    m_f->context->save();
+    google().insertList(u"仕事"_s); // listed after the task's list
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, TaskBoardSettings::listMode);
+    m_f->view->setSelectedSection(AppSection::tasks);
+    if (!listShown.isEmpty()) {
+        QTRY_VERIFY(m_f->find<QAbstractButton>(u"taskListRow:"_s + listShown));
+        QTest::mouseClick(m_f->find<QAbstractButton>(u"taskListRow:"_s + listShown),
+                          Qt::LeftButton);
+    }
+    PaintedItemList *list = nullptr;
+    QTRY_VERIFY((list = m_f->find<PaintedItemList>(u"taskRows"_s)) && list->isVisible());
+    const auto row = [list]() -> QAccessibleInterface * {
+        QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(list);
+        for (int index = 0; tree && index < tree->childCount(); ++index) {
+            if (tree->child(index)->text(QAccessible::Name) == u"買い物")
+                return tree->child(index);
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(row());
+    QCOMPARE(row()->text(QAccessible::Description), u"日付なし"_s);
+    QTRY_VERIFY(!m_f->view->taskSync().isSynchronizing());
+
+    // Its edit button, clicked where it is painted.
+    QAccessibleInterface *edit = nullptr;
+    for (int part = 0; part < row()->childCount(); ++part) {
+        if (row()->child(part)->text(QAccessible::Name) == u"編集")
+            edit = row()->child(part);
+    }
+    QVERIFY(edit);
+    QWidget *viewport = list->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFromGlobal(edit->rect().center()));
+    QPointer<TaskEditorSheet> sheet;
+    QTRY_VERIFY((sheet = m_f->view->taskEditor().sheet()));
+    QTest::mouseClick(sheet->findChild<QCheckBox *>(u"taskEditorHasDueDate"_s), Qt::LeftButton);
+    // The first send fails and waits its turn.
+    m_f->fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::googleError(503));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"taskEditorSave"_s), Qt::LeftButton);
+    QTRY_VERIFY(!sheet);
+    const QString today = m_f->clock->now().toLocalTime().date().toString(Qt::ISODate);
+    QCOMPARE(task->dueDateKey(), std::optional(today));
+    QTRY_COMPARE(row()->text(QAccessible::Description), today);
+    QTRY_COMPARE(m_f->fake->requestCount(u"tasks.tasks.patch"_s), 1);
+
+    // A pull reads the task, and stops at the list after the task's.
+    m_f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold(), 3);
+    m_f->clock->advance(std::chrono::seconds(3));
+    QCoro::Task<> sync = m_f->view->runManualSync();
+    QTRY_COMPARE(m_f->fake->heldCount(), 1);
+    // Meanwhile the PATCH goes again, and Google confirms the day.
+    m_f->clock->advance(std::chrono::seconds(3));
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->taskRowCount(), 0, 10'000);
+    QCOMPARE(google().task(task->taskListID(), task->remoteID()).due,
+             QDate::fromString(today, Qt::ISODate));
+    m_f->fake->releaseHeld();
+    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    QVERIFY(!m_f->view->taskSync().errorMessage());
+    QCOMPARE(task->dueDateKey(), std::optional(today));
+    QCOMPARE(row()->text(QAccessible::Description), today);
 }
 
 QTEST_MAIN(tst_TaskActionsEditor)

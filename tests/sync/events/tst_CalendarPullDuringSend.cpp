@@ -1,0 +1,85 @@
+#include "CalendarQueueFixture.h"
+
+#include "sync/calendar/CalendarSyncController.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+// A calendar pull and the event queue interleaved: the pull has read an
+// event from Google, the queue then writes it and Google confirms, and only
+// then is the pull applied. What Google confirmed must stay.
+class tst_CalendarPullDuringSend : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void confirmedUpdateOutlivesAnEarlierPull();
+
+private:
+    std::unique_ptr<CalendarQueueFixture> m_f;
+    std::unique_ptr<CalendarSyncController> m_sync;
+};
+
+void tst_CalendarPullDuringSend::init()
+{
+    m_f = std::make_unique<CalendarQueueFixture>();
+    m_sync = std::make_unique<CalendarSyncController>(*m_f->settings, *m_f->clock, m_f->root());
+}
+
+void tst_CalendarPullDuringSend::cleanup()
+{
+    m_sync.reset();
+    m_f.reset();
+}
+
+// The edit is made while Google cannot be reached, so that the pull begins
+// after it; Google confirms it while the pull runs.
+void tst_CalendarPullDuringSend::confirmedUpdateOutlivesAnEarlierPull()
+{
+    const auto event = m_f->seedSingle(u"電話会議"_s, 10);
+    m_f->seedSingle(u"昼食"_s, 12);
+    const QDateTime from = *event->startAt();
+    m_f->fake->injectFault(u"calendar.events.patch"_s, FakeFault::dropBeforeApply());
+    QVERIFY(m_f->controller->updateEvent(event, u"電話会議（延期）"_s, from.addSecs(3600),
+                                         from.addSecs(7200), false, *m_f->signIn, *m_f->context,
+                                         u"議題"_s, u"会議室"_s));
+    QVERIFY(m_f->waitUntilIdle());
+    QCOMPARE(m_f->queuedKinds(), QStringList{PendingCalendarKind::update});
+
+    // The pull reads the calendar in full, one event a page, and stops
+    // before its second page.
+    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarQueueFixture::account);
+    QVERIFY(calendar);
+    calendar->setLastFullSyncAt(std::nullopt);
+    m_f->context->save();
+    m_f->fake->setPageSizeCap(u"calendar.events.list"_s, 1);
+    m_f->fake->injectFault(u"calendar.events.list"_s, FakeFault::hold(), 2);
+    m_f->clock->advance(1s);
+    QCoro::Task<> pass = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000));
+
+    QVERIFY(m_f->advance(5min));
+    QVERIFY(m_f->queue().isEmpty());
+    const QJsonObject onGoogle =
+        m_f->store().event(CalendarQueueFixture::account, event->remoteID());
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"電話会議（延期）"_s);
+
+    m_f->fake->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+    const auto after = m_f->record(event->remoteID());
+    QVERIFY(after);
+    QCOMPARE(after->title(), u"電話会議（延期）"_s);
+    QCOMPARE(after->startAt(), std::optional(from.addSecs(3600)));
+    QCOMPARE(after->endAt(), std::optional(from.addSecs(7200)));
+    QCOMPARE(after->notes(), std::optional(u"議題"_s));
+    QCOMPARE(after->location(), std::optional(u"会議室"_s));
+    QVERIFY(!after->isDeleted());
+    QVERIFY(!m_f->context->hasChanges());
+}
+
+QTEST_GUILESS_MAIN(tst_CalendarPullDuringSend)
+#include "tst_CalendarPullDuringSend.moc"

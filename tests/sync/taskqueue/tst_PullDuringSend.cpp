@@ -1,0 +1,126 @@
+#include "TaskQueueFixture.h"
+
+#include "fakegoogle/FakeFault.h"
+#include "model/TaskListRecord.h"
+#include "sync/tasks/TaskSyncController.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+// A task pull and the task queue interleaved: the pull has read a task from
+// Google, the queue then writes it and Google confirms, and only then is the
+// pull applied. What Google confirmed must stay.
+class tst_PullDuringSend : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void confirmedWriteOutlivesAnEarlierPull_data();
+    void confirmedWriteOutlivesAnEarlierPull();
+
+private:
+    // A pass that runs until Google holds the listing of the second list;
+    // the first list's tasks have been read by then.
+    void startPassHeldAtSecondList();
+    void finishPass();
+    std::shared_ptr<TaskRecord> cached(const QString &id) const
+    {
+        return m_f->context->fetchByKey<TaskRecord>(id);
+    }
+
+    std::unique_ptr<TaskQueueFixture> m_f;
+    std::unique_ptr<TaskSyncController> m_sync;
+    std::optional<QCoro::Task<>> m_pass;
+};
+
+void tst_PullDuringSend::init()
+{
+    m_f = std::make_unique<TaskQueueFixture>();
+    m_sync = std::make_unique<TaskSyncController>(*m_f->settings, *m_f->clock, m_f->root());
+}
+
+void tst_PullDuringSend::cleanup()
+{
+    m_pass.reset();
+    m_sync.reset();
+    m_f.reset();
+}
+
+void tst_PullDuringSend::startPassHeldAtSecondList()
+{
+    m_f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold(), 2);
+    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000));
+}
+
+void tst_PullDuringSend::finishPass()
+{
+    m_f->fake->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+}
+
+void tst_PullDuringSend::confirmedWriteOutlivesAnEarlierPull_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("title") << u"title"_s;
+    QTest::newRow("notes") << u"notes"_s;
+    QTest::newRow("due day set") << u"due"_s;
+    QTest::newRow("due day cleared") << u"no due"_s;
+    QTest::newRow("completion") << u"status"_s;
+}
+
+void tst_PullDuringSend::confirmedWriteOutlivesAnEarlierPull()
+{
+    QFETCH(QString, field);
+    const QString list = m_f->defaultList();
+    m_f->store().insertList(u"仕事"_s);
+    const QString id = m_f->store()
+                           .seedTask(list, {{u"title"_s, u"切手を買う"_s},
+                                            {u"notes"_s, u"郵便局"_s},
+                                            {u"due"_s, u"2025-03-04T00:00:00.000Z"_s}})
+                           .id;
+    // The cache learns the task, with Google's time, from a first pull.
+    QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    const auto task = cached(id);
+    QVERIFY(task && task->updatedAtRaw());
+    m_f->clock->advance(30s);
+
+    startPassHeldAtSecondList();
+    std::optional<QString> title, due, notes, status;
+    bool clearDue = false;
+    if (field == u"title")
+        title = u"切手と封筒を買う"_s;
+    else if (field == u"notes")
+        notes = u"郵便局で"_s;
+    else if (field == u"due")
+        due = u"2025-03-06"_s;
+    else if (field == u"no due")
+        clearDue = true;
+    else
+        status = TaskRecord::statusCompleted;
+    m_f->controller->updateTask(task, title, due, clearDue, notes, status, *m_f->signIn,
+                                *m_f->context);
+    QVERIFY(m_f->waitUntilIdle());
+    QVERIFY(m_f->queue().isEmpty());
+    const FakeTask onGoogle = m_f->store().task(list, id);
+    finishPass();
+
+    const auto after = cached(id);
+    QCOMPARE(after->title(), onGoogle.title.value_or(QString()));
+    QCOMPARE(after->notes(), onGoogle.notes);
+    QCOMPARE(after->dueDateKey(),
+             onGoogle.due ? std::optional(onGoogle.due->toString(Qt::ISODate)) : std::nullopt);
+    QCOMPARE(after->status(), onGoogle.status);
+    QCOMPARE(after->title(), title.value_or(u"切手を買う"_s));
+    QCOMPARE(after->status(), status.value_or(TaskRecord::statusNeedsAction));
+    // On disk too, not only in the context.
+    QVERIFY(!m_f->context->hasChanges());
+}
+
+QTEST_GUILESS_MAIN(tst_PullDuringSend)
+#include "tst_PullDuringSend.moc"
