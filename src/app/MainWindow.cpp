@@ -9,6 +9,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 const QString MainWindow::storeFailureTitle = u"ローカルデータを読み込めません"_s;
+const QString MainWindow::readOnlyStoreTitle = u"ローカルデータに書き込めません"_s;
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr QSize initialSize(1200, 780);
 } // namespace
 
 MainWindow::MainWindow(AppCommands &commands, const std::optional<QString> &startupError,
-                       QWidget *parent)
+                       const std::optional<QString> &storeWarning, QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(u"mainWindow"_s);
@@ -30,10 +31,12 @@ MainWindow::MainWindow(AppCommands &commands, const std::optional<QString> &star
     m_contentLayout = new QVBoxLayout(root);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(0);
-    if (startupError) {
+    if (startupError)
         m_failure = new StoreFailureNotice(storeFailureTitle, *startupError);
+    else if (storeWarning)
+        m_failure = new StoreFailureNotice(readOnlyStoreTitle, *storeWarning);
+    if (m_failure)
         m_contentLayout->addWidget(m_failure);
-    }
     setCentralWidget(root);
     setContentWidget(new QWidget);
 }

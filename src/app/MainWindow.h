@@ -13,7 +13,8 @@ class StoreFailureNotice;
 // The main window "Dorvik" with its menu bar. It shows the root content and,
 // when the store file could not be opened, "ローカルデータを読み込めません" with
 // the start-up message above it for the whole run: the content then works on
-// a store in memory.
+// a store in memory. A store that can only be read shows
+// "ローカルデータに書き込めません" there instead, with its warning.
 //
 // The root content is installed from outside (setContentWidget); until then
 // its place is empty. The first time the window appears it emits
@@ -24,12 +25,16 @@ class MainWindow : public QMainWindow
 
 public:
     static const QString storeFailureTitle;
+    static const QString readOnlyStoreTitle;
 
     MainWindow(AppCommands &commands, const std::optional<QString> &startupError,
+               const std::optional<QString> &storeWarning = std::nullopt,
                QWidget *parent = nullptr);
     ~MainWindow() override;
 
     bool showsStoreFailure() const { return m_failure != nullptr; }
+    // The strip about the store, when one shows.
+    StoreFailureNotice *storeNotice() const { return m_failure; }
     // Takes `content` into the window in place of the previous one (none:
     // an empty place).
     void setContentWidget(QWidget *content);

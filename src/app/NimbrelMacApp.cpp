@@ -61,6 +61,25 @@ const QString NimbrelMacApp::inMemoryStoreSentence =
     u"Dorvikは一時的なメモリ上のキャッシュで動作しています。終了すると、その内容は端末に残りません。"_s;
 const QString NimbrelMacApp::fallbackFailureSentence =
     u"安全な一時データ領域も初期化できませんでした: "_s;
+const QString NimbrelMacApp::readOnlyStoreSentence =
+    u"ローカルデータに書き込めないため、変更を保存できません。表示しているのは前回までのデータで、"
+    u"変更はGoogleにも送信しません。書き込めるようにしてから、Dorvikを開き直してください。"_s;
+const QString NimbrelMacApp::storeInUseTitle = u"Dorvikのデータは使用中です"_s;
+
+QString NimbrelMacApp::storeInUseText(const std::optional<StoreLock::Holder> &holder,
+                                      const QString &path)
+{
+    QString who = u"別のDorvik"_s;
+    if (holder && !holder->hostName.isEmpty())
+        who += u"（プロセス %1、ホスト %2）"_s.arg(holder->pid).arg(holder->hostName);
+    else if (holder)
+        who += u"（プロセス %1）"_s.arg(holder->pid);
+    return who +
+           u"が同じデータを開いています。二つのDorvikで同じデータを開くと変更が失われる"
+           u"ため、このDorvikは何も変更せずに終了します。もう一方のDorvikを終了してから、"
+           u"開き直してください。\n\nデータ: "_s +
+           QDir::toNativeSeparators(path);
+}
 
 NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
     : QObject(parent), m_settings(&environment.settings),
@@ -83,7 +102,7 @@ NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
         *m_signInClient, environment.clientConfiguration, screenshotMode);
     m_commands = new AppCommands(*m_settings, *m_googleSignIn, *m_updater, this);
 
-    openStore(environment.storePath);
+    openStore(environment.storePath, environment.openStoreFile);
 
     m_taskMutations =
         std::make_unique<TaskMutationController>(*m_settings, m_clock, environment.tasksRoot);
@@ -118,11 +137,20 @@ NimbrelMacApp::~NimbrelMacApp()
 }
 
 // The file is never repaired, replaced or removed here: a store that cannot be
-// opened stays as it is, and this run works on memory only.
-void NimbrelMacApp::openStore(const QString &path)
+// opened stays as it is, and this run works on memory only. The lock comes
+// first: a second process must not even read the store while the first may
+// be writing it, nor roll back the first one's journal.
+void NimbrelMacApp::openStore(
+    const QString &path, const std::function<std::unique_ptr<ModelContext>(const QString &)> &open)
 {
+    m_storeLock = std::make_unique<StoreLock>(path);
+    if (m_storeLock->state() == StoreLock::State::heldByAnother)
+        throw StoreInUse{storeInUseText(m_storeLock->holder(), path)};
     try {
-        m_modelContainer = ModelContext::openFile(path);
+        m_modelContainer = open ? open(path) : ModelContext::openFile(path);
+        if (m_modelContainer->isReadOnly())
+            m_storeWarning =
+                readOnlyStoreSentence + u"\n\nファイル: "_s + QDir::toNativeSeparators(path);
         return;
     } catch (const StoreError &error) {
         m_startupError = storeFailureSentence + u"\n\nファイル: "_s +
@@ -152,7 +180,7 @@ void NimbrelMacApp::useScratchSettings()
 MainWindow &NimbrelMacApp::mainWindow()
 {
     if (!m_mainWindow) {
-        m_mainWindow = std::make_unique<MainWindow>(*m_commands, m_startupError);
+        m_mainWindow = std::make_unique<MainWindow>(*m_commands, m_startupError, m_storeWarning);
         new WindowTitleHider(*m_mainWindow);
         m_session->watchWindow(*m_mainWindow, m_mainWindow->isVisible());
         installRootContent();

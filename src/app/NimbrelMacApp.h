@@ -4,6 +4,7 @@
 #include "platform/GoogleClientConfiguration.h"
 #include "platform/GoogleOAuthEndpoints.h"
 #include "platform/OAuthBrowserSignIn.h"
+#include "platform/StoreLock.h"
 #include "ui/window/ContentView.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +39,12 @@ class Updater;
 // on standard output, the one Google sign-in service, and the store, which is
 // the file at storePath or, when that cannot be opened, a store in memory
 // with startupError set. The file is then left exactly as it was.
+//
+// The store file is held by one application at a time, through a lock file
+// beside it: when another process holds it, the constructor throws
+// StoreInUse before anything reads or writes the store. A store that opens
+// for reading only (a read-only folder or file system) is shown as it is,
+// with storeWarning set; every edit is then refused by the store.
 //
 // It makes the one task and calendar mutation controller, the main window
 // (one per process) with its root content, ContentView, and the settings
@@ -68,14 +76,28 @@ public:
         QUrl updateFeed = {};
         // Whether the desktop shows tray items; none: ask the desktop.
         std::optional<bool> trayAvailable = {};
+        // Opens the store file; none: ModelContext::openFile.
+        std::function<std::unique_ptr<ModelContext>(const QString &)> openStoreFile = {};
     };
 
     static const QString storeFailureSentence;
     static const QString inMemoryStoreSentence;
     static const QString fallbackFailureSentence;
+    static const QString readOnlyStoreSentence;
+    static const QString storeInUseTitle;
+
+    // Another process holds the store; `text` says which, for the user.
+    struct StoreInUse
+    {
+        QString text;
+    };
+    // What the user is told when `holder` (none: unknown) holds the store at `path`.
+    static QString storeInUseText(const std::optional<StoreLock::Holder> &holder,
+                                  const QString &path);
 
     // Throws StoreError when not even the in-memory store can be made; the
-    // caller stops the process with fallbackFailureSentence and its description.
+    // caller stops the process with fallbackFailureSentence and its
+    // description. Throws StoreInUse while another process holds the store.
     explicit NimbrelMacApp(const Environment &environment, QObject *parent = nullptr);
     ~NimbrelMacApp() override;
 
@@ -85,6 +107,8 @@ public:
     GoogleSignInService &googleSignIn() { return *m_googleSignIn; }
     ModelContext &modelContainer() { return *m_modelContainer; }
     const std::optional<QString> &startupError() const { return m_startupError; }
+    // Set when the store file opened for reading only; the main window shows it.
+    const std::optional<QString> &storeWarning() const { return m_storeWarning; }
     TaskMutationController &taskMutations() { return *m_taskMutations; }
     CalendarMutationController &calendarMutations() { return *m_calendarMutations; }
     Updater &updater() { return *m_updater; }
@@ -116,7 +140,8 @@ public:
     void listenForHandOvers(SingleInstance &instance);
 
 private:
-    void openStore(const QString &path);
+    void openStore(const QString &path,
+                   const std::function<std::unique_ptr<ModelContext>(const QString &)> &open);
     void useScratchSettings();
     void installRootContent();
     void bringForward();
@@ -131,8 +156,11 @@ private:
     SessionMonitor *m_session;
     std::unique_ptr<BrowserGoogleSignInClient> m_signInClient;
     std::unique_ptr<GoogleSignInService> m_googleSignIn;
+    // Goes after the store it keeps to this process.
+    std::unique_ptr<StoreLock> m_storeLock;
     std::unique_ptr<ModelContext> m_modelContainer;
     std::optional<QString> m_startupError;
+    std::optional<QString> m_storeWarning;
     std::unique_ptr<TaskMutationController> m_taskMutations;
     std::unique_ptr<CalendarMutationController> m_calendarMutations;
     AppCommands *m_commands;

@@ -12,7 +12,9 @@
 #include "ui/base/DorvikTheme.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -49,6 +51,37 @@ int refuseSecondWindow()
 int refuseLink(const QString &reason)
 {
     QTextStream(stderr) << "dorvik: the running Dorvik refused the link: " << reason << Qt::endl;
+    return EXIT_FAILURE;
+}
+
+// Another Dorvik holds the store. One of this profile that started a moment
+// earlier, in this session, takes the link once it listens; one of another
+// session cannot be reached, and this start changes nothing and says so.
+int leaveStoreInUse(QApplication &application, const QString &instanceName,
+                    const QByteArray &message, const NimbrelMacApp::StoreInUse &inUse)
+{
+    QString refusal;
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        switch (SingleInstance::handOver(instanceName, message, std::chrono::milliseconds(3000),
+                                         &refusal)) {
+        case SingleInstance::HandOver::delivered:
+            return EXIT_SUCCESS;
+        case SingleInstance::HandOver::refused:
+            return refuseLink(refusal);
+        case SingleInstance::HandOver::failed:
+            return refuseSecondWindow();
+        case SingleInstance::HandOver::noInstance:
+            QThread::msleep(200);
+            break;
+        }
+    }
+    QTextStream(stderr) << "dorvik: " << inUse.text << Qt::endl;
+    QMessageBox box(QMessageBox::Warning, NimbrelMacApp::storeInUseTitle, inUse.text);
+    box.setObjectName(u"storeInUseNotice"_s);
+    box.setTextFormat(Qt::PlainText);
+    QObject::connect(&box, &QDialog::finished, &application, &QCoreApplication::quit);
+    box.open();
+    application.exec();
     return EXIT_FAILURE;
 }
 
@@ -110,6 +143,8 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << NimbrelMacApp::fallbackFailureSentence << error.description()
                             << Qt::endl;
         return EXIT_FAILURE;
+    } catch (const NimbrelMacApp::StoreInUse &inUse) {
+        return leaveStoreInUse(application, profile->instanceName(), message, inUse);
     }
 
     SingleInstance instance(profile->instanceName(), u"dorvik"_s);

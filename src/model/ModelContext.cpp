@@ -15,6 +15,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -99,13 +101,13 @@ void verifySchema(SQLite::Database &database, const Tables &tables)
 // The version of the existing store at `path`, 0 for an empty SQLite file.
 // Only a read-only connection looks, so that nothing is written before the
 // file has proven to be a store this build can use.
-int inspectStoredVersion(const QString &path, const StoreMigrations &migrations)
+int inspectStoredVersion(const QString &path, const StoreMigrations &migrations, int access)
 {
     // Read-write, though it only reads: a process killed while writing can
     // leave a journal that SQLite must roll back before anyone may read, and
     // a read-only connection could never open the store again. Rolling back
     // restores the last committed state; nothing else is written here.
-    SQLite::Database reader(path.toStdString(), singleThreadOpen);
+    SQLite::Database reader(path.toStdString(), access);
     const int version = reader.execAndGet("PRAGMA user_version").getInt();
     const int tableCount = reader.execAndGet("SELECT count(*) FROM sqlite_master").getInt();
     if (version > migrations.latestVersion())
@@ -126,6 +128,11 @@ ModelContext::ModelContext(std::unique_ptr<SQLite::Database> database, bool inMe
 
 ModelContext::~ModelContext() = default;
 
+bool ModelContext::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_database->getHandle(), "main") == 1;
+}
+
 QString ModelContext::defaultStorePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Dorvik.sqlite"_s;
@@ -139,14 +146,28 @@ std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path)
 std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
                                                      const StoreMigrations &migrations)
 {
+    return openFile(path, migrations, singleThreadOpen);
+}
+
+std::unique_ptr<ModelContext> ModelContext::openFileReadOnly(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        throw StoreError(StoreError::Case::openFailed, path);
+    const int readOnly = SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    return openFile(path, StoreMigrations::builtIn(), readOnly);
+}
+
+std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
+                                                     const StoreMigrations &migrations, int access)
+{
     makePrivateFolder(QFileInfo(path).absolutePath());
     try {
         int storedVersion = 0;
         if (QFileInfo::exists(path))
-            storedVersion = inspectStoredVersion(path, migrations);
+            storedVersion = inspectStoredVersion(path, migrations, access);
         else
             createPrivateFile(path);
-        auto database = std::make_unique<SQLite::Database>(path.toStdString(), singleThreadOpen);
+        auto database = std::make_unique<SQLite::Database>(path.toStdString(), access);
         std::unique_ptr<ModelContext> context(new ModelContext(std::move(database), false));
         context->open(storedVersion, migrations);
         makePrivateFiles(path);
@@ -242,6 +263,21 @@ void ModelContext::save()
 {
     const ModelKinds models = pendingModels();
     try {
+        writePendingChanges();
+    } catch (...) {
+        ++m_failedSaveCount;
+        throw;
+    }
+    if (!models)
+        return;
+    for (const auto &table : m_tables)
+        table->saveSucceeded();
+    Q_EMIT changed(models);
+}
+
+void ModelContext::writePendingChanges()
+{
+    try {
         SQLite::Transaction transaction(*m_database, SQLite::TransactionBehavior::IMMEDIATE);
         sqlite3 *connection = m_database->getHandle();
         for (const auto &table : m_tables)
@@ -260,11 +296,6 @@ void ModelContext::save()
     } catch (const SQLite::Exception &error) {
         throw StoreError(StoreError::Case::saveFailed, QString::fromUtf8(error.what()));
     }
-    if (!models)
-        return;
-    for (const auto &table : m_tables)
-        table->saveSucceeded();
-    Q_EMIT changed(models);
 }
 
 void ModelContext::rollback()

@@ -64,6 +64,9 @@ public:
     // The same with another ladder: tests register steps this build lacks.
     static std::unique_ptr<ModelContext> openFile(const QString &path,
                                                   const StoreMigrations &migrations);
+    // Opens the existing store at `path` without the right to write, as a
+    // read-only file system or file leaves it: it reads, and every save fails.
+    static std::unique_ptr<ModelContext> openFileReadOnly(const QString &path);
     // A store that lives in memory only, for when the file cannot be used.
     static std::unique_ptr<ModelContext> openInMemory();
     // Where the application keeps its store.
@@ -72,6 +75,9 @@ public:
     ~ModelContext() override;
 
     bool isInMemory() const { return m_inMemory; }
+    // Whether the file could be opened for reading only (a read-only file,
+    // folder or file system): every save then fails.
+    bool isReadOnly() const;
 
     template<typename R> void insert(const std::shared_ptr<R> &record)
     {
@@ -117,6 +123,9 @@ public:
 
     bool hasChanges() const;
     void save();
+    // How many saves have failed since the store opened: an operation that
+    // compares it before and after knows whether the store refused its work.
+    quint64 failedSaveCount() const { return m_failedSaveCount; }
     void rollback();
     // Makes `changes` and stores them in a save of their own. Changes left
     // pending by an earlier failed save are stored first, so that when
@@ -138,6 +147,8 @@ Q_SIGNALS:
 
 private:
     ModelContext(std::unique_ptr<SQLite::Database> database, bool inMemory);
+    static std::unique_ptr<ModelContext> openFile(const QString &path,
+                                                  const StoreMigrations &migrations, int access);
 
     template<typename R> ModelTable<R> &table() const
     {
@@ -155,6 +166,7 @@ private:
     void loadRows();
     ModelKinds pendingModels() const;
     void throwIfFetchFails(ModelKind model) const;
+    void writePendingChanges();
 
     std::unique_ptr<SQLite::Database> m_database;
     std::array<std::unique_ptr<AbstractModelTable>, std::tuple_size_v<StoredModels>> m_tables;
@@ -163,4 +175,5 @@ private:
     std::optional<QString> m_saveFailure;
     std::optional<QString> m_fetchFailure;
     ModelKinds m_fetchFailureModels;
+    quint64 m_failedSaveCount = 0;
 };

@@ -18,6 +18,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/SingleInstance.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/taskqueue/TaskMutationController.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/QuickCreationSheet.h"
@@ -26,6 +27,7 @@
 #include "ui/window/QuickCaptureRequests.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void cancelledTitleStaysWithItsPanel();
     void linkThatCannotOpenIsRefusedToItsSender();
     void linkWaitsForTheTypedPanel();
+    void typedTaskTheStoreRefusesStaysInThePanel();
 
 private:
     NimbrelMacApp::Environment emulatorEnvironment();
@@ -244,6 +247,56 @@ void tst_ShellQuickCapture::linkWaitsForTheTypedPanel()
     QTRY_VERIFY(capture.openSheet() && capture.openSheet() != typed);
     QCOMPARE(capture.openSheet()->kind(), QuickCaptureKind::event);
     QCOMPARE(capture.openSheet()->title(), u"会議"_s);
+}
+
+// On a full disk the task cannot be stored, and nothing may be sent that
+// the store did not record: the panel stays with what was typed and says
+// why, as an event's does, and the same keys add it once the disk has room.
+void tst_ShellQuickCapture::typedTaskTheStoreRefusesStaysInThePanel()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
+    MainWindow &window = app.mainWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QuickCapturePresenter &capture = app.contentView()->quickCapture();
+
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    const QPointer<QuickCreationSheet> sheet = capture.openSheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->kind(), QuickCaptureKind::task);
+    auto *title = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+    // As an input method commits it.
+    title->insert(u"牛乳"_s);
+    app.modelContainer().setSaveFailureForTesting(u"ディスクがいっぱいです"_s);
+    QTest::keyClick(title, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(capture.openSheet(), sheet.data());
+    QCOMPARE(title->text(), u"牛乳"_s);
+    auto *refusal = sheet->findChild<QLabel *>(u"taskEditorRefusal"_s);
+    QVERIFY(refusal && refusal->isVisible());
+    QCOMPARE(refusal->text(), TaskMutationController::localSaveFailureMessage);
+    QCOMPARE(tasksTitled(app, u"牛乳"_s), 0);
+    QCOMPARE(app.modelContainer().count<PendingTaskMutation>(), 0);
+    // The panel grows to the line: the buttons stay in reach.
+    auto *save = sheet->taskEditor()->findChild<QPushButton *>(u"taskEditorSave"_s);
+    CapturePanel *panel = capture.openPanel();
+    QTRY_VERIFY(panel->rect().contains(save->mapTo(panel, save->rect().bottomRight())));
+    window.grab().save(u"shell-capture-task-refused.png"_s);
+
+    app.modelContainer().setSaveFailureForTesting(std::nullopt);
+    QTest::keyClick(title, Qt::Key_Return);
+    QTRY_VERIFY(!capture.openPanel());
+    QCOMPARE(tasksTitled(app, u"牛乳"_s), 1);
+    QCoreApplication::processEvents();
+    // One create: still queued, or sent once.
+    const auto pending = app.modelContainer().count<PendingTaskMutation>();
+    QCOMPARE(pending + m_fake->requestCount(u"tasks.tasks.insert"_s), 1);
 }
 
 QTEST_MAIN(tst_ShellQuickCapture)

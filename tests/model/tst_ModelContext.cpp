@@ -138,6 +138,8 @@ private Q_SLOTS:
     void unusableFileIsReportedAndLeftUntouched_data();
     void unusableFileIsReportedAndLeftUntouched();
     void inMemoryStoreWorks();
+    void readOnlyFileReadsAndRefusesEverySave_data();
+    void readOnlyFileReadsAndRefusesEverySave();
     void storeLeftMidWriteByAKilledProcessOpens();
 
 private:
@@ -871,6 +873,54 @@ void tst_ModelContext::storeLeftMidWriteByAKilledProcessOpens()
     }
     QCOMPARE(reopen()->count<TaskRecord>(), 1);
     QVERIFY(!QFileInfo::exists(m_path + u"-journal"_s));
+}
+
+void tst_ModelContext::readOnlyFileReadsAndRefusesEverySave_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("opened for reading") << u"api"_s;
+    QTest::newRow("file without write permission") << u"permission"_s;
+}
+
+// A read-only folder, file or file system: what was stored shows, and each
+// save fails and says so, rather than seeming to succeed.
+void tst_ModelContext::readOnlyFileReadsAndRefusesEverySave()
+{
+    QFETCH(QString, how);
+    {
+        auto context = reopen();
+        QVERIFY(!context->isReadOnly());
+        context->insert(makeTask(u"a"_s, u"前"_s));
+        context->save();
+    }
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    file.close();
+    std::unique_ptr<ModelContext> context;
+    if (how == u"api") {
+        context = ModelContext::openFileReadOnly(m_path);
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
+        context = reopen();
+    }
+
+    QVERIFY(context->isReadOnly());
+    const auto task = context->fetchByKey<TaskRecord>(u"a"_s);
+    QVERIFY(task);
+    QCOMPARE(task->title(), u"前"_s);
+    task->setTitle(u"後"_s);
+    QCOMPARE(context->failedSaveCount(), quint64(0));
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+    QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+    QCOMPARE(context->failedSaveCount(), quint64(2));
+    context.reset();
+
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256), digest);
 }
 
 QTEST_GUILESS_MAIN(tst_ModelContext)

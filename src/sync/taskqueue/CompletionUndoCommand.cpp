@@ -8,27 +8,22 @@ CompletionUndoCommand::CompletionUndoCommand(TaskMutationController &controller,
                                              std::shared_ptr<TaskRecord> task, QString oldStatus,
                                              QString newStatus, GoogleSignInService &signIn,
                                              ModelContext &context)
-    : QUndoCommand(actionName), m_controller(&controller), m_task(std::move(task)),
+    : RefusableUndoCommand(actionName), m_controller(&controller), m_task(std::move(task)),
       m_oldStatus(std::move(oldStatus)), m_newStatus(std::move(newStatus)), m_signIn(&signIn),
       m_stateAtToggle(signIn.state()), m_context(&context)
 {}
 
-void CompletionUndoCommand::undo()
+RefusableUndoCommand::Run CompletionUndoCommand::runUndo()
 {
-    writeStatus(m_oldStatus);
+    return writeStatus(m_oldStatus);
 }
 
-void CompletionUndoCommand::redo()
+RefusableUndoCommand::Run CompletionUndoCommand::runRedo()
 {
-    // The first redo is the push: the toggle itself made the change.
-    if (!m_isPushed) {
-        m_isPushed = true;
-        return;
-    }
-    writeStatus(m_newStatus);
+    return writeStatus(m_newStatus);
 }
 
-void CompletionUndoCommand::writeStatus(const QString &status)
+RefusableUndoCommand::Run CompletionUndoCommand::writeStatus(const QString &status)
 {
     // Another account's task must not change, and a task that sync or an
     // account switch has taken out of the store is gone: writing its status
@@ -37,8 +32,10 @@ void CompletionUndoCommand::writeStatus(const QString &status)
         !m_task->isInContext()) {
         // The stack drops an obsolete step, so it does not run again.
         setObsolete(true);
-        return;
+        return Run::done;
     }
-    m_controller->updateTask(m_task, std::nullopt, std::nullopt, false, std::nullopt, status,
-                             *m_signIn, *m_context);
+    return refusedIfSaveFails(*m_context, [&] {
+        m_controller->updateTask(m_task, std::nullopt, std::nullopt, false, std::nullopt, status,
+                                 *m_signIn, *m_context);
+    });
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "sync/account/GoogleSignInService.h"
+#include "sync/taskqueue/RefusableUndoCommand.h"
 
 #include <QPointer>
-#include <QUndoCommand>
 
 #include <memory>
 
@@ -15,8 +15,8 @@ class TaskRecord;
 // applied, so pushing it applies nothing; undoing puts the old status back
 // and redoing the new one, each through the controller's queue. Once the
 // sign-in state has changed or the task has left the store, the step does
-// nothing and leaves the stack.
-class CompletionUndoCommand final : public QUndoCommand
+// nothing and leaves the stack. One the store refuses stays, to be tried again.
+class CompletionUndoCommand final : public RefusableUndoCommand
 {
 public:
     static inline const QString actionName = QStringLiteral("タスクの完了状態");
@@ -25,11 +25,10 @@ public:
                           QString oldStatus, QString newStatus, GoogleSignInService &signIn,
                           ModelContext &context);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void writeStatus(const QString &status);
+    Run runUndo() override;
+    Run runRedo() override;
+    Run writeStatus(const QString &status);
 
     QPointer<TaskMutationController> m_controller;
     std::shared_ptr<TaskRecord> m_task;
@@ -38,5 +37,4 @@ private:
     QPointer<GoogleSignInService> m_signIn;
     GoogleSignInService::State m_stateAtToggle;
     QPointer<ModelContext> m_context;
-    bool m_isPushed = false;
 };

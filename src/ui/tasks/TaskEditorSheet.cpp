@@ -142,6 +142,7 @@ TaskEditorSheet::TaskEditorSheet(Inputs inputs, const ModelContext &context, con
     buildNotes(layout);
     if (m_in.draft.task)
         buildTaskDetails(layout);
+    buildRefusalLine(layout);
     buildButtons(layout);
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         child->setFixedWidth(sheetWidth - 40);
@@ -471,6 +472,19 @@ void TaskEditorSheet::buildTaskDetails(QVBoxLayout *layout)
     layout->addWidget(links);
 }
 
+void TaskEditorSheet::buildRefusalLine(QVBoxLayout *layout)
+{
+    m_refusalLine = plainLabel(QString(), 12, false, this);
+    m_refusalLine->setObjectName(u"taskEditorRefusal"_s);
+    // Whatever role the form's text takes, this line says what went wrong.
+    m_refusalLine->setForegroundRole(QPalette::WindowText);
+    QPalette red = m_refusalLine->palette();
+    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
+    m_refusalLine->setPalette(red);
+    m_refusalLine->hide();
+    layout->addWidget(m_refusalLine);
+}
+
 void TaskEditorSheet::buildButtons(QVBoxLayout *layout)
 {
     auto *buttons = new QWidget(this);
@@ -581,6 +595,8 @@ void TaskEditorSheet::updateControls()
         m_sharedNotesNotice->setText(notice.value_or(QString()));
     }
 
+    m_refusalLine->setVisible(m_refusal.has_value());
+    m_refusalLine->setText(m_refusal.value_or(QString()));
     m_saveButton->setEnabled(canSave() && !m_didSubmit);
 }
 
@@ -618,8 +634,13 @@ void TaskEditorSheet::submit()
     // Both read now, on the same day and task, so that a field the user left
     // alone compares equal however the form rendered it.
     const TaskEditorSave values{fieldsToSave(m_opening), fieldsToSave(m_form)};
-    if (m_in.save)
-        m_in.save(values);
+    m_refusal = m_in.save ? m_in.save(values) : std::nullopt;
+    if (m_refusal) {
+        // Nothing was stored: the input stays for another try.
+        m_didSubmit = false;
+        updateControls();
+        return;
+    }
     accept();
 }
 

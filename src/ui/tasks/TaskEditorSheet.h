@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class DisclosureGroup;
@@ -36,7 +37,9 @@ class TaskListRecord;
 // the app's own repeat, parent and notes, and for an existing task where an
 // assignment comes from and its links. It changes nothing itself: on save it
 // hands its values to `save` once and closes; the presenter decides what
-// they do. It follows the cache while open, so its guards see new queue rows.
+// they do. A save the presenter refuses leaves the form open with what was
+// typed and the reason under it, for another try. It follows the cache
+// while open, so its guards see new queue rows.
 //
 // The context and the clock must outlive the sheet.
 class TaskEditorSheet : public QDialog
@@ -45,7 +48,8 @@ class TaskEditorSheet : public QDialog
 
 public:
     static constexpr int sheetWidth = 390;
-    using Save = std::function<void(const TaskEditorSave &)>;
+    // Returns why nothing was saved; none when the save was made.
+    using Save = std::function<std::optional<QString>(const TaskEditorSave &)>;
 
     struct Inputs
     {
@@ -81,6 +85,8 @@ public:
     void reloadSharedInputs();
     const TaskEditorRules &rules() const { return m_rules; }
     bool didSubmit() const { return m_didSubmit; }
+    // Why the last save was refused; none before a refusal.
+    const std::optional<QString> &refusal() const { return m_refusal; }
     bool canSave() const;
     QString headerTitle() const;
     QString dateLabel() const;
@@ -121,6 +127,7 @@ private:
     void buildParent(QVBoxLayout *layout);
     void buildNotes(QVBoxLayout *layout);
     void buildTaskDetails(QVBoxLayout *layout);
+    void buildRefusalLine(QVBoxLayout *layout);
     void buildButtons(QVBoxLayout *layout);
     void updateControls();
     void followPlacement();
@@ -139,6 +146,7 @@ private:
     // the user leaves its list and parent alone.
     TaskEditorForm m_opening;
     bool m_didSubmit = false;
+    std::optional<QString> m_refusal;
     bool m_updateQueued = false;
     QString m_parentSearch;
 
@@ -159,6 +167,7 @@ private:
     QWidget *m_notesSection = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QLabel *m_sharedNotesNotice = nullptr;
+    QLabel *m_refusalLine = nullptr;
     DorvikPrimaryButton *m_saveButton = nullptr;
     QPointer<EditorPopup> m_datePopup;
     QPointer<EditorPopup> m_listPopup;

@@ -648,7 +648,7 @@ QAction *ContentView::undoAction() const
 
 void ContentView::undoFromNotice()
 {
-    m_undoStack->undo();
+    RefusableUndoCommand::undoOn(*m_undoStack);
     setUndoNotice(std::nullopt);
 }
 
@@ -831,7 +831,7 @@ void ContentView::registerUndo(const QString &actionName, std::shared_ptr<Record
     setUndoNotice(std::nullopt);
     // Whichever way the step runs, the notice no longer offers the right
     // thing, and the calendar redraws.
-    m_undoStack->push(new WindowUndoCommand(actionName, std::move(record), m_signIn,
+    m_undoStack->push(new WindowUndoCommand(actionName, std::move(record), m_signIn, m_context,
                                             std::move(undo), std::move(redo), [this] {
                                                 setUndoNotice(std::nullopt);
                                                 bumpCalendarDataRevision();

@@ -1,5 +1,7 @@
 #include "EditMenu.h"
 
+#include "sync/taskqueue/RefusableUndoCommand.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -57,6 +59,11 @@ EditMenu::EditMenu(QUndoStack &stack, QWidget *parent) : QMenu(menuTitle, parent
     m_redo = stack.createRedoAction(this, redoText);
     m_redo->setObjectName(u"redoAction"_s);
     m_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // A step the store refuses stays offered, rather than being spent.
+    for (QAction *action : {m_undo, m_redo})
+        disconnect(action, &QAction::triggered, &stack, nullptr);
+    connect(m_undo, &QAction::triggered, &stack, [&stack] { RefusableUndoCommand::undoOn(stack); });
+    connect(m_redo, &QAction::triggered, &stack, [&stack] { RefusableUndoCommand::redoOn(stack); });
     for (QAction *action : {m_undo, m_redo}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);

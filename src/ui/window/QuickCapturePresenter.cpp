@@ -48,7 +48,7 @@ QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind) 
         return window->eventEditorActions().createEventSeries(values, draft);
     };
     in.saveTask = [actions = &m_s.taskActions](const TaskEditorSave &values) {
-        actions->createTask(values);
+        return actions->createTask(values);
     };
     in.kind = kind;
     in.accent = m_s.window.themeAccent();

@@ -65,24 +65,41 @@ std::optional<QString> QuickCaptureRequests::handle(const Request &request)
         if (!start.isEmpty() && !parseRFC3339Date(start))
             return refuse(unreadableStartText(start));
     }
-    return act(request, true);
+    // A new request never overtakes those already waiting; signed out, it
+    // is refused as they will be.
+    const bool mayWait = isRestoringAtLaunch() || m_s.signIn.state().kind() == Case::signedIn;
+    if (!m_waiting.isEmpty() && mayWait) {
+        if (QWidget *form = blockingForm())
+            bringForward(*form);
+        wait(request, true);
+        return std::nullopt;
+    }
+    QString refusal;
+    if (act(request, true, &refusal) == Outcome::refused)
+        return refusal;
+    return std::nullopt;
 }
 
 // `isNew`: the user asked just now, and a form that holds the request back
 // comes forward; a waiting request tried again moves nothing.
-std::optional<QString> QuickCaptureRequests::act(const Request &request, bool isNew)
+QuickCaptureRequests::Outcome QuickCaptureRequests::act(const Request &request, bool isNew,
+                                                        QString *refusal)
 {
     if (m_s.signIn.state().kind() != Case::signedIn) {
-        if (!isRestoringAtLaunch())
-            return refuse(signedOutText);
-        m_waiting = request;
-        return std::nullopt;
+        if (!isRestoringAtLaunch()) {
+            const QString reason = refuse(signedOutText);
+            if (refusal)
+                *refusal = reason;
+            return Outcome::refused;
+        }
+        wait(request, isNew);
+        return Outcome::waits;
     }
     if (QWidget *form = blockingForm()) {
         if (isNew)
             bringForward(*form);
-        wait(request);
-        return std::nullopt;
+        wait(request, isNew);
+        return Outcome::waits;
     }
     closeUntouchedSheets();
     const QVariantMap items = textItems(request.userInfo);
@@ -90,7 +107,7 @@ std::optional<QString> QuickCaptureRequests::act(const Request &request, bool is
         openTask(items);
     else
         openEvent(items);
-    return std::nullopt;
+    return Outcome::opened;
 }
 
 void QuickCaptureRequests::accountStateSettled()
@@ -126,14 +143,26 @@ QWidget *QuickCaptureRequests::blockingForm() const
 // Whatever holds the request back is one of the window's sheets, panels or
 // questions; each closing of one may free the window. What the closing
 // leads to (a sign-out, the next sheet) has run by the next turn.
-void QuickCaptureRequests::wait(const Request &request)
+void QuickCaptureRequests::wait(const Request &request, bool isNew)
 {
-    m_waiting = request;
+    if (isNew)
+        m_waiting.append(request);
+    else
+        m_waiting.prepend(request);
+    retryWhenDialogsClose();
+}
+
+bool QuickCaptureRequests::retryWhenDialogsClose()
+{
+    bool waitsForDialog = false;
     for (QDialog *dialog : m_s.window.findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
-        if (dialog->isVisible())
-            connect(dialog, &QDialog::finished, this, &QuickCaptureRequests::queueRetry,
-                    Qt::UniqueConnection);
+        if (!dialog->isVisible())
+            continue;
+        connect(dialog, &QDialog::finished, this, &QuickCaptureRequests::queueRetry,
+                Qt::UniqueConnection);
+        waitsForDialog = true;
     }
+    return waitsForDialog;
 }
 
 void QuickCaptureRequests::queueRetry()
@@ -141,12 +170,16 @@ void QuickCaptureRequests::queueRetry()
     QMetaObject::invokeMethod(this, &QuickCaptureRequests::retryWaiting, Qt::QueuedConnection);
 }
 
+// One request opens at a time: the next waits until the form it opened
+// closes, since an untouched form would be replaced before the user saw it.
+// Refused ones are said at once, in one alert.
 void QuickCaptureRequests::retryWaiting()
 {
-    if (!m_waiting || isRestoringAtLaunch())
-        return;
-    const Request waiting = *std::exchange(m_waiting, std::nullopt);
-    act(waiting, false);
+    Outcome outcome = Outcome::refused;
+    while (outcome == Outcome::refused && !m_waiting.isEmpty() && !isRestoringAtLaunch())
+        outcome = act(m_waiting.takeFirst(), false);
+    if (outcome == Outcome::opened && !m_waiting.isEmpty() && !retryWhenDialogsClose())
+        queueRetry();
 }
 
 // A refusal while the previous one still shows replaces its text.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -30,7 +31,9 @@ class TaskEditorPresenter;
 //   it closes. An untouched form is replaced. While any other sheet or
 //   question is open the request waits for it too, rather than open out of
 //   reach beneath it.
-// Only the latest request waits: a newer one takes its place.
+// Waiting requests keep their order: each opens in turn, the next once the
+// form the one before opened has closed, since its sender was told it was
+// taken.
 class QuickCaptureRequests : public QObject
 {
     Q_OBJECT
@@ -59,7 +62,7 @@ public:
     // The window has handled the current sign-in state, its account guard
     // included; a waiting request is acted on, refused or kept waiting now.
     void accountStateSettled();
-    bool hasWaitingRequest() const { return m_waiting.has_value(); }
+    bool hasWaitingRequest() const { return !m_waiting.isEmpty(); }
     // The alert saying why the latest request did not open; null when none shows.
     QMessageBox *refusalAlert() const { return m_refusalAlert; }
 
@@ -74,12 +77,20 @@ private:
         QVariantMap userInfo;
     };
 
+    // What became of a request acted on.
+    enum class Outcome { opened, waits, refused };
+
     std::optional<QString> handle(const Request &request);
-    std::optional<QString> act(const Request &request, bool isNew);
+    // `refusal` receives the reason of a refused request.
+    Outcome act(const Request &request, bool isNew, QString *refusal = nullptr);
     bool isRestoringAtLaunch() const;
     // The form or window that holds a request back, or null when none does.
     QWidget *blockingForm() const;
-    void wait(const Request &request);
+    // The request waits behind the others (`isNew`) or, tried again, ahead of them.
+    void wait(const Request &request, bool isNew);
+    // Tries the waiting requests again once each open dialog of the window
+    // closes; false when none is open.
+    bool retryWhenDialogsClose();
     void queueRetry();
     void retryWaiting();
     QString refuse(const QString &reason);
@@ -89,7 +100,7 @@ private:
     void openEvent(const QVariantMap &items);
 
     Services m_s;
-    std::optional<Request> m_waiting;
+    QList<Request> m_waiting;
     bool m_launchRestoreEnded = false;
     QPointer<QMessageBox> m_refusalAlert;
 };

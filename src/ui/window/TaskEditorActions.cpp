@@ -31,15 +31,17 @@ template<typename T> std::optional<T> onlyIf(bool changed, const T &value)
 TaskEditorActions::TaskEditorActions(const Services &services) : m_s(services)
 {}
 
-void TaskEditorActions::createTask(const TaskEditorSave &values)
+std::optional<QString> TaskEditorActions::createTask(const TaskEditorSave &values)
 {
     const TaskEditorSave::Fields &edited = values.edited;
     const std::shared_ptr<TaskRecord> task = m_s.taskMutations.createTask(
         edited.title, edited.taskListID, edited.dueDateKey, edited.notes, m_s.signIn, m_s.context,
         edited.parentTaskID, edited.repeatRule);
-    // A task the store refused was never made; the controller said so.
+    // A task the store refused was never made: the form that asked keeps
+    // what was typed and says why, in the controller's words.
     if (!task->isInContext())
-        return;
+        return m_s.taskMutations.errorMessage().value_or(
+            TaskMutationController::localSaveFailureMessage);
     TaskActions &actions = m_s.window.taskActions();
     m_s.window.registerTaskUndo(
         task, createActionName,
@@ -50,14 +52,16 @@ void TaskEditorActions::createTask(const TaskEditorSave &values)
             return actions.bringBack(deleted, TaskActions::keep(*deleted));
         });
     m_s.window.bumpCalendarDataRevision();
+    return std::nullopt;
 }
 
-void TaskEditorActions::saveTaskEditor(const TaskEditorDraft &draft, const TaskEditorSave &values)
+std::optional<QString> TaskEditorActions::saveTaskEditor(const TaskEditorDraft &draft,
+                                                         const TaskEditorSave &values)
 {
-    if (draft.task)
-        updateTask(draft.task, values);
-    else
-        createTask(values);
+    if (!draft.task)
+        return createTask(values);
+    updateTask(draft.task, values);
+    return std::nullopt;
 }
 
 std::optional<QString> TaskEditorActions::previousSiblingID(const TaskRecord &task) const

@@ -34,12 +34,15 @@ public:
     explicit TaskEditorActions(const Services &services);
 
     // Creates the task with the edited values and queues its create; undo
-    // deletes it again, and redo brings it back.
-    void createTask(const TaskEditorSave &values);
+    // deletes it again, and redo brings it back. Returns why the task was
+    // not made (the store refused it); none when it was.
+    std::optional<QString> createTask(const TaskEditorSave &values);
     // Saves the editor of `draft`: creates for a draft without a task, else
     // changes those of the task's title, day, notes, repeat, and list or
-    // parent that the user changed in the editor.
-    void saveTaskEditor(const TaskEditorDraft &draft, const TaskEditorSave &values);
+    // parent that the user changed in the editor. Returns why a create was
+    // refused, as createTask does.
+    std::optional<QString> saveTaskEditor(const TaskEditorDraft &draft,
+                                          const TaskEditorSave &values);
 
 private:
     // What a save changed, and the values of one side of it: the task's

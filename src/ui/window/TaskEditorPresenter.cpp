@@ -53,7 +53,7 @@ void TaskEditorPresenter::present(const TaskEditorDraft &draft)
     inputs.accent = m_s.window.themeAccent();
     inputs.firstWeekday = m_s.window.firstWeekday();
     inputs.save = [this, draft](const TaskEditorSave &values) {
-        m_s.actions.saveTaskEditor(draft, values);
+        return m_s.actions.saveTaskEditor(draft, values);
     };
     inputs.discardStoppedChanges = [this, task = draft.task] {
         return m_s.window.taskActions().discardStoppedChanges(task);

@@ -3,44 +3,48 @@
 #include "model/Record.h"
 
 WindowUndoCommand::WindowUndoCommand(const QString &actionName, std::shared_ptr<Record> record,
-                                     GoogleSignInService &signIn, Action undo, Action redo,
-                                     std::function<void()> afterRun)
-    : QUndoCommand(actionName), m_record(std::move(record)), m_signIn(&signIn),
-      m_stateAtRegistration(signIn.state()), m_undo(std::move(undo)), m_redo(std::move(redo)),
-      m_afterRun(std::move(afterRun))
+                                     GoogleSignInService &signIn, const ModelContext &context,
+                                     Action undo, Action redo, std::function<void()> afterRun)
+    : RefusableUndoCommand(actionName), m_record(std::move(record)), m_signIn(&signIn),
+      m_stateAtRegistration(signIn.state()), m_context(context), m_undo(std::move(undo)),
+      m_redo(std::move(redo)), m_afterRun(std::move(afterRun))
 {}
 
-void WindowUndoCommand::undo()
+RefusableUndoCommand::Run WindowUndoCommand::runUndo()
 {
-    run(m_undo);
+    return run(m_undo);
 }
 
-void WindowUndoCommand::redo()
+RefusableUndoCommand::Run WindowUndoCommand::runRedo()
 {
-    // The first redo is the push: the change itself was made before it.
-    if (!m_isPushed) {
-        m_isPushed = true;
-        return;
-    }
-    run(m_redo);
+    return run(m_redo);
 }
 
-void WindowUndoCommand::run(const Action &action)
+RefusableUndoCommand::Run WindowUndoCommand::run(const Action &action)
 {
     // A record this step took out itself (a create withdrawn before it was
     // sent) is out by design: the other action makes it anew.
     const bool isHeld = m_record->isInContext() || m_tookRecordOut;
     std::shared_ptr<Record> next;
+    Run outcome = Run::done;
     if (m_signIn && m_signIn->state() == m_stateAtRegistration && isHeld) {
-        next = action(m_record);
+        outcome = refusedIfSaveFails(m_context, [&] { next = action(m_record); });
         m_afterRun();
     }
+    // The store took back what it could not record, and the step stays to
+    // be run again: each action writes its side whole, whatever of it an
+    // earlier save kept. A record made anew was stored, though: running
+    // again would make a second one.
+    const bool madeAnew = next && next != m_record;
+    if (outcome == Run::refused && !madeAnew)
+        return outcome;
     if (!next) {
         // The stack drops an obsolete step, so it is neither undone nor
         // redone again.
         setObsolete(true);
-        return;
+        return Run::done;
     }
     m_tookRecordOut = !next->isInContext();
     m_record = std::move(next);
+    return Run::done;
 }

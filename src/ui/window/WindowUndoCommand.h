@@ -1,13 +1,14 @@
 #pragma once
 
 #include "sync/account/GoogleSignInService.h"
+#include "sync/taskqueue/RefusableUndoCommand.h"
 
 #include <QPointer>
-#include <QUndoCommand>
 
 #include <functional>
 #include <memory>
 
+class ModelContext;
 class Record;
 
 // One undo step of the main window. It is pushed after its change was made,
@@ -23,7 +24,9 @@ class Record;
 // or the one it made in its place (a deleted task made again on Google is a
 // new task). An action that returns none, or a guard that fails, ends the
 // step: the stack drops it, since nothing was done that could be reversed.
-class WindowUndoCommand final : public QUndoCommand
+// An action the store refused (a save of `context` failed while it ran)
+// stays on the stack, to be run again: each action writes its whole side.
+class WindowUndoCommand final : public RefusableUndoCommand
 {
 public:
     template<typename R>
@@ -40,21 +43,20 @@ public:
 
     // `afterRun` follows every undo or redo that ran its action.
     WindowUndoCommand(const QString &actionName, std::shared_ptr<Record> record,
-                      GoogleSignInService &signIn, Action undo, Action redo,
-                      std::function<void()> afterRun);
-
-    void undo() override;
-    void redo() override;
+                      GoogleSignInService &signIn, const ModelContext &context, Action undo,
+                      Action redo, std::function<void()> afterRun);
 
 private:
-    void run(const Action &action);
+    Run runUndo() override;
+    Run runRedo() override;
+    Run run(const Action &action);
 
     std::shared_ptr<Record> m_record;
     QPointer<GoogleSignInService> m_signIn;
     GoogleSignInService::State m_stateAtRegistration;
+    const ModelContext &m_context;
     Action m_undo;
     Action m_redo;
     std::function<void()> m_afterRun;
-    bool m_isPushed = false;
     bool m_tookRecordOut = false;
 };

@@ -4,8 +4,10 @@
 #include "ui/capture/CapturePanelGeometry.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void lateCloseOfOlderPanelChangesNothing();
     void dimmingSwallowsClicks();
     void keysAimedElsewhereGoToThePanel();
+    void otherWindowsStayUsable_data();
+    void otherWindowsStayUsable();
 };
 
 void tst_CapturePanel::geometry_data()
@@ -255,6 +259,60 @@ void tst_CapturePanel::keysAimedElsewhereGoToThePanel()
     // Closed, the panel leaves the window its keys again.
     QTest::keyClicks(below, u"abc"_s);
     QCOMPARE(below->text(), u"abc"_s);
+}
+
+void tst_CapturePanel::otherWindowsStayUsable_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("typing") << u"typing"_s;
+    QTest::newRow("click") << u"click"_s;
+    QTest::newRow("shortcut") << u"shortcut"_s;
+}
+
+// The panel is modal to its own window only: the settings window or the
+// tray's window beside it takes keys, clicks and shortcuts as ever, while
+// the panel's window still takes none.
+void tst_CapturePanel::otherWindowsStayUsable()
+{
+    QFETCH(QString, input);
+    QWidget window;
+    window.resize(1100, 720);
+    auto *below = new QLineEdit(&window);
+    below->setGeometry(10, 10, 100, 30);
+    window.show();
+    TopAnchoredCapturePresenter presenter(window);
+    auto *panel = new CapturePanel(new SizedContent(QSize()));
+    presenter.present(panel);
+
+    QWidget other;
+    other.resize(400, 300);
+    auto *field = new QLineEdit(&other);
+    field->setGeometry(10, 10, 200, 30);
+    auto *button = new QPushButton(u"OK"_s, &other);
+    button->setGeometry(10, 60, 100, 30);
+    auto *action = new QAction(&other);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    other.addAction(action);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    field->setFocus();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QSignalSpy triggered(action, &QAction::triggered);
+
+    if (input == u"typing") {
+        QTest::keyClicks(field, u"abc"_s);
+        QCOMPARE(field->text(), u"abc"_s);
+    } else if (input == u"click") {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+    } else {
+        QTest::keyClick(&other, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(triggered.size(), 1);
+    }
+    QVERIFY(panel->isVisible() && !panel->isClosing());
+    QTest::keyClicks(below, u"abc"_s);
+    QCOMPARE(below->text(), QString());
 }
 
 QTEST_MAIN(tst_CapturePanel)

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void typedFormIsKeptAndUntouchedIsReplaced_data();
     void typedFormIsKeptAndUntouchedIsReplaced();
     void refusedSaveKeepsPanelAndText();
+    void everyRequestBehindATypedPanelOpensInTurn();
     void screenshots_data();
     void screenshots();
 
@@ -194,12 +195,19 @@ void tst_QuickCaptureRequests::coldStartLinkOpensOnceAfterRestore()
     m_f->signIn->restorePreviousSignIn();
 
     QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedIn));
+    // Both senders were told their link was taken: each opens, in turn.
     QTRY_VERIFY(openSheet());
-    QCOMPARE(openSheet()->title(), u"牛乳"_s);
-    QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
-    const QPointer<CapturePanel> panel = view.quickCapture().openPanel();
+    QCOMPARE(openSheet()->title(), u"古い"_s);
+    QVERIFY(view.quickCaptureRequests().hasWaitingRequest());
+    const QPointer<CapturePanel> first = view.quickCapture().openPanel();
     QCoreApplication::processEvents();
-    QCOMPARE(view.quickCapture().openPanel(), panel.data());
+    QCOMPARE(view.quickCapture().openPanel(), first.data());
+    first->closeCapture();
+    QTRY_VERIFY(openSheet() && openSheet()->title() == u"牛乳"_s);
+    QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+    const QPointer<CapturePanel> second = view.quickCapture().openPanel();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.quickCapture().openPanel(), second.data());
 }
 
 void tst_QuickCaptureRequests::coldStartLinkIsDroppedAfterFailedRestore()
@@ -312,6 +320,42 @@ void tst_QuickCaptureRequests::refusedSaveKeepsPanelAndText()
     QVERIFY(!sheet->eventEditor()->canSave());
     QCOMPARE(m_f->calendarRowCount(), 0);
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.insert"_s), 0);
+}
+
+// Each sender was told its link was taken: none may be dropped for a later
+// one, and none may overtake another.
+void tst_QuickCaptureRequests::everyRequestBehindATypedPanelOpensInTurn()
+{
+    m_f->addCalendar();
+    ContentView &view = m_f->signedInWindow();
+    view.handleQuickTaskNotification({{u"title"_s, u"最初"_s}});
+    QLineEdit *typed = visibleTitle();
+    QVERIFY(typed);
+    typed->setText(u"最初と追記"_s);
+
+    QCOMPARE(view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}}), std::nullopt);
+    QCOMPARE(view.handleQuickEventNotification({{u"title"_s, u"会議"_s}}), std::nullopt);
+    QCOMPARE(view.handleQuickTaskNotification({{u"title"_s, u"卵"_s}}), std::nullopt);
+    QCoreApplication::processEvents();
+    QCOMPARE(openSheet()->title(), u"最初と追記"_s);
+
+    const QList<std::pair<QString, QuickCaptureKind>> expected{{u"牛乳"_s, QuickCaptureKind::task},
+                                                               {u"会議"_s, QuickCaptureKind::event},
+                                                               {u"卵"_s, QuickCaptureKind::task}};
+    for (const auto &[title, kind] : expected) {
+        view.quickCapture().openPanel()->closeCapture();
+        QTRY_VERIFY(openSheet() && openSheet()->title() != u"最初と追記"_s &&
+                    view.quickCapture().openPanel() &&
+                    !view.quickCapture().openPanel()->isClosing());
+        QCOMPARE(openSheet()->title(), title);
+        QCOMPARE(openSheet()->kind(), kind);
+        // The next waits for this one: an untouched panel is not replaced.
+        const QPointer<QuickCreationSheet> shown = openSheet();
+        QCoreApplication::processEvents();
+        QCOMPARE(openSheet(), shown.data());
+    }
+    QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+    QCOMPARE(m_f->taskRowCount(), 0);
 }
 
 // --- Looks ------------------------------------------------------------------------

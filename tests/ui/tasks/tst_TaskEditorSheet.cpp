@@ -179,7 +179,10 @@ TaskEditorSheet *tst_TaskEditorSheet::makeSheet(const TaskEditorDraft &draft)
     TaskEditorSheet::Inputs inputs;
     inputs.draft = draft;
     inputs.taskLists = m_lists;
-    inputs.save = [this](const TaskEditorSave &values) { m_saves.append(values); };
+    inputs.save = [this](const TaskEditorSave &values) {
+        m_saves.append(values);
+        return std::optional<QString>();
+    };
     inputs.discardStoppedChanges = [this] {
         ++m_discards;
         return true;

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void redoMakesTheChangeAgainOnce_data();
     void redoMakesTheChangeAgainOnce();
     void redoUnderAnotherAccountDoesNothing();
+    void stepTheStoreRefusesStaysOffered_data();
+    void stepTheStoreRefusesStaysOffered();
     void menuItemsNameTheSteps();
     void ctrlFFocusesTheTaskSearch();
 
@@ -182,6 +184,52 @@ void tst_WindowRedo::redoMakesTheChangeAgainOnce()
     QCOMPARE(onGoogle(), changed);
     QVERIFY(m_f->view->undoStack().canUndo());
     QVERIFY(!m_f->view->undoStack().canRedo());
+}
+
+void tst_WindowRedo::stepTheStoreRefusesStaysOffered_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("redo"); // whether the redo is refused, else the undo
+    for (const QString &what : {u"task created"_s, u"task edited"_s, u"task deleted"_s,
+                                u"task due moved"_s, u"task completed"_s, u"event created"_s,
+                                u"event edited"_s, u"event moved"_s, u"event deleted"_s}) {
+        QTest::addRow("undo of %s", qPrintable(what)) << what << false;
+        QTest::addRow("redo of %s", qPrintable(what)) << what << true;
+    }
+}
+
+// On a full disk the store takes nothing: the change stands as it was, and
+// the menu offers the same step again, not the one before it, so that it
+// can still be run once the disk has room.
+void tst_WindowRedo::stepTheStoreRefusesStaysOffered()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, redo);
+    QUndoStack &stack = m_f->view->undoStack();
+    const QStringList before = inCache();
+    this->change(change);
+    const QStringList changed = inCache();
+    const QString step = stack.undoText();
+    QVERIFY(!step.isEmpty());
+    if (redo)
+        m_f->pressUndo();
+    const QStringList standing = redo ? before : changed;
+    QCOMPARE(inCache(), standing);
+
+    m_f->context->setSaveFailureForTesting(u"ディスクがいっぱいです"_s);
+    redo ? pressRedo() : m_f->pressUndo();
+
+    QCOMPARE(inCache(), standing);
+    QVERIFY(m_f->taskMutations->errorMessage() || m_f->calendarMutations->errorMessage() ||
+            m_f->view->calendarWriteError());
+    QCOMPARE(redo ? stack.redoText() : stack.undoText(), step);
+    QVERIFY(redo ? !stack.canUndo() : !stack.canRedo());
+
+    m_f->context->setSaveFailureForTesting(std::nullopt);
+    redo ? pressRedo() : m_f->pressUndo();
+    QCOMPARE(inCache(), redo ? changed : before);
+    m_f->drainQueues();
+    QCOMPARE(onGoogle(), inCache());
 }
 
 // A step undone under one account is not redone under another: the task
