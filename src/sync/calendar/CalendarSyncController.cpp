@@ -145,7 +145,7 @@ QCoro::Task<> CalendarSyncController::synchronize(QPointer<GoogleSignInService> 
                                                      generation](QString accessToken) {
             return runPass(self, context, generation, std::move(accessToken));
         };
-        co_await signIn->runWithAccessToken(pass);
+        co_await signIn->runWithAccessToken(pass, m_clock);
     } catch (...) {
         failure = std::current_exception();
     }

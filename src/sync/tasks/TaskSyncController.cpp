@@ -158,7 +158,7 @@ QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> sign
                                                      generation](QString accessToken) {
             return pullAndApply(self, context, generation, std::move(accessToken));
         };
-        co_await signIn->runWithAccessToken(pass);
+        co_await signIn->runWithAccessToken(pass, m_clock);
     } catch (...) {
         failure = std::current_exception();
     }
