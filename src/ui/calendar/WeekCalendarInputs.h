@@ -43,6 +43,9 @@ struct WeekCalendarInputs
     std::optional<QString> defaultWriteCalendarID;
     std::optional<QDateTime> taskSyncDate;
     std::optional<QDateTime> calendarSyncDate;
+    // When each polling loop, backing off after errors, tries again.
+    std::optional<QDateTime> taskBackOffUntil;
+    std::optional<QDateTime> calendarBackOffUntil;
     TaskAction toggle;
     TaskAction edit;
     TaskAction deleteTask;

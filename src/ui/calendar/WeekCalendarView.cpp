@@ -544,6 +544,7 @@ void WeekCalendarView::updateStatus()
     m_statusBar->setState(
         CalendarStatusBar::lastSyncDate(m_inputs.taskSyncDate, m_inputs.calendarSyncDate),
         m_isManualSyncing, m_inputs.sampleMode);
+    m_statusBar->setNextAttempts(m_inputs.taskBackOffUntil, m_inputs.calendarBackOffUntil);
 }
 
 void WeekCalendarView::startManualSync()

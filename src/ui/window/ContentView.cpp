@@ -295,6 +295,10 @@ void ContentView::connectSignals()
             &ContentView::refresh);
     connect(m_calendarSync.get(), &CalendarSyncController::lastSyncedAtChanged, this,
             &ContentView::refresh);
+    connect(m_taskSync.get(), &TaskSyncController::backOffUntilChanged, this,
+            &ContentView::refresh);
+    connect(m_calendarSync.get(), &CalendarSyncController::backOffUntilChanged, this,
+            &ContentView::refresh);
     connect(m_calendarSync.get(), &CalendarSyncController::errorMessageChanged, this,
             &ContentView::refresh);
     connect(m_taskSync.get(), &TaskSyncController::googleReached, this,
@@ -716,6 +720,8 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.defaultWriteCalendarID = defaultWriteCalendarID();
     in.taskSyncDate = m_taskSync->lastSyncedAt();
     in.calendarSyncDate = m_calendarSync->lastSyncedAt();
+    in.taskBackOffUntil = m_taskSync->backOffUntil();
+    in.calendarBackOffUntil = m_calendarSync->backOffUntil();
     in.mutationError = m_taskMutations.errorMessage();
     in.taskSyncError = m_taskSync->errorMessage();
     in.calendarError = m_calendarSync->errorMessage();
