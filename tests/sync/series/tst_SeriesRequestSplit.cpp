@@ -2,6 +2,7 @@
 
 #include "fakegoogle/FakeEventFilter.h"
 #include "model/CalendarSeriesSplitWriteError.h"
+#include "platform/FailureDescription.h"
 #include "platform/HttpTransportError.h"
 #include "platform/JsonReader.h"
 #include "sync/calendar/CalendarSyncError.h"
@@ -544,7 +545,7 @@ void tst_SeriesRequestSplit::refusedCreate()
         QVERIFY2(error, qPrintable(outcomeText(outcome)));
         QCOMPARE(error->description(),
                  u"将来分の作成は受け付けられませんでした。\nGoogle Calendar API エラー (HTTP "_s +
-                     QString::number(status) + u")\n理由"_s);
+                     QString::number(status) + u")"_s + detailMarker + u"理由"_s);
     } else {
         const auto error = errorOf<CalendarSyncError>(outcome);
         QVERIFY2(error, qPrintable(outcomeText(outcome)));
