@@ -443,6 +443,21 @@ bool ContentView::canCreateTask() const
     return isSignedIn() && !m_taskLists.isEmpty();
 }
 
+// Rows the queue would send on a retry: neither held for the user nor held
+// back behind a blocking row of their event.
+bool ContentView::hasCalendarChangesToSend() const
+{
+    const auto rows = m_context.fetch<PendingCalendarMutation>();
+    QSet<QString> blockedKeys;
+    for (const auto &row : rows) {
+        if (CalendarMutationController::isBlockingKind(row->kind()))
+            blockedKeys.insert(row->eventRemoteKey());
+    }
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return CalendarMutationController::isSendable(*row, blockedKeys);
+    });
+}
+
 bool ContentView::canCreateEvent() const
 {
     return isSignedIn() && std::any_of(m_calendars.begin(), m_calendars.end(),
@@ -726,6 +741,7 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.taskSyncError = m_taskSync->errorMessage();
     in.calendarError = m_calendarSync->errorMessage();
     in.calendarMutationError = m_calendarMutations.errorMessage();
+    in.canRetryCalendarMutation = hasCalendarChangesToSend();
     in.canCreateTask = canCreateTask();
     in.canCreateEvent = canCreateEvent();
     in.sampleMode = m_sampleMode;
