@@ -6,6 +6,7 @@
 #include "storefaults/StoreWriteFaults.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/StoreError.h"
 #include "platform/FailureDescription.h"
 #include "ui/base/DisclosureGroup.h"
 #include "ui/calendar/CalendarMessageBanner.h"
@@ -308,6 +309,13 @@ void tst_BannerMessages::everyBannerLineIsJapanese()
     }
     const auto *origin = m_f->find<CalendarMessageBanner>(bannerOf(path));
     QCOMPARE(!messageDetail(origin->message()).isEmpty(), hasDetail);
+    // A store that refused a write says what to do about it.
+    if (const std::optional<int> code = sqliteFailure(fault);
+        code && path != Path::taskQueue && path != Path::calendarQueue) {
+        QVERIFY(!StoreError::remedy(*code).isEmpty());
+        QVERIFY2(mainMessage(origin->message()).contains(StoreError::remedy(*code)),
+                 qPrintable(origin->message()));
+    }
 }
 
 QTEST_MAIN(tst_BannerMessages)
