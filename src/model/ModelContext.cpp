@@ -294,7 +294,8 @@ void ModelContext::writePendingChanges()
             throw StoreError::injectedForTesting(*m_saveFailure);
         transaction.commit();
     } catch (const SQLite::Exception &error) {
-        throw StoreError(StoreError::Case::saveFailed, QString::fromUtf8(error.what()));
+        throw StoreError(StoreError::Case::saveFailed, error.getErrorCode(),
+                         QString::fromUtf8(error.what()));
     }
 }
 

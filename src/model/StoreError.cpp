@@ -1,10 +1,43 @@
 #include "model/StoreError.h"
 
+#include "platform/FailureDescription.h"
+
+#include <sqlite3.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 StoreError::StoreError(Case errorCase, const QString &detail)
-    : StoreError(FullText(), errorCase, sentence(errorCase) + u'\n' + detail)
+    : StoreError(FullText(), errorCase, withDetail(sentence(errorCase), detail))
 {}
+
+StoreError::StoreError(Case errorCase, int sqliteCode, const QString &detail)
+    : StoreError(FullText(), errorCase,
+                 withDetail(sentence(errorCase) + remedy(sqliteCode), detail))
+{}
+
+QString StoreError::remedy(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_FULL:
+        return u"端末の空き容量が足りません。空き容量を増やしてください。"_s;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return u"ローカルデータのファイルが壊れています。Dorvikを再起動してください。"_s;
+    case SQLITE_CANTOPEN:
+        return u"ローカルデータのファイルを開けません。保存先のフォルダーと権限を確認してください。"_s;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return u"ローカルデータのファイルに書き込めません。ファイルの権限を確認してください。"_s;
+    case SQLITE_IOERR:
+        return u"ディスクの読み書きに失敗しました。ディスクの状態を確認してください。"_s;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return u"ローカルデータのファイルを別の処理が使用中です。しばらくしてから再試行してください。"_s;
+    default:
+        return {};
+    }
+}
 
 StoreError::StoreError(FullText, Case errorCase, const QString &description)
     : CaseError(errorCase, description)

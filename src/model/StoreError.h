@@ -30,13 +30,20 @@ enum class StoreErrorCase {
 // A failure of the local store: opening, reading, fetching or saving.
 // `description()` is the text shown to the user after the caller's own
 // sentence: the case's Japanese sentence, then any detail (SQLite's message,
-// a path) on a line of its own.
+// a path) behind the detail marker (platform/FailureDescription.h).
 class StoreError : public CaseError<StoreError, StoreErrorCase>
 {
 public:
     using CaseError::CaseError;
-    // The case's sentence, a line break and `detail`.
+    // The case's sentence and `detail` behind the detail marker.
     StoreError(Case errorCase, const QString &detail);
+    // As above, with what the user can do about SQLite's result `sqliteCode`
+    // after the case's sentence.
+    StoreError(Case errorCase, int sqliteCode, const QString &detail);
+
+    // What the user can do about SQLite's (extended) result code; empty when
+    // nothing specific can be said.
+    static QString remedy(int sqliteCode);
 
     // The failure a test hook raises, described by exactly `description`.
     static StoreError injectedForTesting(const QString &description);

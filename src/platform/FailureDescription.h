@@ -16,5 +16,19 @@ enum class FailureKind {
 FailureKind failureKind(const std::exception_ptr &failure);
 
 // The user-facing text of any failure: every error of this application
-// carries it as what(); anything else gets a fixed sentence.
+// carries it as what(); anything else gets a fixed sentence. The text is
+// also logged, technical detail included.
 QString describeFailure(const std::exception_ptr &failure);
+
+// A message shown to the user is one or more Japanese sentences, optionally
+// followed by technical detail (SQLite's or the JSON parser's own words, a
+// path) behind detailMarker. Views show the sentences and keep the detail
+// for a 「詳細」 disclosure; a view that shows the whole text still reads well.
+extern const QString detailMarker;
+// `sentence`, then `detail` behind the marker; `sentence` alone when the
+// detail is empty.
+QString withDetail(const QString &sentence, const QString &detail);
+// The text before the first detail marker.
+QString mainMessage(const QString &message);
+// Everything behind the detail markers, one detail a line; empty when none.
+QString messageDetail(const QString &message);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseError.h"
+#include "platform/FailureDescription.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,7 +32,7 @@ class JsonDecodeError : public CaseError<JsonDecodeError, JsonDecodeErrorCase>
 {
 public:
     JsonDecodeError(Case errorCase, const QString &detail)
-        : CaseError(errorCase, sentence(errorCase) + u'\n' + detail), m_detail(detail)
+        : CaseError(errorCase, withDetail(sentence(errorCase), detail)), m_detail(detail)
     {}
     // A value the reader does not know, described by `detail`.
     explicit JsonDecodeError(const QString &detail) : JsonDecodeError(Case::invalidValue, detail) {}

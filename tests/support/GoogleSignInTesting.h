@@ -2,6 +2,7 @@
 
 // Helpers shared by the sign-in tests.
 
+#include "platform/ManualClock.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/account/GoogleSignInService.h"
 
@@ -84,6 +85,32 @@ template<typename T> std::variant<T, std::exception_ptr> await(QCoro::Task<T> ta
         loop.exec();
     }
     if (!outcome->has_value())
+        return std::make_exception_ptr(std::runtime_error("no answer"));
+    return **outcome;
+}
+
+// Like settle(), but whenever the work waits on `clock`, time jumps to the
+// next deadline, so that pauses and back-offs pass without real waiting.
+template<typename T>
+std::variant<T, std::exception_ptr> settleAdvancing(QCoro::Task<T> task, ManualClock &clock)
+{
+    using Outcome = std::variant<T, std::exception_ptr>;
+    const auto outcome = std::make_shared<std::optional<Outcome>>();
+    [](QCoro::Task<T> awaited, std::shared_ptr<std::optional<Outcome>> result) -> QCoro::Task<> {
+        try {
+            *result = Outcome(co_await awaited);
+        } catch (...) {
+            *result = Outcome(std::current_exception());
+        }
+    }(std::move(task), outcome);
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            if (!outcome->has_value() && clock.nextDeadline())
+                clock.setNow(*clock.nextDeadline());
+            return outcome->has_value();
+        },
+        20'000);
+    if (!ended)
         return std::make_exception_ptr(std::runtime_error("no answer"));
     return **outcome;
 }

@@ -1,5 +1,6 @@
 #include "sync/account/GoogleSignInService.h"
 
+#include "platform/Clock.h"
 #include "platform/FailureDescription.h"
 #include "platform/GoogleClientConfiguration.h"
 #include "platform/GoogleSignInClient.h"
@@ -7,12 +8,15 @@
 #include "sync/account/GoogleSignInError.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSignInService, "dorvik.signin.service")
 
 // Every OAuth client ID that Google gives an installed application ends so.
 const QString installedClientSuffix = u".apps.googleusercontent.com"_s;
@@ -40,6 +44,10 @@ const QString GoogleSignInService::sampleAddress = u"sample@example.com"_s;
 
 const QString GoogleSignInService::refusedAccessText =
     u"Googleが更新したアクセストークンも受け付けなかったため、接続を解除しました。"
+    u"未送信の変更は端末に保持しています。もう一度接続してください。"_s;
+
+const QString GoogleSignInService::revokedGrantText =
+    u"Googleがこのアプリへのアクセス許可を無効にしたため、接続を解除しました。"
     u"未送信の変更は端末に保持しています。もう一度接続してください。"_s;
 
 GoogleSignInService::GoogleSignInService(GoogleSignInClient &client,
@@ -104,8 +112,15 @@ void GoogleSignInService::signOut()
 
 void GoogleSignInService::signOutRefusedAccess()
 {
+    signOutWithReason(refusedAccessText,
+                      "signed out: Google refused a freshly refreshed access token (HTTP 401)");
+}
+
+void GoogleSignInService::signOutWithReason(const QString &reason, const char *logged)
+{
+    qCWarning(lcSignInService) << logged;
     forgetSignIn();
-    setState(State::failed(refusedAccessText));
+    setState(State::failed(reason));
 }
 
 void GoogleSignInService::forgetSignIn()
@@ -122,7 +137,11 @@ QCoro::Task<QString> GoogleSignInService::validAccessToken()
     if (m_sampleMode)
         throw Error(Error::Case::sampleMode);
     if (!m_client.currentUser()) {
-        signOut();
+        // The reason of an earlier sign-out stays on the sign-in screen.
+        if (m_state.kind() == State::Case::failed)
+            forgetSignIn();
+        else
+            signOut();
         throw Error(Error::Case::notSignedIn);
     }
 
@@ -133,7 +152,8 @@ QCoro::Task<QString> GoogleSignInService::validAccessToken()
     } catch (const GoogleSignInClientError &error) {
         if (isAuthorizationRevoked(error)) {
             if (self)
-                self->signOut();
+                self->signOutWithReason(revokedGrantText,
+                                        "signed out: Google refused the refresh (invalid_grant)");
             throw Error(Error::Case::notSignedIn);
         }
         // Any other failure leaves the account connected; the caller shows
@@ -144,21 +164,48 @@ QCoro::Task<QString> GoogleSignInService::validAccessToken()
     co_return token;
 }
 
-QCoro::Task<> GoogleSignInService::runWithAccessToken(TokenPass pass)
+QCoro::Task<> GoogleSignInService::runWithAccessToken(TokenPass pass, Clock &clock)
 {
     const QPointer<GoogleSignInService> self(this);
     const QString accessToken = co_await validAccessToken();
+    const Refusal first = co_await unauthorizedFailureOf(pass, accessToken);
+    std::exception_ptr failure = first.failure;
+    if (!failure)
+        co_return;
+    if (!self)
+        std::rethrow_exception(failure);
+    qCInfo(lcSignInService) << "Google refused the access token (HTTP 401); refreshing it";
+    const QString replacement = co_await self->replacementAccessToken(accessToken);
+    const Refusal second = co_await unauthorizedFailureOf(pass, replacement);
+    failure = second.failure;
+    if (!failure)
+        co_return;
+    if (!self)
+        std::rethrow_exception(failure);
+    qCWarning(lcSignInService) << "Google refused the refreshed access token too (HTTP 401);"
+                               << "trying once more in" << refusedTokenPause.count() << "s";
+    co_await clock.sleep(refusedTokenPause);
+    if (!self)
+        std::rethrow_exception(failure);
+    const QString lastToken = co_await self->replacementAccessToken(replacement);
+    co_await pass(lastToken);
+}
+
+// Runs `pass` once: nothing when it succeeds, its failure when Google
+// answered 401; any other failure propagates.
+QCoro::Task<GoogleSignInService::Refusal>
+GoogleSignInService::unauthorizedFailureOf(const TokenPass &pass, QString accessToken)
+{
     std::exception_ptr failure;
     try {
         co_await pass(accessToken);
-        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || failureKind(failure) != FailureKind::unauthorized)
+    if (failure && failureKind(failure) != FailureKind::unauthorized)
         std::rethrow_exception(failure);
-    const QString replacement = co_await self->replacementAccessToken(accessToken);
-    co_await pass(replacement);
+    const Refusal refusal{failure};
+    co_return refusal;
 }
 
 // A grant that Google still honours gives a new token; one it refuses is

@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
+class Clock;
 class GoogleSignInClient;
 class GoogleSignInClientError;
 class QJsonValue;
@@ -68,6 +71,12 @@ public:
     static const QString sampleAddress;
     // Why signOutRefusedAccess() signed out, as the failed state shows it.
     static const QString refusedAccessText;
+    // Why a refresh that Google answered invalid_grant signed out.
+    static const QString revokedGrantText;
+    // How long a pass waits before its last try when Google refused even a
+    // freshly refreshed token: a new token can take a moment to be honoured
+    // everywhere.
+    static constexpr std::chrono::seconds refusedTokenPause{10};
 
     // Checks the client ID of `configuration` and, when it is usable, configures
     // `client` with it; otherwise the state is failed. In sample mode nothing
@@ -104,19 +113,23 @@ public:
     // edits wait for the next sign-in.
     void signOutRefusedAccess();
     // The bearer token for Google's APIs, refreshed first when needed.
-    // Throws GoogleSignInError, and nothing else.
+    // Throws GoogleSignInError, and nothing else. A refresh that Google
+    // answers invalid_grant signs out with revokedGrantText; without an
+    // account it throws notSignedIn and leaves a failed state's reason shown.
     QCoro::Task<QString> validAccessToken();
     // Runs `pass` with validAccessToken(). When Google refuses that token with
     // HTTP 401 before it expired (revoked early, clocks apart), the client
-    // refreshes it and `pass` runs once more with the new one. A refused
-    // refresh signs out, as a revoked grant does, and throws notSignedIn; a
-    // second 401 reaches the caller as it came (signOutRefusedAccess() is
-    // then the caller's). `pass` must check at its start that its owner still
-    // wants it: the refresh suspends in between.
+    // refreshes it and `pass` runs once more with the new one; when that one
+    // is refused too, `pass` runs a last time after refusedTokenPause on
+    // `clock` with yet another. A refused refresh signs out, as a revoked
+    // grant does, and throws notSignedIn; a third 401 reaches the caller as
+    // it came (signOutRefusedAccess() is then the caller's). `pass` must
+    // check at its start that its owner still wants it: the refresh and the
+    // pause suspend in between.
     // Hand in a named TokenPass: GCC 12 destroys a lambda converted in place
     // inside a co_await expression twice.
     using TokenPass = std::function<QCoro::Task<>(QString accessToken)>;
-    QCoro::Task<> runWithAccessToken(TokenPass pass);
+    QCoro::Task<> runWithAccessToken(TokenPass pass, Clock &clock);
 
     // Forgets `rejected`, an access token Google answered with 401 before it
     // expired, so that the next validAccessToken() refreshes it. The queues
@@ -139,7 +152,16 @@ private:
     State restoredState(const std::optional<GoogleSignInUser> &user) const;
     // Supersedes every sign-in and restore under way; the client forgets the sign-in.
     void forgetSignIn();
+    // Signs out as signOut() does, with `reason` as the failed state's
+    // message, and logs `logged`.
+    void signOutWithReason(const QString &reason, const char *logged);
+    // Google's 401 to one run of a pass; empty when the run succeeded.
+    struct Refusal
+    {
+        std::exception_ptr failure;
+    };
     QCoro::Task<QString> replacementAccessToken(QString rejected);
+    static QCoro::Task<Refusal> unauthorizedFailureOf(const TokenPass &pass, QString accessToken);
     void setState(const State &state);
 
     GoogleSignInClient &m_client;

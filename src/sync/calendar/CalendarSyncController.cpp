@@ -87,7 +87,7 @@ void CalendarSyncController::start(GoogleSignInService *signIn, ModelContext *co
         return;
     setStarted(true);
     // Detached: the loop ends by itself once the generation moves on.
-    pollingLoop(this, m_generation, signIn, context);
+    pollingLoop(this, m_generation, signIn, context, ++m_loopRun, true);
 }
 
 void CalendarSyncController::stop()
@@ -96,23 +96,53 @@ void CalendarSyncController::stop()
     m_transport->abort();
     setStarted(false);
     setSynchronizing(false);
+    setBackOffUntil(std::nullopt);
 }
 
 QCoro::Task<> CalendarSyncController::pollingLoop(QPointer<CalendarSyncController> controller,
                                                   int generation,
                                                   QPointer<GoogleSignInService> signIn,
-                                                  QPointer<ModelContext> context)
+                                                  QPointer<ModelContext> context, int loopRun,
+                                                  bool passFirst)
 {
+    const auto isLatest = [&] {
+        return isCurrent(controller, generation) && controller->m_loopRun == loopRun;
+    };
     try {
-        while (isCurrent(controller, generation)) {
-            co_await controller->synchronize(signIn, context, generation);
-            if (!isCurrent(controller, generation))
-                co_return;
-            co_await controller->m_clock.sleep(controller->nextPollingDelay());
+        while (isLatest()) {
+            if (passFirst) {
+                controller->setBackOffUntil(std::nullopt);
+                co_await controller->synchronize(signIn, context, generation);
+                if (!isLatest())
+                    co_return;
+            }
+            passFirst = true;
+            const std::chrono::milliseconds delay = controller->nextPollingDelay();
+            controller->setBackOffUntil(
+                delay > pollingDelay(0)
+                    ? std::optional(controller->m_clock.now().addMSecs(delay.count()))
+                    : std::nullopt);
+            co_await controller->m_clock.sleep(delay);
         }
     } catch (...) {
         // Nothing may escape a detached task; synchronize reports its own failures.
     }
+}
+
+void CalendarSyncController::restartPollingWait(GoogleSignInService *signIn, ModelContext *context)
+{
+    if (!m_isStarted)
+        return;
+    // Detached, as the loop it replaces.
+    pollingLoop(this, m_generation, signIn, context, ++m_loopRun, false);
+}
+
+void CalendarSyncController::setBackOffUntil(const std::optional<QDateTime> &value)
+{
+    if (m_backOffUntil == value)
+        return;
+    m_backOffUntil = value;
+    Q_EMIT backOffUntilChanged();
 }
 
 QCoro::Task<> CalendarSyncController::syncNow(GoogleSignInService *signIn, ModelContext *context)
@@ -126,7 +156,12 @@ QCoro::Task<> CalendarSyncController::syncNow(GoogleSignInService *signIn, Model
             co_return;
         if (m_lastSyncedAt && *m_lastSyncedAt > m_clock.now().addSecs(-recentSuccessSeconds))
             co_return;
+        // A pass asked for during a back-off is the user's "now": the
+        // polling goes on from it at the interval its outcome gives.
+        const bool wasBackingOff = m_backOffUntil.has_value();
         co_await synchronize(signIn, context, generation);
+        if (wasBackingOff && isCurrent(self, generation))
+            restartPollingWait(signIn, context);
     } catch (...) {
         // synchronize reports its own failures; a caller never sees one.
     }
@@ -145,7 +180,7 @@ QCoro::Task<> CalendarSyncController::synchronize(QPointer<GoogleSignInService> 
                                                      generation](QString accessToken) {
             return runPass(self, context, generation, std::move(accessToken));
         };
-        co_await signIn->runWithAccessToken(pass);
+        co_await signIn->runWithAccessToken(pass, m_clock);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -28,8 +28,9 @@ class Settings;
 // hours, or its cached events still lack details. The pass saves once, at the
 // end, and only when something changed; a failing calendar ends it unsaved.
 // A pass whose token Google refuses (401) runs once more with a refreshed
-// one; a second refusal signs out and says why. Passes come from a polling
-// loop with back-off and on request.
+// one and, after a pause, a last time; a third refusal signs out and says
+// why. Passes come from a polling loop with back-off and on request; one
+// asked for while the loop backs off restarts the loop's wait from it.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next
@@ -68,6 +69,9 @@ public:
     const EventColors &eventColors() const { return m_eventColors; }
     // End of the last successful pass.
     const std::optional<QDateTime> &lastSyncedAt() const { return m_lastSyncedAt; }
+    // While the polling loop waits longer than its usual interval because
+    // Google answered with errors: when its next pass starts. None otherwise.
+    const std::optional<QDateTime> &backOffUntil() const { return m_backOffUntil; }
     // "Google Calendarの同期に失敗しました: " and the reason, after a failed pass.
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
 
@@ -98,6 +102,7 @@ Q_SIGNALS:
     void consecutiveFailureCountChanged();
     void eventColorsChanged();
     void lastSyncedAtChanged();
+    void backOffUntilChanged();
     void errorMessageChanged();
     // Google answered one of this controller's requests with success.
     void googleReached();
@@ -105,7 +110,11 @@ Q_SIGNALS:
 private:
     static QCoro::Task<> pollingLoop(QPointer<CalendarSyncController> controller, int generation,
                                      QPointer<GoogleSignInService> signIn,
-                                     QPointer<ModelContext> context);
+                                     QPointer<ModelContext> context, int loopRun, bool passFirst);
+    // Starts the wait before the next poll afresh from now; the loop asleep
+    // on the old wait ends when it wakes.
+    void restartPollingWait(GoogleSignInService *signIn, ModelContext *context);
+    void setBackOffUntil(const std::optional<QDateTime> &value);
     QCoro::Task<> synchronize(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
                               int generation);
     // One attempt of a pass with `accessToken`; static, since it may start
@@ -138,5 +147,8 @@ private:
     bool m_googleUnreachable = false;
     EventColors m_eventColors;
     std::optional<QDateTime> m_lastSyncedAt;
+    std::optional<QDateTime> m_backOffUntil;
+    // Counts the polling loops started; only the latest one polls.
+    int m_loopRun = 0;
     std::optional<QString> m_errorMessage;
 };

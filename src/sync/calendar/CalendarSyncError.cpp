@@ -1,5 +1,7 @@
 #include "sync/calendar/CalendarSyncError.h"
 
+#include "platform/FailureDescription.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 CalendarSyncError::CalendarSyncError(Case errorCase) : CalendarSyncError(errorCase, 0, {})
@@ -30,7 +32,7 @@ QString CalendarSyncError::sentence(Case errorCase, int status, const QString &m
     case Case::http:
         return statusText;
     case Case::api:
-        return statusText + u'\n' + message;
+        return withDetail(statusText, message);
     case Case::invalidURL:
         return u"Google Calendar APIのURLを作成できませんでした。"_s;
     case Case::repeatedPageToken:

@@ -450,13 +450,15 @@ QCoro::Task<CalendarSeriesTrimPlan> CalendarSeriesEngine::splitTrimPlan(QString 
 {
     // The trim's own refusals speak of deleting; a user editing this and the following
     // occurrences must read why the edit is refused.
+    std::optional<CalendarSeriesTrimError::Case> refusal;
     try {
         CalendarSeriesTrimPlan plan =
             co_await freshTrimPlan(calendarID, seriesID, selectedID, accessToken);
         co_return plan;
-    } catch (const CalendarSeriesTrimError &) {
+    } catch (const CalendarSeriesTrimError &error) {
+        refusal = error.errorCase();
     }
-    throw SplitError(SplitError::Case::unsupported);
+    throw SplitError::trimRefusal(*refusal);
 }
 
 QCoro::Task<CalendarSeriesSplitPlan>

@@ -122,7 +122,8 @@ private:
     // A trim plan from a fresh preview and fresh reads of the two events.
     QCoro::Task<CalendarSeriesTrimPlan> freshTrimPlan(QString calendarID, QString seriesID,
                                                       QString selectedID, QString accessToken);
-    // freshTrimPlan for a split: a plan the trim refuses is a split that is unsupported.
+    // freshTrimPlan for a split: a plan the trim refuses is a split that is
+    // unsupported, for the trim's reason.
     QCoro::Task<CalendarSeriesTrimPlan> splitTrimPlan(QString calendarID, QString seriesID,
                                                       QString selectedID, QString accessToken);
     QCoro::Task<qint64> precedingCount(QString calendarID, CalendarSeriesTrimPlan trim,

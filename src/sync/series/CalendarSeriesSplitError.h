@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseError.h"
+#include "sync/series/CalendarSeriesTrimError.h"
 
 enum class CalendarSeriesSplitErrorCase {
     // The series cannot be copied into a future series safely.
@@ -18,4 +19,9 @@ class CalendarSeriesSplitError
 public:
     using CaseError::CaseError;
     static QString sentence(Case errorCase);
+
+    // The trim's checks run inside split planning; their refusal, `unsupported`
+    // for the split, keeps the trim's own reason in an edit's words.
+    static CalendarSeriesSplitError trimRefusal(CalendarSeriesTrimError::Case refusal);
+    static QString trimRefusalSentence(CalendarSeriesTrimError::Case refusal);
 };

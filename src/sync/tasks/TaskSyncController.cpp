@@ -104,7 +104,7 @@ void TaskSyncController::start(GoogleSignInService *signIn, ModelContext *contex
         return;
     setStarted(true);
     // Detached: the loop ends by itself once the generation moves on.
-    pollingLoop(this, m_generation, signIn, context);
+    pollingLoop(this, m_generation, signIn, context, ++m_loopRun, true);
 }
 
 void TaskSyncController::stop()
@@ -113,6 +113,7 @@ void TaskSyncController::stop()
     m_transport->abort();
     setStarted(false);
     setSynchronizing(false);
+    setBackOffUntil(std::nullopt);
 }
 
 bool TaskSyncController::isCurrent(const QPointer<TaskSyncController> &controller, int generation)
@@ -122,18 +123,47 @@ bool TaskSyncController::isCurrent(const QPointer<TaskSyncController> &controlle
 
 QCoro::Task<> TaskSyncController::pollingLoop(QPointer<TaskSyncController> controller,
                                               int generation, QPointer<GoogleSignInService> signIn,
-                                              QPointer<ModelContext> context)
+                                              QPointer<ModelContext> context, int loopRun,
+                                              bool passFirst)
 {
+    const auto isLatest = [&] {
+        return isCurrent(controller, generation) && controller->m_loopRun == loopRun;
+    };
     try {
-        while (isCurrent(controller, generation)) {
-            co_await controller->performSync(signIn, context, generation);
-            if (!isCurrent(controller, generation))
-                co_return;
-            co_await controller->m_clock.sleep(controller->nextPollingDelay());
+        while (isLatest()) {
+            if (passFirst) {
+                controller->setBackOffUntil(std::nullopt);
+                co_await controller->performSync(signIn, context, generation);
+                if (!isLatest())
+                    co_return;
+            }
+            passFirst = true;
+            const std::chrono::milliseconds delay = controller->nextPollingDelay();
+            controller->setBackOffUntil(
+                delay > pollingDelay(0)
+                    ? std::optional(controller->m_clock.now().addMSecs(delay.count()))
+                    : std::nullopt);
+            co_await controller->m_clock.sleep(delay);
         }
     } catch (...) {
         // Nothing may escape a detached task; performSync reports its own failures.
     }
+}
+
+void TaskSyncController::restartPollingWait(GoogleSignInService *signIn, ModelContext *context)
+{
+    if (!m_isStarted)
+        return;
+    // Detached, as the loop it replaces.
+    pollingLoop(this, m_generation, signIn, context, ++m_loopRun, false);
+}
+
+void TaskSyncController::setBackOffUntil(const std::optional<QDateTime> &value)
+{
+    if (m_backOffUntil == value)
+        return;
+    m_backOffUntil = value;
+    Q_EMIT backOffUntilChanged();
 }
 
 QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, ModelContext *context)
@@ -147,7 +177,12 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
             co_return;
         if (m_lastSyncedAt && isRecent(*m_lastSyncedAt, m_clock.now()))
             co_return;
+        // A pass asked for during a back-off is the user's "now": the
+        // polling goes on from it at the interval its outcome gives.
+        const bool wasBackingOff = m_backOffUntil.has_value();
         co_await performSync(signIn, context, generation);
+        if (wasBackingOff && isCurrent(self, generation))
+            restartPollingWait(signIn, context);
     } catch (...) {
         // performSync reports its own failures; a caller never sees one.
     }
@@ -166,7 +201,7 @@ QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> sign
                                                      generation](QString accessToken) {
             return pullAndApply(self, context, generation, std::move(accessToken));
         };
-        co_await signIn->runWithAccessToken(pass);
+        co_await signIn->runWithAccessToken(pass, m_clock);
     } catch (...) {
         failure = std::current_exception();
     }

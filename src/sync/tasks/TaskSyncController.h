@@ -26,8 +26,9 @@ class Settings;
 // (all of them for a list asked to be pulled in full, TaskFullPullRequests),
 // applies them to the cache (never over unsent local edits) and records the
 // new pull times. A pass whose token Google refuses (401) runs once more with
-// a refreshed one; a second refusal signs out and says why. Passes come from a
-// polling loop with back-off and on request.
+// a refreshed one and, after a pause, a last time; a third refusal signs out
+// and says why. Passes come from a polling loop with back-off and on request;
+// one asked for while the loop backs off restarts the loop's wait from it.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next
@@ -60,6 +61,9 @@ public:
     int consecutiveFailureCount() const { return m_consecutiveFailureCount; }
     // End of the last successful pass.
     const std::optional<QDateTime> &lastSyncedAt() const { return m_lastSyncedAt; }
+    // While the polling loop waits longer than its usual interval because
+    // Google answered with errors: when its next pass starts. None otherwise.
+    const std::optional<QDateTime> &backOffUntil() const { return m_backOffUntil; }
     // "Google Tasksの同期に失敗しました: " and the reason, after a failed pass.
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
 
@@ -89,6 +93,7 @@ Q_SIGNALS:
     void generationChanged();
     void consecutiveFailureCountChanged();
     void lastSyncedAtChanged();
+    void backOffUntilChanged();
     void errorMessageChanged();
     // Google answered one of this controller's requests with success.
     void googleReached();
@@ -99,7 +104,11 @@ private:
     static bool isCurrent(const QPointer<TaskSyncController> &controller, int generation);
     static QCoro::Task<> pollingLoop(QPointer<TaskSyncController> controller, int generation,
                                      QPointer<GoogleSignInService> signIn,
-                                     QPointer<ModelContext> context);
+                                     QPointer<ModelContext> context, int loopRun, bool passFirst);
+    // Starts the wait before the next poll afresh from now; the loop asleep
+    // on the old wait ends when it wakes.
+    void restartPollingWait(GoogleSignInService *signIn, ModelContext *context);
+    void setBackOffUntil(const std::optional<QDateTime> &value);
     QCoro::Task<> performSync(QPointer<GoogleSignInService> signIn, QPointer<ModelContext> context,
                               int generation);
     // One attempt of a pass with `accessToken`; static, since it may start
@@ -136,5 +145,8 @@ private:
     // The last pass failed because Google could not be reached.
     bool m_googleUnreachable = false;
     std::optional<QDateTime> m_lastSyncedAt;
+    std::optional<QDateTime> m_backOffUntil;
+    // Counts the polling loops started; only the latest one polls.
+    int m_loopRun = 0;
     std::optional<QString> m_errorMessage;
 };

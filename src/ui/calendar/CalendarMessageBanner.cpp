@@ -1,5 +1,7 @@
 #include "ui/calendar/CalendarMessageBanner.h"
 
+#include "platform/FailureDescription.h"
+#include "ui/base/DisclosureGroup.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
@@ -7,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 constexpr int symbolSize = 14;
@@ -20,8 +24,13 @@ CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString 
 {
     setObjectName(name);
     const QFont font = DorvikTheme::font(DorvikTheme::TextStyle::caption);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 6, 20, 6);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 6, 20, 6);
+    column->setSpacing(2);
+    m_row = new QHBoxLayout;
+    m_row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_row);
+    auto *row = m_row;
 
     auto *symbol = new QLabel(this);
     DorvikTheme::setSymbol(*symbol, QStringLiteral("exclamationmark.triangle"), symbolSize);
@@ -45,20 +54,42 @@ CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString 
     connect(m_button, &QPushButton::clicked, this, &CalendarMessageBanner::retryRequested);
     row->addWidget(m_button);
     row->addStretch(1);
+
+    m_details = new DisclosureGroup(QStringLiteral("詳細"), this);
+    m_details->setObjectName(name + QStringLiteral("Details"));
+    m_details->toggleButton()->setFont(font);
+    m_detailText = new QLabel(m_details);
+    m_detailText->setObjectName(name + QStringLiteral("DetailText"));
+    m_detailText->setTextFormat(Qt::PlainText);
+    m_detailText->setWordWrap(true);
+    m_detailText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detailText->setFont(font);
+    DorvikTheme::makeSecondary(*m_detailText);
+    m_details->contentLayout()->addWidget(m_detailText);
+    m_details->hide();
+    column->addWidget(m_details);
     hide();
 }
 
 void CalendarMessageBanner::setMessage(const std::optional<QString> &message)
 {
-    m_text->setText(message.value_or(QString()));
-    m_text->setToolTip(message.value_or(QString()).toHtmlEscaped());
+    m_message = message.value_or(QString());
+    const QString sentences = mainMessage(m_message);
+    const QString detail = messageDetail(m_message);
+    m_text->setText(sentences);
+    m_text->setToolTip(sentences.toHtmlEscaped());
+    if (detail != m_detailText->text())
+        m_details->setExpanded(false);
+    m_detailText->setText(detail);
+    m_details->setVisible(!detail.isEmpty());
     fitText();
     setVisible(message.has_value());
 }
 
-QString CalendarMessageBanner::message() const
+void CalendarMessageBanner::setRetryOffered(bool offered)
 {
-    return m_text->text();
+    m_button->setVisible(offered);
+    fitText();
 }
 
 void CalendarMessageBanner::resizeEvent(QResizeEvent *event)
@@ -72,14 +103,14 @@ void CalendarMessageBanner::resizeEvent(QResizeEvent *event)
 void CalendarMessageBanner::fitText()
 {
     const QMargins margins = contentsMargins() + layout()->contentsMargins();
-    const int room = width() - margins.left() - margins.right() - m_button->sizeHint().width() -
-                     symbolSize - 3 * layout()->spacing();
+    const int button = m_button->isVisibleTo(this) ? m_button->sizeHint().width() : 0;
+    const int room =
+        width() - margins.left() - margins.right() - button - symbolSize - 3 * m_row->spacing();
     const bool wraps = m_text->fontMetrics().horizontalAdvance(m_text->text()) > room;
     if (wraps == m_text->wordWrap())
         return;
     m_text->setWordWrap(wraps);
     m_text->setAlignment(Qt::AlignLeft | (wraps ? Qt::AlignTop : Qt::AlignVCenter));
-    auto *row = static_cast<QHBoxLayout *>(layout());
-    row->setStretchFactor(m_text, wraps ? 1 : 0);
-    row->setStretch(row->count() - 1, wraps ? 0 : 1);
+    m_row->setStretchFactor(m_text, wraps ? 1 : 0);
+    m_row->setStretch(m_row->count() - 1, wraps ? 0 : 1);
 }

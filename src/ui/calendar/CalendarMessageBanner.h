@@ -4,13 +4,16 @@
 
 #include <optional>
 
+class DisclosureGroup;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
 // One message banner of the calendar screen: a warning symbol and the
-// message, verbatim and plain, in orange (at most three lines, all of it in
-// the tooltip), then its retry button. Shown while a message is present, an
-// empty one included.
+// message's sentences, plain, in orange (at most three lines, all of them in
+// the tooltip), then its retry button; the message's technical detail, if
+// any, under a collapsed 「詳細」. Shown while a message is present, an empty
+// one included.
 class CalendarMessageBanner : public QWidget
 {
     Q_OBJECT
@@ -20,7 +23,10 @@ public:
                           QWidget *parent = nullptr);
 
     void setMessage(const std::optional<QString> &message);
-    QString message() const;
+    // Whether the retry button shows; it does until told otherwise.
+    void setRetryOffered(bool offered);
+    // The whole message, detail included.
+    QString message() const { return m_message; }
 
 Q_SIGNALS:
     void retryRequested();
@@ -31,6 +37,10 @@ protected:
 private:
     void fitText();
 
+    QHBoxLayout *m_row = nullptr;
     QLabel *m_text = nullptr;
     QPushButton *m_button = nullptr;
+    DisclosureGroup *m_details = nullptr;
+    QLabel *m_detailText = nullptr;
+    QString m_message;
 };

@@ -3,6 +3,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -38,12 +39,48 @@ CalendarStatusBar::CalendarStatusBar(QWidget *parent) : QWidget(parent)
     row->addWidget(m_button);
     row->addStretch();
 
-    auto *intervals = new QLabel(u"Tasksは15秒ごと、Calendarは1分ごとに同期"_s, this);
-    intervals->setObjectName(u"syncIntervalsText"_s);
-    intervals->setFont(font);
-    DorvikTheme::makeSecondary(*intervals);
-    row->addWidget(intervals);
+    m_intervals = new QLabel(intervalsText(std::nullopt, std::nullopt), this);
+    m_intervals->setObjectName(u"syncIntervalsText"_s);
+    m_intervals->setFont(font);
+    m_intervals->installEventFilter(this);
+    DorvikTheme::makeSecondary(*m_intervals);
+    row->addWidget(m_intervals);
     setState(std::nullopt, false, false);
+}
+
+QString CalendarStatusBar::intervalsText(const std::optional<QDateTime> &taskNext,
+                                         const std::optional<QDateTime> &calendarNext)
+{
+    const auto clockTime = [](const QDateTime &instant) {
+        return instant.toTimeZone(QTimeZone::systemTimeZone()).time().toString(u"H:mm:ss"_s);
+    };
+    const QString tasks =
+        taskNext ? u"Tasksは"_s + clockTime(*taskNext) + u"に再試行"_s : u"Tasksは15秒ごと"_s;
+    const QString calendar = calendarNext
+                                 ? u"Calendarは"_s + clockTime(*calendarNext) + u"に再試行"_s
+                                 : u"Calendarは1分ごとに同期"_s;
+    if (!taskNext && !calendarNext)
+        return tasks + u"、"_s + calendar;
+    const QString tasksPart = taskNext ? tasks : tasks + u"に同期"_s;
+    return tasksPart + u"、"_s + calendar +
+           u"（エラーのため間隔を延ばしています。クリックで今すぐ同期）"_s;
+}
+
+void CalendarStatusBar::setNextAttempts(const std::optional<QDateTime> &taskNext,
+                                        const std::optional<QDateTime> &calendarNext)
+{
+    m_isBackingOff = taskNext || calendarNext;
+    m_intervals->setText(intervalsText(taskNext, calendarNext));
+    m_intervals->setCursor(m_isBackingOff ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_intervals->setToolTip(m_isBackingOff ? m_button->toolTip() : QString());
+}
+
+bool CalendarStatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_intervals && event->type() == QEvent::MouseButtonRelease && m_isBackingOff &&
+        m_button->isEnabled())
+        Q_EMIT syncRequested();
+    return QWidget::eventFilter(watched, event);
 }
 
 std::optional<QDateTime>

@@ -23,6 +23,12 @@ public:
     // it is disabled too.
     void setState(const std::optional<QDateTime> &lastSyncDate, bool isSyncing, bool sampleMode);
     QString buttonText() const;
+    // While a sync backs off after errors, the intervals give way to the
+    // instant of its next attempt, and a click on them syncs now.
+    void setNextAttempts(const std::optional<QDateTime> &taskNext,
+                         const std::optional<QDateTime> &calendarNext);
+    static QString intervalsText(const std::optional<QDateTime> &taskNext,
+                                 const std::optional<QDateTime> &calendarNext);
 
     // The later of two sync dates; none when both are absent.
     static std::optional<QDateTime> lastSyncDate(const std::optional<QDateTime> &taskSyncDate,
@@ -33,9 +39,12 @@ Q_SIGNALS:
     void syncRequested();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QToolButton *m_button = nullptr;
+    QLabel *m_intervals = nullptr;
+    bool m_isBackingOff = false;
     QProgressBar *m_spinner = nullptr;
 };

@@ -43,6 +43,9 @@ struct WeekCalendarInputs
     std::optional<QString> defaultWriteCalendarID;
     std::optional<QDateTime> taskSyncDate;
     std::optional<QDateTime> calendarSyncDate;
+    // When each polling loop, backing off after errors, tries again.
+    std::optional<QDateTime> taskBackOffUntil;
+    std::optional<QDateTime> calendarBackOffUntil;
     TaskAction toggle;
     TaskAction edit;
     TaskAction deleteTask;
@@ -57,6 +60,9 @@ struct WeekCalendarInputs
     // A task sync, then a calendar sync; ends when both have, never throws.
     std::function<QCoro::Task<>()> manualSync;
     std::optional<QString> calendarMutationError;
+    // Whether the event queue holds a change that a retry would send; its
+    // banner offers the retry only then.
+    bool canRetryCalendarMutation = false;
     Action retryCalendarMutation;
     EventAction editEvent;
     std::function<void(const EventPointer &, const QDateTime &)> moveEvent;

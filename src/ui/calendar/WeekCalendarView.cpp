@@ -357,6 +357,7 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
                                  m_inputs.calendarError, m_inputs.calendarMutationError};
     for (qsizetype i = 0; i < m_banners.size(); ++i)
         m_banners[i]->setMessage(messages[std::size_t(i)]);
+    m_banners.constLast()->setRetryOffered(m_inputs.canRetryCalendarMutation);
     if (m_search)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();
@@ -544,6 +545,7 @@ void WeekCalendarView::updateStatus()
     m_statusBar->setState(
         CalendarStatusBar::lastSyncDate(m_inputs.taskSyncDate, m_inputs.calendarSyncDate),
         m_isManualSyncing, m_inputs.sampleMode);
+    m_statusBar->setNextAttempts(m_inputs.taskBackOffUntil, m_inputs.calendarBackOffUntil);
 }
 
 void WeekCalendarView::startManualSync()

@@ -8,9 +8,11 @@
 #include "model/ModelContext.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
+#include "platform/FailureDescription.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "ui/base/BannerOverlay.h"
+#include "ui/base/DisclosureGroup.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikSegment.h"
@@ -220,8 +222,11 @@ QWidget *TaskBoardView::makeErrorLine()
 {
     m_errorLine = new QWidget(this);
     m_errorLine->setObjectName(QStringLiteral("taskBoardErrorLine"));
-    auto *row = new QHBoxLayout(m_errorLine);
-    row->setContentsMargins(horizontalPadding, 0, horizontalPadding, errorBottomPadding);
+    auto *column = new QVBoxLayout(m_errorLine);
+    column->setContentsMargins(horizontalPadding, 0, horizontalPadding, errorBottomPadding);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
     auto *icon = new QLabel(m_errorLine);
     DorvikTheme::setSymbol(*icon, QStringLiteral("exclamationmark.circle"), 12);
     row->addWidget(icon);
@@ -236,6 +241,18 @@ QWidget *TaskBoardView::makeErrorLine()
     pal.setColor(QPalette::WindowText, DorvikPalette::errorRed());
     m_errorText->setPalette(pal);
     row->addWidget(m_errorText, 1);
+    m_errorDetails = new DisclosureGroup(QStringLiteral("詳細"), m_errorLine);
+    m_errorDetails->setObjectName(QStringLiteral("taskBoardErrorDetails"));
+    m_errorDetailText = new QLabel(m_errorDetails);
+    m_errorDetailText->setObjectName(QStringLiteral("taskBoardErrorDetailText"));
+    m_errorDetailText->setTextFormat(Qt::PlainText);
+    m_errorDetailText->setWordWrap(true);
+    m_errorDetailText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorDetailText->setFont(font);
+    DorvikTheme::makeSecondary(*m_errorDetailText);
+    m_errorDetails->contentLayout()->addWidget(m_errorDetailText);
+    m_errorDetails->hide();
+    column->addWidget(m_errorDetails);
     m_errorLine->hide();
     return m_errorLine;
 }
@@ -621,7 +638,13 @@ void TaskBoardView::refreshHeader()
         m_search->setText(m_searchText);
     m_completedSwitch->setChecked(m_showsCompleted);
     m_addButton->setThemeAccent(m_inputs.themeAccent);
-    m_errorText->setText(m_inputs.mutationError.value_or(QString()));
+    const QString error = m_inputs.mutationError.value_or(QString());
+    const QString detail = messageDetail(error);
+    m_errorText->setText(mainMessage(error));
+    if (detail != m_errorDetailText->text())
+        m_errorDetails->setExpanded(false);
+    m_errorDetailText->setText(detail);
+    m_errorDetails->setVisible(!detail.isEmpty());
     m_errorLine->setVisible(m_inputs.mutationError.has_value());
 }
 

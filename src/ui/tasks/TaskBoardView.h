@@ -11,6 +11,7 @@
 #include <optional>
 
 class Clock;
+class DisclosureGroup;
 class ModelContext;
 class QButtonGroup;
 class QCheckBox;
@@ -149,6 +150,8 @@ private:
     DorvikPrimaryButton *m_addButton = nullptr;
     QWidget *m_errorLine = nullptr;
     QLabel *m_errorText = nullptr;
+    DisclosureGroup *m_errorDetails = nullptr;
+    QLabel *m_errorDetailText = nullptr;
     QStackedWidget *m_modes = nullptr;
     QVBoxLayout *m_sidebarRows = nullptr;
     QList<TaskListSidebarRow *> m_sidebarRowWidgets;

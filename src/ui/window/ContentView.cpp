@@ -295,6 +295,10 @@ void ContentView::connectSignals()
             &ContentView::refresh);
     connect(m_calendarSync.get(), &CalendarSyncController::lastSyncedAtChanged, this,
             &ContentView::refresh);
+    connect(m_taskSync.get(), &TaskSyncController::backOffUntilChanged, this,
+            &ContentView::refresh);
+    connect(m_calendarSync.get(), &CalendarSyncController::backOffUntilChanged, this,
+            &ContentView::refresh);
     connect(m_calendarSync.get(), &CalendarSyncController::errorMessageChanged, this,
             &ContentView::refresh);
     connect(m_taskSync.get(), &TaskSyncController::googleReached, this,
@@ -437,6 +441,21 @@ QSet<QString> ContentView::hiddenEventKeysInForce() const
 bool ContentView::canCreateTask() const
 {
     return isSignedIn() && !m_taskLists.isEmpty();
+}
+
+// Rows the queue would send on a retry: neither held for the user nor held
+// back behind a blocking row of their event.
+bool ContentView::hasCalendarChangesToSend() const
+{
+    const auto rows = m_context.fetch<PendingCalendarMutation>();
+    QSet<QString> blockedKeys;
+    for (const auto &row : rows) {
+        if (CalendarMutationController::isBlockingKind(row->kind()))
+            blockedKeys.insert(row->eventRemoteKey());
+    }
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return CalendarMutationController::isSendable(*row, blockedKeys);
+    });
 }
 
 bool ContentView::canCreateEvent() const
@@ -716,10 +735,13 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.defaultWriteCalendarID = defaultWriteCalendarID();
     in.taskSyncDate = m_taskSync->lastSyncedAt();
     in.calendarSyncDate = m_calendarSync->lastSyncedAt();
+    in.taskBackOffUntil = m_taskSync->backOffUntil();
+    in.calendarBackOffUntil = m_calendarSync->backOffUntil();
     in.mutationError = m_taskMutations.errorMessage();
     in.taskSyncError = m_taskSync->errorMessage();
     in.calendarError = m_calendarSync->errorMessage();
     in.calendarMutationError = m_calendarMutations.errorMessage();
+    in.canRetryCalendarMutation = hasCalendarChangesToSend();
     in.canCreateTask = canCreateTask();
     in.canCreateEvent = canCreateEvent();
     in.sampleMode = m_sampleMode;

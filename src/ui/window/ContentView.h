@@ -205,6 +205,7 @@ public:
     QSet<QString> hiddenEventKeysInForce() const;
     bool canCreateTask() const;
     bool canCreateEvent() const;
+    bool hasCalendarChangesToSend() const;
     const QSet<QString> &locallyHiddenTaskIDs() const { return m_locallyHiddenTaskIDs; }
     void setLocallyHiddenTaskIDs(const QSet<QString> &ids) { m_locallyHiddenTaskIDs = ids; }
     // Remote keys of events deleted here, left out until the queue confirms.

@@ -12,6 +12,7 @@ const char *const layerName = "dorvik-failing-writes";
 sqlite3_vfs *systemLayer = nullptr;
 sqlite3_vfs failingLayer;
 bool writesFail = false;
+int failureCode = SQLITE_FULL;
 
 // The system layer gives each kind of file its own table of methods; each
 // gets a copy whose write can fail, and the copy leads back to the original.
@@ -35,7 +36,7 @@ const sqlite3_io_methods *originalOf(const sqlite3_io_methods *failing)
 int failingWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int64 offset)
 {
     if (writesFail)
-        return SQLITE_FULL;
+        return failureCode;
     return originalOf(file->pMethods)->xWrite(file, data, amount, offset);
 }
 
@@ -81,6 +82,11 @@ void StoreWriteFaults::install()
 void StoreWriteFaults::setFailing(bool failing)
 {
     writesFail = failing;
+}
+
+void StoreWriteFaults::setFailureCode(int sqliteCode)
+{
+    failureCode = sqliteCode;
 }
 
 bool StoreWriteFaults::isFailing()

@@ -15,6 +15,9 @@ public:
     // Safe to call again; connections opened before the first call are not affected.
     static void install();
     static void setFailing(bool failing);
+    // What a failing write answers: SQLITE_FULL unless told otherwise, for
+    // a disk that fails in another way.
+    static void setFailureCode(int sqliteCode);
     static bool isFailing();
 
     // Writes fail from construction to destruction.

@@ -134,16 +134,21 @@ QCoro::Task<> runScriptedPass(std::shared_ptr<ScriptedPass> pass, QString access
 }
 
 // How runWithAccessToken() ended: "ok", "HTTP <status>" or the token error's case.
-QString runOutcome(GoogleSignInService &service, std::shared_ptr<ScriptedPass> pass)
+// The pause before a last try passes on `clock`, which ends at the instant the
+// pass ended.
+QString runOutcome(GoogleSignInService &service, std::shared_ptr<ScriptedPass> pass,
+                   ManualClock &clock)
 {
-    const auto outcome = settle(
-        [](GoogleSignInService &runner, std::shared_ptr<ScriptedPass> script) -> QCoro::Task<bool> {
+    const auto outcome = settleAdvancing(
+        [](GoogleSignInService &runner, std::shared_ptr<ScriptedPass> script,
+           ManualClock &paused) -> QCoro::Task<bool> {
             const GoogleSignInService::TokenPass scriptedPass = [script](QString accessToken) {
                 return runScriptedPass(script, std::move(accessToken));
             };
-            co_await runner.runWithAccessToken(scriptedPass);
+            co_await runner.runWithAccessToken(scriptedPass, paused);
             co_return true;
-        }(service, std::move(pass)));
+        }(service, std::move(pass), clock),
+        clock);
     if (std::holds_alternative<bool>(outcome))
         return u"ok"_s;
     try {
@@ -203,6 +208,7 @@ private Q_SLOTS:
     void noCurrentUserSignsOutOnce();
     void rejectedTokenIsRefreshedForOneMorePass_data();
     void rejectedTokenIsRefreshedForOneMorePass();
+    void signOutReasonOutlivesLaterTokenRequests();
     void sampleModeNeverTalksToGoogle();
     void notifiesOnlyRealChanges();
 
@@ -528,7 +534,8 @@ void tst_GoogleSignInService::revokedGrant()
     const TokenOutcome outcome = requestToken(*service);
     if (revoked) {
         QCOMPARE(outcome.error, TokenError::notSignedIn);
-        QCOMPARE(service->state(), State::signedOut());
+        // The sign-in screen says why the account was disconnected.
+        QCOMPARE(service->state(), State::failed(GoogleSignInService::revokedGrantText));
         QCOMPARE(m_client->signOutCount, 1);
     } else {
         QCOMPARE(outcome.error, TokenError::tokenUnavailable);
@@ -607,28 +614,41 @@ void tst_GoogleSignInService::rejectedTokenIsRefreshedForOneMorePass_data()
     QTest::addColumn<QVariant>("refreshAfterDiscard");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QStringList>("tokens");
+    QTest::addColumn<QStringList>("discarded");
+    // How long the pass waited on the clock in all.
+    QTest::addColumn<int>("pausedSeconds");
     QTest::addColumn<State>("state");
 
     const QVariant fresh = QVariant::fromValue(UserOutcome(GoogleSignInUser{account, u"new"_s}));
     const State signedIn = State::signedIn(account);
+    const int pause = int(GoogleSignInService::refusedTokenPause.count());
+    const QStringList old{u"old"_s};
+    const QStringList oldAndNew{u"old"_s, u"new"_s};
+    const QStringList threeTries{u"old"_s, u"new"_s, u"new"_s};
     QTest::newRow("token accepted")
-        << QList<int>{0} << fresh << u"ok"_s << QStringList{u"old"_s} << signedIn;
+        << QList<int>{0} << fresh << u"ok"_s << old << QStringList() << 0 << signedIn;
     QTest::newRow("one 401, then accepted")
-        << QList<int>{401, 0} << fresh << u"ok"_s << QStringList{u"old"_s, u"new"_s} << signedIn;
-    // The caller decides what a token refused twice means.
-    QTest::newRow("401 twice") << QList<int>{401, 401} << fresh << u"HTTP 401"_s
-                               << QStringList{u"old"_s, u"new"_s} << signedIn;
+        << QList<int>{401, 0} << fresh << u"ok"_s << oldAndNew << old << 0 << signedIn;
+    QTest::newRow("401 twice, then accepted after the pause")
+        << QList<int>{401, 401, 0} << fresh << u"ok"_s << threeTries << oldAndNew << pause
+        << signedIn;
+    // The caller decides what a token refused three times means.
+    QTest::newRow("401 three times") << QList<int>{401, 401, 401} << fresh << u"HTTP 401"_s
+                                     << threeTries << oldAndNew << pause << signedIn;
+    QTest::newRow("another refusal after a 401")
+        << QList<int>{401, 403} << fresh << u"HTTP 403"_s << oldAndNew << old << 0 << signedIn;
     QTest::newRow("another refusal")
-        << QList<int>{403} << fresh << u"HTTP 403"_s << QStringList{u"old"_s} << signedIn;
+        << QList<int>{403} << fresh << u"HTTP 403"_s << old << QStringList() << 0 << signedIn;
     QTest::newRow("refresh refused: invalid_grant")
         << QList<int>{401}
         << QVariant::fromValue(
                UserOutcome(tokenEndpointError(QVariantMap{{u"error"_s, u"invalid_grant"_s}})))
-        << u"notSignedIn"_s << QStringList{u"old"_s} << State::signedOut();
+        << u"notSignedIn"_s << old << old << 0
+        << State::failed(GoogleSignInService::revokedGrantText);
     QTest::newRow("refresh fails on the network")
         << QList<int>{401}
         << QVariant::fromValue(UserOutcome(ClientError(ClientError::Case::network)))
-        << u"tokenUnavailable"_s << QStringList{u"old"_s} << signedIn;
+        << u"tokenUnavailable"_s << old << old << 0 << signedIn;
 }
 
 void tst_GoogleSignInService::rejectedTokenIsRefreshedForOneMorePass()
@@ -637,6 +657,8 @@ void tst_GoogleSignInService::rejectedTokenIsRefreshedForOneMorePass()
     QFETCH(QVariant, refreshAfterDiscard);
     QFETCH(QString, outcome);
     QFETCH(QStringList, tokens);
+    QFETCH(QStringList, discarded);
+    QFETCH(int, pausedSeconds);
     QFETCH(State, state);
     m_client->isStored = true;
     m_client->restoreOutcome = GoogleSignInUser{account, u"old"_s};
@@ -646,14 +668,34 @@ void tst_GoogleSignInService::rejectedTokenIsRefreshedForOneMorePass()
     const auto service = makeService();
     service->restorePreviousSignIn();
     const auto pass = std::make_shared<ScriptedPass>(ScriptedPass{statuses, {}});
+    const QDateTime start({2025, 3, 1}, {9, 0}, Qt::UTC);
+    ManualClock clock(start);
 
-    QCOMPARE(runOutcome(*service, pass), outcome);
+    QCOMPARE(runOutcome(*service, pass, clock), outcome);
     QCOMPARE(pass->tokens, tokens);
-    // Only the token Google refused is discarded, and only after a 401.
-    QCOMPARE(m_client->discardedTokens,
-             statuses.first() == 401 ? QStringList{u"old"_s} : QStringList());
+    // Only the tokens Google refused are discarded, and only after a 401.
+    QCOMPARE(m_client->discardedTokens, discarded);
+    QCOMPARE(start.secsTo(clock.now()), pausedSeconds);
     QCOMPARE(service->state(), state);
-    QCOMPARE(m_client->signOutCount, state == State::signedOut() ? 1 : 0);
+    QCOMPARE(m_client->signOutCount, state.kind() == State::Case::failed ? 1 : 0);
+}
+
+// A reason shown after a sign-out stays while other passes, still running,
+// find no account.
+void tst_GoogleSignInService::signOutReasonOutlivesLaterTokenRequests()
+{
+    m_client->isStored = true;
+    m_client->restoreOutcome = GoogleSignInUser{account, u"old"_s};
+    m_client->current = GoogleSignInUser{account, u"old"_s};
+    const auto service = makeService();
+    service->restorePreviousSignIn();
+    QTRY_COMPARE(service->state(), State::signedIn(account));
+
+    service->signOutRefusedAccess();
+    const TokenOutcome later = requestToken(*service);
+
+    QCOMPARE(later.error, std::optional(TokenError::notSignedIn));
+    QCOMPARE(service->state(), State::failed(GoogleSignInService::refusedAccessText));
 }
 
 QTEST_MAIN(tst_GoogleSignInService)

@@ -41,6 +41,15 @@ const QString newTitle = u"新しい題"_s;
 
 enum class Side { tasks, calendar };
 
+// What the sign-in logged while a test ran.
+QStringList signInLog;
+
+void recordSignInLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category).startsWith("dorvik.signin"))
+        signInLog.append(message);
+}
+
 // How Google turns down the pass's token.
 enum class Rejection {
     // The access token was revoked before it expired: every call answers 401
@@ -50,8 +59,10 @@ enum class Rejection {
     oneUnauthorizedAnswer,
     // The user withdrew the grant: 401, and the refresh answers invalid_grant.
     grantRevoked,
-    // 401 to the pass and again to its repeat.
+    // 401 to the pass and again to its repeat, then clean answers.
     twoUnauthorizedAnswers,
+    // 401 to the pass, to its repeat and to its last try after a pause.
+    threeUnauthorizedAnswers,
 };
 
 // The first request of a pass whose failure ends it: the calendar pass goes
@@ -160,13 +171,15 @@ void tst_RejectedAccessToken::cleanup()
 
 void tst_RejectedAccessToken::syncOnce(Side side)
 {
-    settle([](tst_RejectedAccessToken *test, Side synced) -> QCoro::Task<bool> {
-        if (synced == Side::tasks)
-            co_await test->m_tasks->requestSync(test->m_signIn.get(), test->m_context.get());
-        else
-            co_await test->m_calendar->syncNow(test->m_signIn.get(), test->m_context.get());
-        co_return true;
-    }(this, side));
+    settleAdvancing(
+        [](tst_RejectedAccessToken *test, Side synced) -> QCoro::Task<bool> {
+            if (synced == Side::tasks)
+                co_await test->m_tasks->requestSync(test->m_signIn.get(), test->m_context.get());
+            else
+                co_await test->m_calendar->syncNow(test->m_signIn.get(), test->m_context.get());
+            co_return true;
+        }(this, side),
+        *m_clock);
 }
 
 bool tst_RejectedAccessToken::isCached(Side side) const
@@ -198,21 +211,24 @@ void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut_data(
 {
     QTest::addColumn<Side>("side");
     QTest::addColumn<Rejection>("rejection");
-    QTest::addColumn<bool>("staysSignedIn");
-    // The reason the sign-in shows once signed out; empty: plainly signed out.
+    QTest::addColumn<int>("refreshes");
+    // The reason the sign-in shows once signed out; empty: still signed in.
     QTest::addColumn<QString>("reason");
 
     const QString refused = GoogleSignInService::refusedAccessText;
+    const QString revoked = GoogleSignInService::revokedGrantText;
     for (const auto &[side, name] :
          {std::pair(Side::tasks, "task sync"), std::pair(Side::calendar, "calendar sync")}) {
         QTest::addRow("%s: access token revoked early", name)
-            << side << Rejection::accessTokenRevoked << true << QString();
+            << side << Rejection::accessTokenRevoked << 1 << QString();
         QTest::addRow("%s: one 401", name)
-            << side << Rejection::oneUnauthorizedAnswer << true << QString();
+            << side << Rejection::oneUnauthorizedAnswer << 1 << QString();
         QTest::addRow("%s: refresh answered invalid_grant", name)
-            << side << Rejection::grantRevoked << false << QString();
+            << side << Rejection::grantRevoked << 1 << revoked;
         QTest::addRow("%s: 401 twice in a row", name)
-            << side << Rejection::twoUnauthorizedAnswers << false << refused;
+            << side << Rejection::twoUnauthorizedAnswers << 2 << QString();
+        QTest::addRow("%s: 401 three times in a row", name)
+            << side << Rejection::threeUnauthorizedAnswers << 2 << refused;
     }
 }
 
@@ -220,8 +236,9 @@ void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut()
 {
     QFETCH(Side, side);
     QFETCH(Rejection, rejection);
-    QFETCH(bool, staysSignedIn);
+    QFETCH(int, refreshes);
     QFETCH(QString, reason);
+    const bool staysSignedIn = reason.isEmpty();
     const int tokenRequestsBefore = m_fake->requestCount(u"oauth.token"_s);
     switch (rejection) {
     case Rejection::accessTokenRevoked:
@@ -236,12 +253,21 @@ void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut()
     case Rejection::twoUnauthorizedAnswers:
         m_fake->injectFault(firstRoute(side), FakeFault::googleError(401), 1, 2);
         break;
+    case Rejection::threeUnauthorizedAnswers:
+        m_fake->injectFault(firstRoute(side), FakeFault::googleError(401), 1, 3);
+        break;
     }
 
+    const QString firstToken = m_client->currentUser()->accessToken;
+    signInLog.clear();
+    const QtMessageHandler previousHandler = qInstallMessageHandler(recordSignInLog);
     syncOnce(side);
+    qInstallMessageHandler(previousHandler);
 
-    // Exactly one refresh, whichever way it ends.
-    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), tokenRequestsBefore + 1);
+    QCOMPARE(m_fake->requestCount(u"oauth.token"_s), tokenRequestsBefore + refreshes);
+    // A sign-out says why in the log, and no log line holds a token.
+    QCOMPARE(signInLog.filter(u"signed out"_s).size(), staysSignedIn ? 0 : 1);
+    QVERIFY2(signInLog.filter(firstToken).isEmpty(), qPrintable(signInLog.join(u'\n')));
     QCOMPARE(isCached(side), staysSignedIn);
     if (staysSignedIn) {
         QCOMPARE(m_signIn->state(), State::signedIn(alice));
@@ -250,7 +276,7 @@ void tst_RejectedAccessToken::rejectedTokenIsRefreshedOnceBeforeSigningOut()
         QCOMPARE(m_calendar->errorMessage(), std::nullopt);
         return;
     }
-    QCOMPARE(m_signIn->state(), reason.isEmpty() ? State::signedOut() : State::failed(reason));
+    QCOMPARE(m_signIn->state(), State::failed(reason));
     QVERIFY(!m_store->contains(storeKey));
     QVERIFY(!m_client->currentUser());
 }

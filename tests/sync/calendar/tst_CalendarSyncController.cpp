@@ -347,10 +347,17 @@ void tst_CalendarSyncController::pendingCreateLeavesItsCalendarAlone()
 
 void tst_CalendarSyncController::unauthorizedSignsOutWithoutCountingAFailure()
 {
-    // The pass is repeated once with a refreshed token; Google refuses that too.
-    m_fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(401), 1, 2);
-    sync();
-    QCOMPARE(m_fake->requestCount(u"calendar.calendarList.list"_s), 2);
+    // The pass is repeated with a refreshed token and, after a pause, once
+    // more; Google refuses every try.
+    m_fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(401), 1, 3);
+    settleAdvancing(
+        [](CalendarSyncController *controller, GoogleSignInService *signIn,
+           ModelContext *context) -> QCoro::Task<bool> {
+            co_await controller->syncNow(signIn, context);
+            co_return true;
+        }(m_controller.get(), m_signIn.get(), m_context.get()),
+        *m_clock);
+    QCOMPARE(m_fake->requestCount(u"calendar.calendarList.list"_s), 3);
     QCOMPARE(m_signIn->state(),
              GoogleSignInService::State::failed(GoogleSignInService::refusedAccessText));
     QCOMPARE(m_controller->consecutiveFailureCount(), 0);

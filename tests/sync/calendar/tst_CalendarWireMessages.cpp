@@ -1,3 +1,4 @@
+#include "platform/FailureDescription.h"
 #include "platform/JsonReader.h"
 #include "sync/calendar/CalendarColorsResponse.h"
 #include "sync/calendar/CalendarDeletedSeriesStatus.h"
@@ -228,7 +229,8 @@ void tst_CalendarWireMessages::errorBodies()
     const CalendarSyncError error = CalendarSyncEngine::httpErrorMessage(412, body);
     QCOMPARE(error.errorCase(), CalendarSyncError::Case::api);
     QCOMPARE(error.message(), message);
-    QCOMPARE(error.description(), u"Google Calendar API エラー (HTTP 412)\n"_s + message);
+    // Google's own words are the detail behind the status line.
+    QCOMPARE(error.description(), withDetail(u"Google Calendar API エラー (HTTP 412)"_s, message));
     QCOMPARE(error.httpStatus(), 412);
 }
 

@@ -2,6 +2,7 @@
 
 #include "fakegoogle/FakeEventFilter.h"
 #include "model/CalendarSeriesSplitWriteError.h"
+#include "platform/FailureDescription.h"
 #include "platform/HttpTransportError.h"
 #include "platform/JsonReader.h"
 #include "sync/calendar/CalendarSyncError.h"
@@ -372,18 +373,24 @@ void tst_SeriesRequestSplit::refusalsNameTheEdit_data()
 {
     QTest::addColumn<QString>("change"); // to the second occurrence: "rename", "cancel" or none
     QTest::addColumn<QString>("selectedOccurrence");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("an earlier occurrence renamed") << u"rename"_s << afterTheChange;
-    QTest::newRow("an earlier occurrence cancelled") << u"cancel"_s << afterTheChange;
-    QTest::newRow("the first occurrence") << QString() << u"_20240201T150000Z"_s;
+    using TrimCase = CalendarSeriesTrimError::Case;
+    const QString exceptions = CalendarSeriesSplitError::trimRefusalSentence(TrimCase::unsupported);
+    QTest::newRow("an earlier occurrence renamed") << u"rename"_s << afterTheChange << exceptions;
+    QTest::newRow("an earlier occurrence cancelled") << u"cancel"_s << afterTheChange << exceptions;
+    QTest::newRow("the first occurrence")
+        << QString() << u"_20240201T150000Z"_s
+        << CalendarSeriesSplitError::trimRefusalSentence(TrimCase::firstOccurrence);
 }
 
 // Planning goes through the trim's checks; what they refuse must read as a refused edit,
-// never as a refused delete.
+// never as a refused delete, and keep the trim's own reason.
 void tst_SeriesRequestSplit::refusalsNameTheEdit()
 {
     QFETCH(QString, change);
     QFETCH(QString, selectedOccurrence);
+    QFETCH(QString, reason);
     const QString series = seedNewYork();
     const QString second = series + u"_20240208T150000Z"_s;
     if (change == u"rename"_s)
@@ -397,6 +404,12 @@ void tst_SeriesRequestSplit::refusalsNameTheEdit()
     QVERIFY2(error, qPrintable(outcomeText(outcome)));
     QCOMPARE(error->errorCase(), SplitCase::unsupported);
     QVERIFY(error->description().startsWith(u"今回以降の編集は"_s));
+    QCOMPARE(error->description(), reason);
+    QVERIFY(reason != CalendarSeriesSplitError::sentence(SplitCase::unsupported));
+    if (selectedOccurrence != afterTheChange)
+        QVERIFY(reason.contains(u"「シリーズ全体を削除」"_s));
+    else
+        QVERIFY(reason.contains(u"追加日・除外日"_s));
 }
 
 void tst_SeriesRequestSplit::titleChangeWhileCountingIsChanged()
@@ -544,7 +557,7 @@ void tst_SeriesRequestSplit::refusedCreate()
         QVERIFY2(error, qPrintable(outcomeText(outcome)));
         QCOMPARE(error->description(),
                  u"将来分の作成は受け付けられませんでした。\nGoogle Calendar API エラー (HTTP "_s +
-                     QString::number(status) + u")\n理由"_s);
+                     QString::number(status) + u")"_s + detailMarker + u"理由"_s);
     } else {
         const auto error = errorOf<CalendarSyncError>(outcome);
         QVERIFY2(error, qPrintable(outcomeText(outcome)));

@@ -538,11 +538,18 @@ void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
     QCOMPARE(m_controller->consecutiveFailureCount(), 1);
     QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Google Tasks API エラー (HTTP 503)"_s);
 
-    // The pass is repeated once with a refreshed token; Google refuses that too.
+    // The pass is repeated with a refreshed token and, after a pause, once
+    // more; Google refuses every try.
     m_clock->advance(60s);
-    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401), 1, 2);
-    sync();
-    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 3);
+    m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401), 1, 3);
+    settleAdvancing(
+        [](TaskSyncController *controller, GoogleSignInService *signIn,
+           ModelContext *context) -> QCoro::Task<bool> {
+            co_await controller->requestSync(signIn, context);
+            co_return true;
+        }(m_controller.get(), m_signIn.get(), m_context.get()),
+        *m_clock);
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s), 4);
     QCOMPARE(m_signIn->state(),
              GoogleSignInService::State::failed(GoogleSignInService::refusedAccessText));
     QCOMPARE(m_controller->consecutiveFailureCount(), 1);

@@ -232,12 +232,22 @@ void tst_SignInAndSidePanel::refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits()
     QCOMPARE(m_f->context->count<PendingTaskMutation>(), 1);
     QCOMPARE(m_f->context->count<PendingCalendarMutation>(), 1);
 
-    m_f->fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401), 1, 2);
+    m_f->fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401), 1, 3);
     m_f->clock->advance(3s);
+    const int listPulls = m_f->requests(u"tasks.tasklists.list"_s);
     view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    // Refused with the first token and with a refreshed one, the pass waits
+    // before its last try.
+    QTRY_COMPARE(m_f->requests(u"tasks.tasklists.list"_s), listPulls + 2);
+    QCOMPARE(m_f->signIn->state().kind(), Case::signedIn);
+    m_f->clock->advance(GoogleSignInService::refusedTokenPause);
 
     QVERIFY(m_f->waitForState(Case::failed));
-    QCOMPARE(m_f->requests(u"tasks.tasklists.list"_s), 3);
+    QCOMPARE(m_f->requests(u"tasks.tasklists.list"_s), listPulls + 3);
+    QCOMPARE(m_f->signIn->state().message(), GoogleSignInService::refusedAccessText);
+    // A calendar pass that finds the account gone keeps the reason shown.
+    view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+    QTRY_VERIFY(!view.calendarSync().isSynchronizing());
     QCOMPARE(m_f->signIn->state().message(), GoogleSignInService::refusedAccessText);
     QTRY_COMPARE(m_f->labelText(u"connectionFailureMessage"_s),
                  GoogleSignInService::refusedAccessText);
@@ -247,11 +257,17 @@ void tst_SignInAndSidePanel::refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits()
 
     m_f->fake->clearFaults();
     signInThroughTheButton();
+    // The queues retried during the pause; their back-off passes too.
+    m_f->clock->advance(std::chrono::minutes(2));
     QTRY_COMPARE(m_f->context->count<PendingTaskMutation>(), 0);
     QTRY_COMPARE(m_f->context->count<PendingCalendarMutation>(), 0);
     QCOMPARE(tasks.tasks(listID).size(), 1);
     QCOMPARE(tasks.tasks(listID).constFirst().title, std::optional(u"請求書を送る"_s));
-    QCOMPARE(m_f->requests(u"calendar.events.insert"_s), 2);
+    int meetings = 0;
+    for (const QJsonObject &event :
+         m_f->fake->calendar(WindowFixture::accountA).listEvents(WindowFixture::accountA, {}))
+        meetings += event.value(u"summary"_s).toString() == u"打ち合わせ"_s;
+    QCOMPARE(meetings, 1);
 }
 
 void tst_SignInAndSidePanel::untickedCalendarSurvivesReopening()

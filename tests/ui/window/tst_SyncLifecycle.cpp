@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
 #include "model/PendingCalendarMutation.h"
@@ -13,6 +14,7 @@
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/calendar/CalendarStatusBar.h"
 
 #include <QDialog>
 
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void queueWaitingForTheNetworkSendsOnceGoogleAnswers();
     void editsReachGoogleAsPromisedAfterAnOutage_data();
     void editsReachGoogleAsPromisedAfterAnOutage();
+    void backOffNamesTheNextAttemptAndAClickSyncsNow();
 
 private:
     // Signed in as A, bound, shown, and the first pass of each kind over.
@@ -501,6 +504,39 @@ void tst_SyncLifecycle::editsReachGoogleAsPromisedAfterAnOutage()
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.patch"_s), 1);
     QVERIFY(m_f->context->fetch<PendingTaskMutation>().isEmpty());
     QVERIFY(m_f->context->fetch<PendingCalendarMutation>().isEmpty());
+}
+
+// While Google's errors stretch the Tasks poll, the status bar names the
+// instant of the next attempt instead of the usual interval; a click on it
+// syncs at once and brings the usual interval back.
+void tst_SyncLifecycle::backOffNamesTheNextAttemptAndAClickSyncsNow()
+{
+    ContentView &view = signedInWindow();
+    auto *intervals = m_f->find<QLabel>(u"syncIntervalsText"_s);
+    const QString usual = intervals->text();
+    QCOMPARE(usual, u"Tasksは15秒ごと、Calendarは1分ごとに同期"_s);
+
+    m_f->fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(503), 1, 2);
+    for (int failures = 0; failures < 2; ++failures) {
+        m_f->clock->advance(TaskSyncController::pollingDelay(failures));
+        QTRY_COMPARE(view.taskSync().consecutiveFailureCount(), failures + 1);
+    }
+    settle();
+    const QDateTime next = m_f->clock->now().addMSecs(TaskSyncController::pollingDelay(2).count());
+    QTRY_COMPARE(view.taskSync().backOffUntil(), std::optional(next));
+    QTRY_COMPARE(intervals->text(), CalendarStatusBar::intervalsText(next, std::nullopt));
+    QVERIFY(intervals->text().contains(next.toLocalTime().toString(u"H:mm:ss"_s)));
+
+    const int pulls = m_f->listPulls();
+    QTest::mouseClick(intervals, Qt::LeftButton);
+    QTRY_COMPARE(m_f->listPulls(), pulls + 1);
+    QTRY_COMPARE(view.taskSync().consecutiveFailureCount(), 0);
+    QTRY_COMPARE(intervals->text(), usual);
+    settle();
+
+    // The next poll keeps the usual interval from the click, not the back-off.
+    m_f->clock->advance(TaskSyncController::pollingDelay(0));
+    QTRY_COMPARE(m_f->listPulls(), pulls + 2);
 }
 
 QTEST_MAIN(tst_SyncLifecycle)

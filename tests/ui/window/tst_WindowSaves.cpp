@@ -3,8 +3,11 @@
 
 #include "SignedInWindowFixture.h"
 
+#include "model/PendingCalendarKind.h"
+#include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskKind.h"
 #include "model/TaskRepeatRule.h"
+#include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorSave.h"
 #include "ui/window/EventActions.h"
@@ -41,6 +44,8 @@ private Q_SLOTS:
     void eventDeleteGuards_data();
     void eventDeleteGuards();
     void retryButtonSendsAStoppedRow();
+    void eventRetryOfferedOnlyForChangesToSend_data();
+    void eventRetryOfferedOnlyForChangesToSend();
 
 private:
     std::shared_ptr<TaskRecord> addSyncedTask(const QString &id, const QString &title,
@@ -242,6 +247,56 @@ void tst_WindowSaves::retryButtonSendsAStoppedRow()
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 1);
     QCOMPARE(m_f->tasksOnGoogle().task(listID, task->remoteID()).title,
              std::optional(u"買い物に行く"_s));
+}
+
+void tst_WindowSaves::eventRetryOfferedOnlyForChangesToSend_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("send failed, the change waits in the queue")
+        << u"send failed"_s << CalendarMutationController::createOutcomeUnknownMessage << true;
+    QTest::newRow("create not saved, nothing queued")
+        << u"create not saved"_s << CalendarMutationController::createSaveFailedMessage << false;
+    QTest::newRow("series edit held for the user")
+        << u"series edit held"_s << u"シリーズ全体の編集結果を確認してください"_s << false;
+}
+
+// The event queue's banner offers "予定送信を再試行" only while a retry would
+// send something.
+void tst_WindowSaves::eventRetryOfferedOnlyForChangesToSend()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    QFETCH(bool, offered);
+    ContentView &view = *m_f->view;
+    const QString &account = SignedInWindowFixture::accountA;
+    const QDateTime start = eventStart.addDays(1);
+    const auto createEvent = [&] {
+        m_f->calendarMutations->createEvent(u"打ち合わせ"_s, start, start.addSecs(3600), false,
+                                            account, std::nullopt, *m_f->signIn, *m_f->context);
+    };
+    if (situation == u"send failed") {
+        m_f->fake->injectFault(u"calendar.events.insert"_s, FakeFault::googleError(503), 1, 0);
+        createEvent();
+    } else if (situation == u"create not saved") {
+        m_f->context->failNextSaveForTesting(u"disk full"_s);
+        createEvent();
+    } else {
+        m_f->context->insert(std::make_shared<PendingCalendarMutation>(
+            PendingCalendarKind::seriesUpdate, account,
+            CalendarEventRecord::remoteKeyFor(account, eventID), eventID, u"定例"_s, start,
+            start.addSecs(3600), false, std::nullopt));
+        m_f->context->save();
+        view.retryCalendarMutations();
+    }
+    QTRY_VERIFY(!m_f->calendarMutations->isProcessing());
+
+    auto *banner = m_f->find<CalendarMessageBanner>(u"calendarMutationBanner"_s);
+    QTRY_VERIFY(banner->isVisibleTo(&view));
+    QVERIFY2(banner->message().startsWith(message), qPrintable(banner->message()));
+    auto *retry = m_f->find<QPushButton>(u"calendarMutationBannerRetry"_s);
+    QCOMPARE(retry->isVisibleTo(&view), offered);
 }
 
 QTEST_MAIN(tst_WindowSaves)

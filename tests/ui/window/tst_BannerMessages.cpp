@@ -1,0 +1,322 @@
+// Every failure that reaches one of the calendar screen's banners speaks
+// Japanese in the banner's own line; the technical words behind it (SQLite's,
+// the JSON parser's, Google's) wait under 「詳細」.
+
+#include "SignedInWindowFixture.h"
+#include "storefaults/StoreWriteFaults.h"
+
+#include "model/CalendarEventRecord.h"
+#include "model/StoreError.h"
+#include "platform/FailureDescription.h"
+#include "ui/base/DisclosureGroup.h"
+#include "ui/calendar/CalendarMessageBanner.h"
+#include "ui/window/EventActions.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString &listID = SignedInWindowFixture::listID;
+const QDateTime meetingStart(QDate(2026, 3, 9), QTime(0, 0), Qt::UTC); // 09:00 in Tokyo
+
+// Where the failure happens.
+enum class Path { taskSync, calendarSync, taskQueue, calendarQueue };
+
+// What goes wrong on the way.
+enum class Fault {
+    googleServerError, // 503 with Google's English message
+    googleRefusal,     // 400 with Google's English message
+    malformedJson,
+    invalidUtf8,
+    illegalValue,
+    illegalNumber,
+    missingMember,
+    badTime,
+    diskFull,
+    diskImageMalformed,
+    diskIoError,
+};
+
+QString bannerOf(Path path)
+{
+    switch (path) {
+    case Path::taskSync:
+        return u"taskSyncBanner"_s;
+    case Path::calendarSync:
+        return u"calendarSyncBanner"_s;
+    case Path::taskQueue:
+        return u"taskMutationBanner"_s;
+    case Path::calendarQueue:
+        break;
+    }
+    return u"calendarMutationBanner"_s;
+}
+
+const QStringList bannerNames{u"taskMutationBanner"_s, u"taskSyncBanner"_s, u"calendarSyncBanner"_s,
+                              u"calendarMutationBanner"_s};
+
+// The sentences of `text`, cut at line ends, full stops and colons.
+QStringList sentencesOf(const QString &text)
+{
+    static const QRegularExpression ends(u"\\n|。|：|: "_s);
+    QStringList sentences;
+    for (const QString &part : text.split(ends)) {
+        if (!part.trimmed().isEmpty())
+            sentences.append(part.trimmed());
+    }
+    return sentences;
+}
+
+bool isAsciiOnly(const QString &sentence)
+{
+    return std::all_of(sentence.cbegin(), sentence.cend(),
+                       [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The route whose answer the fault replaces, for a read of `path`.
+QString readRoute(Path path, Fault fault)
+{
+    if (path == Path::taskSync)
+        return fault == Fault::badTime ? u"tasks.tasks.list"_s : u"tasks.tasklists.list"_s;
+    return u"calendar.calendarList.list"_s;
+}
+
+QByteArray bodyOf(Path path, Fault fault)
+{
+    const bool tasks = path == Path::taskSync || path == Path::taskQueue;
+    switch (fault) {
+    case Fault::invalidUtf8:
+        return "{\"items\": [{\"id\": \"x\", \"title\": \"\xff\xfe\"}]}";
+    case Fault::illegalValue:
+        return "{\"items\": [tru]}";
+    case Fault::illegalNumber:
+        return "{\"items\": [01]}";
+    case Fault::missingMember:
+        return tasks ? "{\"items\": [{\"id\": \"x\"}]}" : "{\"items\": [{\"summary\": \"x\"}]}";
+    case Fault::badTime:
+        return "{\"items\": [{\"id\": \"t\", \"title\": \"x\", \"due\": \"tomorrow\"}]}";
+    default:
+        return {};
+    }
+}
+
+std::optional<FakeFault> googleFault(Path path, Fault fault)
+{
+    switch (fault) {
+    case Fault::googleServerError:
+        return FakeFault::googleError(503, u"backendError"_s, u"Backend Error"_s);
+    case Fault::googleRefusal:
+        return FakeFault::googleError(400, u"invalid"_s, u"Invalid value for: start"_s);
+    case Fault::malformedJson:
+        return FakeFault::malformedJson();
+    case Fault::diskFull:
+    case Fault::diskImageMalformed:
+    case Fault::diskIoError:
+        return std::nullopt;
+    default:
+        return FakeFault::textBody(200, bodyOf(path, fault));
+    }
+}
+
+std::optional<int> sqliteFailure(Fault fault)
+{
+    switch (fault) {
+    case Fault::diskFull:
+        return SQLITE_FULL;
+    case Fault::diskImageMalformed:
+        return SQLITE_CORRUPT;
+    case Fault::diskIoError:
+        return SQLITE_IOERR_WRITE;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+class tst_BannerMessages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyBannerLineIsJapanese_data();
+    void everyBannerLineIsJapanese();
+
+private:
+    void provoke(Path path, Fault fault);
+    QStringList shownBanners() const;
+
+    std::unique_ptr<SignedInWindowFixture> m_f;
+};
+
+void tst_BannerMessages::initTestCase()
+{
+    StoreWriteFaults::install();
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_BannerMessages::init()
+{
+    m_f = SignedInWindowFixture::start();
+    m_f->cacheList();
+}
+
+void tst_BannerMessages::cleanup()
+{
+    StoreWriteFaults::setFailing(false);
+    StoreWriteFaults::setFailureCode(SQLITE_FULL);
+    m_f.reset();
+}
+
+QStringList tst_BannerMessages::shownBanners() const
+{
+    QStringList shown;
+    for (const QString &name : bannerNames) {
+        if (m_f->find<CalendarMessageBanner>(name)->isVisibleTo(&*m_f->view))
+            shown.append(name);
+    }
+    return shown;
+}
+
+void tst_BannerMessages::everyBannerLineIsJapanese_data()
+{
+    QTest::addColumn<Path>("path");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("hasDetail");
+
+    const std::array reads{std::pair(Path::taskSync, "task sync"),
+                           std::pair(Path::calendarSync, "calendar sync")};
+    for (const auto &[path, name] : reads) {
+        QTest::addRow("%s: Google's server error", name)
+            << path << Fault::googleServerError << false;
+        QTest::addRow("%s: malformed JSON", name) << path << Fault::malformedJson << true;
+        QTest::addRow("%s: invalid UTF-8", name) << path << Fault::invalidUtf8 << true;
+        QTest::addRow("%s: illegal value", name) << path << Fault::illegalValue << true;
+        QTest::addRow("%s: illegal number", name) << path << Fault::illegalNumber << true;
+        QTest::addRow("%s: member missing", name) << path << Fault::missingMember << true;
+        // An event whose times cannot be read is left out of the calendar.
+        if (path == Path::taskSync)
+            QTest::addRow("%s: time not RFC 3339", name) << path << Fault::badTime << true;
+        QTest::addRow("%s: disk full", name) << path << Fault::diskFull << true;
+        QTest::addRow("%s: disk image malformed", name)
+            << path << Fault::diskImageMalformed << true;
+        QTest::addRow("%s: disk I/O error", name) << path << Fault::diskIoError << true;
+    }
+    const std::array writes{std::pair(Path::taskQueue, "task queue"),
+                            std::pair(Path::calendarQueue, "event queue")};
+    for (const auto &[path, name] : writes) {
+        QTest::addRow("%s: Google's server error", name)
+            << path << Fault::googleServerError << false;
+        QTest::addRow("%s: Google's refusal", name)
+            << path << Fault::googleRefusal << (path == Path::calendarQueue);
+        QTest::addRow("%s: disk full", name) << path << Fault::diskFull << false;
+        QTest::addRow("%s: disk image malformed", name)
+            << path << Fault::diskImageMalformed << false;
+    }
+}
+
+void tst_BannerMessages::provoke(Path path, Fault fault)
+{
+    ContentView &view = *m_f->view;
+    std::shared_ptr<TaskRecord> task;
+    std::shared_ptr<CalendarEventRecord> event;
+    if (path == Path::taskQueue)
+        task =
+            m_f->addSyncedTask({{u"id"_s, u"task-1"_s}, {u"title"_s, u"買い物"_s}}, std::nullopt);
+    if (path == Path::calendarQueue || path == Path::calendarSync)
+        event = m_f->addSyncedEvent(SignedInWindowFixture::meeting(meetingStart));
+    // Something new to store, so that a pass writes to the cache.
+    if (path == Path::taskSync)
+        m_f->tasksOnGoogle().seedTask(listID, {{u"id"_s, u"task-2"_s}, {u"title"_s, u"新着"_s}});
+    if (path == Path::calendarSync) {
+        QJsonObject another = SignedInWindowFixture::meeting(meetingStart.addDays(1));
+        another.insert(u"id"_s, u"meeting02"_s);
+        m_f->eventsOnGoogle().insertEvent(CalendarEditFixture::calendarID, another);
+    }
+
+    if (const std::optional<FakeFault> answer = googleFault(path, fault)) {
+        const bool reads = path == Path::taskSync || path == Path::calendarSync;
+        const QString route = reads                     ? readRoute(path, fault)
+                              : path == Path::taskQueue ? u"tasks.tasks.patch"_s
+                                                        : u"calendar.events.patch"_s;
+        m_f->fake->injectFault(route, *answer, 1, 0);
+    }
+    if (const std::optional<int> code = sqliteFailure(fault)) {
+        StoreWriteFaults::setFailureCode(*code);
+        StoreWriteFaults::setFailing(true);
+    }
+
+    m_f->clock->advance(std::chrono::seconds(3));
+    switch (path) {
+    case Path::taskSync:
+        view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+        break;
+    case Path::calendarSync:
+        view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+        break;
+    case Path::taskQueue:
+        m_f->taskMutations->updateTask(task, u"牛乳を買う"_s, std::nullopt, false, std::nullopt,
+                                       std::nullopt, *m_f->signIn, *m_f->context);
+        break;
+    case Path::calendarQueue:
+        m_f->calendarMutations->updateEvent(event, u"打ち合わせ"_s, *event->startAt(),
+                                            *event->endAt(), false, *m_f->signIn, *m_f->context);
+        break;
+    }
+    QTRY_VERIFY(!shownBanners().isEmpty());
+}
+
+// A banner's own line says in Japanese what happened and what to do; no
+// sentence of it is English. What the user cannot act on stays under 「詳細」.
+void tst_BannerMessages::everyBannerLineIsJapanese()
+{
+    QFETCH(Path, path);
+    QFETCH(Fault, fault);
+    QFETCH(bool, hasDetail);
+    provoke(path, fault);
+    QVERIFY(!QTest::currentTestFailed());
+
+    const QStringList shown = shownBanners();
+    QVERIFY2(shown.contains(bannerOf(path)), qPrintable(shown.join(u", "_s)));
+    for (const QString &name : shown) {
+        const auto *banner = m_f->find<CalendarMessageBanner>(name);
+        const QString line = m_f->labelText(name + u"Text"_s);
+        QVERIFY2(!line.isEmpty(), qPrintable(name));
+        for (const QString &sentence : sentencesOf(line))
+            QVERIFY2(!isAsciiOnly(sentence), qPrintable(name + u": "_s + line));
+        const QString detail = messageDetail(banner->message());
+        QCOMPARE(line, mainMessage(banner->message()));
+        auto *details = m_f->find<DisclosureGroup>(name + u"Details"_s);
+        QCOMPARE(details->isVisibleTo(banner), !detail.isEmpty());
+        if (detail.isEmpty())
+            continue;
+        QVERIFY2(!line.contains(detail), qPrintable(line));
+        auto *detailText = m_f->find<QLabel>(name + u"DetailText"_s);
+        QCOMPARE(detailText->text(), detail);
+        QVERIFY(!detailText->isVisibleTo(banner));
+        QTest::mouseClick(details->toggleButton(), Qt::LeftButton);
+        QVERIFY(detailText->isVisibleTo(banner));
+    }
+    const auto *origin = m_f->find<CalendarMessageBanner>(bannerOf(path));
+    QCOMPARE(!messageDetail(origin->message()).isEmpty(), hasDetail);
+    // A store that refused a write says what to do about it.
+    if (const std::optional<int> code = sqliteFailure(fault);
+        code && path != Path::taskQueue && path != Path::calendarQueue) {
+        QVERIFY(!StoreError::remedy(*code).isEmpty());
+        QVERIFY2(mainMessage(origin->message()).contains(StoreError::remedy(*code)),
+                 qPrintable(origin->message()));
+    }
+}
+
+QTEST_MAIN(tst_BannerMessages)
+#include "tst_BannerMessages.moc"
