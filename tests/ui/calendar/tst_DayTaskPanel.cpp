@@ -283,6 +283,34 @@ private Q_SLOTS:
         QCOMPARE(again.panelMode(), 1);
     }
 
+    // The panel stands at the window's right edge: its 「…」 menu opens
+    // under the button and inside the window, as the popovers do.
+    void panelMenuOpensInsideTheWindow()
+    {
+        PanelFixture f;
+        QWidget window;
+        window.setGeometry(120, 60, 340, 480);
+        f.panel.setParent(&window);
+        const auto unparent = qScopeGuard([&] { f.panel.setParent(nullptr); });
+        f.panel.setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *button = f.panel.findChild<QWidget *>(u"dayPanelMenuButton"_s);
+        QVERIFY(button->mapTo(&window, QPoint(button->width(), 0)).x() > window.width() - 40);
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *menu = f.panel.findChild<QMenu *>(u"dayPanelMenu"_s);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY2(window.geometry().contains(menu->geometry()),
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(menu->x())
+                                .arg(menu->y())
+                                .arg(menu->width())
+                                .arg(menu->height())));
+        const QRect buttonOnScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY(menu->geometry().top() > buttonOnScreen.bottom());
+        QCOMPARE(menu->geometry().right(), buttonOnScreen.right());
+        menu->close();
+    }
+
     // Choosing the order already chosen keeps its mark; another moves it.
     void sortMenuKeepsOneCheckMark()
     {
