@@ -144,8 +144,7 @@ void WeekCalendarView::buildLayout()
     m_bannerOverlay = new BannerOverlay(*m_pane, *middle, *this);
     for (CalendarMessageBanner *banner : std::as_const(m_banners))
         m_bannerOverlay->addBanner(banner);
-    m_bannerOverlay->setBottomEdgeFree(
-        [this](int change) { return weekGridBottomIsFree(change); });
+    m_bannerOverlay->setBottomEdgeFree([this](int change) { return weekGridBottomIsFree(change); });
     column->addWidget(middle, 1);
     column->addWidget(m_bannerOverlay->room());
 

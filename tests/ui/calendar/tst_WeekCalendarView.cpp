@@ -21,10 +21,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -757,6 +759,48 @@ private Q_SLOTS:
         QTRY_COMPARE(f.find(u"bannerRoom"_s)->height(), 0);
         QVERIFY(!overlay->isVisible());
         QCOMPARE(grid->mapToGlobal(QPoint(0, 0)), gridTop);
+    }
+
+    // For a person to look at, under the build folder ("screenshots"): the
+    // week with four failures, folded and opened, in light and dark.
+    void bannerScreenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("unfolded");
+        for (const bool dark : {false, true}) {
+            for (const bool unfolded : {false, true})
+                QTest::addRow("%s %s", dark ? "dark" : "light", unfolded ? "opened" : "folded")
+                    << dark << unfolded;
+        }
+    }
+    void bannerScreenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, unfolded);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        ScreenFixture f;
+        f.addTimed(u"call"_s, at(wednesday, QTime(17, 15)), at(wednesday, QTime(18, 0)));
+        f.inputs.dataRevision = 1;
+        f.inputs.mutationError = u"タスクを送信できませんでした。"_s;
+        f.inputs.taskSyncError = u"Google Tasksと同期できませんでした。"_s;
+        f.inputs.calendarError = u"Google Calendarと同期できませんでした。"_s;
+        f.inputs.calendarMutationError = u"予定を送信できませんでした。通信を確認してください。"_s;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        view.resize(1380, 820);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
+        if (unfolded)
+            QTest::mouseClick(f.find<QToolButton>(u"bannerFoldButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(f.find(u"bannerRoom"_s)->height() > 0);
+        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString name =
+            u"week-banners-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QVERIFY(view.grab().save(folder + u'/' + name + u".png"_s));
     }
 
     // What the user holds or aims at stays under the pointer: banners that
