@@ -1,19 +1,34 @@
 #include "ui/base/BannerOverlay.h"
 
 #include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/PointerPressHold.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QToolButton>
+
+namespace {
+// The edge along the top that sets the row off from the content it lies on.
+constexpr int edge = 1;
+constexpr int foldButtonMargin = 12;
+} // namespace
 
 BannerOverlay::BannerOverlay(QWidget &span, QWidget &content, QWidget &host)
-    : QWidget(&host), m_span(span), m_content(content)
+    : QWidget(&host), m_span(span), m_content(content), m_hold(new PointerPressHold(this))
 {
     setObjectName(QStringLiteral("bannerOverlay"));
     m_room = new QWidget(&host);
     m_room->setObjectName(QStringLiteral("bannerRoom"));
     m_room->setFixedHeight(0);
+    m_foldButton = new QToolButton(this);
+    m_foldButton->setObjectName(QStringLiteral("bannerFoldButton"));
+    m_foldButton->setAutoRaise(true);
+    m_foldButton->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
+    m_foldButton->hide();
+    connect(m_foldButton, &QToolButton::clicked, this, [this] { setUnfolded(!m_unfolded); });
     // The span moves within the host when anything around it does.
     for (QWidget *widget = &span; widget && widget != &host; widget = widget->parentWidget())
         widget->installEventFilter(this);
@@ -26,7 +41,28 @@ void BannerOverlay::addBanner(QWidget *banner)
 {
     banner->setParent(this);
     m_banners.append(banner);
+    if (!banner->isHidden())
+        m_arrivals.append(banner);
     banner->installEventFilter(this);
+    follow();
+}
+
+void BannerOverlay::setBottomEdgeFree(std::function<bool(int change)> isFree)
+{
+    m_bottomEdgeFree = std::move(isFree);
+}
+
+QList<QWidget *> BannerOverlay::shownBanners() const
+{
+    return m_arrivals;
+}
+
+void BannerOverlay::setUnfolded(bool unfolded)
+{
+    unfolded = unfolded && m_arrivals.size() > 1;
+    if (unfolded == m_unfolded)
+        return;
+    m_unfolded = unfolded;
     follow();
 }
 
@@ -41,17 +77,37 @@ bool BannerOverlay::event(QEvent *event)
 
 bool BannerOverlay::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *banner = qobject_cast<QWidget *>(watched);
+    const bool isBanner = banner && m_banners.contains(banner);
+    // The window is watched for the pointer only: its own showing, hiding
+    // and closing say nothing of the room.
+    const bool isWindow = watched == window();
+    if (isWindow && event->type() != QEvent::Enter && event->type() != QEvent::Leave)
+        return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Leave:
+    case QEvent::Enter:
         // Once whatever took the pointer (a popover opening) has shown.
-        if (watched == &m_content)
+        if (watched == &m_content || watched == window())
             QMetaObject::invokeMethod(this, &BannerOverlay::settleRoom, Qt::QueuedConnection);
+        break;
+    case QEvent::ShowToParent:
+        if (isBanner) {
+            m_arrivals.removeOne(banner);
+            m_arrivals.append(banner);
+        }
+        follow();
+        break;
+    case QEvent::HideToParent:
+        if (isBanner)
+            m_arrivals.removeOne(banner);
+        follow();
         break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-        follow();
+        // A banner's own geometry is set here.
+        if (!isBanner)
+            follow();
         break;
     default:
         break;
@@ -59,50 +115,107 @@ bool BannerOverlay::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-int BannerOverlay::bannerHeight(const QWidget &banner) const
+// Room for the count beside the newest banner when there are others.
+int BannerOverlay::rowWidth() const
 {
     const int width = m_span.width();
+    if (m_arrivals.size() < 2)
+        return width;
+    return std::max(0, width - m_foldButton->sizeHint().width() - foldButtonMargin);
+}
+
+int BannerOverlay::bannerHeight(const QWidget &banner) const
+{
+    const int width = rowWidth();
     return banner.hasHeightForWidth() ? banner.heightForWidth(width) : banner.sizeHint().height();
 }
 
-// The banners shown, stacked, and a line below them for the edge.
-int BannerOverlay::bannersHeight() const
+int BannerOverlay::foldedHeight() const
 {
-    int height = 0;
-    for (const QWidget *banner : m_banners) {
-        if (!banner->isHidden())
-            height += bannerHeight(*banner);
-    }
-    return height == 0 ? 0 : height + 1;
+    return m_arrivals.isEmpty() ? 0 : edge + bannerHeight(*m_arrivals.last());
+}
+
+int BannerOverlay::stackHeight() const
+{
+    if (!m_unfolded)
+        return foldedHeight();
+    int height = edge;
+    for (const QWidget *banner : m_arrivals)
+        height += bannerHeight(*banner);
+    return height;
 }
 
 // Placed by hand rather than by a layout: a banner's size changes with its
-// text, and the overlay's height must follow in the same pass.
+// text, and the overlay's height must follow in the same pass. Unfolded,
+// the newest stays at the bottom, where the folded row was.
 void BannerOverlay::stackBanners()
 {
-    int y = 0;
-    for (QWidget *banner : std::as_const(m_banners)) {
-        if (banner->isHidden())
+    const int width = rowWidth();
+    int y = height();
+    for (qsizetype index = m_arrivals.size() - 1; index >= 0; --index) {
+        QWidget *banner = m_arrivals[index];
+        const bool inView = m_unfolded || index == m_arrivals.size() - 1;
+        const int bannerHeight = this->bannerHeight(*banner);
+        // A folded banner stays shown to its owner, out of sight and out of
+        // the keyboard's reach.
+        banner->setEnabled(inView);
+        if (!inView) {
+            banner->setGeometry(0, height(), width, bannerHeight);
             continue;
-        const int height = bannerHeight(*banner);
-        banner->setGeometry(0, y, width(), height);
+        }
+        y -= bannerHeight;
+        banner->setGeometry(0, y, width, bannerHeight);
         // Its text takes the new width now, not a turn later, so that no
         // paint or reader meets the message at its old width.
         if (QLayout *layout = banner->layout())
             layout->activate();
-        y += height;
     }
+    placeFoldButton();
+}
+
+// The count of the others, or the way back to one row.
+void BannerOverlay::nameFoldButton()
+{
+    const qsizetype others = m_arrivals.size() - 1;
+    if (others < 1)
+        return;
+    m_foldButton->setText(m_unfolded ? QStringLiteral("たたむ")
+                                     : QStringLiteral("ほか%1件").arg(others));
+    m_foldButton->setAccessibleName(m_unfolded
+                                        ? QStringLiteral("メッセージをたたむ")
+                                        : QStringLiteral("ほかのメッセージ%1件を表示").arg(others));
+}
+
+void BannerOverlay::placeFoldButton()
+{
+    if (m_arrivals.size() < 2) {
+        m_foldButton->hide();
+        return;
+    }
+    const QSize size = m_foldButton->sizeHint();
+    const QWidget *newest = m_arrivals.last();
+    m_foldButton->setGeometry(width() - size.width() - foldButtonMargin / 2,
+                              newest->geometry().center().y() - size.height() / 2, size.width(),
+                              size.height());
+    m_foldButton->show();
+    m_foldButton->raise();
 }
 
 void BannerOverlay::follow()
 {
-    const int height = bannersHeight();
+    if (m_arrivals.size() < 2)
+        m_unfolded = false;
+    nameFoldButton();
+    // The window gets its own when the host was placed after construction.
+    if (QWidget *top = window(); top != this)
+        top->installEventFilter(this);
+    const int height = stackHeight();
     if (height == 0) {
         hide();
     } else {
-        const QPoint top = m_room->mapTo(parentWidget(), QPoint(0, 0));
+        const QPoint bottom = m_room->mapTo(parentWidget(), QPoint(0, m_room->height()));
         const QPoint left = m_span.mapTo(parentWidget(), QPoint(0, 0));
-        setGeometry(left.x(), top.y(), m_span.width(), height);
+        setGeometry(left.x(), bottom.y() - height, m_span.width(), height);
         stackBanners();
         show();
         raise();
@@ -110,27 +223,46 @@ void BannerOverlay::follow()
     settleRoom();
 }
 
-// The room changes only while nothing it would move is under the pointer.
-// A popover or a dialog takes the pointer from the content, but the user
-// comes back to what they aimed at before it opened.
+// The room changes only while that moves nothing the user aims at. A
+// popover or a dialog takes the pointer from the content, but the user
+// comes back to what they aimed at before it opened; so does one who went
+// to another window.
+bool BannerOverlay::roomMayChange(int change) const
+{
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    if (m_bottomEdgeFree && m_bottomEdgeFree(-change))
+        return true;
+    return window()->underMouse() && !m_content.underMouse();
+}
+
 void BannerOverlay::settleRoom()
 {
-    const int height = bannersHeight();
-    if (m_room->minimumHeight() == height || m_content.underMouse() ||
-        QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    const int height = foldedHeight();
+    const int change = height - m_room->minimumHeight();
+    if (change == 0)
+        return;
+    // A press or a drag keeps everything where it is until it ends.
+    if (m_hold->isHolding()) {
+        m_hold->apply([this] { settleRoom(); });
+        return;
+    }
+    if (!roomMayChange(change))
         return;
     m_room->setFixedHeight(height);
+    // Laid out in the same pass, so that the room's bottom edge, where the
+    // banners stand, stays put between the two.
+    if (QLayout *layout = m_room->parentWidget()->layout())
+        layout->activate();
     update();
 }
 
-// Opaque; while it lies over the content, with the popovers' edge along the
-// bottom, so that it reads as a layer and not as a row of the content.
+// Opaque, with the popovers' edge along the top, so that it reads as a
+// layer and not as a row of the content.
 void BannerOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), DorvikPalette::canvas(palette()));
-    if (m_room->minimumHeight() >= height())
-        return;
     painter.setPen(DorvikPalette::popoverEdge(palette()));
-    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    painter.drawLine(0, 0, width() - 1, 0);
 }

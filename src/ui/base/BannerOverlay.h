@@ -3,28 +3,47 @@
 #include <QList>
 #include <QWidget>
 
-// Banners that come and go above a content area without moving what lies
-// under the pointer. A banner that pushed the content down just as the user
-// clicked would make the click land on another item. So the banners float
-// over the top of the content, shown at once, while the layout keeps a room
-// for them above it; the room takes the banners' height only while the
-// pointer is away from the content, when a move cannot mislead a click.
-// Until then a new banner lies over the content's top edge, and one that
-// went leaves its room empty. With no banner shown the overlay hides and
-// takes no clicks.
+#include <functional>
+
+class PointerPressHold;
+class QToolButton;
+
+// Banners that come and go below a content area without moving what lies
+// under the pointer or hiding the content's top, where its headings are.
+//
+// The banners fold into one row: the newest one, with a count of the
+// others that opens them above it. The row sits on the content's bottom
+// edge and never moves while it shows. The layout keeps a room for it below
+// the content, and the room changes only when that moves nothing the user
+// is aiming at: never while a mouse button is held or a drag runs, a popup
+// or a modal window is open, and, unless the content says its bottom edge
+// may move freely, only while the pointer is in this window away from the
+// content. Until then the row lies over the content's bottom edge, or a room
+// that is no longer needed stays until the pointer leaves. With no banner
+// shown the overlay hides and takes no clicks.
 class BannerOverlay : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Floats inside `host` from the top of room(), as wide as `span`, over
-    // `content`, the area the room pushes down.
+    // Floats inside `host`, as wide as `span`, with its bottom at the bottom
+    // of room(); `content` is the area the room pushes up.
     BannerOverlay(QWidget &span, QWidget &content, QWidget &host);
 
-    // The owner puts it in the host's layout right above the content.
+    // The owner puts it in the host's layout right below the content.
     QWidget *room() const { return m_room; }
-    // Adds `banner` below those added before; it shows and hides itself.
+    // Adds `banner`; it shows and hides itself, and the one shown last is
+    // the newest.
     void addBanner(QWidget *banner);
+    // Whether moving the content's bottom edge by `change` pixels (negative:
+    // up) leaves every point of it in place, such as a list scrolled from
+    // its top. Without it, the room waits for the pointer to leave.
+    void setBottomEdgeFree(std::function<bool(int change)> isFree);
+
+    // The banners shown, newest last.
+    QList<QWidget *> shownBanners() const;
+    bool isUnfolded() const { return m_unfolded; }
+    void setUnfolded(bool unfolded);
 
 protected:
     bool event(QEvent *event) override;
@@ -32,14 +51,25 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int rowWidth() const;
     int bannerHeight(const QWidget &banner) const;
-    int bannersHeight() const;
+    int foldedHeight() const;
+    int stackHeight() const;
     void stackBanners();
+    void nameFoldButton();
+    void placeFoldButton();
     void follow();
     void settleRoom();
+    bool roomMayChange(int change) const;
 
     QWidget &m_span;
     QWidget &m_content;
     QWidget *m_room = nullptr;
+    QToolButton *m_foldButton = nullptr;
+    PointerPressHold *m_hold = nullptr;
+    std::function<bool(int)> m_bottomEdgeFree;
     QList<QWidget *> m_banners;
+    // Shown banners in the order they came.
+    QList<QWidget *> m_arrivals;
+    bool m_unfolded = false;
 };

@@ -51,9 +51,12 @@ QColor DorvikPalette::softShadow(const QPalette &palette)
     return withAlpha(Qt::black, isDark(palette) ? 0.2f : 0.04f);
 }
 
+// Raised above the switch's shaded plate, whose style sheet may have given
+// the switch's palette its own shade for a field: a colour of its own, with
+// more light in dark, where the field colour lies too close to the shade.
 QColor DorvikPalette::segmentFill(const QPalette &palette)
 {
-    return palette.color(QPalette::Base);
+    return isDark(palette) ? QColor::fromRgb(0x3A, 0x3C, 0x44) : QColor(Qt::white);
 }
 
 QColor DorvikPalette::segmentShadow(const QPalette &palette)

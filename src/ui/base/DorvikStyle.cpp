@@ -55,6 +55,19 @@ void DorvikStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
         drawCheckIndicator(*option, *painter);
         return;
     }
+    // The focus frame is the one ring: the base style's own marks of the
+    // focus, a dotted box round a label and a tinted field edge, would nest
+    // a second one inside it.
+    if (element == PE_FrameFocusRect)
+        return;
+    const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+    if ((element == PE_PanelLineEdit || element == PE_FrameLineEdit) && frame &&
+        (frame->state & State_HasFocus)) {
+        QStyleOptionFrame unfocused(*frame);
+        unfocused.state &= ~State_HasFocus;
+        QProxyStyle::drawPrimitive(element, &unfocused, painter, widget);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     // The base style rims a menu in a shade of the window colour, which
     // vanishes against a dark window.

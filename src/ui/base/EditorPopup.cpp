@@ -20,14 +20,30 @@ EditorPopup::EditorPopup(QWidget *owner) : QFrame(owner, Qt::Popup)
 
 void EditorPopup::showUnder(const QWidget &anchor)
 {
+    m_anchor = &anchor;
     adjustSize();
-    const QRect anchorRect(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
+    place();
+    show();
+}
+
+void EditorPopup::place()
+{
+    if (!m_anchor)
+        return;
+    const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    const QRect window = m_anchor->window()->geometry();
     if (const std::optional<QRect> available =
-            ScreenPlacement::availableAt(anchorRect.center(), &anchor))
-        move(ScreenPlacement::under(anchorRect, size(), *available, anchorGap));
+            ScreenPlacement::availableAt(anchorRect.center(), m_anchor))
+        move(ScreenPlacement::under(anchorRect, size(), *available, anchorGap, window));
     else
         move(anchorRect.bottomLeft() + QPoint(0, 1 + anchorGap));
-    show();
+}
+
+// Rows added or removed change the size: the popup stays inside the window.
+void EditorPopup::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    place();
 }
 
 void EditorPopup::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 // A popover of an editor sheet (a date picker, a list of choices), opened
 // under the control it belongs to and kept on the screen. A click outside or
@@ -13,7 +14,8 @@ public:
     explicit EditorPopup(QWidget *owner);
 
     // Opens under `anchor`, left edges level, or above it when there is no
-    // room below.
+    // room below, inside the anchor's window where it fits; placed anew
+    // whenever its size changes.
     void showUnder(const QWidget &anchor);
 
 Q_SIGNALS:
@@ -23,4 +25,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    QPointer<const QWidget> m_anchor;
 };

@@ -1,8 +1,13 @@
 #include "ui/base/FocusRing.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace {
 
@@ -12,6 +17,20 @@ bool wantsRing(const QWidget &widget)
 {
     return (widget.focusPolicy() & Qt::TabFocus) && !widget.isWindow() &&
            !widget.property(drawsOwnRingProperty).toBool();
+}
+
+// Where typed keys go, whatever put the focus there.
+bool takesText(const QWidget &widget)
+{
+    if (qobject_cast<const QLineEdit *>(&widget) || qobject_cast<const QAbstractSpinBox *>(&widget))
+        return true;
+    if (const auto *combo = qobject_cast<const QComboBox *>(&widget))
+        return combo->isEditable();
+    if (const auto *text = qobject_cast<const QTextEdit *>(&widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(&widget))
+        return !plain->isReadOnly();
+    return false;
 }
 
 // Qt's focus frame hides for good when its control changes style, waiting
@@ -37,6 +56,35 @@ FocusRing::FocusRing(QObject *parent) : QObject(parent)
 {
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { follow(now); });
+    qApp->installEventFilter(this);
+}
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        // Before the key moves the focus, so that the next control rings.
+        if (watched->isWidgetType())
+            setKeyboardDriven(true);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (watched->isWidgetType())
+            setKeyboardDriven(false);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FocusRing::setKeyboardDriven(bool keyboardDriven)
+{
+    if (keyboardDriven == m_keyboardDriven)
+        return;
+    m_keyboardDriven = keyboardDriven;
+    follow(QApplication::focusWidget());
 }
 
 void FocusRing::install()
@@ -53,7 +101,7 @@ void FocusRing::drawsOwnRing(QWidget &widget)
 
 void FocusRing::follow(QWidget *focus)
 {
-    if (!focus || !wantsRing(*focus)) {
+    if (!focus || !wantsRing(*focus) || !(m_keyboardDriven || takesText(*focus))) {
         if (m_frame)
             m_frame->setWidget(nullptr);
         return;

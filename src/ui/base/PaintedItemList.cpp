@@ -260,8 +260,8 @@ void PaintedItemList::paintEvent(QPaintEvent *event)
     paintFocusRing();
 }
 
-// The focused row in a soft ring and its focused button in a strong one,
-// both in the accent, so that either shows on light and dark.
+// One ring in the accent, so that it shows on light and dark: round the
+// focused button of the row when one has the keys, else round the row.
 void PaintedItemList::paintFocusRing()
 {
     if (!hasFocus())
@@ -272,19 +272,14 @@ void PaintedItemList::paintFocusRing()
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    QColor accent = palette().color(QPalette::Highlight);
-    const bool hasPart = m_part >= 0 && m_part < item.parts.size();
-    if (hasPart)
-        accent.setAlphaF(0.45f);
-    painter.setPen(QPen(accent, 2));
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    if (m_part >= 0 && m_part < item.parts.size()) {
+        painter.drawRoundedRect(QRectF(item.parts.at(m_part).rect).adjusted(-2, -2, 2, 2), 6, 6);
+        return;
+    }
     // A row may run under the list's edge; its ring stays in sight.
     const QRect row = item.rect.intersected(viewport()->rect());
     painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 9, 9);
-    if (!hasPart)
-        return;
-    accent.setAlphaF(1.0f);
-    painter.setPen(QPen(accent, 2));
-    painter.drawRoundedRect(QRectF(item.parts.at(m_part).rect).adjusted(-2, -2, 2, 2), 6, 6);
 }
 
 bool PaintedItemList::isOverCompletionMark(const QPoint &position) const

@@ -37,6 +37,17 @@ int belowOrAbove(const QRect &anchor, int height, const QRect &available, int ga
     return roomBelow >= roomAbove ? below : above;
 }
 
+// The window's part of the screen when the popup fits in it, else the screen.
+QRect areaFor(const QSize &size, const QRect &available, const std::optional<QRect> &window)
+{
+    if (window && window->intersects(available)) {
+        const QRect area = window->intersected(available);
+        if (size.width() <= area.width() && size.height() <= area.height())
+            return area;
+    }
+    return available;
+}
+
 } // namespace
 
 QRect shiftedInto(QRect frame, const QRect &available)
@@ -71,19 +82,22 @@ QPoint beside(const QRect &anchor, const QSize &size, const QRect &available,
     return shiftedInto(frame, available).topLeft();
 }
 
-QPoint under(const QRect &anchor, const QSize &size, const QRect &available, int gap)
+QPoint under(const QRect &anchor, const QSize &size, const QRect &available, int gap,
+             const std::optional<QRect> &window)
 {
-    const QRect frame(QPoint(anchor.left(), belowOrAbove(anchor, size.height(), available, gap)),
-                      size);
-    return shiftedInto(frame, available).topLeft();
+    const QRect area = areaFor(size, available, window);
+    const QRect frame(QPoint(anchor.left(), belowOrAbove(anchor, size.height(), area, gap)), size);
+    return shiftedInto(frame, area).topLeft();
 }
 
-QPoint underTrailing(const QRect &anchor, const QSize &size, const QRect &available, int gap)
+QPoint underTrailing(const QRect &anchor, const QSize &size, const QRect &available, int gap,
+                     const std::optional<QRect> &window)
 {
-    const QRect frame(QPoint(anchor.right() + 1 - size.width(),
-                             belowOrAbove(anchor, size.height(), available, gap)),
-                      size);
-    return shiftedInto(frame, available).topLeft();
+    const QRect area = areaFor(size, available, window);
+    const QRect frame(
+        QPoint(anchor.right() + 1 - size.width(), belowOrAbove(anchor, size.height(), area, gap)),
+        size);
+    return shiftedInto(frame, area).topLeft();
 }
 
 QPoint centredOn(const QRect &over, const QSize &size, const QRect &available)

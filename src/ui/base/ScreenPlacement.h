@@ -28,13 +28,16 @@ QPoint beside(const QRect &anchor, const QSize &size, const QRect &available,
               const std::optional<QRect> &window = std::nullopt);
 
 // A popup of `size` under `anchor`, its left edge level with the anchor's,
-// or above it when there is no room below; then moved onto the screen.
-QPoint under(const QRect &anchor, const QSize &size, const QRect &available, int gap = anchorGap);
+// or above it when there is no room below; then moved into the window (when
+// given and the popup fits in it), else onto the screen.
+QPoint under(const QRect &anchor, const QSize &size, const QRect &available, int gap = anchorGap,
+             const std::optional<QRect> &window = std::nullopt);
 
 // A popup of `size` under `anchor`, its right edge level with the anchor's,
-// or above it when there is no room below; then moved onto the screen.
+// or above it when there is no room below; then moved into the window (when
+// given and the popup fits in it), else onto the screen.
 QPoint underTrailing(const QRect &anchor, const QSize &size, const QRect &available,
-                     int gap = anchorGap);
+                     int gap = anchorGap, const std::optional<QRect> &window = std::nullopt);
 
 // A window of `size` centred on `over`, moved onto the screen.
 QPoint centredOn(const QRect &over, const QSize &size, const QRect &available);

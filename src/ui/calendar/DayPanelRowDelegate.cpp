@@ -8,6 +8,7 @@
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/GridHelpers.h"
 #include "ui/calendar/PanelSectionTitle.h"
+#include "ui/calendar/RepeatTaskPreviewCard.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -120,8 +121,10 @@ void DayPanelRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         paintEvent(*painter, option.rect, palette, *row.event);
         break;
     case DayPanelRowModel::Kind::task:
-    case DayPanelRowModel::Kind::repeatPreview:
         paintTask(*painter, option.rect, palette, *row.task);
+        break;
+    case DayPanelRowModel::Kind::repeatPreview:
+        paintPreview(*painter, option.rect, palette, row.task);
         break;
     case DayPanelRowModel::Kind::emptyDay:
         paintEmptyDay(*painter, option.rect, palette);
@@ -205,6 +208,31 @@ void DayPanelRowDelegate::paintTask(QPainter &painter, const QRect &rect, const 
     const QString title = task.title().isEmpty() ? u"（無題）"_s : task.title();
     drawElided(painter, QRect(left, card.top(), dueRect.left() - 9 - left, card.height()), title,
                Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// The same card as in the grids, as wide as a task card: it exists only
+// on screen, so it has no completion mark.
+void DayPanelRowDelegate::paintPreview(QPainter &painter, const QRect &rect,
+                                       const QPalette &palette,
+                                       const std::shared_ptr<TaskRecord> &task) const
+{
+    const QRectF card(rect.adjusted(cardInset, 0, 0, -1));
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    RepeatTaskPreviewCard(task, card, previewLook(palette, ratio)).paint(painter);
+}
+
+const WeekHeaderLook &DayPanelRowDelegate::previewLook(const QPalette &palette,
+                                                       double devicePixelRatio) const
+{
+    if (!m_previewLook || m_previewPalette != palette.cacheKey() ||
+        m_previewRatio != devicePixelRatio) {
+        m_previewLook =
+            WeekHeaderLook::make(palette, m_inputs.themeAccent, CalendarEventDisplayStyle::minimal,
+                                 {}, devicePixelRatio);
+        m_previewPalette = palette.cacheKey();
+        m_previewRatio = devicePixelRatio;
+    }
+    return *m_previewLook;
 }
 
 void DayPanelRowDelegate::paintEmptyDay(QPainter &painter, const QRect &rect,

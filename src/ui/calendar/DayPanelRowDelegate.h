@@ -1,12 +1,16 @@
 #pragma once
 
 #include "ui/calendar/DayTaskPanelInputs.h"
+#include "ui/calendar/WeekHeaderLook.h"
 
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 // Paints the day panel's rows: section headers, event rows with their
 // calendar colour and start, task cards with a completion mark, title and
-// due day, and the free-day notice. Titles are drawn as plain text.
+// due day, the dashed preview cards of a repeating task's coming
+// occurrences, and the free-day notice. Titles are drawn as plain text.
 class DayPanelRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -46,9 +50,16 @@ private:
                     const CalendarEventRecord &event) const;
     void paintTask(QPainter &painter, const QRect &rect, const QPalette &palette,
                    const TaskRecord &task) const;
+    void paintPreview(QPainter &painter, const QRect &rect, const QPalette &palette,
+                      const std::shared_ptr<TaskRecord> &task) const;
+    const WeekHeaderLook &previewLook(const QPalette &palette, double devicePixelRatio) const;
     static void paintSectionRule(QPainter &painter, const QRect &rect, bool header,
                                  const QColor &accent);
     void paintEmptyDay(QPainter &painter, const QRect &rect, const QPalette &palette) const;
 
     DayTaskPanelInputs m_inputs;
+    // Worked out again only when the palette or the screen changes.
+    mutable std::optional<WeekHeaderLook> m_previewLook;
+    mutable qint64 m_previewPalette = 0;
+    mutable double m_previewRatio = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
+#include "ui/calendar/RepeatTaskPreviewCard.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,9 +51,13 @@ int DayPanelRowModel::rowCount(const QModelIndex &parent) const
 
 QVariant DayPanelRowModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row &row = m_rows[index.row()];
+    if (role == Qt::ToolTipRole && row.kind == Kind::repeatPreview)
+        return RepeatTaskPreviewCard::toolTip();
+    if (role != Qt::DisplayRole)
+        return {};
     switch (row.kind) {
     case Kind::emptyDay:
         return u"予定はありません"_s;

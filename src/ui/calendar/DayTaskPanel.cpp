@@ -12,6 +12,7 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/PaintedItemList.h"
+#include "ui/base/ScreenPlacement.h"
 #include "ui/calendar/DayPanelRowDelegate.h"
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/GridDivider.h"
@@ -35,6 +36,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Between the 「…」 button and its menu.
+constexpr int menuGap = 2;
 
 QLabel *textLabel(const QString &name, QFont font, QWidget *parent)
 {
@@ -168,8 +172,8 @@ QWidget *DayTaskPanel::buildHeader()
     m_menuButton->setAutoRaise(true);
     m_menuButton->setToolTip(u"パネル操作"_s);
     m_menuButton->setAccessibleName(u"パネル操作"_s);
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setMenu(buildPanelMenu());
+    m_panelMenu = buildPanelMenu();
+    connect(m_menuButton, &QToolButton::clicked, this, &DayTaskPanel::showPanelMenu);
     controls->addWidget(m_menuButton);
     stack->addLayout(controls);
 
@@ -178,6 +182,19 @@ QWidget *DayTaskPanel::buildHeader()
     m_titles->addWidget(buildTaskListTitle());
     stack->addWidget(m_titles);
     return header;
+}
+
+// Under the button, right edges level, inside the window, as the popovers
+// open: the panel stands at the window's right edge.
+void DayTaskPanel::showPanelMenu()
+{
+    const QRect anchor(m_menuButton->mapToGlobal(QPoint(0, 0)), m_menuButton->size());
+    const QSize size = m_panelMenu->sizeHint();
+    const std::optional<QRect> available =
+        ScreenPlacement::availableAt(anchor.center(), m_menuButton);
+    m_panelMenu->popup(available ? ScreenPlacement::underTrailing(anchor, size, *available, menuGap,
+                                                                  window()->geometry())
+                                 : anchor.bottomLeft());
 }
 
 QMenu *DayTaskPanel::buildPanelMenu()

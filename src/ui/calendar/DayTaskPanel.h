@@ -64,6 +64,7 @@ private:
     QWidget *buildDayTitle();
     QWidget *buildTaskListTitle();
     QMenu *buildPanelMenu();
+    void showPanelMenu();
     void connectSettings();
     void refresh();
     void updateHeaderTexts();
@@ -91,6 +92,7 @@ private:
     QWidget *m_header = nullptr;
     QButtonGroup *m_segments = nullptr;
     QToolButton *m_menuButton = nullptr;
+    QMenu *m_panelMenu = nullptr;
     QMenu *m_sortMenu = nullptr;
     QStackedWidget *m_titles = nullptr;
     QLabel *m_todayMark = nullptr;

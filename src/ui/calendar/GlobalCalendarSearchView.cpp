@@ -2,6 +2,7 @@
 
 #include "model/ModelContext.h"
 #include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
@@ -106,6 +107,14 @@ QWidget *GlobalCalendarSearchView::buildScopePicker()
     layout->addWidget(title);
     layout->addSpacing(10);
 
+    // The segments sit on a shaded plate, as the other switches do, so that
+    // the chosen one's raised plate shows in light and dark.
+    m_scopePlate = new QWidget(row);
+    m_scopePlate->setObjectName(u"searchScopePicker"_s);
+    auto *segmentRow = new QHBoxLayout(m_scopePlate);
+    segmentRow->setContentsMargins(3, 3, 3, 3);
+    segmentRow->setSpacing(2);
+    layout->addWidget(m_scopePlate, 1);
     m_scopes = new QButtonGroup(row);
     m_scopes->setExclusive(true);
     const std::array<std::pair<QString, QString>, 3> segments = {{
@@ -114,18 +123,41 @@ QWidget *GlobalCalendarSearchView::buildScopePicker()
         {u"タスク"_s, u"searchScopeTasks"_s},
     }};
     for (int value = 0; value < int(segments.size()); ++value) {
-        auto *segment = new QToolButton(row);
+        auto *segment = new QToolButton(m_scopePlate);
         segment->setText(segments[std::size_t(value)].first);
         segment->setObjectName(segments[std::size_t(value)].second);
         segment->setCheckable(true);
         segment->setChecked(value == 0);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setMinimumHeight(26);
         m_scopes->addButton(segment, value);
-        layout->addWidget(segment, 1);
+        segmentRow->addWidget(segment, 1);
     }
     connect(m_scopes, &QButtonGroup::idClicked, this,
             [this](int value) { setScope(GlobalSearchScope(value)); });
+    showScope();
     return row;
+}
+
+// The chosen scope in the accent on a raised plate; after a change of
+// scheme or accent too.
+void GlobalCalendarSearchView::showScope()
+{
+    const QString plate = u"#searchScopePicker { background: %1; border-radius: 10px; }"_s.arg(
+        DorvikPalette::headerShade(palette()).name());
+    if (m_scopePlate->styleSheet() != plate)
+        m_scopePlate->setStyleSheet(plate);
+    for (QAbstractButton *segment : m_scopes->buttons())
+        DorvikSegment::setChosen(*static_cast<QToolButton *>(segment),
+                                 m_scopes->id(segment) == int(m_criteria.scope),
+                                 palette().color(QPalette::Highlight));
+}
+
+void GlobalCalendarSearchView::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_scopes)
+        showScope();
 }
 
 QWidget *GlobalCalendarSearchView::buildContent()
@@ -187,6 +219,7 @@ void GlobalCalendarSearchView::setScope(GlobalSearchScope scope)
     if (m_criteria.scope == scope)
         return;
     m_criteria.scope = scope;
+    showScope();
     refresh();
 }
 

@@ -56,8 +56,10 @@ private:
     QWidget *buildContent();
     void showContextMenu(const QPoint &position);
     void setScope(GlobalSearchScope scope);
+    void showScope();
     void refresh();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     ModelContext &m_context;
     Actions m_actions;
@@ -66,6 +68,7 @@ private:
 
     QLineEdit *m_field = nullptr;
     QButtonGroup *m_scopes = nullptr;
+    QWidget *m_scopePlate = nullptr;
     QStackedWidget *m_content = nullptr;
     EmptyContentView *m_startState = nullptr;
     EmptyContentView *m_noResults = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "ui/base/BannerOverlay.h"
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikShortcuts.h"
 #include "ui/base/PointerPressHold.h"
@@ -31,6 +32,7 @@
 #include "model/DayKey.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimeZone>
@@ -83,7 +85,11 @@ WeekCalendarView::WeekCalendarView(ModelContext &context, CalendarRangeIndex *in
     navigationChanged();
 }
 
-WeekCalendarView::~WeekCalendarView() = default;
+// The overlay outlives this part of the view while the widgets go.
+WeekCalendarView::~WeekCalendarView()
+{
+    m_bannerOverlay->setBottomEdgeFree(nullptr);
+}
 
 // --- Layout -------------------------------------------------------------------------
 
@@ -134,12 +140,13 @@ void WeekCalendarView::buildLayout()
     m_split->setObjectName(u"calendarSplitView"_s);
     middleLayout->addWidget(m_split);
     // Sync and send failures come and go while the user works in the grid:
-    // they never move it under the pointer.
-    auto *overlay = new BannerOverlay(*m_pane, *middle, *this);
+    // they never move it under the pointer, and never hide the dates.
+    m_bannerOverlay = new BannerOverlay(*m_pane, *middle, *this);
     for (CalendarMessageBanner *banner : std::as_const(m_banners))
-        overlay->addBanner(banner);
-    column->addWidget(overlay->room());
+        m_bannerOverlay->addBanner(banner);
+    m_bannerOverlay->setBottomEdgeFree([this](int change) { return weekGridBottomIsFree(change); });
     column->addWidget(middle, 1);
+    column->addWidget(m_bannerOverlay->room());
 
     m_statusBar = new CalendarStatusBar(this);
     column->addWidget(m_statusBar);
@@ -194,6 +201,17 @@ void WeekCalendarView::connectSignals()
             updateHeader();
         }
     });
+}
+
+// The hour grid hangs from its top: a bottom edge that moves leaves every
+// hour in place, unless the list is scrolled so far that a taller view
+// would pull it down.
+bool WeekCalendarView::weekGridBottomIsFree(int change) const
+{
+    if (m_pane->currentWidget() != m_weekPage)
+        return false;
+    const QScrollBar *bar = m_weekTimeGrid->scrollView()->verticalScrollBar();
+    return change <= 0 || bar->value() <= bar->maximum() - change;
 }
 
 void WeekCalendarView::paintEvent(QPaintEvent *)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class CalendarEventRecord;
+class BannerOverlay;
 class CalendarHeaderBar;
 class CalendarMessageBanner;
 class CalendarRangeIndex;
@@ -128,6 +129,7 @@ protected:
 
 private:
     void buildLayout();
+    bool weekGridBottomIsFree(int change) const;
     void connectSignals();
     void readFirstWeekday();
     void alignWeekToFirstWeekday();
@@ -168,6 +170,7 @@ private:
     WriteTargetNotice *m_notice = nullptr;
     QList<CalendarMessageBanner *> m_banners;
     PointerPressHold *m_noticeHold = nullptr;
+    BannerOverlay *m_bannerOverlay = nullptr;
     QStackedWidget *m_pane = nullptr;
     MonthCalendarGrid *m_monthGrid = nullptr;
     QWidget *m_weekPage = nullptr;

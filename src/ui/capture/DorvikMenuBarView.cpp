@@ -22,6 +22,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/FocusRing.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
@@ -287,6 +288,8 @@ QWidget *DorvikMenuBarView::buildTitleRow()
     m_titleField->setFrame(false);
     m_titleField->setTextMargins(8, 0, 0, 0);
     m_titleField->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
+    // Its row's outline turns to the accent with the focus: that is its ring.
+    FocusRing::drawsOwnRing(*m_titleField);
     QFont titleFont = DorvikTheme::font(Style::body);
     titleFont.setPixelSize(15);
     m_titleField->setFont(titleFont);

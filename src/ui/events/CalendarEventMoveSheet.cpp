@@ -9,6 +9,7 @@
 #include "model/PendingCalendarMutation.h"
 #include "sync/events/CalendarEventMoveController.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,7 +81,7 @@ void CalendarEventMoveSheet::buildNormalBlock()
     column->addLayout(pickerRow);
 
     column->addWidget(columnLabel(scopeText, Style::callout, true, m_normalBlock));
-    m_acknowledged = new QCheckBox(acknowledgementText, m_normalBlock);
+    m_acknowledged = new WrappingCheckBox(acknowledgementText, m_normalBlock);
     m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
     m_acknowledged->setFont(DorvikTheme::font(Style::callout));
     column->addWidget(m_acknowledged);

@@ -4,6 +4,7 @@
 
 #include "sync/series/CalendarSeriesGuard.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -23,7 +24,7 @@ CalendarSeriesMetadataSheet::CalendarSeriesMetadataSheet(const OperationSheetSer
                                      QStringLiteral("シリーズの場所"),
                                      QStringLiteral("シリーズのメモ"), 140},
                                     &normalBlock());
-    m_acknowledged = new QCheckBox(acknowledgementText, &normalBlock());
+    m_acknowledged = new WrappingCheckBox(acknowledgementText, &normalBlock());
     m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
     m_acknowledged->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
     auto *column = new QVBoxLayout(&normalBlock());

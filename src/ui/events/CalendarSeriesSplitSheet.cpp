@@ -5,6 +5,7 @@
 #include "sync/account/GoogleSignInService.h"
 #include "sync/series/CalendarSeriesGuard.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -40,7 +41,7 @@ CalendarSeriesSplitSheet::CalendarSeriesSplitSheet(const OperationSheetServices 
     // Shown in every mode, before a plan too.
     for (const QString &text : {orderText, supportText})
         blockLayout().addWidget(columnLabel(text, Style::caption, true, this));
-    m_acknowledged = new QCheckBox(acknowledgementText, this);
+    m_acknowledged = new WrappingCheckBox(acknowledgementText, this);
     m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
     m_acknowledged->setFont(DorvikTheme::font(Style::caption));
     blockLayout().addWidget(m_acknowledged);

@@ -9,6 +9,7 @@
 #include "sync/calendar/CalendarTimeZoneChangeError.h"
 #include "sync/events/CalendarTimeZoneChangeController.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -96,7 +97,7 @@ void CalendarStoredTimeZoneSheet::buildNormalBlock()
     m_unknownZone->setObjectName(QStringLiteral("unknownZoneLabel"));
     for (QLabel *label : {current, scope, m_unknownZone})
         column->addWidget(label);
-    m_acknowledged = new QCheckBox(acknowledgementText, m_normalBlock);
+    m_acknowledged = new WrappingCheckBox(acknowledgementText, m_normalBlock);
     m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
     m_acknowledged->setFont(DorvikTheme::font(Style::callout));
     column->addWidget(m_acknowledged);

@@ -1,6 +1,7 @@
 #include "ui/events/EventAccessPanel.h"
 
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,7 +143,8 @@ void EventAccessPanel::buildEditable()
     addCaption(
         u"「公開」ではカレンダーを閲覧できる人に詳細が見える場合があります。実際の閲覧範囲は共有権限・組織設定にも依存します。"_s);
     addCaption(u"「空き時間」では、この予定で時間をブロックしません。予定そのものは残ります。"_s);
-    m_acknowledgement = new QCheckBox(u"公開範囲と時間の表示への影響を確認しました"_s, m_content);
+    m_acknowledgement =
+        new WrappingCheckBox(u"公開範囲と時間の表示への影響を確認しました"_s, m_content);
     m_acknowledgement->setObjectName(u"eventAccessAcknowledgement"_s);
     connect(m_acknowledgement, &QCheckBox::toggled, this, &EventAccessPanel::acknowledgedEdited);
     m_contentLayout->addWidget(m_acknowledgement);

@@ -40,6 +40,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -315,7 +316,9 @@ void EventEditorSheet::buildDateSection(QVBoxLayout *layout)
     column->addWidget(m_dateTitle);
     m_dateRow = new RoundedPanel(primary(palette(), 0.025f), 12, section);
     m_dateRow->setObjectName(u"eventEditorDateRow"_s);
-    auto *stack = new QVBoxLayout(m_dateRow);
+    // One height for both rows, so that 終日 never moves what lies below,
+    // its own check box included.
+    auto *stack = new QStackedLayout(m_dateRow);
     stack->setContentsMargins(0, 0, 0, 0);
     m_allDayRow = buildAllDayRow(m_dateRow);
     m_timedRow = buildTimedRow(m_dateRow);
@@ -342,6 +345,9 @@ void EventEditorSheet::buildDateSection(QVBoxLayout *layout)
     m_duration->setObjectName(u"eventEditorDuration"_s);
     m_duration->setWordWrap(false);
     footerRow->addWidget(m_duration);
+    // The end's day shows only for a timed event over several days: its
+    // height is kept either way.
+    footer->setMinimumHeight(m_footerEnd->sizeHint().height());
     column->addWidget(footer);
     layout->addWidget(section);
 }
@@ -729,8 +735,8 @@ void EventEditorSheet::updateDates()
 {
     const QTimeZone zone = m_state.seriesCalendar();
     m_dateTitle->setText(m_state.isAllDay ? u"日程"_s : u"日時"_s);
-    m_allDayRow->setVisible(m_state.isAllDay);
-    m_timedRow->setVisible(!m_state.isAllDay);
+    static_cast<QStackedLayout *>(m_dateRow->layout())
+        ->setCurrentWidget(m_state.isAllDay ? m_allDayRow : m_timedRow);
     for (EventDateField *field : std::as_const(m_dateFields)) {
         const QDateTime &date =
             field->title() == EventEditorState::endFieldTitle ? m_state.end : m_state.start;

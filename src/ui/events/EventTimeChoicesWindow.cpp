@@ -18,9 +18,9 @@ QColor primary(const QPalette &palette, float opacity)
 
 } // namespace
 
-EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, QWidget *host)
-    : QListView(host), m_model(new QStandardItemModel(this)),
-      m_highlighted(std::clamp(highlighted, 0, choiceCount - 1))
+EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, const QList<int> &quarters,
+                                               QWidget *host)
+    : QListView(host), m_model(new QStandardItemModel(this))
 {
     setObjectName(u"eventTimeChoices"_s);
     setFocusPolicy(Qt::NoFocus);
@@ -44,17 +44,32 @@ EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, QWidget *host)
                       .arg(border.alpha())
                       .arg(gap)
                       .arg(palette().color(QPalette::Text).name()));
-    for (int index = 0; index < choiceCount; ++index) {
-        auto *item = new QStandardItem(label(index));
+    QList<int> offered = quarters;
+    if (offered.isEmpty()) {
+        for (int index = 0; index < choiceCount; ++index)
+            offered.append(index);
+    }
+    // The row of the field's quarter, or of the first one after it.
+    const int wanted = std::clamp(highlighted, 0, choiceCount - 1);
+    m_highlighted = int(offered.size()) - 1;
+    for (qsizetype row = 0; row < offered.size(); ++row) {
+        if (offered[row] >= wanted) {
+            m_highlighted = int(row);
+            break;
+        }
+    }
+    for (qsizetype row = 0; row < offered.size(); ++row) {
+        auto *item = new QStandardItem(label(offered[row]));
+        item->setData(offered[row], Qt::UserRole);
         item->setSizeHint(QSize(panelWidth, rowHeight));
-        if (index == m_highlighted)
+        if (row == m_highlighted)
             item->setBackground(primary(palette(), 0.055f));
         m_model->appendRow(item);
     }
     setModel(m_model);
     setFixedSize(panelWidth, panelHeight);
     connect(this, &QListView::clicked, this,
-            [this](const QModelIndex &index) { Q_EMIT chosen(index.row()); });
+            [this](const QModelIndex &index) { Q_EMIT chosen(quarterAt(index.row())); });
     verticalScrollBar()->setValue(topRow() * rowHeight);
     scrollTo(m_model->index(topRow(), 0), QAbstractItemView::PositionAtTop);
 }
@@ -62,6 +77,11 @@ EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, QWidget *host)
 QString EventTimeChoicesWindow::label(int index)
 {
     return QString::asprintf("%02d:%02d", index / 4, (index % 4) * 15);
+}
+
+int EventTimeChoicesWindow::quarterAt(int row) const
+{
+    return m_model->item(row)->data(Qt::UserRole).toInt();
 }
 
 int EventTimeChoicesWindow::topRow() const

@@ -4,10 +4,11 @@
 
 class QStandardItemModel;
 
-// The 96 quarter hours under a typed time field. It lives inside the
-// editor's window, raised above the form, and never takes the focus, so the
-// field keeps the keyboard while a row is clicked. Each showing is a new
-// list, scrolled so that the current quarter hour is the third row.
+// The quarter hours under a typed time field: the 96 of a day, less those
+// a clock change skips that day. It lives inside the editor's window, raised
+// above the form, and never takes the focus, so the field keeps the keyboard
+// while a row is clicked. Each showing is a new list, scrolled so that the
+// current quarter hour is the third row.
 class EventTimeChoicesWindow : public QListView
 {
     Q_OBJECT
@@ -19,11 +20,14 @@ public:
     static constexpr int rowHeight = 28;
     static constexpr int gap = 4;
 
-    // `highlighted`: the quarter hour that holds the field's time, 0 to 95.
-    EventTimeChoicesWindow(int highlighted, QWidget *host);
+    // `highlighted`: the quarter hour that holds the field's time, 0 to 95;
+    // `quarters`: those offered, ascending (all 96 when empty).
+    EventTimeChoicesWindow(int highlighted, const QList<int> &quarters, QWidget *host);
 
     // "HH:mm" of choice `index`: 00:00, 00:15 ... 23:45.
     static QString label(int index);
+    // The quarter hour, 0 to 95, that row `row` offers.
+    int quarterAt(int row) const;
     int highlightedRow() const { return m_highlighted; }
     int topRow() const;
 

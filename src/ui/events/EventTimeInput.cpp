@@ -53,6 +53,18 @@ int EventTimeInput::choiceIndex() const
     return time.hour() * 4 + time.minute() / 15;
 }
 
+// A clock change that skips an hour skips its quarters from the list too,
+// as it does from typed text.
+QList<int> EventTimeInput::existingQuarters() const
+{
+    QList<int> quarters;
+    for (int index = 0; index < EventTimeChoicesWindow::choiceCount; ++index) {
+        if (parseTimeOfDay(EventTimeChoicesWindow::label(index), m_date, timeZone()))
+            quarters.append(index);
+    }
+    return quarters;
+}
+
 void EventTimeInput::setDate(const QDateTime &date)
 {
     if (date == m_date)
@@ -131,7 +143,7 @@ void EventTimeInput::setShowsChoices(bool shows)
         m_choices = nullptr;
         return;
     }
-    m_choices = new EventTimeChoicesWindow(choiceIndex(), m_choicesHost);
+    m_choices = new EventTimeChoicesWindow(choiceIndex(), existingQuarters(), m_choicesHost);
     connect(m_choices, &EventTimeChoicesWindow::chosen, this, &EventTimeInput::selectChoice);
     placeChoices();
     m_choices->show();

@@ -40,6 +40,7 @@ public:
     // "HH:mm" of `date` in the field's zone, and its quarter hour.
     QString formattedTime(const QDateTime &date) const;
     int choiceIndex() const;
+    QList<int> existingQuarters() const;
 
     bool showsChoices() const { return m_choices != nullptr; }
     void setShowsChoices(bool shows);

@@ -3,6 +3,7 @@
 #include "OperationSheet.h"
 
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -30,7 +31,7 @@ SeriesTitleConfirmation::SeriesTitleConfirmation(const Texts &texts, QWidget *pa
     m_typed->setObjectName(QStringLiteral("confirmationTitleField"));
     m_typed->setPlaceholderText(texts.placeholder);
     m_typed->setAccessibleName(texts.accessibleName);
-    m_acknowledged = new QCheckBox(texts.acknowledgement, this);
+    m_acknowledged = new WrappingCheckBox(texts.acknowledgement, this);
     m_acknowledged->setObjectName(QStringLiteral("acknowledgedCheckBox"));
     m_acknowledged->setFont(DorvikTheme::font(Style::callout));
     QLabel *footnote = DorvikTheme::plainLabel(texts.footnote, Style::caption, true, this);

@@ -84,8 +84,8 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
     // moves the tasks under the pointer.
     auto *overlay = new BannerOverlay(*m_modes, *m_modes, *this);
     overlay->addBanner(makeErrorLine());
-    column->addWidget(overlay->room());
     column->addWidget(m_modes, 1);
+    column->addWidget(overlay->room());
 
     // The matrix follows its density, sorts and assignments itself, and list
     // mode shows no categories: the board redraws only for what it shows.

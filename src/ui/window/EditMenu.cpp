@@ -53,11 +53,19 @@ bool clipboardHasText()
 EditMenu::EditMenu(QUndoStack &stack, QWidget *parent) : QMenu(menuTitle, parent)
 {
     setObjectName(u"editMenu"_s);
-    m_undo = stack.createUndoAction(this, undoText);
+    m_undo = addStepAction(undoText, stack.undoText(), stack.canUndo());
     m_undo->setObjectName(u"undoAction"_s);
     m_undo->setShortcut(QKeySequence::Undo);
-    m_redo = stack.createRedoAction(this, redoText);
+    connect(m_undo, &QAction::triggered, &stack, &QUndoStack::undo);
+    connect(&stack, &QUndoStack::canUndoChanged, m_undo, &QAction::setEnabled);
+    connect(&stack, &QUndoStack::undoTextChanged, m_undo,
+            [this](const QString &step) { m_undo->setText(stepText(step, undoText)); });
+    m_redo = addStepAction(redoText, stack.redoText(), stack.canRedo());
     m_redo->setObjectName(u"redoAction"_s);
+    connect(m_redo, &QAction::triggered, &stack, &QUndoStack::redo);
+    connect(&stack, &QUndoStack::canRedoChanged, m_redo, &QAction::setEnabled);
+    connect(&stack, &QUndoStack::redoTextChanged, m_redo,
+            [this](const QString &step) { m_redo->setText(stepText(step, redoText)); });
     m_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     // A step the store refuses stays offered, rather than being spent.
     for (QAction *action : {m_undo, m_redo})
@@ -78,6 +86,19 @@ EditMenu::EditMenu(QUndoStack &stack, QWidget *parent) : QMenu(menuTitle, parent
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
             &EditMenu::updateTextActions);
     updateTextActions();
+}
+
+// Japanese names the step before the verb: 「予定の編集を取り消す」.
+QString EditMenu::stepText(const QString &step, const QString &verb)
+{
+    return step.isEmpty() ? verb : step + u"を"_s + verb;
+}
+
+QAction *EditMenu::addStepAction(const QString &verb, const QString &step, bool enabled)
+{
+    auto *action = new QAction(stepText(step, verb), this);
+    action->setEnabled(enabled);
+    return action;
 }
 
 QAction *EditMenu::addTextAction(const QString &text, const QString &name,

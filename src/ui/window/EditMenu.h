@@ -5,9 +5,9 @@
 class QUndoStack;
 
 // The window's "編集" menu. "取り消す" and "やり直す" run the window's undo
-// history and carry the name of the step they would run; each is disabled
-// while there is none. "カット", "コピー" and "ペースト" act on the text
-// field that has the focus, and are disabled where they could do nothing.
+// history and carry the name of the step they would run before the verb
+// ("予定の編集を取り消す"); each is disabled while there is none. "カット", "コピー" and "ペースト"
+// act on the text field that has the focus, and are disabled where they could do nothing.
 class EditMenu : public QMenu
 {
     Q_OBJECT
@@ -26,7 +26,11 @@ public:
     QAction *copyAction() const { return m_copy; }
     QAction *pasteAction() const { return m_paste; }
 
+    // "予定の編集を取り消す"; the bare verb when there is no step.
+    static QString stepText(const QString &step, const QString &verb);
+
 private:
+    QAction *addStepAction(const QString &verb, const QString &step, bool enabled);
     QAction *addTextAction(const QString &text, const QString &name, QKeySequence::StandardKey key,
                            const char *slot);
     void updateTextActions();

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void besideIsAlwaysOnScreen();
     void under_data();
     void under();
+    void underInsideTheWindow_data();
+    void underInsideTheWindow();
     void centredOn_data();
     void centredOn();
     void newWindowOpensOverItsMainWindow();
@@ -113,6 +115,39 @@ void tst_ScreenPlacement::under()
     QFETCH(QSize, size);
     QFETCH(QPoint, expected);
     QCOMPARE(ScreenPlacement::under(anchor, size, screen, 4), expected);
+}
+
+// Menus and editor popups keep inside the window that opened them where
+// they fit, as the detail popovers do.
+void tst_ScreenPlacement::underInsideTheWindow_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("trailing");
+    QTest::addColumn<QPoint>("expected");
+    // The window: 200..899 across, 100..699 down, on a 1280 x 800 screen.
+    QTest::newRow("under, left edges level")
+        << QRect(300, 200, 80, 30) << QSize(300, 280) << false << QPoint(300, 234);
+    QTest::newRow("moved left at the window's right edge")
+        << QRect(860, 130, 28, 28) << QSize(200, 150) << false << QPoint(900 - 200, 162);
+    QTest::newRow("trailing, right edges level")
+        << QRect(860, 130, 28, 28) << QSize(200, 150) << true << QPoint(888 - 200, 162);
+    QTest::newRow("above near the window's bottom")
+        << QRect(300, 600, 80, 30) << QSize(300, 280) << false << QPoint(300, 600 - 4 - 280);
+    QTest::newRow("taller than the window: the screen's room")
+        << QRect(300, 600, 80, 30) << QSize(300, 650) << false << QPoint(300, 0);
+}
+
+void tst_ScreenPlacement::underInsideTheWindow()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QSize, size);
+    QFETCH(bool, trailing);
+    QFETCH(QPoint, expected);
+    const QRect window(200, 100, 700, 600);
+    const QPoint placed = trailing ? ScreenPlacement::underTrailing(anchor, size, screen, 4, window)
+                                   : ScreenPlacement::under(anchor, size, screen, 4, window);
+    QCOMPARE(placed, expected);
 }
 
 void tst_ScreenPlacement::centredOn_data()

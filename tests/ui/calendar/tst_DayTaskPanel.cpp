@@ -10,6 +10,7 @@
 #include "ui/calendar/DayTaskPanel.h"
 
 #include <QAbstractButton>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QToolTip>
 
 #include <ctime>
 
@@ -273,6 +275,91 @@ private Q_SLOTS:
         QVERIFY2(std::abs(darkest - text) > 40, qPrintable(u"%1 vs %2"_s.arg(darkest).arg(text)));
     }
 
+    // A repeating task's coming occurrence shows as its preview card, as
+    // in the grids: a dashed outline, the repeat symbol, no completion
+    // mark, and the tooltip that says what it is.
+    void repeatPreviewRowIsThePreviewCard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void repeatPreviewRowIsThePreviewCard()
+    {
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        PanelFixture f;
+        DayTaskPanelInputs in;
+        in.day = today;
+        TaskPointer preview = task(u"preview-repeat-s-2026-03-04"_s, u"週報"_s, u"2026-03-04"_s);
+        preview->setRepeatPreviewSourceID(u"source"_s);
+        in.tasks = {preview};
+        f.panel.resize(320, 600);
+        f.panel.setInputs(in);
+        f.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        auto *list = f.panel.findChild<QListView *>(u"dayPanelList"_s);
+        const auto *model = qobject_cast<const DayPanelRowModel *>(list->model());
+        int previewRow = -1;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->row(row).kind == DayPanelRowModel::Kind::repeatPreview)
+                previewRow = row;
+        }
+        QVERIFY(previewRow >= 0);
+        const QRect rect = list->visualRect(model->index(previewRow, 0));
+        const QImage image = list->viewport()->grab().toImage();
+        image.save(QCoreApplication::applicationDirPath() + u"/screenshots/day-panel-preview-"_s +
+                   (dark ? u"dark"_s : u"light"_s) + u".png"_s);
+        const QRect row = rect.intersected(QRect(QPoint(0, 0), image.size()));
+        const QColor background = image.pixelColor(row.center().x(), row.top() - 4);
+
+        // Along the top edge the outline breaks off and starts again.
+        int breaks = 0;
+        for (int y = row.top() - 2; y <= row.top() + 3; ++y) {
+            int breaksHere = 0;
+            bool inked = false;
+            for (int x = row.left() + 17 + 8; x < row.right() - 8; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const bool ink = std::abs(pixel.lightness() - background.lightness()) > 12;
+                if (x > row.left() + 17 + 8 && ink != inked)
+                    ++breaksHere;
+                inked = ink;
+            }
+            breaks = std::max(breaks, breaksHere);
+        }
+        QVERIFY2(breaks >= 20, qPrintable(QString::number(breaks)));
+
+        // The repeat symbol where a task's completion mark would be, drawn
+        // small and muted: no ring of the text colour.
+        const QRect symbol(row.left() + 17 + 2, row.center().y() - 6, 14, 12);
+        int marked = 0;
+        int textInk = 0;
+        const int text = list->palette().color(QPalette::WindowText).lightness();
+        for (int x = symbol.left(); x <= symbol.right(); ++x) {
+            for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
+                const int lightness = image.pixelColor(x, y).lightness();
+                if (std::abs(lightness - background.lightness()) > 30)
+                    ++marked;
+                if (std::abs(lightness - text) < 20)
+                    ++textInk;
+            }
+        }
+        QVERIFY2(marked > 4, qPrintable(QString::number(marked)));
+        QCOMPARE(textInk, 0);
+        QCOMPARE(
+            model->index(previewRow, 0).data(Qt::ToolTipRole).toString(),
+            u"繰り返しのプレビューです。Googleには未作成です。クリックで元のタスクを編集します"_s);
+        QHelpEvent help(QEvent::ToolTip, rect.center(),
+                        list->viewport()->mapToGlobal(rect.center()));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        QTRY_COMPARE(
+            QToolTip::text(),
+            u"繰り返しのプレビューです。Googleには未作成です。クリックで元のタスクを編集します"_s);
+        QToolTip::hideText();
+    }
+
     void modePersists()
     {
         PanelFixture f;
@@ -281,6 +368,34 @@ private Q_SLOTS:
         QCOMPARE(f.settings.integer(SettingsKeys::rightPanelMode), std::optional<qint64>(1));
         DayTaskPanel again(f.settings, f.clock);
         QCOMPARE(again.panelMode(), 1);
+    }
+
+    // The panel stands at the window's right edge: its 「…」 menu opens
+    // under the button and inside the window, as the popovers do.
+    void panelMenuOpensInsideTheWindow()
+    {
+        PanelFixture f;
+        QWidget window;
+        window.setGeometry(120, 60, 340, 480);
+        f.panel.setParent(&window);
+        const auto unparent = qScopeGuard([&] { f.panel.setParent(nullptr); });
+        f.panel.setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *button = f.panel.findChild<QWidget *>(u"dayPanelMenuButton"_s);
+        QVERIFY(button->mapTo(&window, QPoint(button->width(), 0)).x() > window.width() - 40);
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *menu = f.panel.findChild<QMenu *>(u"dayPanelMenu"_s);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY2(window.geometry().contains(menu->geometry()),
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(menu->x())
+                                .arg(menu->y())
+                                .arg(menu->width())
+                                .arg(menu->height())));
+        const QRect buttonOnScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY(menu->geometry().top() > buttonOnScreen.bottom());
+        QCOMPARE(menu->geometry().right(), buttonOnScreen.right());
+        menu->close();
     }
 
     // Choosing the order already chosen keeps its mark; another moves it.

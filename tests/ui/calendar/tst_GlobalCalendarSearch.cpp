@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -470,6 +471,58 @@ private Q_SLOTS:
             u"search-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         QVERIFY(view.grab().save(folder + u'/' + name + u".png"_s));
         DorvikTheme::applyColorScheme(std::nullopt);
+    }
+
+    // The chosen scope stands out from the others in light and dark: a
+    // raised plate and the accent, following a click.
+    void chosenScopeShows_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void chosenScopeShows()
+    {
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        SearchFixture f;
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QColor accent = view.palette().color(QPalette::Highlight);
+        const auto look = [&](const QString &name) {
+            auto *segment = view.findChild<QToolButton *>(name);
+            QCoreApplication::processEvents();
+            const QImage image =
+                view.grab(QRect(segment->mapTo(&view, QPoint(0, 0)), segment->size())).toImage();
+            int accentInk = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (std::abs(pixel.hslHue() - accent.hslHue()) < 12 &&
+                        pixel.hslSaturation() > 120)
+                        ++accentInk;
+                }
+            }
+            // Between the text and the rounded corners.
+            const int plate = image.pixelColor(10, image.height() / 2).lightness();
+            return std::pair{accentInk, plate};
+        };
+        const auto check = [&](const QString &chosen, const QString &other) {
+            const auto [chosenInk, chosenPlate] = look(chosen);
+            const auto [otherInk, otherPlate] = look(other);
+            QVERIFY2(chosenInk > 20, qPrintable(QString::number(chosenInk)));
+            QCOMPARE(otherInk, 0);
+
+            QVERIFY2(std::abs(chosenPlate - otherPlate) >= 12,
+                     qPrintable(u"%1 vs %2"_s.arg(chosenPlate).arg(otherPlate)));
+        };
+        check(u"searchScopeAll"_s, u"searchScopeTasks"_s);
+        QTest::mouseClick(view.findChild<QToolButton *>(u"searchScopeTasks"_s), Qt::LeftButton);
+        QVERIFY(view.scope() == GlobalSearchScope(2));
+        check(u"searchScopeTasks"_s, u"searchScopeAll"_s);
     }
 
     // In week mode the chosen day's week is shown, the month stays.

@@ -21,9 +21,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -504,6 +507,8 @@ private Q_SLOTS:
                                 *f.inputs.calendarError, longText};
         const QStringList buttons{u"再試行"_s, u"Tasksを再試行"_s, u"Calendarを再試行"_s,
                                   u"予定送信を再試行"_s};
+        // Folded into the newest; the count opens the others above it.
+        QTest::mouseClick(f.find<QToolButton>(u"bannerFoldButton"_s), Qt::LeftButton);
         int previousY = -1;
         for (qsizetype i = 0; i < names.size(); ++i) {
             auto *banner = f.find<CalendarMessageBanner>(names[i]);
@@ -563,8 +568,9 @@ private Q_SLOTS:
     // Sync and send failures come and go while the user works: a banner
     // that appears or vanishes just as the pointer rests on an event, or
     // presses it, leaves the event where it was. The banner shows at once,
-    // over the top of the calendar, and takes its own clicks; the grid makes
-    // room for it once the pointer is elsewhere.
+    // along the bottom of the calendar, never over the dates, and takes its
+    // own clicks; the grid, which hangs from its top, makes room for it and
+    // gives the room back at once.
     void bannersNeverMoveTheGrid_data()
     {
         QTest::addColumn<QString>("shown");
@@ -638,32 +644,250 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
+
         auto *pane = f.find(u"calendarPane"_s);
-        const auto paneTop = [&] { return pane->mapTo(&view, QPoint(10, 2)); };
+        auto *header = f.find(u"weekHeader"_s);
+        auto *overlay = f.find(u"bannerOverlay"_s);
+        auto *room = f.find(u"bannerRoom"_s);
+        const auto paneBottom = [&] { return pane->mapTo(&view, QPoint(10, pane->height() - 2)); };
+        const auto datesShow = [&] {
+            const QRect dates(header->mapTo(&view, QPoint(0, 0)), header->size());
+            return !overlay->isVisible() || !overlay->geometry().intersects(dates);
+        };
+        QVERIFY(datesShow());
         if (appears) {
-            // Meanwhile it lies over the grid's top edge, under the header,
-            // and takes its own clicks.
-            QVERIFY(!pane->isAncestorOf(view.childAt(paneTop())));
-            QVERIFY(banner->mapTo(&view, QPoint(0, 0)).y() >=
-                    f.find(u"calendarHeader"_s)->geometry().bottom());
+            // Along the calendar's bottom, above the status bar, taking its
+            // own clicks.
+            QVERIFY(overlay->geometry().bottom() <
+                    f.find(u"calendarStatusBar"_s)->geometry().top());
             auto *retry = f.find(shown + u"Retry"_s);
             QCOMPARE(view.childAt(retry->mapTo(&view, retry->rect().center())), retry);
-        } else {
-            // Gone, it leaves the grid's top edge to the grid at once.
-            QVERIFY(pane->isAncestorOf(view.childAt(paneTop())));
         }
+        // The hours hang from the top: the room changes at once, and none
+        // stays empty.
+        QTRY_COMPARE(room->height(), appears ? overlay->height() : 0);
+        QCOMPARE(canvas->mapToGlobal(onEvent), eventOnScreen);
+        QVERIFY(pane->isAncestorOf(view.childAt(paneBottom())));
 
-        // Away from the content, the banners take their own room: they cover
-        // nothing of the grid, and no room stays empty.
+        // Away from the content nothing changes.
         QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
-        auto *room = f.find(u"bannerRoom"_s);
-        QTRY_COMPARE(room->height(), appears ? f.find(u"bannerOverlay"_s)->height() : 0);
-        QTRY_VERIFY(pane->isAncestorOf(view.childAt(paneTop())));
+        QCoreApplication::processEvents();
+        QCOMPARE(room->height(), appears ? overlay->height() : 0);
+        QVERIFY(datesShow());
         if (appears) {
             // As wide as the calendar however the window is sized.
             view.resize(view.width() - 120, view.height());
             QTRY_COMPARE(banner->width(), pane->width());
         }
+    }
+
+    // However many failures come, they take one row: the newest message,
+    // and a count that opens the others above it. The dates stay in view
+    // and the grid stays where it was.
+    void bannersFoldIntoOneRow()
+    {
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        view.resize(1380, 820);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *grid = f.find(u"weekTimeGrid"_s);
+        auto *header = f.find(u"weekHeader"_s);
+        QTest::mouseMove(grid, QPoint(300, 200));
+        const QPoint gridTop = grid->mapToGlobal(QPoint(0, 0));
+
+        f.inputs.calendarError = u"Calendarと同期できませんでした。"_s;
+        f.refresh();
+        QCoreApplication::processEvents();
+        auto *overlay = f.find(u"bannerOverlay"_s);
+        const int oneRow = overlay->height();
+        f.inputs.mutationError = u"送信できませんでした。"_s;
+        f.inputs.taskSyncError = u"Tasksと同期できませんでした。"_s;
+        f.refresh();
+        QCoreApplication::processEvents();
+        f.inputs.calendarMutationError = u"予定を送信できませんでした。"_s;
+        f.refresh();
+        QCoreApplication::processEvents();
+
+        auto *fold = f.find<QToolButton>(u"bannerFoldButton"_s);
+        QCOMPARE(overlay->height(), oneRow);
+        QVERIFY(fold->isVisible());
+        QCOMPARE(fold->text(), u"ほか3件"_s);
+        // The newest reason is the one in view, its retry within reach.
+        auto *newest = f.find(u"calendarMutationBanner"_s);
+        QVERIFY(overlay->rect().contains(newest->geometry()));
+        auto *retry = f.find(u"calendarMutationBannerRetry"_s);
+        QCOMPARE(view.childAt(retry->mapTo(&view, retry->rect().center())), retry);
+        for (const QString &older :
+             {u"taskMutationBanner"_s, u"taskSyncBanner"_s, u"calendarSyncBanner"_s}) {
+            QVERIFY(!overlay->rect().intersects(f.find(older)->geometry()));
+            QVERIFY(!f.find(older + u"Retry"_s)->isEnabled());
+        }
+        QTRY_COMPARE(f.find(u"bannerRoom"_s)->height(), oneRow);
+        QCOMPARE(grid->mapToGlobal(QPoint(0, 0)), gridTop);
+        const QRect dates(header->mapTo(&view, QPoint(0, 0)), header->size());
+        QVERIFY(!overlay->geometry().intersects(dates));
+
+        // Opened, every message shows above the newest, which stays put.
+        const QPoint newestOnScreen = newest->mapToGlobal(QPoint(0, 0));
+        QTest::mouseClick(fold, Qt::LeftButton);
+        QCOMPARE(fold->text(), u"たたむ"_s);
+        QCOMPARE(newest->mapToGlobal(QPoint(0, 0)), newestOnScreen);
+        QVERIFY(overlay->height() > 3 * oneRow);
+        for (const QString &name : {u"taskMutationBanner"_s, u"taskSyncBanner"_s,
+                                    u"calendarSyncBanner"_s, u"calendarMutationBanner"_s}) {
+            QVERIFY(overlay->rect().contains(f.find(name)->geometry()));
+            QVERIFY(f.find(name + u"Retry"_s)->isEnabled());
+        }
+        QCOMPARE(f.find(u"bannerRoom"_s)->height(), oneRow);
+        QVERIFY(!overlay->geometry().intersects(dates));
+        QTest::mouseClick(fold, Qt::LeftButton);
+        QCOMPARE(overlay->height(), oneRow);
+
+        // One left: no count; none left: no room.
+        f.inputs.mutationError.reset();
+        f.inputs.taskSyncError.reset();
+        f.inputs.calendarMutationError.reset();
+        f.refresh();
+        QCoreApplication::processEvents();
+        QVERIFY(!fold->isVisible());
+        QCOMPARE(overlay->height(), oneRow);
+        QVERIFY(f.find(u"calendarSyncBanner"_s)->geometry().intersects(overlay->rect()));
+        f.inputs.calendarError.reset();
+        f.refresh();
+        QTRY_COMPARE(f.find(u"bannerRoom"_s)->height(), 0);
+        QVERIFY(!overlay->isVisible());
+        QCOMPARE(grid->mapToGlobal(QPoint(0, 0)), gridTop);
+    }
+
+    // For a person to look at, under the build folder ("screenshots"): the
+    // week with four failures, folded and opened, in light and dark.
+    void bannerScreenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("unfolded");
+        for (const bool dark : {false, true}) {
+            for (const bool unfolded : {false, true})
+                QTest::addRow("%s %s", dark ? "dark" : "light", unfolded ? "opened" : "folded")
+                    << dark << unfolded;
+        }
+    }
+    void bannerScreenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, unfolded);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        ScreenFixture f;
+        f.addTimed(u"call"_s, at(wednesday, QTime(17, 15)), at(wednesday, QTime(18, 0)));
+        f.inputs.dataRevision = 1;
+        f.inputs.mutationError = u"タスクを送信できませんでした。"_s;
+        f.inputs.taskSyncError = u"Google Tasksと同期できませんでした。"_s;
+        f.inputs.calendarError = u"Google Calendarと同期できませんでした。"_s;
+        f.inputs.calendarMutationError = u"予定を送信できませんでした。通信を確認してください。"_s;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(CalendarDisplayMode::week);
+        view.resize(1380, 820);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
+        if (unfolded)
+            QTest::mouseClick(f.find<QToolButton>(u"bannerFoldButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(f.find(u"bannerRoom"_s)->height() > 0);
+        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString name =
+            u"week-banners-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QVERIFY(view.grab().save(folder + u'/' + name + u".png"_s));
+    }
+
+    // What the user holds or aims at stays under the pointer: banners that
+    // come while a button is held, or while the pointer is in another
+    // window, move no part of the grid; the drop lands at the time under
+    // the pointer, and the next click on the day it aimed at.
+    void bannersWaitForThePointer_data()
+    {
+        QTest::addColumn<CalendarDisplayMode>("mode");
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("week, button held") << CalendarDisplayMode::week << true;
+        QTest::newRow("week, pointer in another window") << CalendarDisplayMode::week << false;
+        QTest::newRow("month, button held") << CalendarDisplayMode::month << true;
+        QTest::newRow("month, pointer in another window") << CalendarDisplayMode::month << false;
+    }
+    void bannersWaitForThePointer()
+    {
+        QFETCH(CalendarDisplayMode, mode);
+        QFETCH(bool, pressed);
+        ScreenFixture f;
+        f.addTimed(u"call"_s, at(wednesday, QTime(17, 15)), at(wednesday, QTime(18, 0)));
+        f.inputs.dataRevision = 1;
+        QList<QDateTime> moved;
+        f.inputs.moveEvent = [&](const EventPointer &, const QDateTime &start) {
+            moved.append(start);
+        };
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(mode);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *pane = f.find(u"calendarPane"_s);
+        const QRect paneOnScreen(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+        auto *canvas = f.find<WeekTimeGrid>(u"weekTimeGrid"_s)->canvas();
+        auto *month = f.find<MonthCalendarGrid>(u"monthCalendarGrid"_s);
+        QWidget *grid = mode == CalendarDisplayMode::week ? static_cast<QWidget *>(canvas) : month;
+        QPoint spot = grid->rect().center();
+        if (mode == CalendarDisplayMode::week) {
+            QTRY_COMPARE(canvas->blocks().size(), 1);
+            // Taken by its top edge, where its start is.
+            const QRectF block = canvas->blocks().first().rect();
+            spot = QPointF(block.center().x(), block.top() + 3).toPoint();
+        }
+        const QPoint spotOnScreen = grid->mapToGlobal(spot);
+
+        QWidget editor;
+        editor.resize(300, 200);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTest::mouseMove(grid, spot);
+        // Held on the grid and carried out of the window, as a drag's grab
+        // of the pointer takes it from the window; or just gone there.
+        if (pressed)
+            QTest::mousePress(grid, Qt::LeftButton, {}, spot);
+        QTest::mouseMove(&editor, QPoint(20, 20));
+        f.inputs.mutationError = u"送信できませんでした。"_s;
+        f.inputs.taskSyncError = u"同期できませんでした。"_s;
+        f.refresh();
+        // The hours hang from the grid's top; the month's rows fill it.
+        const auto inPlace = [&] {
+            return grid->mapToGlobal(spot) == spotOnScreen &&
+                   (mode == CalendarDisplayMode::week ||
+                    QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size()) == paneOnScreen);
+        };
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(inPlace());
+
+        if (pressed && mode == CalendarDisplayMode::week) {
+            // Carried one day to the right and dropped: the same time of day.
+            const int column = canvas->columnAt(spot.x());
+            const QPoint thursday(canvas->columnRect(column + 1).center().toPoint().x(), spot.y());
+            QMimeData data;
+            data.setText(u"calendar-event:call"_s);
+            QDragEnterEvent enter(thursday, Qt::MoveAction, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(canvas, &enter);
+            QDropEvent drop(QPointF(thursday), Qt::MoveAction, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(canvas, &drop);
+            QTRY_COMPARE(moved, QList<QDateTime>{at(wednesday.addDays(1), QTime(17, 15))});
+        }
+        if (pressed)
+            QTest::mouseRelease(grid, Qt::LeftButton, {}, spot);
+        editor.hide();
+        QCoreApplication::processEvents();
+        // Back on the grid, every day is where the user left it.
+        QTest::mouseMove(grid, spot);
+        QCoreApplication::processEvents();
+        QVERIFY(inPlace());
     }
 
     // A message that changes its length changes its banner's height; the
@@ -678,6 +902,7 @@ private Q_SLOTS:
         WeekCalendarView &view = f.make();
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseClick(f.find<QToolButton>(u"bannerFoldButton"_s), Qt::LeftButton);
         const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
                                 u"calendarSyncBanner"_s, u"calendarMutationBanner"_s};
         const auto stacked = [&] {

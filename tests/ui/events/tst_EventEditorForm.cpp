@@ -56,6 +56,8 @@ private Q_SLOTS:
     void bannerLocks();
     void firstChangeMovesNothing_data();
     void firstChangeMovesNothing();
+    void allDayMovesNothing_data();
+    void allDayMovesNothing();
     void calendarChoices_data();
     void calendarChoices();
     void calendarButtonLocks_data();
@@ -255,6 +257,45 @@ void tst_EventEditorForm::firstChangeMovesNothing()
     // The notice about moving follows the move button.
     QVERIFY(sheet.findChild<QWidget *>(u"eventEditorUnsavedNotice"_s)->y() >
             sheet.findChild<QWidget *>(u"eventEditorMoveButton"_s)->parentWidget()->y());
+}
+
+void tst_EventEditorForm::allDayMovesNothing_data()
+{
+    QTest::addColumn<int>("endDay");
+    QTest::newRow("same day") << 5;
+    QTest::newRow("over two days") << 6;
+}
+
+// Ticking 終日 and back moves nothing the pointer may aim at next, its own
+// check box first.
+void tst_EventEditorForm::allDayMovesNothing()
+{
+    QFETCH(int, endDay);
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(u"e"_s, u"定例"_s, tokyo(5, 10), tokyo(endDay, 11));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), services(fixture));
+    sheet.show();
+    const QStringList targets{u"eventEditorAllDay"_s, u"eventEditorCalendarButton"_s,
+                              u"eventEditorPrimary"_s, u"eventEditorCancel"_s};
+    const auto positions = [&] {
+        QCoreApplication::processEvents();
+        QList<QRect> rects;
+        for (const QString &name : targets) {
+            const auto *widget = sheet.findChild<QWidget *>(name);
+            rects.append(QRect(widget->mapTo(&sheet, QPoint(0, 0)), widget->size()));
+        }
+        return rects;
+    };
+    const QList<QRect> before = positions();
+    const QSize size = sheet.size();
+    auto *allDay = sheet.findChild<QCheckBox *>(u"eventEditorAllDay"_s);
+    for (const bool ticked : {true, false}) {
+        QTest::mouseClick(allDay, Qt::LeftButton, {}, QPoint(8, allDay->height() / 2));
+        QCOMPARE(allDay->isChecked(), ticked);
+        sheet.refresh();
+        QCOMPARE(positions(), before);
+        QCOMPARE(sheet.size(), size);
+    }
 }
 
 void tst_EventEditorForm::calendarChoices_data()

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void choosingAColourClosesThePalette();
 
     void remindersUpToFiveRows();
+    void remindersStayInsideTheEditor();
     void reminderMinutes_data();
     void reminderMinutes();
     void otherMethodShowsAsCurrentMethod();
@@ -433,6 +434,42 @@ void tst_EventEditorOptions::remindersUpToFiveRows()
     QTest::mouseClick(panel->findChild<QPushButton *>(u"eventRemindersDone"_s), Qt::LeftButton);
     QVERIFY(!sheet.state().showsOptions);
     QVERIFY(sheet.state().reminders.overrides && sheet.state().reminders.overrides->isEmpty());
+}
+
+// The reminders popover opens inside the editor's window, as the detail
+// popovers keep to theirs, and stays inside as rows are added.
+void tst_EventEditorOptions::remindersStayInsideTheEditor()
+{
+    EventEditorSheet sheet(creating(), services());
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
+                      Qt::LeftButton);
+    EventRemindersPanel *panel = sheet.remindersPanel();
+    QVERIFY(panel);
+    auto *popover = sheet.findChild<EditorPopup *>(u"eventRemindersPopover"_s);
+    QVERIFY(popover && popover->isVisible());
+    const auto inside = [&] {
+        QCoreApplication::processEvents();
+        return sheet.geometry().contains(popover->geometry());
+    };
+    const auto where = [&] {
+        return u"%1,%2 %3x%4 in %5,%6 %7x%8"_s.arg(popover->x())
+            .arg(popover->y())
+            .arg(popover->width())
+            .arg(popover->height())
+            .arg(sheet.x())
+            .arg(sheet.y())
+            .arg(sheet.width())
+            .arg(sheet.height());
+    };
+    QVERIFY2(inside(), qPrintable(where()));
+    QTest::mouseClick(panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s), Qt::LeftButton);
+    auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
+    for (int count = 1; count <= 5; ++count) {
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY2(inside(), qPrintable(where()));
+    }
 }
 
 void tst_EventEditorOptions::reminderMinutes_data()

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void listOpensAtTheCurrentQuarter_data();
     void listOpensAtTheCurrentQuarter();
     void skippedChoiceIsInvalid();
+    void listOffersOnlyExistingTimes_data();
+    void listOffersOnlyExistingTimes();
     void anotherZoneShowsTheSameInstant();
     void outsideChangeWaitsWhileTyping();
     void keysOpenAndEndTheEditing();
@@ -133,6 +135,56 @@ void tst_EventTimeInput::skippedChoiceIsInvalid()
     QVERIFY(host.field->isValid());
     QCOMPARE(host.field->date(),
              QDateTime(QDate(2026, 3, 8), QTime(3, 0), QTimeZone("America/New_York")));
+}
+
+// The night the clocks go forward, the list offers no time that the night
+// skips, and a row's click gives the time it reads; a night that repeats
+// an hour offers each of its times once.
+void tst_EventTimeInput::listOffersOnlyExistingTimes_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QStringList>("missing");
+    const QTimeZone newYork("America/New_York");
+    QTest::newRow("New York, 8 March 2026")
+        << QByteArray("America/New_York") << QDateTime(QDate(2026, 3, 8), QTime(1, 0), newYork)
+        << QStringList{u"02:00"_s, u"02:15"_s, u"02:30"_s, u"02:45"_s};
+    QTest::newRow("New York, end at 03:30 on 8 March 2026")
+        << QByteArray("America/New_York") << QDateTime(QDate(2026, 3, 8), QTime(3, 30), newYork)
+        << QStringList{u"02:00"_s, u"02:15"_s, u"02:30"_s, u"02:45"_s};
+    QTest::newRow("New York, 1 November 2026")
+        << QByteArray("America/New_York") << QDateTime(QDate(2026, 11, 1), QTime(9, 0), newYork)
+        << QStringList{};
+    QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo") << tokyo(QTime(9, 0)) << QStringList{};
+}
+
+void tst_EventTimeInput::listOffersOnlyExistingTimes()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, date);
+    QFETCH(QStringList, missing);
+    EventEditorFixture::setSystemZone(zone);
+    Host host(date, QString::fromLatin1(zone));
+    host.field->setShowsChoices(true);
+    EventTimeChoicesWindow *list = host.field->choices();
+    QVERIFY(list);
+    QStringList offered;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        offered.append(list->model()->index(row, 0).data().toString());
+    QCOMPARE(offered.size(), 96 - missing.size());
+    QCOMPARE(offered.removeDuplicates(), 0);
+    for (const QString &time : missing)
+        QVERIFY2(!offered.contains(time), qPrintable(time));
+    QCOMPARE(list->model()->index(list->highlightedRow(), 0).data().toString(), host.field->text());
+
+    // Each row gives the time it reads.
+    QSignalSpy chosen(list, &EventTimeChoicesWindow::chosen);
+    for (int row : {0, 8, 9, 40, list->model()->rowCount() - 1}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        Q_EMIT list->clicked(index);
+        QCOMPARE(EventTimeChoicesWindow::label(chosen.takeLast().first().toInt()),
+                 index.data().toString());
+    }
 }
 
 void tst_EventTimeInput::anotherZoneShowsTheSameInstant()

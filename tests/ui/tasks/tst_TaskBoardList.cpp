@@ -452,14 +452,13 @@ void tst_TaskBoardList::errorLineNeverMovesTheRows()
     QCOMPARE(list->indexAt(onB), m_f->rows().index(m_f->rows().rowOf(*m_b)));
     QCOMPARE(list->viewport()->mapToGlobal(onB), bOnScreen);
 
-    // Away from the tasks, the line takes its own room above them.
+    // Away from the tasks, the line takes its own room below them.
     QTest::mouseMove(m_f->find<QWidget>(u"taskBoardHeader"_s), QPoint(5, 5));
     auto *room = m_f->board->findChild<QWidget *>(u"bannerRoom"_s);
     QTRY_COMPARE(room->height(),
                  appears ? m_f->board->findChild<QWidget *>(u"bannerOverlay"_s)->height() : 0);
-    QTRY_VERIFY(!errorLine->isVisible() ||
-                errorLine->mapToGlobal(QPoint(0, errorLine->height())).y() <=
-                    list->mapToGlobal(QPoint(0, 0)).y());
+    QTRY_VERIFY(!errorLine->isVisible() || errorLine->mapToGlobal(QPoint(0, 0)).y() >=
+                                               list->mapToGlobal(QPoint(0, list->height())).y());
 }
 
 QTEST_MAIN(tst_TaskBoardList)

@@ -1,8 +1,8 @@
 // Grabs the series result banner over the week view, each series sheet as
 // the window presents it and the move and stored-zone sheets as the event
 // editor presents them, light and dark, to PNG files under the build folder
-// ("screenshots"), for a person to look at; and checks that no label of a
-// sheet is cut off.
+// ("screenshots"), for a person to look at; and checks that no text of a
+// sheet is cut off in the smallest window.
 
 #include "SeriesSheetWindowFixture.h"
 
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLocale>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <ctime>
 
@@ -36,7 +37,7 @@ private Q_SLOTS:
 
 private:
     void save(QWidget &widget, const QString &name);
-    static void checkLabelsFit(QWidget &sheet);
+    static void checkTextsFit(QWidget &sheet);
 
     std::unique_ptr<SeriesSheetWindowFixture> m_f;
 };
@@ -127,7 +128,8 @@ void tst_OperationSheetScreenshots::sheets()
         m_f->title = QString(200, u'長') + u"い会議名"_s;
     m_f->seedWeekly();
     ContentView &view = m_f->signedIn();
-    view.resize(1280, 800);
+    // The smallest window the user can make.
+    view.resize(view.minimumSize());
     if (recorded) {
         const auto event = m_f->selected();
         const QString kind =
@@ -146,13 +148,16 @@ void tst_OperationSheetScreenshots::sheets()
     QVERIFY(waitUntilIdle(sheet));
     QCOMPARE(sheet->mode(), recorded ? SeriesOperationSheet::Mode::resultCheck
                                      : SeriesOperationSheet::Mode::normal);
-    checkLabelsFit(*sheet);
+    checkTextsFit(*sheet);
     save(*sheet, QString::fromLatin1(QTest::currentDataTag()));
 }
 
-void tst_OperationSheetScreenshots::checkLabelsFit(QWidget &sheet)
+// No text of a sheet is cut off: a label wraps, fits or says all in its
+// tooltip; a button or a check box gets the room its text needs.
+void tst_OperationSheetScreenshots::checkTextsFit(QWidget &sheet)
 {
     sheet.adjustSize();
+    QCoreApplication::processEvents();
     for (const QLabel *label : sheet.findChildren<QLabel *>()) {
         if (!label->isVisibleTo(&sheet) || label->text().isEmpty())
             continue;
@@ -161,6 +166,18 @@ void tst_OperationSheetScreenshots::checkLabelsFit(QWidget &sheet)
         QVERIFY2(label->wordWrap() || label->width() >= label->sizeHint().width() ||
                      label->toolTip() == label->text(),
                  qPrintable(label->objectName() + u": "_s + label->text()));
+    }
+    for (const QAbstractButton *button : sheet.findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(&sheet) || button->text().isEmpty())
+            continue;
+        const QString name = button->objectName() + u": "_s + button->text();
+        const QPoint right = button->mapTo(&sheet, QPoint(button->width(), 0));
+        QVERIFY2(right.x() <= sheet.width(), qPrintable(name));
+        const bool fits = button->hasHeightForWidth()
+                              ? button->height() >= button->heightForWidth(button->width())
+                              : button->width() >= button->sizeHint().width();
+        QVERIFY2(fits, qPrintable(
+                           u"%1 (%2 x %3)"_s.arg(name).arg(button->width()).arg(button->height())));
     }
 }
 
@@ -190,7 +207,7 @@ void tst_OperationSheetScreenshots::editorSheets()
     m_f = std::make_unique<SeriesSheetWindowFixture>();
     m_f->settings->setValue(SettingsKeys::appearance, dark ? u"dark"_s : u"light"_s);
     ContentView &view = m_f->signedIn();
-    view.resize(1280, 800);
+    view.resize(view.minimumSize());
     const QString family = u"family@group.calendar.google.com"_s;
     m_f->addCalendar(family, u"家族の予定"_s, u"owner"_s);
     const QString title = longTitle ? QString(200, u'長') + u"い予定名"_s : u"歯医者の予約"_s;
@@ -209,6 +226,7 @@ void tst_OperationSheetScreenshots::editorSheets()
     view.openEventEditor(event);
     EventEditorSheet *editor = view.eventEditor().sheet();
     QVERIFY(editor);
+    checkTextsFit(*editor);
     if (move)
         editor->openMove();
     else
@@ -216,7 +234,7 @@ void tst_OperationSheetScreenshots::editorSheets()
     QPointer<QDialog> sheet = editor->operationSheet();
     QVERIFY(sheet);
     QVERIFY(sheet->isVisible());
-    checkLabelsFit(*sheet);
+    checkTextsFit(*sheet);
     save(*sheet, QString::fromLatin1(QTest::currentDataTag()));
 }
 

@@ -267,20 +267,20 @@ void tst_WindowRedo::menuItemsNameTheSteps()
 
     m_f->view->taskActions().moveTaskDue(m_task, u"2026-03-11"_s);
     m_f->view->taskActions().deleteTask(m_task);
-    QCOMPARE(state(), (QStringList{u"取り消す タスクの削除"_s, u"on"_s, u"やり直す"_s, u"off"_s}));
+    QCOMPARE(state(), (QStringList{u"タスクの削除を取り消す"_s, u"on"_s, u"やり直す"_s, u"off"_s}));
 
     m_f->pressUndo();
-    QCOMPARE(state(), (QStringList{u"取り消す タスクの移動"_s, u"on"_s, u"やり直す タスクの削除"_s,
-                                   u"on"_s}));
+    QCOMPARE(state(), (QStringList{u"タスクの移動を取り消す"_s, u"on"_s,
+                                   u"タスクの削除をやり直す"_s, u"on"_s}));
     undo->trigger();
-    QCOMPARE(state(), (QStringList{u"取り消す"_s, u"off"_s, u"やり直す タスクの移動"_s, u"on"_s}));
+    QCOMPARE(state(), (QStringList{u"取り消す"_s, u"off"_s, u"タスクの移動をやり直す"_s, u"on"_s}));
     QCOMPARE(m_task->dueDateKey(), std::nullopt);
 
     redo->trigger();
     QCOMPARE(m_task->dueDateKey(), std::optional(u"2026-03-11"_s));
     // A new step ends what could be redone.
     m_f->view->eventActions().moveEvent(m_event, eventStart.addSecs(3600));
-    QCOMPARE(state(), (QStringList{u"取り消す 予定の編集"_s, u"on"_s, u"やり直す"_s, u"off"_s}));
+    QCOMPARE(state(), (QStringList{u"予定の編集を取り消す"_s, u"on"_s, u"やり直す"_s, u"off"_s}));
 }
 
 void tst_WindowRedo::ctrlFFocusesTheTaskSearch()
