@@ -2,7 +2,14 @@
 // over a cache of 50,000 events in 3 calendars and 10,000 tasks, signed in
 // from the keyring, offscreen. Prints "name: value unit" lines: the start
 // with the cache file out of the page cache (cold) and right after (warm),
-// each the median of a few starts, and the processor time of the warm one.
+// each the median of a few starts, the processor time of each, and the page
+// faults the program took until its calendar was painted.
+//
+// With `--wrap "COMMAND ARGS"` it starts the program once, warm, under that
+// command (a profiler such as `perf stat -e page-faults,task-clock` or
+// `heaptrack`), interrupts both with SIGINT once the calendar is painted, so
+// that the profiler reports what the start took and nothing of the bench's
+// own set-up, and prints what the command printed.
 //
 // The program runs in a home of its own, on a private session bus where this
 // benchmark answers as the keyring (the KWallet interface, which the keychain
@@ -25,6 +32,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,53 +105,76 @@ void dropFromPageCache(const QString &path)
     ::close(descriptor);
 }
 
-// The processor time a running process has used so far, user and system.
-double processorMilliseconds(qint64 pid)
+// What a running process has used so far: processor time, user and system,
+// and page faults, minor and major.
+struct Usage
+{
+    double processorMilliseconds = -1;
+    double pageFaults = -1;
+};
+
+Usage usageOf(qint64 pid)
 {
     QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the command's closing parenthesis; utime and stime are
-    // the 14th and 15th of the line.
+        return {};
+    // The fields after the command's closing parenthesis: minflt and majflt
+    // are the 10th and 12th of the line, utime and stime the 14th and 15th.
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13)
-        return -1;
+        return {};
     const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    return {ticks * 1000.0 / double(sysconf(_SC_CLK_TCK)),
+            fields.at(7).toDouble() + fields.at(9).toDouble()};
 }
 
 struct Start
 {
     double milliseconds = 0;
-    double processorMilliseconds = 0;
+    Usage usage;
 };
 
-// From the start of the program to its line saying the calendar is painted,
-// and the processor time it took until then.
-Start startToPaintedCalendar(const QProcessEnvironment &environment)
+// From the start of the program (under `wrapper`, when given) to its line
+// saying the calendar is painted, and what it used until then. A wrapped
+// program is interrupted with its wrapper; the rest are terminated.
+Start startToPaintedCalendar(const QProcessEnvironment &environment,
+                             const QStringList &wrapper = {})
 {
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::SeparateChannels);
+    // A group of its own, so that an interrupt reaches the wrapper and the
+    // program alike, and never this benchmark.
+    program.setChildProcessModifier([] { ::setpgid(0, 0); });
     QElapsedTimer timer;
     timer.start();
-    program.start(QStringLiteral(DORVIK_PROGRAM), {});
+    if (wrapper.isEmpty())
+        program.start(QStringLiteral(DORVIK_PROGRAM), {});
+    else
+        program.start(wrapper.first(), wrapper.mid(1) << QStringLiteral(DORVIK_PROGRAM));
     check(program.waitForStarted(10'000), "the program did not start");
+    // A profiler slows the program down many times over.
+    const qint64 patience = wrapper.isEmpty() ? 60'000 : 600'000;
     QByteArray output;
     while (!output.contains(FirstCalendarPaint::line)) {
         // The event loop runs, so that the keyring can answer.
         if (!program.waitForReadyRead(0))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         output += program.readAllStandardOutput();
-        if (program.state() == QProcess::NotRunning || timer.elapsed() > 60'000) {
+        if (program.state() == QProcess::NotRunning || timer.elapsed() > patience) {
             std::fprintf(stderr, "%s\n", program.readAllStandardError().constData());
             check(false, "the calendar was never painted");
         }
     }
-    const Start start{double(timer.nsecsElapsed()) / 1e6,
-                      processorMilliseconds(program.processId())};
-    program.terminate();
+    const Start start{double(timer.nsecsElapsed()) / 1e6, usageOf(program.processId())};
+    if (wrapper.isEmpty()) {
+        program.terminate();
+    } else {
+        ::kill(-pid_t(program.processId()), SIGINT);
+        program.waitForFinished(60'000);
+        std::fprintf(stderr, "%s", program.readAllStandardError().constData());
+    }
     if (!program.waitForFinished(10'000))
         program.kill();
     return start;
@@ -194,23 +226,43 @@ int main(int argc, char *argv[])
     environment.insert(u"DORVIK_GOOGLE_CLIENT_SECRET"_s, u"bench"_s);
     environment.insert(QString::fromLatin1(FirstCalendarPaint::variable), u"1"_s);
 
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == u"--wrap"_s) {
+        startToPaintedCalendar(environment); // reads the store into the page cache
+        const QStringList wrapper = QProcess::splitCommand(arguments.at(2));
+        check(!wrapper.isEmpty(), "--wrap needs a command");
+        print("start_to_calendar_wrapped_ms",
+              startToPaintedCalendar(environment, wrapper).milliseconds, "ms");
+        return 0;
+    }
+
     const QString store = profile.storePath();
     QList<double> cold;
     QList<double> warm;
-    QList<double> processor;
+    QList<double> coldProcessor;
+    QList<double> warmProcessor;
+    QList<double> pageFaults;
     for (int run = 0; run < starts; ++run) {
         for (const QString &file : QStringList{store, store + u"-wal"_s, store + u"-shm"_s})
             dropFromPageCache(file);
-        cold.append(startToPaintedCalendar(environment).milliseconds);
+        const Start first = startToPaintedCalendar(environment);
+        cold.append(first.milliseconds);
+        coldProcessor.append(first.usage.processorMilliseconds);
         const Start again = startToPaintedCalendar(environment);
         warm.append(again.milliseconds);
-        processor.append(again.processorMilliseconds);
+        warmProcessor.append(again.usage.processorMilliseconds);
+        pageFaults.append(again.usage.pageFaults);
     }
     print("start_to_calendar_cold_ms", median(cold), "ms");
     print("start_to_calendar_warm_ms", median(warm), "ms");
-    // What the warm start took of the processor: on a busy machine the
-    // times above grow with the wait for it, this much less.
-    print("start_to_calendar_warm_cpu_ms", median(processor), "ms", 0);
+    // What each start took of the processor: on a busy machine the times
+    // above grow with the wait for it, these much less.
+    print("start_to_calendar_cold_cpu_ms", median(coldProcessor), "ms", 0);
+    print("start_to_calendar_warm_cpu_ms", median(warmProcessor), "ms", 0);
+    // The pages the program touched for the first time on its way to the
+    // calendar: what a machine with costly page faults pays for, and a count
+    // that does not depend on the load beside it.
+    print("start_page_faults", median(pageFaults), "faults", 0);
     return 0;
 }
 

@@ -25,7 +25,7 @@ CalendarEventRecord::CalendarEventRecord(QString remoteKey, QString calendarID, 
     m_d.isDeleted = isDeleted;
     m_d.localDeletedAt = std::move(localDeletedAt);
     m_d.updatedAtRaw = std::move(updatedAtRaw);
-    m_d.colorHex = std::move(colorHex);
+    m_d.details.set(&Details::colorHex, std::move(colorHex));
 }
 
 CalendarEventRecord::CalendarEventRecord(RecordAccess)
@@ -36,37 +36,40 @@ CalendarEventRecord::CalendarEventRecord(RecordAccess)
 const std::vector<Column<CalendarEventRecord>> &CalendarEventRecord::columns()
 {
     using C = ColumnCodec<CalendarEventRecord>;
+    constexpr auto repeated = ColumnTexts::repeated;
     static const std::vector<Column<CalendarEventRecord>> columns{
         C::uniqueColumn<&Data::remoteKey>("remoteKey"),
-        C::column<&Data::calendarID>("calendarID"),
+        C::repeatedColumn<&Data::calendarID>("calendarID"),
         C::column<&Data::remoteID>("remoteID"),
         C::column<&Data::title>("title"),
         C::column<&Data::startAt>("startAt"),
         C::column<&Data::endAt>("endAt"),
-        C::column<&Data::startDateKey>("startDateKey"),
-        C::column<&Data::endDateKey>("endDateKey"),
+        C::repeatedColumn<&Data::startDateKey>("startDateKey"),
+        C::repeatedColumn<&Data::endDateKey>("endDateKey"),
         C::column<&Data::isAllDay>("isAllDay"),
         C::column<&Data::isDeleted>("isDeleted"),
         C::column<&Data::localDeletedAt>("localDeletedAt"),
-        C::column<&Data::updatedAtRaw>("updatedAtRaw"),
-        C::column<&Data::colorHex>("colorHex"),
-        C::column<&Data::notes>("notes"),
-        C::column<&Data::location>("location"),
+        C::repeatedColumn<&Data::updatedAtRaw>("updatedAtRaw"),
+        C::outOfLineColumn<&Data::details, &Details::colorHex, repeated>("colorHex"),
+        C::outOfLineColumn<&Data::details, &Details::notes>("notes"),
+        C::outOfLineColumn<&Data::details, &Details::location>("location"),
         C::column<&Data::detailsSynced>("detailsSynced", "0"),
-        C::column<&Data::eventColorID>("eventColorID"),
-        C::column<&Data::remindersJSON>("remindersJSON"),
+        C::outOfLineColumn<&Data::details, &Details::eventColorID, repeated>("eventColorID"),
+        C::outOfLineColumn<&Data::details, &Details::remindersJSON, repeated>("remindersJSON"),
         C::column<&Data::optionsSynced>("optionsSynced", "0"),
-        C::column<&Data::accessSettingsJSON>("accessSettingsJSON"),
-        C::column<&Data::startTimeZoneID>("startTimeZoneID"),
-        C::column<&Data::endTimeZoneID>("endTimeZoneID"),
+        C::outOfLineColumn<&Data::details, &Details::accessSettingsJSON, repeated>(
+            "accessSettingsJSON"),
+        C::outOfLineColumn<&Data::details, &Details::startTimeZoneID, repeated>("startTimeZoneID"),
+        C::outOfLineColumn<&Data::details, &Details::endTimeZoneID, repeated>("endTimeZoneID"),
         C::column<&Data::timeZonesSynced>("timeZonesSynced", "0"),
-        C::column<&Data::lastLocalChangeAt>("lastLocalChangeAt"),
-        C::column<&Data::recurringEventID>("recurringEventID"),
-        C::column<&Data::recurrenceJSON>("recurrenceJSON"),
-        C::column<&Data::originalStartJSON>("originalStartJSON"),
-        C::column<&Data::webURL>("webURL"),
+        C::outOfLineColumn<&Data::details, &Details::lastLocalChangeAt>("lastLocalChangeAt"),
+        C::outOfLineColumn<&Data::details, &Details::recurringEventID, repeated>(
+            "recurringEventID"),
+        C::outOfLineColumn<&Data::details, &Details::recurrenceJSON>("recurrenceJSON"),
+        C::outOfLineColumn<&Data::details, &Details::originalStartJSON>("originalStartJSON"),
+        C::outOfLineColumn<&Data::details, &Details::webURL>("webURL"),
         C::column<&Data::recurrenceSynced>("recurrenceSynced", "0"),
-        C::column<&Data::collaborationJSON>("collaborationJSON"),
+        C::outOfLineColumn<&Data::details, &Details::collaborationJSON>("collaborationJSON"),
         C::column<&Data::collaborationSynced>("collaborationSynced", "0"),
     };
     return columns;
@@ -75,18 +78,18 @@ const std::vector<Column<CalendarEventRecord>> &CalendarEventRecord::columns()
 bool CalendarEventRecord::lacksDetails() const
 {
     return !m_d.detailsSynced || !m_d.optionsSynced || !m_d.recurrenceSynced ||
-           !m_d.collaborationSynced || !m_d.timeZonesSynced || !m_d.accessSettingsJSON;
+           !m_d.collaborationSynced || !m_d.timeZonesSynced || !accessSettingsJSON();
 }
 
 bool CalendarEventRecord::isSingleOccurrence() const
 {
     if (!m_d.recurrenceSynced && !LocalIdentifier::isLocal(m_d.remoteID))
         return false;
-    if (m_d.recurrenceJSON)
+    if (recurrenceJSON())
         return false;
-    if (!m_d.recurringEventID)
+    if (!recurringEventID())
         return true;
-    return m_d.originalStartJSON.has_value();
+    return originalStartJSON().has_value();
 }
 
 QString CalendarEventRecord::remoteKeyFor(const QString &calendarID, const QString &eventID)

@@ -21,6 +21,28 @@ template<typename R> struct Column;
 class CalendarEventRecord final : public Record
 {
 public:
+    // What few events carry, or only once their details have been synced:
+    // kept out of line, so that a row without any of it stays small.
+    struct Details
+    {
+        std::optional<QString> colorHex;
+        std::optional<QString> notes;
+        std::optional<QString> location;
+        std::optional<QString> eventColorID;
+        std::optional<QString> remindersJSON;
+        std::optional<QString> accessSettingsJSON;
+        std::optional<QString> startTimeZoneID;
+        std::optional<QString> endTimeZoneID;
+        std::optional<QDateTime> lastLocalChangeAt;
+        std::optional<QString> recurringEventID;
+        std::optional<QString> recurrenceJSON;
+        std::optional<QString> originalStartJSON;
+        std::optional<QString> webURL;
+        std::optional<QString> collaborationJSON;
+
+        friend bool operator==(const Details &, const Details &) = default;
+    };
+
     struct Data
     {
         QString remoteKey;
@@ -31,29 +53,17 @@ public:
         std::optional<QDateTime> endAt;
         std::optional<QString> startDateKey;
         std::optional<QString> endDateKey;
+        std::optional<QDateTime> localDeletedAt;
+        // The occurrences of a series share it, as they share its ID.
+        std::optional<QString> updatedAtRaw;
         bool isAllDay = false;
         bool isDeleted = false;
-        std::optional<QDateTime> localDeletedAt;
-        std::optional<QString> updatedAtRaw;
-        std::optional<QString> colorHex;
-        std::optional<QString> notes;
-        std::optional<QString> location;
         bool detailsSynced = false;
-        std::optional<QString> eventColorID;
-        std::optional<QString> remindersJSON;
         bool optionsSynced = false;
-        std::optional<QString> accessSettingsJSON;
-        std::optional<QString> startTimeZoneID;
-        std::optional<QString> endTimeZoneID;
         bool timeZonesSynced = false;
-        std::optional<QDateTime> lastLocalChangeAt;
-        std::optional<QString> recurringEventID;
-        std::optional<QString> recurrenceJSON;
-        std::optional<QString> originalStartJSON;
-        std::optional<QString> webURL;
         bool recurrenceSynced = false;
-        std::optional<QString> collaborationJSON;
         bool collaborationSynced = false;
+        OutOfLine<Details> details;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -82,24 +92,45 @@ public:
     bool isDeleted() const { return m_d.isDeleted; }
     const std::optional<QDateTime> &localDeletedAt() const { return m_d.localDeletedAt; }
     const std::optional<QString> &updatedAtRaw() const { return m_d.updatedAtRaw; }
-    const std::optional<QString> &colorHex() const { return m_d.colorHex; }
-    const std::optional<QString> &notes() const { return m_d.notes; }
-    const std::optional<QString> &location() const { return m_d.location; }
+    const std::optional<QString> &colorHex() const { return m_d.details.get().colorHex; }
+    const std::optional<QString> &notes() const { return m_d.details.get().notes; }
+    const std::optional<QString> &location() const { return m_d.details.get().location; }
     bool detailsSynced() const { return m_d.detailsSynced; }
-    const std::optional<QString> &eventColorID() const { return m_d.eventColorID; }
-    const std::optional<QString> &remindersJSON() const { return m_d.remindersJSON; }
+    const std::optional<QString> &eventColorID() const { return m_d.details.get().eventColorID; }
+    const std::optional<QString> &remindersJSON() const { return m_d.details.get().remindersJSON; }
     bool optionsSynced() const { return m_d.optionsSynced; }
-    const std::optional<QString> &accessSettingsJSON() const { return m_d.accessSettingsJSON; }
-    const std::optional<QString> &startTimeZoneID() const { return m_d.startTimeZoneID; }
-    const std::optional<QString> &endTimeZoneID() const { return m_d.endTimeZoneID; }
+    const std::optional<QString> &accessSettingsJSON() const
+    {
+        return m_d.details.get().accessSettingsJSON;
+    }
+    const std::optional<QString> &startTimeZoneID() const
+    {
+        return m_d.details.get().startTimeZoneID;
+    }
+    const std::optional<QString> &endTimeZoneID() const { return m_d.details.get().endTimeZoneID; }
     bool timeZonesSynced() const { return m_d.timeZonesSynced; }
-    const std::optional<QDateTime> &lastLocalChangeAt() const { return m_d.lastLocalChangeAt; }
-    const std::optional<QString> &recurringEventID() const { return m_d.recurringEventID; }
-    const std::optional<QString> &recurrenceJSON() const { return m_d.recurrenceJSON; }
-    const std::optional<QString> &originalStartJSON() const { return m_d.originalStartJSON; }
-    const std::optional<QString> &webURL() const { return m_d.webURL; }
+    const std::optional<QDateTime> &lastLocalChangeAt() const
+    {
+        return m_d.details.get().lastLocalChangeAt;
+    }
+    const std::optional<QString> &recurringEventID() const
+    {
+        return m_d.details.get().recurringEventID;
+    }
+    const std::optional<QString> &recurrenceJSON() const
+    {
+        return m_d.details.get().recurrenceJSON;
+    }
+    const std::optional<QString> &originalStartJSON() const
+    {
+        return m_d.details.get().originalStartJSON;
+    }
+    const std::optional<QString> &webURL() const { return m_d.details.get().webURL; }
     bool recurrenceSynced() const { return m_d.recurrenceSynced; }
-    const std::optional<QString> &collaborationJSON() const { return m_d.collaborationJSON; }
+    const std::optional<QString> &collaborationJSON() const
+    {
+        return m_d.details.get().collaborationJSON;
+    }
     bool collaborationSynced() const { return m_d.collaborationSynced; }
 
     void setRemoteKey(const QString &value) { assignUniqueKey(m_d.remoteKey, value); }
@@ -117,49 +148,70 @@ public:
         assign(m_d.localDeletedAt, value);
     }
     void setUpdatedAtRaw(const std::optional<QString> &value) { assign(m_d.updatedAtRaw, value); }
-    void setColorHex(const std::optional<QString> &value) { assign(m_d.colorHex, value); }
-    void setNotes(const std::optional<QString> &value) { assign(m_d.notes, value); }
-    void setLocation(const std::optional<QString> &value) { assign(m_d.location, value); }
+    void setColorHex(const std::optional<QString> &value)
+    {
+        assign(m_d.details, &Details::colorHex, value);
+    }
+    void setNotes(const std::optional<QString> &value)
+    {
+        assign(m_d.details, &Details::notes, value);
+    }
+    void setLocation(const std::optional<QString> &value)
+    {
+        assign(m_d.details, &Details::location, value);
+    }
     void setDetailsSynced(bool value) { assign(m_d.detailsSynced, value); }
-    void setEventColorID(const std::optional<QString> &value) { assign(m_d.eventColorID, value); }
-    void setRemindersJSON(const std::optional<QString> &value) { assign(m_d.remindersJSON, value); }
+    void setEventColorID(const std::optional<QString> &value)
+    {
+        assign(m_d.details, &Details::eventColorID, value);
+    }
+    void setRemindersJSON(const std::optional<QString> &value)
+    {
+        assign(m_d.details, &Details::remindersJSON, value);
+    }
     void setOptionsSynced(bool value) { assign(m_d.optionsSynced, value); }
     void setAccessSettingsJSON(const std::optional<QString> &value)
     {
-        assign(m_d.accessSettingsJSON, value);
+        assign(m_d.details, &Details::accessSettingsJSON, value);
     }
     void setStartTimeZoneID(const std::optional<QString> &value)
     {
-        assign(m_d.startTimeZoneID, value);
+        assign(m_d.details, &Details::startTimeZoneID, value);
     }
-    void setEndTimeZoneID(const std::optional<QString> &value) { assign(m_d.endTimeZoneID, value); }
+    void setEndTimeZoneID(const std::optional<QString> &value)
+    {
+        assign(m_d.details, &Details::endTimeZoneID, value);
+    }
     void setTimeZonesSynced(bool value) { assign(m_d.timeZonesSynced, value); }
     void setLastLocalChangeAt(const std::optional<QDateTime> &value)
     {
-        assign(m_d.lastLocalChangeAt, value);
+        assign(m_d.details, &Details::lastLocalChangeAt, value);
     }
     void setRecurringEventID(const std::optional<QString> &value)
     {
-        assign(m_d.recurringEventID, value);
+        assign(m_d.details, &Details::recurringEventID, value);
     }
     void setRecurrenceJSON(const std::optional<QString> &value)
     {
-        assign(m_d.recurrenceJSON, value);
+        assign(m_d.details, &Details::recurrenceJSON, value);
     }
     void setOriginalStartJSON(const std::optional<QString> &value)
     {
-        assign(m_d.originalStartJSON, value);
+        assign(m_d.details, &Details::originalStartJSON, value);
     }
-    void setWebURL(const std::optional<QString> &value) { assign(m_d.webURL, value); }
+    void setWebURL(const std::optional<QString> &value)
+    {
+        assign(m_d.details, &Details::webURL, value);
+    }
     void setRecurrenceSynced(bool value) { assign(m_d.recurrenceSynced, value); }
     void setCollaborationJSON(const std::optional<QString> &value)
     {
-        assign(m_d.collaborationJSON, value);
+        assign(m_d.details, &Details::collaborationJSON, value);
     }
     void setCollaborationSynced(bool value) { assign(m_d.collaborationSynced, value); }
 
     // An occurrence of a recurring series; an empty series ID still counts.
-    bool hasRecurringEventID() const { return m_d.recurringEventID.has_value(); }
+    bool hasRecurringEventID() const { return recurringEventID().has_value(); }
     // Some field group has not been filled from Google yet.
     bool lacksDetails() const;
     // A plain event, or an occurrence whose first scheduled start is known;

@@ -3,15 +3,23 @@
 #include "model/CalendarEventRecord.h"
 #include "model/DayKey.h"
 #include "model/ModelContext.h"
+#include "model/StoreError.h"
 #include "model/TaskRecord.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
 
 namespace {
 
 constexpr qint64 lineStart = std::numeric_limits<qint64>::min();
+
+// Long enough for a start to have shown its window: a zero timer runs before
+// the window's first paint.
+constexpr std::chrono::milliseconds fileAfter(1000);
 
 bool isGone(const CalendarEventRecord &event)
 {
@@ -87,10 +95,33 @@ bool allDayOrder(const CalendarEventRecord &a, const CalendarEventRecord &b)
 
 } // namespace
 
-CalendarRangeIndex::CalendarRangeIndex(ModelContext &context) : m_context(&context)
+CalendarRangeIndex::CalendarRangeIndex(ModelContext &context, Filing filing) : m_context(&context)
 {
-    const auto events = context.fetch<CalendarEventRecord>();
-    const auto tasks = context.fetch<TaskRecord>();
+    if (filing == Filing::atOnce) {
+        fileRecords();
+    } else {
+        // Reads nothing yet, but fails as a read would.
+        context.count<CalendarEventRecord>();
+        context.count<TaskRecord>();
+        QTimer::singleShot(fileAfter, &m_filingWait, [this] {
+            try {
+                if (m_context)
+                    fileRecords();
+            } catch (const StoreError &) {
+                // Queries keep checking every record, and fail as reads do.
+            }
+        });
+    }
+    context.addObserver<CalendarEventRecord>(*this);
+    context.addObserver<TaskRecord>(*this);
+}
+
+void CalendarRangeIndex::fileRecords()
+{
+    if (m_filed)
+        return;
+    const auto events = m_context->fetch<CalendarEventRecord>();
+    const auto tasks = m_context->fetch<TaskRecord>();
     m_filedEvents.reserve(events.size());
     m_taskPlaces.reserve(tasks.size());
     // Filed in their order on the lines, which costs a fraction of filing
@@ -108,8 +139,7 @@ CalendarRangeIndex::CalendarRangeIndex(ModelContext &context) : m_context(&conte
         fileEvent(event.event, event.spot);
     for (const auto &task : tasks)
         refileTask(task.get(), task);
-    context.addObserver<CalendarEventRecord>(*this);
-    context.addObserver<TaskRecord>(*this);
+    m_filed = true;
 }
 
 CalendarRangeIndex::~CalendarRangeIndex()
@@ -123,10 +153,12 @@ CalendarRangeIndex::~CalendarRangeIndex()
 QList<CalendarRangeIndex::EventPointer> CalendarRangeIndex::timedEvents(const QDateTime &start,
                                                                         const QDateTime &end)
 {
-    catchUp();
     const auto matches = [&](const CalendarEventRecord &event) {
         return timedEventMatches(event, start, end);
     };
+    if (!m_filed)
+        return checkEveryEvent(matches, timedOrder);
+    catchUp();
     if (!start.isValid() || !end.isValid() || start >= end)
         return scanEvents(Shelf::timedLine, Shelf::oddTimed, matches, timedOrder);
     QList<EventPointer> found =
@@ -138,10 +170,12 @@ QList<CalendarRangeIndex::EventPointer> CalendarRangeIndex::timedEvents(const QD
 QList<CalendarRangeIndex::EventPointer> CalendarRangeIndex::allDayEvents(const QString &startKey,
                                                                          const QString &endKey)
 {
-    catchUp();
     const auto matches = [&](const CalendarEventRecord &event) {
         return allDayEventMatches(event, startKey, endKey);
     };
+    if (!m_filed)
+        return checkEveryEvent(matches, allDayOrder);
+    catchUp();
     const auto firstDay = dayNumberOf(startKey);
     const auto endDay = dayNumberOf(endKey);
     if (!firstDay || !endDay || *firstDay >= *endDay)
@@ -154,6 +188,8 @@ QList<CalendarRangeIndex::EventPointer> CalendarRangeIndex::allDayEvents(const Q
 QList<CalendarRangeIndex::TaskPointer> CalendarRangeIndex::tasksDue(const QString &startKey,
                                                                     const QString &endKey)
 {
+    if (!m_filed)
+        return checkEveryTask(startKey, endKey);
     catchUp();
     QList<TaskPointer> found;
     for (auto task = m_tasks.lower_bound(TaskPlace(startKey, QString(), lineStart));
@@ -193,34 +229,65 @@ CalendarRangeIndex::scanEvents(Shelf line, Shelf odd, const EventMatch &matches,
     return found;
 }
 
+// Before the records are filed: the same answers, from every record of the context.
+QList<CalendarRangeIndex::EventPointer>
+CalendarRangeIndex::checkEveryEvent(const EventMatch &matches, const EventOrder &order) const
+{
+    FetchDescriptor<CalendarEventRecord> descriptor;
+    descriptor.predicate = matches;
+    descriptor.sortBy = order;
+    return m_context->fetch(descriptor);
+}
+
+QList<CalendarRangeIndex::TaskPointer>
+CalendarRangeIndex::checkEveryTask(const QString &startKey, const QString &endKey) const
+{
+    FetchDescriptor<TaskRecord> descriptor;
+    descriptor.predicate = [&](const TaskRecord &task) {
+        const auto &due = task.dueDateKey();
+        return !isGone(task) && due && startKey <= *due && *due < endKey;
+    };
+    descriptor.sortBy = [](const TaskRecord &a, const TaskRecord &b) {
+        return TaskPlace(*a.dueDateKey(), a.remoteID(), a.persistentID()) <
+               TaskPlace(*b.dueDateKey(), b.remoteID(), b.persistentID());
+    };
+    return m_context->fetch(descriptor);
+}
+
 void CalendarRangeIndex::rowAdded(const EventPointer &event)
 {
-    m_changedEvents.insert(event.get(), event);
+    if (m_filed)
+        m_changedEvents.insert(event.get(), event);
 }
 
 void CalendarRangeIndex::rowRemoved(const EventPointer &event)
 {
-    m_changedEvents.insert(event.get(), nullptr);
+    if (m_filed)
+        m_changedEvents.insert(event.get(), nullptr);
 }
 
 void CalendarRangeIndex::rowChanged(const EventPointer &event)
 {
-    m_changedEvents.insert(event.get(), event);
+    if (m_filed)
+        m_changedEvents.insert(event.get(), event);
 }
 
 void CalendarRangeIndex::rowAdded(const TaskPointer &task)
 {
-    m_changedTasks.insert(task.get(), task);
+    if (m_filed)
+        m_changedTasks.insert(task.get(), task);
 }
 
 void CalendarRangeIndex::rowRemoved(const TaskPointer &task)
 {
-    m_changedTasks.insert(task.get(), nullptr);
+    if (m_filed)
+        m_changedTasks.insert(task.get(), nullptr);
 }
 
 void CalendarRangeIndex::rowChanged(const TaskPointer &task)
 {
-    m_changedTasks.insert(task.get(), task);
+    if (m_filed)
+        m_changedTasks.insert(task.get(), task);
 }
 
 void CalendarRangeIndex::catchUp()

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -39,6 +40,12 @@ class TaskRecord;
 // Which calendars and lists are shown, which records the window hides, and
 // which completed tasks still show are for the caller to filter.
 //
+// Filing every cached record costs far more than checking each of them once,
+// and a window's first screen asks for a few ranges only. So an index made
+// with Filing::afterStart answers by checking every record until a second
+// has passed on the event loop, and files them then: the start shows its
+// calendar without waiting for the rest of the cache to be filed.
+//
 // Query it only while its context lives, on the context's thread.
 class CalendarRangeIndex final : private RecordObserver<CalendarEventRecord>,
                                  private RecordObserver<TaskRecord>
@@ -47,9 +54,11 @@ public:
     using EventPointer = std::shared_ptr<CalendarEventRecord>;
     using TaskPointer = std::shared_ptr<TaskRecord>;
 
-    // Reads every event and task of `context` once; raises StoreError when
-    // they cannot be read.
-    explicit CalendarRangeIndex(ModelContext &context);
+    enum class Filing { atOnce, afterStart };
+
+    // Files every event and task of `context` at once, or a second after the
+    // event loop starts; raises StoreError when they cannot be read.
+    explicit CalendarRangeIndex(ModelContext &context, Filing filing = Filing::atOnce);
     ~CalendarRangeIndex();
     CalendarRangeIndex(const CalendarRangeIndex &) = delete;
     CalendarRangeIndex &operator=(const CalendarRangeIndex &) = delete;
@@ -67,6 +76,10 @@ public:
     // Ordered by startDateKey (absent first), then remoteKey. Keys that are not
     // day keys of real days are answered too, by checking every event.
     QList<EventPointer> allDayEvents(const QString &startKey, const QString &endKey);
+
+    // Files every event and task now, unless they are filed already.
+    // Raises StoreError when they cannot be read.
+    void fileRecords();
 
     // Tasks whose dueDateKey lies in [startKey, endKey) as text, of every
     // status. Ordered by dueDateKey, then remoteID.
@@ -109,6 +122,8 @@ private:
                            const EventMatch &matches, const EventOrder &order);
 
     void catchUp();
+    QList<EventPointer> checkEveryEvent(const EventMatch &matches, const EventOrder &order) const;
+    QList<TaskPointer> checkEveryTask(const QString &startKey, const QString &endKey) const;
     void refileEvent(const CalendarEventRecord *key, const EventPointer &event);
     void fileEvent(const EventPointer &event, const EventSpot &spot);
     void unfileEvent(const CalendarEventRecord *key);
@@ -117,6 +132,10 @@ private:
                                    const EventOrder &order) const;
 
     QPointer<ModelContext> m_context;
+    // Until true, queries check every record and changes need no refiling.
+    bool m_filed = false;
+    // Ends the wait for filing when the index goes.
+    QObject m_filingWait;
     EventLine m_timedLine;
     EventLine m_allDayLine;
     OddEvents m_oddTimed;

@@ -238,10 +238,15 @@ void ModelContext::migrateAndLoad(int storedVersion, const StoreMigrations &migr
     transaction.commit();
 }
 
+// Each page is read once, into rows kept in memory: SQLite's page cache
+// would only hold pages nobody reads again, so it stays small meanwhile.
 void ModelContext::loadRows()
 {
+    const int cacheSize = m_database->execAndGet("PRAGMA cache_size").getInt();
+    m_database->exec("PRAGMA cache_size = -256");
     for (const auto &table : m_tables)
         table->load(m_database->getHandle());
+    m_database->exec("PRAGMA cache_size = " + std::to_string(cacheSize));
 }
 
 ModelKinds ModelContext::pendingModels() const

@@ -78,11 +78,14 @@ public:
         SqlStatement select(connection, "SELECT " + columnList() + " FROM \"" + R::tableName +
                                             "\" ORDER BY \"rowID\"");
         const auto &columns = R::columns();
+        // Grown once, not step by step: the whole cache is read at each start.
+        m_index.reserve(rowCount(connection));
+        SharedTexts texts;
         while (select.nextRow()) {
             auto record = std::make_shared<R>(RecordAccess());
             record->m_persistentID = sqlite3_column_int64(select.handle(), 0);
             for (size_t i = 0; i < columns.size(); ++i)
-                columns[i].read(*record, select.handle(), int(i) + 1);
+                columns[i].read(*record, select.handle(), int(i) + 1, texts);
             attach(record);
         }
         m_nextPersistentID = m_rows.empty() ? 1 : m_rows.rbegin()->first + 1;
@@ -260,6 +263,13 @@ private:
         for (const Column<R> &column : R::columns())
             list += std::string(", \"") + column.name + "\"";
         return list;
+    }
+
+    static qsizetype rowCount(sqlite3 *connection)
+    {
+        SqlStatement count(connection,
+                           std::string("SELECT count(*) FROM \"") + R::tableName + "\"");
+        return count.nextRow() ? qsizetype(sqlite3_column_int64(count.handle(), 0)) : 0;
     }
 
     static const char *uniqueColumnName()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/OutOfLine.h"
+
 #include <QtGlobal>
 
 #include <utility>
@@ -44,6 +46,18 @@ protected:
         if (m_tracker)
             m_tracker->recordWillChange(this);
         field = std::forward<Value>(value);
+        if (m_tracker)
+            m_tracker->recordDidChange(this);
+    }
+
+    template<typename Fields, typename Field, typename Value>
+    void assign(OutOfLine<Fields> &block, Field Fields::*field, Value &&value)
+    {
+        if (block.get().*field == value)
+            return;
+        if (m_tracker)
+            m_tracker->recordWillChange(this);
+        block.edit().*field = std::forward<Value>(value);
         if (m_tracker)
             m_tracker->recordDidChange(this);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Record.h"
+#include "model/SharedTexts.h"
 #include "platform/UuidText.h"
 
 #include <QDateTime>
@@ -109,6 +110,33 @@ template<typename T> struct SqlValue<std::optional<T>>
     }
 };
 
+// Whether a text column's values repeat across rows, so that a load shares
+// one copy of each (see SharedTexts).
+enum class ColumnTexts { distinct, repeated };
+
+// Reads a column whose texts repeat; other types read as they always do.
+template<typename Field> Field readRepeated(sqlite3_stmt *statement, int index, SharedTexts &texts)
+{
+    if constexpr (std::is_same_v<Field, QString>) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        return texts.text(text, sqlite3_column_bytes(statement, index));
+    } else if constexpr (std::is_same_v<Field, std::optional<QString>>) {
+        if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+            return std::nullopt;
+        return readRepeated<QString>(statement, index, texts);
+    } else {
+        return SqlValue<Field>::read(statement, index);
+    }
+}
+
+template<typename Field>
+Field readColumn(sqlite3_stmt *statement, int index, ColumnTexts texts, SharedTexts &shared)
+{
+    if (texts == ColumnTexts::repeated)
+        return readRepeated<Field>(statement, index, shared);
+    return SqlValue<Field>::read(statement, index);
+}
+
 // One stored attribute of a model: its name, SQL shape and codec. Each
 // record's columns() is its stored table. Any change to a stored table (a
 // column added, dropped, renamed or reshaped) raises ModelContext::schemaVersion,
@@ -122,13 +150,14 @@ template<typename R> struct Column
     const char *defaultSql; // nullptr: the schema records no default
     bool unique;
     void (*bind)(const R &, sqlite3_stmt *, int);
-    void (*read)(R &, sqlite3_stmt *, int);
+    // Reads the column into the record, sharing repeated texts through the SharedTexts.
+    void (*read)(R &, sqlite3_stmt *, int, SharedTexts &);
 };
 
 // Builds a Column from a pointer to a field of the record's Data.
 template<typename R> struct ColumnCodec
 {
-    template<auto Member>
+    template<auto Member, ColumnTexts Texts = ColumnTexts::distinct>
     static Column<R> column(const char *name, const char *defaultSql = nullptr, bool unique = false)
     {
         using Field = std::remove_cvref_t<decltype(std::declval<typename R::Data &>().*Member)>;
@@ -140,9 +169,38 @@ template<typename R> struct ColumnCodec
                 [](const R &record, sqlite3_stmt *statement, int index) {
                     SqlValue<Field>::bind(statement, index, RecordAccess::data(record).*Member);
                 },
-                [](R &record, sqlite3_stmt *statement, int index) {
-                    RecordAccess::data(record).*Member = SqlValue<Field>::read(statement, index);
+                [](R &record, sqlite3_stmt *statement, int index, SharedTexts &texts) {
+                    RecordAccess::data(record).*Member =
+                        readColumn<Field>(statement, index, Texts, texts);
                 }};
+    }
+
+    // A field of a block kept out of line (see OutOfLine): a row whose
+    // column holds the default makes no block.
+    template<auto Block, auto Member, ColumnTexts Texts = ColumnTexts::distinct>
+    static Column<R> outOfLineColumn(const char *name, const char *defaultSql = nullptr)
+    {
+        using Fields = typename std::remove_cvref_t<decltype(std::declval<typename R::Data &>().*
+                                                             Block)>::FieldsType;
+        using Field = std::remove_cvref_t<decltype(std::declval<Fields &>().*Member)>;
+        return {name,
+                SqlValue<Field>::type,
+                SqlValue<Field>::notNull,
+                defaultSql,
+                false,
+                [](const R &record, sqlite3_stmt *statement, int index) {
+                    SqlValue<Field>::bind(statement, index,
+                                          (RecordAccess::data(record).*Block).get().*Member);
+                },
+                [](R &record, sqlite3_stmt *statement, int index, SharedTexts &texts) {
+                    (RecordAccess::data(record).*Block)
+                        .set(Member, readColumn<Field>(statement, index, Texts, texts));
+                }};
+    }
+
+    template<auto Member> static Column<R> repeatedColumn(const char *name)
+    {
+        return column<Member, ColumnTexts::repeated>(name);
     }
 
     template<auto Member> static Column<R> uniqueColumn(const char *name)

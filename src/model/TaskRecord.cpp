@@ -21,7 +21,7 @@ TaskRecord::TaskRecord(QString remoteID, QString taskListID, QString title,
     m_d.updatedAtRaw = std::move(updatedAtRaw);
     m_d.isDeleted = isDeleted;
     m_d.localDeletedAt = std::move(localDeletedAt);
-    m_d.pendingError = std::move(pendingError);
+    m_d.local.set(&Local::pendingError, std::move(pendingError));
 }
 
 TaskRecord::TaskRecord(RecordAccess)
@@ -34,36 +34,37 @@ const std::vector<Column<TaskRecord>> &TaskRecord::columns()
     using C = ColumnCodec<TaskRecord>;
     static const std::vector<Column<TaskRecord>> columns{
         C::uniqueColumn<&Data::remoteID>("remoteID"),
-        C::column<&Data::taskListID>("taskListID"),
+        C::repeatedColumn<&Data::taskListID>("taskListID"),
         C::column<&Data::title>("title"),
         C::column<&Data::notes>("notes"),
-        C::column<&Data::status>("status"),
-        C::column<&Data::dueDateKey>("dueDateKey"),
+        C::repeatedColumn<&Data::status>("status"),
+        C::repeatedColumn<&Data::dueDateKey>("dueDateKey"),
         C::column<&Data::updatedAtRaw>("updatedAtRaw"),
         C::column<&Data::isDeleted>("isDeleted"),
         C::column<&Data::localDeletedAt>("localDeletedAt"),
-        C::column<&Data::pendingError>("pendingError"),
-        C::column<&Data::parentTaskID>("parentTaskID"),
+        C::outOfLineColumn<&Data::local, &Local::pendingError>("pendingError"),
+        C::repeatedColumn<&Data::parentTaskID>("parentTaskID"),
         C::column<&Data::remotePosition>("remotePosition"),
         C::column<&Data::webViewLink>("webViewLink"),
         C::column<&Data::isHidden>("isHidden", "0"),
         C::column<&Data::relatedLinksJSON>("relatedLinksJSON"),
         C::column<&Data::assignmentLink>("assignmentLink"),
-        C::column<&Data::assignmentSurface>("assignmentSurface"),
+        C::repeatedColumn<&Data::assignmentSurface>("assignmentSurface"),
         C::column<&Data::assignmentDetailsJSON>("assignmentDetailsJSON"),
         C::column<&Data::isAssigned>("isAssigned", "0"),
         C::column<&Data::organizationMetadataSynced>("organizationMetadataSynced", "0"),
-        C::column<&Data::lastLocalMoveAt>("lastLocalMoveAt"),
-        C::column<&Data::repeatRuleJSON>("repeatRuleJSON"),
-        C::column<&Data::repeatAdvancedTo>("repeatAdvancedTo"),
-        C::column<&Data::repeatPreviewSourceID>("repeatPreviewSourceID"),
+        C::outOfLineColumn<&Data::local, &Local::lastLocalMoveAt>("lastLocalMoveAt"),
+        C::outOfLineColumn<&Data::local, &Local::repeatRuleJSON>("repeatRuleJSON"),
+        C::outOfLineColumn<&Data::local, &Local::repeatAdvancedTo>("repeatAdvancedTo"),
+        C::outOfLineColumn<&Data::local, &Local::repeatPreviewSourceID>("repeatPreviewSourceID"),
     };
     return columns;
 }
 
 bool TaskRecord::canBeStored(const Data &data)
 {
-    return !data.remoteID.startsWith(repeatPreviewPrefix) && !data.repeatPreviewSourceID;
+    return !data.remoteID.startsWith(repeatPreviewPrefix) &&
+           !data.local.get().repeatPreviewSourceID;
 }
 
 namespace {

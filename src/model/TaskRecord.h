@@ -20,6 +20,19 @@ template<typename R> struct Column;
 class TaskRecord final : public Record
 {
 public:
+    // What only this machine sets, and on few tasks: kept out of line, so
+    // that a task without any of it stays small.
+    struct Local
+    {
+        std::optional<QString> pendingError;
+        std::optional<QDateTime> lastLocalMoveAt;
+        std::optional<QString> repeatRuleJSON;
+        std::optional<QString> repeatAdvancedTo;
+        std::optional<QString> repeatPreviewSourceID;
+
+        friend bool operator==(const Local &, const Local &) = default;
+    };
+
     struct Data
     {
         QString remoteID;
@@ -31,7 +44,6 @@ public:
         std::optional<QString> updatedAtRaw;
         bool isDeleted = false;
         std::optional<QDateTime> localDeletedAt;
-        std::optional<QString> pendingError;
         std::optional<QString> parentTaskID;
         std::optional<QString> remotePosition;
         std::optional<QString> webViewLink;
@@ -42,10 +54,7 @@ public:
         std::optional<QString> assignmentDetailsJSON;
         bool isAssigned = false;
         bool organizationMetadataSynced = false;
-        std::optional<QDateTime> lastLocalMoveAt;
-        std::optional<QString> repeatRuleJSON;
-        std::optional<QString> repeatAdvancedTo;
-        std::optional<QString> repeatPreviewSourceID;
+        OutOfLine<Local> local;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -70,7 +79,7 @@ public:
     const std::optional<QString> &updatedAtRaw() const { return m_d.updatedAtRaw; }
     bool isDeleted() const { return m_d.isDeleted; }
     const std::optional<QDateTime> &localDeletedAt() const { return m_d.localDeletedAt; }
-    const std::optional<QString> &pendingError() const { return m_d.pendingError; }
+    const std::optional<QString> &pendingError() const { return m_d.local.get().pendingError; }
     const std::optional<QString> &parentTaskID() const { return m_d.parentTaskID; }
     const std::optional<QString> &remotePosition() const { return m_d.remotePosition; }
     const std::optional<QString> &webViewLink() const { return m_d.webViewLink; }
@@ -84,12 +93,18 @@ public:
     }
     bool isAssigned() const { return m_d.isAssigned; }
     bool organizationMetadataSynced() const { return m_d.organizationMetadataSynced; }
-    const std::optional<QDateTime> &lastLocalMoveAt() const { return m_d.lastLocalMoveAt; }
-    const std::optional<QString> &repeatRuleJSON() const { return m_d.repeatRuleJSON; }
-    const std::optional<QString> &repeatAdvancedTo() const { return m_d.repeatAdvancedTo; }
+    const std::optional<QDateTime> &lastLocalMoveAt() const
+    {
+        return m_d.local.get().lastLocalMoveAt;
+    }
+    const std::optional<QString> &repeatRuleJSON() const { return m_d.local.get().repeatRuleJSON; }
+    const std::optional<QString> &repeatAdvancedTo() const
+    {
+        return m_d.local.get().repeatAdvancedTo;
+    }
     const std::optional<QString> &repeatPreviewSourceID() const
     {
-        return m_d.repeatPreviewSourceID;
+        return m_d.local.get().repeatPreviewSourceID;
     }
 
     void setRemoteID(const QString &value) { assignUniqueKey(m_d.remoteID, value); }
@@ -104,7 +119,10 @@ public:
     {
         assign(m_d.localDeletedAt, value);
     }
-    void setPendingError(const std::optional<QString> &value) { assign(m_d.pendingError, value); }
+    void setPendingError(const std::optional<QString> &value)
+    {
+        assign(m_d.local, &Local::pendingError, value);
+    }
     void setParentTaskID(const std::optional<QString> &value) { assign(m_d.parentTaskID, value); }
     void setRemotePosition(const std::optional<QString> &value)
     {
@@ -135,19 +153,19 @@ public:
     }
     void setLastLocalMoveAt(const std::optional<QDateTime> &value)
     {
-        assign(m_d.lastLocalMoveAt, value);
+        assign(m_d.local, &Local::lastLocalMoveAt, value);
     }
     void setRepeatRuleJSON(const std::optional<QString> &value)
     {
-        assign(m_d.repeatRuleJSON, value);
+        assign(m_d.local, &Local::repeatRuleJSON, value);
     }
     void setRepeatAdvancedTo(const std::optional<QString> &value)
     {
-        assign(m_d.repeatAdvancedTo, value);
+        assign(m_d.local, &Local::repeatAdvancedTo, value);
     }
     void setRepeatPreviewSourceID(const std::optional<QString> &value)
     {
-        assign(m_d.repeatPreviewSourceID, value);
+        assign(m_d.local, &Local::repeatPreviewSourceID, value);
     }
 
     // Sibling order as Google orders siblings: by position text (a task with a

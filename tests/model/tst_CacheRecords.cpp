@@ -59,6 +59,9 @@ private Q_SLOTS:
     void pendingRowsGetFreshIdentity();
     void schemaDefaultsAreTheDeclaredOnes();
     void everyPropertyTypeRoundTrips();
+    void rowsShareTheTextsTheyRepeat();
+    void rowsWithoutDetailsStaySmall();
+    void detailsFollowEditsAndRollbacks();
     void previewRowsNeverReachTheStore();
     void localIdentifiersAndRemoteKeys();
 
@@ -241,6 +244,101 @@ void tst_CacheRecords::everyPropertyTypeRoundTrips()
     const QString storedID = QString::fromStdString(
         database.execAndGet("SELECT id FROM PendingTaskMutation").getString());
     QCOMPARE(storedID, mutationID.toString(QUuid::WithoutBraces).toUpper());
+}
+
+// Read back from the file, the rows of a calendar hold one copy of its ID,
+// and so on for the other texts that rows repeat; a row's own texts stay its own.
+void tst_CacheRecords::rowsShareTheTextsTheyRepeat()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Dorvik.sqlite"_s);
+    {
+        auto context = ModelContext::openFile(path);
+        for (const QString &id : {u"a"_s, u"b"_s}) {
+            auto event = makeEvent(u"仕事@example.com"_s, id);
+            event->setStartDateKey(u"2026-12-13"_s);
+            event->setEventColorID(u"5"_s);
+            context->insert(event);
+            context->insert(std::make_shared<TaskRecord>(
+                id, u"l"_s, u"題 "_s + id, std::nullopt, TaskRecord::statusNeedsAction,
+                u"2026-12-31"_s, std::nullopt, false, std::nullopt, std::nullopt));
+        }
+        context->save();
+    }
+    auto context = ModelContext::openFile(path);
+    const auto a = context->fetchByKey<CalendarEventRecord>(u"仕事@example.com|a"_s);
+    const auto b = context->fetchByKey<CalendarEventRecord>(u"仕事@example.com|b"_s);
+    QCOMPARE(a->calendarID(), u"仕事@example.com"_s);
+    QCOMPARE(a->calendarID().constData(), b->calendarID().constData());
+    QCOMPARE(a->startDateKey()->constData(), b->startDateKey()->constData());
+    QCOMPARE(a->eventColorID()->constData(), b->eventColorID()->constData());
+    QVERIFY(a->title().constData() != b->title().constData());
+    const auto taskA = context->fetchByKey<TaskRecord>(u"a"_s);
+    const auto taskB = context->fetchByKey<TaskRecord>(u"b"_s);
+    QCOMPARE(taskA->taskListID().constData(), taskB->taskListID().constData());
+    QCOMPARE(taskA->status().constData(), taskB->status().constData());
+    QCOMPARE(taskA->dueDateKey()->constData(), taskB->dueDateKey()->constData());
+
+    // A shared text changes for its own row only.
+    a->setCalendarID(u"家族@example.com"_s);
+    QCOMPARE(b->calendarID(), u"仕事@example.com"_s);
+    context->save();
+    QCOMPARE(context->fetchByKey<CalendarEventRecord>(u"仕事@example.com|b"_s)->calendarID(),
+             u"仕事@example.com"_s);
+}
+
+// A cache holds tens of thousands of rows: what few of them carry takes no
+// room in the others.
+void tst_CacheRecords::rowsWithoutDetailsStaySmall()
+{
+    QVERIFY2(sizeof(CalendarEventRecord) <= 320,
+             qPrintable(QString::number(sizeof(CalendarEventRecord))));
+    QVERIFY2(sizeof(TaskRecord) <= 520, qPrintable(QString::number(sizeof(TaskRecord))));
+}
+
+// Details kept apart from the rest of a row behave as its other fields: a
+// change and its undoing leave nothing to save, a rollback restores them,
+// and a value a getter returned stays readable and current meanwhile.
+void tst_CacheRecords::detailsFollowEditsAndRollbacks()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Dorvik.sqlite"_s);
+    auto context = ModelContext::openFile(path);
+    auto event = makeEvent(u"c"_s, u"e"_s);
+    context->insert(event);
+    auto task = std::make_shared<TaskRecord>(u"t"_s, u"l"_s, u"題"_s, std::nullopt,
+                                             TaskRecord::statusNeedsAction, std::nullopt,
+                                             std::nullopt, false, std::nullopt, std::nullopt);
+    context->insert(task);
+    context->save();
+
+    event->setNotes(u"メモ"_s);
+    event->setNotes(std::nullopt);
+    task->setPendingError(u"失敗"_s);
+    task->setPendingError(std::nullopt);
+    QVERIFY(!context->hasChanges());
+
+    event->setNotes(u"メモ"_s);
+    const std::optional<QString> &setNotes = event->notes();
+    event->setLocation(u"会議室"_s);
+    task->setRepeatRuleJSON(u"{}"_s);
+    QCOMPARE(setNotes, std::optional<QString>(u"メモ"_s));
+    context->save();
+    event->setNotes(u"別のメモ"_s);
+    event->setLocation(std::nullopt);
+    QCOMPARE(setNotes, std::optional<QString>(u"別のメモ"_s));
+    context->rollback();
+    QCOMPARE(setNotes, std::optional<QString>(u"メモ"_s));
+    QCOMPARE(event->location(), std::optional<QString>(u"会議室"_s));
+
+    context.reset();
+    context = ModelContext::openFile(path);
+    const auto stored = context->fetchByKey<CalendarEventRecord>(u"c|e"_s);
+    QCOMPARE(stored->notes(), std::optional<QString>(u"メモ"_s));
+    QCOMPARE(stored->location(), std::optional<QString>(u"会議室"_s));
+    QVERIFY(!stored->webURL());
+    QCOMPARE(context->fetchByKey<TaskRecord>(u"t"_s)->repeatRuleJSON(),
+             std::optional<QString>(u"{}"_s));
 }
 
 void tst_CacheRecords::previewRowsNeverReachTheStore()

@@ -436,6 +436,7 @@ private Q_SLOTS:
     void tasksOfAWeek();
     void randomRangesMatchAPlainFetch_data();
     void randomRangesMatchAPlainFetch();
+    void holdsNoRecordUntilFiled();
     void followsUnsavedChanges_data();
     void followsUnsavedChanges();
     void randomEditsSavesAndRollbacks_data();
@@ -671,13 +672,19 @@ void tst_CalendarRangeIndex::tasksOfAWeek()
 void tst_CalendarRangeIndex::randomRangesMatchAPlainFetch_data()
 {
     QTest::addColumn<quint32>("seed");
-    for (const quint32 seed : {1u, 2u, 3u})
-        QTest::addRow("seed %u", seed) << seed;
+    QTest::addColumn<CalendarRangeIndex::Filing>("filing");
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        QTest::addRow("seed %u, filed at once", seed) << seed << CalendarRangeIndex::Filing::atOnce;
+        QTest::addRow("seed %u, filed after the start", seed)
+            << seed << CalendarRangeIndex::Filing::afterStart;
+    }
 }
 
+// An index filed after the start answers before its filing as after it.
 void tst_CalendarRangeIndex::randomRangesMatchAPlainFetch()
 {
     QFETCH(quint32, seed);
+    QFETCH(CalendarRangeIndex::Filing, filing);
 
     RandomCalendar random(seed);
     for (int i = 0; i < 2000; ++i)
@@ -687,10 +694,12 @@ void tst_CalendarRangeIndex::randomRangesMatchAPlainFetch()
     m_context->save();
     // Built from the file, as the application would.
     m_context = ModelContext::openFile(m_path);
-    CalendarRangeIndex index(*m_context);
+    CalendarRangeIndex index(*m_context, filing);
 
     int found = 0;
     for (int i = 0; i < 300; ++i) {
+        if (i == 150)
+            index.fileRecords();
         const auto [start, end, startKey, endKey] = random.range();
         const QString report = differences(index, *m_context, start, end, startKey, endKey);
         QVERIFY2(report.isEmpty(), qPrintable(report));
@@ -698,6 +707,35 @@ void tst_CalendarRangeIndex::randomRangesMatchAPlainFetch()
     }
     // The ranges did find events: the comparisons were not of empty lists.
     QVERIFY(found > 1000);
+}
+
+// Until it is filed, an index made for the start holds none of the records,
+// so that the start does not wait for them, and sees every change all the same.
+void tst_CalendarRangeIndex::holdsNoRecordUntilFiled()
+{
+    seedTheWeek();
+    const auto monday = seededEvent(*m_context, u"monday"_s);
+    const auto task = m_context->fetchByKey<TaskRecord>(u"due-tuesday"_s);
+    const long eventHolders = monday.use_count();
+    const long taskHolders = task.use_count();
+
+    CalendarRangeIndex index(*m_context, CalendarRangeIndex::Filing::afterStart);
+    QCOMPARE(monday.use_count(), eventHolders);
+    QCOMPARE(task.use_count(), taskHolders);
+    compareWeek(index);
+    QVERIFY(makeChange(*m_context, u"move out of the week"_s));
+    QVERIFY(makeChange(*m_context, u"insert a timed event"_s));
+    compareWeek(index);
+    QCOMPARE(monday.use_count(), eventHolders);
+
+    index.fileRecords();
+    QVERIFY(monday.use_count() > eventHolders);
+    QVERIFY(task.use_count() > taskHolders);
+    compareWeek(index);
+    QVERIFY(makeChange(*m_context, u"move into the week"_s));
+    compareWeek(index);
+    QVERIFY2(differencesOverKnownRanges(index, *m_context).isEmpty(),
+             qPrintable(differencesOverKnownRanges(index, *m_context)));
 }
 
 void tst_CalendarRangeIndex::followsUnsavedChanges_data()
@@ -872,6 +910,8 @@ void tst_CalendarRangeIndex::unreadableStoreFailsTheBuild()
     seedTheWeek();
     m_context->setFetchFailureForTesting(u"読み込めません"_s, ModelKind::calendarEvent);
     QVERIFY_THROWS_EXCEPTION(StoreError, CalendarRangeIndex{*m_context});
+    QVERIFY_THROWS_EXCEPTION(
+        StoreError, (CalendarRangeIndex{*m_context, CalendarRangeIndex::Filing::afterStart}));
     m_context->setFetchFailureForTesting(std::nullopt);
 
     // Once built, it answers from what it holds.

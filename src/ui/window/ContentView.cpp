@@ -101,7 +101,8 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     setObjectName(QStringLiteral("contentView"));
     setMinimumSize(minimumWidth, minimumHeight);
     try {
-        m_rangeIndex = std::make_unique<CalendarRangeIndex>(m_context);
+        m_rangeIndex =
+            std::make_unique<CalendarRangeIndex>(m_context, CalendarRangeIndex::Filing::afterStart);
     } catch (...) {
         // The window still works; the calendar shows no events.
     }
