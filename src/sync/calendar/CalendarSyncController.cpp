@@ -154,7 +154,10 @@ QCoro::Task<> CalendarSyncController::syncNow(GoogleSignInService *signIn, Model
             co_await m_clock.sleep(syncNowWaitStep);
         if (!isCurrent(self, generation))
             co_return;
-        if (m_lastSyncedAt && *m_lastSyncedAt > m_clock.now().addSecs(-recentSuccessSeconds))
+        // A pass that ended "later" than now did so before the clock was put back.
+        const QDateTime now = m_clock.now();
+        if (m_lastSyncedAt && *m_lastSyncedAt > now.addSecs(-recentSuccessSeconds) &&
+            *m_lastSyncedAt <= now)
             co_return;
         // A pass asked for during a back-off is the user's "now": the
         // polling goes on from it at the interval its outcome gives.

@@ -80,7 +80,8 @@ public:
     void start(GoogleSignInService *signIn, ModelContext *context);
     void stop();
     // Runs one pass once no other pass is running, unless the controller was
-    // stopped meanwhile or a pass succeeded less than 2 s ago. Never throws.
+    // stopped meanwhile or a pass succeeded less than 2 s ago (by a clock not
+    // put back since). Never throws.
     QCoro::Task<> syncNow(GoogleSignInService *signIn, ModelContext *context);
 
     // Writes one calendar's fetched events into the cache without saving; true

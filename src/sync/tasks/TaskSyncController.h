@@ -73,7 +73,8 @@ public:
     void stop();
     // Runs one pass once no other pass is running (it looks again every 0.1 s
     // on the clock), unless the controller was stopped or destroyed meanwhile
-    // or a pass succeeded less than 2 s ago. Never throws.
+    // or a pass succeeded less than 2 s ago (by a clock not put back since).
+    // Never throws.
     QCoro::Task<> requestSync(GoogleSignInService *signIn, ModelContext *context);
 
     // Writes a pulled snapshot into the cache without saving, and says what it

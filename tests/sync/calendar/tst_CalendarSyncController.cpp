@@ -547,6 +547,17 @@ void tst_CalendarSyncController::syncNowWaitsForTheRunningPass()
     m_clock->advance(1s);
     sync();
     QCOMPARE(m_fake->requestCount(u"calendar.calendarList.list"_s), 2);
+
+    // A pass that ended ten minutes "later" than a clock put back is no
+    // reason to skip a request.
+    m_clock->advance(10min);
+    sync();
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+    const int listings = m_fake->requestCount(u"calendar.calendarList.list"_s);
+    m_clock->setNow(m_clock->now().addSecs(-600));
+    sync();
+    QVERIFY(m_fake->requestCount(u"calendar.calendarList.list"_s) > listings);
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
 }
 
 void tst_CalendarSyncController::unreadableCacheFailsThePassAndKeepsTheToken()
