@@ -7,6 +7,7 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemClock.h"
 #include "ui/base/DorvikTheme.h"
@@ -57,8 +58,9 @@ int refuseLink(const QString &reason)
 // Another Dorvik holds the store. One of this profile that started a moment
 // earlier, in this session, takes the link once it listens; one of another
 // session cannot be reached, and this start changes nothing and says so.
-int leaveStoreInUse(QApplication &application, const QString &instanceName,
-                    const QByteArray &message, const NimbrelMacApp::StoreInUse &inUse)
+int leaveStoreInUse(QApplication &application, const Settings &settings,
+                    const QString &instanceName, const QByteArray &message,
+                    const NimbrelMacApp::StoreInUse &inUse)
 {
     QString refusal;
     for (int attempt = 0; attempt < 15; ++attempt) {
@@ -76,6 +78,9 @@ int leaveStoreInUse(QApplication &application, const QString &instanceName,
         }
     }
     QTextStream(stderr) << "dorvik: " << inUse.text << Qt::endl;
+    // In the user's light or dark, as the window they know.
+    DorvikTheme::applyColorScheme(DorvikTheme::preferredColorScheme(
+        settings.string(SettingsKeys::appearance).value_or(QString())));
     QMessageBox box(QMessageBox::Warning, NimbrelMacApp::storeInUseTitle, inUse.text);
     box.setObjectName(u"storeInUseNotice"_s);
     box.setTextFormat(Qt::PlainText);
@@ -144,7 +149,7 @@ int main(int argc, char *argv[])
                             << Qt::endl;
         return EXIT_FAILURE;
     } catch (const NimbrelMacApp::StoreInUse &inUse) {
-        return leaveStoreInUse(application, profile->instanceName(), message, inUse);
+        return leaveStoreInUse(application, settings, profile->instanceName(), message, inUse);
     }
 
     SingleInstance instance(profile->instanceName(), u"dorvik"_s);

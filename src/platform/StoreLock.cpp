@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,10 +24,22 @@ StoreLock::StoreLock(const QString &storePath) : m_file(lockPathFor(storePath))
     }
     if (m_file.error() != QLockFile::LockFailedError)
         return;
-    m_state = State::heldByAnother;
     Holder holder;
     if (m_file.getLockInfo(&holder.pid, &holder.hostName, &holder.appName))
         m_holder = holder;
+    // A lock left by a process that has ended stays only where it cannot be
+    // removed: in a folder nothing can write, the store's included.
+    if (m_holder && hasEnded(*m_holder)) {
+        m_holder.reset();
+        return;
+    }
+    m_state = State::heldByAnother;
+}
+
+bool StoreLock::hasEnded(const Holder &holder)
+{
+    const bool here = holder.hostName.isEmpty() || holder.hostName == QSysInfo::machineHostName();
+    return here && ::kill(pid_t(holder.pid), 0) == -1 && errno == ESRCH;
 }
 
 StoreLock::~StoreLock() = default;

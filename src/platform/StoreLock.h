@@ -14,7 +14,8 @@
 // over; one held by a running process, or by any process of another
 // machine sharing the folder, is not. Where no lock file can be made (a
 // read-only folder), nothing can write the store either, and the lock is
-// unavailable rather than held by another.
+// unavailable rather than held by another; so is a lock left there by a
+// process that has ended, which cannot be taken over.
 class StoreLock
 {
 public:
@@ -40,6 +41,8 @@ public:
     const std::optional<Holder> &holder() const { return m_holder; }
 
 private:
+    static bool hasEnded(const Holder &holder);
+
     QLockFile m_file;
     State m_state = State::unavailable;
     std::optional<Holder> m_holder;

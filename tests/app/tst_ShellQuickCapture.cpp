@@ -7,6 +7,7 @@
 
 #include "app/AppProfile.h"
 #include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeOAuth.h"
 #include "fakegoogle/FakeTaskStore.h"
@@ -27,6 +28,7 @@
 #include "ui/window/QuickCaptureRequests.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void linkThatCannotOpenIsRefusedToItsSender();
     void linkWaitsForTheTypedPanel();
     void typedTaskTheStoreRefusesStaysInThePanel();
+    void settingsWindowWorksBesideThePanel();
 
 private:
     NimbrelMacApp::Environment emulatorEnvironment();
@@ -297,6 +300,39 @@ void tst_ShellQuickCapture::typedTaskTheStoreRefusesStaysInThePanel()
     // One create: still queued, or sent once.
     const auto pending = app.modelContainer().count<PendingTaskMutation>();
     QCOMPARE(pending + m_fake->requestCount(u"tasks.tasks.insert"_s), 1);
+}
+
+// The panel blocks the main window only: the settings window, opened
+// beside it, takes clicks as ever, and the typed panel stays as it was.
+void tst_ShellQuickCapture::settingsWindowWorksBesideThePanel()
+{
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
+    MainWindow &window = app.mainWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QuickCapturePresenter &capture = app.contentView()->quickCapture();
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    const QPointer<QuickCreationSheet> sheet = capture.openSheet();
+    QVERIFY(sheet);
+    auto *title = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    title->insert(u"牛乳"_s);
+
+    app.openSettings();
+    SettingsWindow &settings = app.settingsWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    auto *toggle = settings.findChild<QCheckBox *>(u"showTasksInCalendarToggle"_s);
+    QVERIFY(toggle && toggle->isVisible());
+    const bool shown = toggle->isChecked();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+
+    QCOMPARE(toggle->isChecked(), !shown);
+    QCOMPARE(m_fixture->settings.boolean(SettingsKeys::showTasksInCalendar), std::optional(!shown));
+    QCOMPARE(capture.openSheet(), sheet.data());
+    QCOMPARE(title->text(), u"牛乳"_s);
 }
 
 QTEST_MAIN(tst_ShellQuickCapture)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 class tst_StoreLock : public QObject
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void secondHolderIsRefusedAndToldWhoHolds();
     void releasedLockIsTakenAgain();
     void lockOfAProcessThatEndedIsTakenOver();
+    void lockLeftInAReadOnlyFolderIsUnavailable();
     void folderIsMadePrivate();
 
 private:
@@ -76,6 +79,29 @@ void tst_StoreLock::lockOfAProcessThatEndedIsTakenOver()
 
     StoreLock lock(storePath());
     QCOMPARE(lock.state(), StoreLock::State::held);
+}
+
+// Where nothing can be written, no other process can write the store
+// either: the lock it could not remove keeps no one out.
+void tst_StoreLock::lockLeftInAReadOnlyFolderIsUnavailable()
+{
+    if (::geteuid() == 0)
+        QSKIP("permissions do not bind the superuser");
+    QFile pidMax(u"/proc/sys/kernel/pid_max"_s);
+    QVERIFY(pidMax.open(QIODevice::ReadOnly));
+    const qint64 endedPid = pidMax.readAll().trimmed().toLongLong() + 1;
+    const QString folder = QFileInfo(storePath()).path();
+    QDir().mkpath(folder);
+    QFile lockFile(StoreLock::lockPathFor(storePath()));
+    QVERIFY(lockFile.open(QIODevice::WriteOnly));
+    lockFile.write(QByteArray::number(endedPid) + "\ndorvik\n" +
+                   QSysInfo::machineHostName().toUtf8() + '\n');
+    lockFile.close();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+
+    StoreLock lock(storePath());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(lock.state(), StoreLock::State::unavailable);
 }
 
 void tst_StoreLock::folderIsMadePrivate()
