@@ -22,7 +22,6 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
-#include "ui/base/FocusRing.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
@@ -288,8 +287,6 @@ QWidget *DorvikMenuBarView::buildTitleRow()
     m_titleField->setFrame(false);
     m_titleField->setTextMargins(8, 0, 0, 0);
     m_titleField->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
-    // Its row's outline turns to the accent with the focus: that is its ring.
-    FocusRing::drawsOwnRing(*m_titleField);
     QFont titleFont = DorvikTheme::font(Style::body);
     titleFont.setPixelSize(15);
     m_titleField->setFont(titleFont);
@@ -473,11 +470,12 @@ void DorvikMenuBarView::showMessage()
     m_message->setPalette(palette);
 }
 
+// The focus ring round the field shows where the keys go; an accent
+// outline round its row as well would nest a second, fainter ring.
 void DorvikMenuBarView::updateTitleOutline()
 {
-    QColor outline =
-        m_titleField->hasFocus() ? m_accent.color : palette().color(QPalette::WindowText);
-    outline.setAlphaF(m_titleField->hasFocus() ? 0.55f : 0.14f);
+    QColor outline = palette().color(QPalette::WindowText);
+    outline.setAlphaF(0.14f);
     m_titleRow->setStyleSheet(
         u"QFrame#menuBarTitleRow { background: palette(base); border: 1px solid %1;"
         " border-radius: 8px; }"_s.arg(outline.name(QColor::HexArgb)));

@@ -9,6 +9,7 @@
 #include "platform/SettingsKeys.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/base/EditorPopup.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
@@ -23,6 +24,7 @@
 #include "ui/events/QuickCaptureTabs.h"
 
 #include <QCheckBox>
+#include <QFocusFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -78,6 +80,7 @@ private Q_SLOTS:
     void kindSwitchKeepsTitleAndHeight();
     void titleTakesFocusOnEachActivation_data();
     void titleTakesFocusOnEachActivation();
+    void titleFieldHasOneRing();
     void dueKey_data();
     void dueKey();
     void trimmedTitleIsSent_data();
@@ -680,6 +683,25 @@ void tst_MenuBarWindow::titleTakesFocusOnEachActivation_data()
     QTest::addColumn<bool>("inOtherWindow");
     QTest::newRow("its own window, as from the tray") << false;
     QTest::newRow("inside another window") << true;
+}
+
+// The focused title field shows one ring: the focus ring round it, with no
+// accent outline round its row nested outside it.
+void tst_MenuBarWindow::titleFieldHasOneRing()
+{
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    DorvikMenuBarView &view = m_f->make();
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QTRY_COMPARE(QApplication::focusWidget(), view.titleField());
+    QCoreApplication::processEvents();
+    const auto *frame = view.findChild<QFocusFrame *>();
+    QVERIFY(frame && frame->isVisible() && frame->widget() == view.titleField());
+    const QString accent = DorvikThemeAccent::fromSettings(*m_f->settings).color.name().mid(1);
+    QVERIFY2(!view.titleField()->parentWidget()->styleSheet().contains(accent, Qt::CaseInsensitive),
+             qPrintable(view.titleField()->parentWidget()->styleSheet()));
 }
 
 void tst_MenuBarWindow::titleTakesFocusOnEachActivation()

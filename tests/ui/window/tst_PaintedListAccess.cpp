@@ -525,8 +525,9 @@ void tst_PaintedListAccess::focusRingShows_data()
     }
 }
 
-// The focused row and its focused button are ringed in the accent, on light
-// and on dark; the pictures are kept under the build folder to look at.
+// The focused button of the focused row is ringed in the accent, on light
+// and on dark, with no second ring round the row; the pictures are kept
+// under the build folder to look at.
 void tst_PaintedListAccess::focusRingShows()
 {
     QFETCH(QString, where);
@@ -556,6 +557,20 @@ void tst_PaintedListAccess::focusRingShows()
     // A two-pixel ring around a button of at least 14 × 14.
     QVERIFY2(ringPixels >= 4 * 14, qPrintable(QString::number(ringPixels)));
     QVERIFY(!part.isEmpty() || row.parts.isEmpty());
+    // One ring: round the focused button, none round its row as well.
+    if (!part.isEmpty()) {
+        const QRect around = part.adjusted(-5, -5, 5, 5).translated(list->viewport()->pos());
+        int elsewhere = 0;
+        for (int y = 0; y < focused.height(); ++y) {
+            for (int x = 0; x < focused.width(); ++x) {
+                const QColor pixel = focused.pixelColor(x, y);
+                if (focused.pixel(x, y) != unfocused.pixel(x, y) && !around.contains(x, y) &&
+                    std::abs(pixel.hslHue() - accent.hslHue()) < 15 && pixel.hslSaturation() > 60)
+                    ++elsewhere;
+            }
+        }
+        QVERIFY2(elsewhere == 0, qPrintable(QString::number(elsewhere)));
+    }
     const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/"_s;
     QDir().mkpath(folder);
     QVERIFY(window->grab().save(folder + u"focus-ring-%1-%2.png"_s.arg(where, appearance)));
