@@ -1,11 +1,11 @@
 #include "ui/events/SeriesNotesField.h"
 
-#include "ui/base/ChunkedPlainTextEdit.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/KeptTextLayouts.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
+#include "ui/events/EventNotesWindow.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/NotesTagPattern.h"
 
@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +54,11 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     });
     m_richEdit = captionButton(u"書式付きで編集"_s, u"richNotesEditButton"_s, this);
     connect(m_richEdit, &QToolButton::clicked, this, &SeriesNotesField::openRichEditor);
+    // The preview shows the beginning of long notes; this opens them whole.
+    m_wholeNotes = captionButton(u"すべて表示"_s, u"wholeNotesButton"_s, this);
+    connect(m_wholeNotes, &QToolButton::clicked, this,
+            [this] { EventNotesWindow::open(m_notes, this); });
+    header->addWidget(m_wholeNotes);
     header->addWidget(m_sourceToggle);
     header->addWidget(m_richEdit);
     column->addLayout(header);
@@ -63,7 +69,7 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     auto *areaLayout = new QVBoxLayout(m_area);
     areaLayout->setContentsMargins(6, 6, 6, 6);
     m_body = new QStackedWidget(m_area);
-    m_source = new ChunkedPlainTextEdit(m_body);
+    m_source = new QPlainTextEdit(m_body);
     m_source->setObjectName(u"notesSource"_s);
     m_source->setAccessibleName(label);
     m_source->setFrameShape(QFrame::NoFrame);
@@ -128,7 +134,7 @@ bool SeriesNotesField::showsPreview() const
 
 void SeriesNotesField::takeTypedNotes()
 {
-    m_sourceNotes = m_source->text();
+    m_sourceNotes = m_source->toPlainText();
     if (m_sourceNotes == m_notes)
         return;
     m_notes = m_sourceNotes;
@@ -178,8 +184,9 @@ void SeriesNotesField::updateBody()
         // The change reaches takeTypedNotes, which reads back what the
         // document made of the notes.
         m_sourceNotes = m_notes;
-        m_source->setText(m_notes);
+        m_source->setPlainText(m_notes);
     }
+    m_wholeNotes->setVisible(preview && m_preview->notes().isCut());
     m_body->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_source);
 }
 
