@@ -3,6 +3,7 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/KeptTextLayouts.h"
+#include "ui/base/PlainTextField.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventNotesWindow.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,7 +69,7 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     auto *areaLayout = new QVBoxLayout(m_area);
     areaLayout->setContentsMargins(6, 6, 6, 6);
     m_body = new QStackedWidget(m_area);
-    m_source = new QPlainTextEdit(m_body);
+    m_source = new PlainTextField(m_body);
     m_source->setObjectName(u"notesSource"_s);
     m_source->setAccessibleName(label);
     m_source->setFrameShape(QFrame::NoFrame);

@@ -9,7 +9,7 @@
 class EventNotesEditingSession;
 class EventNotesReadOnlyView;
 class EventRichNotesEditor;
-class QPlainTextEdit;
+class PlainTextField;
 class QStackedWidget;
 class QToolButton;
 
@@ -77,6 +77,6 @@ private:
     QToolButton *m_wholeNotes = nullptr;
     QWidget *m_area = nullptr;
     QStackedWidget *m_body = nullptr;
-    QPlainTextEdit *m_source = nullptr;
+    PlainTextField *m_source = nullptr;
     EventNotesReadOnlyView *m_preview = nullptr;
 };

@@ -6,11 +6,13 @@
 // document would still be driven to the right place, so that what the tests
 // compare is the text, not where they put the cursor.
 
+#include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/SeriesNotesField.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -113,6 +115,25 @@ struct NotesSourceProbe
         QInputMethodEvent done;
         done.setCommitString(committed, replacedFrom, replacedLength);
         QApplication::sendEvent(source, &done);
+    }
+
+    // Text from another program dropped on the cursor as shown; gives the
+    // document position it lands at, or -1 when the field refuses it.
+    int dropOnCursor(const QString &dropped) const
+    {
+        source->ensureCursorVisible();
+        const QPoint point = source->cursorRect().center();
+        const int target = source->cursorForPosition(point).position();
+        QMimeData mime;
+        mime.setText(dropped);
+        QWidget *viewport = source->viewport();
+        QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted() ? target : -1;
     }
 
     QAccessibleInterface *accessible() const

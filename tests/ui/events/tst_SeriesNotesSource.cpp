@@ -109,6 +109,8 @@ private Q_SLOTS:
     void screenReadersReadTheText();
     void inputMethodsReadTheParagraph_data();
     void inputMethodsReadTheParagraph();
+    void longDropLandsWhole_data();
+    void longDropLandsWhole();
     void cursorStopsOnlyBetweenCharactersAsShown_data();
     void cursorStopsOnlyBetweenCharactersAsShown();
 };
@@ -148,7 +150,10 @@ void tst_SeriesNotesSource::selectionFromAParagraphStartKeepsTheBreaks()
     QCOMPARE(probe.text(), expected);
     if (Action(action) == Action::Cut)
         QCOMPARE(QGuiApplication::clipboard()->text(), selected);
-    probe.key(Qt::Key_Z, Qt::ControlModifier);
+    // An input method's preedit removes the selection, as in any plain
+    // field, so its commit takes two steps back.
+    for (int step = Action(action) == Action::Commit ? 2 : 1; step > 0; --step)
+        probe.key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(probe.text(), text);
 }
 
@@ -322,16 +327,49 @@ void tst_SeriesNotesSource::inputMethodsReadTheParagraph()
     QCOMPARE(probe.text(), QString(text).replace(offset - 10, 10, u"再変換"_s));
 }
 
+void tst_SeriesNotesSource::longDropLandsWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("dropped");
+    QTest::newRow("a long line at the end of a short one")
+        << u"持ち物\n名刺"_s << 3 << u"y"_s.repeated(5000);
+    QTest::newRow("lines at the end of a long one")
+        << u"x"_s.repeated(3000) << 3000 << u"資料 "_s.repeated(200) + u"\n末尾"_s;
+    QTest::newRow("a word in the middle of a long line") << words(1200) << 3000 << u"追加"_s;
+}
+
+// Text dropped from another program lands where it was dropped, whatever
+// its length, and the field stays usable.
+void tst_SeriesNotesSource::longDropLandsWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(QString, dropped);
+    NotesSourceProbe probe(text);
+    probe.place(text, offset);
+
+    const int target = probe.dropOnCursor(dropped);
+
+    QVERIFY(target >= 0);
+    const int at = probe.offsetOf(text, target);
+    QVERIFY(qAbs(at - offset) <= 1);
+    QCOMPARE(probe.text(), QString(text).insert(at, dropped));
+    QCOMPARE(probe.cursorOffset(probe.text()), at + dropped.size());
+    probe.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(probe.text(), text);
+}
+
 void tst_SeriesNotesSource::cursorStopsOnlyBetweenCharactersAsShown_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("a base and many combining marks")
-        << (u"e"_s + QString(10, QChar(0x0301))).repeated(600);
+        << QString(u"e"_s + QString(10, QChar(0x0301))).repeated(600);
     QTest::newRow("a family joined by zero-width joiners")
         << u"👨\u200d👩\u200d👧\u200d👦"_s.repeated(600);
-    QTest::newRow("flags after one letter") << (u"x"_s + u"🇯🇵"_s.repeated(1600));
+    QTest::newRow("flags after one letter") << QString(u"x"_s + u"🇯🇵"_s.repeated(1600));
     QTest::newRow("flags after one regional indicator")
-        << (u"🇯"_s + u"🇯🇵"_s.repeated(1600) + u"x"_s);
+        << QString(u"🇯"_s + u"🇯🇵"_s.repeated(1600) + u"x"_s);
 }
 
 // Each press of the right arrow passes one character as shown, all the way

@@ -11,7 +11,6 @@
 #include "NotesSourceProbe.h"
 
 #include <QAccessibleTextInterface>
-#include <QDragEnterEvent>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QTextDocument>
@@ -427,7 +426,12 @@ private:
     {
         static const QStringList committed{u"漢字"_s, u"仮名"_s, u"、"_s, u"です。"_s};
         const QString text = committed.at(m_random.bounded(committed.size()));
-        edit("input method commit", text, [&] { m_probe.commit(u"かんじ"_s, text); });
+        m_stepName = u"input method commit"_s;
+        m_probe.commit(u"かんじ"_s, text);
+        // The preedit removes the selection as a step of its own.
+        if (hasSelection())
+            replace(selectionStart(), selectionEnd(), {});
+        replace(m_position, m_position, text);
     }
 
     // A commit that replaces text around the cursor, as a reconversion does.
@@ -438,8 +442,15 @@ private:
             setCursor(m_position, m_position);
         const int from = -m_random.bounded(qMin(m_position, 30) + 1);
         const int length = m_random.bounded(qMin(int(m_text.size()) - m_position - from, 40) + 1);
-        m_probe.commit(u"さいへんかん"_s, u"再変換"_s, from, length);
-        replace(m_position + from, m_position + from + length, u"再変換"_s);
+        const QString committed = u"再変換"_s;
+        m_probe.commit(u"さいへんかん"_s, committed, from, length);
+        const int start = m_position + from;
+        const int end = start + length;
+        // The cursor stays after text replaced wholly before it.
+        const int position = m_position > end ? m_position + int(committed.size()) - length : -1;
+        replace(start, end, committed);
+        if (position >= 0)
+            m_anchor = m_position = position;
     }
 
     // Text from another program dropped where the cursor is shown.
@@ -448,25 +459,13 @@ private:
         m_stepName = u"drop"_s;
         const int offset = anywhere();
         setCursor(offset, offset);
-        m_probe.source->ensureCursorVisible();
-        const QPoint point = m_probe.source->cursorRect().center();
-        const int target =
-            m_probe.offsetOf(m_text, m_probe.source->cursorForPosition(point).position());
         const QString dropped = clip();
-        QMimeData mime;
-        mime.setText(dropped);
-        QWidget *viewport = m_probe.source->viewport();
-        QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &enter);
-        QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-        QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &drop);
-        if (!drop.isAccepted()) {
+        const int target = m_probe.dropOnCursor(dropped);
+        if (target < 0) {
             m_problem = u"the drop was refused"_s;
             return;
         }
-        replace(target, target, dropped);
+        replace(m_probe.offsetOf(m_text, target), m_probe.offsetOf(m_text, target), dropped);
     }
 
     // One action of the field's context menu.
@@ -681,6 +680,8 @@ void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString()
     Run run(original, seed);
     for (int step = 0; step < stepsFromEnvironment(steps); ++step) {
         const QString problem = run.step();
+        if (qEnvironmentVariableIsSet("NOTES_MODEL_TRACE"))
+            qDebug("%d %s", step, qPrintable(run.stepName()));
         QVERIFY2(problem.isEmpty(),
                  qPrintable(u"seed %1, step %2 (%3): %4"_s.arg(seed).arg(step).arg(run.stepName(),
                                                                                    problem)));
