@@ -109,6 +109,7 @@ private Q_SLOTS:
     void screenReadersReadTheText();
     void inputMethodsReadTheParagraph_data();
     void inputMethodsReadTheParagraph();
+    void longParagraphsBreakAnywhere();
     void longDropLandsWhole_data();
     void longDropLandsWhole();
     void cursorStopsOnlyBetweenCharactersAsShown_data();
@@ -325,6 +326,40 @@ void tst_SeriesNotesSource::inputMethodsReadTheParagraph()
     // A reconversion of the ten characters before the cursor.
     probe.commit(u"さいへんかん"_s, u"再変換"_s, -10, 10);
     QCOMPARE(probe.text(), QString(text).replace(offset - 10, 10, u"再変換"_s));
+}
+
+// Lines of a paragraph without break opportunities would each cost the rest
+// of the paragraph; while one is long, lines break anywhere.
+void tst_SeriesNotesSource::longParagraphsBreakAnywhere()
+{
+    const auto breaksAnywhere = [](const NotesSourceProbe &probe) {
+        return probe.source->wordWrapMode() == QTextOption::WrapAnywhere;
+    };
+    QString digits;
+    for (int i = 0; digits.size() < 300'000; ++i)
+        digits += QString::number(8 * i).rightJustified(7, u'0') + u';';
+    NotesSourceProbe probe(u"持ち物\n名刺"_s);
+    QVERIFY(!breaksAnywhere(probe));
+
+    probe.place(probe.text(), 3);
+    probe.paste(digits);
+    QVERIFY(breaksAnywhere(probe));
+    probe.type(u"x"_s);
+    QCOMPARE(probe.text(), u"持ち物"_s + digits + u"x\n名刺"_s);
+    probe.key(Qt::Key_Z, Qt::ControlModifier);
+    probe.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(probe.text(), u"持ち物\n名刺"_s);
+    QVERIFY(!breaksAnywhere(probe));
+
+    // Typing past the length counts as well as pasting.
+    const QString longest = u"a"_s.repeated(4000);
+    probe.field->setNotes(longest);
+    QVERIFY(!breaksAnywhere(probe));
+    probe.source->moveCursor(QTextCursor::End);
+    probe.type(u"b"_s);
+    QVERIFY(breaksAnywhere(probe));
+    probe.key(Qt::Key_Backspace);
+    QVERIFY(!breaksAnywhere(probe));
 }
 
 void tst_SeriesNotesSource::longDropLandsWhole_data()
