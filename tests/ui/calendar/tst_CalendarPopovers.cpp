@@ -856,6 +856,9 @@ private Q_SLOTS:
         QTRY_VERIFY((window = wholeNotesWindow()));
         QCOMPARE(window->view()->toPlainText(), EventNotesDocument(*event->notes()).text());
         QVERIFY(window->view()->toPlainText().endsWith(u"資料 末尾"_s));
+        // One paragraph of 350,000 characters: lines break anywhere, so that
+        // each costs only its own length.
+        QCOMPARE(window->view()->wordWrapMode(), QTextOption::WrapAnywhere);
         window->close();
     }
 

@@ -536,6 +536,7 @@ void tst_EventNotesEditing::seriesFieldOpensLongNotesWhole()
     QVERIFY(window->isWindow());
     QCOMPARE(window->view()->toPlainText(), EventNotesDocument(notes).text());
     QVERIFY(window->view()->toPlainText().endsWith(u"資料 末尾"_s));
+    QCOMPARE(window->view()->wordWrapMode(), QTextOption::WrapAnywhere);
     QCOMPARE(field->notes(), notes);
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!sheet.findChild<EventNotesWindow *>());
