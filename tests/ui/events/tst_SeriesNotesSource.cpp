@@ -372,6 +372,10 @@ void tst_SeriesNotesSource::longDropLandsWhole_data()
     QTest::newRow("lines at the end of a long one")
         << u"x"_s.repeated(3000) << 3000 << u"資料 "_s.repeated(200) + u"\n末尾"_s;
     QTest::newRow("a word in the middle of a long line") << words(1200) << 3000 << u"追加"_s;
+    QTest::newRow("a long line into the middle of a long one")
+        << (u"前\n"_s + words(840) + u"\n後"_s) << 2960 << u"y"_s.repeated(5233);
+    QTest::newRow("a long line into the middle of a shorter one")
+        << (u"前\n"_s + words(300) + u"\n後"_s) << 800 << u"y"_s.repeated(5233);
 }
 
 // Text dropped from another program lands where it was dropped, whatever

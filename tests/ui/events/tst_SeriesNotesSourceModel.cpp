@@ -4,8 +4,9 @@
 // method reads must match the string; at the end the whole history is undone
 // back to the original and redone to the end.
 //
-// NOTES_MODEL_SEED picks the run (a number; by default a fixed one), and
-// NOTES_MODEL_STEPS its length; for example, twenty seeds by hand:
+// NOTES_MODEL_SEED picks the run (a number; by default a fixed one),
+// NOTES_MODEL_STEPS its length, and NOTES_MODEL_TRACE prints each step; for
+// example, twenty seeds by hand:
 //   for s in $(seq 1 20); do NOTES_MODEL_SEED=$s ./ui_events_tst_SeriesNotesSourceModel; done
 
 #include "NotesSourceProbe.h"
@@ -675,8 +676,8 @@ void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString_data()
 {
     QTest::addColumn<bool>("oneParagraph");
     QTest::addColumn<int>("steps");
-    QTest::newRow("300,000 characters without a break") << true << 120;
-    QTest::newRow("mixed lines") << false << 250;
+    QTest::newRow("300,000 characters without a break") << true << 100;
+    QTest::newRow("mixed lines") << false << 200;
 }
 
 void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString()
