@@ -1,6 +1,5 @@
 #include "ui/events/EventNotesReadOnlyView.h"
 
-#include "ui/base/PlainTextField.h"
 #include "ui/events/NotesLinkSafety.h"
 
 #include <QDesktopServices>
@@ -33,7 +32,7 @@ bool hasLongParagraph(const QString &text)
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        if (end - start > PlainTextField::longParagraph)
+        if (end - start > EventNotesReadOnlyView::shownLength)
             return true;
         start = end + 1;
     }
@@ -47,8 +46,9 @@ void EventNotesReadOnlyView::setNotes(const EventNotesDocument &notes)
     if (notes == m_notes)
         return;
     m_notes = notes;
-    // As in the plain field: lines of a long paragraph without break
-    // opportunities would each cost the rest of the paragraph.
+    // Lines of a paragraph without break opportunities would each cost the
+    // rest of the paragraph: a paragraph longer than a view's beginning of
+    // notes breaks anywhere, as in the plain notes field.
     setWordWrapMode(hasLongParagraph(m_notes.text()) ? QTextOption::WrapAnywhere
                                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_notes.writeTo(*document(), palette());
