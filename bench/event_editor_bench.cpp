@@ -238,13 +238,28 @@ double richNotesKeystroke()
     return keystrokeMilliseconds(editor, *input);
 }
 
-// The plain notes field, which tests for tags on every key, holding 200 KB
-// of anchor openers that no ">" closes.
-double notesFieldKeystroke()
+// 200 KB of anchor openers that no ">" closes.
+QString unclosedOpeners()
+{
+    return QStringLiteral("<a ").repeated(200 * 1024 / 3);
+}
+
+// 200 KB without a break opportunity, as a long number or encoded data.
+QString unbrokenDigits()
+{
+    QString notes;
+    for (int i = 0; notes.size() < 200 * 1024; ++i)
+        notes += QString::number(8 * i).rightJustified(7, u'0') + u';';
+    return notes;
+}
+
+// The plain notes field, which tests for tags on every key, holding `notes`
+// in one paragraph.
+double notesFieldKeystroke(const QString &notes)
 {
     SeriesNotesField field(EventEditorSheet::notesHeight, QStringLiteral("予定のメモ"));
     field.resize(EventEditorSheet::sheetWidth - 2 * EventEditorSheet::padding - 20, 120);
-    field.setNotes(QStringLiteral("<a ").repeated(200 * 1024 / 3));
+    field.setNotes(notes);
     field.show();
     auto *source = field.findChild<QPlainTextEdit *>(QStringLiteral("notesSource"));
     source->moveCursor(QTextCursor::End);
@@ -271,6 +286,7 @@ int main(int argc, char *argv[])
     print("save_close_ms", save.closed, "ms");
     print("save_painted_ms", save.painted, "ms");
     print("notes_keystroke_ms", richNotesKeystroke(), "ms");
-    print("notes_field_keystroke_ms", notesFieldKeystroke(), "ms");
+    print("notes_field_keystroke_ms", notesFieldKeystroke(unclosedOpeners()), "ms");
+    print("notes_field_unbroken_keystroke_ms", notesFieldKeystroke(unbrokenDigits()), "ms");
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "ui/calendar/GridHelpers.h"
 #include "ui/events/CalendarWebLink.h"
 #include "ui/events/EventNotesReadOnlyView.h"
+#include "ui/events/EventNotesWindow.h"
 #include "ui/events/NotesLinkSafety.h"
 
 #include "model/CalendarEventRecord.h"
@@ -23,8 +24,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeZone>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -133,6 +136,12 @@ const QString &EventDetailPopover::seriesFootnote()
 {
     static const QString text =
         u"繰り返し予定を同期中です。各回の表示は同期後に更新されます。シリーズ全体の管理はGoogleカレンダーで行ってください。"_s;
+    return text;
+}
+
+const QString &EventDetailPopover::wholeNotesTitle()
+{
+    static const QString text = u"すべて表示"_s;
     return text;
 }
 
@@ -316,6 +325,28 @@ void EventDetailPopover::addNotes(QVBoxLayout *layout)
     view->setNotes(document);
     view->setFixedSize(contentWidth, document.height(contentWidth));
     layout->addWidget(view);
+    if (document.isCut())
+        layout->addWidget(wholeNotesButton(*notes), 0, Qt::AlignLeft);
+}
+
+// Cut notes are read whole in a window of their own; the popover closes, as
+// it does for its other actions.
+QToolButton *EventDetailPopover::wholeNotesButton(const QString &notes)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(u"wholeNotesButton"_s);
+    button->setAutoRaise(true);
+    button->setText(wholeNotesTitle());
+    button->setFont(DorvikTheme::font(Style::caption));
+    connect(button, &QToolButton::clicked, this, [this, notes] {
+        const QPointer<QWidget> owner = parentWidget();
+        closeThen([owner, notes] {
+            EventNotesWindow::open(notes, owner, [](const QUrl &url) {
+                DetailLinkOpener::open(url.toString(QUrl::FullyEncoded), notesLink);
+            });
+        });
+    });
+    return button;
 }
 
 void EventDetailPopover::addFootnote(QVBoxLayout *layout)

@@ -8,15 +8,17 @@
 
 class CalendarEventRecord;
 class DorvikOverlayScrollView;
+class QToolButton;
 class QVBoxLayout;
 
 // One event's details, opened from its card: the title beside its colour,
 // the times, guests, meeting and attachments, the location, the notes read
-// safely, and a footnote for series and read-only calendars. Editable events
-// outside a series get "削除" (where the host allows it) and "編集", which
-// close the popover and then call the host. The body sizes itself to its
-// content up to a cap taken from the screen height and scrolls beyond it.
-// It changes no data.
+// safely (the beginning of long ones, with "すべて表示" for the whole), and
+// a footnote for series and read-only calendars. Editable events outside a
+// series get "削除" (where the host allows it) and "編集", which close the
+// popover and then call the host. The body sizes itself to its content up
+// to a cap taken from the screen height and scrolls beyond it. It changes
+// no data.
 class EventDetailPopover : public DetailPopoverFrame
 {
     Q_OBJECT
@@ -53,6 +55,8 @@ public:
     static const QString &pendingDetailsHint();
     static const QString &seriesFootnote();
     static const QString &readOnlyFootnote();
+    // The button under notes cut short, which opens them whole.
+    static const QString &wholeNotesTitle();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,6 +69,7 @@ private:
     void addCollaboration(QVBoxLayout *layout);
     void addLocation(QVBoxLayout *layout);
     void addNotes(QVBoxLayout *layout);
+    QToolButton *wholeNotesButton(const QString &notes);
     void addFootnote(QVBoxLayout *layout);
     void measureBody();
 

@@ -176,7 +176,9 @@ EventNotesDocument EventNotesDocument::beginningOf(const QString &notes, qsizety
     QList<NotesRun> runs = runsWithin(read.m_runs, 0, length);
     const QString ellipsis = QStringLiteral("…");
     appendRun(runs, NotesRun{length, ellipsis.size(), {}});
-    return EventNotesDocument(read.m_text.left(length) + ellipsis, std::move(runs));
+    EventNotesDocument cut(read.m_text.left(length) + ellipsis, std::move(runs));
+    cut.m_isCut = true;
+    return cut;
 }
 
 QString EventNotesDocument::html(const QTextDocument &document)

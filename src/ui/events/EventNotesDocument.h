@@ -43,6 +43,8 @@ public:
     const QString &text() const { return m_text; }
     const QList<NotesRun> &runs() const { return m_runs; }
     bool isEmpty() const { return m_text.isEmpty(); }
+    // Whether beginningOf left text out, the "…" standing in for it.
+    bool isCut() const { return m_isCut; }
 
     // Replaces the contents of `target` with the notes: body font, the
     // palette's text colour, 4 px between lines; links in the link colour,
@@ -60,4 +62,5 @@ private:
 
     QString m_text;
     QList<NotesRun> m_runs;
+    bool m_isCut = false;
 };

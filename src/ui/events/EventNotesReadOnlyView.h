@@ -22,6 +22,7 @@ public:
     // beginningOf): some hundreds of lines at the popover's width, more than
     // notes people write. Laying text out takes time in proportion to its
     // length, and notes of a megabyte would hold the window for seconds.
+    // Longer notes are read whole in an EventNotesWindow.
     static constexpr qsizetype shownLength = 10'000;
 
     explicit EventNotesReadOnlyView(QWidget *parent = nullptr);

@@ -1,11 +1,12 @@
 #include "ui/events/SeriesNotesField.h"
 
-#include "ui/base/ChunkedPlainTextEdit.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/KeptTextLayouts.h"
+#include "ui/base/PlainTextField.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
+#include "ui/events/EventNotesWindow.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/NotesTagPattern.h"
 
@@ -54,6 +55,11 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     });
     m_richEdit = captionButton(u"書式付きで編集"_s, u"richNotesEditButton"_s, this);
     connect(m_richEdit, &QToolButton::clicked, this, &SeriesNotesField::openRichEditor);
+    // The preview shows the beginning of long notes; this opens them whole.
+    m_wholeNotes = captionButton(u"すべて表示"_s, u"wholeNotesButton"_s, this);
+    connect(m_wholeNotes, &QToolButton::clicked, this,
+            [this] { EventNotesWindow::open(m_notes, this); });
+    header->addWidget(m_wholeNotes);
     header->addWidget(m_sourceToggle);
     header->addWidget(m_richEdit);
     column->addLayout(header);
@@ -64,7 +70,7 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     auto *areaLayout = new QVBoxLayout(m_area);
     areaLayout->setContentsMargins(6, 6, 6, 6);
     m_body = new QStackedWidget(m_area);
-    m_source = new ChunkedPlainTextEdit(m_body);
+    m_source = new PlainTextField(m_body);
     m_source->setObjectName(u"notesSource"_s);
     m_source->setAccessibleName(label);
     m_source->setFrameShape(QFrame::NoFrame);
@@ -133,7 +139,7 @@ void SeriesNotesField::takeTypedNotes()
     // spaces): reading that back would edit notes the user only looked at.
     if (m_showingNotes)
         return;
-    m_sourceNotes = m_source->text();
+    m_sourceNotes = m_source->toPlainText();
     if (m_sourceNotes == m_notes)
         return;
     m_notes = m_sourceNotes;
@@ -182,8 +188,9 @@ void SeriesNotesField::updateBody()
     } else if (!preview && m_sourceNotes != m_notes) {
         m_sourceNotes = m_notes;
         const QScopedValueRollback showing(m_showingNotes, true);
-        m_source->setText(m_notes);
+        m_source->setPlainText(m_notes);
     }
+    m_wholeNotes->setVisible(preview && m_preview->notes().isCut());
     m_body->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_source);
 }
 

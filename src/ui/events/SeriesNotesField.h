@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-class ChunkedPlainTextEdit;
 class EventNotesEditingSession;
 class EventNotesReadOnlyView;
 class EventRichNotesEditor;
+class PlainTextField;
 class QStackedWidget;
 class QToolButton;
 
@@ -18,7 +18,8 @@ class QToolButton;
 // typed into a plain text field. "書式付きで編集" opens the rich notes
 // editor on the notes of that moment. The field checks for tags on every
 // change, so the preview appears as soon as a tag is typed; the check reads
-// the text once, so even very long hostile notes keep typing fluent.
+// the text once, so even very long hostile notes keep typing fluent. The
+// preview shows the beginning of long notes, and "すべて表示" opens them whole.
 class SeriesNotesField : public QWidget
 {
     Q_OBJECT
@@ -75,8 +76,9 @@ private:
     QPointer<EventRichNotesEditor> m_editor;
     QToolButton *m_sourceToggle = nullptr;
     QToolButton *m_richEdit = nullptr;
+    QToolButton *m_wholeNotes = nullptr;
     QWidget *m_area = nullptr;
     QStackedWidget *m_body = nullptr;
-    ChunkedPlainTextEdit *m_source = nullptr;
+    PlainTextField *m_source = nullptr;
     EventNotesReadOnlyView *m_preview = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "ui/calendar/WeekTimeGridCanvas.h"
 #include "ui/events/CalendarWebLink.h"
 #include "ui/events/EventNotesReadOnlyView.h"
+#include "ui/events/EventNotesWindow.h"
 #include "ui/tasks/TaskDetailPopover.h"
 
 #include <QApplication>
@@ -97,6 +98,15 @@ CalendarGridData weekData(const QList<TaskPointer> &tasks, const QList<EventPoin
     data.events = events;
     data.writableCalendarIDs = {u"mine"_s};
     return data;
+}
+
+EventNotesWindow *wholeNotesWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<EventNotesWindow *>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
 }
 
 EventDetailPopover::Inputs inputsFor(const EventPointer &event, bool isEditable = true)
@@ -822,6 +832,34 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), shownLength);
         QVERIFY(shown.startsWith(u"議題 資料 議題"_s));
         QCOMPARE(shown.endsWith(u"…"_s), repeats > 10);
+    }
+
+    void longNotesOpenWhole_data() { longNotesShowTheirBeginning_data(); }
+
+    // "すべて表示" under notes cut short closes the popover and shows them
+    // whole in a window of their own.
+    void longNotesOpenWhole()
+    {
+        QFETCH(int, repeats);
+        const auto event = timedEvent(u"e"_s, u"招待"_s);
+        event->setNotes(u"<b>議題</b> 資料 "_s.repeated(repeats) + u"<i>末尾</i>"_s);
+        EventDetailPopover popover(inputsFor(event), nullptr);
+        popover.show();
+        auto *button = popover.findChild<QToolButton *>(u"wholeNotesButton"_s);
+        QCOMPARE(button != nullptr, repeats > 10);
+        if (!button)
+            return;
+        QCOMPARE(button->text(), u"すべて表示"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!popover.isVisible());
+        EventNotesWindow *window = nullptr;
+        QTRY_VERIFY((window = wholeNotesWindow()));
+        QCOMPARE(window->view()->toPlainText(), EventNotesDocument(*event->notes()).text());
+        QVERIFY(window->view()->toPlainText().endsWith(u"資料 末尾"_s));
+        // One paragraph of 350,000 characters: lines break anywhere, so that
+        // each costs only its own length.
+        QCOMPARE(window->view()->wordWrapMode(), QTextOption::WrapAnywhere);
+        window->close();
     }
 
     void panelPopoverOffersNoDeletion()

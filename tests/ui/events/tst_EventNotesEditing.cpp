@@ -5,6 +5,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
+#include "ui/events/EventNotesWindow.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/EventRichNotesInput.h"
 #include "ui/events/SeriesNotesField.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void seriesFieldNotEditable();
     void hostileNotesLoadNothingAndOpenNothing_data();
     void hostileNotesLoadNothingAndOpenNothing();
+    void seriesFieldOpensLongNotesWhole_data();
+    void seriesFieldOpensLongNotesWhole();
     void hostileOpenersKeepTheFieldTypable();
     void sourceFieldSkipsShaping();
     void sourceFieldKeepsItsLayouts();
@@ -495,6 +498,48 @@ void tst_EventNotesEditing::hostileNotesLoadNothingAndOpenNothing()
     for (const NotesRun &run : field->richEditor()->session().draft().runs())
         QVERIFY(!run.style.link);
     QVERIFY(!input->toPlainText().contains(QChar::ObjectReplacementCharacter));
+}
+
+void tst_EventNotesEditing::seriesFieldOpensLongNotesWhole_data()
+{
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << 10 << false;
+    QTest::newRow("longer than the preview shows") << 3000 << true;
+}
+
+// The preview shows the beginning of long notes; "すべて表示" opens them
+// whole, and is there only while the preview leaves something out.
+void tst_EventNotesEditing::seriesFieldOpensLongNotesWhole()
+{
+    QFETCH(int, repeats);
+    QFETCH(bool, cut);
+    QWidget sheet;
+    auto *field = new SeriesNotesField(100, u"シリーズのメモ"_s, &sheet);
+    const QString notes = u"<b>議題</b> 資料 "_s.repeated(repeats) + u"<i>末尾</i>"_s;
+    field->setNotes(notes);
+    sheet.show();
+    auto *button = field->findChild<QToolButton *>(u"wholeNotesButton"_s);
+    QVERIFY(button);
+    QCOMPARE(button->isVisibleTo(field), cut);
+    QCOMPARE(button->text(), u"すべて表示"_s);
+    QTest::mouseClick(field->findChild<QToolButton *>(u"notesSourceToggle"_s), Qt::LeftButton);
+    QVERIFY(!button->isVisibleTo(field));
+    QTest::mouseClick(field->findChild<QToolButton *>(u"notesSourceToggle"_s), Qt::LeftButton);
+    if (!cut)
+        return;
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *window = sheet.findChild<EventNotesWindow *>();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isWindow());
+    QCOMPARE(window->view()->toPlainText(), EventNotesDocument(notes).text());
+    QVERIFY(window->view()->toPlainText().endsWith(u"資料 末尾"_s));
+    QCOMPARE(window->view()->wordWrapMode(), QTextOption::WrapAnywhere);
+    QCOMPARE(field->notes(), notes);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet.findChild<EventNotesWindow *>());
 }
 
 // 200 KB of openers without their ">" hold no tag: the field shows them as

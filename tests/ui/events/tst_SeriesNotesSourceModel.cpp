@@ -1,0 +1,705 @@
+// Random runs of every way of editing the plain notes source, on a paragraph
+// of 300,000 characters and on mixed lines, each step mirrored on a plain
+// string. After every step the notes, the accessible text and what an input
+// method reads must match the string; at the end the whole history is undone
+// back to the original and redone to the end.
+//
+// NOTES_MODEL_SEED picks the run (a number; by default a fixed one),
+// NOTES_MODEL_STEPS its length, and NOTES_MODEL_TRACE prints each step; for
+// example, twenty seeds by hand:
+//   for s in $(seq 1 20); do NOTES_MODEL_SEED=$s ./ui_events_tst_SeriesNotesSourceModel; done
+
+#include "NotesSourceProbe.h"
+
+#include <QAccessibleTextInterface>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Pieces of text a run builds its notes and its input from: Japanese, words,
+// spaces, punctuation, and characters of more than one code unit.
+const QStringList &vocabulary()
+{
+    static const QStringList words{
+        u"予定"_s,
+        u"会議の資料"_s,
+        u"memo"_s,
+        u"x"_s,
+        u" "_s,
+        u"  "_s,
+        u"。"_s,
+        u"、"_s,
+        u"note "_s,
+        u"e\u0301"_s,
+        u"🙂"_s,
+        u"🇯🇵"_s,
+        u"👨\u200d👩\u200d👧"_s,
+        u"a.b"_s,
+        u"持ち物: "_s,
+        u"tab\tkey"_s,
+        u"かな"_s,
+    };
+    return words;
+}
+
+QString randomText(QRandomGenerator &random, int length, bool breaks)
+{
+    QString text;
+    while (text.size() < length) {
+        if (breaks && random.bounded(12) == 0)
+            text += u'\n';
+        text += vocabulary().at(random.bounded(vocabulary().size()));
+    }
+    return text;
+}
+
+// Lines of every length: empty, short, and longer than a screen of them.
+QString mixedLines(QRandomGenerator &random)
+{
+    QStringList lines;
+    for (int line = 0; line < 60; ++line) {
+        const int kind = random.bounded(4);
+        const int length = kind == 0   ? 0
+                           : kind == 1 ? random.bounded(1, 80)
+                           : kind == 2 ? random.bounded(100, 3000)
+                                       : random.bounded(4000, 9000);
+        lines.append(randomText(random, length, false));
+    }
+    return lines.join(u'\n');
+}
+
+// The paragraph around `offset`: from after the line break before it to the
+// line break after it.
+std::pair<int, int> paragraphAround(const QString &text, int offset)
+{
+    const int start = offset == 0 ? 0 : int(text.lastIndexOf(u'\n', offset - 1)) + 1;
+    const int end = int(text.indexOf(u'\n', offset));
+    return {start, end < 0 ? int(text.size()) : end};
+}
+
+QString describeDifference(const char *what, const QString &actual, const QString &expected)
+{
+    int at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    return u"%1 differs at %2 (sizes %3, expected %4): \"%5\" where \"%6\" was expected"_s.arg(
+        QString::fromLatin1(what), QString::number(at), QString::number(actual.size()),
+        QString::number(expected.size()), actual.mid(qMax(0, at - 8), 24),
+        expected.mid(qMax(0, at - 8), 24));
+}
+
+class Run
+{
+public:
+    Run(const QString &original, quint32 seed)
+        : m_random(seed), m_probe(original), m_text(original), m_states{original}
+    {
+        m_reference.setUndoRedoEnabled(false);
+    }
+
+    // Performs one random step; an empty result means the field matched.
+    QString step()
+    {
+        m_stepName.clear();
+        switch (m_random.bounded(21)) {
+        case 0:
+            placeAnywhere();
+            break;
+        case 1:
+            selectAnywhere();
+            break;
+        case 2:
+            lineKey();
+            break;
+        case 3:
+            characterKey();
+            break;
+        case 4:
+            wordKey();
+            break;
+        case 5:
+        case 6:
+            typeCharacter();
+            break;
+        case 7:
+            edit("enter", u"\n"_s, [&] { m_probe.key(Qt::Key_Return); });
+            break;
+        case 8:
+            backspace();
+            break;
+        case 9:
+            deleteForward();
+            break;
+        case 10:
+            deleteWord();
+            break;
+        case 11:
+            paste();
+            break;
+        case 12:
+            cut();
+            break;
+        case 13:
+            copy();
+            break;
+        case 14:
+            compose();
+            break;
+        case 15:
+            reconvert();
+            break;
+        case 16:
+            drop();
+            break;
+        case 17:
+            menuAction();
+            break;
+        case 18:
+            m_stepName = u"select all"_s;
+            m_probe.key(Qt::Key_A, Qt::ControlModifier);
+            m_anchor = 0;
+            m_position = int(m_text.size());
+            break;
+        case 19:
+            undoRun();
+            break;
+        default:
+            redoRun();
+            break;
+        }
+        return m_problem.isEmpty() ? compare() : m_problem;
+    }
+
+    const QString &stepName() const { return m_stepName; }
+    QString trace() const
+    {
+        return u"size %1 at %2 of %3 undo %4 cursor %5-%6"_s.arg(m_text.size())
+            .arg(m_at)
+            .arg(m_states.size())
+            .arg(m_probe.source->document()->availableUndoSteps())
+            .arg(m_anchor)
+            .arg(m_position);
+    }
+
+    // Undoes everything, then redoes everything.
+    QString undoAndRedoAll()
+    {
+        const int bound = 4 * int(m_states.size()) + 20;
+        for (int i = 0; i < bound && m_probe.source->document()->isUndoAvailable(); ++i)
+            m_probe.key(Qt::Key_Z, Qt::ControlModifier);
+        if (m_probe.text() != m_states.first())
+            return describeDifference("the text undone to the start", m_probe.text(),
+                                      m_states.first());
+        for (int i = 0; i < bound && m_probe.source->document()->isRedoAvailable(); ++i)
+            m_probe.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        if (m_probe.text() != m_states.last())
+            return describeDifference("the text redone to the end", m_probe.text(),
+                                      m_states.last());
+        m_text = m_states.last();
+        learnCursor();
+        return compare();
+    }
+
+private:
+    int anywhere() { return m_random.bounded(int(m_text.size()) + 1); }
+    bool hasSelection() const { return m_anchor != m_position; }
+    int selectionStart() const { return qMin(m_anchor, m_position); }
+    int selectionEnd() const { return qMax(m_anchor, m_position); }
+    QString selected() const
+    {
+        return m_text.mid(selectionStart(), selectionEnd() - selectionStart());
+    }
+
+    void setCursor(int anchor, int position)
+    {
+        m_anchor = anchor;
+        m_position = position;
+        m_probe.select(m_text, anchor, position, m_random.bounded(2) == 1);
+    }
+
+    void placeAnywhere()
+    {
+        m_stepName = u"place"_s;
+        const int offset = anywhere();
+        setCursor(offset, offset);
+    }
+
+    // From a random place, up to a few thousand characters either way.
+    void selectAnywhere()
+    {
+        m_stepName = u"select"_s;
+        const int anchor = anywhere();
+        const int position = qBound(0, anchor + m_random.bounded(-6000, 6001), int(m_text.size()));
+        setCursor(anchor, position);
+    }
+
+    // The cursor as the field has it, after a key whose effect depends on
+    // the layout.
+    void learnCursor()
+    {
+        m_position = m_probe.cursorOffset(m_text);
+        m_anchor = m_probe.anchorOffset(m_text);
+    }
+
+    void lineKey()
+    {
+        static const QList<std::pair<Qt::Key, const char *>> keys{
+            {Qt::Key_Home, "home"}, {Qt::Key_End, "end"},        {Qt::Key_Up, "up"},
+            {Qt::Key_Down, "down"}, {Qt::Key_PageUp, "page up"}, {Qt::Key_PageDown, "page down"},
+        };
+        const auto &[key, name] = keys.at(m_random.bounded(keys.size()));
+        const bool shift = m_random.bounded(2) == 1;
+        m_stepName = QString::fromLatin1(name) + (shift ? u" with shift"_s : QString());
+        m_probe.key(key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        // Without Shift a key that cannot move (up on the first line) keeps
+        // the selection, as in any plain field.
+        const int anchor = m_anchor;
+        learnCursor();
+        if (shift && m_anchor != anchor)
+            m_problem = u"%1 moved the anchor to %2"_s.arg(m_stepName).arg(m_anchor);
+    }
+
+    // Where the cursor of a plain document holding the text ends after `move`.
+    std::pair<int, int> referenceMove(QTextCursor::MoveOperation move, QTextCursor::MoveMode mode)
+    {
+        if (m_reference.toRawText().size() != m_text.size() || m_referenceStale)
+            m_reference.setPlainText(m_text);
+        m_referenceStale = false;
+        QTextCursor cursor(&m_reference);
+        cursor.setPosition(m_anchor);
+        cursor.setPosition(m_position, QTextCursor::KeepAnchor);
+        cursor.movePosition(move, mode);
+        return {cursor.anchor(), cursor.position()};
+    }
+
+    void moveKey(const char *name, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                 QTextCursor::MoveOperation move)
+    {
+        const bool shift = m_random.bounded(2) == 1;
+        m_stepName = QString::fromLatin1(name) + (shift ? u" with shift"_s : QString());
+        if (!shift && hasSelection())
+            setCursor(m_position, m_position);
+        const auto [anchor, position] =
+            referenceMove(move, shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        m_probe.key(key, modifiers | (shift ? Qt::ShiftModifier : Qt::NoModifier));
+        m_anchor = anchor;
+        m_position = position;
+    }
+
+    void characterKey()
+    {
+        if (m_random.bounded(2) == 1)
+            moveKey("left", Qt::Key_Left, Qt::NoModifier, QTextCursor::Left);
+        else
+            moveKey("right", Qt::Key_Right, Qt::NoModifier, QTextCursor::Right);
+    }
+
+    void wordKey()
+    {
+        if (m_random.bounded(2) == 1)
+            moveKey("ctrl+left", Qt::Key_Left, Qt::ControlModifier, QTextCursor::WordLeft);
+        else
+            moveKey("ctrl+right", Qt::Key_Right, Qt::ControlModifier, QTextCursor::WordRight);
+    }
+
+    // Replaces the text from `start` to `end` with `inserted`, the cursor
+    // after it, and records the state the field's undo can return to.
+    void replace(int start, int end, const QString &inserted)
+    {
+        m_text.replace(start, end - start, inserted);
+        m_anchor = m_position = start + int(inserted.size());
+        m_referenceStale = true;
+        m_states.resize(m_at + 1);
+        m_states.append(m_text);
+        ++m_at;
+    }
+
+    // A key or an input that replaces the selection with `inserted`.
+    template<typename Act> void edit(const char *name, const QString &inserted, Act act)
+    {
+        m_stepName = QString::fromLatin1(name);
+        act();
+        if (hasSelection() || !inserted.isEmpty())
+            replace(selectionStart(), selectionEnd(), inserted);
+    }
+
+    void typeCharacter()
+    {
+        static const QStringList characters{u"a"_s,  u"z"_s,  u" "_s, u"。"_s,
+                                            u"あ"_s, u"漢"_s, u"é"_s, u"🙂"_s};
+        const QString character = characters.at(m_random.bounded(characters.size()));
+        edit("a typed character", character, [&] {
+            const int key = character == u"a"_s || character == u"z"_s
+                                ? Qt::Key_A + (character.at(0).unicode() - u'a')
+                                : int(character.toUcs4().first());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
+            QApplication::sendEvent(m_probe.source, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
+            QApplication::sendEvent(m_probe.source, &release);
+        });
+        m_stepName += u" "_s + character;
+    }
+
+    void backspace()
+    {
+        m_stepName = u"backspace"_s;
+        m_probe.key(Qt::Key_Backspace);
+        if (hasSelection()) {
+            replace(selectionStart(), selectionEnd(), {});
+        } else if (m_position > 0) {
+            const bool pair = m_position > 1 && m_text.at(m_position - 1).isLowSurrogate() &&
+                              m_text.at(m_position - 2).isHighSurrogate();
+            replace(m_position - (pair ? 2 : 1), m_position, {});
+        }
+    }
+
+    void deleteForward()
+    {
+        m_stepName = u"delete"_s;
+        if (hasSelection()) {
+            m_probe.key(Qt::Key_Delete);
+            replace(selectionStart(), selectionEnd(), {});
+            return;
+        }
+        const int end = referenceMove(QTextCursor::NextCharacter, QTextCursor::KeepAnchor).second;
+        m_probe.key(Qt::Key_Delete);
+        if (end > m_position)
+            replace(m_position, end, {});
+    }
+
+    void deleteWord()
+    {
+        const bool forwards = m_random.bounded(2) == 1;
+        m_stepName = forwards ? u"ctrl+delete"_s : u"ctrl+backspace"_s;
+        int start = selectionStart();
+        int end = selectionEnd();
+        if (!hasSelection()) {
+            const int other =
+                referenceMove(forwards ? QTextCursor::NextWord : QTextCursor::PreviousWord,
+                              QTextCursor::KeepAnchor)
+                    .second;
+            start = qMin(other, m_position);
+            end = qMax(other, m_position);
+        }
+        m_probe.key(forwards ? Qt::Key_Delete : Qt::Key_Backspace, Qt::ControlModifier);
+        if (end > start)
+            replace(start, end, {});
+    }
+
+    // Short words, a few lines, or a long line without a break.
+    QString clip()
+    {
+        switch (m_random.bounded(3)) {
+        case 0:
+            return randomText(m_random, m_random.bounded(1, 20), false);
+        case 1:
+            return randomText(m_random, m_random.bounded(20, 400), true);
+        default:
+            return randomText(m_random, m_random.bounded(2000, 7000), false);
+        }
+    }
+
+    void paste()
+    {
+        const QString pasted = clip();
+        edit("paste", pasted, [&] { m_probe.paste(pasted); });
+    }
+
+    void checkClipboard(const QString &expected)
+    {
+        const QString clipboard = QGuiApplication::clipboard()->text();
+        if (clipboard != expected)
+            m_problem = describeDifference("the clipboard", clipboard, expected);
+    }
+
+    void cut()
+    {
+        const QString expected = selected();
+        QGuiApplication::clipboard()->clear();
+        edit("cut", {}, [&] { m_probe.key(Qt::Key_X, Qt::ControlModifier); });
+        if (!expected.isEmpty())
+            checkClipboard(expected);
+    }
+
+    void copy()
+    {
+        m_stepName = u"copy"_s;
+        QGuiApplication::clipboard()->clear();
+        m_probe.key(Qt::Key_C, Qt::ControlModifier);
+        if (hasSelection())
+            checkClipboard(selected());
+    }
+
+    void compose()
+    {
+        static const QStringList committed{u"漢字"_s, u"仮名"_s, u"、"_s, u"です。"_s};
+        const QString text = committed.at(m_random.bounded(committed.size()));
+        m_stepName = u"input method commit"_s;
+        m_probe.commit(u"かんじ"_s, text);
+        // The preedit removes the selection as a step of its own.
+        if (hasSelection())
+            replace(selectionStart(), selectionEnd(), {});
+        replace(m_position, m_position, text);
+    }
+
+    // A commit that replaces text around the cursor, as a reconversion does.
+    void reconvert()
+    {
+        m_stepName = u"reconversion"_s;
+        if (hasSelection())
+            setCursor(m_position, m_position);
+        const int from = -m_random.bounded(qMin(m_position, 30) + 1);
+        const int length = m_random.bounded(qMin(int(m_text.size()) - m_position - from, 40) + 1);
+        const QString committed = u"再変換"_s;
+        m_probe.commit(u"さいへんかん"_s, committed, from, length);
+        const int start = m_position + from;
+        const int end = start + length;
+        // The cursor stays after text replaced wholly before it.
+        const int position = m_position > end ? m_position + int(committed.size()) - length : -1;
+        replace(start, end, committed);
+        if (position >= 0)
+            m_anchor = m_position = position;
+    }
+
+    // Text from another program dropped where the cursor is shown.
+    void drop()
+    {
+        m_stepName = u"drop"_s;
+        const int offset = anywhere();
+        setCursor(offset, offset);
+        const QString dropped = clip();
+        const int target = m_probe.dropOnCursor(dropped);
+        if (target < 0) {
+            m_problem = u"the drop was refused"_s;
+            return;
+        }
+        replace(m_probe.offsetOf(m_text, target), m_probe.offsetOf(m_text, target), dropped);
+    }
+
+    // One action of the field's context menu.
+    void menuAction()
+    {
+        static const QStringList names{u"edit-delete"_s, u"select-all"_s, u"edit-cut"_s,
+                                       u"edit-paste"_s,  u"edit-undo"_s,  u"edit-redo"_s};
+        const QString name = names.at(m_random.bounded(names.size()));
+        m_stepName = u"menu "_s + name;
+        std::unique_ptr<QMenu> menu(m_probe.source->createStandardContextMenu());
+        QAction *action = menu->findChild<QAction *>(name);
+        if (!action) {
+            m_problem = u"the context menu has no %1"_s.arg(name);
+            return;
+        }
+        if (!action->isEnabled())
+            return;
+        if (name == u"edit-undo"_s) {
+            action->trigger();
+            followUndo();
+        } else if (name == u"edit-redo"_s) {
+            action->trigger();
+            followRedo();
+        } else if (name == u"select-all"_s) {
+            action->trigger();
+            m_anchor = 0;
+            m_position = int(m_text.size());
+        } else if (name == u"edit-paste"_s) {
+            const QString pasted = clip();
+            QGuiApplication::clipboard()->setText(pasted);
+            edit("menu paste", pasted, [&] { action->trigger(); });
+        } else {
+            const QString expected = selected();
+            edit("menu delete or cut", {}, [&] { action->trigger(); });
+            if (name == u"edit-cut"_s)
+                checkClipboard(expected);
+        }
+    }
+
+    // The field's text after an undo must be a state the run passed through
+    // before; after a redo, one it passed through after. Some steps leave
+    // undo commands that change no text (a line break typed into an empty
+    // field leaves two): those keep the run's place.
+    void follow(bool backwards)
+    {
+        const QString text = m_probe.text();
+        if (text != m_states.at(m_at)) {
+            const qsizetype found =
+                backwards ? m_states.lastIndexOf(text, m_at - 1) : m_states.indexOf(text, m_at + 1);
+            if (found < 0 || (backwards && m_at == 0)) {
+                m_problem =
+                    describeDifference(backwards ? "the text after undo" : "the text after redo",
+                                       text, m_states.at(m_at));
+                return;
+            }
+            m_at = found;
+        }
+        m_text = m_states.at(m_at);
+        m_referenceStale = true;
+        learnCursor();
+    }
+    void followUndo() { follow(true); }
+    void followRedo() { follow(false); }
+
+    void undoRun()
+    {
+        m_stepName = u"undo"_s;
+        for (int count = m_random.bounded(1, 4); count > 0 && m_problem.isEmpty(); --count) {
+            m_probe.key(Qt::Key_Z, Qt::ControlModifier);
+            followUndo();
+        }
+    }
+
+    void redoRun()
+    {
+        m_stepName = u"redo"_s;
+        for (int count = m_random.bounded(1, 4); count > 0 && m_problem.isEmpty(); --count) {
+            m_probe.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            followRedo();
+        }
+    }
+
+    // The notes, the accessible text and cursor, and the input method's
+    // context against the string.
+    QString compare() const
+    {
+        if (m_probe.text() != m_text)
+            return describeDifference("the notes", m_probe.text(), m_text);
+        QAccessibleInterface *accessible = m_probe.accessible();
+        QAccessibleTextInterface *reader = accessible->textInterface();
+        if (reader->characterCount() != m_text.size())
+            return u"the accessible character count is %1, not %2"_s.arg(reader->characterCount())
+                .arg(m_text.size());
+        const QString value = accessible->text(QAccessible::Value);
+        if (value != m_text)
+            return describeDifference("the accessible value", value, m_text);
+        const QString read = m_probe.accessibleText();
+        if (read != m_text)
+            return describeDifference("the accessible text", read, m_text);
+        if (reader->cursorPosition() != m_position)
+            return u"the accessible cursor is at %1, not %2"_s.arg(reader->cursorPosition())
+                .arg(m_position);
+        int start = 0;
+        int end = 0;
+        if (hasSelection()) {
+            reader->selection(0, &start, &end);
+            if (reader->selectionCount() != 1 || start != selectionStart() || end != selectionEnd())
+                return u"the accessible selection is %1-%2, not %3-%4"_s.arg(start)
+                    .arg(end)
+                    .arg(selectionStart())
+                    .arg(selectionEnd());
+        } else if (reader->selectionCount() != 0) {
+            return u"the accessible selection is not empty"_s;
+        }
+        return compareInputMethod();
+    }
+
+    QString compareInputMethod() const
+    {
+        const auto [start, end] = paragraphAround(m_text, m_position);
+        const QString surrounding = m_probe.query(Qt::ImSurroundingText).toString();
+        if (surrounding != m_text.mid(start, end - start))
+            return describeDifference("the surrounding text", surrounding,
+                                      m_text.mid(start, end - start));
+        if (m_probe.query(Qt::ImCursorPosition).toInt() != m_position - start)
+            return u"the input method's cursor is %1, not %2"_s
+                .arg(m_probe.query(Qt::ImCursorPosition).toInt())
+                .arg(m_position - start);
+        if (m_probe.query(Qt::ImAnchorPosition).toInt() != m_anchor - start)
+            return u"the input method's anchor is %1, not %2"_s
+                .arg(m_probe.query(Qt::ImAnchorPosition).toInt())
+                .arg(m_anchor - start);
+        if (m_probe.query(Qt::ImAbsolutePosition).toInt() != m_position)
+            return u"the input method's absolute position is %1, not %2"_s
+                .arg(m_probe.query(Qt::ImAbsolutePosition).toInt())
+                .arg(m_position);
+        constexpr int reach = 1024;
+        const QString before = m_probe.query(Qt::ImTextBeforeCursor, reach).toString();
+        if (!m_text.left(m_position).endsWith(before) || before.size() < qMin(reach, m_position))
+            return describeDifference("the text before the cursor", before,
+                                      m_text.left(m_position).right(reach));
+        const QString after = m_probe.query(Qt::ImTextAfterCursor, reach).toString();
+        const int rest = int(m_text.size()) - m_position;
+        if (!m_text.mid(m_position).startsWith(after) || after.size() < qMin(reach, rest))
+            return describeDifference("the text after the cursor", after,
+                                      m_text.mid(m_position, reach));
+        QString selection = selected();
+        selection.replace(u'\n', QChar::ParagraphSeparator);
+        const QString imSelection = m_probe.query(Qt::ImCurrentSelection).toString();
+        if (imSelection != selection)
+            return describeDifference("the input method's selection", imSelection, selection);
+        return {};
+    }
+
+    QRandomGenerator m_random;
+    NotesSourceProbe m_probe;
+    QString m_text;
+    int m_anchor = 0;
+    int m_position = 0;
+    // The texts the run passed through, the field's undo history, and where
+    // in it the field is.
+    QStringList m_states;
+    qsizetype m_at = 0;
+    QTextDocument m_reference;
+    bool m_referenceStale = true;
+    QString m_stepName;
+    QString m_problem;
+};
+
+quint32 seedFromEnvironment()
+{
+    bool ok = false;
+    const uint seed = qEnvironmentVariable("NOTES_MODEL_SEED").toUInt(&ok);
+    return ok ? seed : 20261215;
+}
+
+int stepsFromEnvironment(int fallback)
+{
+    bool ok = false;
+    const int steps = qEnvironmentVariable("NOTES_MODEL_STEPS").toInt(&ok);
+    return ok && steps > 0 ? steps : fallback;
+}
+
+} // namespace
+
+class tst_SeriesNotesSourceModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void randomEditsMatchAPlainString_data();
+    void randomEditsMatchAPlainString();
+};
+
+void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString_data()
+{
+    QTest::addColumn<bool>("oneParagraph");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("300,000 characters without a break") << true << 100;
+    QTest::newRow("mixed lines") << false << 200;
+}
+
+void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString()
+{
+    QFETCH(bool, oneParagraph);
+    QFETCH(int, steps);
+    const quint32 seed = seedFromEnvironment();
+    QRandomGenerator random(seed);
+    const QString original = oneParagraph ? randomText(random, 300'000, false) : mixedLines(random);
+    Run run(original, seed);
+    for (int step = 0; step < stepsFromEnvironment(steps); ++step) {
+        const QString problem = run.step();
+        if (qEnvironmentVariableIsSet("NOTES_MODEL_TRACE"))
+            qDebug("%d %s %s", step, qPrintable(run.stepName()), qPrintable(run.trace()));
+        QVERIFY2(problem.isEmpty(),
+                 qPrintable(u"seed %1, step %2 (%3): %4"_s.arg(seed).arg(step).arg(run.stepName(),
+                                                                                   problem)));
+    }
+    const QString problem = run.undoAndRedoAll();
+    QVERIFY2(problem.isEmpty(),
+             qPrintable(u"seed %1, undo and redo all: %2"_s.arg(seed).arg(problem)));
+}
+
+QTEST_MAIN(tst_SeriesNotesSourceModel)
+#include "tst_SeriesNotesSourceModel.moc"
