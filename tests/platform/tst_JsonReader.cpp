@@ -189,12 +189,12 @@ void tst_JsonReader::errorsNameTheirCase()
         if (!text.isEmpty())
             QCOMPARE(error.message(), text);
         // The user reads a Japanese sentence; the reader's English detail
-        // follows on a line of its own.
-        const QStringList lines = QString::fromUtf8(error.what()).split(u'\n');
-        QCOMPARE(lines.size(), 2);
-        QVERIFY(!lines.at(0).isEmpty());
-        QVERIFY2(!lines.at(0).contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(lines.at(0)));
-        QCOMPARE(lines.at(1), error.message());
+        // follows as the message's detail.
+        const QString described = QString::fromUtf8(error.what());
+        const QString sentence = mainMessage(described);
+        QVERIFY(!sentence.isEmpty() && !sentence.contains(u'\n'));
+        QVERIFY2(!sentence.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(sentence));
+        QCOMPARE(messageDetail(described), error.message());
     }
 }
 

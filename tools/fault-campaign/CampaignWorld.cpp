@@ -155,7 +155,10 @@ bool CampaignWorld::waitFor(const std::function<bool()> &done)
 bool CampaignWorld::driveUntilQuiet()
 {
     // Each busy controller waits on one request at most.
-    return waitFor([&] { return !isBusy() || ownedHeldCount() >= busyCount(); });
+    // A sync that waits out the pause after a refused token waits on the
+    // clock, which only moves when the run moves it.
+    return waitFor(
+        [&] { return !isBusy() || ownedHeldCount() + m_signIn->pausedPasses() >= busyCount(); });
 }
 
 bool CampaignWorld::driveUntilIdle()
@@ -165,6 +168,10 @@ bool CampaignWorld::driveUntilIdle()
             return false;
         if (heldCount() > 0) {
             endHeld();
+            continue;
+        }
+        if (m_signIn->pausedPasses() > 0) {
+            m_clock->advance(GoogleSignInService::refusedTokenPause);
             continue;
         }
         if (!ensureSignedIn())
@@ -299,11 +306,14 @@ bool CampaignWorld::runSync(const std::function<void(std::shared_ptr<bool>)> &be
     const auto done = std::make_shared<bool>(false);
     begin(done);
     for (int round = 0; round < 1000; ++round) {
-        if (!waitFor([&] { return *done || heldCount() > 0; }))
+        if (!waitFor([&] { return *done || heldCount() > 0 || m_signIn->pausedPasses() > 0; }))
             return false;
         if (*done)
             return driveUntilIdle();
-        endHeld();
+        if (heldCount() > 0)
+            endHeld();
+        else
+            m_clock->advance(GoogleSignInService::refusedTokenPause);
     }
     return false;
 }

@@ -184,9 +184,11 @@ QCoro::Task<> GoogleSignInService::runWithAccessToken(TokenPass pass, Clock &clo
         std::rethrow_exception(failure);
     qCWarning(lcSignInService) << "Google refused the refreshed access token too (HTTP 401);"
                                << "trying once more in" << refusedTokenPause.count() << "s";
+    ++m_pausedPasses;
     co_await clock.sleep(refusedTokenPause);
     if (!self)
         std::rethrow_exception(failure);
+    --m_pausedPasses;
     const QString lastToken = co_await self->replacementAccessToken(replacement);
     co_await pass(lastToken);
 }

@@ -131,6 +131,10 @@ public:
     using TokenPass = std::function<QCoro::Task<>(QString accessToken)>;
     QCoro::Task<> runWithAccessToken(TokenPass pass, Clock &clock);
 
+    // How many passes of runWithAccessToken() wait out refusedTokenPause
+    // right now; whoever drives a manual clock advances it while they wait.
+    int pausedPasses() const { return m_pausedPasses; }
+
     // Forgets `rejected`, an access token Google answered with 401 before it
     // expired, so that the next validAccessToken() refreshes it. The queues
     // call it and retry later; only a refused refresh signs out.
@@ -171,4 +175,5 @@ private:
     // completion sets the state only while its count is the latest of its kind.
     quint64 m_signInAttempt = 0;
     quint64 m_restoreAttempt = 0;
+    int m_pausedPasses = 0;
 };

@@ -61,8 +61,8 @@ struct WeekCalendarInputs
     std::function<QCoro::Task<>()> manualSync;
     std::optional<QString> calendarMutationError;
     // Whether the event queue holds a change that a retry would send; its
-    // banner offers the retry only then.
-    bool canRetryCalendarMutation = false;
+    // banner offers the retry only then. The window always says.
+    bool canRetryCalendarMutation = true;
     Action retryCalendarMutation;
     EventAction editEvent;
     std::function<void(const EventPointer &, const QDateTime &)> moveEvent;

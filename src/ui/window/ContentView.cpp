@@ -126,7 +126,10 @@ ContentView::~ContentView()
     m_taskBoardScreen.reset();
     // Steps hold closures over this window; none may run while it goes.
     m_undoStack->clear();
-    // The controllers' loops may sleep on the clock: end them before they go.
+    // The controllers' loops may sleep on the clock: end them before they go,
+    // without a refresh of the screens already gone.
+    m_taskSync->disconnect(this);
+    m_calendarSync->disconnect(this);
     m_taskSync->stop();
     m_calendarSync->stop();
 }

@@ -399,7 +399,7 @@ void tst_BrowserGoogleSignIn::refreshFailure()
 
     QCOMPARE(requestToken(service).error, error);
     if (error == TokenError::notSignedIn) {
-        QCOMPARE(service.state(), State::signedOut());
+        QCOMPARE(service.state(), State::failed(GoogleSignInService::revokedGrantText));
         QVERIFY(!m_store->contains(storeKey));
         QVERIFY(!lastClient().currentUser());
         return;
@@ -545,7 +545,7 @@ void tst_BrowserGoogleSignIn::noSecretInAnyTextOrLogLine()
     m_fake->oauth().revokeGrants(alice);
     m_clock->advance(1h);
     QCOMPARE(requestToken(service).error, TokenError::notSignedIn);
-    QCOMPARE(service.state(), State::signedOut());
+    QCOMPARE(service.state(), State::failed(GoogleSignInService::revokedGrantText));
 
     // Everything secret that passed between the browser, Dorvik and FakeGoogle.
     // (`state` is not: the address that carries it to the browser is public.)

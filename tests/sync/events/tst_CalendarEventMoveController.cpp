@@ -210,7 +210,7 @@ void tst_CalendarEventMoveController::moveAnswers_data()
     QTest::addColumn<bool>("rowStays");
     QTest::addColumn<QString>("message");
     const auto googleText = [](int status) {
-        return u"Google Calendar API エラー (HTTP %1)\nrefused"_s.arg(status);
+        return withDetail(u"Google Calendar API エラー (HTTP %1)"_s.arg(status), u"refused"_s);
     };
     QTest::newRow("200") << u"200"_s << true << false << QString();
     QTest::newRow("412") << u"412"_s << false << false << googleText(412);

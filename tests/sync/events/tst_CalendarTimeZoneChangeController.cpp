@@ -187,7 +187,8 @@ void tst_CalendarTimeZoneChangeController::provenWithinTolerance_data()
         << qint64(0) << false << 200 << false
         << sentence(CalendarTimeZoneChangeError::Case::uncertain);
     QTest::newRow("412") << qint64(0) << true << 412 << false
-                         << u"Google Calendar API エラー (HTTP 412)\nPrecondition Failed"_s;
+                         << withDetail(u"Google Calendar API エラー (HTTP 412)"_s,
+                                       u"Precondition Failed"_s);
 }
 
 // Only an answer that is the same event at the same instants, to less than a

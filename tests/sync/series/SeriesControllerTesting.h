@@ -11,6 +11,7 @@
 #include "model/CalendarRecord.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
+#include "platform/FailureDescription.h"
 #include "platform/HttpTransport.h"
 #include "sync/calendar/CalendarSnapshotApplier.h"
 #include "sync/calendar/CalendarSyncEngine.h"
@@ -167,9 +168,11 @@ struct SeriesControllerFixture : SignedInFakeGoogle
     }
 };
 
-// The text of an HTTP refusal of a single request, as the client words it.
+// The text of an HTTP refusal of a single request, as the client words it:
+// Google's own message is the detail.
 inline QString apiErrorText(int status, const QString &message)
 {
-    return QStringLiteral("Google Calendar API エラー (HTTP ") + QString::number(status) +
-           QStringLiteral(")\n") + message;
+    return withDetail(QStringLiteral("Google Calendar API エラー (HTTP ") +
+                          QString::number(status) + QStringLiteral(")"),
+                      message);
 }

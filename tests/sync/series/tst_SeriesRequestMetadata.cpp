@@ -1,5 +1,6 @@
 #include "SeriesTesting.h"
 
+#include "platform/FailureDescription.h"
 #include "sync/calendar/CalendarSyncError.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
 #include "sync/series/CalendarSeriesMetadataWriteError.h"
@@ -147,7 +148,8 @@ void tst_SeriesRequestMetadata::answers()
         QVERIFY2(error, qPrintable(outcomeText(result)));
         QCOMPARE(error->description(),
                  u"全体編集は受け付けられませんでした。画面を開き直してください。\n"
-                 u"Google Calendar API エラー (HTTP 412)\n理由"_s);
+                 u"Google Calendar API エラー (HTTP 412)"_s +
+                     detailMarker + u"理由"_s);
     } else {
         const auto error = errorOf<CalendarSyncError>(result);
         QVERIFY2(error, qPrintable(outcomeText(result)));

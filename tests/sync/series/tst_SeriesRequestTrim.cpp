@@ -1,5 +1,6 @@
 #include "SeriesTesting.h"
 
+#include "platform/FailureDescription.h"
 #include "sync/calendar/CalendarSyncError.h"
 #include "sync/series/CalendarSeriesDeleteError.h"
 #include "sync/series/CalendarSeriesTrimError.h"
@@ -146,8 +147,8 @@ void tst_SeriesRequestTrim::refusedAndUnknownAnswers()
         const auto error = errorOf<CalendarSeriesTrimError>(outcome);
         QVERIFY2(error, qPrintable(outcomeText(outcome)));
         QCOMPARE(error->errorCase(), CalendarSeriesTrimError::Case::rejected);
-        const QString detail =
-            u"Google Calendar API エラー (HTTP "_s + QString::number(status) + u")\n理由"_s;
+        const QString detail = withDetail(
+            u"Google Calendar API エラー (HTTP "_s + QString::number(status) + u")"_s, u"理由"_s);
         QCOMPARE(error->description(),
                  u"今回以降の削除は受け付けられませんでした。画面を開き直してください。\n"_s +
                      detail);

@@ -235,10 +235,13 @@ void tst_SignInAndSidePanel::refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits()
     m_f->fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(401), 1, 3);
     m_f->clock->advance(3s);
     const int listPulls = m_f->requests(u"tasks.tasklists.list"_s);
+    // The clock stands still: nothing that sleeps on it wakes meanwhile.
+    const int sleepers = m_f->clock->sleeperCount();
     view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
     // Refused with the first token and with a refreshed one, the pass waits
     // before its last try.
     QTRY_COMPARE(m_f->requests(u"tasks.tasklists.list"_s), listPulls + 2);
+    QTRY_COMPARE(m_f->clock->sleeperCount(), sleepers + 1);
     QCOMPARE(m_f->signIn->state().kind(), Case::signedIn);
     m_f->clock->advance(GoogleSignInService::refusedTokenPause);
 
