@@ -19,8 +19,8 @@ CalendarEventRecord::CalendarEventRecord(QString remoteKey, QString calendarID, 
     m_d.title = std::move(title);
     m_d.startAt = std::move(startAt);
     m_d.endAt = std::move(endAt);
-    m_d.startDateKey = std::move(startDateKey);
-    m_d.endDateKey = std::move(endDateKey);
+    m_d.dayKeys.set(&DayKeys::startDateKey, std::move(startDateKey));
+    m_d.dayKeys.set(&DayKeys::endDateKey, std::move(endDateKey));
     m_d.isAllDay = isAllDay;
     m_d.isDeleted = isDeleted;
     m_d.localDeletedAt = std::move(localDeletedAt);
@@ -44,8 +44,8 @@ const std::vector<Column<CalendarEventRecord>> &CalendarEventRecord::columns()
         C::column<&Data::title>("title"),
         C::column<&Data::startAt>("startAt"),
         C::column<&Data::endAt>("endAt"),
-        C::repeatedColumn<&Data::startDateKey>("startDateKey"),
-        C::repeatedColumn<&Data::endDateKey>("endDateKey"),
+        C::outOfLineColumn<&Data::dayKeys, &DayKeys::startDateKey, repeated>("startDateKey"),
+        C::outOfLineColumn<&Data::dayKeys, &DayKeys::endDateKey, repeated>("endDateKey"),
         C::column<&Data::isAllDay>("isAllDay"),
         C::column<&Data::isDeleted>("isDeleted"),
         C::column<&Data::localDeletedAt>("localDeletedAt"),

@@ -43,6 +43,15 @@ public:
         friend bool operator==(const Details &, const Details &) = default;
     };
 
+    // The days of an all-day event, which most events are not.
+    struct DayKeys
+    {
+        std::optional<QString> startDateKey;
+        std::optional<QString> endDateKey;
+
+        friend bool operator==(const DayKeys &, const DayKeys &) = default;
+    };
+
     struct Data
     {
         QString remoteKey;
@@ -51,8 +60,7 @@ public:
         QString title;
         std::optional<QDateTime> startAt;
         std::optional<QDateTime> endAt;
-        std::optional<QString> startDateKey;
-        std::optional<QString> endDateKey;
+        OutOfLine<DayKeys> dayKeys;
         std::optional<QDateTime> localDeletedAt;
         // The occurrences of a series share it, as they share its ID.
         std::optional<QString> updatedAtRaw;
@@ -86,8 +94,8 @@ public:
     const QString &title() const { return m_d.title; }
     const std::optional<QDateTime> &startAt() const { return m_d.startAt; }
     const std::optional<QDateTime> &endAt() const { return m_d.endAt; }
-    const std::optional<QString> &startDateKey() const { return m_d.startDateKey; }
-    const std::optional<QString> &endDateKey() const { return m_d.endDateKey; }
+    const std::optional<QString> &startDateKey() const { return m_d.dayKeys.get().startDateKey; }
+    const std::optional<QString> &endDateKey() const { return m_d.dayKeys.get().endDateKey; }
     bool isAllDay() const { return m_d.isAllDay; }
     bool isDeleted() const { return m_d.isDeleted; }
     const std::optional<QDateTime> &localDeletedAt() const { return m_d.localDeletedAt; }
@@ -139,8 +147,14 @@ public:
     void setTitle(const QString &value) { assign(m_d.title, value); }
     void setStartAt(const std::optional<QDateTime> &value) { assign(m_d.startAt, value); }
     void setEndAt(const std::optional<QDateTime> &value) { assign(m_d.endAt, value); }
-    void setStartDateKey(const std::optional<QString> &value) { assign(m_d.startDateKey, value); }
-    void setEndDateKey(const std::optional<QString> &value) { assign(m_d.endDateKey, value); }
+    void setStartDateKey(const std::optional<QString> &value)
+    {
+        assign(m_d.dayKeys, &DayKeys::startDateKey, value);
+    }
+    void setEndDateKey(const std::optional<QString> &value)
+    {
+        assign(m_d.dayKeys, &DayKeys::endDateKey, value);
+    }
     void setAllDay(bool value) { assign(m_d.isAllDay, value); }
     void setDeleted(bool value) { assign(m_d.isDeleted, value); }
     void setLocalDeletedAt(const std::optional<QDateTime> &value)

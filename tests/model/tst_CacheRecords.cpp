@@ -291,7 +291,7 @@ void tst_CacheRecords::rowsShareTheTextsTheyRepeat()
 // room in the others.
 void tst_CacheRecords::rowsWithoutDetailsStaySmall()
 {
-    QVERIFY2(sizeof(CalendarEventRecord) <= 320,
+    QVERIFY2(sizeof(CalendarEventRecord) <= 256,
              qPrintable(QString::number(sizeof(CalendarEventRecord))));
     QVERIFY2(sizeof(TaskRecord) <= 520, qPrintable(QString::number(sizeof(TaskRecord))));
 }
