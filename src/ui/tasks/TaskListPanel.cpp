@@ -215,6 +215,7 @@ AccessibleListItem::Part TaskListPanel::describeButton(const TaskRow &row, const
 {
     AccessibleListItem::Part part;
     part.name = TaskRowDelegate::buttonLabel(button, row);
+    part.key = QString::number(int(button));
     if (button == TaskRowDelegate::Button::addSubtask)
         part.description = TaskRowDelegate::addSubtaskHelp;
     part.rect = m_delegate->buttonRect(rowRect, row, m_model->isManualOrder(), button);

@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,11 @@ template<typename Reached> bool tabUntil(Reached reached)
     return reached();
 }
 
+bool focusIsOn(const QString &objectName)
+{
+    return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == objectName;
+}
+
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -101,15 +107,19 @@ private Q_SLOTS:
 
     void editCompleteUndoRedoByKeyboard();
     void sectionsByKeyboard();
+    void moveTwiceInManualOrderByKeyboard();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
     void weekByKeyboard();
     void renameEventByKeyboard();
     void completeDayPanelTaskByKeyboard();
+    void manualOrderByKeyboard();
     // The live tasks and events, as "title|status" and "title@start"; a
     // copy too many shows as a second entry.
     QStringList onGoogle() const;
+    // The live tasks of the list in Google's order, as "title|status".
+    QStringList orderOnGoogle() const;
 
     std::unique_ptr<SignedInWindowFixture> m_f;
     std::shared_ptr<TaskRecord> m_task;
@@ -126,12 +136,15 @@ void tst_KeyboardOnlyScenario::init()
     tasks.seedTask(listID, {{u"id"_s, u"task-2"_s},
                             {u"title"_s, u"報告書"_s},
                             {u"due"_s, u"2025-03-01T00:00:00.000Z"_s}});
+    // Undated: it waits in the list, not in the calendar.
+    tasks.seedTask(listID, {{u"id"_s, u"task-3"_s}, {u"title"_s, u"請求書"_s}});
     m_event = m_f->addSyncedEvent(SignedInWindowFixture::meeting(eventStart));
     QVERIFY(m_event);
     QTRY_VERIFY(m_event->timeZonesSynced());
     m_task = m_f->context->fetchByKey<TaskRecord>(u"task-1"_s);
     QVERIFY(m_task);
     QTRY_VERIFY(m_task->organizationMetadataSynced());
+    QTRY_VERIFY(m_f->context->fetchByKey<TaskRecord>(u"task-3"_s));
     m_f->view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
 }
@@ -220,7 +233,7 @@ void tst_KeyboardOnlyScenario::editCompleteUndoRedoByKeyboard()
 {
     const QStringList before = onGoogle();
     QCOMPARE(before, sorted({u"報告書|needsAction"_s, u"買い物|needsAction"_s,
-                             u"定例会議@2025-03-01T11:00:00Z"_s}));
+                             u"請求書|needsAction"_s, u"定例会議@2025-03-01T11:00:00Z"_s}));
     const int inserts =
         m_f->requests(u"calendar.events.insert"_s) + m_f->requests(u"tasks.tasks.insert"_s);
     const int patches = m_f->requests(u"calendar.events.patch"_s);
@@ -243,7 +256,7 @@ void tst_KeyboardOnlyScenario::editCompleteUndoRedoByKeyboard()
     m_f->drainQueues();
 
     QCOMPARE(onGoogle(), sorted({u"Weekly sync@2025-03-01T11:00:00Z"_s, u"報告書|needsAction"_s,
-                                 u"買い物|completed"_s}));
+                                 u"買い物|completed"_s, u"請求書|needsAction"_s}));
     QCOMPARE(m_f->requests(u"calendar.events.insert"_s) + m_f->requests(u"tasks.tasks.insert"_s),
              inserts);
     QCOMPARE(m_f->requests(u"calendar.events.patch"_s), patches + 1);
@@ -266,6 +279,84 @@ void tst_KeyboardOnlyScenario::sectionsByKeyboard()
     QVERIFY(tabUntil(focusOn(u"sidebarCalendar"_s)));
     press(Qt::Key_Space);
     QCOMPARE(m_f->view->selectedSection(), AppSection::calendar);
+}
+
+QStringList tst_KeyboardOnlyScenario::orderOnGoogle() const
+{
+    QList<FakeTask> live;
+    for (const FakeTask &task : m_f->tasksOnGoogle().tasks(listID)) {
+        if (!task.deleted)
+            live.append(task);
+    }
+    std::sort(live.begin(), live.end(),
+              [](const FakeTask &a, const FakeTask &b) { return a.position < b.position; });
+    QStringList order;
+    for (const FakeTask &task : live)
+        order.append(task.title.value_or(QString()) + u'|' + task.status);
+    return order;
+}
+
+// The task screen's list 個人 in manual order, reached by keyboard: the
+// section icon, the list mode, the list in the side bar, 手動順 in the sort picker, then
+// the rows, whose first row's completion mark has the keys.
+void tst_KeyboardOnlyScenario::manualOrderByKeyboard()
+{
+    QVERIFY(tabUntil([] { return focusIsOn(u"sidebarTasks"_s); }));
+    press(Qt::Key_Space);
+    QCOMPARE(m_f->view->selectedSection(), AppSection::tasks);
+    QVERIFY(tabUntil([] { return focusIsOn(u"viewModeList"_s); }));
+    press(Qt::Key_Space);
+    const QString listRow = u"taskListRow:"_s + listID;
+    QVERIFY(tabUntil([&listRow] { return focusIsOn(listRow); }));
+    press(Qt::Key_Space);
+    QVERIFY(tabUntil([] { return focusIsOn(u"taskListSort"_s); }));
+    press(Qt::Key_Down);
+    auto *sort = qobject_cast<QComboBox *>(QApplication::focusWidget());
+    QVERIFY(sort);
+    QCOMPARE(sort->currentText(), u"手動順"_s);
+    auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
+    QVERIFY(rows);
+    QVERIFY(tabUntil([rows] { return QApplication::focusWidget() == rows; }));
+    press(Qt::Key_Home);
+    QVERIFY(focusedRow(*rows));
+    QCOMPARE(focusedRow(*rows)->text(QAccessible::Name), u"買い物"_s);
+}
+
+// ∨ pressed twice moves the task down twice: the keys stay on the button
+// pressed, on the moved row, also while the move waits for Google.
+void tst_KeyboardOnlyScenario::moveTwiceInManualOrderByKeyboard()
+{
+    QCOMPARE(orderOnGoogle(), (QStringList{u"買い物|needsAction"_s, u"報告書|needsAction"_s,
+                                           u"請求書|needsAction"_s}));
+    manualOrderByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+    auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
+    const auto focusedButton = [rows] {
+        QAccessibleInterface *row = focusedRow(*rows);
+        QAccessibleInterface *button = row ? row->focusChild() : nullptr;
+        return row && button ? row->text(QAccessible::Name) + u'/' + button->text(QAccessible::Name)
+                             : QString();
+    };
+    // The first task cannot go up: Right skips ∧.
+    press(Qt::Key_Right);
+    QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
+    press(Qt::Key_Space);
+    QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
+    // At once again, while Google has not had the first move.
+    press(Qt::Key_Space);
+    QCOMPARE(m_task->status(), TaskRecord::statusNeedsAction);
+    QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
+    m_f->drainQueues();
+    QTRY_VERIFY(!focusedRow(*rows)->focusChild()->state().disabled);
+    press(Qt::Key_Space);
+    QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
+    m_f->drainQueues();
+
+    QCOMPARE(m_task->status(), TaskRecord::statusNeedsAction);
+    QCOMPARE(orderOnGoogle(), (QStringList{u"報告書|needsAction"_s, u"請求書|needsAction"_s,
+                                           u"買い物|needsAction"_s}));
+    QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 2);
 }
 
 QTEST_MAIN(tst_KeyboardOnlyScenario)
