@@ -32,6 +32,9 @@ DayOverflowPopover::DayOverflowPopover(QDate day, QWidget *owner)
     m_scroll->setWidget(m_list);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
+    setAccessibleName(heading->text());
+    // The keys start on the day's first item, which is what the list is for.
+    setInitialFocus(m_list);
 }
 
 QString DayOverflowPopover::title(QDate day)

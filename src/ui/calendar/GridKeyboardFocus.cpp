@@ -4,6 +4,8 @@
 #include "ui/base/FocusRing.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -146,6 +148,10 @@ bool GridKeyboardFocus::eventFilter(QObject *watched, QEvent *event)
 
 bool GridKeyboardFocus::handleKey(const QKeyEvent &event)
 {
+    if (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier) {
+        openMenu();
+        return true;
+    }
     if (event.modifiers() & ~Qt::KeypadModifier)
         return false;
     switch (event.key()) {
@@ -175,9 +181,24 @@ bool GridKeyboardFocus::handleKey(const QKeyEvent &event)
     case Qt::Key_Space:
         activate(true);
         return true;
+    case Qt::Key_Menu:
+        openMenu();
+        return true;
     default:
         return false;
     }
+}
+
+// The grid's own context menu, as a right click on the item would open it.
+void GridKeyboardFocus::openMenu()
+{
+    const int index = current();
+    const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    if (!item)
+        return;
+    const QPoint at = item->rect.center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, m_grid.mapToGlobal(at));
+    QCoreApplication::sendEvent(&m_grid, &menu);
 }
 
 void GridKeyboardFocus::moveTo(int index, bool onMark)

@@ -21,6 +21,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +68,29 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QCoreApplication::processEvents();
 }
 
+// Runs what a widget deferred by a turn when it took or gave focus, as the
+// time between two of a user's keys would.
+void finishDeferredFocus()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Every name and value under `root` that a reader would read out.
+void collectTexts(QAccessibleInterface *root, QStringList &texts)
+{
+    for (int index = 0; index < root->childCount(); ++index) {
+        QAccessibleInterface *child = root->child(index);
+        if (!child || child->state().invisible)
+            continue;
+        for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Value}) {
+            if (const QString text = child->text(kind); !text.isEmpty())
+                texts.append(text);
+        }
+        collectTexts(child, texts);
+    }
+}
+
 QString focusedName(QWidget &grid)
 {
     const auto &items = dynamic_cast<const AccessibleGridItems &>(grid);
@@ -93,6 +120,11 @@ private Q_SLOTS:
     void pointingHandOverCompletionMarks();
     void focusRingShowsOnTheGridAndItsItem_data();
     void focusRingShowsOnTheGridAndItsItem();
+    void menuKeyOpensTheItemMenu_data();
+    void menuKeyOpensTheItemMenu();
+    void popoverIsANamedDialogOfTheApplication_data();
+    void popoverIsANamedDialogOfTheApplication();
+    void popoverMarkCompletesByKeyboard();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -109,6 +141,8 @@ private:
     QWidget *shownGrid(const QString &grid);
     // What is open now, closed again: "event", "task", "day", "editor" or "".
     QString takeOpened(QWidget &grid);
+    // The grid named by a test row with the keyboard on the item `name`.
+    QWidget *focusedOn(const QString &grid, const QString &name);
 
     std::unique_ptr<CalendarEditFixture> m_f;
 };
@@ -536,6 +570,175 @@ void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem()
     const QColor ring =
         focused.pixelColor((QPointF(visible.left() + 1, visible.center().y()) * scale).toPoint());
     QVERIFY(ring.blue() > ring.red() + 40);
+}
+
+QWidget *tst_CalendarGridAccess::focusedOn(const QString &grid, const QString &name)
+{
+    QWidget *widget = shownGrid(grid);
+    if (!widget)
+        return nullptr;
+    widget->activateWindow();
+    widget->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    // Down through a day, then Right to the next day's first item.
+    for (int step = 0; step < 40 && focusedName(*widget) != name; ++step) {
+        const QString before = focusedName(*widget);
+        QTest::keyClick(widget, Qt::Key_Down);
+        if (focusedName(*widget) == before) {
+            QTest::keyClick(widget, Qt::Key_Right);
+            for (int up = 0; up < 10; ++up)
+                QTest::keyClick(widget, Qt::Key_Up);
+        }
+    }
+    return focusedName(*widget) == name ? widget : nullptr;
+}
+
+void tst_CalendarGridAccess::menuKeyOpensTheItemMenu_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("firstAction");
+    for (const auto &[key, keyName] :
+         {std::pair(int(Qt::Key_Menu), "menu key"), {int(Qt::Key_F10), "Shift+F10"}}) {
+        const auto row = [&](const char *grid) { return &QTest::addRow("%s, %s", grid, keyName); };
+        *row("hour grid") << u"hour grid"_s << u"定例会議"_s << key << u"削除"_s;
+        *row("all-day row") << u"all-day row"_s << u"報告書、未完了"_s << key << u"削除"_s;
+        *row("month grid") << u"month grid"_s << u"報告書、未完了"_s << key << u"削除"_s;
+        *row("overflow list") << u"overflow list"_s << u"出張"_s << key << u"削除"_s;
+    }
+}
+
+// The menu a right click opens, opened from the keyboard on the focused item.
+void tst_CalendarGridAccess::menuKeyOpensTheItemMenu()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, item);
+    QFETCH(int, key);
+    QFETCH(QString, firstAction);
+    QWidget *widget = focusedOn(grid, item);
+    QVERIFY(widget);
+    QTest::keyClick(widget, Qt::Key(key), key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    QVERIFY(!menu->actions().isEmpty());
+    QCOMPARE(menu->actions().first()->text(), firstAction);
+    menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QStringList>("readable");
+    QTest::newRow("event")
+        << u"hour grid"_s << u"定例会議"_s << u"定例会議"_s << u"eventTitle"_s
+        << QStringList{
+               u"定例会議"_s,      u"開始"_s,  u"2026年3月9日月曜日"_s, u"10:00"_s,
+               u"終了"_s,          u"11:00"_s, u"山田 太郎"_s,          u"本社 12階 大会議室"_s,
+               u"議題は来期計画"_s};
+    QTest::newRow("task") << u"month grid"_s << u"報告書、未完了"_s << u"報告書"_s
+                          << u"taskCompletionMark"_s
+                          << QStringList{u"タスクを完了にする"_s, u"報告書"_s, u"未完了"_s,
+                                         u"2026-03-09"_s};
+    QTest::newRow("day") << u"all-day row"_s << u"ほか 2 件"_s << u"3月9日 月曜日"_s
+                         << u"dayOverflowList"_s << QStringList{u"3月9日 月曜日"_s, u"出張"_s};
+}
+
+// An open popover is a dialog of the application, named after what it
+// shows, whose texts a reader reaches; the keyboard starts on its first
+// element that means something, and never on a button.
+void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, item);
+    QFETCH(QString, name);
+    QFETCH(QString, focused);
+    QFETCH(QStringList, readable);
+    const auto event = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, u"evt-a"_s));
+    QVERIFY(event);
+    event->setLocation(u"本社 12階 大会議室"_s);
+    event->setNotes(u"議題は来期計画"_s);
+    event->setCollaborationJSON(QString::fromUtf8(
+        QJsonDocument(
+            QJsonObject{{u"organizer"_s, QJsonObject{{u"displayName"_s, u"山田 太郎"_s}}}})
+            .toJson(QJsonDocument::Compact)));
+    event->setCollaborationSynced(true);
+    m_f->context->save();
+    showStoredRecords();
+
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    const int windows = application->childCount();
+    QWidget *widget = focusedOn(grid, item);
+    QVERIFY(widget);
+    press(Qt::Key_Return);
+    QWidget *popover = QApplication::activePopupWidget();
+    QVERIFY(popover);
+    finishDeferredFocus();
+
+    QCOMPARE(application->childCount(), windows + 1);
+    QAccessibleInterface *dialog = application->child(windows);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->object(), popover);
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QCOMPARE(dialog->text(QAccessible::Name), name);
+    QCOMPARE(application->indexOfChild(dialog), windows);
+    QCOMPARE(dialog->parent()->object(), qApp);
+
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QAccessibleInterface *focus = application->focusChild();
+    while (focus && focus->focusChild() && focus->focusChild() != focus)
+        focus = focus->focusChild();
+    QVERIFY(focus);
+    QVERIFY(!focus->text(QAccessible::Name).isEmpty());
+
+    QStringList texts;
+    collectTexts(dialog, texts);
+    for (const QString &text : readable)
+        QVERIFY2(texts.contains(text), qPrintable(text + u" not in "_s + texts.join(u'|')));
+
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(application->childCount(), windows);
+}
+
+// In the month grid a task opens its details, where Tab is not needed: the
+// keyboard starts on the completion mark, Space completes the task and the
+// popover shows it done; Escape goes back to the item.
+void tst_CalendarGridAccess::popoverMarkCompletesByKeyboard()
+{
+    QWidget *grid = focusedOn(u"month grid"_s, u"報告書、未完了"_s);
+    QVERIFY(grid);
+    press(Qt::Key_Return);
+    TaskDetailPopover *popover = screen().monthGrid()->popovers().taskPopover();
+    QVERIFY(popover && popover->isVisible());
+    finishDeferredFocus();
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"taskCompletionMark"_s);
+    press(Qt::Key_Space);
+    const auto stored = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
+    QTRY_COMPARE(stored->status(), TaskRecord::statusCompleted);
+    QVERIFY(popover->isVisible());
+    QWidget *mark = QApplication::focusWidget();
+    QVERIFY(mark);
+    QCOMPARE(mark->objectName(), u"taskCompletionMark"_s);
+    QCOMPARE(mark->accessibleName(), u"タスクを未完了にする"_s);
+    QCOMPARE(popover->findChild<QLabel *>(u"taskState"_s)->text(), u"完了"_s);
+    // Tab goes round the popover's three stops.
+    QStringList stops;
+    for (int tab = 0; tab < 3; ++tab) {
+        press(Qt::Key_Tab);
+        stops.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(stops.last(), u"taskCompletionMark"_s);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!screen().monthGrid()->popovers().taskPopover());
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(m_f->taskRowCount(), 1);
 }
 
 QTEST_MAIN(tst_CalendarGridAccess)
