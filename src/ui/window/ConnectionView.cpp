@@ -95,6 +95,7 @@ QWidget *ConnectionView::buildInvitation()
     view->setDescription(description);
 
     auto *button = new QPushButton(QStringLiteral("Googleアカウントを接続"), view);
+    m_connectButton = button;
     button->setObjectName(QStringLiteral("connectButton"));
     button->setDefault(true);
     QObject::connect(button, &QPushButton::clicked, this, [this] {
@@ -109,10 +110,18 @@ void ConnectionView::setState(const GoogleSignInService::State &state)
 {
     using Case = GoogleSignInService::State::Case;
     const bool checking = state.kind() == Case::restoring || state.kind() == Case::signingIn;
+    const bool invites = !checking && m_stack->currentWidget() != m_invitation;
     m_stack->setCurrentWidget(checking ? m_checking : m_invitation);
     m_failureMessage->setText(state.message());
     fitWrappedHeight(*m_failureMessage);
     m_failureMessage->setVisible(state.kind() == Case::failed);
+    // The invitation's one action has the keys as it appears, and whenever
+    // they were left nowhere to be seen.
+    if (state.kind() == Case::signedIn)
+        return;
+    const QWidget *focus = window()->focusWidget();
+    if (invites || (!checking && (!focus || !focus->isVisibleTo(window()))))
+        m_connectButton->setFocus(Qt::OtherFocusReason);
 }
 
 bool ConnectionView::isChecking() const

@@ -332,6 +332,7 @@ private:
     void closeAllPresentations();
     void closeAccountSwitchQuestion();
     bool isSignedIn() const;
+    void focusCalendarGrid();
     void requestTaskSync();
     void requestCalendarSync();
 
@@ -398,6 +399,8 @@ private:
     CompactSidebar *m_sidebar = nullptr;
     QStackedWidget *m_screens = nullptr;
     ConnectionView *m_connectionView = nullptr;
+    // The screen shown at the last refresh, to notice sign-in.
+    QWidget *m_shownScreen = nullptr;
     QWidget *m_weekCalendarSlot = nullptr;
     QWidget *m_taskBoardSlot = nullptr;
     QWidget *m_seriesBannerSlot = nullptr;
