@@ -631,15 +631,17 @@ AccessibleListItem DayTaskPanel::describeTask(int row, const QRect &rect)
                                  showRowMenu(shown,
                                              m_list->visualRect(m_model->index(shown, 0)).center());
                          }});
+    const QString shownTitle = task->title().isEmpty() ? u"無題のタスク"_s : task->title();
     AccessibleListItem::Part mark;
-    mark.name = markName;
+    // The task is named: a reader meets the mark before the title.
+    mark.name = shownTitle + (completed ? u"を未完了にする"_s : u"を完了にする"_s);
     mark.role = QAccessible::CheckBox;
     mark.rect = DayPanelRowDelegate::completionMarkRect(rect);
     mark.isCompletionMark = true;
     mark.isChecked = completed;
     mark.click = toggle;
     AccessibleListItem::Part title;
-    title.name = (task->title().isEmpty() ? u"無題のタスク"_s : task->title()) + u"を編集"_s;
+    title.name = shownTitle + u"を編集"_s;
     title.description = item.description;
     title.rect = DayPanelRowDelegate::titleButtonRect(rect);
     title.click = edit;

@@ -233,24 +233,26 @@ void tst_PaintedListAccess::rowsReadTheirOwnTexts_data()
     QTest::newRow("day event") << u"day"_s << u"定例会議を編集"_s << u"クリックして予定を編集"_s
                                << QStringList();
     QTest::newRow("day task") << u"day"_s << u"買い物"_s << u"クリックしてタスクを編集"_s
-                              << QStringList{u"タスクを完了にする"_s, u"買い物を編集"_s};
+                              << QStringList{u"買い物を完了にする"_s, u"買い物を編集"_s};
     QTest::newRow("day untitled task")
         << u"day"_s << u"（無題）"_s << u"クリックしてタスクを編集"_s
-        << QStringList{u"タスクを完了にする"_s, u"無題のタスクを編集"_s};
+        << QStringList{u"無題のタスクを完了にする"_s, u"無題のタスクを編集"_s};
     QTest::newRow("list task") << u"list"_s << u"買い物"_s << u"2025-03-01"_s
-                               << QStringList{u"完了"_s, u"買い物にサブタスクを追加"_s, u"編集"_s};
+                               << QStringList{u"買い物を完了にする"_s,
+                                              u"買い物にサブタスクを追加"_s, u"買い物を編集"_s};
     QTest::newRow("list untitled task")
         << u"list"_s << u"（無題）"_s << u"2025-03-01"_s
-        << QStringList{u"完了"_s, u"にサブタスクを追加"_s, u"編集"_s};
+        << QStringList{u"（無題）を完了にする"_s, u"（無題）にサブタスクを追加"_s,
+                       u"（無題）を編集"_s};
     QTest::newRow("matrix card") << u"matrix"_s << u"買い物"_s << u"2025-03-01"_s
-                                 << QStringList{u"完了にする"_s};
-    QTest::newRow("matrix untitled card")
-        << u"matrix"_s << u"（無題）"_s << u"2025-03-01"_s << QStringList{u"完了にする"_s};
+                                 << QStringList{u"買い物を完了にする"_s};
+    QTest::newRow("matrix untitled card") << u"matrix"_s << u"（無題）"_s << u"2025-03-01"_s
+                                          << QStringList{u"（無題）を完了にする"_s};
     QTest::newRow("tray event") << u"tray"_s << u"定例会議"_s << u"20:00"_s << QStringList();
     QTest::newRow("tray task") << u"tray"_s << u"買い物"_s << u"完了にする"_s
-                               << QStringList{u"完了にする"_s};
+                               << QStringList{u"買い物を完了にする"_s};
     QTest::newRow("tray untitled task")
-        << u"tray"_s << u"（無題）"_s << u"完了にする"_s << QStringList{u"完了にする"_s};
+        << u"tray"_s << u"（無題）"_s << u"完了にする"_s << QStringList{u"（無題）を完了にする"_s};
 }
 
 void tst_PaintedListAccess::rowsReadTheirOwnTexts()
@@ -368,7 +370,7 @@ void tst_PaintedListAccess::tabThenSpaceCompletesADayPanelTask()
         QTest::keyClick(list, Qt::Key_Down);
     QVERIFY(focusedRow(list));
     QCOMPARE(focusedRow(list)->text(QAccessible::Name), u"買い物"_s);
-    QCOMPARE(focusedRow(list)->focusChild()->text(QAccessible::Name), u"タスクを完了にする"_s);
+    QCOMPARE(focusedRow(list)->focusChild()->text(QAccessible::Name), u"買い物を完了にする"_s);
     QTest::keyClick(list, Qt::Key_Space);
     QTRY_COMPARE(m_task->status(), TaskRecord::statusCompleted);
     // The keyboard stays on the completed task.
