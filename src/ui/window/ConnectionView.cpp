@@ -119,8 +119,25 @@ void ConnectionView::setState(const GoogleSignInService::State &state)
     // they were left nowhere to be seen.
     if (state.kind() == Case::signedIn)
         return;
+    if (invites)
+        m_connectButton->setFocus(Qt::OtherFocusReason);
+    else if (!checking)
+        focusButtonIfNothingShowsFocus();
+}
+
+// A focus given before the window was first shown does not survive its
+// showing; the button takes the keys again once it is on screen.
+void ConnectionView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stack->currentWidget() == m_invitation)
+        focusButtonIfNothingShowsFocus();
+}
+
+void ConnectionView::focusButtonIfNothingShowsFocus()
+{
     const QWidget *focus = window()->focusWidget();
-    if (invites || (!checking && (!focus || !focus->isVisibleTo(window()))))
+    if (!focus || !focus->isVisibleTo(window()) || focus == window())
         m_connectButton->setFocus(Qt::OtherFocusReason);
 }
 

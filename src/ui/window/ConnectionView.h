@@ -26,7 +26,11 @@ public:
     void setState(const GoogleSignInService::State &state);
     bool isChecking() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void focusButtonIfNothingShowsFocus();
     QWidget *buildCheckingView();
     QWidget *buildInvitation();
 

@@ -550,6 +550,9 @@ void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem()
     const auto restoreScheme = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
     QWidget *widget = shownGrid(grid);
     QVERIFY(widget);
+    // The window starts with the keys on its grid; the picture without them
+    // is taken with them on the side bar.
+    m_f->view->findChild<QWidget *>(u"sidebarCalendar"_s)->setFocus(Qt::TabFocusReason);
     const QImage before = widget->grab().toImage();
     for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != widget; ++tabs)
         press(Qt::Key_Tab);
