@@ -20,12 +20,12 @@
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/tasks/TaskDetailPopover.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
