@@ -49,7 +49,7 @@ QString DayOverflowPopover::title(QDate day)
 void DayOverflowPopover::setItems(const QList<DayCalendarItem> &items,
                                   const CalendarGridData &gridData, const DorvikThemeAccent &accent)
 {
-    m_list->setItems(items, gridData, accent);
+    m_list->setItems(m_day, items, gridData, accent);
     m_scroll->setFixedHeight(std::min(m_list->height(), maxListHeight));
     if (isVisible())
         refit();

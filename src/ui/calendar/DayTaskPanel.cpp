@@ -15,7 +15,9 @@
 #include "ui/calendar/DayPanelRowDelegate.h"
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/GridDivider.h"
+#include "ui/calendar/GridHelpers.h"
 #include "ui/calendar/RepeatTaskPreviewCard.h"
+#include "ui/calendar/SpokenEventFacts.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -561,7 +563,9 @@ AccessibleListItem DayTaskPanel::describeEvent(int row, const QRect &rect)
 {
     const DayTaskPanelInputs::EventPointer event = m_model->row(row).event;
     const bool editable = isEditable(*event);
-    const QString title = event->title().isEmpty() ? u"（無題）"_s : event->title();
+    // The time tells apart the events of one title on the day.
+    const QString title = GridHelpers::spokenTitle(event->title()) + u'（' +
+                          SpokenEventFacts::timeText(*event, m_inputs.day) + u'）';
     AccessibleListItem item;
     item.key = u"event:"_s + event->remoteKey();
     item.rect = rect;

@@ -32,6 +32,11 @@ namespace {
 
 const QDate monday(2026, 3, 9);
 const QString previewSuffix = u"、繰り返しプレビュー、Googleには未作成"_s;
+// The sample events as the grids read them out.
+const QString meeting = u"定例会議、3月9日 月曜日、10:00〜11:00"_s;
+const QString untitled = u"（無題）、3月9日 月曜日、14:00〜15:00"_s;
+const QString interview = u"面談、3月10日 火曜日、10:30〜11:30"_s;
+const QString trip = u"出張、3月9日 月曜日、終日"_s;
 
 QDateTime at(QDate day, QTime time)
 {
@@ -111,6 +116,8 @@ private Q_SLOTS:
 
     void everyItemIsNamedAndPressable_data();
     void everyItemIsNamedAndPressable();
+    void eventsAreToldApartByDayAndTime_data();
+    void eventsAreToldApartByDayAndTime();
     void toggleCompletesTheTaskInTheStore_data();
     void toggleCompletesTheTaskInTheStore();
     void keysWalkTheHourGridAndComeBackFromThePopover();
@@ -288,8 +295,7 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable_data()
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("hour grid") << u"hour grid"_s
-                               << QStringList{u"定例会議"_s, u"（無題）"_s, u"面談"_s};
+    QTest::newRow("hour grid") << u"hour grid"_s << QStringList{meeting, untitled, interview};
     // Monday's tasks come before its one-day event, which the row leaves to
     // its count; the daily task's previews follow it to the grid's end.
     QTest::newRow("all-day row") << u"all-day row"_s << QStringList{u"買い物、未完了"_s,
@@ -299,7 +305,7 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable_data()
                                                                     u"ほか 2 件"_s,
                                                                     u"ジム、未完了"_s,
                                                                     u"ジム"_s + previewSuffix};
-    QStringList month{u"買い物、未完了"_s, u"報告書、未完了"_s, u"ほか 6 件"_s, u"面談"_s,
+    QStringList month{u"買い物、未完了"_s, u"報告書、未完了"_s, u"ほか 6 件"_s, interview,
                       u"ジム、未完了"_s};
     // 14 March to 11 April, the grid's last day.
     for (int day = 0; day < 29; ++day)
@@ -308,7 +314,7 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable_data()
     QTest::newRow("overflow list")
         << u"overflow list"_s
         << QStringList{u"買い物、未完了"_s, u"報告書、未完了"_s, u"無題のタスク、未完了"_s,
-                       u"請求書、未完了"_s, u"発注、未完了"_s,   u"出張"_s};
+                       u"請求書、未完了"_s, u"発注、未完了"_s,   trip};
 }
 
 // Every item has a name and its press opens what a click opens: an event's
@@ -360,6 +366,57 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable()
         QCOMPARE(takeOpened(*widget), expected);
     }
     QCOMPARE(shown, names);
+}
+
+void tst_CalendarGridAccess::eventsAreToldApartByDayAndTime_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QStringList>("names");
+    const QString wednesday = u"3月11日 水曜日"_s;
+    const QString thursday = u"3月12日 木曜日"_s;
+    const QString friday = u"3月13日 金曜日"_s;
+    const QStringList standup{u"朝会、"_s + wednesday + u"、09:00〜09:30"_s,
+                              u"朝会、"_s + thursday + u"、09:00〜09:30"_s};
+    const QStringList trip{u"出張（大阪）、"_s + wednesday + u"、終日、1日目/3日"_s,
+                           u"出張（大阪）、"_s + thursday + u"、終日、2日目/3日"_s,
+                           u"出張（大阪）、"_s + friday + u"、終日、3日目/3日"_s};
+    QTest::newRow("hour grid") << u"hour grid"_s << standup;
+    QTest::newRow("all-day row") << u"all-day row"_s << trip;
+    QTest::newRow("month grid") << u"month grid"_s << standup + trip;
+}
+
+// Events of one title on several days, or one event over several days, are
+// read out with the day, the time or 終日, and which of its days it is.
+void tst_CalendarGridAccess::eventsAreToldApartByDayAndTime()
+{
+    QFETCH(QString, grid);
+    QFETCH(QStringList, names);
+    const QDate wednesday = monday.addDays(2);
+    // The sample's one-day trip becomes a three-day one.
+    const auto trip = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, u"evt1"_s));
+    QVERIFY(trip);
+    trip->setTitle(u"出張（大阪）"_s);
+    trip->setStartDateKey(wednesday.toString(Qt::ISODate));
+    trip->setEndDateKey(wednesday.addDays(3).toString(Qt::ISODate));
+    for (const QDate day : {wednesday, wednesday.addDays(1)}) {
+        const QString calendar = CalendarEditFixture::calendarID;
+        const QString id = u"standup-"_s + day.toString(Qt::ISODate);
+        m_f->context->insert(std::make_shared<CalendarEventRecord>(
+            CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id, u"朝会"_s,
+            at(day, QTime(9, 0)), at(day, QTime(9, 30)), std::nullopt, std::nullopt, false, false,
+            std::nullopt, u"2025-03-01T00:00:00.000Z"_s, std::nullopt));
+    }
+    m_f->context->save();
+    showStoredRecords();
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QStringList shown;
+    for (int index = 0; index < face->childCount(); ++index)
+        shown.append(face->child(index)->text(QAccessible::Name));
+    for (const QString &name : names)
+        QVERIFY2(shown.count(name) == 1, qPrintable(name + u" in "_s + shown.join(u'|')));
 }
 
 // Whether a completed task keeps its place: the rows put it after the open
@@ -426,18 +483,18 @@ void tst_CalendarGridAccess::keysWalkTheHourGridAndComeBackFromThePopover()
     for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != &canvas; ++tabs)
         press(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), &canvas);
-    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+    QCOMPARE(focusedName(canvas), meeting);
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&canvas);
     QVERIFY(face->child(canvas.accessibleFocusedItem())->state().focused);
 
     press(Qt::Key_Down);
-    QCOMPARE(focusedName(canvas), u"（無題）"_s);
+    QCOMPARE(focusedName(canvas), untitled);
     press(Qt::Key_Down);
-    QCOMPARE(focusedName(canvas), u"（無題）"_s);
+    QCOMPARE(focusedName(canvas), untitled);
     press(Qt::Key_Right);
-    QCOMPARE(focusedName(canvas), u"面談"_s);
+    QCOMPARE(focusedName(canvas), interview);
     press(Qt::Key_Left);
-    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+    QCOMPARE(focusedName(canvas), meeting);
 
     press(Qt::Key_Return);
     EventDetailPopover *popover = canvas.popovers().eventPopover();
@@ -447,7 +504,7 @@ void tst_CalendarGridAccess::keysWalkTheHourGridAndComeBackFromThePopover()
     press(Qt::Key_Escape);
     QTRY_VERIFY(!canvas.popovers().eventPopover());
     QCOMPARE(QApplication::focusWidget(), &canvas);
-    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+    QCOMPARE(focusedName(canvas), meeting);
 }
 
 void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens_data()
@@ -605,10 +662,10 @@ void tst_CalendarGridAccess::menuKeyOpensTheItemMenu_data()
     for (const auto &[key, keyName] :
          {std::pair(int(Qt::Key_Menu), "menu key"), {int(Qt::Key_F10), "Shift+F10"}}) {
         const auto row = [&](const char *grid) { return &QTest::addRow("%s, %s", grid, keyName); };
-        *row("hour grid") << u"hour grid"_s << u"定例会議"_s << key << u"削除"_s;
+        *row("hour grid") << u"hour grid"_s << meeting << key << u"削除"_s;
         *row("all-day row") << u"all-day row"_s << u"報告書、未完了"_s << key << u"削除"_s;
         *row("month grid") << u"month grid"_s << u"報告書、未完了"_s << key << u"削除"_s;
-        *row("overflow list") << u"overflow list"_s << u"出張"_s << key << u"削除"_s;
+        *row("overflow list") << u"overflow list"_s << trip << key << u"削除"_s;
     }
 }
 
@@ -638,7 +695,7 @@ void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication_data()
     QTest::addColumn<QString>("focused");
     QTest::addColumn<QStringList>("readable");
     QTest::newRow("event")
-        << u"hour grid"_s << u"定例会議"_s << u"定例会議"_s << u"eventTitle"_s
+        << u"hour grid"_s << meeting << u"定例会議"_s << u"eventTitle"_s
         << QStringList{
                u"定例会議"_s,      u"開始"_s,  u"2026年3月9日月曜日"_s, u"10:00"_s,
                u"終了"_s,          u"11:00"_s, u"山田 太郎"_s,          u"本社 12階 大会議室"_s,
@@ -648,7 +705,7 @@ void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication_data()
                           << QStringList{u"タスクを完了にする"_s, u"報告書"_s, u"未完了"_s,
                                          u"2026-03-09"_s};
     QTest::newRow("day") << u"all-day row"_s << u"ほか 2 件"_s << u"3月9日 月曜日"_s
-                         << u"dayOverflowList"_s << QStringList{u"3月9日 月曜日"_s, u"出張"_s};
+                         << u"dayOverflowList"_s << QStringList{u"3月9日 月曜日"_s, trip};
 }
 
 // An open popover is a dialog of the application, named after what it

@@ -35,6 +35,8 @@ const QString &eventID = SignedInWindowFixture::eventID;
 // 20:00 in Tokyo on the fixture's today, Saturday 1 March 2025.
 const QDateTime eventStart(QDate(2025, 3, 1), QTime(11, 0), Qt::UTC);
 const QString newTitle = u"Weekly sync"_s;
+// How the grids read the event out: its day and time in the pinned zone.
+const QString meeting = u"定例会議、3月1日 土曜日、20:00〜21:00"_s;
 
 // The widget a user's key goes to: the open popup's focus, else the focus.
 QWidget *keyTarget()
@@ -190,9 +192,9 @@ void tst_KeyboardOnlyScenario::renameEventByKeyboard()
 {
     WeekTimeGridCanvas &canvas = *screen().weekTimeGrid()->canvas();
     QVERIFY(tabUntil([&canvas] { return QApplication::focusWidget() == &canvas; }));
-    for (int step = 0; step < 7 && focusedGridItem(canvas) != u"定例会議"; ++step)
+    for (int step = 0; step < 7 && focusedGridItem(canvas) != meeting; ++step)
         press(Qt::Key_Right);
-    QCOMPARE(focusedGridItem(canvas), u"定例会議"_s);
+    QCOMPARE(focusedGridItem(canvas), meeting);
 
     press(Qt::Key_Return);
     EventDetailPopover *popover = canvas.popovers().eventPopover();
@@ -417,7 +419,7 @@ void tst_KeyboardOnlyScenario::workdayByKeyboard()
     QCOMPARE(QApplication::focusWidget(), screen().monthGrid());
 
     // The event's popover is a dialog of the application that reads its times.
-    openInMonthGrid(u"定例会議"_s);
+    openInMonthGrid(meeting);
     if (QTest::currentTestFailed())
         return;
     QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
