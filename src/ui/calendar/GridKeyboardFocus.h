@@ -35,10 +35,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int daysPerWeek = 7;
     bool handleKey(const QKeyEvent &event);
     void moveTo(int index, bool onMark);
     void moveWithinDay(int step);
     void moveAcrossDays(int step);
+    void moveAcrossWeeks(int step);
     void activate(bool fromSpace);
     void openMenu();
     void announce() const;

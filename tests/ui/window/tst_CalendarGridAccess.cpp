@@ -118,6 +118,9 @@ private Q_SLOTS:
     void everyItemIsNamedAndPressable();
     void eventsAreToldApartByDayAndTime_data();
     void eventsAreToldApartByDayAndTime();
+    void aMultiDayEventTakesOneStop_data();
+    void aMultiDayEventTakesOneStop();
+    void downFromADaysLastItemGoesToTheNextWeek();
     void toggleCompletesTheTaskInTheStore_data();
     void toggleCompletesTheTaskInTheStore();
     void keysWalkTheHourGridAndComeBackFromThePopover();
@@ -417,6 +420,57 @@ void tst_CalendarGridAccess::eventsAreToldApartByDayAndTime()
         shown.append(face->child(index)->text(QAccessible::Name));
     for (const QString &name : names)
         QVERIFY2(shown.count(name) == 1, qPrintable(name + u" in "_s + shown.join(u'|')));
+}
+
+void tst_CalendarGridAccess::aMultiDayEventTakesOneStop_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("all-day row") << u"all-day row"_s;
+    QTest::newRow("month grid") << u"month grid"_s;
+}
+
+// Right across the days meets an event of three days once, not on each day.
+void tst_CalendarGridAccess::aMultiDayEventTakesOneStop()
+{
+    QFETCH(QString, grid);
+    const auto trip = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, u"evt1"_s));
+    QVERIFY(trip);
+    trip->setTitle(u"出張（大阪）"_s);
+    trip->setStartDateKey(monday.addDays(2).toString(Qt::ISODate));
+    trip->setEndDateKey(monday.addDays(5).toString(Qt::ISODate));
+    m_f->context->save();
+    showStoredRecords();
+    QWidget *widget = focusedOn(grid, u"報告書、未完了"_s);
+    QVERIFY(widget);
+    QStringList visited;
+    for (int step = 0; step < 12; ++step) {
+        press(Qt::Key_Right);
+        visited.append(focusedName(*widget));
+    }
+    QCOMPARE(visited.filter(u"出張（大阪）"_s).size(), 1);
+    QVERIFY(visited.contains(u"出張（大阪）、3月11日 水曜日、終日、1日目/3日"_s));
+}
+
+// Down past the last item of a day in the month goes on to the same weekday
+// of the next week that shows an item, and Up comes back.
+void tst_CalendarGridAccess::downFromADaysLastItemGoesToTheNextWeek()
+{
+    QWidget *widget = focusedOn(u"month grid"_s, interview);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    const auto focusedRect = [face, widget] {
+        return face->child(dynamic_cast<AccessibleGridItems &>(*widget).accessibleFocusedItem())
+            ->rect();
+    };
+    const QRect from = focusedRect();
+    press(Qt::Key_Down);
+    QVERIFY(focusedName(*widget) != interview);
+    const QRect to = focusedRect();
+    QVERIFY(to.top() > from.bottom());
+    QVERIFY(std::abs(to.center().x() - from.center().x()) < from.width() / 2);
+    press(Qt::Key_Up);
+    QCOMPARE(focusedName(*widget), interview);
 }
 
 // Whether a completed task keeps its place: the rows put it after the open
