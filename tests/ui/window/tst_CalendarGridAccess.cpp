@@ -121,6 +121,8 @@ private Q_SLOTS:
     void aMultiDayEventTakesOneStop_data();
     void aMultiDayEventTakesOneStop();
     void downFromADaysLastItemGoesToTheNextWeek();
+    void escapeFromADaysListReturnsToItsCount_data();
+    void escapeFromADaysListReturnsToItsCount();
     void toggleCompletesTheTaskInTheStore_data();
     void toggleCompletesTheTaskInTheStore();
     void keysWalkTheHourGridAndComeBackFromThePopover();
@@ -471,6 +473,35 @@ void tst_CalendarGridAccess::downFromADaysLastItemGoesToTheNextWeek()
     QVERIFY(std::abs(to.center().x() - from.center().x()) < from.width() / 2);
     press(Qt::Key_Up);
     QCOMPARE(focusedName(*widget), interview);
+}
+
+void tst_CalendarGridAccess::escapeFromADaysListReturnsToItsCount_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("all-day row") << u"all-day row"_s << u"ほか 2 件"_s;
+    QTest::newRow("month grid") << u"month grid"_s << u"ほか 6 件"_s;
+}
+
+// The day's list opened by keys starts on its first item, and Escape gives
+// the keys back to the count that opened it.
+void tst_CalendarGridAccess::escapeFromADaysListReturnsToItsCount()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, count);
+    QWidget *widget = focusedOn(grid, count);
+    QVERIFY(widget);
+    press(Qt::Key_Return);
+    QVERIFY(QApplication::activePopupWidget());
+    finishDeferredFocus();
+    auto *list = qobject_cast<DayOverflowList *>(QApplication::focusWidget());
+    QVERIFY(list);
+    QCOMPARE(focusedName(*list), u"買い物、未完了"_s);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    finishDeferredFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    QCOMPARE(focusedName(*widget), count);
 }
 
 // Whether a completed task keeps its place: the rows put it after the open
