@@ -5,6 +5,7 @@
 #include "platform/ApplicationLocale.h"
 #include "platform/EmulatorBrowser.h"
 #include "platform/KeychainSecretStore.h"
+#include "platform/QtTranslations.h"
 #include "platform/SessionMonitor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -124,6 +125,9 @@ int main(int argc, char *argv[])
     }
 
     ApplicationLocale::install();
+    if (!QtTranslations::install(application))
+        QTextStream(stderr) << "dorvik: Qt's Japanese texts are missing from "
+                            << QtTranslations::folder() << Qt::endl;
     DorvikTheme::installApplicationLook();
     Settings settings(profile->settingsPath());
     SystemClock clock;

@@ -72,8 +72,8 @@ void tst_ShellMenus::menuBarHoldsTheEditMenu()
     QStringList items;
     for (QAction *action : edit->actions())
         items.append(action->isSeparator() ? u"-"_s : action->text());
-    QCOMPARE(items, (QStringList{u"取り消す"_s, u"やり直す"_s, u"-"_s, u"カット"_s, u"コピー"_s,
-                                 u"ペースト"_s}));
+    QCOMPARE(items, (QStringList{u"取り消す"_s, u"やり直す"_s, u"-"_s, u"切り取り"_s, u"コピー"_s,
+                                 u"貼り付け"_s}));
 
     QAction *quit = window.menuBar()->actions().at(0)->menu()->actions().last();
     QCOMPARE(quit, m_app->commands().quit());

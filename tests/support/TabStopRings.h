@@ -73,6 +73,14 @@ struct TabStopRings
         return std::min(stop.width() + stop.height(), 100);
     }
 
+    // The WCAG contrast ratio of two colours, 1 to 21.
+    static double contrast(const QColor &first, const QColor &second)
+    {
+        const double a = luminance(first);
+        const double b = luminance(second);
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    }
+
 private:
     void check(QPointer<QWidget> &stop)
     {
@@ -95,13 +103,6 @@ private:
         };
         return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
                0.0722 * channel(color.blueF());
-    }
-
-    static double contrast(const QColor &first, const QColor &second)
-    {
-        const double a = luminance(first);
-        const double b = luminance(second);
-        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
     }
 
     static int ringPixels(const QImage &focused, const QImage &unfocused)

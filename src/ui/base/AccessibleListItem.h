@@ -27,6 +27,10 @@ struct AccessibleListItem
     {
         QString name;
         QString description;
+        // Names the button across refreshes of the list, whatever its name
+        // and place then, so that the keyboard stays on it; empty keeps the
+        // place only.
+        QString key;
         QAccessible::Role role = QAccessible::Button;
         // In the list's viewport coordinates.
         QRect rect;

@@ -1,5 +1,6 @@
 #include "ui/base/DetailPopoverFrame.h"
 
+#include "ui/base/DetailPopoverAccessible.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/PopoverEdge.h"
 
@@ -15,6 +16,7 @@ DetailPopoverFrame::DetailPopoverFrame(QWidget *owner) : QFrame(owner, Qt::Popup
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFrameShape(QFrame::NoFrame);
     PopoverEdge::install(*this);
+    DetailPopoverAccessible::install();
 }
 
 double DetailPopoverFrame::screenHeight(const QWidget *widget)
@@ -104,13 +106,17 @@ void DetailPopoverFrame::showEvent(QShowEvent *event)
         return;
     m_focusCleared = true;
     // The window system may focus the first control while the popup opens;
-    // one turn later the focus is taken back, once, so that later focus
-    // changes stay the user's.
-    QTimer::singleShot(0, this, &DetailPopoverFrame::clearInitialFocus);
+    // one turn later the focus is put where the content asked, once, so
+    // that later focus changes stay the user's.
+    QTimer::singleShot(0, this, &DetailPopoverFrame::placeInitialFocus);
 }
 
-void DetailPopoverFrame::clearInitialFocus()
+void DetailPopoverFrame::placeInitialFocus()
 {
+    if (m_initialFocus && m_initialFocus->isVisibleTo(this)) {
+        m_initialFocus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
 }

@@ -3,6 +3,7 @@
 #include "ui/base/ScreenPlacement.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -10,7 +11,11 @@
 
 // The popup every detail popover of the calendar shares: a frameless window
 // beside the item it describes, kept on the screen, that opens with no
-// control focused (Tab then moves focus as usual). Its buttons do not act
+// control focused: the keyboard starts on the element its content names
+// first (setInitialFocus), a text to read or a mark to tick, never on a
+// button that would act on Space. Tab then moves focus as usual. Assistive
+// technology meets it as a dialog named by its accessible name, among the
+// application's children (DetailPopoverAccessible). Its buttons do not act
 // while it is still on screen: closeThen hides it first and acts on the next
 // turn of the event loop, exactly once.
 class DetailPopoverFrame : public QFrame
@@ -45,6 +50,9 @@ public:
     // unless the owner is gone by then. Later calls do nothing.
     void closeThen(std::function<void()> action);
     bool hasActed() const { return m_hasActed; }
+    // Where the keyboard starts once the frame has opened; null for the
+    // frame itself.
+    void setInitialFocus(QWidget *widget) { m_initialFocus = widget; }
     const QRect &anchor() const { return m_anchor; }
 
 Q_SIGNALS:
@@ -61,9 +69,10 @@ protected:
 
 private:
     void place();
-    void clearInitialFocus();
+    void placeInitialFocus();
 
     QRect m_anchor;
+    QPointer<QWidget> m_initialFocus;
     bool m_focusCleared = false;
     bool m_hasActed = false;
     bool m_closedSent = false;

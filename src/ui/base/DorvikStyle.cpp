@@ -13,8 +13,9 @@ namespace {
 constexpr qreal checkBoxRadius = 3;
 constexpr qreal tickWidth = 1.7;
 // The focus ring's gap outside the control, its width and its corners.
-constexpr int focusFrameMargin = 3;
+constexpr int focusFrameMargin = 4;
 constexpr qreal focusRingWidth = 2.5;
+constexpr qreal focusGapWidth = 1.5;
 constexpr qreal focusRingRadius = 6;
 
 // Nested draws of one faded control (a button's bevel, label and icon) stay
@@ -140,10 +141,18 @@ void DorvikStyle::drawFocusFrame(const QStyleOption &option, QPainter &painter)
     painter.setBrush(Qt::NoBrush);
     // The application's colours: the frame copies the palette of the control
     // it rings, which a style sheet may have left with a transparent window.
-    painter.setPen(QPen(DorvikPalette::focusRing(QApplication::palette()), focusRingWidth));
+    const QPalette &colors = QApplication::palette();
+    painter.setPen(QPen(DorvikPalette::focusRing(colors), focusRingWidth));
     const qreal inset = focusRingWidth / 2;
     painter.drawRoundedRect(QRectF(option.rect).adjusted(inset, inset, -inset, -inset),
                             focusRingRadius, focusRingRadius);
+    // A gap of the window's colour between the ring and the control, so that
+    // the ring stands apart from a control filled with the accent (a chosen
+    // segment) as from any other. The frame paints only outside the control.
+    painter.setPen(QPen(DorvikPalette::windowBackground(colors), focusGapWidth));
+    const qreal gapInset = focusRingWidth + focusGapWidth / 2;
+    painter.drawRoundedRect(QRectF(option.rect).adjusted(gapInset, gapInset, -gapInset, -gapInset),
+                            focusRingRadius - focusRingWidth, focusRingRadius - focusRingWidth);
     painter.restore();
 }
 

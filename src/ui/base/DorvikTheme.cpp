@@ -1,5 +1,6 @@
 #include "DorvikTheme.h"
 
+#include "DetailPopoverAccessible.h"
 #include "DorvikPalette.h"
 #include "DorvikStyle.h"
 #include "FocusRing.h"
@@ -64,6 +65,8 @@ void DorvikTheme::installApplicationLook()
 {
     QApplication::setStyle(new DorvikStyle);
     FocusRing::install();
+    // Before anything asks for the application's interface, which Qt keeps.
+    DetailPopoverAccessible::install();
     QFont font = QApplication::font();
     font.setFamilies({fontFamily});
     font.setPixelSize(13);

@@ -111,7 +111,11 @@ void PaintedItemList::activateFocused()
     const AccessibleListItem item = describeRow(row);
     if (m_part >= 0 && m_part < item.parts.size()) {
         const AccessibleListItem::Part &part = item.parts.at(m_part);
-        if (part.isEnabled && part.click) {
+        // A button kept through a refresh that disabled it does nothing:
+        // the key meant it, not the row.
+        if (!part.isEnabled)
+            return;
+        if (part.click) {
             const std::function<void()> click = part.click;
             click();
             return;
@@ -192,6 +196,9 @@ void PaintedItemList::focusOutEvent(QFocusEvent *event)
 void PaintedItemList::rememberKey()
 {
     m_keptRow = currentRow();
+    const AccessibleListItem item = describeRow(m_keptRow);
+    m_keptPartKey =
+        m_part >= 0 && m_part < item.parts.size() ? item.parts.at(m_part).key : QString();
 }
 
 // The row of the key the keyboard was put on, else the focusable row nearest
@@ -201,10 +208,12 @@ void PaintedItemList::restoreKey()
 {
     const int kept = std::exchange(m_keptRow, -1);
     const int keptPart = m_part;
+    const QString keptPartKey = std::exchange(m_keptPartKey, QString());
     if (kept < 0 || !model())
         return;
     const int count = model()->rowCount();
     int row = m_keptKey.isEmpty() ? -1 : rowOfKey(kept);
+    const bool isSameRecord = row >= 0;
     if (row < 0) {
         row = nextFocusableRow(std::min(kept, count - 1), 1);
         if (row < 0)
@@ -219,6 +228,17 @@ void PaintedItemList::restoreKey()
     m_isRestoring = false;
     setAutoScroll(scrolls);
     const AccessibleListItem item = describeRow(row);
+    // The button the user pressed stays theirs on its record, even while
+    // the refresh it caused disables it (a move waiting for Google):
+    // otherwise the next press would land on the completion mark.
+    if (isSameRecord && !keptPartKey.isEmpty()) {
+        for (int part = 0; part < item.parts.size(); ++part) {
+            if (item.parts.at(part).key == keptPartKey) {
+                m_part = part;
+                return;
+            }
+        }
+    }
     if (keptPart >= 0 && keptPart < item.parts.size() && item.parts.at(keptPart).isEnabled)
         m_part = keptPart;
 }

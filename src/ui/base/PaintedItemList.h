@@ -70,6 +70,7 @@ private:
     int m_part = -1;
     QString m_keptKey;
     int m_keptRow = -1;
+    QString m_keptPartKey;
     bool m_isRestoring = false;
     CompletionMarkCursor m_markCursor;
 };

@@ -1,6 +1,7 @@
 #include "AllDayEventCard.h"
 
 #include "ui/calendar/GridHelpers.h"
+#include "ui/calendar/SpokenEventFacts.h"
 #include "ui/calendar/WeekHeaderLook.h"
 
 #include "model/CalendarEventRecord.h"
@@ -29,9 +30,9 @@ EventCardPainting::Shape cardShape()
 
 } // namespace
 
-AllDayEventCard::AllDayEventCard(std::shared_ptr<CalendarEventRecord> event, bool isEditable,
-                                 const QRectF &rect, const WeekHeaderLook &look)
-    : m_event(std::move(event)), m_isEditable(isEditable),
+AllDayEventCard::AllDayEventCard(std::shared_ptr<CalendarEventRecord> event, QDate day,
+                                 bool isEditable, const QRectF &rect, const WeekHeaderLook &look)
+    : m_event(std::move(event)), m_day(day), m_isEditable(isEditable),
       m_painting(rect, look.displayStyle,
                  CalendarColorOverrides::displayColorHex(*m_event, look.colorOverrides),
                  cardShape(), look.palette),
@@ -66,8 +67,7 @@ QString AllDayEventCard::labelText(const CalendarEventRecord &event)
 
 QString AllDayEventCard::accessibleName() const
 {
-    const QString title = GridHelpers::spokenTitle(m_event->title());
-    return m_isEditable ? title : title + QStringLiteral("、読み取り専用");
+    return SpokenEventFacts::name(*m_event, m_day, m_isEditable);
 }
 
 void AllDayEventCard::paint(QPainter &painter) const

@@ -2,6 +2,7 @@
 
 #include "ui/calendar/EventCardPainting.h"
 
+#include <QDate>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -18,8 +19,9 @@ struct WeekHeaderLook;
 class AllDayEventCard
 {
 public:
-    AllDayEventCard(std::shared_ptr<CalendarEventRecord> event, bool isEditable, const QRectF &rect,
-                    const WeekHeaderLook &look);
+    // `day` is the day whose row or list shows the card.
+    AllDayEventCard(std::shared_ptr<CalendarEventRecord> event, QDate day, bool isEditable,
+                    const QRectF &rect, const WeekHeaderLook &look);
 
     static double height(const WeekHeaderLook &look);
     // The title, or "HH:mm title" for a timed event with a start.
@@ -34,11 +36,12 @@ public:
     const QString &shownLabel() const { return m_shownLabel; }
     bool isLabelElided() const { return m_isLabelElided; }
     const EventCardPainting &painting() const { return m_painting; }
-    // The title, with "、読み取り専用" for an event the user may not change.
+    // The title with the day and the time (SpokenEventFacts::name).
     QString accessibleName() const;
 
 private:
     std::shared_ptr<CalendarEventRecord> m_event;
+    QDate m_day;
     bool m_isEditable = false;
     EventCardPainting m_painting;
     QRectF m_dotRect;

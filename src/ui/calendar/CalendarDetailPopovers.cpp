@@ -98,6 +98,8 @@ void CalendarDetailPopovers::openTaskAt(const CalendarGridData::TaskPointer &tas
                 remove(task);
         },
         m_host);
+    if (m_actions.toggle)
+        popover->setToggle([toggle = m_actions.toggle, task] { toggle(task); });
     track(m_task, popover);
     popover->showBeside(globalAnchor);
 }

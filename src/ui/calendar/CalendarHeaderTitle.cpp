@@ -31,7 +31,11 @@ void CalendarHeaderTitle::setTitle(const QStringList &parts, CalendarDisplayMode
 {
     m_parts = parts;
     m_mode = mode;
-    setAccessibleName(parts.join(QString()));
+    // Painted with the year last, as the header shows it; read year first,
+    // as a date is said.
+    QStringList spoken = parts;
+    const QString year = spoken.isEmpty() ? QString() : spoken.takeLast();
+    setAccessibleName(year.isEmpty() ? QString() : year + u"年"_s + spoken.join(QString()));
     m_pieces.clear();
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString &text = parts[i];

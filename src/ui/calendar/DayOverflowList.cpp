@@ -25,9 +25,10 @@ DayOverflowList::DayOverflowList(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void DayOverflowList::setItems(const QList<DayCalendarItem> &items,
+void DayOverflowList::setItems(QDate day, const QList<DayCalendarItem> &items,
                                const CalendarGridData &gridData, const DorvikThemeAccent &accent)
 {
+    m_day = day;
     m_items = items;
     m_data = gridData;
     m_accent = accent;
@@ -50,7 +51,7 @@ void DayOverflowList::relayout()
     double y = 0;
     for (const DayCalendarItem &item : m_items) {
         const QRectF rect(0, y, width(), WeekHeaderCard::height(item, look));
-        m_cards.append(WeekHeaderCard::make(item, rect, m_data, look));
+        m_cards.append(WeekHeaderCard::make(item, m_day, rect, m_data, look));
         y = rect.bottom() + spacing;
     }
     const double height = m_items.isEmpty() ? 0 : y - spacing;

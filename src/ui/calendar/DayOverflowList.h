@@ -7,6 +7,7 @@
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/WeekHeaderCard.h"
 
+#include <QDate>
 #include <QList>
 #include <QWidget>
 
@@ -32,7 +33,8 @@ public:
 
     explicit DayOverflowList(QWidget *parent = nullptr);
 
-    void setItems(const QList<DayCalendarItem> &items, const CalendarGridData &gridData,
+    // The items of `day`, which their names tell.
+    void setItems(QDate day, const QList<DayCalendarItem> &items, const CalendarGridData &gridData,
                   const DorvikThemeAccent &accent);
     void setActions(const CalendarGridActions &actions, OpenTask openTask, OpenEvent openEvent);
 
@@ -65,6 +67,7 @@ private:
     void relayout();
     void clickCard(int index, bool onCheckbox);
 
+    QDate m_day;
     QList<DayCalendarItem> m_items;
     CalendarGridData m_data;
     DorvikThemeAccent m_accent = DorvikThemeAccent::standard();

@@ -32,6 +32,9 @@ DayOverflowPopover::DayOverflowPopover(QDate day, QWidget *owner)
     m_scroll->setWidget(m_list);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
+    setAccessibleName(heading->text());
+    // The keys start on the day's first item, which is what the list is for.
+    setInitialFocus(m_list);
 }
 
 QString DayOverflowPopover::title(QDate day)
@@ -46,7 +49,7 @@ QString DayOverflowPopover::title(QDate day)
 void DayOverflowPopover::setItems(const QList<DayCalendarItem> &items,
                                   const CalendarGridData &gridData, const DorvikThemeAccent &accent)
 {
-    m_list->setItems(items, gridData, accent);
+    m_list->setItems(m_day, items, gridData, accent);
     m_scroll->setFixedHeight(std::min(m_list->height(), maxListHeight));
     if (isVisible())
         refit();

@@ -16,7 +16,9 @@
 #include "ui/calendar/DayPanelRowDelegate.h"
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/GridDivider.h"
+#include "ui/calendar/GridHelpers.h"
 #include "ui/calendar/RepeatTaskPreviewCard.h"
+#include "ui/calendar/SpokenEventFacts.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -578,7 +580,9 @@ AccessibleListItem DayTaskPanel::describeEvent(int row, const QRect &rect)
 {
     const DayTaskPanelInputs::EventPointer event = m_model->row(row).event;
     const bool editable = isEditable(*event);
-    const QString title = event->title().isEmpty() ? u"（無題）"_s : event->title();
+    // The time tells apart the events of one title on the day.
+    const QString title = GridHelpers::spokenTitle(event->title()) + u'（' +
+                          SpokenEventFacts::timeText(*event, m_inputs.day) + u'）';
     AccessibleListItem item;
     item.key = u"event:"_s + event->remoteKey();
     item.rect = rect;
@@ -648,15 +652,17 @@ AccessibleListItem DayTaskPanel::describeTask(int row, const QRect &rect)
                                  showRowMenu(shown,
                                              m_list->visualRect(m_model->index(shown, 0)).center());
                          }});
+    const QString shownTitle = task->title().isEmpty() ? u"無題のタスク"_s : task->title();
     AccessibleListItem::Part mark;
-    mark.name = markName;
+    // The task is named: a reader meets the mark before the title.
+    mark.name = shownTitle + (completed ? u"を未完了にする"_s : u"を完了にする"_s);
     mark.role = QAccessible::CheckBox;
     mark.rect = DayPanelRowDelegate::completionMarkRect(rect);
     mark.isCompletionMark = true;
     mark.isChecked = completed;
     mark.click = toggle;
     AccessibleListItem::Part title;
-    title.name = (task->title().isEmpty() ? u"無題のタスク"_s : task->title()) + u"を編集"_s;
+    title.name = shownTitle + u"を編集"_s;
     title.description = item.description;
     title.rect = DayPanelRowDelegate::titleButtonRect(rect);
     title.click = edit;

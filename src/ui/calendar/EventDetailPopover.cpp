@@ -222,6 +222,10 @@ void EventDetailPopover::addTitle(QVBoxLayout *layout, const QColor &color)
     auto *title = DorvikTheme::plainLabel(m_inputs.event->title(), Style::title3, false, nullptr);
     title->setObjectName(u"eventTitle"_s);
     title->setFont(semibold(Style::title3));
+    // Where the keyboard and a reader start: a text, which Space cannot act on.
+    title->setFocusPolicy(Qt::TabFocus);
+    setInitialFocus(title);
+    setAccessibleName(title->text());
     row->addWidget(title, 1, Qt::AlignTop);
     layout->addLayout(row);
 }

@@ -56,6 +56,8 @@ GlobalCalendarSearchView::GlobalCalendarSearchView(ModelContext &context, Action
     column->addWidget(buildContent(), 1);
     connect(&m_context, &ModelContext::changed, this, &GlobalCalendarSearchView::refresh);
     refresh();
+    // The keys start where the words go.
+    m_field->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *GlobalCalendarSearchView::buildSearchRow()
@@ -84,6 +86,7 @@ QWidget *GlobalCalendarSearchView::buildSearchRow()
         m_criteria.query = text;
         refresh();
     });
+    m_field->installEventFilter(this);
     layout->addWidget(m_field, 1);
 
     auto *close = new QToolButton(row);
@@ -252,6 +255,17 @@ void GlobalCalendarSearchView::choose(int row)
     }
 }
 
+void GlobalCalendarSearchView::enterResults()
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->kind(row) != GlobalSearchResultModel::RowKind::heading) {
+            m_list->setCurrentIndex(m_model->index(row, 0));
+            break;
+        }
+    }
+    m_list->setFocus(Qt::TabFocusReason);
+}
+
 void GlobalCalendarSearchView::edit(int row)
 {
     if (const auto event = m_model->event(row); event && m_actions.editEvent)
@@ -273,9 +287,16 @@ void GlobalCalendarSearchView::showContextMenu(const QPoint &position)
     menu->popup(m_list->viewport()->mapToGlobal(position));
 }
 
-// Return on the selected row chooses it, as a click would.
+// Down from the field enters the results on the first one; Return on the
+// selected row chooses it, as a click would.
 bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_field && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down &&
+        m_content->currentWidget() == m_list) {
+        enterResults();
+        return true;
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {

@@ -48,6 +48,7 @@ public:
 
     // What a click on a result row does, and its "編集" item.
     void choose(int row);
+    void enterResults();
     void edit(int row);
 
 private:

@@ -4,6 +4,8 @@
 #include "ui/base/FocusRing.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -47,6 +49,27 @@ std::vector<Placed> dayInOrder(const std::vector<Placed> &all, int column)
         return a.item.rect.left() < b.item.rect.left();
     });
     return day;
+}
+
+// What an item shows, whichever day it stands in: an event over several
+// days has an item in each, all with the same identity.
+QStringView identity(const Item &item)
+{
+    // A day's "ほか n 件" is that day's own.
+    if (item.key.startsWith(u"overflow"))
+        return item.key;
+    const qsizetype at = item.key.lastIndexOf(u'@');
+    return at < 0 ? QStringView(item.key) : QStringView(item.key).first(at);
+}
+
+// Later days of an item shown on several take no stop of their own when the
+// keys cross days.
+bool continuesFromDayBefore(const std::vector<Placed> &all, const Placed &placed)
+{
+    return std::any_of(all.cbegin(), all.cend(), [&placed](const Placed &other) {
+        return other.item.column == placed.item.column - 1 &&
+               identity(other.item) == identity(placed.item);
+    });
 }
 
 } // namespace
@@ -146,6 +169,10 @@ bool GridKeyboardFocus::eventFilter(QObject *watched, QEvent *event)
 
 bool GridKeyboardFocus::handleKey(const QKeyEvent &event)
 {
+    if (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier) {
+        openMenu();
+        return true;
+    }
     if (event.modifiers() & ~Qt::KeypadModifier)
         return false;
     switch (event.key()) {
@@ -175,9 +202,24 @@ bool GridKeyboardFocus::handleKey(const QKeyEvent &event)
     case Qt::Key_Space:
         activate(true);
         return true;
+    case Qt::Key_Menu:
+        openMenu();
+        return true;
     default:
         return false;
     }
+}
+
+// The grid's own context menu, as a right click on the item would open it.
+void GridKeyboardFocus::openMenu()
+{
+    const int index = current();
+    const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    if (!item)
+        return;
+    const QPoint at = item->rect.center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, m_grid.mapToGlobal(at));
+    QCoreApplication::sendEvent(&m_grid, &menu);
 }
 
 void GridKeyboardFocus::moveTo(int index, bool onMark)
@@ -205,6 +247,29 @@ void GridKeyboardFocus::moveWithinDay(int step)
     const qsizetype next = (at - day.cbegin()) + step;
     if (next >= 0 && next < qsizetype(day.size()))
         moveTo(day[size_t(next)].index, m_onMark);
+    else
+        moveAcrossWeeks(step);
+}
+
+// Past a day's last item, to the first item of the same weekday in the next
+// week that has one (the last item going up); only a grid of several weeks
+// has one.
+void GridKeyboardFocus::moveAcrossWeeks(int step)
+{
+    const int index = current();
+    const std::vector<Placed> all = allItems(m_items);
+    for (int column = m_items.accessibleItem(index)->column + step * daysPerWeek;
+         column >= 0 && std::any_of(all.cbegin(), all.cend(),
+                                    [column, step](const Placed &placed) {
+                                        return (placed.item.column - column) * step >= 0;
+                                    });
+         column += step * daysPerWeek) {
+        const std::vector<Placed> day = dayInOrder(all, column);
+        if (!day.empty()) {
+            moveTo(step > 0 ? day.front().index : day.back().index, false);
+            return;
+        }
+    }
 }
 
 // To the nearest day in that direction that shows items, onto the item
@@ -216,15 +281,20 @@ void GridKeyboardFocus::moveAcrossDays(int step)
         return;
     const Item from = *m_items.accessibleItem(index);
     const std::vector<Placed> all = allItems(m_items);
+    std::vector<Placed> stops;
+    std::copy_if(
+        all.cbegin(), all.cend(), std::back_inserter(stops), [&all, &from](const Placed &placed) {
+            return identity(placed.item) != identity(from) && !continuesFromDayBefore(all, placed);
+        });
     std::optional<int> column;
-    for (const Placed &placed : all) {
+    for (const Placed &placed : stops) {
         const int distance = (placed.item.column - from.column) * step;
         if (distance > 0 && (!column || distance < (*column - from.column) * step))
             column = placed.item.column;
     }
     if (!column)
         return;
-    const std::vector<Placed> day = dayInOrder(all, *column);
+    const std::vector<Placed> day = dayInOrder(stops, *column);
     const Placed *nearest = nullptr;
     for (const Placed &placed : day) {
         const int gap = std::abs(placed.item.rect.center().y() - from.rect.center().y());

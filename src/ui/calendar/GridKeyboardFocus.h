@@ -15,7 +15,8 @@ class QWidget;
 // Up and Down move in reading (time) order within a day, Left and Right to the
 // nearest item of the day before or after, stopping first on a task's
 // completion mark; Enter or Space presses the item, Space on a mark toggles
-// it. Focus follows the item across new layouts. While the grid has focus,
+// it; the menu key or Shift+F10 opens the item's context menu. Focus follows
+// the item across new layouts. While the grid has focus,
 // paint() rings the grid and the current item.
 class GridKeyboardFocus : public QObject
 {
@@ -34,11 +35,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int daysPerWeek = 7;
     bool handleKey(const QKeyEvent &event);
     void moveTo(int index, bool onMark);
     void moveWithinDay(int step);
     void moveAcrossDays(int step);
+    void moveAcrossWeeks(int step);
     void activate(bool fromSpace);
+    void openMenu();
     void announce() const;
     void scrollIntoView() const;
 

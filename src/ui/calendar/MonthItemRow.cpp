@@ -5,6 +5,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/GridHelpers.h"
+#include "ui/calendar/SpokenEventFacts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -161,8 +162,7 @@ void MonthItemRow::buildEvent(const CalendarEventRecord &event, QDate day, int w
     }
     setText(label, left, m_rect.right() - eventPadding);
     m_isEditableEvent = context.writableCalendarIDs.contains(event.calendarID());
-    const QString title = GridHelpers::spokenTitle(event.title());
-    m_accessibleName = m_isEditableEvent ? title : title + u"、読み取り専用"_s;
+    m_accessibleName = SpokenEventFacts::name(event, day, m_isEditableEvent);
     m_toolTip = event.title();
     if (m_isEditableEvent && event.isSingleOccurrence())
         m_dragPayload = CalendarDragPayload::eventPrefix + event.remoteKey();

@@ -3,6 +3,7 @@
 #include "model/CalendarEventRecord.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/GridHelpers.h"
+#include "ui/calendar/SpokenEventFacts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -113,10 +114,9 @@ void TimedEventBlock::paint(QPainter &painter) const
         painter.drawText(m_baselines[line], m_titleLines[line]);
 }
 
-QString TimedEventBlock::accessibleName() const
+QString TimedEventBlock::accessibleName(QDate day) const
 {
-    const QString title = GridHelpers::spokenTitle(m_event->title());
-    return m_isEditable ? title : title + u"、読み取り専用"_s;
+    return SpokenEventFacts::name(*m_event, day, m_isEditable);
 }
 
 QPixmap TimedEventBlock::dragImage(qreal devicePixelRatio) const

@@ -4,6 +4,7 @@
 #include "ui/base/CalendarEventDisplayStyle.h"
 #include "ui/calendar/EventCardPainting.h"
 
+#include <QDate>
 #include <QFont>
 #include <QList>
 #include <QPalette>
@@ -61,7 +62,8 @@ public:
     const QRectF &titleRect() const { return m_titleRect; }
     const QRectF &dotRect() const { return m_dotRect; }
     const EventCardPainting &card() const { return m_card; }
-    QString accessibleName() const;
+    // The title with `day` and the time (SpokenEventFacts::name).
+    QString accessibleName(QDate day) const;
     // The whole title and the event's clock times, for a block too narrow to
     // show the title uncut; none when the title is shown whole.
     std::optional<QString> toolTip() const;

@@ -63,12 +63,13 @@ std::optional<QString> WeekHeaderCard::dragPayload() const
     return std::nullopt;
 }
 
-WeekHeaderCard WeekHeaderCard::make(const DayCalendarItem &item, const QRectF &rect,
+WeekHeaderCard WeekHeaderCard::make(const DayCalendarItem &item, QDate day, const QRectF &rect,
                                     const CalendarGridData &data, const WeekHeaderLook &look)
 {
     if (item.isEvent()) {
         const auto event = item.event();
-        return WeekHeaderCard(item, AllDayEventCard(event, data.isEditable(*event), rect, look));
+        return WeekHeaderCard(item,
+                              AllDayEventCard(event, day, data.isEditable(*event), rect, look));
     }
     const auto task = item.task();
     if (isRepeatPreview(*task))

@@ -22,7 +22,7 @@ public:
 
     // The card of `item` in `rect`: an event card (read-only where `data`
     // says so), a preview's card or a task card.
-    static WeekHeaderCard make(const DayCalendarItem &item, const QRectF &rect,
+    static WeekHeaderCard make(const DayCalendarItem &item, QDate day, const QRectF &rect,
                                const CalendarGridData &data, const WeekHeaderLook &look);
     // The height of that card, whatever its width.
     static double height(const DayCalendarItem &item, const WeekHeaderLook &look);

@@ -136,7 +136,7 @@ void WeekHeaderLayout::placeCards(Column &column, const CalendarGridData &data,
     for (qsizetype i = 0; i < shown; ++i) {
         const DayCalendarItem &item = column.items.at(i);
         const QRectF rect(content.left(), y, content.width(), WeekHeaderCard::height(item, look));
-        column.cards.append(WeekHeaderCard::make(item, rect, data, look));
+        column.cards.append(WeekHeaderCard::make(item, column.day, rect, data, look));
         y = rect.bottom() + itemSpacing;
     }
     if (column.hiddenCount > 0) {

@@ -125,9 +125,10 @@ std::optional<AccessibleGridItems::Item> WeekTimeGridCanvas::accessibleItem(int 
         return std::nullopt;
     const TimedEventBlock &block = blocks().at(index);
     Item item;
-    item.name = block.accessibleName();
     item.rect = block.rect().toAlignedRect();
     item.column = columnAt(block.rect().center().x());
+    const QDate day = item.column >= 0 ? m_columns.at(item.column).bounds.day() : QDate();
+    item.name = block.accessibleName(day);
     // An event running past midnight has a block in each of its days.
     item.key = block.event()->remoteKey() + u'@' + QString::number(item.column);
     item.press = [this, event = block.event(), anchor = item.rect] {

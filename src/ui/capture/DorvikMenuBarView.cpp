@@ -35,6 +35,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -496,6 +497,15 @@ bool DorvikMenuBarView::event(QEvent *event)
     if (event->type() == QEvent::PaletteChange && m_titleRow) {
         updateTitleOutline();
         showMessage();
+    }
+    // Escape that no field used closes the window, which keeps what was
+    // typed for the next opening.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            close();
+            return true;
+        }
     }
     return QWidget::event(event);
 }

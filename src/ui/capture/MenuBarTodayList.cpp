@@ -120,7 +120,7 @@ AccessibleListItem MenuBarTodayList::describeRow(int index)
     if (!completed)
         item.actions.append({AccessibleListItem::toggle(), completionHelp, complete});
     AccessibleListItem::Part mark;
-    mark.name = completionHelp;
+    mark.name = (task->title().isEmpty() ? u"（無題）"_s : task->title()) + u"を完了にする"_s;
     mark.role = QAccessible::CheckBox;
     mark.rect = MenuBarTodayDelegate::markRect(visualRect(m_model->index(index, 0)));
     mark.isEnabled = !completed;

@@ -123,6 +123,7 @@ void MatrixCategoryColumn::setCategory(const QString &name, const QColor &color,
 {
     m_name->setText(name);
     m_cards->setListName(name);
+    m_menuButton->setAccessibleName(name + u"のメニュー"_s);
     if (color != m_color) {
         m_color = color;
         m_dot->setPixmap(dotPixmap(color, devicePixelRatioF()));

@@ -18,6 +18,7 @@
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -209,6 +210,17 @@ QWidget *TaskBoardView::makeHeaderControls(QWidget *parent)
     m_search->setFixedWidth(searchWidth);
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textEdited, this, &TaskBoardView::setSearchText);
+    // Escape in the field takes the search back, as the clear button does.
+    auto *clearSearch = new QAction(m_search);
+    clearSearch->setShortcut(Qt::Key_Escape);
+    clearSearch->setShortcutContext(Qt::WidgetShortcut);
+    m_search->addAction(clearSearch);
+    connect(clearSearch, &QAction::triggered, this, [this] {
+        if (m_search->text().isEmpty())
+            return;
+        m_search->clear();
+        setSearchText(QString());
+    });
     row->addWidget(m_search);
 
     m_completedSwitch = new QCheckBox(QStringLiteral("完了済み"), m_wideControls);

@@ -155,7 +155,9 @@ AccessibleListItem TaskCardList::describeCard(int row) const
                                                m_list->visualRect(m_model->index(shown)).center()));
                          }});
     AccessibleListItem::Part mark;
-    mark.name = TaskCardDelegate::completionLabel(*task);
+    // The task is named: the card's only button says what it acts on.
+    mark.name = (task->title().isEmpty() ? u"（無題）"_s : task->title()) +
+                (completed ? u"を未完了に戻す"_s : u"を完了にする"_s);
     mark.role = QAccessible::CheckBox;
     // The mark itself: the wider area that takes a click would ring the title.
     mark.rect = m_delegate->completionRect(rect).adjusted(2, 2, -2, -2);

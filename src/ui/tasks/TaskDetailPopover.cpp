@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -94,6 +95,12 @@ TaskDetailPopover::TaskDetailPopover(std::shared_ptr<TaskRecord> task, std::func
     refresh();
 }
 
+void TaskDetailPopover::setToggle(std::function<void()> toggle)
+{
+    m_toggle = std::move(toggle);
+    m_mark->setEnabled(bool(m_toggle));
+}
+
 QString TaskDetailPopover::shownTitle(const TaskRecord &task)
 {
     return task.title().isEmpty() ? u"（無題）"_s : task.title();
@@ -107,14 +114,23 @@ QString TaskDetailPopover::deleteToolTip(const TaskRecord &task)
 
 void TaskDetailPopover::refresh()
 {
+    // The keyboard stays on the mark it ticked, which is built anew.
+    const bool markHadFocus = m_mark && m_mark->hasFocus();
     QWidget *content = buildContent();
     if (m_content) {
-        layout()->replaceWidget(m_content, content);
+        delete layout()->replaceWidget(m_content, content);
         delete m_content;
     } else {
         layout()->addWidget(content);
     }
     m_content = content;
+    setAccessibleName(shownTitle(*m_task));
+    setInitialFocus(m_mark);
+    if (markHadFocus) {
+        // A layout shows a new child a turn late; a hidden one takes no focus.
+        content->show();
+        m_mark->setFocus(Qt::OtherFocusReason);
+    }
     if (isVisible())
         refit();
 }
@@ -138,10 +154,26 @@ void TaskDetailPopover::addHeader(QVBoxLayout *layout, QWidget *content)
 {
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    auto *mark = new QLabel(content);
-    mark->setObjectName(u"taskCompletionMark"_s);
-    mark->setPixmap(completionMark(isCompleted(*m_task), palette(), devicePixelRatioF()));
-    header->addWidget(mark, 0, Qt::AlignTop);
+    const bool completed = isCompleted(*m_task);
+    m_mark = new QToolButton(content);
+    m_mark->setObjectName(u"taskCompletionMark"_s);
+    m_mark->setAutoRaise(true);
+    m_mark->setCheckable(true);
+    m_mark->setChecked(completed);
+    m_mark->setFocusPolicy(Qt::StrongFocus);
+    m_mark->setIcon(QIcon(completionMark(completed, palette(), devicePixelRatioF())));
+    m_mark->setIconSize(QSize(24, 24));
+    const QString markName = completed ? u"タスクを未完了にする"_s : u"タスクを完了にする"_s;
+    m_mark->setAccessibleName(markName);
+    m_mark->setToolTip(markName);
+    m_mark->setEnabled(bool(m_toggle));
+    // The record shows the new state once the host has applied it.
+    connect(m_mark, &QToolButton::clicked, this, [this] {
+        m_mark->setChecked(isCompleted(*m_task));
+        if (m_toggle)
+            m_toggle();
+    });
+    header->addWidget(m_mark, 0, Qt::AlignTop);
     QFont titleFont = DorvikTheme::font(Style::title3);
     titleFont.setWeight(QFont::DemiBold);
     auto *title = plainLabel(shownTitle(*m_task), titleFont, content);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QToolButton;
 class QVBoxLayout;
 class TaskRecord;
 
@@ -12,7 +13,9 @@ class TaskRecord;
 // state, title, due day, notes and, for a task assigned from a document or a
 // chat, where it comes from. "編集" and "削除" close the popover and then
 // call the host; "削除" is disabled for an assigned task, whose deletion
-// would reach its source.
+// would reach its source. The completion mark is where the keyboard starts:
+// Space on it completes or reopens the task, as on the card, while the
+// popover stays open with the new state.
 class TaskDetailPopover : public DetailPopoverFrame
 {
     Q_OBJECT
@@ -24,6 +27,8 @@ public:
                       std::function<void()> remove, QWidget *owner);
 
     const std::shared_ptr<TaskRecord> &task() const { return m_task; }
+    // What the completion mark does; without it the mark is only shown.
+    void setToggle(std::function<void()> toggle);
     // Shows the task's current values, after a sync or an edit changed it.
     void refresh();
 
@@ -40,5 +45,7 @@ private:
     std::shared_ptr<TaskRecord> m_task;
     std::function<void()> m_edit;
     std::function<void()> m_remove;
+    std::function<void()> m_toggle;
     QWidget *m_content = nullptr;
+    QToolButton *m_mark = nullptr;
 };

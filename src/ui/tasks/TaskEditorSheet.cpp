@@ -613,7 +613,11 @@ void TaskEditorSheet::askToDiscardStoppedChanges()
     m_discardBox->setText(u"このタスクの未送信の変更を破棄しますか？"_s);
     m_discardBox->setInformativeText(
         u"Googleが受け付けなかった変更を含め、このタスクの未送信の変更をすべて取り消し、Googleの現在の内容を読み込み直します。Googleにまだ作成されていないタスクは、この端末からも削除されます。"_s);
-    m_discardBox->addButton(u"入力を残す"_s, QMessageBox::RejectRole);
+    // Return and Escape keep the changes: throwing them away takes a
+    // deliberate choice.
+    QPushButton *keep = m_discardBox->addButton(u"入力を残す"_s, QMessageBox::RejectRole);
+    m_discardBox->setDefaultButton(keep);
+    m_discardBox->setEscapeButton(keep);
     QPushButton *discard =
         m_discardBox->addButton(u"未送信の変更を破棄"_s, QMessageBox::DestructiveRole);
     connect(discard, &QPushButton::clicked, this, [this] {

@@ -201,8 +201,11 @@ void TaskListManagerSheet::reloadRows()
         const QString title = list->title();
         connect(row, &TaskListManagerRow::cleanupRequested, this,
                 [this, id, title] { openCleanup(id, title); });
-        connect(row, &TaskListManagerRow::renameRequested, this,
-                [this, id, title] { m_nameForm->setEditing(id, title); });
+        connect(row, &TaskListManagerRow::renameRequested, this, [this, id, title] {
+            m_nameForm->setEditing(id, title);
+            // The keys go where the new name is typed.
+            m_nameForm->focusName();
+        });
         connect(row, &TaskListManagerRow::deleteRequested, this,
                 [this, id] { startPreparation(id); });
         m_rowColumn->insertWidget(m_rowColumn->count() - 1, row);

@@ -58,6 +58,12 @@ void TaskListNameForm::setEditing(const std::optional<QString> &listID, const QS
     refreshControls();
 }
 
+void TaskListNameForm::focusName()
+{
+    m_name->setFocus(Qt::OtherFocusReason);
+    m_name->selectAll();
+}
+
 void TaskListNameForm::setCreationBlocked(bool blocked)
 {
     m_creationBlocked = blocked;

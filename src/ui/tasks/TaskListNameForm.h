@@ -28,6 +28,8 @@ public:
     // Renames `listID`, starting from `name`; none goes back to an empty new list.
     void setEditing(const std::optional<QString> &listID, const QString &name = {});
     void setCreationBlocked(bool blocked);
+    // Puts the keyboard in the name field, with the whole name selected.
+    void focusName();
 
 Q_SIGNALS:
     void saveRequested();

@@ -32,6 +32,24 @@ bool showsAddSubtask(const TaskRecord &task)
            !task.remoteID().startsWith(TaskSiblingMoves::localPrefix);
 }
 
+// What a reader hears for a button: which task it acts on, which the
+// painted row shows by place alone.
+QString spokenName(TaskRowDelegate::Button button, const TaskRow &row)
+{
+    const TaskRecord &task = *row.task;
+    const QString title = task.title().isEmpty() ? TaskRowDelegate::untitledText : task.title();
+    switch (button) {
+    case TaskRowDelegate::Button::complete:
+        return title + (task.status() == TaskRecord::statusCompleted
+                            ? QStringLiteral("を未完了に戻す")
+                            : QStringLiteral("を完了にする"));
+    case TaskRowDelegate::Button::edit:
+        return title + QStringLiteral("を編集");
+    default:
+        return TaskRowDelegate::buttonLabel(button, row);
+    }
+}
+
 } // namespace
 
 TaskListPanel::TaskListPanel(QWidget *parent) : QWidget(parent)
@@ -214,7 +232,8 @@ AccessibleListItem::Part TaskListPanel::describeButton(const TaskRow &row, const
                                                        TaskRowDelegate::Button button)
 {
     AccessibleListItem::Part part;
-    part.name = TaskRowDelegate::buttonLabel(button, row);
+    part.name = spokenName(button, row);
+    part.key = QString::number(int(button));
     if (button == TaskRowDelegate::Button::addSubtask)
         part.description = TaskRowDelegate::addSubtaskHelp;
     part.rect = m_delegate->buttonRect(rowRect, row, m_model->isManualOrder(), button);

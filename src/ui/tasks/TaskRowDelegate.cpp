@@ -112,7 +112,7 @@ bool TaskRowDelegate::isEnabled(const TaskRow &row, Button button) const
 
 QString TaskRowDelegate::buttonLabel(Button button, const TaskRow &row)
 {
-    const QString &title = row.task->title();
+    const QString &title = row.task->title().isEmpty() ? untitledText : row.task->title();
     switch (button) {
     case Button::complete:
         return isCompleted(*row.task) ? QStringLiteral("未完了に戻す") : QStringLiteral("完了");

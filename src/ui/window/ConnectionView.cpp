@@ -95,6 +95,7 @@ QWidget *ConnectionView::buildInvitation()
     view->setDescription(description);
 
     auto *button = new QPushButton(QStringLiteral("Googleアカウントを接続"), view);
+    m_connectButton = button;
     button->setObjectName(QStringLiteral("connectButton"));
     button->setDefault(true);
     QObject::connect(button, &QPushButton::clicked, this, [this] {
@@ -109,10 +110,35 @@ void ConnectionView::setState(const GoogleSignInService::State &state)
 {
     using Case = GoogleSignInService::State::Case;
     const bool checking = state.kind() == Case::restoring || state.kind() == Case::signingIn;
+    const bool invites = !checking && m_stack->currentWidget() != m_invitation;
     m_stack->setCurrentWidget(checking ? m_checking : m_invitation);
     m_failureMessage->setText(state.message());
     fitWrappedHeight(*m_failureMessage);
     m_failureMessage->setVisible(state.kind() == Case::failed);
+    // The invitation's one action has the keys as it appears, and whenever
+    // they were left nowhere to be seen.
+    if (state.kind() == Case::signedIn)
+        return;
+    if (invites)
+        m_connectButton->setFocus(Qt::OtherFocusReason);
+    else if (!checking)
+        focusButtonIfNothingShowsFocus();
+}
+
+// A focus given before the window was first shown does not survive its
+// showing; the button takes the keys again once it is on screen.
+void ConnectionView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stack->currentWidget() == m_invitation)
+        focusButtonIfNothingShowsFocus();
+}
+
+void ConnectionView::focusButtonIfNothingShowsFocus()
+{
+    const QWidget *focus = window()->focusWidget();
+    if (!focus || !focus->isVisibleTo(window()) || focus == window())
+        m_connectButton->setFocus(Qt::OtherFocusReason);
 }
 
 bool ConnectionView::isChecking() const

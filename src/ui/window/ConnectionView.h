@@ -13,6 +13,9 @@ class QStackedLayout;
 // What the window shows while no account is signed in: a waiting indicator
 // while the sign-in is being settled, else the invitation to connect, with
 // the last failure's message. It holds no state beyond what it is given.
+// The invitation's button takes the keyboard as the invitation appears, and
+// when nothing else in the window shows it, so that Space or Return
+// connects at once.
 class ConnectionView : public QWidget
 {
     Q_OBJECT
@@ -23,7 +26,11 @@ public:
     void setState(const GoogleSignInService::State &state);
     bool isChecking() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void focusButtonIfNothingShowsFocus();
     QWidget *buildCheckingView();
     QWidget *buildInvitation();
 
@@ -32,4 +39,5 @@ private:
     QWidget *m_checking;
     QWidget *m_invitation;
     QLabel *m_failureMessage = nullptr;
+    QPushButton *m_connectButton = nullptr;
 };

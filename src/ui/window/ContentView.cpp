@@ -42,7 +42,10 @@
 #include "sync/tasks/TaskSyncController.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
+#include "ui/calendar/WeekTimeGrid.h"
+#include "ui/calendar/WeekTimeGridCanvas.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
 #include "ui/events/EventDateCalendar.h"
@@ -495,6 +498,16 @@ const GoogleSignInService::State &ContentView::signInState() const
     return m_signIn.state();
 }
 
+// After sign-in the keyboard starts on the calendar: the invitation's
+// button it was on is gone, and Qt would hand it to whatever came next.
+void ContentView::focusCalendarGrid()
+{
+    QWidget *grid = m_weekCalendar->navigation().displayMode == CalendarDisplayMode::month
+                        ? static_cast<QWidget *>(m_weekCalendar->monthGrid())
+                        : m_weekCalendar->weekTimeGrid()->canvas();
+    grid->setFocus(Qt::OtherFocusReason);
+}
+
 bool ContentView::isSignedIn() const
 {
     return m_signIn.state().kind() == GoogleSignInService::State::Case::signedIn;
@@ -517,6 +530,9 @@ void ContentView::refresh()
         m_screens->setCurrentWidget(m_taskBoardSlot);
     updateCalendarScreen(signedIn && m_selectedSection == AppSection::calendar);
     m_taskBoardScreen->update(signedIn && m_selectedSection == AppSection::tasks);
+    if (std::exchange(m_shownScreen, m_screens->currentWidget()) == m_connectionView &&
+        m_shownScreen == m_weekCalendarSlot)
+        focusCalendarGrid();
 
     const bool panelShown = signedIn && m_showingVisibilityPanel;
     if (panelShown) {

@@ -333,6 +333,7 @@ private:
     void closeAllPresentations();
     void closeAccountSwitchQuestion();
     bool isSignedIn() const;
+    void focusCalendarGrid();
     void requestTaskSync();
     void requestCalendarSync();
 
@@ -399,6 +400,8 @@ private:
     CompactSidebar *m_sidebar = nullptr;
     QStackedWidget *m_screens = nullptr;
     ConnectionView *m_connectionView = nullptr;
+    // The screen shown at the last refresh, to notice sign-in.
+    QWidget *m_shownScreen = nullptr;
     QWidget *m_weekCalendarSlot = nullptr;
     QWidget *m_taskBoardSlot = nullptr;
     QWidget *m_seriesBannerSlot = nullptr;

@@ -77,9 +77,9 @@ EditMenu::EditMenu(QUndoStack &stack, QWidget *parent) : QMenu(menuTitle, parent
         addAction(action);
     }
     addSeparator();
-    m_cut = addTextAction(u"カット"_s, u"cutAction"_s, QKeySequence::Cut, "cut");
+    m_cut = addTextAction(u"切り取り"_s, u"cutAction"_s, QKeySequence::Cut, "cut");
     m_copy = addTextAction(u"コピー"_s, u"copyAction"_s, QKeySequence::Copy, "copy");
-    m_paste = addTextAction(u"ペースト"_s, u"pasteAction"_s, QKeySequence::Paste, "paste");
+    m_paste = addTextAction(u"貼り付け"_s, u"pasteAction"_s, QKeySequence::Paste, "paste");
 
     connect(this, &QMenu::aboutToShow, this, &EditMenu::updateTextActions);
     connect(qApp, &QApplication::focusChanged, this, &EditMenu::updateTextActions);

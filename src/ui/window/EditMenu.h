@@ -6,8 +6,9 @@ class QUndoStack;
 
 // The window's "編集" menu. "取り消す" and "やり直す" run the window's undo
 // history and carry the name of the step they would run before the verb
-// ("予定の編集を取り消す"); each is disabled while there is none. "カット", "コピー" and "ペースト"
-// act on the text field that has the focus, and are disabled where they could do nothing.
+// ("予定の編集を取り消す"); each is disabled while there is none. "切り取り", "コピー"
+// and "貼り付け" act on the text field that has the focus, and are disabled where
+// they could do nothing.
 class EditMenu : public QMenu
 {
     Q_OBJECT

@@ -21,6 +21,7 @@
 #include "ui/events/EventNotesWindow.h"
 #include "ui/tasks/TaskDetailPopover.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -509,17 +510,33 @@ private Q_SLOTS:
         QCOMPARE(calls.log.size(), 1);
     }
 
-    void popoverOpensWithNothingFocused()
+    // The keyboard starts on the title, where a reader starts too: a text,
+    // not a control, so that Space or Return acts on nothing; Tab then goes
+    // on to the controls.
+    void popoverOpensOnItsTitleWithNoControlFocused()
     {
-        EventDetailPopover popover(inputsFor(timedEvent(u"e"_s, u"会議"_s)), nullptr);
+        QStringList calls;
+        auto inputs = inputsFor(timedEvent(u"e"_s, u"会議"_s));
+        inputs.allowsDeletion = true;
+        inputs.edit = [&calls] { calls.append(u"edit"_s); };
+        inputs.remove = [&calls] { calls.append(u"remove"_s); };
+        EventDetailPopover popover(inputs, nullptr);
         popover.showBeside(QRect(100, 100, 40, 20));
         QVERIFY(QTest::qWaitForWindowExposed(&popover));
         QCoreApplication::processEvents();
         QWidget *focused = QApplication::focusWidget();
-        QVERIFY(!focused || !popover.isAncestorOf(focused));
-        QTest::keyClick(&popover, Qt::Key_Tab);
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), u"eventTitle"_s);
+        QVERIFY(qobject_cast<QLabel *>(focused));
+        QTest::keyClick(focused, Qt::Key_Space);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(calls.isEmpty());
+        QVERIFY(popover.isVisible());
+        QTest::keyClick(focused, Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget());
         QVERIFY(popover.isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
     }
 
     void popoverStaysOnScreen()

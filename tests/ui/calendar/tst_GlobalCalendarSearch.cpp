@@ -349,6 +349,34 @@ private Q_SLOTS:
             QCOMPARE(f.editedEvents.first()->remoteKey(), editedEvent);
     }
 
+    // The keys start in the field; Down from it enters the results on the
+    // first one, past its heading; Down walks them and Return opens the
+    // chosen one.
+    void resultsByKeyboard()
+    {
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.resize(620, 560);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *field = view.findChild<QLineEdit *>(u"searchQueryField"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        f.type(u"会議"_s);
+        QTest::keyClick(field, Qt::Key_Down);
+        QListView *list = view.resultList();
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), f.rowOf(u"会議 A"_s));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), f.rowOf(u"会議 準備"_s));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(f.openedDates.size(), 1);
+        QCOMPARE(dayOf(f.openedDates.first()), QDate(2026, 5, 1));
+    }
+
     // A change of the cache while the sheet is open shows at once.
     void followsCacheChanges()
     {

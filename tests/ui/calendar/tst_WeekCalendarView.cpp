@@ -19,6 +19,7 @@
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -166,6 +167,19 @@ private Q_SLOTS:
         QCOMPARE(view.calendarPane()->objectName(), u"calendarPane"_s);
         QCOMPARE(view.calendarPane()->currentWidget(), static_cast<QWidget *>(view.monthGrid()));
         QCOMPARE(view.gridData().days, view.visibleDays());
+    }
+
+    // The header reads as a date is said, year first.
+    void headerReadsYearFirst()
+    {
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        auto *title = f.find<CalendarHeaderTitle>(u"headerTitle"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name),
+                 u"2026年3月"_s);
+        view.setDisplayMode(CalendarDisplayMode::week);
+        QCOMPARE(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name),
+                 u"2026年3月1日–7日"_s);
     }
 
     // The header's week/month switch moves the pane and keeps the selection in view.

@@ -647,7 +647,7 @@ void tst_WeekGrid::hostileTitlesAreDrawnVerbatim()
     const QFontMetricsF metrics(DorvikTheme::font(DorvikTheme::TextStyle::caption));
     for (const QString &line : lines)
         QVERIFY(metrics.horizontalAdvance(line) <= block->titleRect().width());
-    QCOMPARE(block->accessibleName(), title);
+    QVERIFY(block->accessibleName(wednesday).startsWith(title + u"、"_s));
 }
 
 void tst_WeekGrid::shortBlockGrowsForTwoLines()
@@ -750,7 +750,8 @@ void tst_WeekGrid::accessibleBlocks()
         QCOMPARE(canvas->indexOfChild(child), index);
         names.append(child->text(QAccessible::Name));
     }
-    QCOMPARE(names, (QStringList{u"打ち合わせ A"_s, u"打ち合わせ R、読み取り専用"_s}));
+    QCOMPARE(names, (QStringList{u"打ち合わせ A、3月4日 水曜日、12:00〜13:00"_s,
+                                 u"打ち合わせ R、3月4日 水曜日、15:00〜16:00、読み取り専用"_s}));
 }
 
 // A setting re-derives the screen twice in one turn: the week's blocks are

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void trayItemTogglesAToolWindow();
     void worksOnTheInMemoryStoreAfterAFailedStart();
     void tabReachesOpenTheApp();
+    void escapeClosesKeepingTheTitle();
 
 private:
     QStringList rowTexts(Kind kind) const;
@@ -1116,6 +1117,26 @@ void tst_MenuBarWindow::worksOnTheInMemoryStoreAfterAFailedStart()
     DorvikMenuBarView &view = app.menuBarExtra().view();
     QVERIFY(view.isVisible());
     QCOMPARE(view.todayList()->todayModel().rows().at(3).task->title(), u"牛乳を買う"_s);
+}
+
+// Escape closes the window as it closes any small window of the desktop;
+// the title typed so far is there again when it opens next.
+void tst_MenuBarWindow::escapeClosesKeepingTheTitle()
+{
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    DorvikMenuBarView &view = m_f->show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *title = view.findChild<QLineEdit *>(u"menuBarTitleField"_s);
+    QVERIFY(title);
+    QTRY_VERIFY(title->hasFocus());
+    QTest::keyClicks(title, u"milk"_s);
+    QTest::keyClick(title, Qt::Key_Escape);
+    QVERIFY(!view.isVisible());
+    view.show();
+    QCOMPARE(title->text(), u"milk"_s);
+    QVERIFY(createdTasks().isEmpty());
 }
 
 QTEST_MAIN(tst_MenuBarWindow)

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void localSiblingHoldsItsGroup();
     void searchOrPendingRowDisablesAll_data();
     void searchOrPendingRowDisablesAll();
+    void escapeClearsTheSearch();
     void completionStaysBrieflyThenLeaves();
     void completionMarkShowsPointingHand_data();
     void completionMarkShowsPointingHand();
@@ -222,6 +223,23 @@ void tst_TaskBoardList::searchOrPendingRowDisablesAll()
     for (const TaskRow &row : m_f->rows().rows())
         QVERIFY(!row.canMoveUp && !row.canMoveDown);
     QCOMPARE(m_f->labelText(u"taskListHint"_s), TaskListPanel::disabledHint);
+}
+
+// Escape in the search field shows every task again.
+void tst_TaskBoardList::escapeClearsTheSearch()
+{
+    m_a = m_f->addTask(u"task-a"_s, u"牛乳を買う"_s);
+    m_b = m_f->addTask(u"task-b"_s, u"Report"_s);
+    m_f->settle();
+    auto *field = m_f->find<QLineEdit>(u"taskSearchField"_s);
+    field->setFocus();
+    QTest::keyClicks(field, u"Rep"_s);
+    m_f->settle();
+    QCOMPARE(m_f->rows().rows().size(), 1);
+    QTest::keyClick(field, Qt::Key_Escape);
+    m_f->settle();
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(m_f->rows().rows().size(), 2);
 }
 
 void tst_TaskBoardList::completionStaysBrieflyThenLeaves()

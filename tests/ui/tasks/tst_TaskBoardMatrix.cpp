@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -394,6 +395,9 @@ void tst_TaskBoardMatrix::categorySortOrdersTheColumn()
     auto matrix = showMatrix(*f->settings, *f->clock, inputsFor(tasks));
 
     auto *column = matrix->findChild<MatrixCategoryColumn *>(u"categoryColumn1"_s);
+    // Its menu button says whose menu it is.
+    QCOMPARE(column->findChild<QToolButton *>(u"categoryMenu1"_s)->accessibleName(),
+             column->findChild<QLabel *>(u"categoryName1"_s)->text() + u"のメニュー"_s);
     QMenu *sorts = column->menu()->actions().first()->menu();
     actionNamed(*sorts, option)->trigger();
     QCoreApplication::processEvents();

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void listNoteTellsWhyTheListIsFixed();
     void stoppedChangeOffersItsDiscard_data();
     void stoppedChangeOffersItsDiscard();
+    void returnKeepsTheStoppedChange();
     void carriedOutMoveShowsWhereTheTaskIsNow_data();
     void carriedOutMoveShowsWhereTheTaskIsNow();
 
@@ -379,6 +380,37 @@ void tst_TaskEditorSheet::stoppedChangeOffersItsDiscard()
     confirm->click();
     QCOMPARE(m_discards, 1);
     QVERIFY(!sheet->isVisible());
+    QVERIFY(m_saves.isEmpty());
+}
+
+// The question opens on the answer that keeps the changes, so that Return
+// (or Escape) keeps them; throwing unsent edits away takes a deliberate choice.
+void tst_TaskEditorSheet::returnKeepsTheStoppedChange()
+{
+    TaskEditorDraft draft;
+    draft.task = editedTask({});
+    auto row = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, u"task-1"_s, u"list-1"_s, u"新しい題"_s, std::nullopt, std::nullopt,
+        false, std::nullopt, std::nullopt);
+    row->setRequiresAttention(true);
+    m_context->insert(row);
+    m_context->save();
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    auto *discard = sheet->findChild<QPushButton *>(u"taskEditorDiscardStopped"_s);
+    QTRY_VERIFY(discard->isVisible());
+    discard->click();
+    QMessageBox *question = sheet->discardQuestion();
+    QVERIFY(question);
+    QVERIFY(QTest::qWaitForWindowExposed(question));
+    auto *focused = qobject_cast<QPushButton *>(question->focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->text(), u"入力を残す"_s);
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTRY_VERIFY(!question->isVisible());
+    QCOMPARE(m_discards, 0);
+    QVERIFY(sheet->isVisible());
     QVERIFY(m_saves.isEmpty());
 }
 

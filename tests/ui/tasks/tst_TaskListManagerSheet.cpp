@@ -8,6 +8,7 @@
 #include "ui/tasks/TaskListManagerRow.h"
 #include "ui/tasks/TaskListManagerSheet.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void namesOfTheForm_data();
     void namesOfTheForm();
     void renameReturnsToTheCreateForm();
+    void renameByKeyboardTypesInTheNameField();
     void renameWhoseTokenFailsShowsTheRenamePrefix();
     void busySheetCannotBeClosed();
     void screenshots();
@@ -340,6 +342,24 @@ void tst_TaskListManagerSheet::renameReturnsToTheCreateForm()
     QCOMPARE(find<QLabel>(u"nameFormHeading"_s)->text(), u"新しいリスト"_s);
     QCOMPARE(name->text(), QString());
     QTRY_VERIFY(rowTitled(u"仕事（共有）"_s));
+}
+
+// The row's pencil pressed with Space leaves the keys in the name field,
+// where typing replaces the old name.
+void tst_TaskListManagerSheet::renameByKeyboardTypesInTheNameField()
+{
+    f->addList(u"仕事"_s);
+    open();
+    m_sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
+    auto *pencil = rowTitled(u"仕事"_s)->findChild<QToolButton *>(u"renameListButton"_s);
+    QVERIFY(pencil);
+    pencil->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pencil, Qt::Key_Space);
+    auto *name = find<QLineEdit>(u"listNameField"_s);
+    QCOMPARE(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, u"Work"_s);
+    QCOMPARE(name->text(), u"Work"_s);
 }
 
 void tst_TaskListManagerSheet::renameWhoseTokenFailsShowsTheRenamePrefix()

@@ -21,6 +21,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +32,11 @@ namespace {
 
 const QDate monday(2026, 3, 9);
 const QString previewSuffix = u"、繰り返しプレビュー、Googleには未作成"_s;
+// The sample events as the grids read them out.
+const QString meeting = u"定例会議、3月9日 月曜日、10:00〜11:00"_s;
+const QString untitled = u"（無題）、3月9日 月曜日、14:00〜15:00"_s;
+const QString interview = u"面談、3月10日 火曜日、10:30〜11:30"_s;
+const QString trip = u"出張、3月9日 月曜日、終日"_s;
 
 QDateTime at(QDate day, QTime time)
 {
@@ -64,6 +73,29 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QCoreApplication::processEvents();
 }
 
+// Runs what a widget deferred by a turn when it took or gave focus, as the
+// time between two of a user's keys would.
+void finishDeferredFocus()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Every name and value under `root` that a reader would read out.
+void collectTexts(QAccessibleInterface *root, QStringList &texts)
+{
+    for (int index = 0; index < root->childCount(); ++index) {
+        QAccessibleInterface *child = root->child(index);
+        if (!child || child->state().invisible)
+            continue;
+        for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Value}) {
+            if (const QString text = child->text(kind); !text.isEmpty())
+                texts.append(text);
+        }
+        collectTexts(child, texts);
+    }
+}
+
 QString focusedName(QWidget &grid)
 {
     const auto &items = dynamic_cast<const AccessibleGridItems &>(grid);
@@ -84,6 +116,13 @@ private Q_SLOTS:
 
     void everyItemIsNamedAndPressable_data();
     void everyItemIsNamedAndPressable();
+    void eventsAreToldApartByDayAndTime_data();
+    void eventsAreToldApartByDayAndTime();
+    void aMultiDayEventTakesOneStop_data();
+    void aMultiDayEventTakesOneStop();
+    void downFromADaysLastItemGoesToTheNextWeek();
+    void escapeFromADaysListReturnsToItsCount_data();
+    void escapeFromADaysListReturnsToItsCount();
     void toggleCompletesTheTaskInTheStore_data();
     void toggleCompletesTheTaskInTheStore();
     void keysWalkTheHourGridAndComeBackFromThePopover();
@@ -93,6 +132,11 @@ private Q_SLOTS:
     void pointingHandOverCompletionMarks();
     void focusRingShowsOnTheGridAndItsItem_data();
     void focusRingShowsOnTheGridAndItsItem();
+    void menuKeyOpensTheItemMenu_data();
+    void menuKeyOpensTheItemMenu();
+    void popoverIsANamedDialogOfTheApplication_data();
+    void popoverIsANamedDialogOfTheApplication();
+    void popoverMarkCompletesByKeyboard();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -109,6 +153,8 @@ private:
     QWidget *shownGrid(const QString &grid);
     // What is open now, closed again: "event", "task", "day", "editor" or "".
     QString takeOpened(QWidget &grid);
+    // The grid named by a test row with the keyboard on the item `name`.
+    QWidget *focusedOn(const QString &grid, const QString &name);
 
     std::unique_ptr<CalendarEditFixture> m_f;
 };
@@ -254,8 +300,7 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable_data()
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("hour grid") << u"hour grid"_s
-                               << QStringList{u"定例会議"_s, u"（無題）"_s, u"面談"_s};
+    QTest::newRow("hour grid") << u"hour grid"_s << QStringList{meeting, untitled, interview};
     // Monday's tasks come before its one-day event, which the row leaves to
     // its count; the daily task's previews follow it to the grid's end.
     QTest::newRow("all-day row") << u"all-day row"_s << QStringList{u"買い物、未完了"_s,
@@ -265,7 +310,7 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable_data()
                                                                     u"ほか 2 件"_s,
                                                                     u"ジム、未完了"_s,
                                                                     u"ジム"_s + previewSuffix};
-    QStringList month{u"買い物、未完了"_s, u"報告書、未完了"_s, u"ほか 6 件"_s, u"面談"_s,
+    QStringList month{u"買い物、未完了"_s, u"報告書、未完了"_s, u"ほか 6 件"_s, interview,
                       u"ジム、未完了"_s};
     // 14 March to 11 April, the grid's last day.
     for (int day = 0; day < 29; ++day)
@@ -274,7 +319,7 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable_data()
     QTest::newRow("overflow list")
         << u"overflow list"_s
         << QStringList{u"買い物、未完了"_s, u"報告書、未完了"_s, u"無題のタスク、未完了"_s,
-                       u"請求書、未完了"_s, u"発注、未完了"_s,   u"出張"_s};
+                       u"請求書、未完了"_s, u"発注、未完了"_s,   trip};
 }
 
 // Every item has a name and its press opens what a click opens: an event's
@@ -326,6 +371,137 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable()
         QCOMPARE(takeOpened(*widget), expected);
     }
     QCOMPARE(shown, names);
+}
+
+void tst_CalendarGridAccess::eventsAreToldApartByDayAndTime_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QStringList>("names");
+    const QString wednesday = u"3月11日 水曜日"_s;
+    const QString thursday = u"3月12日 木曜日"_s;
+    const QString friday = u"3月13日 金曜日"_s;
+    const QStringList standup{u"朝会、"_s + wednesday + u"、09:00〜09:30"_s,
+                              u"朝会、"_s + thursday + u"、09:00〜09:30"_s};
+    const QStringList trip{u"出張（大阪）、"_s + wednesday + u"、終日、1日目/3日"_s,
+                           u"出張（大阪）、"_s + thursday + u"、終日、2日目/3日"_s,
+                           u"出張（大阪）、"_s + friday + u"、終日、3日目/3日"_s};
+    QTest::newRow("hour grid") << u"hour grid"_s << standup;
+    QTest::newRow("all-day row") << u"all-day row"_s << trip;
+    QTest::newRow("month grid") << u"month grid"_s << standup + trip;
+}
+
+// Events of one title on several days, or one event over several days, are
+// read out with the day, the time or 終日, and which of its days it is.
+void tst_CalendarGridAccess::eventsAreToldApartByDayAndTime()
+{
+    QFETCH(QString, grid);
+    QFETCH(QStringList, names);
+    const QDate wednesday = monday.addDays(2);
+    // The sample's one-day trip becomes a three-day one.
+    const auto trip = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, u"evt1"_s));
+    QVERIFY(trip);
+    trip->setTitle(u"出張（大阪）"_s);
+    trip->setStartDateKey(wednesday.toString(Qt::ISODate));
+    trip->setEndDateKey(wednesday.addDays(3).toString(Qt::ISODate));
+    for (const QDate day : {wednesday, wednesday.addDays(1)}) {
+        const QString calendar = CalendarEditFixture::calendarID;
+        const QString id = u"standup-"_s + day.toString(Qt::ISODate);
+        m_f->context->insert(std::make_shared<CalendarEventRecord>(
+            CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id, u"朝会"_s,
+            at(day, QTime(9, 0)), at(day, QTime(9, 30)), std::nullopt, std::nullopt, false, false,
+            std::nullopt, u"2025-03-01T00:00:00.000Z"_s, std::nullopt));
+    }
+    m_f->context->save();
+    showStoredRecords();
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QStringList shown;
+    for (int index = 0; index < face->childCount(); ++index)
+        shown.append(face->child(index)->text(QAccessible::Name));
+    for (const QString &name : names)
+        QVERIFY2(shown.count(name) == 1, qPrintable(name + u" in "_s + shown.join(u'|')));
+}
+
+void tst_CalendarGridAccess::aMultiDayEventTakesOneStop_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("all-day row") << u"all-day row"_s;
+    QTest::newRow("month grid") << u"month grid"_s;
+}
+
+// Right across the days meets an event of three days once, not on each day.
+void tst_CalendarGridAccess::aMultiDayEventTakesOneStop()
+{
+    QFETCH(QString, grid);
+    const auto trip = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, u"evt1"_s));
+    QVERIFY(trip);
+    trip->setTitle(u"出張（大阪）"_s);
+    trip->setStartDateKey(monday.addDays(2).toString(Qt::ISODate));
+    trip->setEndDateKey(monday.addDays(5).toString(Qt::ISODate));
+    m_f->context->save();
+    showStoredRecords();
+    QWidget *widget = focusedOn(grid, u"報告書、未完了"_s);
+    QVERIFY(widget);
+    QStringList visited;
+    for (int step = 0; step < 12; ++step) {
+        press(Qt::Key_Right);
+        visited.append(focusedName(*widget));
+    }
+    QCOMPARE(visited.filter(u"出張（大阪）"_s).size(), 1);
+    QVERIFY(visited.contains(u"出張（大阪）、3月11日 水曜日、終日、1日目/3日"_s));
+}
+
+// Down past the last item of a day in the month goes on to the same weekday
+// of the next week that shows an item, and Up comes back.
+void tst_CalendarGridAccess::downFromADaysLastItemGoesToTheNextWeek()
+{
+    QWidget *widget = focusedOn(u"month grid"_s, interview);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    const auto focusedRect = [face, widget] {
+        return face->child(dynamic_cast<AccessibleGridItems &>(*widget).accessibleFocusedItem())
+            ->rect();
+    };
+    const QRect from = focusedRect();
+    press(Qt::Key_Down);
+    QVERIFY(focusedName(*widget) != interview);
+    const QRect to = focusedRect();
+    QVERIFY(to.top() > from.bottom());
+    QVERIFY(std::abs(to.center().x() - from.center().x()) < from.width() / 2);
+    press(Qt::Key_Up);
+    QCOMPARE(focusedName(*widget), interview);
+}
+
+void tst_CalendarGridAccess::escapeFromADaysListReturnsToItsCount_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("all-day row") << u"all-day row"_s << u"ほか 2 件"_s;
+    QTest::newRow("month grid") << u"month grid"_s << u"ほか 6 件"_s;
+}
+
+// The day's list opened by keys starts on its first item, and Escape gives
+// the keys back to the count that opened it.
+void tst_CalendarGridAccess::escapeFromADaysListReturnsToItsCount()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, count);
+    QWidget *widget = focusedOn(grid, count);
+    QVERIFY(widget);
+    press(Qt::Key_Return);
+    QVERIFY(QApplication::activePopupWidget());
+    finishDeferredFocus();
+    auto *list = qobject_cast<DayOverflowList *>(QApplication::focusWidget());
+    QVERIFY(list);
+    QCOMPARE(focusedName(*list), u"買い物、未完了"_s);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    finishDeferredFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    QCOMPARE(focusedName(*widget), count);
 }
 
 // Whether a completed task keeps its place: the rows put it after the open
@@ -392,18 +568,18 @@ void tst_CalendarGridAccess::keysWalkTheHourGridAndComeBackFromThePopover()
     for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != &canvas; ++tabs)
         press(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), &canvas);
-    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+    QCOMPARE(focusedName(canvas), meeting);
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&canvas);
     QVERIFY(face->child(canvas.accessibleFocusedItem())->state().focused);
 
     press(Qt::Key_Down);
-    QCOMPARE(focusedName(canvas), u"（無題）"_s);
+    QCOMPARE(focusedName(canvas), untitled);
     press(Qt::Key_Down);
-    QCOMPARE(focusedName(canvas), u"（無題）"_s);
+    QCOMPARE(focusedName(canvas), untitled);
     press(Qt::Key_Right);
-    QCOMPARE(focusedName(canvas), u"面談"_s);
+    QCOMPARE(focusedName(canvas), interview);
     press(Qt::Key_Left);
-    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+    QCOMPARE(focusedName(canvas), meeting);
 
     press(Qt::Key_Return);
     EventDetailPopover *popover = canvas.popovers().eventPopover();
@@ -413,7 +589,7 @@ void tst_CalendarGridAccess::keysWalkTheHourGridAndComeBackFromThePopover()
     press(Qt::Key_Escape);
     QTRY_VERIFY(!canvas.popovers().eventPopover());
     QCOMPARE(QApplication::focusWidget(), &canvas);
-    QCOMPARE(focusedName(canvas), u"定例会議"_s);
+    QCOMPARE(focusedName(canvas), meeting);
 }
 
 void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens_data()
@@ -516,6 +692,9 @@ void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem()
     const auto restoreScheme = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
     QWidget *widget = shownGrid(grid);
     QVERIFY(widget);
+    // The window starts with the keys on its grid; the picture without them
+    // is taken with them on the side bar.
+    m_f->view->findChild<QWidget *>(u"sidebarCalendar"_s)->setFocus(Qt::TabFocusReason);
     const QImage before = widget->grab().toImage();
     for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != widget; ++tabs)
         press(Qt::Key_Tab);
@@ -536,6 +715,175 @@ void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem()
     const QColor ring =
         focused.pixelColor((QPointF(visible.left() + 1, visible.center().y()) * scale).toPoint());
     QVERIFY(ring.blue() > ring.red() + 40);
+}
+
+QWidget *tst_CalendarGridAccess::focusedOn(const QString &grid, const QString &name)
+{
+    QWidget *widget = shownGrid(grid);
+    if (!widget)
+        return nullptr;
+    widget->activateWindow();
+    widget->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    // Down through a day, then Right to the next day's first item.
+    for (int step = 0; step < 40 && focusedName(*widget) != name; ++step) {
+        const QString before = focusedName(*widget);
+        QTest::keyClick(widget, Qt::Key_Down);
+        if (focusedName(*widget) == before) {
+            QTest::keyClick(widget, Qt::Key_Right);
+            for (int up = 0; up < 10; ++up)
+                QTest::keyClick(widget, Qt::Key_Up);
+        }
+    }
+    return focusedName(*widget) == name ? widget : nullptr;
+}
+
+void tst_CalendarGridAccess::menuKeyOpensTheItemMenu_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("firstAction");
+    for (const auto &[key, keyName] :
+         {std::pair(int(Qt::Key_Menu), "menu key"), {int(Qt::Key_F10), "Shift+F10"}}) {
+        const auto row = [&](const char *grid) { return &QTest::addRow("%s, %s", grid, keyName); };
+        *row("hour grid") << u"hour grid"_s << meeting << key << u"削除"_s;
+        *row("all-day row") << u"all-day row"_s << u"報告書、未完了"_s << key << u"削除"_s;
+        *row("month grid") << u"month grid"_s << u"報告書、未完了"_s << key << u"削除"_s;
+        *row("overflow list") << u"overflow list"_s << trip << key << u"削除"_s;
+    }
+}
+
+// The menu a right click opens, opened from the keyboard on the focused item.
+void tst_CalendarGridAccess::menuKeyOpensTheItemMenu()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, item);
+    QFETCH(int, key);
+    QFETCH(QString, firstAction);
+    QWidget *widget = focusedOn(grid, item);
+    QVERIFY(widget);
+    QTest::keyClick(widget, Qt::Key(key), key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    QVERIFY(!menu->actions().isEmpty());
+    QCOMPARE(menu->actions().first()->text(), firstAction);
+    menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QStringList>("readable");
+    QTest::newRow("event")
+        << u"hour grid"_s << meeting << u"定例会議"_s << u"eventTitle"_s
+        << QStringList{
+               u"定例会議"_s,      u"開始"_s,  u"2026年3月9日月曜日"_s, u"10:00"_s,
+               u"終了"_s,          u"11:00"_s, u"山田 太郎"_s,          u"本社 12階 大会議室"_s,
+               u"議題は来期計画"_s};
+    QTest::newRow("task") << u"month grid"_s << u"報告書、未完了"_s << u"報告書"_s
+                          << u"taskCompletionMark"_s
+                          << QStringList{u"タスクを完了にする"_s, u"報告書"_s, u"未完了"_s,
+                                         u"2026-03-09"_s};
+    QTest::newRow("day") << u"all-day row"_s << u"ほか 2 件"_s << u"3月9日 月曜日"_s
+                         << u"dayOverflowList"_s << QStringList{u"3月9日 月曜日"_s, trip};
+}
+
+// An open popover is a dialog of the application, named after what it
+// shows, whose texts a reader reaches; the keyboard starts on its first
+// element that means something, and never on a button.
+void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, item);
+    QFETCH(QString, name);
+    QFETCH(QString, focused);
+    QFETCH(QStringList, readable);
+    const auto event = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, u"evt-a"_s));
+    QVERIFY(event);
+    event->setLocation(u"本社 12階 大会議室"_s);
+    event->setNotes(u"議題は来期計画"_s);
+    event->setCollaborationJSON(QString::fromUtf8(
+        QJsonDocument(
+            QJsonObject{{u"organizer"_s, QJsonObject{{u"displayName"_s, u"山田 太郎"_s}}}})
+            .toJson(QJsonDocument::Compact)));
+    event->setCollaborationSynced(true);
+    m_f->context->save();
+    showStoredRecords();
+
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    const int windows = application->childCount();
+    QWidget *widget = focusedOn(grid, item);
+    QVERIFY(widget);
+    press(Qt::Key_Return);
+    QWidget *popover = QApplication::activePopupWidget();
+    QVERIFY(popover);
+    finishDeferredFocus();
+
+    QCOMPARE(application->childCount(), windows + 1);
+    QAccessibleInterface *dialog = application->child(windows);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->object(), popover);
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QCOMPARE(dialog->text(QAccessible::Name), name);
+    QCOMPARE(application->indexOfChild(dialog), windows);
+    QCOMPARE(dialog->parent()->object(), qApp);
+
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QAccessibleInterface *focus = application->focusChild();
+    while (focus && focus->focusChild() && focus->focusChild() != focus)
+        focus = focus->focusChild();
+    QVERIFY(focus);
+    QVERIFY(!focus->text(QAccessible::Name).isEmpty());
+
+    QStringList texts;
+    collectTexts(dialog, texts);
+    for (const QString &text : readable)
+        QVERIFY2(texts.contains(text), qPrintable(text + u" not in "_s + texts.join(u'|')));
+
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(application->childCount(), windows);
+}
+
+// In the month grid a task opens its details, where Tab is not needed: the
+// keyboard starts on the completion mark, Space completes the task and the
+// popover shows it done; Escape goes back to the item.
+void tst_CalendarGridAccess::popoverMarkCompletesByKeyboard()
+{
+    QWidget *grid = focusedOn(u"month grid"_s, u"報告書、未完了"_s);
+    QVERIFY(grid);
+    press(Qt::Key_Return);
+    TaskDetailPopover *popover = screen().monthGrid()->popovers().taskPopover();
+    QVERIFY(popover && popover->isVisible());
+    finishDeferredFocus();
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"taskCompletionMark"_s);
+    press(Qt::Key_Space);
+    const auto stored = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
+    QTRY_COMPARE(stored->status(), TaskRecord::statusCompleted);
+    QVERIFY(popover->isVisible());
+    QWidget *mark = QApplication::focusWidget();
+    QVERIFY(mark);
+    QCOMPARE(mark->objectName(), u"taskCompletionMark"_s);
+    QCOMPARE(mark->accessibleName(), u"タスクを未完了にする"_s);
+    QCOMPARE(popover->findChild<QLabel *>(u"taskState"_s)->text(), u"完了"_s);
+    // Tab goes round the popover's three stops.
+    QStringList stops;
+    for (int tab = 0; tab < 3; ++tab) {
+        press(Qt::Key_Tab);
+        stops.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(stops.last(), u"taskCompletionMark"_s);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!screen().monthGrid()->popovers().taskPopover());
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(m_f->taskRowCount(), 1);
 }
 
 QTEST_MAIN(tst_CalendarGridAccess)

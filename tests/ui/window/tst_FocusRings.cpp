@@ -27,6 +27,8 @@ private Q_SLOTS:
     void everyTabStopShowsItsRing();
     void ringStaysOnAChosenSegment_data();
     void ringStaysOnAChosenSegment();
+    void ringStandsApartFromAChosenSegment_data();
+    void ringStandsApartFromAChosenSegment();
     void everyTabStopHasAName_data();
     void everyTabStopHasAName();
     void tabReachesTheHeadersButtons();
@@ -118,6 +120,43 @@ void tst_FocusRings::ringStaysOnAChosenSegment()
     const int ring = TabStopRings::ringPixelsOf(chosen);
     QVERIFY(chosen);
     QVERIFY2(ring >= TabStopRings::leastRingPixels(*chosen), qPrintable(QString::number(ring)));
+}
+
+void tst_FocusRings::ringStandsApartFromAChosenSegment_data()
+{
+    QTest::addColumn<Scheme>("scheme");
+    QTest::newRow("light") << Scheme::light;
+    QTest::newRow("dark") << Scheme::dark;
+}
+
+// A chosen segment is filled with the accent, the ring's own colour: a gap
+// of the window's colour keeps the ring from melting into it.
+void tst_FocusRings::ringStandsApartFromAChosenSegment()
+{
+    QFETCH(Scheme, scheme);
+    openSignedInWindow(AppSection::calendar, u"list"_s);
+    DorvikTheme::applyColorScheme(scheme);
+    QCoreApplication::processEvents();
+    auto *segment = m_f->view->findChild<QAbstractButton *>(u"dayPanelDaySegment"_s);
+    QVERIFY(segment && segment->isChecked());
+    segment->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QWidget *window = segment->window();
+    const QPoint left = segment->mapTo(window, QPoint(0, segment->height() / 2));
+    const QImage around = window->grab(QRect(left - QPoint(6, 0), QSize(14, 1)))
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const qreal scale = around.devicePixelRatio();
+    const auto at = [&](int x) { return around.pixelColor(QPoint(int(x * scale), 0)); };
+    QStringList seen;
+    for (int x = 0; x < 14; ++x)
+        seen.append(at(x).name());
+    // Outside to inside: the ring, a gap, the segment's fill.
+    const QColor ring = at(3);
+    const QColor gap = at(5);
+    const QColor fill = at(12);
+    QVERIFY2(TabStopRings::contrast(ring, gap) >= 1.5 && TabStopRings::contrast(fill, gap) >= 1.5,
+             qPrintable(seen.join(u' ')));
 }
 
 void tst_FocusRings::everyTabStopHasAName_data()

@@ -5,17 +5,26 @@
 
 #include "SignedInWindowFixture.h"
 
+#include "model/PendingTaskKind.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/EventDetailPopover.h"
+#include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
+#include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/TaskActions.h"
+#include "ui/window/TaskEditorPresenter.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +35,8 @@ const QString &eventID = SignedInWindowFixture::eventID;
 // 20:00 in Tokyo on the fixture's today, Saturday 1 March 2025.
 const QDateTime eventStart(QDate(2025, 3, 1), QTime(11, 0), Qt::UTC);
 const QString newTitle = u"Weekly sync"_s;
+// How the grids read the event out: its day and time in the pinned zone.
+const QString meeting = u"定例会議、3月1日 土曜日、20:00〜21:00"_s;
 
 // The widget a user's key goes to: the open popup's focus, else the focus.
 QWidget *keyTarget()
@@ -65,6 +76,11 @@ template<typename Reached> bool tabUntil(Reached reached)
     return reached();
 }
 
+bool focusIsOn(const QString &objectName)
+{
+    return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == objectName;
+}
+
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -101,15 +117,22 @@ private Q_SLOTS:
 
     void editCompleteUndoRedoByKeyboard();
     void sectionsByKeyboard();
+    void moveTwiceInManualOrderByKeyboard();
+    void workdayByKeyboard();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
     void weekByKeyboard();
     void renameEventByKeyboard();
     void completeDayPanelTaskByKeyboard();
+    void manualOrderByKeyboard();
+    // In the month grid, walks to the item `name` and opens it with Return.
+    void openInMonthGrid(const QString &name);
     // The live tasks and events, as "title|status" and "title@start"; a
     // copy too many shows as a second entry.
     QStringList onGoogle() const;
+    // The live tasks of the list in Google's order, as "title|status".
+    QStringList orderOnGoogle() const;
 
     std::unique_ptr<SignedInWindowFixture> m_f;
     std::shared_ptr<TaskRecord> m_task;
@@ -126,12 +149,16 @@ void tst_KeyboardOnlyScenario::init()
     tasks.seedTask(listID, {{u"id"_s, u"task-2"_s},
                             {u"title"_s, u"報告書"_s},
                             {u"due"_s, u"2025-03-01T00:00:00.000Z"_s}});
+    // Undated: it waits in the list, not in the calendar.
+    tasks.seedTask(listID, {{u"id"_s, u"task-3"_s}, {u"title"_s, u"請求書"_s}});
+    tasks.seedTask(listID, {{u"id"_s, u"task-4"_s}, {u"title"_s, u"見積書"_s}});
     m_event = m_f->addSyncedEvent(SignedInWindowFixture::meeting(eventStart));
     QVERIFY(m_event);
     QTRY_VERIFY(m_event->timeZonesSynced());
     m_task = m_f->context->fetchByKey<TaskRecord>(u"task-1"_s);
     QVERIFY(m_task);
     QTRY_VERIFY(m_task->organizationMetadataSynced());
+    QTRY_VERIFY(m_f->context->fetchByKey<TaskRecord>(u"task-4"_s));
     m_f->view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
 }
@@ -165,9 +192,9 @@ void tst_KeyboardOnlyScenario::renameEventByKeyboard()
 {
     WeekTimeGridCanvas &canvas = *screen().weekTimeGrid()->canvas();
     QVERIFY(tabUntil([&canvas] { return QApplication::focusWidget() == &canvas; }));
-    for (int step = 0; step < 7 && focusedGridItem(canvas) != u"定例会議"; ++step)
+    for (int step = 0; step < 7 && focusedGridItem(canvas) != meeting; ++step)
         press(Qt::Key_Right);
-    QCOMPARE(focusedGridItem(canvas), u"定例会議"_s);
+    QCOMPARE(focusedGridItem(canvas), meeting);
 
     press(Qt::Key_Return);
     EventDetailPopover *popover = canvas.popovers().eventPopover();
@@ -211,7 +238,7 @@ void tst_KeyboardOnlyScenario::completeDayPanelTaskByKeyboard()
         press(Qt::Key_Down);
     QVERIFY(focusedRow(*list));
     QCOMPARE(focusedRow(*list)->text(QAccessible::Name), u"買い物"_s);
-    QCOMPARE(focusedRow(*list)->focusChild()->text(QAccessible::Name), u"タスクを完了にする"_s);
+    QCOMPARE(focusedRow(*list)->focusChild()->text(QAccessible::Name), u"買い物を完了にする"_s);
     press(Qt::Key_Space);
     QTRY_COMPARE(m_task->status(), TaskRecord::statusCompleted);
 }
@@ -219,8 +246,9 @@ void tst_KeyboardOnlyScenario::completeDayPanelTaskByKeyboard()
 void tst_KeyboardOnlyScenario::editCompleteUndoRedoByKeyboard()
 {
     const QStringList before = onGoogle();
-    QCOMPARE(before, sorted({u"報告書|needsAction"_s, u"買い物|needsAction"_s,
-                             u"定例会議@2025-03-01T11:00:00Z"_s}));
+    QCOMPARE(before,
+             sorted({u"報告書|needsAction"_s, u"買い物|needsAction"_s, u"請求書|needsAction"_s,
+                     u"見積書|needsAction"_s, u"定例会議@2025-03-01T11:00:00Z"_s}));
     const int inserts =
         m_f->requests(u"calendar.events.insert"_s) + m_f->requests(u"tasks.tasks.insert"_s);
     const int patches = m_f->requests(u"calendar.events.patch"_s);
@@ -242,8 +270,9 @@ void tst_KeyboardOnlyScenario::editCompleteUndoRedoByKeyboard()
     QCOMPARE(m_task->status(), TaskRecord::statusCompleted);
     m_f->drainQueues();
 
-    QCOMPARE(onGoogle(), sorted({u"Weekly sync@2025-03-01T11:00:00Z"_s, u"報告書|needsAction"_s,
-                                 u"買い物|completed"_s}));
+    QCOMPARE(onGoogle(),
+             sorted({u"Weekly sync@2025-03-01T11:00:00Z"_s, u"報告書|needsAction"_s,
+                     u"買い物|completed"_s, u"請求書|needsAction"_s, u"見積書|needsAction"_s}));
     QCOMPARE(m_f->requests(u"calendar.events.insert"_s) + m_f->requests(u"tasks.tasks.insert"_s),
              inserts);
     QCOMPARE(m_f->requests(u"calendar.events.patch"_s), patches + 1);
@@ -266,6 +295,214 @@ void tst_KeyboardOnlyScenario::sectionsByKeyboard()
     QVERIFY(tabUntil(focusOn(u"sidebarCalendar"_s)));
     press(Qt::Key_Space);
     QCOMPARE(m_f->view->selectedSection(), AppSection::calendar);
+}
+
+QStringList tst_KeyboardOnlyScenario::orderOnGoogle() const
+{
+    QList<FakeTask> live;
+    for (const FakeTask &task : m_f->tasksOnGoogle().tasks(listID)) {
+        if (!task.deleted)
+            live.append(task);
+    }
+    std::sort(live.begin(), live.end(),
+              [](const FakeTask &a, const FakeTask &b) { return a.position < b.position; });
+    QStringList order;
+    for (const FakeTask &task : live)
+        order.append(task.title.value_or(QString()) + u'|' + task.status);
+    return order;
+}
+
+// The task screen's list 個人 in manual order, reached by keyboard: the
+// section icon, the list mode, the list in the side bar, 手動順 in the sort picker, then
+// the rows, whose first row's completion mark has the keys.
+void tst_KeyboardOnlyScenario::manualOrderByKeyboard()
+{
+    QVERIFY(tabUntil([] { return focusIsOn(u"sidebarTasks"_s); }));
+    press(Qt::Key_Space);
+    QCOMPARE(m_f->view->selectedSection(), AppSection::tasks);
+    QVERIFY(tabUntil([] { return focusIsOn(u"viewModeList"_s); }));
+    press(Qt::Key_Space);
+    const QString listRow = u"taskListRow:"_s + listID;
+    QVERIFY(tabUntil([&listRow] { return focusIsOn(listRow); }));
+    press(Qt::Key_Space);
+    QVERIFY(tabUntil([] { return focusIsOn(u"taskListSort"_s); }));
+    press(Qt::Key_Down);
+    auto *sort = qobject_cast<QComboBox *>(QApplication::focusWidget());
+    QVERIFY(sort);
+    QCOMPARE(sort->currentText(), u"手動順"_s);
+    auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
+    QVERIFY(rows);
+    QVERIFY(tabUntil([rows] { return QApplication::focusWidget() == rows; }));
+    press(Qt::Key_Home);
+    QVERIFY(focusedRow(*rows));
+    QCOMPARE(focusedRow(*rows)->text(QAccessible::Name), u"買い物"_s);
+}
+
+// ∨ pressed twice moves the task down twice: the keys stay on the button
+// pressed, on the moved row, also while the move waits for Google.
+void tst_KeyboardOnlyScenario::moveTwiceInManualOrderByKeyboard()
+{
+    QCOMPARE(orderOnGoogle(), (QStringList{u"買い物|needsAction"_s, u"報告書|needsAction"_s,
+                                           u"請求書|needsAction"_s, u"見積書|needsAction"_s}));
+    manualOrderByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+    auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
+    const auto focusedButton = [rows] {
+        QAccessibleInterface *row = focusedRow(*rows);
+        QAccessibleInterface *button = row ? row->focusChild() : nullptr;
+        return row && button ? row->text(QAccessible::Name) + u'/' + button->text(QAccessible::Name)
+                             : QString();
+    };
+    // The first task cannot go up: Right skips ∧.
+    press(Qt::Key_Right);
+    QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
+    press(Qt::Key_Space);
+    QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
+    // At once again, while Google has not had the first move.
+    press(Qt::Key_Space);
+    QCOMPARE(m_task->status(), TaskRecord::statusNeedsAction);
+    QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
+    m_f->drainQueues();
+    QTRY_VERIFY(!focusedRow(*rows)->focusChild()->state().disabled);
+    press(Qt::Key_Space);
+    QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
+    m_f->drainQueues();
+
+    QCOMPARE(m_task->status(), TaskRecord::statusNeedsAction);
+    QCOMPARE(orderOnGoogle(), (QStringList{u"報告書|needsAction"_s, u"請求書|needsAction"_s,
+                                           u"買い物|needsAction"_s, u"見積書|needsAction"_s}));
+    QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 2);
+}
+
+void tst_KeyboardOnlyScenario::openInMonthGrid(const QString &name)
+{
+    QWidget *grid = screen().monthGrid();
+    QVERIFY(tabUntil([grid] { return QApplication::focusWidget() == grid; }));
+    // Down through a day, then Right to the next day.
+    for (int step = 0; step < 60 && focusedGridItem(*grid) != name; ++step) {
+        const QString before = focusedGridItem(*grid);
+        press(Qt::Key_Down);
+        if (focusedGridItem(*grid) == before)
+            press(Qt::Key_Right);
+    }
+    QCOMPARE(focusedGridItem(*grid), name);
+    press(Qt::Key_Return);
+    QVERIFY(QApplication::activePopupWidget());
+    finishDeferredFocus();
+}
+
+// A working session from the signed-in window with the keyboard alone:
+// complete a task from its popover in the month grid, read an event's times
+// from its popover through the accessible tree, move a task down twice in
+// manual order, find another by search, open it, and keep its stopped
+// change when the editor asks. Google ends with the completion and the two
+// moves, and nothing else.
+void tst_KeyboardOnlyScenario::workdayByKeyboard()
+{
+    const QStringList before = onGoogle();
+    const int patches = m_f->requests(u"tasks.tasks.patch"_s);
+
+    // The month grid: 報告書's popover starts on its mark; Space completes.
+    QCOMPARE(screen().navigation().displayMode, CalendarDisplayMode::month);
+    openInMonthGrid(u"報告書、未完了"_s);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"taskCompletionMark"_s);
+    press(Qt::Key_Space);
+    const auto report = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
+    QTRY_COMPARE(report->status(), TaskRecord::statusCompleted);
+    // Manual moves wait for the list's queued changes to reach Google.
+    m_f->drainQueues();
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(QApplication::focusWidget(), screen().monthGrid());
+
+    // The event's popover is a dialog of the application that reads its times.
+    openInMonthGrid(meeting);
+    if (QTest::currentTestFailed())
+        return;
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface *dialog = application->child(application->childCount() - 1);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QCOMPARE(dialog->text(QAccessible::Name), u"定例会議"_s);
+    QStringList texts;
+    const std::function<void(QAccessibleInterface *)> read = [&](QAccessibleInterface *node) {
+        for (int index = 0; index < node->childCount(); ++index) {
+            texts.append(node->child(index)->text(QAccessible::Name));
+            read(node->child(index));
+        }
+    };
+    read(dialog);
+    QVERIFY2(texts.contains(u"20:00"_s) && texts.contains(u"21:00"_s),
+             qPrintable(texts.join(u'|')));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    // 買い物 down twice, waiting for Google between the moves.
+    manualOrderByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+    auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
+    press(Qt::Key_Right);
+    QCOMPARE(focusedRow(*rows)->focusChild()->text(QAccessible::Name), u"買い物を下へ"_s);
+    press(Qt::Key_Space);
+    m_f->drainQueues();
+    QTRY_VERIFY(!focusedRow(*rows)->focusChild()->state().disabled);
+    press(Qt::Key_Space);
+    m_f->drainQueues();
+
+    // Meanwhile Google refused an edit of 見積書 for good; it waits for the user.
+    auto refused = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, u"task-4"_s, listID, u"見積書（改）"_s, std::nullopt, std::nullopt,
+        false, std::nullopt, std::nullopt);
+    refused->setRequiresAttention(true);
+    m_f->context->insert(refused);
+    m_f->context->save();
+
+    // Ctrl+F, the name pasted, Down into the results, Return opens the
+    // undated task in its editor.
+    QVERIFY(tabUntil([] { return focusIsOn(u"sidebarCalendar"_s); }));
+    press(Qt::Key_Space);
+    press(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(tabUntil([] { return focusIsOn(u"searchQueryField"_s); }));
+    QGuiApplication::clipboard()->setText(u"見積"_s);
+    press(Qt::Key_V, Qt::ControlModifier);
+    press(Qt::Key_Down);
+    QVERIFY(focusIsOn(u"searchResultList"_s));
+    press(Qt::Key_Return);
+    TaskEditorSheet *editor = nullptr;
+    QTRY_VERIFY((editor = m_f->view->taskEditor().sheet()) && editor->isVisible());
+    finishDeferredFocus();
+
+    // The editor offers to drop the refused change; Return keeps it.
+    QVERIFY(tabUntil([] { return focusIsOn(u"taskEditorDiscardStopped"_s); }));
+    press(Qt::Key_Space);
+    QMessageBox *question = editor->discardQuestion();
+    QVERIFY(question);
+    QTRY_VERIFY(QApplication::activeModalWidget() == question);
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!editor->discardQuestion());
+    QVERIFY(editor->isVisible());
+    // No window manager gives the editor back its activation here.
+    if (!QApplication::activeWindow())
+        editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!m_f->view->taskEditor().sheet());
+
+    QStringList expected = before;
+    expected.replace(expected.indexOf(u"報告書|needsAction"_s), u"報告書|completed"_s);
+    QCOMPARE(onGoogle(), expected);
+    QCOMPARE(orderOnGoogle(), (QStringList{u"報告書|completed"_s, u"請求書|needsAction"_s,
+                                           u"見積書|needsAction"_s, u"買い物|needsAction"_s}));
+    QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), patches + 1);
+    QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 2);
+    QCOMPARE(m_f->requests(u"tasks.tasks.insert"_s), 0);
+    QCOMPARE(m_f->requests(u"calendar.events.patch"_s), 0);
+    QVERIFY(refused->requiresAttention());
+    QCOMPARE(m_f->taskRowCount(), 1);
 }
 
 QTEST_MAIN(tst_KeyboardOnlyScenario)

@@ -230,27 +230,29 @@ void tst_PaintedListAccess::rowsReadTheirOwnTexts_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QStringList>("buttons");
-    QTest::newRow("day event") << u"day"_s << u"定例会議を編集"_s << u"クリックして予定を編集"_s
-                               << QStringList();
+    QTest::newRow("day event") << u"day"_s << u"定例会議（20:00〜21:00）を編集"_s
+                               << u"クリックして予定を編集"_s << QStringList();
     QTest::newRow("day task") << u"day"_s << u"買い物"_s << u"クリックしてタスクを編集"_s
-                              << QStringList{u"タスクを完了にする"_s, u"買い物を編集"_s};
+                              << QStringList{u"買い物を完了にする"_s, u"買い物を編集"_s};
     QTest::newRow("day untitled task")
         << u"day"_s << u"（無題）"_s << u"クリックしてタスクを編集"_s
-        << QStringList{u"タスクを完了にする"_s, u"無題のタスクを編集"_s};
+        << QStringList{u"無題のタスクを完了にする"_s, u"無題のタスクを編集"_s};
     QTest::newRow("list task") << u"list"_s << u"買い物"_s << u"2025-03-01"_s
-                               << QStringList{u"完了"_s, u"買い物にサブタスクを追加"_s, u"編集"_s};
+                               << QStringList{u"買い物を完了にする"_s,
+                                              u"買い物にサブタスクを追加"_s, u"買い物を編集"_s};
     QTest::newRow("list untitled task")
         << u"list"_s << u"（無題）"_s << u"2025-03-01"_s
-        << QStringList{u"完了"_s, u"にサブタスクを追加"_s, u"編集"_s};
+        << QStringList{u"（無題）を完了にする"_s, u"（無題）にサブタスクを追加"_s,
+                       u"（無題）を編集"_s};
     QTest::newRow("matrix card") << u"matrix"_s << u"買い物"_s << u"2025-03-01"_s
-                                 << QStringList{u"完了にする"_s};
-    QTest::newRow("matrix untitled card")
-        << u"matrix"_s << u"（無題）"_s << u"2025-03-01"_s << QStringList{u"完了にする"_s};
+                                 << QStringList{u"買い物を完了にする"_s};
+    QTest::newRow("matrix untitled card") << u"matrix"_s << u"（無題）"_s << u"2025-03-01"_s
+                                          << QStringList{u"（無題）を完了にする"_s};
     QTest::newRow("tray event") << u"tray"_s << u"定例会議"_s << u"20:00"_s << QStringList();
     QTest::newRow("tray task") << u"tray"_s << u"買い物"_s << u"完了にする"_s
-                               << QStringList{u"完了にする"_s};
+                               << QStringList{u"買い物を完了にする"_s};
     QTest::newRow("tray untitled task")
-        << u"tray"_s << u"（無題）"_s << u"完了にする"_s << QStringList{u"完了にする"_s};
+        << u"tray"_s << u"（無題）"_s << u"完了にする"_s << QStringList{u"（無題）を完了にする"_s};
 }
 
 void tst_PaintedListAccess::rowsReadTheirOwnTexts()
@@ -283,7 +285,8 @@ void tst_PaintedListAccess::actionsDoWhatTheySay_data()
     QTest::newRow("day task press") << u"day"_s << u"買い物"_s << press << u"editor"_s;
     QTest::newRow("day task title") << u"day"_s << u"買い物"_s << u"button 1"_s << u"editor"_s;
     QTest::newRow("day task delete") << u"day"_s << u"買い物"_s << u"削除"_s << u"deleted"_s;
-    QTest::newRow("day event press") << u"day"_s << u"定例会議を編集"_s << press << u"editor"_s;
+    QTest::newRow("day event press")
+        << u"day"_s << u"定例会議（20:00〜21:00）を編集"_s << press << u"editor"_s;
     QTest::newRow("list toggle") << u"list"_s << u"買い物"_s << toggle << u"completed"_s;
     QTest::newRow("list mark") << u"list"_s << u"買い物"_s << u"button 0"_s << u"completed"_s;
     QTest::newRow("list press") << u"list"_s << u"買い物"_s << press << u"editor"_s;
@@ -368,7 +371,7 @@ void tst_PaintedListAccess::tabThenSpaceCompletesADayPanelTask()
         QTest::keyClick(list, Qt::Key_Down);
     QVERIFY(focusedRow(list));
     QCOMPARE(focusedRow(list)->text(QAccessible::Name), u"買い物"_s);
-    QCOMPARE(focusedRow(list)->focusChild()->text(QAccessible::Name), u"タスクを完了にする"_s);
+    QCOMPARE(focusedRow(list)->focusChild()->text(QAccessible::Name), u"買い物を完了にする"_s);
     QTest::keyClick(list, Qt::Key_Space);
     QTRY_COMPARE(m_task->status(), TaskRecord::statusCompleted);
     // The keyboard stays on the completed task.
@@ -387,7 +390,8 @@ void tst_PaintedListAccess::arrowsSkipHeadersAndEnterOpens()
         QTest::keyClick(list, Qt::Key_Down);
     }
     // The headers 予定 and 今日のタスク are read but never stopped at.
-    QCOMPARE(visited, (QStringList{u"定例会議を編集"_s, u"（無題）"_s, u"買い物"_s, u"買い物"_s}));
+    QCOMPARE(visited, (QStringList{u"定例会議（20:00〜21:00）を編集"_s, u"（無題）"_s, u"買い物"_s,
+                                   u"買い物"_s}));
     QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Right);
     QCOMPARE(list->focusedPart(), 1);

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void checksThenInvites();
     void failureMessageShowsUnderTheInvitation();
     void connectSyncsAndListsTheAccount();
+    void keysStartOnTheButtonThenTheGrid();
     void failedPassOffersOneRetryOfEach();
     void refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits();
     void untickedCalendarSurvivesReopening();
@@ -176,6 +177,26 @@ void tst_SignInAndSidePanel::connectSyncsAndListsTheAccount()
     QVERIFY(lists.contains(u"買い物"_s));
     QVERIFY(calendarToggle(u"work@group.calendar.google.com"_s));
     QCOMPARE(m_f->labelText(u"sidePanelSyncingText"_s), QString());
+}
+
+// Without a mouse, Space connects at once, and the keys then start on the
+// calendar the window shows.
+void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
+{
+    seedAccountA();
+    ContentView &view = m_f->show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    m_f->signIn->restorePreviousSignIn();
+    QVERIFY(m_f->waitForState(Case::signedOut));
+    auto *button = m_f->find<QPushButton>(u"connectButton"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+
+    m_f->client->next = m_f->user(WindowFixture::accountA);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(m_f->waitForState(Case::signedIn));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"monthCalendarGrid"_s);
 }
 
 void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
