@@ -666,7 +666,7 @@ void tst_TaskActionsEditor::dueDaySavedFromTheListShowsInItsRow()
     // Its edit button, clicked where it is painted.
     QAccessibleInterface *edit = nullptr;
     for (int part = 0; part < row()->childCount(); ++part) {
-        if (row()->child(part)->text(QAccessible::Name) == u"編集")
+        if (row()->child(part)->text(QAccessible::Name) == u"買い物を編集")
             edit = row()->child(part);
     }
     QVERIFY(edit);
