@@ -65,7 +65,7 @@ TaskListManagerRow::TaskListManagerRow(const QString &remoteID, const QString &t
         row->addWidget(hidden);
     }
 
-    QToolButton *cleanup =
+    QToolButton *cleanup = m_cleanupButton =
         addButton(u"archivebox"_s, title + u"の完了済みを整理"_s, u"cleanupListButton"_s);
     QToolButton *rename = addButton(u"pencil"_s, title + u"の名前を変更"_s, u"renameListButton"_s);
     QToolButton *remove = addButton(u"trash"_s, title + u"の削除を確認"_s, u"deleteListButton"_s);

@@ -26,6 +26,7 @@ public:
 
     const QString &remoteID() const { return m_remoteID; }
     const QString &title() const { return m_title; }
+    QToolButton *cleanupButton() const { return m_cleanupButton; }
 
 Q_SIGNALS:
     void cleanupRequested();
@@ -41,4 +42,5 @@ private:
 
     QString m_remoteID;
     QString m_title;
+    QToolButton *m_cleanupButton = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "sync/tasklists/TaskListManagementController.h"
 #include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/ScreenPlacement.h"
 #include "ui/tasks/CompletedCleanupSheet.h"
 #include "ui/tasks/SheetText.h"
 #include "ui/tasks/TaskListDeletionConfirmation.h"
@@ -200,7 +201,7 @@ void TaskListManagerSheet::reloadRows()
         const QString id = list->remoteID();
         const QString title = list->title();
         connect(row, &TaskListManagerRow::cleanupRequested, this,
-                [this, id, title] { openCleanup(id, title); });
+                [this, id, title, row] { openCleanup(id, title, *row); });
         connect(row, &TaskListManagerRow::renameRequested, this, [this, id, title] {
             m_nameForm->setEditing(id, title);
             // The keys go where the new name is typed.
@@ -260,14 +261,48 @@ void TaskListManagerSheet::cancelDeletion()
     m_confirmation->clearTypedName();
 }
 
-void TaskListManagerSheet::openCleanup(const QString &listID, const QString &title)
+void TaskListManagerSheet::openCleanup(const QString &listID, const QString &title,
+                                       const QWidget &row)
 {
     auto *sheet = new CompletedCleanupSheet(
         {listID, title, m_s.signIn, m_s.context, m_s.clock, m_s.tasksRoot, m_s.sampleMode}, this);
     m_cleanupSheet = sheet;
     sheet->setWindowModality(Qt::WindowModal);
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    connect(sheet, &QDialog::finished, this, [this, listID] { focusCleanupButton(listID); });
+    placeUnderRow(*sheet, row);
     sheet->open();
+}
+
+// Centred on this sheet, the clean-up sheet would hide all of it but its
+// margins. Under the row instead, the heading and the list being cleaned
+// stay in sight behind it.
+void TaskListManagerSheet::placeUnderRow(QWidget &cleanup, const QWidget &row) const
+{
+    cleanup.adjustSize();
+    const QRect frame = frameGeometry();
+    const QRect rowOnScreen(row.mapToGlobal(QPoint(0, 0)), row.size());
+    const QRect anchor(frame.left(), rowOnScreen.top(), frame.width(), rowOnScreen.height());
+    const std::optional<QRect> available = ScreenPlacement::availableAt(anchor.center(), this);
+    if (!available)
+        return;
+    // Not shown yet, the clean-up sheet has no frame; it gets one like this sheet's.
+    const QSize framed = cleanup.size() + (frame.size() - size());
+    cleanup.move(ScreenPlacement::under(anchor, framed, *available));
+}
+
+// Not every window manager gives the focus back to the widget it left, and
+// the rows may have been rebuilt meanwhile: the keys go back to the list's
+// clean-up button, as after any dialog opened from a button.
+void TaskListManagerSheet::focusCleanupButton(const QString &listID)
+{
+    for (TaskListManagerRow *row : rows()) {
+        if (row->remoteID() != listID)
+            continue;
+        activateWindow();
+        row->cleanupButton()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 // Each operation holds the controller until it ends, whatever becomes of the

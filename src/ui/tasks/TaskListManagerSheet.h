@@ -72,7 +72,9 @@ private:
     void startSave();
     void startPreparation(const QString &listID);
     void startDeletion();
-    void openCleanup(const QString &listID, const QString &title);
+    void openCleanup(const QString &listID, const QString &title, const QWidget &row);
+    void placeUnderRow(QWidget &cleanup, const QWidget &row) const;
+    void focusCleanupButton(const QString &listID);
     void cancelDeletion();
 
     static QCoro::Task<> refreshLists(std::shared_ptr<TaskListManagementController> controller,

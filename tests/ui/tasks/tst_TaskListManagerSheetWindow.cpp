@@ -2,11 +2,13 @@
 
 #include "fakegoogle/FakeFault.h"
 #include "sync/tasklists/TaskListManagementController.h"
+#include "ui/tasks/CompletedCleanupSheet.h"
 #include "ui/tasks/TaskListManagerRow.h"
 #include "ui/tasks/TaskListManagerSheet.h"
 #include "ui/window/TaskEditorPresenter.h"
 #include "ui/window/TaskListManagerPresenter.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void boardButtonOpensTheSheetAndClosingClearsTheRequest();
     void deletionThroughTheSheet();
     void unknownCreateStaysBlockedAcrossOpenings();
+    void cleanupSheetLeavesTheManagerInSight();
+    void closingTheCleanupSheetGivesFocusBack();
 
 private:
     TaskListManagerSheet *openFromTheBoard();
@@ -177,6 +181,54 @@ void tst_TaskListManagerSheetWindow::unknownCreateStaysBlockedAcrossOpenings()
     QVERIFY(rowTitled(u"買い物"_s));
     QVERIFY(create->isEnabled());
     QCOMPARE(m_f->fake->tasks(TaskBoardFixture::accountA).taskLists().size(), 3);
+}
+
+// The clean-up sheet opens under the row that asked for it: the manager's
+// heading and that row stay in sight behind it.
+void tst_TaskListManagerSheetWindow::cleanupSheetLeavesTheManagerInSight()
+{
+    TaskListManagerSheet *sheet = openFromTheBoard();
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    TaskListManagerRow *row = rowTitled(u"個人"_s);
+    QVERIFY(row);
+    row->findChild<QToolButton *>(u"cleanupListButton"_s)->click();
+    QPointer<CompletedCleanupSheet> cleanup = sheet->cleanupSheet();
+    QVERIFY(cleanup);
+    QVERIFY(QTest::qWaitForWindowExposed(cleanup));
+    QTRY_VERIFY(!cleanup->isLocked());
+
+    const auto onScreen = [](const QWidget *widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    const QRect covered = cleanup->frameGeometry();
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!covered.intersects(onScreen(sheet->findChild<QLabel *>(u"sheetTitle"_s))));
+    QVERIFY(!covered.intersects(onScreen(row)));
+    QVERIFY(covered.top() > onScreen(row).bottom());
+    QCOMPARE(covered.left(), sheet->frameGeometry().left());
+}
+
+// By keys alone: the row's clean-up button opens the sheet, and closing it
+// puts the focus back on that button.
+void tst_TaskListManagerSheetWindow::closingTheCleanupSheetGivesFocusBack()
+{
+    TaskListManagerSheet *sheet = openFromTheBoard();
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto *button = rowTitled(u"個人"_s)->findChild<QToolButton *>(u"cleanupListButton"_s);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Space);
+    QPointer<CompletedCleanupSheet> cleanup = sheet->cleanupSheet();
+    QVERIFY(cleanup);
+    QVERIFY(QTest::qWaitForWindowActive(cleanup));
+    QTRY_VERIFY(!cleanup->isLocked());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!cleanup);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QVERIFY(sheet->isVisible());
 }
 
 QTEST_MAIN(tst_TaskListManagerSheetWindow)
