@@ -52,6 +52,8 @@ void DefaultWriteSection::reload()
                               Qt::ToolTipRole);
     }
     m_picker->setCurrentIndex(m_picker->findData(m_target.selection()));
+    // A name longer than the row is cut short in the closed picker.
+    m_picker->setToolTip(m_picker->currentData(Qt::ToolTipRole).toString());
 }
 
 void DefaultWriteSection::showOutcome(bool saved)

@@ -3,6 +3,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,12 +35,14 @@ void TaskEditorFieldButton::setLeading(Leading leading, const QIcon &icon)
 {
     m_leading = leading;
     m_icon = icon;
+    showToolTip();
     update();
 }
 
 void TaskEditorFieldButton::setShowsChevron(bool shows)
 {
     m_showsChevron = shows;
+    showToolTip();
     update();
 }
 
@@ -52,15 +55,35 @@ void TaskEditorFieldButton::setOutlined(bool outlined)
 void TaskEditorFieldButton::setHelpText(const QString &help)
 {
     m_help = help;
-    setToolTip(help);
+    showToolTip();
 }
 
 void TaskEditorFieldButton::setFieldText(const QString &text)
 {
     setText(text);
-    // Remote text (a list or task title) only ever reaches the tooltip escaped.
-    setToolTip(m_help.isEmpty() ? text.toHtmlEscaped() : m_help);
+    showToolTip();
     update();
+}
+
+// Whether the text is cut short decides it, so it follows the width too.
+void TaskEditorFieldButton::showToolTip()
+{
+    const bool elided = fontMetrics().horizontalAdvance(text()) > textRect().width();
+    // Remote text (a list or task title) only ever reaches the tooltip escaped.
+    setToolTip(m_help.isEmpty() || elided ? text().toHtmlEscaped() : m_help);
+}
+
+QRect TaskEditorFieldButton::textRect() const
+{
+    int left = horizontalPadding;
+    int right = width() - horizontalPadding;
+    if (m_leading == Leading::accentDot)
+        left += 9 + gap;
+    else if (m_leading == Leading::icon)
+        left += 14 + gap;
+    if (m_showsChevron)
+        right -= 11 + gap;
+    return {left, 0, std::max(0, right - left), height()};
 }
 
 QSize TaskEditorFieldButton::sizeHint() const
@@ -72,6 +95,19 @@ QSize TaskEditorFieldButton::sizeHint() const
     if (m_showsChevron)
         width += 11 + gap;
     return {width, fieldHeight};
+}
+
+void TaskEditorFieldButton::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    showToolTip();
+}
+
+void TaskEditorFieldButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        showToolTip();
 }
 
 void TaskEditorFieldButton::enterEvent(QEnterEvent *event)
@@ -105,25 +141,20 @@ void TaskEditorFieldButton::paintEvent(QPaintEvent *)
     painter.setPen(QPen(stroke, 1));
     painter.drawRoundedRect(field, m_radius, m_radius);
 
-    int left = horizontalPadding;
-    int right = width() - horizontalPadding;
+    const QRect text = textRect();
     if (m_leading == Leading::accentDot) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Highlight));
-        painter.drawEllipse(QRectF(left, (height() - 9) / 2.0, 9, 9));
-        left += 9 + gap;
+        painter.drawEllipse(QRectF(horizontalPadding, (height() - 9) / 2.0, 9, 9));
     } else if (m_leading == Leading::icon) {
-        m_icon.paint(&painter, QRect(left, (height() - 14) / 2, 14, 14));
-        left += 14 + gap;
+        m_icon.paint(&painter, QRect(horizontalPadding, (height() - 14) / 2, 14, 14));
     }
     if (m_showsChevron) {
         DorvikTheme::icon(QStringLiteral("chevron.down"))
-            .paint(&painter, QRect(right - 11, (height() - 11) / 2, 11, 11));
-        right -= 11 + gap;
+            .paint(&painter, QRect(width() - horizontalPadding - 11, (height() - 11) / 2, 11, 11));
     }
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    const QRect textRect(left, 0, std::max(0, right - left), height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(this->text(), Qt::ElideRight, text.width()));
 }

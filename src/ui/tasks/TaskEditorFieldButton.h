@@ -29,10 +29,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
+    void showToolTip();
+    // Where the text goes, between the leading mark and the chevron.
+    QRect textRect() const;
+
     double m_radius;
     bool m_tracksHover;
     bool m_hovering = false;

@@ -2,19 +2,33 @@
 // the window presents it and the move and stored-zone sheets as the event
 // editor presents them, light and dark, to PNG files under the build folder
 // ("screenshots"), for a person to look at; and checks that no text of a
-// sheet is cut off in the smallest window.
+// sheet, the task editor, the task-list sheets or the settings is cut off in
+// the smallest window.
 
+#include "CalendarEditFixture.h"
 #include "SeriesSheetWindowFixture.h"
 
 #include "model/PendingCalendarKind.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/settings/CalendarSettingsView.h"
+#include "ui/tasks/CompletedCleanupSheet.h"
+#include "ui/tasks/TaskEditorSheet.h"
+#include "ui/tasks/TaskListManagerRow.h"
+#include "ui/tasks/TaskListManagerSheet.h"
 #include "ui/window/EventEditorPresenter.h"
+#include "ui/window/TaskEditorPresenter.h"
+#include "ui/window/TaskListManagerPresenter.h"
 
 #include <QDir>
 #include <QLocale>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
+#include <QToolButton>
 #include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,12 +48,16 @@ private Q_SLOTS:
     void sheets();
     void editorSheets_data();
     void editorSheets();
+    void taskAndSettingsViews_data();
+    void taskAndSettingsViews();
 
 private:
     void save(QWidget &widget, const QString &name);
     static void checkTextsFit(QWidget &sheet);
 
     std::unique_ptr<SeriesSheetWindowFixture> m_f;
+    std::unique_ptr<CalendarEditFixture> m_tasks;
+    std::unique_ptr<CalendarSettingsView> m_settings;
 };
 
 void tst_OperationSheetScreenshots::initTestCase()
@@ -53,6 +71,8 @@ void tst_OperationSheetScreenshots::initTestCase()
 
 void tst_OperationSheetScreenshots::cleanup()
 {
+    m_settings.reset();
+    m_tasks.reset();
     m_f.reset();
     DorvikTheme::applyColorScheme(std::nullopt);
 }
@@ -152,8 +172,16 @@ void tst_OperationSheetScreenshots::sheets()
     save(*sheet, QString::fromLatin1(QTest::currentDataTag()));
 }
 
+// A one-line text cut short at its end is whole in its tooltip, escaped
+// where it may come from Google.
+static bool saysAllInToolTip(const QWidget &widget, const QString &text)
+{
+    return widget.toolTip() == text || widget.toolTip() == text.toHtmlEscaped();
+}
+
 // No text of a sheet is cut off: a label wraps, fits or says all in its
-// tooltip; a button or a check box gets the room its text needs.
+// tooltip; a button or a check box gets the room its text needs, or, cut
+// short on one line, says all in its tooltip.
 void tst_OperationSheetScreenshots::checkTextsFit(QWidget &sheet)
 {
     sheet.adjustSize();
@@ -163,9 +191,28 @@ void tst_OperationSheetScreenshots::checkTextsFit(QWidget &sheet)
             continue;
         const QPoint right = label->mapTo(&sheet, QPoint(label->width(), 0));
         QVERIFY2(right.x() <= sheet.width(), qPrintable(label->objectName()));
+        const QString name = label->objectName() + u": "_s + label->text();
         QVERIFY2(label->wordWrap() || label->width() >= label->sizeHint().width() ||
-                     label->toolTip() == label->text(),
-                 qPrintable(label->objectName() + u": "_s + label->text()));
+                     saysAllInToolTip(*label, label->text()),
+                 qPrintable(name));
+        // A wrapped label needs the height of all its lines.
+        QVERIFY2(!label->wordWrap() || label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(u"%1 (%2 x %3)"_s.arg(name).arg(label->width()).arg(label->height())));
+    }
+    for (const QComboBox *box : sheet.findChildren<QComboBox *>()) {
+        if (!box->isVisibleTo(&sheet) || box->currentText().isEmpty())
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        const QString name = box->objectName() + u": "_s + box->currentText();
+        QVERIFY2(box->mapTo(&sheet, QPoint(box->width(), 0)).x() <= sheet.width(),
+                 qPrintable(name));
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->currentText()) <= field.width() ||
+                     saysAllInToolTip(*box, box->currentText()),
+                 qPrintable(name));
     }
     for (const QAbstractButton *button : sheet.findChildren<QAbstractButton *>()) {
         if (!button->isVisibleTo(&sheet) || button->text().isEmpty())
@@ -176,8 +223,9 @@ void tst_OperationSheetScreenshots::checkTextsFit(QWidget &sheet)
         const bool fits = button->hasHeightForWidth()
                               ? button->height() >= button->heightForWidth(button->width())
                               : button->width() >= button->sizeHint().width();
-        QVERIFY2(fits, qPrintable(
-                           u"%1 (%2 x %3)"_s.arg(name).arg(button->width()).arg(button->height())));
+        QVERIFY2(
+            fits || saysAllInToolTip(*button, button->text()),
+            qPrintable(u"%1 (%2 x %3)"_s.arg(name).arg(button->width()).arg(button->height())));
     }
 }
 
@@ -236,6 +284,93 @@ void tst_OperationSheetScreenshots::editorSheets()
     QVERIFY(sheet->isVisible());
     checkTextsFit(*sheet);
     save(*sheet, QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void tst_OperationSheetScreenshots::taskAndSettingsViews_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("longTitle");
+    const QStringList views{u"task-editor"_s,        u"lists-create"_s,    u"lists-rename"_s,
+                            u"lists-delete"_s,       u"lists-cleanup"_s,   u"settings-general"_s,
+                            u"settings-shortcuts"_s, u"settings-account"_s};
+    for (const QString &view : views) {
+        for (const bool dark : {false, true}) {
+            const char *scheme = dark ? "dark" : "light";
+            QTest::addRow("%s-%s", qPrintable(view), scheme) << view << dark << false;
+            QTest::addRow("%s-long-%s", qPrintable(view), scheme) << view << dark << true;
+        }
+    }
+}
+
+void tst_OperationSheetScreenshots::taskAndSettingsViews()
+{
+    QFETCH(QString, view);
+    QFETCH(bool, dark);
+    QFETCH(bool, longTitle);
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_tasks = std::make_unique<CalendarEditFixture>();
+    CalendarEditFixture &f = *m_tasks;
+    f.settings->setValue(SettingsKeys::appearance, dark ? u"dark"_s : u"light"_s);
+    ContentView &window = f.signedInWindow();
+    window.resize(window.minimumSize());
+    const auto task = f.addTask(u"2025-03-10"_s);
+    // One completed task, so that the clean-up offers its acknowledgement.
+    f.fake->tasks(CalendarEditFixture::accountA)
+        .seedTask(task->taskListID(),
+                  {{u"title"_s, u"済んだ用事"_s}, {u"status"_s, u"completed"_s}});
+    if (longTitle) {
+        const QString title = QString(120, u'長') + u"い名前"_s;
+        task->setTitle(title);
+        f.context->fetchByKey<TaskListRecord>(task->taskListID())->setTitle(title);
+        f.fake->tasks(CalendarEditFixture::accountA).renameList(task->taskListID(), title);
+        // The calendar new events go to, named at length.
+        for (const auto &calendar : f.context->fetch<CalendarRecord>())
+            calendar->setDefaultWriteTarget(false);
+        f.context->insert(std::make_shared<CalendarRecord>(
+            u"long@group.calendar.google.com"_s, title, u"#33AA55"_s, false, true, u"owner"_s, true,
+            true, std::nullopt, std::nullopt));
+        f.context->save();
+    }
+
+    QWidget *shown = nullptr;
+    if (view == u"task-editor"_s) {
+        window.taskEditor().openTaskEditor(task);
+        shown = window.taskEditor().sheet();
+    } else if (view.startsWith(u"lists"_s)) {
+        window.taskEditor().openTaskListManager();
+        TaskListManagerSheet *manager = window.taskListManager().sheet();
+        QVERIFY(manager);
+        const QList<TaskListManagerRow *> rows = manager->rows();
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](TaskListManagerRow *row) {
+            return row->remoteID() == task->taskListID();
+        });
+        QVERIFY(found != rows.end());
+        TaskListManagerRow *row = *found;
+        shown = manager;
+        if (view == u"lists-rename"_s) {
+            row->findChild<QToolButton *>(u"renameListButton"_s)->click();
+        } else if (view == u"lists-delete"_s) {
+            row->findChild<QToolButton *>(u"deleteListButton"_s)->click();
+            QTRY_VERIFY(manager->findChild<QWidget *>(u"deletionConfirmation"_s)->isVisible());
+        } else if (view == u"lists-cleanup"_s) {
+            row->findChild<QToolButton *>(u"cleanupListButton"_s)->click();
+            shown = manager->cleanupSheet();
+            QVERIFY(shown);
+            QTRY_VERIFY(shown->findChild<QWidget *>(u"cleanupAcknowledgement"_s)->isVisible());
+        }
+    } else {
+        m_settings = std::make_unique<CalendarSettingsView>(
+            SettingsViewContext{*f.settings, *f.context, *f.signIn});
+        const int tab = view.endsWith(u"general"_s) ? 0 : view.endsWith(u"shortcuts"_s) ? 1 : 2;
+        m_settings->tabs()->setCurrentIndex(tab);
+        m_settings->show();
+        shown = m_settings.get();
+    }
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    checkTextsFit(*shown);
+    save(*shown, QString::fromLatin1(QTest::currentDataTag()));
 }
 
 QTEST_MAIN(tst_OperationSheetScreenshots)
