@@ -136,14 +136,14 @@ void GridKeyboardFocus::paint(QPainter &painter) const
     const QRectF inside = QRectF(visible).adjusted(1.25, 1.25, -1.25, -1.25);
     const int index = current();
     if (const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt) {
-        // Around the item, clear of its edges, but kept inside the grid:
-        // a list's cards reach its edges, which would cut the ring off.
-        painter.setPen(QPen(ring, 2.5));
         if (isOnMark()) {
-            // A small ring: a little bolder, so that it shows as well.
+            // A small ring, a little bolder, so that it shows as well.
             painter.setPen(QPen(ring, 3));
             painter.drawEllipse(markRing(item->markRect));
         } else {
+            // Around the item, clear of its edges, but kept inside the grid:
+            // a list's cards reach its edges, which would cut the ring off.
+            painter.setPen(QPen(ring, 2.5));
             painter.drawRoundedRect(
                 QRectF(item->rect).adjusted(-2.5, -2.5, 2.5, 2.5).intersected(inside), 5, 5);
         }

@@ -52,7 +52,7 @@ private:
     // The item by its key, and its index as a fallback once the key is gone.
     mutable QString m_key;
     mutable int m_index = 0;
-    // Right stepped from the task's mark onto the task: the one stop that is
-    // not a task's mark.
+    // Right stepped from a task's mark onto the task itself; every other
+    // move reaches a task on its mark.
     bool m_onItself = false;
 };
