@@ -282,6 +282,8 @@ void PaintedItemList::paintEvent(QPaintEvent *event)
 
 // One ring in the accent, so that it shows on light and dark: round the
 // focused button of the row when one has the keys, else round the row.
+// A row or a button may run under the list's edge; its ring stays in sight,
+// all four sides of it.
 void PaintedItemList::paintFocusRing()
 {
     if (!hasFocus())
@@ -293,13 +295,13 @@ void PaintedItemList::paintFocusRing()
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    const QRectF inSight = QRectF(viewport()->rect()).adjusted(1, 1, -1, -1);
     if (m_part >= 0 && m_part < item.parts.size()) {
-        painter.drawRoundedRect(QRectF(item.parts.at(m_part).rect).adjusted(-2, -2, 2, 2), 6, 6);
+        const QRectF part = QRectF(item.parts.at(m_part).rect).adjusted(-2, -2, 2, 2);
+        painter.drawRoundedRect(part.intersected(inSight), 6, 6);
         return;
     }
-    // A row may run under the list's edge; its ring stays in sight.
-    const QRect row = item.rect.intersected(viewport()->rect());
-    painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 9, 9);
+    painter.drawRoundedRect(QRectF(item.rect).adjusted(1, 1, -1, -1).intersected(inSight), 9, 9);
 }
 
 bool PaintedItemList::isOverCompletionMark(const QPoint &position) const

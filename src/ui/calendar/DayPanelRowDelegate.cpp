@@ -73,9 +73,9 @@ QRect DayPanelRowDelegate::completionMarkRect(const QRect &rowRect)
     return {rowRect.left() + cardInset + 14 - 3, centreY - 10, 20, 20};
 }
 
-QRect DayPanelRowDelegate::titleButtonRect(const QRect &rowRect)
+QRect DayPanelRowDelegate::taskCardRect(const QRect &rowRect)
 {
-    return rowRect.adjusted(cardInset + markWidth - 4, 4, -6, -6);
+    return rowRect.adjusted(cardInset, 0, 0, 0);
 }
 
 QSize DayPanelRowDelegate::sizeHint(const QStyleOptionViewItem &option,
@@ -177,7 +177,7 @@ void DayPanelRowDelegate::paintEvent(QPainter &painter, const QRect &rect, const
 void DayPanelRowDelegate::paintTask(QPainter &painter, const QRect &rect, const QPalette &palette,
                                     const TaskRecord &task) const
 {
-    const QRect card = rect.adjusted(cardInset, 0, 0, 0);
+    const QRect card = taskCardRect(rect);
     painter.setPen(QPen(primary(palette, 0.055f), 1));
     painter.setBrush(DorvikPalette::canvas(palette));
     painter.drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -1.5), 9, 9);

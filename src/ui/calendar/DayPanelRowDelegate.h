@@ -35,11 +35,13 @@ public:
 
     // Whether a click at `x` (row coordinates) lands on a task's completion mark.
     static bool hitsCompletionMark(int x);
-    // Where a task row's two buttons show in a row drawn in `rowRect`: the
-    // completion mark, and the title that opens the editor. A click reacts
-    // over a wider strip (hitsCompletionMark).
+    // Where a task row's two key stops show in a row drawn in `rowRect`: the
+    // completion mark, and the card, which opens the editor. The title alone
+    // is no control one could see, so the stop on the task rings the whole
+    // card, as the grids ring a task. A click reacts on the mark over a
+    // wider strip (hitsCompletionMark).
     static QRect completionMarkRect(const QRect &rowRect);
-    static QRect titleButtonRect(const QRect &rowRect);
+    static QRect taskCardRect(const QRect &rowRect);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

@@ -617,7 +617,7 @@ AccessibleListItem DayTaskPanel::describeTask(int row, const QRect &rect)
     const bool completed = task->status() == TaskRecord::statusCompleted;
     AccessibleListItem item;
     item.key = u"task:"_s + task->remoteID();
-    item.rect = rect.adjusted(DayPanelRowDelegate::cardInset, 0, 0, 0);
+    item.rect = DayPanelRowDelegate::taskCardRect(rect);
     item.name = task->title().isEmpty() ? u"（無題）"_s : task->title();
     const auto edit = [this, task] {
         if (m_inputs.edit)
@@ -664,7 +664,7 @@ AccessibleListItem DayTaskPanel::describeTask(int row, const QRect &rect)
     AccessibleListItem::Part title;
     title.name = shownTitle + u"を編集"_s;
     title.description = item.description;
-    title.rect = DayPanelRowDelegate::titleButtonRect(rect);
+    title.rect = item.rect;
     title.click = edit;
     item.parts = {mark, title};
     return item;

@@ -72,6 +72,15 @@ bool continuesFromDayBefore(const std::vector<Placed> &all, const Placed &placed
     });
 }
 
+// A circle round the round mark, close to it: a title starts a few pixels
+// after the mark and stays readable.
+QRectF markRing(const QRect &mark)
+{
+    const qreal radius = std::max(mark.width(), mark.height()) / 2.0 + 2.5;
+    return {QPointF(mark.center()) + QPointF(0.5, 0.5) - QPointF(radius, radius),
+            QSizeF(2 * radius, 2 * radius)};
+}
+
 } // namespace
 
 GridKeyboardFocus::GridKeyboardFocus(QWidget &grid, const AccessibleGridItems &items)
@@ -109,7 +118,7 @@ bool GridKeyboardFocus::isOnMark() const
 {
     const int index = current();
     const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
-    return m_onMark && item && !item->markRect.isEmpty();
+    return !m_onItself && item && !item->markRect.isEmpty();
 }
 
 void GridKeyboardFocus::paint(QPainter &painter) const
@@ -127,11 +136,17 @@ void GridKeyboardFocus::paint(QPainter &painter) const
     const QRectF inside = QRectF(visible).adjusted(1.25, 1.25, -1.25, -1.25);
     const int index = current();
     if (const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt) {
-        // Around the item, clear of its edges, but kept inside the grid:
-        // a list's cards reach its edges, which would cut the ring off.
-        const QRectF shape = QRectF(isOnMark() ? item->markRect : item->rect);
-        painter.setPen(QPen(ring, 2.5));
-        painter.drawRoundedRect(shape.adjusted(-2.5, -2.5, 2.5, 2.5).intersected(inside), 5, 5);
+        if (isOnMark()) {
+            // A small ring, a little bolder, so that it shows as well.
+            painter.setPen(QPen(ring, 3));
+            painter.drawEllipse(markRing(item->markRect));
+        } else {
+            // Around the item, clear of its edges, but kept inside the grid:
+            // a list's cards reach its edges, which would cut the ring off.
+            painter.setPen(QPen(ring, 2.5));
+            painter.drawRoundedRect(
+                QRectF(item->rect).adjusted(-2.5, -2.5, 2.5, 2.5).intersected(inside), 5, 5);
+        }
     }
     // The grid's own ring, lighter, on the part of it in view.
     ring.setAlphaF(0.55f);
@@ -229,7 +244,7 @@ void GridKeyboardFocus::moveTo(int index, bool onMark)
         return;
     m_index = index;
     m_key = item->key;
-    m_onMark = onMark && !item->markRect.isEmpty();
+    m_onItself = !onMark;
     announce();
     scrollIntoView();
     m_grid.update();
@@ -246,7 +261,7 @@ void GridKeyboardFocus::moveWithinDay(int step)
                                  [index](const Placed &placed) { return placed.index == index; });
     const qsizetype next = (at - day.cbegin()) + step;
     if (next >= 0 && next < qsizetype(day.size()))
-        moveTo(day[size_t(next)].index, m_onMark);
+        moveTo(day[size_t(next)].index, true);
     else
         moveAcrossWeeks(step);
 }
@@ -266,7 +281,7 @@ void GridKeyboardFocus::moveAcrossWeeks(int step)
          column += step * daysPerWeek) {
         const std::vector<Placed> day = dayInOrder(all, column);
         if (!day.empty()) {
-            moveTo(step > 0 ? day.front().index : day.back().index, false);
+            moveTo(step > 0 ? day.front().index : day.back().index, true);
             return;
         }
     }
@@ -302,7 +317,7 @@ void GridKeyboardFocus::moveAcrossDays(int step)
             nearest = &placed;
     }
     if (nearest)
-        moveTo(nearest->index, false);
+        moveTo(nearest->index, true);
 }
 
 // The item is copied first: its action may hand the grid new data at once.

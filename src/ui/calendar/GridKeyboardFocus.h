@@ -11,13 +11,14 @@ class QKeyEvent;
 class QPainter;
 class QWidget;
 
-// The keyboard path through a painted grid's items. Tab gives the grid focus;
-// Up and Down move in reading (time) order within a day, Left and Right to the
-// nearest item of the day before or after, stopping first on a task's
-// completion mark; Enter or Space presses the item, Space on a mark toggles
-// it; the menu key or Shift+F10 opens the item's context menu. Focus follows
-// the item across new layouts. While the grid has focus,
-// paint() rings the grid and the current item.
+// The keyboard path through a painted grid's items, with the keys of the
+// painted lists. Tab gives the grid focus; Up and Down move in reading (time)
+// order within a day, Left and Right to the nearest item of the day before or
+// after. A task is reached on its completion mark, where Space toggles it;
+// Right steps onto the task itself and Left back. Enter presses the item from
+// either stop, as Space does on an item itself; the menu key or Shift+F10
+// opens the item's context menu. Focus follows the item across new layouts.
+// While the grid has focus, paint() rings the grid and the current stop.
 class GridKeyboardFocus : public QObject
 {
     Q_OBJECT
@@ -51,5 +52,7 @@ private:
     // The item by its key, and its index as a fallback once the key is gone.
     mutable QString m_key;
     mutable int m_index = 0;
-    bool m_onMark = false;
+    // Right stepped from a task's mark onto the task itself; every other
+    // move reaches a task on its mark.
+    bool m_onItself = false;
 };

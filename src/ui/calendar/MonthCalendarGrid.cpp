@@ -87,7 +87,7 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
             item.role = QAccessible::CheckBox;
             item.checkable = true;
             item.checked = row.isCompleted();
-            item.markRect = row.checkboxRect().toAlignedRect();
+            item.markRect = row.checkCircle().toAlignedRect();
             item.toggleName =
                 row.isCompleted() ? u"タスクを未完了にする"_s : u"タスクを完了にする"_s;
             item.toggle = [self, cellIndex, index] {

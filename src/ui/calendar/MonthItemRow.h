@@ -56,6 +56,8 @@ public:
     const QRectF &rect() const { return m_rect; }
     // The click area that toggles a task; empty for other rows.
     const QRectF &checkboxRect() const { return m_checkboxRect; }
+    // The completion mark as drawn, inside checkboxRect().
+    const QRectF &checkCircle() const { return m_checkCircle; }
     // The one line drawn, elided to the row.
     QString shownText() const { return m_text.text(); }
     double shownTextWidth() const { return m_textWidth; }

@@ -597,8 +597,9 @@ void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens_data()
     addGridRowsWithCompletedTaskShown();
 }
 
-// On a task, Enter and Space open its details; Left steps onto its
-// completion mark, where Space completes it, and Right steps back.
+// The keys reach a task on its completion mark, as in the lists: Enter opens
+// its details and Space completes it; Right steps onto the task itself,
+// where Space opens the details too, and Left steps back.
 void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens()
 {
     QFETCH(QString, grid);
@@ -614,14 +615,14 @@ void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens()
     QCOMPARE(focusedName(*widget), u"報告書、未完了"_s);
 
     const auto stored = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
-    press(Qt::Key_Space);
+    press(Qt::Key_Return);
     QCOMPARE(takeOpened(*widget), u"task"_s);
     QCOMPARE(stored->status(), TaskRecord::statusNeedsAction);
 
-    press(Qt::Key_Left);
     press(Qt::Key_Right);
-    press(Qt::Key_Return);
+    press(Qt::Key_Space);
     QCOMPARE(takeOpened(*widget), u"task"_s);
+    QCOMPARE(stored->status(), TaskRecord::statusNeedsAction);
 
     press(Qt::Key_Left);
     press(Qt::Key_Space);
@@ -702,7 +703,9 @@ void tst_CalendarGridAccess::focusRingShowsOnTheGridAndItsItem()
     const QImage focused = widget->grab().toImage();
 
     const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
-    const QRect item = items.accessibleItem(items.accessibleFocusedItem())->rect;
+    // The keys reach a task on its completion mark, any other item on itself.
+    const auto focusedItem = items.accessibleItem(items.accessibleFocusedItem());
+    const QRect item = focusedItem->markRect.isEmpty() ? focusedItem->rect : focusedItem->markRect;
     const QRect visible = widget->visibleRegion().boundingRect();
     const qreal scale = focused.devicePixelRatio();
     const auto changed = [&](QPoint point) {

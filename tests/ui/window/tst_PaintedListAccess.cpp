@@ -55,6 +55,8 @@ private Q_SLOTS:
     void refreshKeepsTheRowButNotTheScrollOfAnUnfocusedList();
     void focusRingShows_data();
     void focusRingShows();
+    void everyStopShowsItsWholeRing_data();
+    void everyStopShowsItsWholeRing();
 
 private:
     // The list `where` names ("day", "list", "matrix", "tray"), shown.
@@ -578,6 +580,78 @@ void tst_PaintedListAccess::focusRingShows()
     const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots/"_s;
     QDir().mkpath(folder);
     QVERIFY(window->grab().save(folder + u"focus-ring-%1-%2.png"_s.arg(where, appearance)));
+}
+
+void tst_PaintedListAccess::everyStopShowsItsWholeRing_data()
+{
+    QTest::addColumn<QString>("where");
+    for (const QString &where : {u"day"_s, u"list"_s, u"matrix"_s}) {
+        for (const QString &appearance : {u"light"_s, u"dark"_s})
+            QTest::addRow("%s %s", qPrintable(where), qPrintable(appearance)) << where;
+    }
+}
+
+// Every stop the arrows reach, row by row and button by button, is ringed
+// on all four sides, in the part of the list in view: no stop the keys can
+// rest on is hidden, nor its ring cut off at the list's edge.
+void tst_PaintedListAccess::everyStopShowsItsWholeRing()
+{
+    QFETCH(QString, where);
+    PaintedItemList *list = showList(where);
+    list->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list->window()));
+    QWidget *viewport = list->viewport();
+    const QImage unfocused = viewport->grab().toImage();
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Home);
+    const QRgb accent = list->palette().color(QPalette::Highlight).rgb();
+    // Accent pixels that the focus added inside `band`.
+    const auto ringAlong = [&](const QImage &focused, const QRect &band) {
+        int count = 0;
+        for (int y = std::max(band.top(), 0); y <= std::min(band.bottom(), focused.height() - 1);
+             ++y) {
+            for (int x = std::max(band.left(), 0); x <= std::min(band.right(), focused.width() - 1);
+                 ++x) {
+                if (focused.pixel(x, y) != unfocused.pixel(x, y) &&
+                    QColor(focused.pixel(x, y)).rgb() == accent)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    int stops = 0;
+    for (int row = -1; row != list->currentIndex().row();) {
+        row = list->currentIndex().row();
+        for (int left = 0; left < 5; ++left)
+            QTest::keyClick(list, Qt::Key_Left);
+        for (int part = -2; part != list->focusedPart();) {
+            part = list->focusedPart();
+            const AccessibleListItem item = list->describeRow(row);
+            const QRect stop =
+                (part >= 0 ? item.parts.at(part).rect : item.rect).intersected(viewport->rect());
+            QVERIFY(!stop.isEmpty());
+            const QImage focused = viewport->grab().toImage();
+            const QString name = part >= 0 ? item.parts.at(part).name : item.name;
+            const int least = 4;
+            QVERIFY2(ringAlong(focused, QRect(stop.left() - 4, stop.top(), 8, stop.height())) >=
+                         least,
+                     qPrintable(name + u" left"_s));
+            QVERIFY2(ringAlong(focused, QRect(stop.right() - 3, stop.top(), 8, stop.height())) >=
+                         least,
+                     qPrintable(name + u" right"_s));
+            QVERIFY2(ringAlong(focused, QRect(stop.left(), stop.top() - 4, stop.width(), 8)) >=
+                         least,
+                     qPrintable(name + u" top"_s));
+            QVERIFY2(ringAlong(focused, QRect(stop.left(), stop.bottom() - 3, stop.width(), 8)) >=
+                         least,
+                     qPrintable(name + u" bottom"_s));
+            ++stops;
+            QTest::keyClick(list, Qt::Key_Right);
+        }
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    QVERIFY(stops >= 2);
 }
 
 QTEST_MAIN(tst_PaintedListAccess)
