@@ -1,4 +1,5 @@
 #include "WeekHeader.h"
+#include "ui/base/MenuPlacement.h"
 
 #include "ui/calendar/WeekHeaderLook.h"
 
@@ -274,7 +275,7 @@ void WeekHeader::contextMenuEvent(QContextMenuEvent *event)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    MenuPlacement::popupAt(*menu, event->globalPos());
 }
 
 void WeekHeader::startDrag(const QString &payload)

@@ -6,6 +6,7 @@
 #include "platform/SettingsKeys.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/HexColor.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/tasks/MatrixCategoryColumn.h"
 #include "ui/tasks/MatrixCategorySorts.h"
 #include "ui/tasks/MatrixTaskSet.h"
@@ -87,7 +88,7 @@ void TaskBoardMatrix::connectDestination(MatrixDropTarget &target)
     cards->setContextMenu([this](const TaskBoardMatrixInputs::TaskPointer &task, const QPoint &at) {
         QMenu *menu = cardMenu(task, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
+        MenuPlacement::popupAt(*menu, at);
     });
 }
 

@@ -17,6 +17,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuPlacement.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -144,6 +145,7 @@ QWidget *TaskBoardView::makeHeader()
     m_filterMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filterMenu->setPopupMode(QToolButton::InstantPopup);
     m_filterMenu->setMenu(new QMenu(m_filterMenu));
+    MenuPlacement::keepInsideWindow(*m_filterMenu->menu(), m_filterMenu);
     row->addWidget(m_filterMenu);
 
     m_compactIndicator = new QToolButton(header);
