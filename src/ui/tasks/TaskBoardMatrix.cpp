@@ -4,9 +4,11 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/BannerOverlay.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/HexColor.h"
 #include "ui/base/MenuPlacement.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/tasks/MatrixCategoryColumn.h"
 #include "ui/tasks/MatrixCategorySorts.h"
 #include "ui/tasks/MatrixTaskSet.h"
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,6 +66,10 @@ TaskBoardMatrix::TaskBoardMatrix(Settings &settings, Clock &clock, QWidget *pare
         m_columns[std::size_t(index)] = column;
     }
     row->addLayout(grid, 1);
+    for (const TaskCardList *cards : cardLists()) {
+        connect(cards->listView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &TaskBoardMatrix::scrolled);
+    }
 
     connect(&m_settings, &Settings::changed, this, &TaskBoardMatrix::settingChanged);
     refresh();
@@ -90,6 +97,31 @@ void TaskBoardMatrix::connectDestination(MatrixDropTarget &target)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         MenuPlacement::popupAt(*menu, at);
     });
+}
+
+QList<TaskCardList *> TaskBoardMatrix::cardLists() const
+{
+    QList<TaskCardList *> lists{m_tray->cards()};
+    for (const MatrixCategoryColumn *column : m_columns)
+        lists.append(column->cards());
+    return lists;
+}
+
+bool TaskBoardMatrix::keepsPointedPlace(int change) const
+{
+    const auto keeps = [change](const TaskCardList &cards) {
+        return BannerOverlay::keepsScrolledContent(*cards.listView()->verticalScrollBar(), change);
+    };
+    if (m_tray->underMouse())
+        return keeps(*m_tray->cards());
+    // The upper row of categories ends at the grid's middle, which moves by
+    // half the change: growing, they only grow below their cards.
+    for (const int index : {0, 1}) {
+        const MatrixCategoryColumn &column = *m_columns[std::size_t(index)];
+        if (column.underMouse())
+            return change > 0 && keeps(*column.cards());
+    }
+    return false;
 }
 
 void TaskBoardMatrix::setInputs(TaskBoardMatrixInputs inputs)

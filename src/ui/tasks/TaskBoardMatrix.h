@@ -20,6 +20,7 @@ class MatrixUnassignedTray;
 class QMenu;
 class QMimeData;
 class Settings;
+class TaskCardList;
 
 // The task board's matrix: a tray of tasks in no category beside a 2 × 2
 // grid of category columns, with cards dragged between them.
@@ -53,7 +54,15 @@ public:
     // completion and its menu.
     QList<AccessibleListItem::Action> cardActions(const TaskBoardMatrixInputs::TaskPointer &task);
 
+    // Whether moving the matrix's bottom edge by `change` pixels (negative:
+    // up) leaves the card or heading under the pointer in place: the tray and
+    // the upper categories hang from their tops, the lower ones move with the
+    // edge. False when the pointer is not on the matrix.
+    bool keepsPointedPlace(int change) const;
+
 Q_SIGNALS:
+    // One of its lists scrolled.
+    void scrolled();
     // After the cards were picked, sorted and laid out again: the costly
     // step, which one change should take once.
     void refreshed();
@@ -63,6 +72,7 @@ protected:
 
 private:
     void connectDestination(class MatrixDropTarget &target);
+    QList<TaskCardList *> cardLists() const;
     void scheduleRefresh();
     void refresh();
     void settingChanged(const QString &key);
