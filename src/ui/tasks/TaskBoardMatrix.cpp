@@ -15,6 +15,7 @@
 #include "ui/tasks/MatrixUnassignedTray.h"
 #include "ui/tasks/TaskCardList.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -68,8 +69,11 @@ TaskBoardMatrix::TaskBoardMatrix(Settings &settings, Clock &clock, QWidget *pare
     row->addLayout(grid, 1);
     for (const TaskCardList *cards : cardLists()) {
         connect(cards->listView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                &TaskBoardMatrix::scrolled);
+                &TaskBoardMatrix::pointedPlaceChanged);
     }
+    m_tray->installEventFilter(this);
+    for (MatrixCategoryColumn *column : m_columns)
+        column->installEventFilter(this);
 
     connect(&m_settings, &Settings::changed, this, &TaskBoardMatrix::settingChanged);
     refresh();
@@ -107,18 +111,31 @@ QList<TaskCardList *> TaskBoardMatrix::cardLists() const
     return lists;
 }
 
+bool TaskBoardMatrix::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter)
+        Q_EMIT pointedPlaceChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Asks the screen's cursor rather than each part whether the pointer is
+// over it: a part shown or hidden under a still pointer can keep an old mark.
 bool TaskBoardMatrix::keepsPointedPlace(int change) const
 {
+    const QPoint pointer = QCursor::pos();
+    const auto holds = [&pointer](const QWidget &part) {
+        return part.isVisible() && part.rect().contains(part.mapFromGlobal(pointer));
+    };
     const auto keeps = [change](const TaskCardList &cards) {
         return BannerOverlay::keepsScrolledContent(*cards.listView()->verticalScrollBar(), change);
     };
-    if (m_tray->underMouse())
+    if (holds(*m_tray))
         return keeps(*m_tray->cards());
     // The upper row of categories ends at the grid's middle, which moves by
     // half the change: growing, they only grow below their cards.
     for (const int index : {0, 1}) {
         const MatrixCategoryColumn &column = *m_columns[std::size_t(index)];
-        if (column.underMouse())
+        if (holds(column))
             return change > 0 && keeps(*column.cards());
     }
     return false;

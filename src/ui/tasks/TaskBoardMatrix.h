@@ -61,13 +61,15 @@ public:
     bool keepsPointedPlace(int change) const;
 
 Q_SIGNALS:
-    // One of its lists scrolled.
-    void scrolled();
+    // What keepsPointedPlace() says may have changed: one of its lists
+    // scrolled, or the pointer went to another list.
+    void pointedPlaceChanged();
     // After the cards were picked, sorted and laid out again: the costly
     // step, which one change should take once.
     void refreshed();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

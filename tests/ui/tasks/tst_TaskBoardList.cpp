@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -556,8 +557,20 @@ void tst_TaskBoardList::errorLineLeavesNoBandInTheMatrix_data()
     QTest::newRow("on a lower category") << u"categoryColumn2"_s << false;
 }
 
+namespace {
+
+// The pointer moved there, as the screen's own cursor: Qt also looks for it
+// there when widgets show or hide under it.
+void pointAt(QWidget *widget, const QPoint &position)
+{
+    QCursor::setPos(widget->mapToGlobal(position));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
 // In the matrix, the room goes with the error where that moves nothing under
-// the pointer; else once the pointer has left the tasks.
+// the pointer; else once the pointer is where it does.
 void tst_TaskBoardList::errorLineLeavesNoBandInTheMatrix()
 {
     QFETCH(QString, pointed);
@@ -567,25 +580,28 @@ void tst_TaskBoardList::errorLineLeavesNoBandInTheMatrix()
     m_f->settle();
     QVERIFY(m_f->board->isMatrixMode());
     auto *target = m_f->find<QWidget>(pointed);
-    QTest::mouseMove(target, QPoint(5, 5));
+    pointAt(target, QPoint(5, 5));
     setMutationError(true);
     auto *header = m_f->find<QWidget>(u"taskBoardHeader"_s);
-    QTest::mouseMove(header, QPoint(5, 5));
+    pointAt(header, QPoint(5, 5));
     auto *room = m_f->board->findChild<QWidget *>(u"bannerRoom"_s);
     QTRY_VERIFY(room->height() > 0);
     auto *tray = m_f->board->findChild<QListView *>(u"unassignedCards"_s);
     const QRect firstCard = tray->visualRect(tray->model()->index(0, 0));
     const QPoint cardOnScreen = tray->viewport()->mapToGlobal(firstCard.topLeft());
     const QPoint targetOnScreen = target->mapToGlobal(QPoint(0, 0));
-    QTest::mouseMove(target, target->rect().center());
+    pointAt(target, target->rect().center());
 
     setMutationError(false);
     QCOMPARE(target->mapToGlobal(QPoint(0, 0)), targetOnScreen);
     QCOMPARE(tray->viewport()->mapToGlobal(tray->visualRect(tray->model()->index(0, 0)).topLeft()),
              cardOnScreen);
     QCOMPARE(room->height() == 0, goesAtOnce);
-    QTest::mouseMove(header, QPoint(5, 5));
+    // On to the tray, where nothing moves.
+    pointAt(m_f->find<QWidget>(u"unassignedTray"_s), QPoint(5, 5));
     QTRY_COMPARE(room->height(), 0);
+    QCOMPARE(tray->viewport()->mapToGlobal(tray->visualRect(tray->model()->index(0, 0)).topLeft()),
+             cardOnScreen);
 }
 
 QTEST_MAIN(tst_TaskBoardList)
