@@ -16,9 +16,8 @@ class QWidget;
 // A menu opened under a button stays under it (or above it); one opened at a
 // point turns to end at that point on the side where the window ends; a
 // submenu opens right of its item, else left of it, else over part of the
-// menu that opened it. Each is then moved into
-// the window's part of the screen, or onto the screen when the window is too
-// small for it. A menu already placed inside the window stays where it is.
+// menu that opened it. Each is then moved into the window's part of the
+// screen, or onto the screen when the window is too small for it.
 class MenuPlacement : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "ui/calendar/DayOverflowList.h"
-#include "ui/base/MenuPlacement.h"
 
+#include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/WeekCardMenu.h"

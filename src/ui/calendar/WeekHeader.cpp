@@ -1,9 +1,9 @@
 #include "WeekHeader.h"
-#include "ui/base/MenuPlacement.h"
 
 #include "ui/calendar/WeekHeaderLook.h"
 
 #include "model/TaskRecord.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/WeekCardMenu.h"

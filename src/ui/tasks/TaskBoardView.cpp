@@ -91,7 +91,7 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
     m_bannerOverlay->setBottomEdgeFree([this](int change) { return bottomEdgeIsFree(change); });
     connect(m_listPanel->rowsView()->verticalScrollBar(), &QScrollBar::valueChanged,
             m_bannerOverlay, &BannerOverlay::retryRoom);
-    // Once the pointer has left the part it entered from.
+    // Queued, so that the part the pointer left has had its Leave.
     connect(m_matrix, &TaskBoardMatrix::pointedPlaceChanged, m_bannerOverlay,
             &BannerOverlay::retryRoom, Qt::QueuedConnection);
     connect(m_modes, &QStackedWidget::currentChanged, m_bannerOverlay, &BannerOverlay::retryRoom);
