@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -50,6 +51,16 @@ void BannerOverlay::addBanner(QWidget *banner)
 void BannerOverlay::setBottomEdgeFree(std::function<bool(int change)> isFree)
 {
     m_bottomEdgeFree = std::move(isFree);
+}
+
+void BannerOverlay::retryRoom()
+{
+    settleRoom();
+}
+
+bool BannerOverlay::keepsScrolledContent(const QScrollBar &bar, int change)
+{
+    return change <= 0 || bar.value() <= std::max(bar.minimum(), bar.maximum() - change);
 }
 
 QList<QWidget *> BannerOverlay::shownBanners() const

@@ -6,6 +6,7 @@
 #include <functional>
 
 class PointerPressHold;
+class QScrollBar;
 class QToolButton;
 
 // Banners that come and go below a content area without moving what lies
@@ -16,11 +17,12 @@ class QToolButton;
 // edge and never moves while it shows. The layout keeps a room for it below
 // the content, and the room changes only when that moves nothing the user
 // is aiming at: never while a mouse button is held or a drag runs, a popup
-// or a modal window is open, and, unless the content says its bottom edge
-// may move freely, only while the pointer is in this window away from the
-// content. Until then the row lies over the content's bottom edge, or a room
-// that is no longer needed stays until the pointer leaves. With no banner
-// shown the overlay hides and takes no clicks.
+// or a modal window is open, and, unless the content says that what the
+// pointer is over stays in place, only while the pointer is in this window
+// away from the content. Until then the row lies over the content's bottom
+// edge, or a room that is no longer needed stays; the content says when to
+// look again, so that an empty room goes as soon as that moves nothing. With
+// no banner shown the overlay hides and takes no clicks.
 class BannerOverlay : public QWidget
 {
     Q_OBJECT
@@ -36,9 +38,17 @@ public:
     // the newest.
     void addBanner(QWidget *banner);
     // Whether moving the content's bottom edge by `change` pixels (negative:
-    // up) leaves every point of it in place, such as a list scrolled from
-    // its top. Without it, the room waits for the pointer to leave.
+    // up) leaves what the pointer is over in place, such as a list that
+    // hangs from its top. Without it, the room waits for the pointer to leave.
     void setBottomEdgeFree(std::function<bool(int change)> isFree);
+    // Looks at the room again; the content calls it when its bottom edge may
+    // have become free, such as after a scroll.
+    void retryRoom();
+    // Whether a scroller whose content hangs from its top, with `bar` as its
+    // vertical bar, keeps its content in place when its bottom edge moves by
+    // `change`: it does, unless growing ends the scroll range below the
+    // bar's value.
+    static bool keepsScrolledContent(const QScrollBar &bar, int change);
 
     // The banners shown, newest last.
     QList<QWidget *> shownBanners() const;

@@ -60,10 +60,10 @@ QRect shiftedInto(QRect frame, const QRect &available)
 }
 
 QPoint beside(const QRect &anchor, const QSize &size, const QRect &available,
-              const std::optional<QRect> &window)
+              const std::optional<QRect> &window, int gap)
 {
-    const int right = anchor.right() + 1 + anchorGap;
-    const int left = anchor.left() - anchorGap - size.width();
+    const int right = anchor.right() + 1 + gap;
+    const int left = anchor.left() - gap - size.width();
     QList<QRect> areas;
     if (window && window->intersects(available))
         areas.append(window->intersected(available));
@@ -77,7 +77,7 @@ QPoint beside(const QRect &anchor, const QSize &size, const QRect &available,
         }
     }
     const int roomRight = available.right() + 1 - right;
-    const int roomLeft = anchor.left() - anchorGap - available.left();
+    const int roomLeft = anchor.left() - gap - available.left();
     const QRect frame(QPoint(roomRight >= roomLeft ? right : left, anchor.top()), size);
     return shiftedInto(frame, available).topLeft();
 }
@@ -97,6 +97,18 @@ QPoint underTrailing(const QRect &anchor, const QSize &size, const QRect &availa
     const QRect frame(
         QPoint(anchor.right() + 1 - size.width(), belowOrAbove(anchor, size.height(), area, gap)),
         size);
+    return shiftedInto(frame, area).topLeft();
+}
+
+QPoint atPoint(const QPoint &point, const QSize &size, const QRect &available,
+               const std::optional<QRect> &window)
+{
+    const QRect area = areaFor(size, available, window);
+    QRect frame(point, size);
+    if (frame.right() > area.right() && point.x() - size.width() >= area.left())
+        frame.moveRight(point.x() - 1);
+    if (frame.bottom() > area.bottom() && point.y() - size.height() >= area.top())
+        frame.moveBottom(point.y() - 1);
     return shiftedInto(frame, area).topLeft();
 }
 

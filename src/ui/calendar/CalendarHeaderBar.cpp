@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/DisplayModeControl.h"
 #include "ui/calendar/HeaderCapsule.h"
@@ -157,6 +158,7 @@ QWidget *CalendarHeaderBar::buildActions()
     m_addButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
     auto *menu = new QMenu(m_addButton);
     menu->setObjectName(u"addMenu"_s);
+    MenuPlacement::keepInsideWindow(*menu, m_addButton);
     m_addEvent = menu->addAction(DorvikTheme::icon(u"calendar.badge.plus"_s), u"予定を追加"_s);
     m_addEvent->setObjectName(u"addEventAction"_s);
     connect(m_addEvent, &QAction::triggered, this, &CalendarHeaderBar::createEventRequested);

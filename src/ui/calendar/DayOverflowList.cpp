@@ -1,5 +1,6 @@
 #include "ui/calendar/DayOverflowList.h"
 
+#include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/WeekCardMenu.h"
@@ -186,7 +187,7 @@ void DayOverflowList::contextMenuEvent(QContextMenuEvent *event)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    MenuPlacement::popupAt(*menu, event->globalPos());
 }
 
 bool DayOverflowList::event(QEvent *event)

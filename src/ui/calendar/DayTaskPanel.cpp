@@ -11,6 +11,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/base/ScreenPlacement.h"
 #include "ui/calendar/DayPanelRowDelegate.h"
@@ -203,6 +204,7 @@ QMenu *DayTaskPanel::buildPanelMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(u"dayPanelMenu"_s);
+    MenuPlacement::keepInsideWindow(*menu);
     m_sortMenu = menu->addMenu(u"タスクの並び順"_s);
     m_sortMenu->setObjectName(u"dayPanelSortMenu"_s);
     // Exclusive, so that choosing the current order again keeps its mark.
@@ -546,7 +548,7 @@ void DayTaskPanel::showRowMenu(int row, const QPoint &position)
 {
     if (QMenu *menu = contextMenuForRow(row, this)) {
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_list->viewport()->mapToGlobal(position));
+        MenuPlacement::popupAt(*menu, m_list->viewport()->mapToGlobal(position));
     }
 }
 

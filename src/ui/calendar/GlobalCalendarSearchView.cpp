@@ -6,6 +6,7 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/GridDivider.h"
@@ -284,7 +285,7 @@ void GlobalCalendarSearchView::showContextMenu(const QPoint &position)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *editAction = menu->addAction(u"編集"_s);
     connect(editAction, &QAction::triggered, this, [this, row] { edit(row); });
-    menu->popup(m_list->viewport()->mapToGlobal(position));
+    MenuPlacement::popupAt(*menu, m_list->viewport()->mapToGlobal(position));
 }
 
 // Down from the field enters the results on the first one; Return on the

@@ -3,6 +3,7 @@
 #include "model/DayKey.h"
 #include "model/LocalTimeResolver.h"
 #include "platform/Clock.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/MonthDragOverlay.h"
@@ -439,8 +440,9 @@ QMenu *MonthCalendarGrid::menuAt(QPoint position)
 
 void MonthCalendarGrid::showMenu(QPoint position)
 {
-    if (QMenu *menu = menuAt(position))
-        menu->popup(mapToGlobal(position));
+    if (QMenu *menu = menuAt(position)) {
+        MenuPlacement::popupAt(*menu, mapToGlobal(position));
+    }
 }
 
 bool MonthCalendarGrid::isOverCell(QPoint position) const

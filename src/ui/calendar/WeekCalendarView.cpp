@@ -89,6 +89,9 @@ WeekCalendarView::WeekCalendarView(ModelContext &context, CalendarRangeIndex *in
 WeekCalendarView::~WeekCalendarView()
 {
     m_bannerOverlay->setBottomEdgeFree(nullptr);
+    disconnect(m_weekTimeGrid->scrollView()->verticalScrollBar(), nullptr, m_bannerOverlay,
+               nullptr);
+    disconnect(m_pane, nullptr, m_bannerOverlay, nullptr);
 }
 
 // --- Layout -------------------------------------------------------------------------
@@ -145,6 +148,9 @@ void WeekCalendarView::buildLayout()
     for (CalendarMessageBanner *banner : std::as_const(m_banners))
         m_bannerOverlay->addBanner(banner);
     m_bannerOverlay->setBottomEdgeFree([this](int change) { return weekGridBottomIsFree(change); });
+    connect(m_weekTimeGrid->scrollView()->verticalScrollBar(), &QScrollBar::valueChanged,
+            m_bannerOverlay, &BannerOverlay::retryRoom);
+    connect(m_pane, &QStackedWidget::currentChanged, m_bannerOverlay, &BannerOverlay::retryRoom);
     column->addWidget(middle, 1);
     column->addWidget(m_bannerOverlay->room());
 
@@ -210,8 +216,8 @@ bool WeekCalendarView::weekGridBottomIsFree(int change) const
 {
     if (m_pane->currentWidget() != m_weekPage)
         return false;
-    const QScrollBar *bar = m_weekTimeGrid->scrollView()->verticalScrollBar();
-    return change <= 0 || bar->value() <= bar->maximum() - change;
+    return BannerOverlay::keepsScrolledContent(*m_weekTimeGrid->scrollView()->verticalScrollBar(),
+                                               change);
 }
 
 void WeekCalendarView::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 #include "ui/calendar/WeekHeaderLook.h"
 
 #include "model/TaskRecord.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/WeekCardMenu.h"
@@ -274,7 +275,7 @@ void WeekHeader::contextMenuEvent(QContextMenuEvent *event)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    MenuPlacement::popupAt(*menu, event->globalPos());
 }
 
 void WeekHeader::startDrag(const QString &payload)

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/calendar/BandedFill.h"
 #include "ui/calendar/BlockGeometry.h"
 #include "ui/calendar/CalendarGridAccessible.h"
@@ -417,7 +418,7 @@ void WeekTimeGridCanvas::showContextMenu(const QPoint &position)
         return;
     }
     m_menu = menu;
-    menu->popup(mapToGlobal(position));
+    MenuPlacement::popupAt(*menu, mapToGlobal(position));
 }
 
 bool WeekTimeGridCanvas::acceptsDrop(const QDropEvent &event) const

@@ -4,6 +4,7 @@
 #include "model/LocalTimeResolver.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorPopup.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarFieldStyle.h"
 #include "ui/events/EventDateCalendar.h"
@@ -116,6 +117,7 @@ QWidget *MenuBarEventFields::calendarRow()
     m_calendarMenu->setFocusPolicy(Qt::TabFocus);
     m_calendarMenu->setPopupMode(QToolButton::InstantPopup);
     m_calendarMenu->setMenu(new QMenu(m_calendarMenu));
+    MenuPlacement::keepInsideWindow(*m_calendarMenu->menu(), m_calendarMenu);
     row->addWidget(m_calendarMenu);
     return rowWidget;
 }

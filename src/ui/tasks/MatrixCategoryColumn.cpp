@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuPlacement.h"
 #include "ui/tasks/TaskBoardOrdering.h"
 #include "ui/tasks/TaskCardList.h"
 
@@ -99,6 +100,7 @@ QWidget *MatrixCategoryColumn::buildHeader()
 void MatrixCategoryColumn::buildMenu()
 {
     m_menu = new QMenu(this);
+    MenuPlacement::keepInsideWindow(*m_menu, m_menuButton);
     QMenu *sorts = m_menu->addMenu(u"並び順"_s);
     for (const auto &[name, label] : sortOptions) {
         QAction *action = sorts->addAction(label);

@@ -4,19 +4,24 @@
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/BannerOverlay.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/HexColor.h"
+#include "ui/base/MenuPlacement.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/tasks/MatrixCategoryColumn.h"
 #include "ui/tasks/MatrixCategorySorts.h"
 #include "ui/tasks/MatrixTaskSet.h"
 #include "ui/tasks/MatrixUnassignedTray.h"
 #include "ui/tasks/TaskCardList.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -62,6 +67,13 @@ TaskBoardMatrix::TaskBoardMatrix(Settings &settings, Clock &clock, QWidget *pare
         m_columns[std::size_t(index)] = column;
     }
     row->addLayout(grid, 1);
+    for (const TaskCardList *cards : cardLists()) {
+        connect(cards->listView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &TaskBoardMatrix::pointedPlaceChanged);
+    }
+    m_tray->installEventFilter(this);
+    for (MatrixCategoryColumn *column : m_columns)
+        column->installEventFilter(this);
 
     connect(&m_settings, &Settings::changed, this, &TaskBoardMatrix::settingChanged);
     refresh();
@@ -87,8 +99,46 @@ void TaskBoardMatrix::connectDestination(MatrixDropTarget &target)
     cards->setContextMenu([this](const TaskBoardMatrixInputs::TaskPointer &task, const QPoint &at) {
         QMenu *menu = cardMenu(task, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
+        MenuPlacement::popupAt(*menu, at);
     });
+}
+
+QList<TaskCardList *> TaskBoardMatrix::cardLists() const
+{
+    QList<TaskCardList *> lists{m_tray->cards()};
+    for (const MatrixCategoryColumn *column : m_columns)
+        lists.append(column->cards());
+    return lists;
+}
+
+bool TaskBoardMatrix::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter)
+        Q_EMIT pointedPlaceChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Asks the screen's cursor rather than each part whether the pointer is
+// over it: a part shown or hidden under a still pointer can keep an old mark.
+bool TaskBoardMatrix::keepsPointedPlace(int change) const
+{
+    const QPoint pointer = QCursor::pos();
+    const auto holds = [&pointer](const QWidget &part) {
+        return part.isVisible() && part.rect().contains(part.mapFromGlobal(pointer));
+    };
+    const auto keeps = [change](const TaskCardList &cards) {
+        return BannerOverlay::keepsScrolledContent(*cards.listView()->verticalScrollBar(), change);
+    };
+    if (holds(*m_tray))
+        return keeps(*m_tray->cards());
+    // The upper row of categories ends at the grid's middle, which moves by
+    // half the change: growing, they only grow below their cards.
+    for (const int index : {0, 1}) {
+        const MatrixCategoryColumn &column = *m_columns[std::size_t(index)];
+        if (holds(column))
+            return change > 0 && keeps(*column.cards());
+    }
+    return false;
 }
 
 void TaskBoardMatrix::setInputs(TaskBoardMatrixInputs inputs)

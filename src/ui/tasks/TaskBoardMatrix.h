@@ -20,6 +20,7 @@ class MatrixUnassignedTray;
 class QMenu;
 class QMimeData;
 class Settings;
+class TaskCardList;
 
 // The task board's matrix: a tray of tasks in no category beside a 2 × 2
 // grid of category columns, with cards dragged between them.
@@ -53,16 +54,27 @@ public:
     // completion and its menu.
     QList<AccessibleListItem::Action> cardActions(const TaskBoardMatrixInputs::TaskPointer &task);
 
+    // Whether moving the matrix's bottom edge by `change` pixels (negative:
+    // up) leaves the card or heading under the pointer in place: the tray and
+    // the upper categories hang from their tops, the lower ones move with the
+    // edge. False when the pointer is not on the matrix.
+    bool keepsPointedPlace(int change) const;
+
 Q_SIGNALS:
+    // What keepsPointedPlace() says may have changed: one of its lists
+    // scrolled, or the pointer went to another list.
+    void pointedPlaceChanged();
     // After the cards were picked, sorted and laid out again: the costly
     // step, which one change should take once.
     void refreshed();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void connectDestination(class MatrixDropTarget &target);
+    QList<TaskCardList *> cardLists() const;
     void scheduleRefresh();
     void refresh();
     void settingChanged(const QString &key);

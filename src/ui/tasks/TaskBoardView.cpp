@@ -17,6 +17,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuPlacement.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -25,7 +26,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -83,10 +86,17 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
     m_modes->addWidget(m_matrix);
     // A failed send is reported while the user works in the list: it never
     // moves the tasks under the pointer.
-    auto *overlay = new BannerOverlay(*m_modes, *m_modes, *this);
-    overlay->addBanner(makeErrorLine());
+    m_bannerOverlay = new BannerOverlay(*m_modes, *m_modes, *this);
+    m_bannerOverlay->addBanner(makeErrorLine());
+    m_bannerOverlay->setBottomEdgeFree([this](int change) { return bottomEdgeIsFree(change); });
+    connect(m_listPanel->rowsView()->verticalScrollBar(), &QScrollBar::valueChanged,
+            m_bannerOverlay, &BannerOverlay::retryRoom);
+    // Queued, so that the part the pointer left has had its Leave.
+    connect(m_matrix, &TaskBoardMatrix::pointedPlaceChanged, m_bannerOverlay,
+            &BannerOverlay::retryRoom, Qt::QueuedConnection);
+    connect(m_modes, &QStackedWidget::currentChanged, m_bannerOverlay, &BannerOverlay::retryRoom);
     column->addWidget(m_modes, 1);
-    column->addWidget(overlay->room());
+    column->addWidget(m_bannerOverlay->room());
 
     // The matrix follows its density, sorts and assignments itself, and list
     // mode shows no categories: the board redraws only for what it shows.
@@ -97,6 +107,25 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
             scheduleRefresh();
     });
     refresh();
+}
+
+// The overlay outlives the lists while the widgets go.
+TaskBoardView::~TaskBoardView()
+{
+    m_bannerOverlay->setBottomEdgeFree(nullptr);
+    disconnect(m_listPanel->rowsView()->verticalScrollBar(), nullptr, m_bannerOverlay, nullptr);
+    disconnect(m_matrix, nullptr, m_bannerOverlay, nullptr);
+    disconnect(m_modes, nullptr, m_bannerOverlay, nullptr);
+}
+
+// What the pointer is over stays put when the room below the tasks goes: the
+// list's card hangs from its top, and the matrix says for itself.
+bool TaskBoardView::bottomEdgeIsFree(int change) const
+{
+    if (m_modes->currentWidget() == m_matrix)
+        return m_matrix->keepsPointedPlace(change);
+    return BannerOverlay::keepsScrolledContent(*m_listPanel->rowsView()->verticalScrollBar(),
+                                               change);
 }
 
 // --- Building -----------------------------------------------------------------------
@@ -144,6 +173,7 @@ QWidget *TaskBoardView::makeHeader()
     m_filterMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filterMenu->setPopupMode(QToolButton::InstantPopup);
     m_filterMenu->setMenu(new QMenu(m_filterMenu));
+    MenuPlacement::keepInsideWindow(*m_filterMenu->menu(), m_filterMenu);
     row->addWidget(m_filterMenu);
 
     m_compactIndicator = new QToolButton(header);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class BannerOverlay;
 class Clock;
 class DisclosureGroup;
 class ModelContext;
@@ -57,6 +58,7 @@ public:
     // The context and the settings must outlive the board.
     TaskBoardView(ModelContext &context, Settings &settings, Clock &clock,
                   QWidget *parent = nullptr);
+    ~TaskBoardView() override;
 
     using InputsSource = std::function<TaskBoardInputs()>;
 
@@ -121,6 +123,7 @@ private:
     void updateFilterMenu();
     void loadCompletedTasks();
     bool hasPendingOrderMutation() const;
+    bool bottomEdgeIsFree(int change) const;
     QString listName(const QString &listID) const;
 
     ModelContext &m_context;
@@ -153,6 +156,7 @@ private:
     DisclosureGroup *m_errorDetails = nullptr;
     QLabel *m_errorDetailText = nullptr;
     QStackedWidget *m_modes = nullptr;
+    BannerOverlay *m_bannerOverlay = nullptr;
     QVBoxLayout *m_sidebarRows = nullptr;
     QList<TaskListSidebarRow *> m_sidebarRowWidgets;
     TaskListPanel *m_listPanel = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuPlacement.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -225,7 +226,7 @@ void TaskListPanel::showContextMenu(const QPoint &position)
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(m_rows->viewport()->mapToGlobal(position));
+    MenuPlacement::popupAt(*menu, m_rows->viewport()->mapToGlobal(position));
 }
 
 AccessibleListItem::Part TaskListPanel::describeButton(const TaskRow &row, const QRect &rowRect,

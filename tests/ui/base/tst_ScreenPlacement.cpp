@@ -29,6 +29,8 @@ private Q_SLOTS:
     void under();
     void underInsideTheWindow_data();
     void underInsideTheWindow();
+    void atPoint_data();
+    void atPoint();
     void centredOn_data();
     void centredOn();
     void newWindowOpensOverItsMainWindow();
@@ -148,6 +150,37 @@ void tst_ScreenPlacement::underInsideTheWindow()
     const QPoint placed = trailing ? ScreenPlacement::underTrailing(anchor, size, screen, 4, window)
                                    : ScreenPlacement::under(anchor, size, screen, 4, window);
     QCOMPARE(placed, expected);
+}
+
+// A menu opened at the pointer turns at the pointer where the window ends,
+// as it does at the screen's edge.
+void tst_ScreenPlacement::atPoint_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("expected");
+    const QSize menu(180, 240);
+    // The window: 200..899 across, 100..699 down, on a 1280 x 800 screen.
+    QTest::newRow("inside: at the point") << QPoint(300, 200) << menu << QPoint(300, 200);
+    QTest::newRow("at the window's right edge: left of the point")
+        << QPoint(800, 200) << menu << QPoint(800 - 180, 200);
+    QTest::newRow("at the window's bottom edge: above the point")
+        << QPoint(300, 600) << menu << QPoint(300, 600 - 240);
+    QTest::newRow("in the window's bottom right corner: both")
+        << QPoint(850, 650) << menu << QPoint(850 - 180, 650 - 240);
+    // Turned, it would leave the window's top: moved up into it instead.
+    QTest::newRow("tall menu low in the window")
+        << QPoint(300, 300) << QSize(180, 480) << QPoint(300, 700 - 480);
+    QTest::newRow("taller than the window: the screen's room")
+        << QPoint(300, 300) << QSize(180, 650) << QPoint(300, 800 - 650);
+}
+
+void tst_ScreenPlacement::atPoint()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, expected);
+    QCOMPARE(ScreenPlacement::atPoint(point, size, screen, QRect(200, 100, 700, 600)), expected);
 }
 
 void tst_ScreenPlacement::centredOn_data()

@@ -398,6 +398,53 @@ private Q_SLOTS:
         menu->close();
     }
 
+    // Its 「タスクの並び順」 submenu opens inside the window too, beside its
+    // item, in a small window wherever it stands on the screen.
+    void sortMenuOpensInsideTheWindow_data()
+    {
+        QTest::addColumn<QRect>("geometry");
+        // The screen is 800 x 600.
+        QTest::newRow("room on the screen right of the window") << QRect(260, 60, 340, 480);
+        QTest::newRow("near the screen's bottom") << QRect(300, 300, 340, 280);
+        QTest::newRow("at the screen's right edge") << QRect(460, 60, 340, 480);
+    }
+    void sortMenuOpensInsideTheWindow()
+    {
+        QFETCH(QRect, geometry);
+        PanelFixture f;
+        QWidget window;
+        window.setGeometry(geometry);
+        f.panel.setParent(&window);
+        const auto unparent = qScopeGuard([&] { f.panel.setParent(nullptr); });
+        f.panel.setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(f.panel.findChild<QWidget *>(u"dayPanelMenuButton"_s), Qt::LeftButton);
+        auto *menu = f.panel.findChild<QMenu *>(u"dayPanelMenu"_s);
+        QTRY_VERIFY(menu->isVisible());
+        auto *sorts = f.panel.findChild<QMenu *>(u"dayPanelSortMenu"_s);
+        menu->setActiveAction(sorts->menuAction());
+        QTest::keyClick(menu, Qt::Key_Right);
+        QTRY_VERIFY(sorts->isVisible());
+        const auto text = [](const QRect &rect) {
+            return u"%1,%2 %3x%4"_s.arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height());
+        };
+        QVERIFY2(window.geometry().contains(sorts->geometry()),
+                 qPrintable(text(sorts->geometry()) + u" in "_s + text(window.geometry())));
+        // Its first choice stands level with the item that opened it.
+        const QRect item = menu->actionGeometry(sorts->menuAction());
+        const QRect first = sorts->actionGeometry(sorts->actions().first());
+        QCOMPARE(sorts->mapToGlobal(first.topLeft()).y(), menu->mapToGlobal(item.topLeft()).y());
+        // Its choices still choose.
+        sorts->actions().last()->trigger();
+        QCOMPARE(f.settings.string(SettingsKeys::rightPanelTaskSort),
+                 std::optional(DayPanelContent::sortTitle));
+        menu->close();
+    }
+
     // Choosing the order already chosen keeps its mark; another moves it.
     void sortMenuKeepsOneCheckMark()
     {

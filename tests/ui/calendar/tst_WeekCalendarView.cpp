@@ -590,6 +590,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("appears");
         QTest::addColumn<QString>("pointer");
+        QTest::addColumn<bool>("wholeDay");
         const QStringList names{u"taskMutationBanner"_s, u"taskSyncBanner"_s,
                                 u"calendarSyncBanner"_s, u"calendarMutationBanner"_s};
         // Resting on the event, pressing beside it, or clicking it just
@@ -597,10 +598,16 @@ private Q_SLOTS:
         for (const QString &name : names) {
             for (const char *pointer : {"resting", "pressed", "clicked"}) {
                 QTest::addRow("%s appears, pointer %s", qPrintable(name), pointer)
-                    << name << true << QString::fromLatin1(pointer);
+                    << name << true << QString::fromLatin1(pointer) << false;
                 QTest::addRow("%s vanishes, pointer %s", qPrintable(name), pointer)
-                    << name << false << QString::fromLatin1(pointer);
+                    << name << false << QString::fromLatin1(pointer) << false;
             }
+        }
+        // With the whole day in view there is nothing to scroll.
+        for (const bool appears : {true, false}) {
+            QTest::addRow("taskMutationBanner %s, whole day in view",
+                          appears ? "appears" : "vanishes")
+                << u"taskMutationBanner"_s << appears << u"resting"_s << true;
         }
     }
     void bannersNeverMoveTheGrid()
@@ -608,6 +615,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, appears);
         QFETCH(QString, pointer);
+        QFETCH(bool, wholeDay);
         ScreenFixture f;
         f.addTimed(u"a"_s, at(wednesday, QTime(9, 0)), at(wednesday, QTime(10, 0)));
         f.inputs.dataRevision = 1;
@@ -628,8 +636,12 @@ private Q_SLOTS:
         view.setDisplayMode(CalendarDisplayMode::week);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *canvas = f.find<WeekTimeGrid>(u"weekTimeGrid"_s)->canvas();
+        auto *grid = f.find<WeekTimeGrid>(u"weekTimeGrid"_s);
+        if (wholeDay)
+            grid->setHourHeight(12);
+        auto *canvas = grid->canvas();
         QTRY_COMPARE(canvas->blocks().size(), 1);
+        QTRY_COMPARE(grid->scrollView()->verticalScrollBar()->maximum() == 0, wholeDay);
         const QPoint onEvent = canvas->blocks().first().rect().center().toPoint();
         const QPoint eventOnScreen = canvas->mapToGlobal(onEvent);
         auto *banner = f.find(shown);

@@ -12,11 +12,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -66,11 +68,17 @@ private Q_SLOTS:
     void sidebarFollowsTheScheme();
     void errorLineNeverMovesTheRows_data();
     void errorLineNeverMovesTheRows();
+    void errorLineLeavesNoBandBehind_data();
+    void errorLineLeavesNoBandBehind();
+    void errorLineLeavesNoBandInTheMatrix_data();
+    void errorLineLeavesNoBandInTheMatrix();
 
 private:
     // A, B, C under no parent, in that order, in manual order of the one list.
     void addThreeSiblings();
     void chooseManualOrderOfTheList();
+    // Shows or clears the board's send error, and lets the layouts run.
+    void setMutationError(bool present);
 
     std::unique_ptr<TaskBoardFixture> m_f;
     std::shared_ptr<TaskRecord> m_a, m_b, m_c;
@@ -477,6 +485,123 @@ void tst_TaskBoardList::errorLineNeverMovesTheRows()
                  appears ? m_f->board->findChild<QWidget *>(u"bannerOverlay"_s)->height() : 0);
     QTRY_VERIFY(!errorLine->isVisible() || errorLine->mapToGlobal(QPoint(0, 0)).y() >=
                                                list->mapToGlobal(QPoint(0, list->height())).y());
+}
+
+void tst_TaskBoardList::setMutationError(bool present)
+{
+    TaskBoardInputs inputs = m_f->board->inputs();
+    inputs.mutationError =
+        present ? std::optional<QString>(u"タスクを送信できませんでした。"_s) : std::nullopt;
+    m_f->board->setInputs(inputs);
+    m_f->settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_f->settle();
+}
+
+void tst_TaskBoardList::errorLineLeavesNoBandBehind_data()
+{
+    QTest::addColumn<int>("taskCount");
+    QTest::addColumn<bool>("atTheEnd");
+    QTest::newRow("short list") << 3 << false;
+    QTest::newRow("long list, from its top") << 60 << false;
+    QTest::newRow("long list, scrolled to its end") << 60 << true;
+}
+
+// The error goes while the pointer rests on a task: its room goes with it
+// as soon as that moves no task, at once where the list hangs from its top;
+// at the list's end, where the rows would move down, once the user scrolls.
+void tst_TaskBoardList::errorLineLeavesNoBandBehind()
+{
+    QFETCH(int, taskCount);
+    QFETCH(bool, atTheEnd);
+    for (int index = 0; index < taskCount; ++index)
+        m_f->addTask(u"task-%1"_s.arg(index), u"タスク%1"_s.arg(index, 2, 10, QChar(u'0')));
+    m_f->settle();
+    QListView *list = m_f->panel().rowsView();
+    QTest::mouseMove(list->viewport(), QPoint(5, 5));
+    setMutationError(true);
+    // Away from the tasks, the line takes its own room below them.
+    QTest::mouseMove(m_f->find<QWidget>(u"taskBoardHeader"_s), QPoint(5, 5));
+    auto *room = m_f->board->findChild<QWidget *>(u"bannerRoom"_s);
+    QTRY_VERIFY(room->height() > 0);
+    QScrollBar *bar = list->verticalScrollBar();
+    QCOMPARE(bar->maximum() > 0, taskCount > 3);
+    if (atTheEnd)
+        bar->setValue(bar->maximum());
+    m_f->settle();
+    const QModelIndex aimed = list->indexAt(list->viewport()->rect().center());
+    QVERIFY(aimed.isValid());
+    const QPoint spot = list->visualRect(aimed).center();
+    const QPoint spotOnScreen = list->viewport()->mapToGlobal(spot);
+    QTest::mouseMove(list->viewport(), spot);
+
+    setMutationError(false);
+    QVERIFY(!m_f->find<QWidget>(u"taskBoardErrorLine"_s)->isVisible());
+    QCOMPARE(list->viewport()->mapToGlobal(spot), spotOnScreen);
+    QCOMPARE(list->indexAt(spot), aimed);
+    if (atTheEnd) {
+        QVERIFY(room->height() > 0);
+        bar->setValue(bar->value() - room->height() - 10);
+        m_f->settle();
+    }
+    QCOMPARE(room->height(), 0);
+    QVERIFY(list->underMouse());
+}
+
+void tst_TaskBoardList::errorLineLeavesNoBandInTheMatrix_data()
+{
+    QTest::addColumn<QString>("pointed");
+    QTest::addColumn<bool>("goesAtOnce");
+    // The tray hangs from its top; a lower category moves with the edge.
+    QTest::newRow("on the tray") << u"unassignedTray"_s << true;
+    QTest::newRow("on a lower category") << u"categoryColumn2"_s << false;
+}
+
+namespace {
+
+// The pointer moved there, as the screen's own cursor: Qt also looks for it
+// there when widgets show or hide under it.
+void pointAt(QWidget *widget, const QPoint &position)
+{
+    QCursor::setPos(widget->mapToGlobal(position));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// In the matrix, the room goes with the error where that moves nothing under
+// the pointer; else once the pointer is where it does.
+void tst_TaskBoardList::errorLineLeavesNoBandInTheMatrix()
+{
+    QFETCH(QString, pointed);
+    QFETCH(bool, goesAtOnce);
+    addThreeSiblings();
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, u"matrix"_s);
+    m_f->settle();
+    QVERIFY(m_f->board->isMatrixMode());
+    auto *target = m_f->find<QWidget>(pointed);
+    pointAt(target, QPoint(5, 5));
+    setMutationError(true);
+    auto *header = m_f->find<QWidget>(u"taskBoardHeader"_s);
+    pointAt(header, QPoint(5, 5));
+    auto *room = m_f->board->findChild<QWidget *>(u"bannerRoom"_s);
+    QTRY_VERIFY(room->height() > 0);
+    auto *tray = m_f->board->findChild<QListView *>(u"unassignedCards"_s);
+    const QRect firstCard = tray->visualRect(tray->model()->index(0, 0));
+    const QPoint cardOnScreen = tray->viewport()->mapToGlobal(firstCard.topLeft());
+    const QPoint targetOnScreen = target->mapToGlobal(QPoint(0, 0));
+    pointAt(target, target->rect().center());
+
+    setMutationError(false);
+    QCOMPARE(target->mapToGlobal(QPoint(0, 0)), targetOnScreen);
+    QCOMPARE(tray->viewport()->mapToGlobal(tray->visualRect(tray->model()->index(0, 0)).topLeft()),
+             cardOnScreen);
+    QCOMPARE(room->height() == 0, goesAtOnce);
+    // On to the tray, where nothing moves.
+    pointAt(m_f->find<QWidget>(u"unassignedTray"_s), QPoint(5, 5));
+    QTRY_COMPARE(room->height(), 0);
+    QCOMPARE(tray->viewport()->mapToGlobal(tray->visualRect(tray->model()->index(0, 0)).topLeft()),
+             cardOnScreen);
 }
 
 QTEST_MAIN(tst_TaskBoardList)

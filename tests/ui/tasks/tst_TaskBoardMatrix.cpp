@@ -205,6 +205,7 @@ private Q_SLOTS:
     void categorySortOrdersTheColumn();
     void cardMenuOffersWhatTheTaskAllows_data();
     void cardMenuOffersWhatTheTaskAllows();
+    void menusOpenInsideTheWindow();
     void completionMarkCallsToggle();
     void cardTitleLines_data();
     void cardTitleLines();
@@ -487,6 +488,84 @@ void tst_TaskBoardMatrix::cardMenuOffersWhatTheTaskAllows()
     QCoreApplication::processEvents();
     QCOMPARE(cardTitles(*matrix, 2), QStringList{u"メニュー"_s});
     QCOMPARE(matrix->dropFeedbackCategory(), 2);
+}
+
+namespace {
+
+QString rectText(const QRect &rect)
+{
+    return u"%1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// Opens `submenu` from its item in the open `menu`, as the right arrow key
+// does; its geometry then.
+QRect openSubmenu(QMenu &menu, QMenu &submenu)
+{
+    menu.setActiveAction(submenu.menuAction());
+    QTest::keyClick(&menu, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    return submenu.isVisible() ? submenu.geometry() : QRect();
+}
+
+} // namespace
+
+// In a small window near the screen's bottom right corner, a category's
+// menu, a card's menu and their submenus open whole inside the window.
+void tst_TaskBoardMatrix::menusOpenInsideTheWindow()
+{
+    const TaskPointer task = f->seed(f->defaultList(), u"右下のカード"_s);
+    f->settings->setValue(SettingsKeys::taskBoardAssignments,
+                          QString(uR"({"%1":3})"_s.arg(f->key(*task))));
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor({task}));
+    // As small as it goes, its corner 10 px and 50 px from the 800 x 600
+    // screen's.
+    const QSize small = matrix->minimumSizeHint();
+    matrix->setGeometry(QRect(QPoint(790 - small.width(), 550 - small.height()), small));
+    QCoreApplication::processEvents();
+    const QRect window = matrix->geometry();
+    QCOMPARE(window.bottomRight(), QPoint(789, 549));
+
+    // The top right category's menu, from its button, and its 「並び順」.
+    auto *column = matrix->findChild<MatrixCategoryColumn *>(u"categoryColumn1"_s);
+    QMenu *sorts = column->menu()->actions().first()->menu();
+    QRect columnMenu;
+    QRect sortMenu;
+    // The button's menu runs its own loop.
+    QTimer::singleShot(0, column, [&] {
+        columnMenu = column->menu()->geometry();
+        sortMenu = openSubmenu(*column->menu(), *sorts);
+        sorts->close();
+        column->menu()->close();
+    });
+    QTest::mouseClick(column->findChild<QToolButton *>(u"categoryMenu1"_s), Qt::LeftButton);
+    QTRY_VERIFY(!column->menu()->isVisible());
+    QVERIFY2(window.contains(columnMenu), qPrintable(rectText(columnMenu)));
+    QVERIFY2(window.contains(sortMenu), qPrintable(rectText(sortMenu)));
+
+    // A card's menu at the pointer on the bottom right category, and its
+    // 「分類を変更」.
+    auto *list = matrix->findChild<QListView *>(listOf(3));
+    const QPoint card(list->viewport()->width() - 12,
+                      list->visualRect(list->model()->index(0, 0)).center().y());
+    Q_EMIT list->customContextMenuRequested(card);
+    auto *menu = matrix->findChild<QMenu *>(u"taskCardMenu"_s);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY2(window.contains(menu->geometry()), qPrintable(rectText(menu->geometry())));
+    // Turned at the pointer, not moved under it.
+    const QPoint pointer = list->viewport()->mapToGlobal(card);
+    QVERIFY2(menu->geometry().left() == pointer.x() || menu->geometry().right() + 1 == pointer.x(),
+             qPrintable(rectText(menu->geometry()) + u" at "_s + QString::number(pointer.x()) +
+                        u","_s + QString::number(pointer.y()) + u" in "_s + rectText(window)));
+    QVERIFY(menu->geometry().top() == pointer.y() || menu->geometry().bottom() + 1 == pointer.y());
+    QMenu *categories = actionNamed(*menu, u"分類を変更"_s)->menu();
+    const QRect categoryMenu = openSubmenu(*menu, *categories);
+    QVERIFY2(window.contains(categoryMenu), qPrintable(rectText(categoryMenu)));
+    // Its choices still move the card.
+    actionNamed(*categories, u"未分類"_s)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(cardTitles(*matrix, -1), QStringList{u"右下のカード"_s});
+    menu->close();
 }
 
 void tst_TaskBoardMatrix::completionMarkCallsToggle()
