@@ -104,6 +104,15 @@ QAccessibleInterface *focusedRow(PaintedItemList &list)
     return nullptr;
 }
 
+// "row/button" as a reader hears the keys' place.
+QString focusedButton(PaintedItemList &list)
+{
+    QAccessibleInterface *row = focusedRow(list);
+    QAccessibleInterface *button = row ? row->focusChild() : nullptr;
+    return row && button ? row->text(QAccessible::Name) + u'/' + button->text(QAccessible::Name)
+                         : QString();
+}
+
 } // namespace
 
 class tst_KeyboardOnlyScenario : public QObject
@@ -118,6 +127,7 @@ private Q_SLOTS:
     void editCompleteUndoRedoByKeyboard();
     void sectionsByKeyboard();
     void moveTwiceInManualOrderByKeyboard();
+    void moveAfterAnotherListByKeyboard();
     void workdayByKeyboard();
     void firstStartByKeyboard();
 
@@ -366,12 +376,7 @@ void tst_KeyboardOnlyScenario::moveTwiceInManualOrderByKeyboard()
     if (QTest::currentTestFailed())
         return;
     auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
-    const auto focusedButton = [rows] {
-        QAccessibleInterface *row = focusedRow(*rows);
-        QAccessibleInterface *button = row ? row->focusChild() : nullptr;
-        return row && button ? row->text(QAccessible::Name) + u'/' + button->text(QAccessible::Name)
-                             : QString();
-    };
+    const auto focusedButton = [rows] { return ::focusedButton(*rows); };
     // The first task cannot go up: Right skips ∧.
     press(Qt::Key_Right);
     QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
@@ -391,6 +396,40 @@ void tst_KeyboardOnlyScenario::moveTwiceInManualOrderByKeyboard()
     QCOMPARE(orderOnGoogle(), (QStringList{u"報告書|needsAction"_s, u"請求書|needsAction"_s,
                                            u"買い物|needsAction"_s, u"見積書|needsAction"_s}));
     QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 2);
+}
+
+// The keys stood on a row of another list, which the list chosen next does
+// not hold: they act on the row they ring there, and ∨ keeps them on it.
+void tst_KeyboardOnlyScenario::moveAfterAnotherListByKeyboard()
+{
+    m_f->tasksOnGoogle().insertList(u"仕事"_s, u"list-2"_s);
+    m_f->tasksOnGoogle().seedTask(u"list-2"_s, {{u"id"_s, u"task-9"_s},
+                                                {u"title"_s, u"締め切り"_s},
+                                                {u"due"_s, u"2025-02-27T00:00:00.000Z"_s}});
+    m_f->syncNow();
+    QTRY_VERIFY(m_f->context->fetchByKey<TaskRecord>(u"task-9"_s));
+    QVERIFY(tabUntil([] { return focusIsOn(u"sidebarTasks"_s); }));
+    press(Qt::Key_Space);
+    QVERIFY(tabUntil([] { return focusIsOn(u"viewModeList"_s); }));
+    press(Qt::Key_Space);
+    auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
+    QVERIFY(rows);
+    QVERIFY(tabUntil([rows] { return QApplication::focusWidget() == rows; }));
+    press(Qt::Key_Home);
+    QVERIFY(focusedRow(*rows));
+    QCOMPARE(focusedRow(*rows)->text(QAccessible::Name), u"締め切り"_s);
+
+    manualOrderByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+    press(Qt::Key_Right);
+    QCOMPARE(focusedButton(*rows), u"買い物/買い物を下へ"_s);
+    press(Qt::Key_Space);
+    QCOMPARE(focusedButton(*rows), u"買い物/買い物を下へ"_s);
+    m_f->drainQueues();
+    QCOMPARE(orderOnGoogle(), (QStringList{u"報告書|needsAction"_s, u"買い物|needsAction"_s,
+                                           u"請求書|needsAction"_s, u"見積書|needsAction"_s}));
+    QCOMPARE(m_f->tasksOnGoogle().tasks(u"list-2"_s).constFirst().status, u"needsAction"_s);
 }
 
 void tst_KeyboardOnlyScenario::openInMonthGrid(const QString &name)
