@@ -35,6 +35,25 @@ struct SignedInWindowFixture : CalendarEditFixture
         return fixture;
     }
 
+    // A first start: no account kept, nothing cached, the window shown as
+    // the application shows it, inviting to connect. Google holds the task
+    // list "個人"; events go to A's primary calendar, the one a first sync
+    // shows.
+    static std::unique_ptr<SignedInWindowFixture> firstStart()
+    {
+        useTimeZone("Asia/Tokyo");
+        auto fixture = std::make_unique<SignedInWindowFixture>();
+        fixture->eventCalendarID = accountA;
+        fixture->tasksOnGoogle().insertList(QStringLiteral("個人"), listID);
+        fixture->signIn->restorePreviousSignIn();
+        [&] { QVERIFY(fixture->waitForState(Case::signedOut)); }();
+        fixture->showAsTheApplication();
+        return fixture;
+    }
+
+    // The calendar whose events onGoogle() reads.
+    QString eventCalendarID = calendarID;
+
     FakeTaskStore &tasksOnGoogle() const { return fake->tasks(accountA); }
     FakeCalendarStore &eventsOnGoogle() const { return fake->calendar(accountA); }
 
@@ -113,7 +132,7 @@ struct SignedInWindowFixture : CalendarEditFixture
                         (taskText == TaskText::titleDueAndStatus ? due + u'|' : QString()) +
                         task.status);
         }
-        for (const QJsonObject &event : eventsOnGoogle().listEvents(calendarID, {})) {
+        for (const QJsonObject &event : eventsOnGoogle().listEvents(eventCalendarID, {})) {
             const QDateTime start = QDateTime::fromString(event.value(QStringLiteral("start"))
                                                               .toObject()
                                                               .value(QStringLiteral("dateTime"))

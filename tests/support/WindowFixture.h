@@ -16,6 +16,7 @@
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/WindowTitleHider.h"
 #include "ui/window/ContentView.h"
 
 #include <QAbstractButton>
@@ -133,13 +134,26 @@ struct WindowFixture
 
     ContentView &show()
     {
+        makeView();
+        view->show();
+        return *view;
+    }
+    // As the application shows its window: the first focus Qt hands out is
+    // undone.
+    ContentView &showAsTheApplication()
+    {
+        makeView();
+        new WindowTitleHider(*view);
+        view->show();
+        return *view;
+    }
+    void makeView()
+    {
         view = std::make_unique<ContentView>(
             ContentView::Services{*context, *signIn, *taskMutations, *calendarMutations, *settings,
                                   *clock, *session},
             ContentViewRoots{tasksRoot(), calendarRoot()});
         view->resize(1100, 720);
-        view->show();
-        return *view;
     }
 
     template<typename W = QWidget> W *find(const QString &name) const

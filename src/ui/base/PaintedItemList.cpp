@@ -132,6 +132,10 @@ void PaintedItemList::requestMenu()
 void PaintedItemList::keyPressEvent(QKeyEvent *event)
 {
     const int row = currentRow();
+    // A key acts on the ringed row, which the keyboard now follows: a row
+    // kept from before a refresh that has not come back gives way to it.
+    if (row >= 0)
+        m_keptKey = describeRow(row).key;
     const int count = model() ? model()->rowCount() : 0;
     switch (event->key()) {
     case Qt::Key_Up:

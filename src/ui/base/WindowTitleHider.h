@@ -6,7 +6,10 @@
 class QWidget;
 
 // The window keeps its system title bar; what remains of hiding it here is
-// that no control holds the keyboard focus when the window first appears.
+// that no control holds the keyboard focus Qt hands out when the window
+// first appears: the first control of the tab chain. A focus the content
+// gives on purpose (the one action of a screen, the calendar's current
+// day) is kept, so that the first key reaches it.
 class WindowTitleHider : public QObject
 {
     Q_OBJECT
@@ -22,8 +25,13 @@ protected:
 
 private:
     void clearInitialFocus(bool afterActivation);
+    // The window's focus as its content left it, before Qt hands out its own.
+    QWidget *focusGivenByContent() const;
+    // Where Qt puts the focus of a window that has none: its first stop.
+    QWidget *firstTabStop() const;
 
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_contentFocus;
     bool m_didClearInitialFocus = false;
     bool m_wasActivated = false;
 };

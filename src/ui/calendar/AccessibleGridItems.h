@@ -47,4 +47,7 @@ public:
     virtual std::optional<Item> accessibleItem(int index) const = 0;
     // The item holding keyboard focus, or -1.
     virtual int accessibleFocusedItem() const { return -1; }
+    // The day the keys start on before they have moved: today where the
+    // grid shows it; -1 for the grid's first item.
+    virtual int accessibleStartColumn() const { return -1; }
 };

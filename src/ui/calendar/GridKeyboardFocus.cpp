@@ -96,6 +96,8 @@ int GridKeyboardFocus::current() const
     const int count = m_items.accessibleItemCount();
     if (count == 0)
         return -1;
+    if (!m_hasMoved)
+        return startIndex();
     const auto atIndex = m_items.accessibleItem(m_index);
     if (atIndex && (m_key.isEmpty() || atIndex->key == m_key)) {
         m_key = atIndex->key;
@@ -112,6 +114,20 @@ int GridKeyboardFocus::current() const
     m_index = std::clamp(m_index, 0, count - 1);
     m_key.clear();
     return m_index;
+}
+
+int GridKeyboardFocus::startIndex() const
+{
+    const int column = m_items.accessibleStartColumn();
+    if (column < 0)
+        return 0;
+    const std::vector<Placed> all = allItems(m_items);
+    std::optional<int> firstDay;
+    for (const Placed &placed : all) {
+        if (placed.item.column >= column && (!firstDay || placed.item.column < *firstDay))
+            firstDay = placed.item.column;
+    }
+    return firstDay ? dayInOrder(all, *firstDay).front().index : 0;
 }
 
 bool GridKeyboardFocus::isOnMark() const
@@ -244,6 +260,7 @@ void GridKeyboardFocus::moveTo(int index, bool onMark)
         return;
     m_index = index;
     m_key = item->key;
+    m_hasMoved = true;
     m_onItself = !onMark;
     announce();
     scrollIntoView();

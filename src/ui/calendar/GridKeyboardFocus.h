@@ -38,6 +38,9 @@ protected:
 private:
     static constexpr int daysPerWeek = 7;
     bool handleKey(const QKeyEvent &event);
+    // Where the keys stand before they have moved: the first item of the
+    // start day, or of the nearest later day that has one.
+    int startIndex() const;
     void moveTo(int index, bool onMark);
     void moveWithinDay(int step);
     void moveAcrossDays(int step);
@@ -52,6 +55,7 @@ private:
     // The item by its key, and its index as a fallback once the key is gone.
     mutable QString m_key;
     mutable int m_index = 0;
+    bool m_hasMoved = false;
     // Right stepped from a task's mark onto the task itself; every other
     // move reaches a task on its mark.
     bool m_onItself = false;

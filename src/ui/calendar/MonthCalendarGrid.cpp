@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
@@ -103,6 +105,14 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
 int MonthCalendarGrid::accessibleFocusedItem() const
 {
     return m_keyboard->current();
+}
+
+int MonthCalendarGrid::accessibleStartColumn() const
+{
+    const QList<MonthGridLayout::Cell> &cells = layout().cells();
+    const auto today = std::find_if(cells.cbegin(), cells.cend(),
+                                    [](const MonthGridLayout::Cell &cell) { return cell.isToday; });
+    return today == cells.cend() ? -1 : int(today - cells.cbegin());
 }
 
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)

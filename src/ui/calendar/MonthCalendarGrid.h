@@ -57,6 +57,7 @@ public:
     int accessibleItemCount() const override;
     std::optional<Item> accessibleItem(int index) const override;
     int accessibleFocusedItem() const override;
+    int accessibleStartColumn() const override;
     // The row's menu at a point of the grid, or null where there is none.
     QMenu *menuAt(QPoint position);
 

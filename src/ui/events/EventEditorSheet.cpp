@@ -964,8 +964,11 @@ void EventEditorSheet::openDateField(const QString &title)
         if (field->title() == title && field->isVisibleTo(this))
             anchor = field;
     }
-    if (anchor && isVisible())
+    if (anchor && isVisible()) {
         m_datePopup->showUnder(*anchor);
+        // The keys start on the day the field holds, not on the segments.
+        datePicker()->focusDay();
+    }
     scheduleUpdate();
 }
 

@@ -358,8 +358,10 @@ void EventRecurrencePanel::openUntilCalendar()
         m_state.showingSeriesUntilCalendar = false;
         changed();
     });
-    if (isVisible())
+    if (isVisible()) {
         m_untilPopup->showUnder(*m_untilButton);
+        m_untilPopup->findChild<EventDateCalendar *>()->focusDay();
+    }
 }
 
 void EventRecurrencePanel::pickUntilDay(const QDate &day)

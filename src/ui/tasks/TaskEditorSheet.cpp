@@ -703,6 +703,9 @@ void TaskEditorSheet::openDatePicker()
         m_datePopup));
     connect(m_datePopup, &EditorPopup::closed, this, &TaskEditorSheet::scheduleUpdate);
     m_datePopup->showUnder(*m_dateButton);
+    // The keys start on the day shown; closing the popup gives them back to
+    // the date button.
+    datePicker()->focusDay();
     updateControls();
 }
 

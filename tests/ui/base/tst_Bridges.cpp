@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -20,6 +21,8 @@ class tst_Bridges : public QObject
 
 private Q_SLOTS:
     void firstFocusIsClearedOnce();
+    void focusGivenByTheContentIsKept_data();
+    void focusGivenByTheContentIsKept();
     void completionPointer();
     void completionPointerLeavesAForeignCursor();
     void overlayThumb_data();
@@ -45,6 +48,36 @@ void tst_Bridges::firstFocusIsClearedOnce()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::qWait(20);
     QCOMPARE(window.focusWidget(), field); // only the first appearance
+}
+
+void tst_Bridges::focusGivenByTheContentIsKept_data()
+{
+    QTest::addColumn<bool>("beforeShow");
+    QTest::newRow("before the window is shown") << true;
+    QTest::newRow("before the window is activated") << false;
+}
+
+// Only the focus Qt hands out is undone: a control the content chose keeps
+// the keys, so that the first key reaches it.
+void tst_Bridges::focusGivenByTheContentIsKept()
+{
+    QFETCH(bool, beforeShow);
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    auto *button = new QPushButton(u"接続"_s, &window);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(field);
+    window.layout()->addWidget(button);
+    auto *hider = new WindowTitleHider(window);
+    if (beforeShow)
+        button->setFocus(Qt::OtherFocusReason);
+    window.show();
+    if (!beforeShow)
+        button->setFocus(Qt::OtherFocusReason);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(hider->didClearInitialFocus());
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), button);
 }
 
 void tst_Bridges::completionPointer()

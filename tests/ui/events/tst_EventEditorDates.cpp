@@ -7,6 +7,7 @@
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventEditorSheet.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void init() { EventEditorFixture::setSystemZone("Asia/Tokyo"); }
     void pickKeepsTheTimeAndZeroesSeconds();
     void endSegmentEditsTheEnd();
+    void pickerTakesAndGivesBackTheKeys();
     void fieldsShowTheirDayAndTooltip();
     void eventOverMidnightShowsTheFooterEnd();
     void anotherZoneShowsOtherDays();
@@ -87,6 +89,32 @@ void tst_EventEditorDates::endSegmentEditsTheEnd()
     QCOMPARE(sheet.state().start,
              EventEditorFixture::at(QDate(2025, 3, 5), QTime(9, 0), "Asia/Tokyo"));
     QCOMPARE(sheet.state().end, EventEditorFixture::at(picked, QTime(18, 0), "Asia/Tokyo"));
+}
+
+// Space on a date field starts the keys on its day, past the segments;
+// Escape gives them back to the field.
+void tst_EventEditorDates::pickerTakesAndGivesBackTheKeys()
+{
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(
+        u"e"_s, u"出張"_s, EventEditorFixture::at(QDate(2025, 3, 5), QTime(9, 0), "Asia/Tokyo"),
+        EventEditorFixture::at(QDate(2025, 3, 5), QTime(18, 0), "Asia/Tokyo"));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    EventDateField *field = visibleFields(sheet).value(0);
+    QVERIFY(field);
+    QCOMPARE(field->title(), EventEditorState::startFieldTitle);
+    field->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(field, Qt::Key_Space);
+    QTRY_VERIFY(sheet.datePicker() && sheet.datePicker()->isVisible());
+    auto *day = qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget());
+    QVERIFY(day);
+    QCOMPARE(day->date(), QDate(2025, 3, 5));
+    QTest::keyClick(day, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet.datePopup() || !sheet.datePopup()->isVisible());
+    QCOMPARE(sheet.focusWidget(), field);
 }
 
 void tst_EventEditorDates::fieldsShowTheirDayAndTooltip()

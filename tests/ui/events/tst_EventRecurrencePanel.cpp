@@ -3,10 +3,12 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorPopup.h"
 #include "ui/events/EventDateCalendar.h"
+#include "ui/events/EventDateCalendarDay.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventRecurrencePanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -278,6 +280,10 @@ void tst_EventRecurrencePanel::untilPicker()
     QVERIFY(panel()->untilCalendar() && panel()->untilCalendar()->isVisible());
     auto *calendar = panel()->untilCalendar()->findChild<EventDateCalendar *>();
     QVERIFY(calendar);
+    // The keys start on the day the series ends.
+    auto *day = qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget());
+    QVERIFY(day);
+    QCOMPARE(day->date(), QDate(2025, 6, 5));
     // The sheet's first day of the week (Sunday here), not the system locale's.
     QCOMPARE(calendar->weekdayTitles().first(), u"日"_s);
 

@@ -7,11 +7,14 @@
 #include "platform/ManualClock.h"
 #include "ui/base/DetailLinkButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/events/EventDateCalendar.h"
+#include "ui/events/EventDateCalendarDay.h"
 #include "ui/tasks/TaskEditorFieldButton.h"
 #include "ui/tasks/TaskEditorForm.h"
 #include "ui/tasks/TaskEditorRules.h"
 #include "ui/tasks/TaskEditorSheet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -69,6 +72,8 @@ private Q_SLOTS:
     void returnKeepsTheStoppedChange();
     void carriedOutMoveShowsWhereTheTaskIsNow_data();
     void carriedOutMoveShowsWhereTheTaskIsNow();
+    void datePickerTakesAndGivesBackTheKeys_data();
+    void datePickerTakesAndGivesBackTheKeys();
 
 private:
     // The edited task, made with the traits named: "unsynced", "assigned",
@@ -412,6 +417,49 @@ void tst_TaskEditorSheet::returnKeepsTheStoppedChange()
     QCOMPARE(m_discards, 0);
     QVERIFY(sheet->isVisible());
     QVERIFY(m_saves.isEmpty());
+}
+
+void tst_TaskEditorSheet::datePickerTakesAndGivesBackTheKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QDate>("dueDate");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << QDate(2025, 3, 5);
+    QTest::newRow("Return on the next day") << int(Qt::Key_Return) << QDate(2025, 3, 6);
+}
+
+// The date button opens the month with the keys on the day shown; closing
+// it, by Escape or by choosing a day, gives them back to the button.
+void tst_TaskEditorSheet::datePickerTakesAndGivesBackTheKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QDate, dueDate);
+    TaskEditorDraft draft;
+    draft.initialDueDateKey = u"2025-03-05"_s;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto *button = sheet->findChild<QWidget *>(u"taskEditorDateButton"_s);
+    for (int tab = 0; tab < 20 && QApplication::focusWidget() != button; ++tab)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet,
+                        Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(sheet->datePicker() && sheet->datePicker()->isVisible());
+    auto *day = qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget());
+    QVERIFY(day);
+    QCOMPARE(day->date(), QDate(2025, 3, 5));
+    if (key == Qt::Key_Return)
+        QTest::keyClick(day, Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(!sheet->datePicker());
+    QCOMPARE(sheet->form().dueDate, std::optional(dueDate));
+    QCOMPARE(sheet->focusWidget(), button);
+    // No window manager gives the sheet back the activation the popup took.
+    if (!QApplication::activeWindow())
+        sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    QCOMPARE(QApplication::focusWidget(), button);
 }
 
 void tst_TaskEditorSheet::carriedOutMoveShowsWhereTheTaskIsNow_data()

@@ -1,7 +1,6 @@
-// One working session in the real window with the keyboard alone: switch to
-// the week, walk to an event, open it, rename it, complete a task of the
-// day panel, take the completion back and make it again. Google ends with
-// the renamed event and the completed task, once each, and nothing else.
+// Working sessions in the real window with the keyboard alone, signed in
+// or from a first start that connects the account by keys too. Google ends
+// with exactly what the keys changed, once each, and nothing else.
 
 #include "SignedInWindowFixture.h"
 
@@ -23,6 +22,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <functional>
 
@@ -104,6 +104,15 @@ QAccessibleInterface *focusedRow(PaintedItemList &list)
     return nullptr;
 }
 
+// "row/button" as a reader hears the keys' place.
+QString focusedButton(PaintedItemList &list)
+{
+    QAccessibleInterface *row = focusedRow(list);
+    QAccessibleInterface *button = row ? row->focusChild() : nullptr;
+    return row && button ? row->text(QAccessible::Name) + u'/' + button->text(QAccessible::Name)
+                         : QString();
+}
+
 } // namespace
 
 class tst_KeyboardOnlyScenario : public QObject
@@ -118,9 +127,15 @@ private Q_SLOTS:
     void editCompleteUndoRedoByKeyboard();
     void sectionsByKeyboard();
     void moveTwiceInManualOrderByKeyboard();
+    void moveAfterAnotherListByKeyboard();
     void workdayByKeyboard();
+    void firstStartByKeyboard();
 
 private:
+    // Whether the case starts from a first start instead of signed in.
+    static bool startsUnconnected();
+    void connectByKeyboard();
+    void workday();
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
     void weekByKeyboard();
     void renameEventByKeyboard();
@@ -139,9 +154,16 @@ private:
     std::shared_ptr<CalendarEventRecord> m_event;
 };
 
+bool tst_KeyboardOnlyScenario::startsUnconnected()
+{
+    return QByteArrayView(QTest::currentTestFunction()) == "firstStartByKeyboard";
+}
+
 void tst_KeyboardOnlyScenario::init()
 {
-    m_f = SignedInWindowFixture::start();
+    m_f =
+        startsUnconnected() ? SignedInWindowFixture::firstStart() : SignedInWindowFixture::start();
+    QVERIFY(m_f);
     FakeTaskStore &tasks = m_f->tasksOnGoogle();
     tasks.seedTask(listID, {{u"id"_s, u"task-1"_s},
                             {u"title"_s, u"買い物"_s},
@@ -152,6 +174,12 @@ void tst_KeyboardOnlyScenario::init()
     // Undated: it waits in the list, not in the calendar.
     tasks.seedTask(listID, {{u"id"_s, u"task-3"_s}, {u"title"_s, u"請求書"_s}});
     tasks.seedTask(listID, {{u"id"_s, u"task-4"_s}, {u"title"_s, u"見積書"_s}});
+    if (startsUnconnected()) {
+        // The first sync after connecting brings everything in.
+        m_f->eventsOnGoogle().insertEvent(m_f->eventCalendarID,
+                                          SignedInWindowFixture::meeting(eventStart));
+        return;
+    }
     m_event = m_f->addSyncedEvent(SignedInWindowFixture::meeting(eventStart));
     QVERIFY(m_event);
     QTRY_VERIFY(m_event->timeZonesSynced());
@@ -348,12 +376,7 @@ void tst_KeyboardOnlyScenario::moveTwiceInManualOrderByKeyboard()
     if (QTest::currentTestFailed())
         return;
     auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
-    const auto focusedButton = [rows] {
-        QAccessibleInterface *row = focusedRow(*rows);
-        QAccessibleInterface *button = row ? row->focusChild() : nullptr;
-        return row && button ? row->text(QAccessible::Name) + u'/' + button->text(QAccessible::Name)
-                             : QString();
-    };
+    const auto focusedButton = [rows] { return ::focusedButton(*rows); };
     // The first task cannot go up: Right skips ∧.
     press(Qt::Key_Right);
     QCOMPARE(focusedButton(), u"買い物/買い物を下へ"_s);
@@ -375,6 +398,40 @@ void tst_KeyboardOnlyScenario::moveTwiceInManualOrderByKeyboard()
     QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 2);
 }
 
+// The keys stood on a row of another list, which the list chosen next does
+// not hold: they act on the row they ring there, and ∨ keeps them on it.
+void tst_KeyboardOnlyScenario::moveAfterAnotherListByKeyboard()
+{
+    m_f->tasksOnGoogle().insertList(u"仕事"_s, u"list-2"_s);
+    m_f->tasksOnGoogle().seedTask(u"list-2"_s, {{u"id"_s, u"task-9"_s},
+                                                {u"title"_s, u"締め切り"_s},
+                                                {u"due"_s, u"2025-02-27T00:00:00.000Z"_s}});
+    m_f->syncNow();
+    QTRY_VERIFY(m_f->context->fetchByKey<TaskRecord>(u"task-9"_s));
+    QVERIFY(tabUntil([] { return focusIsOn(u"sidebarTasks"_s); }));
+    press(Qt::Key_Space);
+    QVERIFY(tabUntil([] { return focusIsOn(u"viewModeList"_s); }));
+    press(Qt::Key_Space);
+    auto *rows = m_f->view->findChild<PaintedItemList *>(u"taskRows"_s);
+    QVERIFY(rows);
+    QVERIFY(tabUntil([rows] { return QApplication::focusWidget() == rows; }));
+    press(Qt::Key_Home);
+    QVERIFY(focusedRow(*rows));
+    QCOMPARE(focusedRow(*rows)->text(QAccessible::Name), u"締め切り"_s);
+
+    manualOrderByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+    press(Qt::Key_Right);
+    QCOMPARE(focusedButton(*rows), u"買い物/買い物を下へ"_s);
+    press(Qt::Key_Space);
+    QCOMPARE(focusedButton(*rows), u"買い物/買い物を下へ"_s);
+    m_f->drainQueues();
+    QCOMPARE(orderOnGoogle(), (QStringList{u"報告書|needsAction"_s, u"買い物|needsAction"_s,
+                                           u"請求書|needsAction"_s, u"見積書|needsAction"_s}));
+    QCOMPARE(m_f->tasksOnGoogle().tasks(u"list-2"_s).constFirst().status, u"needsAction"_s);
+}
+
 void tst_KeyboardOnlyScenario::openInMonthGrid(const QString &name)
 {
     QWidget *grid = screen().monthGrid();
@@ -392,13 +449,52 @@ void tst_KeyboardOnlyScenario::openInMonthGrid(const QString &name)
     finishDeferredFocus();
 }
 
+void tst_KeyboardOnlyScenario::workdayByKeyboard()
+{
+    workday();
+}
+
+// The keys start on the invitation's one button, Space connects, and once
+// the first sync has filled the month they are on the calendar.
+void tst_KeyboardOnlyScenario::connectByKeyboard()
+{
+    ContentView &window = *m_f->view;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    finishDeferredFocus();
+    auto *button = m_f->find<QPushButton>(u"connectButton"_s);
+    QVERIFY(button && button->isVisible());
+    QCOMPARE(QApplication::focusWidget(), button);
+    QVERIFY(m_f->fake->requests().isEmpty());
+
+    m_f->client->next = m_f->user(SignedInWindowFixture::accountA);
+    press(Qt::Key_Space);
+    QVERIFY(m_f->waitForState(GoogleSignInService::State::Case::signedIn));
+    QTRY_VERIFY(window.taskSync().lastSyncedAt() && window.calendarSync().lastSyncedAt());
+    QTRY_VERIFY((m_event = m_f->context->fetchByKey<CalendarEventRecord>(
+                     CalendarEventRecord::remoteKeyFor(m_f->eventCalendarID, eventID))) &&
+                m_event->timeZonesSynced());
+    QTRY_VERIFY((m_task = m_f->context->fetchByKey<TaskRecord>(u"task-1"_s)) &&
+                m_task->organizationMetadataSynced());
+    QTRY_VERIFY(m_f->context->fetchByKey<TaskRecord>(u"task-4"_s));
+    QCOMPARE(QApplication::focusWidget(), screen().monthGrid());
+}
+
+// A first start by keyboard alone: connect, then the same working session.
+void tst_KeyboardOnlyScenario::firstStartByKeyboard()
+{
+    connectByKeyboard();
+    if (QTest::currentTestFailed())
+        return;
+    workday();
+}
+
 // A working session from the signed-in window with the keyboard alone:
 // complete a task from its popover in the month grid, read an event's times
 // from its popover through the accessible tree, move a task down twice in
 // manual order, find another by search, open it, and keep its stopped
 // change when the editor asks. Google ends with the completion and the two
 // moves, and nothing else.
-void tst_KeyboardOnlyScenario::workdayByKeyboard()
+void tst_KeyboardOnlyScenario::workday()
 {
     const QStringList before = onGoogle();
     const int patches = m_f->requests(u"tasks.tasks.patch"_s);

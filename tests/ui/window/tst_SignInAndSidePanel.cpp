@@ -19,6 +19,7 @@
 #include "ui/window/SidePanel.h"
 #include "ui/window/SidebarIcon.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEnterEvent>
@@ -180,10 +181,15 @@ void tst_SignInAndSidePanel::connectSyncsAndListsTheAccount()
 }
 
 // Without a mouse, Space connects at once, and the keys then start on the
-// calendar the window shows.
+// calendar the window shows, on today's first item, not on the month's.
 void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
 {
     seedAccountA();
+    FakeTaskStore &tasks = m_f->fake->tasks(WindowFixture::accountA);
+    const QString listID = tasks.taskList(FakeTaskStore::defaultListAlias).id;
+    tasks.seedTask(listID, {{u"title"_s, u"請求書"_s}, {u"due"_s, u"2025-02-25T00:00:00.000Z"_s}});
+    tasks.seedTask(listID,
+                   {{u"title"_s, u"買い出し"_s}, {u"due"_s, u"2025-03-01T00:00:00.000Z"_s}});
     ContentView &view = m_f->show();
     view.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&view));
@@ -197,6 +203,16 @@ void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
     QVERIFY(m_f->waitForState(Case::signedIn));
     QTRY_VERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), u"monthCalendarGrid"_s);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    const auto focusedItem = [grid] {
+        for (int index = 0; index < grid->childCount(); ++index) {
+            if (grid->child(index)->state().focused)
+                return grid->child(index)->text(QAccessible::Name);
+        }
+        return QString();
+    };
+    QTRY_COMPARE(grid->childCount(), 2);
+    QCOMPARE(focusedItem(), u"買い出し、未完了"_s);
 }
 
 void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
