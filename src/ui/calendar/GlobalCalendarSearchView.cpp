@@ -6,6 +6,7 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
+#include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/GridDivider.h"
@@ -244,11 +245,11 @@ void GlobalCalendarSearchView::choose(int row)
 {
     if (const auto event = m_model->event(row)) {
         if (const auto date = GlobalSearchResults::resultDate(*event); date && m_actions.openDate)
-            m_actions.openDate(*date);
+            m_actions.openDate(*date, DayCalendarItem::idOf(*event));
     } else if (const auto task = m_model->task(row)) {
         if (const auto date = GlobalSearchResults::resultDate(*task)) {
             if (m_actions.openDate)
-                m_actions.openDate(*date);
+                m_actions.openDate(*date, DayCalendarItem::idOf(*task));
         } else if (m_actions.editTask) {
             m_actions.editTask(task);
         }

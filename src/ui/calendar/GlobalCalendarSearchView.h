@@ -30,7 +30,9 @@ class GlobalCalendarSearchView : public QDialog
 public:
     struct Actions
     {
-        std::function<void(const QDateTime &)> openDate;
+        // The date, and the chosen record as the grids name their items
+        // (DayCalendarItem::id), for the keys to land on.
+        std::function<void(const QDateTime &date, const QString &itemID)> openDate;
         std::function<void(const GlobalSearchResults::TaskPointer &)> editTask;
         std::function<void(const GlobalSearchResults::EventPointer &)> editEvent;
     };

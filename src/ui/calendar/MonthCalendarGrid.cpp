@@ -104,6 +104,11 @@ int MonthCalendarGrid::accessibleFocusedItem() const
     return m_keyboard->current();
 }
 
+bool MonthCalendarGrid::moveKeyboardFocusTo(QStringView itemID)
+{
+    return m_keyboard->moveToItem(itemID);
+}
+
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)
 {
     takeData(gridData);

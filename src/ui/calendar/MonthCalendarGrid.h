@@ -57,6 +57,10 @@ public:
     int accessibleItemCount() const override;
     std::optional<Item> accessibleItem(int index) const override;
     int accessibleFocusedItem() const override;
+    // Puts the keys on the first day's item showing `itemID`
+    // (DayCalendarItem::id), for when the grid next has the focus; false
+    // when it shows none.
+    bool moveKeyboardFocusTo(QStringView itemID);
     // The row's menu at a point of the grid, or null where there is none.
     QMenu *menuAt(QPoint position);
 

@@ -52,6 +52,7 @@ struct SearchFixture
     std::unique_ptr<ModelContext> context =
         ModelContext::openFile(folder.filePath(u"search.sqlite"_s));
     QList<QDateTime> openedDates;
+    QStringList openedItems;
     QList<TaskPointer> editedTasks;
     QList<EventPointer> editedEvents;
     std::unique_ptr<GlobalCalendarSearchView> view;
@@ -85,7 +86,10 @@ struct SearchFixture
     GlobalCalendarSearchView &make()
     {
         GlobalCalendarSearchView::Actions actions;
-        actions.openDate = [this](const QDateTime &date) { openedDates.append(date); };
+        actions.openDate = [this](const QDateTime &date, const QString &itemID) {
+            openedDates.append(date);
+            openedItems.append(itemID);
+        };
         actions.editTask = [this](const TaskPointer &task) { editedTasks.append(task); };
         actions.editEvent = [this](const EventPointer &event) { editedEvents.append(event); };
         view = std::make_unique<GlobalCalendarSearchView>(*context, std::move(actions));
@@ -298,27 +302,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("viaEditItem");
         QTest::addColumn<QDate>("openedDay");
+        QTest::addColumn<QString>("openedItem");
         QTest::addColumn<QString>("editedTask");
         QTest::addColumn<QString>("editedEvent");
 
         QTest::newRow("dated event jumps")
-            << u"会議 A"_s << false << QDate(2026, 4, 2) << QString() << QString();
+            << u"会議 A"_s << false << QDate(2026, 4, 2) << u"event:e1"_s << QString() << QString();
         QTest::newRow("undated event does nothing")
-            << u"会議 未定"_s << false << QDate() << QString() << QString();
-        QTest::newRow("dated task jumps")
-            << u"会議 準備"_s << false << QDate(2026, 5, 1) << QString() << QString();
+            << u"会議 未定"_s << false << QDate() << QString() << QString() << QString();
+        QTest::newRow("dated task jumps") << u"会議 準備"_s << false << QDate(2026, 5, 1)
+                                          << u"task:list:t1"_s << QString() << QString();
         QTest::newRow("undated task edits")
-            << u"会議 連絡"_s << false << QDate() << u"t2"_s << QString();
+            << u"会議 連絡"_s << false << QDate() << QString() << u"t2"_s << QString();
         QTest::newRow("event's edit item")
-            << u"会議 A"_s << true << QDate() << QString() << u"e1"_s;
+            << u"会議 A"_s << true << QDate() << QString() << QString() << u"e1"_s;
         QTest::newRow("task's edit item")
-            << u"会議 準備"_s << true << QDate() << u"t1"_s << QString();
+            << u"会議 準備"_s << true << QDate() << QString() << u"t1"_s << QString();
     }
     void choosing()
     {
         QFETCH(QString, title);
         QFETCH(bool, viaEditItem);
         QFETCH(QDate, openedDay);
+        QFETCH(QString, openedItem);
         QFETCH(QString, editedTask);
         QFETCH(QString, editedEvent);
 
@@ -339,8 +345,11 @@ private Q_SLOTS:
             f.click(row);
 
         QCOMPARE(f.openedDates.size(), openedDay.isValid() ? 1 : 0);
-        if (openedDay.isValid())
+        if (openedDay.isValid()) {
             QCOMPARE(dayOf(f.openedDates.first()), openedDay);
+            // Named as the grids name their items, for the keys to land on it.
+            QCOMPARE(f.openedItems.first(), openedItem);
+        }
         QCOMPARE(f.editedTasks.size(), editedTask.isEmpty() ? 0 : 1);
         if (!editedTask.isEmpty())
             QCOMPARE(f.editedTasks.first()->remoteID(), editedTask);
