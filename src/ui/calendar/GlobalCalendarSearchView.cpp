@@ -6,6 +6,7 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
+#include "ui/base/FocusRing.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
@@ -193,6 +194,8 @@ QWidget *GlobalCalendarSearchView::buildContent()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DorvikTaskScroller::configure(*m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The chosen row carries the ring, not the list round it.
+    FocusRing::drawsOwnRing(*m_list);
     m_list->installEventFilter(this);
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex &index) { choose(index.row()); });

@@ -1,3 +1,5 @@
+#include "TabStopRings.h"
+
 #include "model/CalendarEventRecord.h"
 #include "model/LocalTimeResolver.h"
 #include "model/ModelContext.h"
@@ -136,6 +138,22 @@ struct SearchFixture
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
 };
+
+// How many pixels differ between two images of one place by a three-to-one
+// contrast, as a focus indicator must.
+int changedPixels(const QImage &first, const QImage &second)
+{
+    if (first.size() != second.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            if (TabStopRings::contrast(first.pixelColor(x, y), second.pixelColor(x, y)) >= 3)
+                ++count;
+        }
+    }
+    return count;
+}
 
 } // namespace
 
@@ -386,6 +404,70 @@ private Q_SLOTS:
         QCOMPARE(dayOf(f.openedDates.first()), QDate(2026, 5, 1));
     }
 
+    // The row the keys are on wears the keyboard's ring, in light and dark,
+    // and it is the only ring: none round the list, none on a row clicked.
+    void currentRowWearsTheRing_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void currentRowWearsTheRing()
+    {
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addEvent(u"e2"_s, u"会議 B"_s, at(QDate(2026, 4, 3), QTime(15, 30)));
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *field = view.findChild<QLineEdit *>(u"searchQueryField"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        f.type(u"会議"_s);
+        QListView *list = view.resultList();
+        const auto grabList = [&] {
+            QCoreApplication::processEvents();
+            return view.grab(QRect(list->mapTo(&view, QPoint(0, 0)), list->size()))
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const auto rowIn = [&](const QImage &image, int row) {
+            const qreal scale = image.devicePixelRatio();
+            const QRect rect = list->visualRect(view.resultModel()->index(row));
+            return image.copy(
+                QRect((rect.topLeft() + list->viewport()->pos()) * scale, rect.size() * scale));
+        };
+
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), list);
+        const int current = list->currentIndex().row();
+        const QImage withKeys = grabList();
+        QTest::keyClick(list, Qt::Key_Backtab);
+        QVERIFY(!list->hasFocus());
+        const QImage without = grabList();
+        const int ring = changedPixels(rowIn(withKeys, current), rowIn(without, current));
+        const int rowWidth = list->visualRect(list->currentIndex()).width();
+        QVERIFY2(ring >= rowWidth, qPrintable(u"%1 of %2"_s.arg(ring).arg(rowWidth)));
+        // Nothing else of the list changed: the ring is the only one.
+        QVERIFY2(changedPixels(withKeys, without) <= ring + 8,
+                 qPrintable(u"%1 vs %2"_s.arg(changedPixels(withKeys, without)).arg(ring)));
+
+        // A click gives the list the focus but shows no ring.
+        const int clicked = f.rowOf(u"会議 準備"_s);
+        f.click(clicked);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), clicked);
+        const QImage clickedImage = grabList();
+        view.findChild<QToolButton *>(u"searchScopeAll"_s)->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!list->hasFocus());
+        QCOMPARE(changedPixels(rowIn(clickedImage, clicked), rowIn(grabList(), clicked)), 0);
+    }
+
     // A change of the cache while the sheet is open shows at once.
     void followsCacheChanges()
     {
@@ -507,6 +589,14 @@ private Q_SLOTS:
         const QString name =
             u"search-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         QVERIFY(view.grab().save(folder + u'/' + name + u".png"_s));
+        if (content == u"searchResultList") {
+            // And with the keys on the first result.
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+            QTest::keyClick(view.findChild<QLineEdit *>(u"searchQueryField"_s), Qt::Key_Down);
+            QVERIFY(view.resultList()->hasFocus());
+            QVERIFY(view.grab().save(folder + u'/' + name + u"-keys.png"_s));
+        }
         DorvikTheme::applyColorScheme(std::nullopt);
     }
 
