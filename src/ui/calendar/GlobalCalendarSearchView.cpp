@@ -135,6 +135,7 @@ QWidget *GlobalCalendarSearchView::buildScopePicker()
         segment->setChecked(value == 0);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setMinimumHeight(26);
+        segment->installEventFilter(this);
         m_scopes->addButton(segment, value);
         segmentRow->addWidget(segment, 1);
     }
@@ -152,10 +153,34 @@ void GlobalCalendarSearchView::showScope()
         DorvikPalette::headerShade(palette()).name());
     if (m_scopePlate->styleSheet() != plate)
         m_scopePlate->setStyleSheet(plate);
-    for (QAbstractButton *segment : m_scopes->buttons())
-        DorvikSegment::setChosen(*static_cast<QToolButton *>(segment),
-                                 m_scopes->id(segment) == int(m_criteria.scope),
+    QAbstractButton *chosen = m_scopes->button(int(m_criteria.scope));
+    bool hadKeys = false;
+    for (QAbstractButton *segment : m_scopes->buttons()) {
+        DorvikSegment::setChosen(*static_cast<QToolButton *>(segment), segment == chosen,
                                  palette().color(QPalette::Highlight));
+        hadKeys = hadKeys || segment->hasFocus();
+        // One Tab stop, on the chosen segment, as in any group of choices;
+        // the arrows reach the others.
+        segment->setFocusPolicy(segment == chosen ? Qt::TabFocus : Qt::NoFocus);
+    }
+    if (hadKeys)
+        chosen->setFocus(Qt::TabFocusReason);
+}
+
+// Left and Right (or Up and Down) choose the segment beside the chosen
+// one, which has the keys; they go along with the choice.
+bool GlobalCalendarSearchView::stepScope(const QKeyEvent &key)
+{
+    int step = 0;
+    if (key.key() == Qt::Key_Left || key.key() == Qt::Key_Up)
+        step = -1;
+    else if (key.key() == Qt::Key_Right || key.key() == Qt::Key_Down)
+        step = 1;
+    if (step == 0 || (key.modifiers() & ~Qt::KeypadModifier))
+        return false;
+    if (QAbstractButton *next = m_scopes->button(int(m_criteria.scope) + step))
+        next->click();
+    return true;
 }
 
 void GlobalCalendarSearchView::changeEvent(QEvent *event)
@@ -301,6 +326,8 @@ bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
         enterResults();
         return true;
     }
+    if (event->type() == QEvent::KeyPress && m_scopes && m_scopes->buttons().contains(watched))
+        return stepScope(*static_cast<QKeyEvent *>(event));
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {

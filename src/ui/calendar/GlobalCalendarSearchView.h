@@ -10,6 +10,7 @@ class EmptyContentView;
 class GlobalSearchResultModel;
 class ModelContext;
 class QButtonGroup;
+class QKeyEvent;
 class QLineEdit;
 class QListView;
 class QStackedWidget;
@@ -60,6 +61,7 @@ private:
     void showContextMenu(const QPoint &position);
     void setScope(GlobalSearchScope scope);
     void showScope();
+    bool stepScope(const QKeyEvent &key);
     void refresh();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -13,6 +13,7 @@
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/WeekCalendarView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -650,6 +651,90 @@ private Q_SLOTS:
         QTest::mouseClick(view.findChild<QToolButton *>(u"searchScopeTasks"_s), Qt::LeftButton);
         QVERIFY(view.scope() == GlobalSearchScope(2));
         check(u"searchScopeTasks"_s, u"searchScopeAll"_s);
+    }
+
+    // The scope is one Tab stop, on the chosen segment, with its ring;
+    // Left and Right choose the segment beside it and take the keys along.
+    void scopesByKeyboard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void scopesByKeyboard()
+    {
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *field = view.findChild<QLineEdit *>(u"searchQueryField"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        f.type(u"会議"_s);
+        const auto press = [](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents();
+        };
+        const auto focusName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                               : QString();
+        };
+        const auto ringed = [&] {
+            QPointer<QWidget> stop = QApplication::focusWidget();
+            const int ring = TabStopRings::ringPixelsOf(stop);
+            const bool shown = stop && ring >= TabStopRings::leastRingPixels(*stop);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCoreApplication::processEvents();
+            return shown;
+        };
+        const auto checked = [&](const QString &name) {
+            QAccessibleInterface *segment =
+                QAccessible::queryAccessibleInterface(view.findChild<QToolButton *>(name));
+            return segment && segment->state().checked;
+        };
+
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"searchCloseButton"_s);
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"searchScopeAll"_s);
+        QVERIFY(ringed());
+        QCOMPARE(focusName(), u"searchScopeAll"_s);
+
+        press(Qt::Key_Right);
+        QCOMPARE(focusName(), u"searchScopeEvents"_s);
+        QCOMPARE(view.scope(), GlobalSearchScope::events);
+        QVERIFY(checked(u"searchScopeEvents"_s) && !checked(u"searchScopeAll"_s));
+        QCOMPARE(f.rows(), (QStringList{u"予定 1件"_s, u"会議 A|2026年4月2日(木)"_s}));
+        QVERIFY(ringed());
+        QCOMPARE(focusName(), u"searchScopeEvents"_s);
+
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        QCOMPARE(focusName(), u"searchScopeTasks"_s);
+        QCOMPARE(view.scope(), GlobalSearchScope::tasks);
+        press(Qt::Key_Left);
+        QCOMPARE(focusName(), u"searchScopeEvents"_s);
+        QCOMPARE(view.scope(), GlobalSearchScope::events);
+        // One stop: Tab leaves the picker for the results.
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"searchResultList"_s);
+
+        // A segment clicked becomes the stop; Space on it keeps it chosen.
+        QTest::mouseClick(view.findChild<QToolButton *>(u"searchScopeTasks"_s), Qt::LeftButton);
+        QCOMPARE(view.scope(), GlobalSearchScope::tasks);
+        field->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"searchScopeTasks"_s);
+        press(Qt::Key_Space);
+        QCOMPARE(view.scope(), GlobalSearchScope::tasks);
+        QVERIFY(checked(u"searchScopeTasks"_s));
     }
 
     // In week mode the chosen day's week is shown, the month stays.
