@@ -663,7 +663,7 @@ void WeekCalendarView::openGlobalSearch()
         if (!self)
             return;
         self->showDate(date);
-        self->focusGridItem(itemID);
+        self->focusGridItem(itemID, dayOf(date));
     };
     actions.editTask = [self](const GlobalSearchResults::TaskPointer &task) {
         if (!self)
@@ -709,18 +709,21 @@ void WeekCalendarView::giveFocusBack(QWidget *focus)
 }
 
 // The grid shown takes the keys on the item opened from the search, so that
-// the arrows go on from there; a grid that does not show it keeps its own.
-void WeekCalendarView::focusGridItem(const QString &itemID)
+// the arrows go on from there; on `day`'s "ほか n 件" when the day is too
+// full to show it. A grid that shows neither keeps its own.
+void WeekCalendarView::focusGridItem(const QString &itemID, const QDate &day)
 {
+    const qsizetype column = m_gridData.days.indexOf(day);
+    const QString dayCount = u"overflow@"_s + QString::number(column);
     QWidget *grid = m_monthGrid;
     if (m_navigation.displayMode == CalendarDisplayMode::week) {
         grid = m_weekTimeGrid->canvas();
-        if (m_weekHeader->moveKeyboardFocusTo(itemID))
+        if (m_weekHeader->moveKeyboardFocusTo(itemID) ||
+            (!m_weekTimeGrid->canvas()->moveKeyboardFocusTo(itemID) && column >= 0 &&
+             m_weekHeader->moveKeyboardFocusTo(dayCount)))
             grid = m_weekHeader;
-        else
-            m_weekTimeGrid->canvas()->moveKeyboardFocusTo(itemID);
-    } else {
-        m_monthGrid->moveKeyboardFocusTo(itemID);
+    } else if (!m_monthGrid->moveKeyboardFocusTo(itemID) && column >= 0) {
+        m_monthGrid->moveKeyboardFocusTo(dayCount);
     }
     grid->setFocus(Qt::OtherFocusReason);
 }

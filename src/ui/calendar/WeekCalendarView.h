@@ -149,7 +149,7 @@ private:
     void setManualSyncing(bool syncing);
     void openGlobalSearch();
     void giveFocusBack(QWidget *focus);
-    void focusGridItem(const QString &itemID);
+    void focusGridItem(const QString &itemID, const QDate &day = {});
     void editCalendarTask(const CalendarGridData::TaskPointer &task) const;
 
     static QCoro::Task<> followTodayEveryMinute(QPointer<WeekCalendarView> view, Clock &clock);

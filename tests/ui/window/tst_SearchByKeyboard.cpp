@@ -109,6 +109,11 @@ void tst_SearchByKeyboard::init()
     addTask(u"task-3"_s, u"請求書"_s, monday.addDays(3));
     addTimedEvent(u"evt-a"_s, u"定例会議"_s, monday, QTime(10, 0));
     addTimedEvent(u"evt-b"_s, u"面談"_s, monday.addDays(2), QTime(14, 0));
+    // Friday is too full for a month cell: its last event is counted in "ほか n 件".
+    for (int hour = 0; hour < 8; ++hour)
+        addTimedEvent(u"busy-%1"_s.arg(hour), u"作業 %1"_s.arg(hour), monday.addDays(4),
+                      QTime(hour, 0));
+    addTimedEvent(u"evt-late"_s, u"締め切り会議"_s, monday.addDays(4), QTime(23, 0));
     m_f->view->bumpCalendarDataRevision();
     m_f->view->setSelectedSection(AppSection::calendar);
     QCoreApplication::processEvents();
@@ -217,6 +222,9 @@ void tst_SearchByKeyboard::anOpenedResultHasTheGridsKeys_data()
         << u"報告書、未完了"_s;
     QTest::newRow("month, task by click") << Mode::month << u"報告書"_s << true << u"month grid"_s
                                           << u"報告書、未完了"_s << Qt::Key_Right << interview;
+    QTest::newRow("month, event in a full day")
+        << Mode::month << u"締め切り会議"_s << false << u"month grid"_s << u"ほか"_s << Qt::Key_Left
+        << u"請求書、未完了"_s;
     QTest::newRow("week, timed event by Return")
         << Mode::week << u"面談"_s << false << u"hour grid"_s << interview << Qt::Key_Left
         << meeting;
@@ -252,7 +260,8 @@ void tst_SearchByKeyboard::anOpenedResultHasTheGridsKeys()
 
     QWidget *shown = this->grid(grid);
     QTRY_COMPARE(QApplication::focusWidget(), shown);
-    QCOMPARE(focusedItemName(*shown), focused);
+    // A day's count reads "ほか n 件".
+    QVERIFY2(focusedItemName(*shown).startsWith(focused), qPrintable(focusedItemName(*shown)));
     press(arrow);
     QCOMPARE(focusedItemName(*shown), afterArrow);
 }
