@@ -317,7 +317,7 @@ void GlobalCalendarSearchView::showContextMenu(const QPoint &position)
 }
 
 // Down from the field enters the results on the first one; Return on the
-// selected row chooses it, as a click would.
+// selected row chooses it, as a click would, and the menu key opens its menu.
 bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress &&
@@ -328,10 +328,18 @@ bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress && m_scopes && m_scopes->buttons().contains(watched))
         return stepScope(*static_cast<QKeyEvent *>(event));
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        m_list->currentIndex().isValid()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             choose(m_list->currentIndex().row());
+            return true;
+        }
+        // The menu of the row the keys are on, not of the row under the
+        // list's middle, where a menu from the keyboard would open.
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            showContextMenu(m_list->visualRect(m_list->currentIndex()).center());
             return true;
         }
     }

@@ -469,6 +469,45 @@ private Q_SLOTS:
         QCOMPARE(changedPixels(rowIn(clickedImage, clicked), rowIn(grabList(), clicked)), 0);
     }
 
+    // The menu key, or Shift+F10, opens the menu of the row the keys are
+    // on, and its "編集" opens that row's editor.
+    void menuKeyOpensTheCurrentRowsMenu_data()
+    {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::newRow("menu key") << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("Shift+F10") << (Qt::SHIFT | Qt::Key_F10);
+    }
+    void menuKeyOpensTheCurrentRowsMenu()
+    {
+        QFETCH(QKeyCombination, keys);
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addEvent(u"e2"_s, u"会議 B"_s, at(QDate(2026, 4, 3), QTime(15, 30)));
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *field = view.findChild<QLineEdit *>(u"searchQueryField"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        f.type(u"会議"_s);
+        QTest::keyClick(field, Qt::Key_Down);
+        QListView *list = view.resultList();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), f.rowOf(u"会議 準備"_s));
+
+        QTest::keyClick(list, keys.key(), keys.keyboardModifiers());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *menu = QApplication::activePopupWidget();
+        QCOMPARE(menu->objectName(), u"searchRowMenu"_s);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(f.editedTasks.size(), 1);
+        QCOMPARE(f.editedTasks.first()->remoteID(), u"t1"_s);
+        QVERIFY(f.editedEvents.isEmpty());
+    }
+
     // A change of the cache while the sheet is open shows at once.
     void followsCacheChanges()
     {
