@@ -32,8 +32,11 @@ public:
                   const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
 
+    // The accent ring along the inside of `option.rect`, with a gap of the
+    // window's colour inside it; the control starts at the frame margin.
+    static void drawFocusFrame(const QStyleOption &option, QPainter &painter);
+
 private:
     static void drawCheckIndicator(const QStyleOption &option, QPainter &painter);
-    static void drawFocusFrame(const QStyleOption &option, QPainter &painter);
     static void drawMenuEdge(const QStyleOption &option, QPainter &painter);
 };

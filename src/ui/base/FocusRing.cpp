@@ -1,5 +1,8 @@
 #include "ui/base/FocusRing.h"
 
+#include "ui/base/DorvikStyle.h"
+
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -7,11 +10,14 @@
 #include <QFocusFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyleOption>
 #include <QTextEdit>
 
 namespace {
 
 constexpr char drawsOwnRingProperty[] = "dorvikDrawsOwnFocusRing";
+
+QPointer<FocusRing> installed;
 
 bool wantsRing(const QWidget &widget)
 {
@@ -84,14 +90,37 @@ void FocusRing::setKeyboardDriven(bool keyboardDriven)
     if (keyboardDriven == m_keyboardDriven)
         return;
     m_keyboardDriven = keyboardDriven;
-    follow(QApplication::focusWidget());
+    QWidget *focus = QApplication::focusWidget();
+    follow(focus);
+    // A view that rings its own item shows or hides it too.
+    if (focus && focus->property(drawsOwnRingProperty).toBool()) {
+        focus->update();
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(focus))
+            area->viewport()->update();
+    }
 }
 
 void FocusRing::install()
 {
-    static QPointer<FocusRing> installed;
     if (!installed)
         installed = new FocusRing(qApp);
+}
+
+bool FocusRing::showsOn(const QWidget &view)
+{
+    return view.hasFocus() && (!installed || installed->m_keyboardDriven || takesText(view));
+}
+
+void FocusRing::paint(QPainter &painter, const QRect &outer)
+{
+    QStyleOption option;
+    option.rect = outer;
+    DorvikStyle::drawFocusFrame(option, painter);
+}
+
+int FocusRing::margin()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
 }
 
 void FocusRing::drawsOwnRing(QWidget &widget)

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QFocusFrame;
+class QPainter;
 class QWidget;
 
 // One ring that follows the keyboard focus through every window: whatever
@@ -22,6 +23,12 @@ public:
     // Once, after the application's style is set.
     static void install();
     static void drawsOwnRing(QWidget &widget);
+    // For a view that draws its own ring round an item: whether the ring
+    // shows now, by the rules above, and the ring along the inside of
+    // `outer`, the item starting `margin()` inside it.
+    static bool showsOn(const QWidget &view);
+    static void paint(QPainter &painter, const QRect &outer);
+    static int margin();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

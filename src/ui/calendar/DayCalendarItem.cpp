@@ -20,7 +20,16 @@ std::shared_ptr<TaskRecord> DayCalendarItem::task() const
 QString DayCalendarItem::id() const
 {
     if (isEvent())
-        return QStringLiteral("event:") + std::get<EventRef>(m_record)->remoteKey();
-    const TaskRef &task = std::get<TaskRef>(m_record);
-    return QStringLiteral("task:") + task->taskListID() + u':' + task->remoteID();
+        return idOf(*std::get<EventRef>(m_record));
+    return idOf(*std::get<TaskRef>(m_record));
+}
+
+QString DayCalendarItem::idOf(const CalendarEventRecord &event)
+{
+    return QStringLiteral("event:") + event.remoteKey();
+}
+
+QString DayCalendarItem::idOf(const TaskRecord &task)
+{
+    return QStringLiteral("task:") + task.taskListID() + u':' + task.remoteID();
 }

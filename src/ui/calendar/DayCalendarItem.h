@@ -26,6 +26,9 @@ public:
     // "event:" and the remote key, or "task:", the list ID, ":" and the remote
     // ID; the prefixes keep an event and a task with equal keys apart.
     QString id() const;
+    // The id of an item that would show the record.
+    static QString idOf(const CalendarEventRecord &event);
+    static QString idOf(const TaskRecord &task);
 
     friend bool operator==(const DayCalendarItem &, const DayCalendarItem &) = default;
 

@@ -6,7 +6,9 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
+#include "ui/base/FocusRing.h"
 #include "ui/base/MenuPlacement.h"
+#include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/GridDivider.h"
@@ -134,6 +136,7 @@ QWidget *GlobalCalendarSearchView::buildScopePicker()
         segment->setChecked(value == 0);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setMinimumHeight(26);
+        segment->installEventFilter(this);
         m_scopes->addButton(segment, value);
         segmentRow->addWidget(segment, 1);
     }
@@ -151,10 +154,34 @@ void GlobalCalendarSearchView::showScope()
         DorvikPalette::headerShade(palette()).name());
     if (m_scopePlate->styleSheet() != plate)
         m_scopePlate->setStyleSheet(plate);
-    for (QAbstractButton *segment : m_scopes->buttons())
-        DorvikSegment::setChosen(*static_cast<QToolButton *>(segment),
-                                 m_scopes->id(segment) == int(m_criteria.scope),
+    QAbstractButton *chosen = m_scopes->button(int(m_criteria.scope));
+    bool hadKeys = false;
+    for (QAbstractButton *segment : m_scopes->buttons()) {
+        DorvikSegment::setChosen(*static_cast<QToolButton *>(segment), segment == chosen,
                                  palette().color(QPalette::Highlight));
+        hadKeys = hadKeys || segment->hasFocus();
+        // One Tab stop, on the chosen segment, as in any group of choices;
+        // the arrows reach the others.
+        segment->setFocusPolicy(segment == chosen ? Qt::TabFocus : Qt::NoFocus);
+    }
+    if (hadKeys)
+        chosen->setFocus(Qt::TabFocusReason);
+}
+
+// Left and Right (or Up and Down) choose the segment beside the chosen
+// one, which has the keys; they go along with the choice.
+bool GlobalCalendarSearchView::stepScope(const QKeyEvent &key)
+{
+    int step = 0;
+    if (key.key() == Qt::Key_Left || key.key() == Qt::Key_Up)
+        step = -1;
+    else if (key.key() == Qt::Key_Right || key.key() == Qt::Key_Down)
+        step = 1;
+    if (step == 0 || (key.modifiers() & ~Qt::KeypadModifier))
+        return false;
+    if (QAbstractButton *next = m_scopes->button(int(m_criteria.scope) + step))
+        next->click();
+    return true;
 }
 
 void GlobalCalendarSearchView::changeEvent(QEvent *event)
@@ -193,6 +220,8 @@ QWidget *GlobalCalendarSearchView::buildContent()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DorvikTaskScroller::configure(*m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The chosen row carries the ring, not the list round it.
+    FocusRing::drawsOwnRing(*m_list);
     m_list->installEventFilter(this);
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex &index) { choose(index.row()); });
@@ -245,11 +274,11 @@ void GlobalCalendarSearchView::choose(int row)
 {
     if (const auto event = m_model->event(row)) {
         if (const auto date = GlobalSearchResults::resultDate(*event); date && m_actions.openDate)
-            m_actions.openDate(*date);
+            m_actions.openDate(*date, DayCalendarItem::idOf(*event));
     } else if (const auto task = m_model->task(row)) {
         if (const auto date = GlobalSearchResults::resultDate(*task)) {
             if (m_actions.openDate)
-                m_actions.openDate(*date);
+                m_actions.openDate(*date, DayCalendarItem::idOf(*task));
         } else if (m_actions.editTask) {
             m_actions.editTask(task);
         }
@@ -289,7 +318,7 @@ void GlobalCalendarSearchView::showContextMenu(const QPoint &position)
 }
 
 // Down from the field enters the results on the first one; Return on the
-// selected row chooses it, as a click would.
+// selected row chooses it, as a click would, and the menu key opens its menu.
 bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress &&
@@ -298,10 +327,20 @@ bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
         enterResults();
         return true;
     }
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {
+    if (event->type() == QEvent::KeyPress && m_scopes && m_scopes->buttons().contains(watched))
+        return stepScope(*static_cast<QKeyEvent *>(event));
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        m_list->currentIndex().isValid()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             choose(m_list->currentIndex().row());
+            return true;
+        }
+        // The menu of the row the keys are on, not of the row under the
+        // list's middle, where a menu from the keyboard would open.
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            showContextMenu(m_list->visualRect(m_list->currentIndex()).center());
             return true;
         }
     }

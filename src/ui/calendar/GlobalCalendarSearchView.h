@@ -10,6 +10,7 @@ class EmptyContentView;
 class GlobalSearchResultModel;
 class ModelContext;
 class QButtonGroup;
+class QKeyEvent;
 class QLineEdit;
 class QListView;
 class QStackedWidget;
@@ -30,7 +31,9 @@ class GlobalCalendarSearchView : public QDialog
 public:
     struct Actions
     {
-        std::function<void(const QDateTime &)> openDate;
+        // The date, and the chosen record as the grids name their items
+        // (DayCalendarItem::id), for the keys to land on.
+        std::function<void(const QDateTime &date, const QString &itemID)> openDate;
         std::function<void(const GlobalSearchResults::TaskPointer &)> editTask;
         std::function<void(const GlobalSearchResults::EventPointer &)> editEvent;
     };
@@ -58,6 +61,7 @@ private:
     void showContextMenu(const QPoint &position);
     void setScope(GlobalSearchScope scope);
     void showScope();
+    bool stepScope(const QKeyEvent &key);
     void refresh();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/FocusRing.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
 
 #include <QPainter>
@@ -122,6 +123,14 @@ void GlobalSearchResultDelegate::paintResult(QPainter &painter, const QStyleOpti
         QRect(textLeft, top + titleMetrics.height() + lineSpacing, textWidth, dateMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         index.data(GlobalSearchResultModel::dateTextRole).toString());
+
+    // The keyboard's ring round the current row, kept inside the row so
+    // that its neighbours do not paint over it.
+    if ((option.state & QStyle::State_HasFocus) && option.widget &&
+        FocusRing::showsOn(*option.widget)) {
+        const int side = insetMargin - FocusRing::margin();
+        FocusRing::paint(painter, option.rect.adjusted(side, 0, -side, 0));
+    }
 }
 
 const QPixmap &GlobalSearchResultDelegate::symbol(const QString &name, const QColor &color,

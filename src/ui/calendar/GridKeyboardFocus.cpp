@@ -137,6 +137,20 @@ bool GridKeyboardFocus::isOnMark() const
     return !m_onItself && item && !item->markRect.isEmpty();
 }
 
+bool GridKeyboardFocus::moveToItem(QStringView itemID)
+{
+    const std::vector<Placed> all = allItems(m_items);
+    const Placed *first = nullptr;
+    for (const Placed &placed : all) {
+        if (identity(placed.item) == itemID && (!first || placed.item.column < first->item.column))
+            first = &placed;
+    }
+    if (!first)
+        return false;
+    moveTo(first->index, true);
+    return true;
+}
+
 void GridKeyboardFocus::paint(QPainter &painter) const
 {
     if (!m_grid.hasFocus())

@@ -30,6 +30,9 @@ public:
     // The focused item now, or -1 when the grid shows none.
     int current() const;
     bool isOnMark() const;
+    // Moves to the first day's item showing `itemID` (DayCalendarItem::id);
+    // false, and no move, when the grid shows none.
+    bool moveToItem(QStringView itemID);
     void paint(QPainter &painter) const;
 
 protected:

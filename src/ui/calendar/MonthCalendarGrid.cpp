@@ -115,6 +115,11 @@ int MonthCalendarGrid::accessibleStartColumn() const
     return today == cells.cend() ? -1 : int(today - cells.cbegin());
 }
 
+bool MonthCalendarGrid::moveKeyboardFocusTo(QStringView itemID)
+{
+    return m_keyboard->moveToItem(itemID);
+}
+
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)
 {
     takeData(gridData);

@@ -58,6 +58,10 @@ public:
     std::optional<Item> accessibleItem(int index) const override;
     int accessibleFocusedItem() const override;
     int accessibleStartColumn() const override;
+    // Puts the keys on the first day's item showing `itemID`
+    // (DayCalendarItem::id), for when the grid next has the focus; false
+    // when it shows none.
+    bool moveKeyboardFocusTo(QStringView itemID);
     // The row's menu at a point of the grid, or null where there is none.
     QMenu *menuAt(QPoint position);
 

@@ -17,6 +17,7 @@
 #include "ui/calendar/CalendarStatusBar.h"
 #include "ui/calendar/CalendarVisibleItems.h"
 #include "ui/calendar/CompactPanelPopup.h"
+#include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/GridDivider.h"
@@ -27,6 +28,7 @@
 #include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekStart.h"
 #include "ui/calendar/WeekTimeGrid.h"
+#include "ui/calendar/WeekTimeGridCanvas.h"
 #include "ui/calendar/WriteTargetNotice.h"
 
 #include "model/DayKey.h"
@@ -663,14 +665,17 @@ void WeekCalendarView::openGlobalSearch()
 {
     const QPointer<WeekCalendarView> self(this);
     GlobalCalendarSearchView::Actions actions;
-    actions.openDate = [self](const QDateTime &date) {
-        if (self)
-            self->showDate(date);
+    actions.openDate = [self](const QDateTime &date, const QString &itemID) {
+        if (!self)
+            return;
+        self->showDate(date);
+        self->focusGridItem(itemID, dayOf(date));
     };
     actions.editTask = [self](const GlobalSearchResults::TaskPointer &task) {
         if (!self)
             return;
         self->setShowsGlobalSearch(false);
+        self->focusGridItem(DayCalendarItem::idOf(*task));
         if (self->m_inputs.edit)
             self->m_inputs.edit(task);
     };
@@ -678,19 +683,53 @@ void WeekCalendarView::openGlobalSearch()
         if (!self)
             return;
         self->setShowsGlobalSearch(false);
+        self->focusGridItem(DayCalendarItem::idOf(*event));
         if (self->m_inputs.editEvent)
             self->m_inputs.editEvent(event);
     };
+    // The keys go back where they were when the sheet closes without a choice.
+    const QPointer<QWidget> focusBefore = window()->focusWidget();
     auto *search = new GlobalCalendarSearchView(m_context, std::move(actions), this);
     search->setAttribute(Qt::WA_DeleteOnClose);
     search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
-    connect(search, &QDialog::finished, this, [this, search] {
+    connect(search, &QDialog::finished, this, [this, search, focusBefore] {
         if (m_search != search)
             return;
         m_search = nullptr;
+        giveFocusBack(focusBefore);
         Q_EMIT showsGlobalSearchChanged();
     });
     m_search = search;
     search->open();
     Q_EMIT showsGlobalSearchChanged();
+}
+
+// Without a window manager nothing activates the window again once its
+// sheet is gone, and with no active window no widget has the keys.
+void WeekCalendarView::giveFocusBack(QWidget *focus)
+{
+    if (isVisible())
+        window()->activateWindow();
+    if (focus && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+// The grid shown takes the keys on the item opened from the search, so that
+// the arrows go on from there; on `day`'s "ほか n 件" when the day is too
+// full to show it. A grid that shows neither keeps its own.
+void WeekCalendarView::focusGridItem(const QString &itemID, const QDate &day)
+{
+    const qsizetype column = m_gridData.days.indexOf(day);
+    const QString dayCount = u"overflow@"_s + QString::number(column);
+    QWidget *grid = m_monthGrid;
+    if (m_navigation.displayMode == CalendarDisplayMode::week) {
+        grid = m_weekTimeGrid->canvas();
+        if (m_weekHeader->moveKeyboardFocusTo(itemID) ||
+            (!m_weekTimeGrid->canvas()->moveKeyboardFocusTo(itemID) && column >= 0 &&
+             m_weekHeader->moveKeyboardFocusTo(dayCount)))
+            grid = m_weekHeader;
+    } else if (!m_monthGrid->moveKeyboardFocusTo(itemID) && column >= 0) {
+        m_monthGrid->moveKeyboardFocusTo(dayCount);
+    }
+    grid->setFocus(Qt::OtherFocusReason);
 }

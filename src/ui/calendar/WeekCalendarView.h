@@ -148,6 +148,8 @@ private:
     void updateStatus();
     void setManualSyncing(bool syncing);
     void openGlobalSearch();
+    void giveFocusBack(QWidget *focus);
+    void focusGridItem(const QString &itemID, const QDate &day = {});
     void editCalendarTask(const CalendarGridData::TaskPointer &task) const;
 
     static QCoro::Task<> followTodayEveryMinute(QPointer<WeekCalendarView> view, Clock &clock);

@@ -84,6 +84,11 @@ int WeekHeader::accessibleFocusedItem() const
     return m_keyboard->current();
 }
 
+bool WeekHeader::moveKeyboardFocusTo(QStringView itemID)
+{
+    return m_keyboard->moveToItem(itemID);
+}
+
 void WeekHeader::setData(const CalendarGridData &gridData)
 {
     m_data = gridData;

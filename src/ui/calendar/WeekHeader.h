@@ -48,6 +48,10 @@ public:
     int accessibleItemCount() const override { return int(accessibleHits().size()); }
     std::optional<Item> accessibleItem(int index) const override;
     int accessibleFocusedItem() const override;
+    // Puts the keys on the first day's item showing `itemID`
+    // (DayCalendarItem::id), for when the grid next has the focus; false
+    // when it shows none.
+    bool moveKeyboardFocusTo(QStringView itemID);
     // The menu of the card under `point` (a widget position); none where no
     // card offers one. The caller owns it.
     QMenu *contextMenuAt(const QPointF &point);

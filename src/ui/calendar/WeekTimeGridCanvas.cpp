@@ -10,6 +10,7 @@
 #include "ui/calendar/BandedFill.h"
 #include "ui/calendar/BlockGeometry.h"
 #include "ui/calendar/CalendarGridAccessible.h"
+#include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/LaneGeometry.h"
 #include "ui/calendar/QuarterHourSnap.h"
@@ -131,7 +132,7 @@ std::optional<AccessibleGridItems::Item> WeekTimeGridCanvas::accessibleItem(int 
     const QDate day = item.column >= 0 ? m_columns.at(item.column).bounds.day() : QDate();
     item.name = block.accessibleName(day);
     // An event running past midnight has a block in each of its days.
-    item.key = block.event()->remoteKey() + u'@' + QString::number(item.column);
+    item.key = DayCalendarItem::idOf(*block.event()) + u'@' + QString::number(item.column);
     item.press = [this, event = block.event(), anchor = item.rect] {
         m_popovers->openEvent(event, anchor);
     };
@@ -141,6 +142,11 @@ std::optional<AccessibleGridItems::Item> WeekTimeGridCanvas::accessibleItem(int 
 int WeekTimeGridCanvas::accessibleFocusedItem() const
 {
     return m_keyboard->current();
+}
+
+bool WeekTimeGridCanvas::moveKeyboardFocusTo(QStringView itemID)
+{
+    return m_keyboard->moveToItem(itemID);
 }
 
 // The columns and lines cost little; the blocks of a busy week cost much, and

@@ -60,6 +60,10 @@ public:
     int accessibleItemCount() const override { return int(blocks().size()); }
     std::optional<Item> accessibleItem(int index) const override;
     int accessibleFocusedItem() const override;
+    // Puts the keys on the first day's item showing `itemID`
+    // (DayCalendarItem::id), for when the grid next has the focus; false
+    // when it shows none.
+    bool moveKeyboardFocusTo(QStringView itemID);
     // The topmost block under `point`, or -1.
     int blockAt(const QPointF &point) const;
     // The details opened from the blocks.

@@ -1,3 +1,5 @@
+#include "TabStopRings.h"
+
 #include "model/CalendarEventRecord.h"
 #include "model/LocalTimeResolver.h"
 #include "model/ModelContext.h"
@@ -11,6 +13,7 @@
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/WeekCalendarView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -52,6 +55,7 @@ struct SearchFixture
     std::unique_ptr<ModelContext> context =
         ModelContext::openFile(folder.filePath(u"search.sqlite"_s));
     QList<QDateTime> openedDates;
+    QStringList openedItems;
     QList<TaskPointer> editedTasks;
     QList<EventPointer> editedEvents;
     std::unique_ptr<GlobalCalendarSearchView> view;
@@ -85,7 +89,10 @@ struct SearchFixture
     GlobalCalendarSearchView &make()
     {
         GlobalCalendarSearchView::Actions actions;
-        actions.openDate = [this](const QDateTime &date) { openedDates.append(date); };
+        actions.openDate = [this](const QDateTime &date, const QString &itemID) {
+            openedDates.append(date);
+            openedItems.append(itemID);
+        };
         actions.editTask = [this](const TaskPointer &task) { editedTasks.append(task); };
         actions.editEvent = [this](const EventPointer &event) { editedEvents.append(event); };
         view = std::make_unique<GlobalCalendarSearchView>(*context, std::move(actions));
@@ -132,6 +139,22 @@ struct SearchFixture
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
 };
+
+// How many pixels differ between two images of one place by a three-to-one
+// contrast, as a focus indicator must.
+int changedPixels(const QImage &first, const QImage &second)
+{
+    if (first.size() != second.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            if (TabStopRings::contrast(first.pixelColor(x, y), second.pixelColor(x, y)) >= 3)
+                ++count;
+        }
+    }
+    return count;
+}
 
 } // namespace
 
@@ -298,27 +321,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("viaEditItem");
         QTest::addColumn<QDate>("openedDay");
+        QTest::addColumn<QString>("openedItem");
         QTest::addColumn<QString>("editedTask");
         QTest::addColumn<QString>("editedEvent");
 
         QTest::newRow("dated event jumps")
-            << u"会議 A"_s << false << QDate(2026, 4, 2) << QString() << QString();
+            << u"会議 A"_s << false << QDate(2026, 4, 2) << u"event:e1"_s << QString() << QString();
         QTest::newRow("undated event does nothing")
-            << u"会議 未定"_s << false << QDate() << QString() << QString();
-        QTest::newRow("dated task jumps")
-            << u"会議 準備"_s << false << QDate(2026, 5, 1) << QString() << QString();
+            << u"会議 未定"_s << false << QDate() << QString() << QString() << QString();
+        QTest::newRow("dated task jumps") << u"会議 準備"_s << false << QDate(2026, 5, 1)
+                                          << u"task:list:t1"_s << QString() << QString();
         QTest::newRow("undated task edits")
-            << u"会議 連絡"_s << false << QDate() << u"t2"_s << QString();
+            << u"会議 連絡"_s << false << QDate() << QString() << u"t2"_s << QString();
         QTest::newRow("event's edit item")
-            << u"会議 A"_s << true << QDate() << QString() << u"e1"_s;
+            << u"会議 A"_s << true << QDate() << QString() << QString() << u"e1"_s;
         QTest::newRow("task's edit item")
-            << u"会議 準備"_s << true << QDate() << u"t1"_s << QString();
+            << u"会議 準備"_s << true << QDate() << QString() << u"t1"_s << QString();
     }
     void choosing()
     {
         QFETCH(QString, title);
         QFETCH(bool, viaEditItem);
         QFETCH(QDate, openedDay);
+        QFETCH(QString, openedItem);
         QFETCH(QString, editedTask);
         QFETCH(QString, editedEvent);
 
@@ -339,8 +364,11 @@ private Q_SLOTS:
             f.click(row);
 
         QCOMPARE(f.openedDates.size(), openedDay.isValid() ? 1 : 0);
-        if (openedDay.isValid())
+        if (openedDay.isValid()) {
             QCOMPARE(dayOf(f.openedDates.first()), openedDay);
+            // Named as the grids name their items, for the keys to land on it.
+            QCOMPARE(f.openedItems.first(), openedItem);
+        }
         QCOMPARE(f.editedTasks.size(), editedTask.isEmpty() ? 0 : 1);
         if (!editedTask.isEmpty())
             QCOMPARE(f.editedTasks.first()->remoteID(), editedTask);
@@ -375,6 +403,109 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(f.openedDates.size(), 1);
         QCOMPARE(dayOf(f.openedDates.first()), QDate(2026, 5, 1));
+    }
+
+    // The row the keys are on wears the keyboard's ring, in light and dark,
+    // and it is the only ring: none round the list, none on a row clicked.
+    void currentRowWearsTheRing_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void currentRowWearsTheRing()
+    {
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addEvent(u"e2"_s, u"会議 B"_s, at(QDate(2026, 4, 3), QTime(15, 30)));
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *field = view.findChild<QLineEdit *>(u"searchQueryField"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        f.type(u"会議"_s);
+        QListView *list = view.resultList();
+        const auto grabList = [&] {
+            QCoreApplication::processEvents();
+            return view.grab(QRect(list->mapTo(&view, QPoint(0, 0)), list->size()))
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const auto rowIn = [&](const QImage &image, int row) {
+            const qreal scale = image.devicePixelRatio();
+            const QRect rect = list->visualRect(view.resultModel()->index(row));
+            return image.copy(
+                QRect((rect.topLeft() + list->viewport()->pos()) * scale, rect.size() * scale));
+        };
+
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), list);
+        const int current = list->currentIndex().row();
+        const QImage withKeys = grabList();
+        QTest::keyClick(list, Qt::Key_Backtab);
+        QVERIFY(!list->hasFocus());
+        const QImage without = grabList();
+        const int ring = changedPixels(rowIn(withKeys, current), rowIn(without, current));
+        const int rowWidth = list->visualRect(list->currentIndex()).width();
+        QVERIFY2(ring >= rowWidth, qPrintable(u"%1 of %2"_s.arg(ring).arg(rowWidth)));
+        // Nothing else of the list changed: the ring is the only one.
+        QVERIFY2(changedPixels(withKeys, without) <= ring + 8,
+                 qPrintable(u"%1 vs %2"_s.arg(changedPixels(withKeys, without)).arg(ring)));
+
+        // A click gives the list the focus but shows no ring.
+        const int clicked = f.rowOf(u"会議 準備"_s);
+        f.click(clicked);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), clicked);
+        const QImage clickedImage = grabList();
+        view.findChild<QToolButton *>(u"searchScopeAll"_s)->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!list->hasFocus());
+        QCOMPARE(changedPixels(rowIn(clickedImage, clicked), rowIn(grabList(), clicked)), 0);
+    }
+
+    // The menu key, or Shift+F10, opens the menu of the row the keys are
+    // on, and its "編集" opens that row's editor.
+    void menuKeyOpensTheCurrentRowsMenu_data()
+    {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::newRow("menu key") << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("Shift+F10") << (Qt::SHIFT | Qt::Key_F10);
+    }
+    void menuKeyOpensTheCurrentRowsMenu()
+    {
+        QFETCH(QKeyCombination, keys);
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addEvent(u"e2"_s, u"会議 B"_s, at(QDate(2026, 4, 3), QTime(15, 30)));
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *field = view.findChild<QLineEdit *>(u"searchQueryField"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        f.type(u"会議"_s);
+        QTest::keyClick(field, Qt::Key_Down);
+        QListView *list = view.resultList();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), f.rowOf(u"会議 準備"_s));
+
+        QTest::keyClick(list, keys.key(), keys.keyboardModifiers());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *menu = QApplication::activePopupWidget();
+        QCOMPARE(menu->objectName(), u"searchRowMenu"_s);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(f.editedTasks.size(), 1);
+        QCOMPARE(f.editedTasks.first()->remoteID(), u"t1"_s);
+        QVERIFY(f.editedEvents.isEmpty());
     }
 
     // A change of the cache while the sheet is open shows at once.
@@ -498,6 +629,14 @@ private Q_SLOTS:
         const QString name =
             u"search-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         QVERIFY(view.grab().save(folder + u'/' + name + u".png"_s));
+        if (content == u"searchResultList") {
+            // And with the keys on the first result.
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+            QTest::keyClick(view.findChild<QLineEdit *>(u"searchQueryField"_s), Qt::Key_Down);
+            QVERIFY(view.resultList()->hasFocus());
+            QVERIFY(view.grab().save(folder + u'/' + name + u"-keys.png"_s));
+        }
         DorvikTheme::applyColorScheme(std::nullopt);
     }
 
@@ -551,6 +690,90 @@ private Q_SLOTS:
         QTest::mouseClick(view.findChild<QToolButton *>(u"searchScopeTasks"_s), Qt::LeftButton);
         QVERIFY(view.scope() == GlobalSearchScope(2));
         check(u"searchScopeTasks"_s, u"searchScopeAll"_s);
+    }
+
+    // The scope is one Tab stop, on the chosen segment, with its ring;
+    // Left and Right choose the segment beside it and take the keys along.
+    void scopesByKeyboard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void scopesByKeyboard()
+    {
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto *field = view.findChild<QLineEdit *>(u"searchQueryField"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        f.type(u"会議"_s);
+        const auto press = [](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents();
+        };
+        const auto focusName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                               : QString();
+        };
+        const auto ringed = [&] {
+            QPointer<QWidget> stop = QApplication::focusWidget();
+            const int ring = TabStopRings::ringPixelsOf(stop);
+            const bool shown = stop && ring >= TabStopRings::leastRingPixels(*stop);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCoreApplication::processEvents();
+            return shown;
+        };
+        const auto checked = [&](const QString &name) {
+            QAccessibleInterface *segment =
+                QAccessible::queryAccessibleInterface(view.findChild<QToolButton *>(name));
+            return segment && segment->state().checked;
+        };
+
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"searchCloseButton"_s);
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"searchScopeAll"_s);
+        QVERIFY(ringed());
+        QCOMPARE(focusName(), u"searchScopeAll"_s);
+
+        press(Qt::Key_Right);
+        QCOMPARE(focusName(), u"searchScopeEvents"_s);
+        QCOMPARE(view.scope(), GlobalSearchScope::events);
+        QVERIFY(checked(u"searchScopeEvents"_s) && !checked(u"searchScopeAll"_s));
+        QCOMPARE(f.rows(), (QStringList{u"予定 1件"_s, u"会議 A|2026年4月2日(木)"_s}));
+        QVERIFY(ringed());
+        QCOMPARE(focusName(), u"searchScopeEvents"_s);
+
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        QCOMPARE(focusName(), u"searchScopeTasks"_s);
+        QCOMPARE(view.scope(), GlobalSearchScope::tasks);
+        press(Qt::Key_Left);
+        QCOMPARE(focusName(), u"searchScopeEvents"_s);
+        QCOMPARE(view.scope(), GlobalSearchScope::events);
+        // One stop: Tab leaves the picker for the results.
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"searchResultList"_s);
+
+        // A segment clicked becomes the stop; Space on it keeps it chosen.
+        QTest::mouseClick(view.findChild<QToolButton *>(u"searchScopeTasks"_s), Qt::LeftButton);
+        QCOMPARE(view.scope(), GlobalSearchScope::tasks);
+        field->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"searchScopeTasks"_s);
+        press(Qt::Key_Space);
+        QCOMPARE(view.scope(), GlobalSearchScope::tasks);
+        QVERIFY(checked(u"searchScopeTasks"_s));
     }
 
     // In week mode the chosen day's week is shown, the month stays.
