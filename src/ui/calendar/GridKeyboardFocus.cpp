@@ -147,7 +147,7 @@ bool GridKeyboardFocus::moveToItem(QStringView itemID)
     }
     if (!first)
         return false;
-    moveTo(first->index, true);
+    moveTo(first->index, false);
     return true;
 }
 

@@ -30,7 +30,8 @@ public:
     // The focused item now, or -1 when the grid shows none.
     int current() const;
     bool isOnMark() const;
-    // Moves to the first day's item showing `itemID` (DayCalendarItem::id);
+    // Moves to the first day's item showing `itemID` (DayCalendarItem::id),
+    // onto the item itself rather than a task's mark, as it was just opened;
     // false, and no move, when the grid shows none.
     bool moveToItem(QStringView itemID);
     void paint(QPainter &painter) const;
