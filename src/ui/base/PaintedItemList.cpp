@@ -1,5 +1,6 @@
 #include "ui/base/PaintedItemList.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
 #include "ui/base/PaintedItemListAccessible.h"
 
@@ -280,7 +281,7 @@ void PaintedItemList::paintEvent(QPaintEvent *event)
     paintFocusRing();
 }
 
-// One ring in the accent, so that it shows on light and dark: round the
+// One ring in the ring colour, which stands out on light and dark: round the
 // focused button of the row when one has the keys, else round the row.
 void PaintedItemList::paintFocusRing()
 {
@@ -292,7 +293,7 @@ void PaintedItemList::paintFocusRing()
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setPen(QPen(DorvikPalette::focusRing(palette()), 2));
     if (m_part >= 0 && m_part < item.parts.size()) {
         painter.drawRoundedRect(QRectF(item.parts.at(m_part).rect).adjusted(-2, -2, 2, 2), 6, 6);
         return;
