@@ -7,6 +7,8 @@
 #include <QFocusFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTextEdit>
 
 namespace {
@@ -36,6 +38,10 @@ bool takesText(const QWidget &widget)
 // Qt's focus frame hides for good when its control changes style, waiting
 // for a platform style to put it back; ours never does, and a segment
 // restyles itself each time it is chosen, so the frame stays.
+// It also decides whether the control is in sight only when the focus
+// arrives; a scrolled page brings a control below its fold into sight just
+// after that, so the frame looks again whenever the control or a page
+// around it moves.
 class RingFrame : public QFocusFrame
 {
 public:
@@ -46,9 +52,47 @@ protected:
     {
         if (watched == widget() && event->type() == QEvent::StyleChange)
             return false;
-        return QFocusFrame::eventFilter(watched, event);
+        const bool filtered = QFocusFrame::eventFilter(watched, event);
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            showIfInSight();
+        return filtered;
+    }
+
+private:
+    void showIfInSight()
+    {
+        const QWidget *ringed = widget();
+        if (!ringed || !parentWidget())
+            return;
+        const bool inSight = ringed->isVisible() && parentWidget()->rect().intersects(geometry());
+        if (inSight && isHidden()) {
+            raise();
+            show();
+        } else if (!inSight && !isHidden()) {
+            hide();
+        }
     }
 };
+
+// A page that scrolls shows the whole ring of a control near its edge, not
+// only the control, which is all that it brings into sight itself.
+void bringRingIntoSight(QWidget &focus)
+{
+    for (QWidget *parent = focus.parentWidget(); parent; parent = parent->parentWidget()) {
+        auto *page = qobject_cast<QScrollArea *>(parent);
+        if (!page)
+            continue;
+        if (!page->widget() || !page->widget()->isAncestorOf(&focus))
+            return;
+        // One pixel more for the rounding of an odd size's centre.
+        const int horizontal = focus.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        const int vertical = focus.style()->pixelMetric(QStyle::PM_FocusFrameVMargin) + 1;
+        const QPoint centre = focus.mapTo(page->widget(), focus.rect().center());
+        page->ensureVisible(centre.x(), centre.y(), focus.width() / 2 + horizontal,
+                            focus.height() / 2 + vertical);
+        return;
+    }
+}
 
 } // namespace
 
@@ -110,4 +154,6 @@ void FocusRing::follow(QWidget *focus)
     if (!m_frame)
         m_frame = new RingFrame(focus->window());
     m_frame->setWidget(focus);
+    if (m_keyboardDriven)
+        bringRingIntoSight(*focus);
 }
