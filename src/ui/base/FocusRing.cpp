@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QTextEdit>
 
 namespace {
@@ -42,10 +44,26 @@ bool takesText(const QWidget &widget)
 // arrives; a scrolled page brings a control below its fold into sight just
 // after that, so the frame looks again whenever the control or a page
 // around it moves.
+// Where the ring has no room outside its control, as round a page that
+// fills its popover, it runs just inside the control's edges instead.
 class RingFrame : public QFocusFrame
 {
 public:
     using QFocusFrame::QFocusFrame;
+
+    void fitInRoom()
+    {
+        const QWidget *ringed = widget();
+        if (!ringed || !parentWidget())
+            return;
+        const QMargins margins = ringMargins();
+        const QRect control(ringed->mapTo(parentWidget(), QPoint()), ringed->size());
+        const QRect room = parentWidget()->rect();
+        m_inside = !room.contains(control + margins) && room.contains(control);
+        const QRect band = m_inside ? rect() - margins : rect();
+        setMask(QRegion(band) - QRegion(band - margins));
+        update();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -53,12 +71,52 @@ protected:
         if (watched == widget() && event->type() == QEvent::StyleChange)
             return false;
         const bool filtered = QFocusFrame::eventFilter(watched, event);
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+            fitInRoom();
             showIfInSight();
+            break;
+        default:
+            break;
+        }
         return filtered;
     }
 
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!widget())
+            return;
+        QStylePainter painter(this);
+        QStyleOption option;
+        initStyleOption(&option);
+        const QMargins margins = ringMargins();
+        // Round the part of the control its pages show, not beyond.
+        painter.setClipRect(shownPart().translated(-pos()) + margins);
+        if (m_inside)
+            option.rect -= margins;
+        painter.drawControl(QStyle::CE_FocusFrame, option);
+    }
+
 private:
+    // The part of the control in sight in this frame's parent, in its coordinates.
+    QRect shownPart() const
+    {
+        QRect part = widget()->rect();
+        for (const QWidget *inner = widget(); inner != parentWidget() && inner->parentWidget();
+             inner = inner->parentWidget())
+            part = part.translated(inner->pos()).intersected(inner->parentWidget()->rect());
+        return part;
+    }
+
+    QMargins ringMargins() const
+    {
+        const int horizontal = style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+        const int vertical = style()->pixelMetric(QStyle::PM_FocusFrameVMargin);
+        return {horizontal, vertical, horizontal, vertical};
+    }
+
     void showIfInSight()
     {
         const QWidget *ringed = widget();
@@ -72,6 +130,8 @@ private:
             hide();
         }
     }
+
+    bool m_inside = false;
 };
 
 // A page that scrolls shows the whole ring of a control near its edge, not
@@ -154,6 +214,7 @@ void FocusRing::follow(QWidget *focus)
     if (!m_frame)
         m_frame = new RingFrame(focus->window());
     m_frame->setWidget(focus);
+    static_cast<RingFrame *>(m_frame.data())->fitInRoom();
     if (m_keyboardDriven)
         bringRingIntoSight(*focus);
 }

@@ -210,6 +210,52 @@ struct CornerMonth
     }
 };
 
+// The sides of `stop`, focused in `window`, along whose middle half the
+// ring does not show: in the four pixels outside its edge or, where it has
+// no room there, the four inside.
+QStringList sidesWithoutRing(QWidget &window, QWidget &stop)
+{
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = shown.devicePixelRatio();
+    const QString ring = DorvikPalette::focusRing(QApplication::palette()).name();
+    const QRect control(stop.mapTo(&window, QPoint()), stop.size());
+    const auto ringIn = [&](const QRect &band) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QPoint pixel(int(x * scale), int(y * scale));
+                if (shown.rect().contains(pixel) && QColor(shown.pixel(pixel)).name() == ring)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const auto along = [&](int from, int to, auto band) {
+        for (int at = from; at < to; ++at) {
+            if (!ringIn(band(at)))
+                return false;
+        }
+        return true;
+    };
+    const QPoint middle = control.center();
+    const int rows = control.height() / 4;
+    const int columns = control.width() / 4;
+    const std::pair<const char *, bool> sides[] = {
+        {"left", along(middle.y() - rows, middle.y() + rows,
+                       [&](int y) { return QRect(control.left() - 4, y, 8, 1); })},
+        {"right", along(middle.y() - rows, middle.y() + rows,
+                        [&](int y) { return QRect(control.right() - 3, y, 8, 1); })},
+        {"top", along(middle.x() - columns, middle.x() + columns,
+                      [&](int x) { return QRect(x, control.top() - 4, 1, 8); })},
+        {"bottom", along(middle.x() - columns, middle.x() + columns,
+                         [&](int x) { return QRect(x, control.bottom() - 3, 1, 8); })}};
+    QStringList missing;
+    for (const auto &[name, shows] : sides) {
+        if (!shows)
+            missing.append(QString::fromLatin1(name));
+    }
+    return missing;
+}
+
 // Whether a popup of `size` has room beside `anchor` inside `area`.
 bool hasRoomBeside(const QRect &anchor, const QSize &size, const QRect &area)
 {
@@ -541,7 +587,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
     }
 
-    void firstStopShowsItsWholeRing_data()
+    void everyStopShowsItsWholeRing_data()
     {
         QTest::addColumn<QString>("popover");
         QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
@@ -554,9 +600,10 @@ private Q_SLOTS:
     }
 
     // Where the keyboard starts in a popover, the event's title or the
-    // task's mark, the ring shows on every side, not cut off by the
-    // popover's edges or by what lies round the stop.
-    void firstStopShowsItsWholeRing()
+    // task's mark, and at every stop Tab reaches from there, the ring shows
+    // on every side, not cut off by the popover's edges or by what lies
+    // round the stop.
+    void everyStopShowsItsWholeRing()
     {
         QFETCH(QString, popover);
         QFETCH(DorvikTheme::ColorScheme, scheme);
@@ -609,57 +656,31 @@ private Q_SLOTS:
             QCOMPARE(static_cast<DetailPopoverFrame *>(grid.popovers().taskPopover()), frame);
             QVERIFY(!mark);
         }
-        QWidget *stop = QApplication::focusWidget();
-        QVERIFY(stop);
-        QVERIFY(frame->isAncestorOf(stop));
-
-        const QImage shown = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const qreal scale = shown.devicePixelRatio();
-        const QColor ring = DorvikPalette::focusRing(QApplication::palette());
-        const QRect control(stop->mapTo(frame, QPoint()), stop->size());
-        // The ring lies in the four pixels round the control; on each side
-        // it runs along the middle half of the control's edge at least.
-        const auto ringIn = [&](const QRect &band) {
-            for (int y = band.top(); y <= band.bottom(); ++y) {
-                for (int x = band.left(); x <= band.right(); ++x) {
-                    const QPoint pixel(int(x * scale), int(y * scale));
-                    if (shown.rect().contains(pixel) &&
-                        QColor(shown.pixel(pixel)).name() == ring.name())
-                        return true;
-                }
-            }
-            return false;
-        };
-        const auto side = [&](int from, int to, auto band) {
-            for (int at = from; at < to; ++at) {
-                if (!ringIn(band(at)))
-                    return false;
-            }
-            return true;
-        };
-        const QPoint middle = control.center();
-        const int rows = control.height() / 4;
-        const int columns = control.width() / 4;
-        const std::pair<const char *, bool> sides[] = {
-            {"left", side(middle.y() - rows, middle.y() + rows,
-                          [&](int y) { return QRect(control.left() - 4, y, 4, 1); })},
-            {"right", side(middle.y() - rows, middle.y() + rows,
-                           [&](int y) { return QRect(control.right() + 1, y, 4, 1); })},
-            {"top", side(middle.x() - columns, middle.x() + columns,
-                         [&](int x) { return QRect(x, control.top() - 4, 1, 4); })},
-            {"bottom", side(middle.x() - columns, middle.x() + columns,
-                            [&](int x) { return QRect(x, control.bottom() + 1, 1, 4); })}};
-        QStringList missing;
-        for (const auto &[name, shows] : sides) {
-            if (!shows)
-                missing.append(QString::fromLatin1(name));
-        }
+        QWidget *first = QApplication::focusWidget();
+        QVERIFY(first);
+        QVERIFY(frame->isAncestorOf(first));
         const QString folder = QCoreApplication::applicationDirPath() + u"/popover-shots"_s;
         QDir().mkpath(folder);
-        shown.save(folder + u"/first-stop-"_s +
-                   QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u".png"_s);
-        QVERIFY2(missing.isEmpty(),
-                 qPrintable(stop->objectName() + u" misses its ring: "_s + missing.join(u", "_s)));
+        frame->grab().save(folder + u"/first-stop-"_s +
+                           QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
+                           u".png"_s);
+        // Then every stop Tab reaches in the popover, round to the first.
+        QStringList unringed;
+        QWidget *stop = first;
+        for (int tab = 0; tab < 20; ++tab) {
+            if (const QStringList sides = sidesWithoutRing(*frame, *stop); !sides.isEmpty())
+                unringed.append(
+                    u"%1 %2: %3"_s.arg(QString::fromLatin1(stop->metaObject()->className()),
+                                       stop->objectName(), sides.join(u", "_s)));
+            QTest::keyClick(stop, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            stop = QApplication::focusWidget();
+            QVERIFY(stop && frame->isAncestorOf(stop));
+            if (stop == first)
+                break;
+        }
+        QCOMPARE(stop, first);
+        QVERIFY2(unringed.isEmpty(), qPrintable(unringed.join(u"; "_s)));
     }
 
     void popoverStaysOnScreen()
