@@ -1,5 +1,9 @@
 #include "DorvikPalette.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 bool DorvikPalette::isDark(const QPalette &palette)
 {
     return palette.color(QPalette::Window).lightnessF() < 0.5f;
@@ -66,9 +70,45 @@ QColor DorvikPalette::segmentShadow(const QPalette &palette)
 
 QColor DorvikPalette::focusRing(const QPalette &palette)
 {
-    const QColor highlight = palette.color(QPalette::Highlight);
-    // The highlight is deep; on a dark canvas the ring needs more light to stand out.
-    return isDark(palette) ? highlight.lighter(150) : highlight;
+    // What a ring is drawn on: the window, a field, a button's plate, a header.
+    const QColor grounds[] = {palette.color(QPalette::Window), palette.color(QPalette::Base),
+                              palette.color(QPalette::Button), headerShade(palette)};
+    const auto weakest = [&grounds](const QColor &ring) {
+        double lowest = std::numeric_limits<double>::max();
+        for (const QColor &ground : grounds)
+            lowest = std::min(lowest, contrast(ring, ground));
+        return lowest;
+    };
+    // The accent itself where it stands out; else the accent with more light
+    // on a dark window, less on a light one, as little as it takes.
+    QColor ring = palette.color(QPalette::Highlight).toHsl();
+    ring.setAlphaF(1.0f);
+    const bool dark = isDark(palette);
+    const float step = dark ? 0.02f : -0.02f;
+    const float end = dark ? 1.0f : 0.0f;
+    float lightness = ring.lightnessF();
+    while (weakest(ring) < minimumRingContrast && lightness != end) {
+        lightness = std::clamp(lightness + step, 0.0f, 1.0f);
+        ring.setHslF(ring.hslHueF(), ring.hslSaturationF(), lightness);
+    }
+    return ring.toRgb();
+}
+
+double DorvikPalette::contrast(const QColor &one, const QColor &other)
+{
+    const double lighter = std::max(luminance(one), luminance(other));
+    const double darker = std::min(luminance(one), luminance(other));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+double DorvikPalette::luminance(const QColor &color)
+{
+    const auto linear = [](float channel) {
+        return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+           0.0722 * linear(rgb.blueF());
 }
 
 QColor DorvikPalette::scrollThumb(const QPalette &palette)

@@ -32,8 +32,14 @@ public:
     // The edge of a popover, which shares the window's colour and would
     // otherwise melt into what lies under it.
     static QColor popoverEdge(const QPalette &palette);
-    // The ring around whatever has the keyboard focus.
+    // The ring around whatever has the keyboard focus: in the accent, at
+    // least minimumRingContrast against every surface of `palette`.
     static QColor focusRing(const QPalette &palette);
+    static constexpr double minimumRingContrast = 3.0;
+    // The contrast ratio of two opaque colours, from 1 to 21, by their
+    // relative luminance (0 for black, 1 for white).
+    static double contrast(const QColor &one, const QColor &other);
+    static double luminance(const QColor &color);
     // The secondary text style, and the tertiary one at 60% of it.
     static QColor secondaryText(const QPalette &palette);
     static QColor tertiaryText(const QPalette &palette);

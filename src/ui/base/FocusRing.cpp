@@ -10,7 +10,10 @@
 #include <QFocusFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStyleOption>
+#include <QStylePainter>
 #include <QTextEdit>
 
 namespace {
@@ -42,19 +45,119 @@ bool takesText(const QWidget &widget)
 // Qt's focus frame hides for good when its control changes style, waiting
 // for a platform style to put it back; ours never does, and a segment
 // restyles itself each time it is chosen, so the frame stays.
+// It also decides whether the control is in sight only when the focus
+// arrives; a scrolled page brings a control below its fold into sight just
+// after that, so the frame looks again whenever the control or a page
+// around it moves.
+// Where the ring has no room outside its control, as round a page that
+// fills its popover, it runs just inside the control's edges instead.
 class RingFrame : public QFocusFrame
 {
 public:
     using QFocusFrame::QFocusFrame;
+
+    void fitInRoom()
+    {
+        const QWidget *ringed = widget();
+        if (!ringed || !parentWidget())
+            return;
+        const QMargins margins = ringMargins();
+        const QRect control(ringed->mapTo(parentWidget(), QPoint()), ringed->size());
+        const QRect room = parentWidget()->rect();
+        m_inside = !room.contains(control + margins) && room.contains(control);
+        const QRect band = m_inside ? rect() - margins : rect();
+        setMask(QRegion(band) - QRegion(band - margins));
+        update();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == widget() && event->type() == QEvent::StyleChange)
             return false;
-        return QFocusFrame::eventFilter(watched, event);
+        const bool filtered = QFocusFrame::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+            fitInRoom();
+            showIfInSight();
+            break;
+        default:
+            break;
+        }
+        return filtered;
     }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!widget())
+            return;
+        QStylePainter painter(this);
+        QStyleOption option;
+        initStyleOption(&option);
+        const QMargins margins = ringMargins();
+        // Round the part of the control its pages show, not beyond.
+        painter.setClipRect(shownPart().translated(-pos()) + margins);
+        if (m_inside)
+            option.rect -= margins;
+        painter.drawControl(QStyle::CE_FocusFrame, option);
+    }
+
+private:
+    // The part of the control in sight in this frame's parent, in its coordinates.
+    QRect shownPart() const
+    {
+        QRect part = widget()->rect();
+        for (const QWidget *inner = widget(); inner != parentWidget() && inner->parentWidget();
+             inner = inner->parentWidget())
+            part = part.translated(inner->pos()).intersected(inner->parentWidget()->rect());
+        return part;
+    }
+
+    QMargins ringMargins() const
+    {
+        const int horizontal = style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+        const int vertical = style()->pixelMetric(QStyle::PM_FocusFrameVMargin);
+        return {horizontal, vertical, horizontal, vertical};
+    }
+
+    void showIfInSight()
+    {
+        const QWidget *ringed = widget();
+        if (!ringed || !parentWidget())
+            return;
+        const bool inSight = ringed->isVisible() && parentWidget()->rect().intersects(geometry());
+        if (inSight && isHidden()) {
+            raise();
+            show();
+        } else if (!inSight && !isHidden()) {
+            hide();
+        }
+    }
+
+    bool m_inside = false;
 };
+
+// A page that scrolls shows the whole ring of a control near its edge, not
+// only the control, which is all that it brings into sight itself.
+void bringRingIntoSight(QWidget &focus)
+{
+    for (QWidget *parent = focus.parentWidget(); parent; parent = parent->parentWidget()) {
+        auto *page = qobject_cast<QScrollArea *>(parent);
+        if (!page)
+            continue;
+        if (!page->widget() || !page->widget()->isAncestorOf(&focus))
+            return;
+        // One pixel more for the rounding of an odd size's centre.
+        const int horizontal = focus.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        const int vertical = focus.style()->pixelMetric(QStyle::PM_FocusFrameVMargin) + 1;
+        const QPoint centre = focus.mapTo(page->widget(), focus.rect().center());
+        page->ensureVisible(centre.x(), centre.y(), focus.width() / 2 + horizontal,
+                            focus.height() / 2 + vertical);
+        return;
+    }
+}
 
 } // namespace
 
@@ -139,4 +242,7 @@ void FocusRing::follow(QWidget *focus)
     if (!m_frame)
         m_frame = new RingFrame(focus->window());
     m_frame->setWidget(focus);
+    static_cast<RingFrame *>(m_frame.data())->fitInRoom();
+    if (m_keyboardDriven)
+        bringRingIntoSight(*focus);
 }

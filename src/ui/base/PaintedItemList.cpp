@@ -1,5 +1,6 @@
 #include "ui/base/PaintedItemList.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
 #include "ui/base/PaintedItemListAccessible.h"
 
@@ -284,7 +285,7 @@ void PaintedItemList::paintEvent(QPaintEvent *event)
     paintFocusRing();
 }
 
-// One ring in the accent, so that it shows on light and dark: round the
+// One ring in the ring colour, which stands out on light and dark: round the
 // focused button of the row when one has the keys, else round the row.
 // A row or a button may run under the list's edge; its ring stays in sight,
 // all four sides of it.
@@ -298,7 +299,7 @@ void PaintedItemList::paintFocusRing()
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setPen(QPen(DorvikPalette::focusRing(palette()), 2));
     const QRectF inSight = QRectF(viewport()->rect()).adjusted(1, 1, -1, -1);
     if (m_part >= 0 && m_part < item.parts.size()) {
         const QRectF part = QRectF(item.parts.at(m_part).rect).adjusted(-2, -2, 2, 2);

@@ -62,8 +62,8 @@ void EventDateCalendarDay::paintEvent(QPaintEvent *)
     }
     if (hasFocus()) {
         // On the filled selection the ring goes inside, in the text colour.
-        const QColor ring =
-            palette().color(m_isSelected ? QPalette::HighlightedText : QPalette::Highlight);
+        const QColor ring = m_isSelected ? palette().color(QPalette::HighlightedText)
+                                         : DorvikPalette::focusRing(palette());
         painter.setPen(QPen(ring, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(m_isSelected ? circle.adjusted(3, 3, -3, -3)

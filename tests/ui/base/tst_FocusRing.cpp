@@ -1,6 +1,7 @@
 // Where the keyboard is, one ring shows: none nested inside it, and none
 // left on a control the pointer has moved on from.
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -94,6 +96,48 @@ private Q_SLOTS:
         QVERIFY(widget->hasFocus());
         QTRY_COMPARE(w.ringed(), widget);
         QCOMPARE(looks(*widget), unfocused);
+    }
+
+    // Tab into a page that scrolls brings each control below the fold into
+    // sight, and its ring with it, all round it.
+    void ringFollowsIntoAScrolledPage()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->setFixedHeight(160);
+        column->addWidget(scroll);
+        auto *page = new QWidget;
+        auto *rows = new QVBoxLayout(page);
+        rows->setContentsMargins(12, 12, 12, 12);
+        rows->setSpacing(12);
+        QList<QPushButton *> buttons;
+        for (int index = 0; index < 12; ++index) {
+            buttons.append(new QPushButton(u"行事の色 %1"_s.arg(index), page));
+            rows->addWidget(buttons.last());
+        }
+        scroll->setWidget(page);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        buttons.first()->setFocus(Qt::TabFocusReason);
+        const QColor ring = DorvikPalette::focusRing(QApplication::palette());
+        for (int index = 1; index < buttons.size(); ++index) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QPushButton *button = buttons.at(index);
+            QVERIFY(button->hasFocus());
+            const QImage shown = looks(window);
+            const QRect edge(button->mapTo(&window, QPoint()), button->size());
+            const auto ringed = [&](QPoint at) {
+                return shown.pixelColor(at * shown.devicePixelRatio()).name() == ring.name();
+            };
+            const int middleY = edge.center().y();
+            const int middleX = edge.center().x();
+            QVERIFY2(ringed({edge.left() - 4, middleY}) && ringed({edge.right() + 4, middleY}) &&
+                         ringed({middleX, edge.top() - 4}) && ringed({middleX, edge.bottom() + 4}),
+                     qPrintable(button->text()));
+        }
     }
 
     // A click that gives a button the focus shows no ring on it; Tab does;

@@ -15,6 +15,7 @@
 #include "PixelInk.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void colorScheme_data();
     void colorScheme();
     void primaryButtonOpacity();
+    void focusRingStandsOut_data();
+    void focusRingStandsOut();
 
 private:
     QTemporaryDir m_folder;
@@ -338,6 +341,48 @@ void tst_Theme::primaryButtonOpacity()
     button.setEnabled(false);
     QCOMPARE(button.contentOpacity(), 0.4);
     QVERIFY(button.sizeHint().height() >= 34);
+}
+
+void tst_Theme::focusRingStandsOut_data()
+{
+    QTest::addColumn<QColor>("accent");
+    QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
+    QList<QColor> accents{DorvikThemeAccent::standard().color, QColor(u"#1685FF"_s),
+                          QColor(u"#5856D6"_s)};
+    for (int index = 0; index < 48; ++index)
+        accents.append(QColorDialog::standardColor(index));
+    for (const QColor &accent : accents) {
+        QTest::addRow("%s light", qPrintable(accent.name()))
+            << accent << DorvikTheme::ColorScheme::light;
+        QTest::addRow("%s dark", qPrintable(accent.name()))
+            << accent << DorvikTheme::ColorScheme::dark;
+    }
+}
+
+// Whatever accent the settings give, the focus ring stands out three to one
+// from every surface it is drawn on, and stays that accent: the accent
+// itself where it stands out already, else its hue in more or less light.
+void tst_Theme::focusRingStandsOut()
+{
+    QFETCH(QColor, accent);
+    QFETCH(DorvikTheme::ColorScheme, scheme);
+    const QPalette palette = DorvikTheme::palette(scheme, {accent, {accent, accent}});
+    const QColor ring = DorvikPalette::focusRing(palette);
+    const QColor grounds[] = {palette.color(QPalette::Window), palette.color(QPalette::Base),
+                              palette.color(QPalette::Button), DorvikPalette::headerShade(palette)};
+    bool accentStandsOut = true;
+    for (const QColor &ground : grounds) {
+        QVERIFY2(contrastRatio(ring, ground) >= 3,
+                 qPrintable(ring.name() + u" on "_s + ground.name()));
+        accentStandsOut = accentStandsOut && contrastRatio(accent, ground) >= 3;
+    }
+    QCOMPARE(ring.alpha(), 255);
+    if (accentStandsOut)
+        QCOMPARE(ring.name(), accent.name());
+    else if (accent.hslSaturation() > 0 && ring.hslSaturation() > 40) {
+        const int apart = std::abs(ring.hslHue() - accent.hslHue());
+        QVERIFY2(std::min(apart, 360 - apart) <= 6, qPrintable(ring.name()));
+    }
 }
 
 QTEST_MAIN(tst_Theme)

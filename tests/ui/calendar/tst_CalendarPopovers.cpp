@@ -7,6 +7,7 @@
 #include "ui/base/DetailLinkButton.h"
 #include "ui/base/DetailLinkOpener.h"
 #include "ui/base/DisclosureGroup.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/calendar/DayItems.h"
 #include "ui/calendar/DayTaskPanel.h"
@@ -31,6 +32,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -207,6 +209,52 @@ struct CornerMonth
         return {};
     }
 };
+
+// The sides of `stop`, focused in `window`, along whose middle half the
+// ring does not show: in the four pixels outside its edge or, where it has
+// no room there, the four inside.
+QStringList sidesWithoutRing(QWidget &window, QWidget &stop)
+{
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = shown.devicePixelRatio();
+    const QString ring = DorvikPalette::focusRing(QApplication::palette()).name();
+    const QRect control(stop.mapTo(&window, QPoint()), stop.size());
+    const auto ringIn = [&](const QRect &band) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QPoint pixel(int(x * scale), int(y * scale));
+                if (shown.rect().contains(pixel) && QColor(shown.pixel(pixel)).name() == ring)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const auto along = [&](int from, int to, auto band) {
+        for (int at = from; at < to; ++at) {
+            if (!ringIn(band(at)))
+                return false;
+        }
+        return true;
+    };
+    const QPoint middle = control.center();
+    const int rows = control.height() / 4;
+    const int columns = control.width() / 4;
+    const std::pair<const char *, bool> sides[] = {
+        {"left", along(middle.y() - rows, middle.y() + rows,
+                       [&](int y) { return QRect(control.left() - 4, y, 8, 1); })},
+        {"right", along(middle.y() - rows, middle.y() + rows,
+                        [&](int y) { return QRect(control.right() - 3, y, 8, 1); })},
+        {"top", along(middle.x() - columns, middle.x() + columns,
+                      [&](int x) { return QRect(x, control.top() - 4, 1, 8); })},
+        {"bottom", along(middle.x() - columns, middle.x() + columns,
+                         [&](int x) { return QRect(x, control.bottom() - 3, 1, 8); })}};
+    QStringList missing;
+    for (const auto &[name, shows] : sides) {
+        if (!shows)
+            missing.append(QString::fromLatin1(name));
+    }
+    return missing;
+}
 
 // Whether a popup of `size` has room beside `anchor` inside `area`.
 bool hasRoomBeside(const QRect &anchor, const QSize &size, const QRect &area)
@@ -537,6 +585,102 @@ private Q_SLOTS:
         QVERIFY(QApplication::focusWidget());
         QVERIFY(popover.isAncestorOf(QApplication::focusWidget()));
         QVERIFY(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
+    }
+
+    void everyStopShowsItsWholeRing_data()
+    {
+        QTest::addColumn<QString>("popover");
+        QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
+        for (const QString &popover : {u"event"_s, u"task"_s, u"refreshed task"_s}) {
+            QTest::addRow("%s light", qPrintable(popover))
+                << popover << DorvikTheme::ColorScheme::light;
+            QTest::addRow("%s dark", qPrintable(popover))
+                << popover << DorvikTheme::ColorScheme::dark;
+        }
+    }
+
+    // Where the keyboard starts in a popover, the event's title or the
+    // task's mark, and at every stop Tab reaches from there, the ring shows
+    // on every side, not cut off by the popover's edges or by what lies
+    // round the stop.
+    void everyStopShowsItsWholeRing()
+    {
+        QFETCH(QString, popover);
+        QFETCH(DorvikTheme::ColorScheme, scheme);
+        DorvikTheme::applyColorScheme(scheme);
+        const auto restore =
+            qScopeGuard([] { DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light); });
+        // Opened by keys from the month grid, whose ring the popover takes over.
+        Calls calls;
+        ManualClock clock(at(u"2025-05-05"_s, u"08:00"_s));
+        MonthCalendarGrid grid(clock);
+        grid.setActions(calls.actions());
+        CalendarGridData data;
+        for (int i = 0; i < 42; ++i)
+            data.days.append(QDate(2025, 4, 27).addDays(i));
+        data.tasks = {task(u"t"_s, u"請求書を送る"_s)};
+        data.events = {timedEvent(u"e"_s, u"会議"_s)};
+        data.writableCalendarIDs = {u"mine"_s};
+        grid.setData(data);
+        grid.setMonth(at(u"2025-05-05"_s, u"08:00"_s));
+        grid.resize(900, 700);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        grid.setFocus(Qt::TabFocusReason);
+        const bool wantsTask = popover.endsWith(u"task");
+        DetailPopoverFrame *frame = nullptr;
+        for (int step = 0; step < 3 && !frame; ++step) {
+            QTest::keyClick(&grid, Qt::Key_Return);
+            frame = wantsTask ? static_cast<DetailPopoverFrame *>(grid.popovers().taskPopover())
+                              : grid.popovers().eventPopover();
+            if (!frame) {
+                if (QWidget *other = QApplication::activePopupWidget())
+                    QTest::keyClick(other, Qt::Key_Escape);
+                QCoreApplication::processEvents();
+                QTest::keyClick(&grid, Qt::Key_Down);
+            }
+        }
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        if (popover == u"refreshed task") {
+            // The task changed while its popover is open: ticked from it, or
+            // synced. The popover builds its content again, the mark with it.
+            const QPointer<QWidget> mark = QApplication::focusWidget();
+            grid.setData(data);
+            grid.repaint();
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            QCOMPARE(static_cast<DetailPopoverFrame *>(grid.popovers().taskPopover()), frame);
+            QVERIFY(!mark);
+        }
+        QWidget *first = QApplication::focusWidget();
+        QVERIFY(first);
+        QVERIFY(frame->isAncestorOf(first));
+        const QString folder = QCoreApplication::applicationDirPath() + u"/popover-shots"_s;
+        QDir().mkpath(folder);
+        frame->grab().save(folder + u"/first-stop-"_s +
+                           QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
+                           u".png"_s);
+        // Then every stop Tab reaches in the popover, round to the first.
+        QStringList unringed;
+        QWidget *stop = first;
+        for (int tab = 0; tab < 20; ++tab) {
+            if (const QStringList sides = sidesWithoutRing(*frame, *stop); !sides.isEmpty())
+                unringed.append(
+                    u"%1 %2: %3"_s.arg(QString::fromLatin1(stop->metaObject()->className()),
+                                       stop->objectName(), sides.join(u", "_s)));
+            QTest::keyClick(stop, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            stop = QApplication::focusWidget();
+            QVERIFY(stop && frame->isAncestorOf(stop));
+            if (stop == first)
+                break;
+        }
+        QCOMPARE(stop, first);
+        QVERIFY2(unringed.isEmpty(), qPrintable(unringed.join(u"; "_s)));
     }
 
     void popoverStaysOnScreen()

@@ -5,6 +5,7 @@
 #include "TabStopRings.h"
 
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/WeekCalendarView.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,7 @@ private:
 void tst_FocusRings::cleanup()
 {
     m_f.reset();
+    DorvikTheme::applyThemeAccent(DorvikThemeAccent::standard());
     DorvikTheme::applyColorScheme(std::nullopt);
 }
 
@@ -50,11 +52,19 @@ void tst_FocusRings::everyTabStopShowsItsRing_data()
     QTest::addColumn<Scheme>("scheme");
     QTest::addColumn<AppSection>("section");
     QTest::addColumn<QString>("taskViewMode");
-    for (const auto &[scheme, schemeName] :
-         {std::pair{Scheme::light, "light"}, std::pair{Scheme::dark, "dark"}}) {
-        QTest::addRow("%s calendar", schemeName) << scheme << AppSection::calendar << u"list"_s;
-        QTest::addRow("%s task list", schemeName) << scheme << AppSection::tasks << u"list"_s;
-        QTest::addRow("%s task matrix", schemeName) << scheme << AppSection::tasks << u"matrix"_s;
+    // No accent is the standard one; a deep red is one the colour dialog offers.
+    QTest::addColumn<QString>("accent");
+    for (const QString &accent : {QString(), u"#AA0000"_s}) {
+        const QByteArray accentName = accent.isEmpty() ? "" : " red";
+        for (const auto &[scheme, schemeName] :
+             {std::pair{Scheme::light, "light"}, std::pair{Scheme::dark, "dark"}}) {
+            QTest::addRow("%s%s calendar", schemeName, accentName.constData())
+                << scheme << AppSection::calendar << u"list"_s << accent;
+            QTest::addRow("%s%s task list", schemeName, accentName.constData())
+                << scheme << AppSection::tasks << u"list"_s << accent;
+            QTest::addRow("%s%s task matrix", schemeName, accentName.constData())
+                << scheme << AppSection::tasks << u"matrix"_s << accent;
+        }
     }
 }
 
@@ -63,7 +73,15 @@ void tst_FocusRings::everyTabStopShowsItsRing()
     QFETCH(Scheme, scheme);
     QFETCH(AppSection, section);
     QFETCH(QString, taskViewMode);
+    QFETCH(QString, accent);
     openSignedInWindow(section, taskViewMode);
+    if (!accent.isEmpty()) {
+        // As the settings' colour swatch stores a single accent.
+        m_f->settings->setValue(SettingsKeys::themeAccentHex, accent);
+        m_f->settings->setValue(SettingsKeys::usesStandardThemeAccent, false);
+        m_f->settings->setValue(SettingsKeys::themeAccentMode, u"single"_s);
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(accent));
+    }
     // After the window is up, as the settings switch it.
     DorvikTheme::applyColorScheme(scheme);
     QCoreApplication::processEvents();
