@@ -118,6 +118,8 @@ private Q_SLOTS:
     void everyItemIsNamedAndPressable();
     void eventsAreToldApartByDayAndTime_data();
     void eventsAreToldApartByDayAndTime();
+    void keysStartOnTodaysFirstItem_data();
+    void keysStartOnTodaysFirstItem();
     void aMultiDayEventTakesOneStop_data();
     void aMultiDayEventTakesOneStop();
     void downFromADaysLastItemGoesToTheNextWeek();
@@ -422,6 +424,48 @@ void tst_CalendarGridAccess::eventsAreToldApartByDayAndTime()
         shown.append(face->child(index)->text(QAccessible::Name));
     for (const QString &name : names)
         QVERIFY2(shown.count(name) == 1, qPrintable(name + u" in "_s + shown.join(u'|')));
+}
+
+void tst_CalendarGridAccess::keysStartOnTodaysFirstItem_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("first");
+    const QDate tuesday = monday.addDays(1);
+    QTest::newRow("hour grid") << u"hour grid"_s << tuesday << interview;
+    // Tuesday's row is empty: the keys start on Friday's task.
+    QTest::newRow("all-day row, a later day") << u"all-day row"_s << tuesday << u"ジム、未完了"_s;
+    QTest::newRow("all-day row") << u"all-day row"_s << monday.addDays(5)
+                                 << u"ジム"_s + previewSuffix;
+    QTest::newRow("month grid") << u"month grid"_s << tuesday << interview;
+}
+
+// Tab into a grid puts the keys on today's first item, or on the first item
+// of the next day that shows one, not on the week's first.
+void tst_CalendarGridAccess::keysStartOnTodaysFirstItem()
+{
+    QFETCH(QString, grid);
+    QFETCH(QDate, today);
+    QFETCH(QString, first);
+    // Set before signing in, while nothing sleeps on the clock yet.
+    m_f.reset();
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->clock->setNow(at(today, QTime(8, 0)));
+    m_f->signedInWindow();
+    addSampleWeek();
+    showStoredRecords();
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    widget->activateWindow();
+    widget->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QStringList focused;
+    for (int index = 0; index < face->childCount(); ++index) {
+        if (face->child(index)->state().focused)
+            focused.append(face->child(index)->text(QAccessible::Name));
+    }
+    QCOMPARE(focused, QStringList{first});
 }
 
 void tst_CalendarGridAccess::aMultiDayEventTakesOneStop_data()
