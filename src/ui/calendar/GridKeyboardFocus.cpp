@@ -62,14 +62,25 @@ QStringView identity(const Item &item)
     return at < 0 ? QStringView(item.key) : QStringView(item.key).first(at);
 }
 
-// Later days of an item shown on several take no stop of their own when the
-// keys cross days.
 bool continuesFromDayBefore(const std::vector<Placed> &all, const Placed &placed)
 {
     return std::any_of(all.cbegin(), all.cend(), [&placed](const Placed &other) {
         return other.item.column == placed.item.column - 1 &&
                identity(other.item) == identity(placed.item);
     });
+}
+
+// Where the keys stop: an item shown on several days only on the first of
+// them, whichever key goes there. `kept` stays a stop regardless, so that
+// the keys can go on from an item that took a later day's place.
+std::vector<Placed> keyStops(const std::vector<Placed> &all, int kept = -1)
+{
+    std::vector<Placed> stops;
+    std::copy_if(all.cbegin(), all.cend(), std::back_inserter(stops),
+                 [&all, kept](const Placed &placed) {
+                     return placed.index == kept || !continuesFromDayBefore(all, placed);
+                 });
+    return stops;
 }
 
 // A circle round the round mark, close to it: a title starts a few pixels
@@ -121,13 +132,13 @@ int GridKeyboardFocus::startIndex() const
     const int column = m_items.accessibleStartColumn();
     if (column < 0)
         return 0;
-    const std::vector<Placed> all = allItems(m_items);
+    const std::vector<Placed> stops = keyStops(allItems(m_items));
     std::optional<int> firstDay;
-    for (const Placed &placed : all) {
+    for (const Placed &placed : stops) {
         if (placed.item.column >= column && (!firstDay || placed.item.column < *firstDay))
             firstDay = placed.item.column;
     }
-    return firstDay ? dayInOrder(all, *firstDay).front().index : 0;
+    return firstDay ? dayInOrder(stops, *firstDay).front().index : 0;
 }
 
 bool GridKeyboardFocus::isOnMark() const
@@ -287,7 +298,7 @@ void GridKeyboardFocus::moveWithinDay(int step)
     if (index < 0)
         return;
     const std::vector<Placed> day =
-        dayInOrder(allItems(m_items), m_items.accessibleItem(index)->column);
+        dayInOrder(keyStops(allItems(m_items), index), m_items.accessibleItem(index)->column);
     const auto at = std::find_if(day.cbegin(), day.cend(),
                                  [index](const Placed &placed) { return placed.index == index; });
     const qsizetype next = (at - day.cbegin()) + step;
@@ -303,14 +314,14 @@ void GridKeyboardFocus::moveWithinDay(int step)
 void GridKeyboardFocus::moveAcrossWeeks(int step)
 {
     const int index = current();
-    const std::vector<Placed> all = allItems(m_items);
+    const std::vector<Placed> stops = keyStops(allItems(m_items));
     for (int column = m_items.accessibleItem(index)->column + step * daysPerWeek;
-         column >= 0 && std::any_of(all.cbegin(), all.cend(),
+         column >= 0 && std::any_of(stops.cbegin(), stops.cend(),
                                     [column, step](const Placed &placed) {
                                         return (placed.item.column - column) * step >= 0;
                                     });
          column += step * daysPerWeek) {
-        const std::vector<Placed> day = dayInOrder(all, column);
+        const std::vector<Placed> day = dayInOrder(stops, column);
         if (!day.empty()) {
             moveTo(step > 0 ? day.front().index : day.back().index, true);
             return;
@@ -326,12 +337,11 @@ void GridKeyboardFocus::moveAcrossDays(int step)
     if (index < 0)
         return;
     const Item from = *m_items.accessibleItem(index);
-    const std::vector<Placed> all = allItems(m_items);
     std::vector<Placed> stops;
-    std::copy_if(
-        all.cbegin(), all.cend(), std::back_inserter(stops), [&all, &from](const Placed &placed) {
-            return identity(placed.item) != identity(from) && !continuesFromDayBefore(all, placed);
-        });
+    for (Placed &placed : keyStops(allItems(m_items))) {
+        if (identity(placed.item) != identity(from))
+            stops.push_back(std::move(placed));
+    }
     std::optional<int> column;
     for (const Placed &placed : stops) {
         const int distance = (placed.item.column - from.column) * step;

@@ -14,7 +14,8 @@ class QWidget;
 // The keyboard path through a painted grid's items, with the keys of the
 // painted lists. Tab gives the grid focus; Up and Down move in reading (time)
 // order within a day, Left and Right to the nearest item of the day before or
-// after. A task is reached on its completion mark, where Space toggles it;
+// after. An item shown on several days is one stop, on the first of them.
+// A task is reached on its completion mark, where Space toggles it;
 // Right steps onto the task itself and Left back. Enter presses the item from
 // either stop, as Space does on an item itself; the menu key or Shift+F10
 // opens the item's context menu. Focus follows the item across new layouts.

@@ -84,6 +84,15 @@ int WeekHeader::accessibleFocusedItem() const
     return m_keyboard->current();
 }
 
+int WeekHeader::accessibleStartColumn() const
+{
+    const QList<WeekHeaderLayout::Column> &columns = m_layout.columns();
+    const auto today =
+        std::find_if(columns.cbegin(), columns.cend(),
+                     [](const WeekHeaderLayout::Column &column) { return column.isToday; });
+    return today == columns.cend() ? -1 : int(today - columns.cbegin());
+}
+
 bool WeekHeader::moveKeyboardFocusTo(QStringView itemID)
 {
     return m_keyboard->moveToItem(itemID);

@@ -144,6 +144,14 @@ int WeekTimeGridCanvas::accessibleFocusedItem() const
     return m_keyboard->current();
 }
 
+int WeekTimeGridCanvas::accessibleStartColumn() const
+{
+    const auto today =
+        std::find_if(m_columns.cbegin(), m_columns.cend(),
+                     [this](const Column &column) { return column.bounds.day() == m_today; });
+    return today == m_columns.cend() ? -1 : int(today - m_columns.cbegin());
+}
+
 bool WeekTimeGridCanvas::moveKeyboardFocusTo(QStringView itemID)
 {
     return m_keyboard->moveToItem(itemID);

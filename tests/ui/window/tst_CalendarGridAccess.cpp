@@ -118,6 +118,8 @@ private Q_SLOTS:
     void everyItemIsNamedAndPressable();
     void eventsAreToldApartByDayAndTime_data();
     void eventsAreToldApartByDayAndTime();
+    void keysStartOnTodaysFirstItem_data();
+    void keysStartOnTodaysFirstItem();
     void aMultiDayEventTakesOneStop_data();
     void aMultiDayEventTakesOneStop();
     void downFromADaysLastItemGoesToTheNextWeek();
@@ -424,34 +426,129 @@ void tst_CalendarGridAccess::eventsAreToldApartByDayAndTime()
         QVERIFY2(shown.count(name) == 1, qPrintable(name + u" in "_s + shown.join(u'|')));
 }
 
+void tst_CalendarGridAccess::keysStartOnTodaysFirstItem_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("first");
+    const QDate tuesday = monday.addDays(1);
+    QTest::newRow("hour grid") << u"hour grid"_s << tuesday << interview;
+    // Tuesday's row is empty: the keys start on Friday's task.
+    QTest::newRow("all-day row, a later day") << u"all-day row"_s << tuesday << u"ジム、未完了"_s;
+    QTest::newRow("all-day row") << u"all-day row"_s << monday.addDays(5)
+                                 << u"ジム"_s + previewSuffix;
+    QTest::newRow("month grid") << u"month grid"_s << tuesday << interview;
+}
+
+// Tab into a grid puts the keys on today's first item, or on the first item
+// of the next day that shows one, not on the week's first.
+void tst_CalendarGridAccess::keysStartOnTodaysFirstItem()
+{
+    QFETCH(QString, grid);
+    QFETCH(QDate, today);
+    QFETCH(QString, first);
+    // Set before signing in, while nothing sleeps on the clock yet.
+    m_f.reset();
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->clock->setNow(at(today, QTime(8, 0)));
+    m_f->signedInWindow();
+    addSampleWeek();
+    showStoredRecords();
+    QWidget *widget = shownGrid(grid);
+    QVERIFY(widget);
+    widget->activateWindow();
+    widget->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QStringList focused;
+    for (int index = 0; index < face->childCount(); ++index) {
+        if (face->child(index)->state().focused)
+            focused.append(face->child(index)->text(QAccessible::Name));
+    }
+    QCOMPARE(focused, QStringList{first});
+}
+
 void tst_CalendarGridAccess::aMultiDayEventTakesOneStop_data()
 {
     QTest::addColumn<QString>("grid");
-    QTest::newRow("all-day row") << u"all-day row"_s;
-    QTest::newRow("month grid") << u"month grid"_s;
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<bool>("timed");
+    QTest::addColumn<QString>("stop");
+    const QDate wednesday = monday.addDays(2);
+    const QString fromWednesday = u"出張（大阪）、3月11日 水曜日、終日、1日目/3日"_s;
+    const QString timedFromWednesday = u"出張（大阪）、3月11日 水曜日、20:00〜09:00、1日目/3日"_s;
+    QTest::newRow("all-day row") << u"all-day row"_s << wednesday << 3 << false << fromWednesday;
+    QTest::newRow("month grid") << u"month grid"_s << wednesday << 3 << false << fromWednesday;
+    QTest::newRow("month grid, across a week")
+        << u"month grid"_s << monday.addDays(3) << 4 << false
+        << u"出張（大阪）、3月12日 木曜日、終日、1日目/4日"_s;
+    QTest::newRow("hour grid, timed")
+        << u"hour grid"_s << wednesday << 3 << true << timedFromWednesday;
+    QTest::newRow("month grid, timed")
+        << u"month grid"_s << wednesday << 3 << true << timedFromWednesday;
 }
 
-// Right across the days meets an event of three days once, not on each day.
+// An event over several days is one stop, on its first day: every arrow,
+// across days, within a day or across weeks, passes its later days by.
 void tst_CalendarGridAccess::aMultiDayEventTakesOneStop()
 {
     QFETCH(QString, grid);
+    QFETCH(QDate, first);
+    QFETCH(int, days);
+    QFETCH(bool, timed);
+    QFETCH(QString, stop);
     const auto trip = m_f->context->fetchByKey<CalendarEventRecord>(
         CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, u"evt1"_s));
     QVERIFY(trip);
     trip->setTitle(u"出張（大阪）"_s);
-    trip->setStartDateKey(monday.addDays(2).toString(Qt::ISODate));
-    trip->setEndDateKey(monday.addDays(5).toString(Qt::ISODate));
-    m_f->context->save();
-    showStoredRecords();
-    QWidget *widget = focusedOn(grid, u"報告書、未完了"_s);
-    QVERIFY(widget);
-    QStringList visited;
-    for (int step = 0; step < 12; ++step) {
-        press(Qt::Key_Right);
-        visited.append(focusedName(*widget));
+    if (timed) {
+        trip->setAllDay(false);
+        trip->setStartAt(at(first, QTime(20, 0)));
+        trip->setEndAt(at(first.addDays(days - 1), QTime(9, 0)));
+    } else {
+        trip->setStartDateKey(first.toString(Qt::ISODate));
+        trip->setEndDateKey(first.addDays(days).toString(Qt::ISODate));
     }
-    QCOMPARE(visited.filter(u"出張（大阪）"_s).size(), 1);
-    QVERIFY(visited.contains(u"出張（大阪）、3月11日 水曜日、終日、1日目/3日"_s));
+    m_f->context->save();
+    // Below the trip's last morning in the hour grid.
+    addTimedEvent(u"evt-d"_s, u"昼会"_s, first.addDays(days - 1), QTime(12, 0));
+    showStoredRecords();
+    QWidget *widget = focusedOn(grid, grid == u"hour grid" ? meeting : u"報告書、未完了"_s);
+    QVERIFY(widget);
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
+    QStringList visited;
+    // Presses `key` up to `times` times and comes back the same number of
+    // steps, noting every item on the way.
+    const auto goAndComeBack = [&](Qt::Key key, Qt::Key back, int times) {
+        const int from = items.accessibleFocusedItem();
+        int moved = 0;
+        for (int step = 0; step < times; ++step) {
+            const int before = items.accessibleFocusedItem();
+            press(key);
+            visited.append(focusedName(*widget));
+            moved += items.accessibleFocusedItem() != before ? 1 : 0;
+        }
+        for (int step = 0; step < moved; ++step) {
+            press(back);
+            visited.append(focusedName(*widget));
+        }
+        QCOMPARE(items.accessibleFocusedItem(), from);
+    };
+    for (const Qt::Key across : {Qt::Key_Right, Qt::Key_Left}) {
+        for (int day = 0; day < 8; ++day) {
+            // A task's mark and the task itself are two stops of one item.
+            const int from = items.accessibleFocusedItem();
+            for (int step = 0; step < 2 && items.accessibleFocusedItem() == from; ++step)
+                press(across);
+            visited.append(focusedName(*widget));
+            goAndComeBack(Qt::Key_Down, Qt::Key_Up, 3);
+            goAndComeBack(Qt::Key_Up, Qt::Key_Down, 3);
+        }
+    }
+    QVERIFY(visited.contains(stop));
+    const QStringList trips = visited.filter(u"出張（大阪）"_s);
+    QCOMPARE(QStringList(trips).filter(stop), trips);
 }
 
 // Down past the last item of a day in the month goes on to the same weekday
