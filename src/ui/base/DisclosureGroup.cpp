@@ -1,5 +1,6 @@
 #include "ui/base/DisclosureGroup.h"
 
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,20 @@ DisclosureGroup::DisclosureGroup(const QString &title, QWidget *parent)
     // Not a checkable button: a checked one is drawn sunken, and the group
     // shows its state by the arrow.
     connect(m_toggle, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    m_toggle->installEventFilter(this);
+}
+
+bool DisclosureGroup::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tool button takes Space only; Return opens a group as it does a link.
+    if (watched == m_toggle && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_toggle->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DisclosureGroup::setExpanded(bool expanded)

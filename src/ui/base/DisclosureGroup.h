@@ -6,7 +6,8 @@ class QToolButton;
 class QVBoxLayout;
 
 // A titled group whose content shows only while it is expanded; it starts
-// collapsed. The title is plain text.
+// collapsed. The title is plain text. Space and Return on the title open
+// or close it, as a click does.
 class DisclosureGroup : public QWidget
 {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
     QToolButton *toggleButton() const { return m_toggle; }
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QToolButton *m_toggle;

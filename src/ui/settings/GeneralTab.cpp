@@ -39,6 +39,8 @@ GeneralTab::GeneralTab(const SettingsViewContext &view, QWidget *parent)
     m_appearance = new AppearanceSection(view.settings, content);
     m_calendar = new CalendarSection(view.settings, content);
     m_observance = new ObservanceSection(view.settings, content);
+    // Made in the order shown: Tab follows the order in which controls are made.
+    auto *taskRepeat = new TaskRepeatSection(content);
     m_calendarColors = new CalendarColorsSection(view.settings, view.context, content);
     m_rightPanel = new RightPanelSection(view.settings, content);
     m_taskScreen = new TaskScreenSection(view.settings, content);
@@ -46,8 +48,7 @@ GeneralTab::GeneralTab(const SettingsViewContext &view, QWidget *parent)
     m_defaultWrite = new DefaultWriteSection(view.context, content);
     for (QWidget *section :
          {static_cast<QWidget *>(m_appearance), static_cast<QWidget *>(m_calendar),
-          static_cast<QWidget *>(m_observance),
-          static_cast<QWidget *>(new TaskRepeatSection(content)),
+          static_cast<QWidget *>(m_observance), static_cast<QWidget *>(taskRepeat),
           static_cast<QWidget *>(m_calendarColors), static_cast<QWidget *>(m_rightPanel),
           static_cast<QWidget *>(m_taskScreen), static_cast<QWidget *>(m_categories),
           static_cast<QWidget *>(m_defaultWrite)})

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuButton.h"
 #include "ui/base/MenuPlacement.h"
 #include "ui/tasks/TaskBoardOrdering.h"
 #include "ui/tasks/TaskCardList.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -83,12 +83,9 @@ QWidget *MatrixCategoryColumn::buildHeader()
     DorvikTheme::makeSecondary(*m_count);
     row->addWidget(m_count);
     row->addStretch();
-    m_menuButton = new QToolButton(header);
+    m_menuButton = new MenuButton(header);
     m_menuButton->setObjectName(u"categoryMenu%1"_s.arg(index));
-    m_menuButton->setAutoRaise(true);
     m_menuButton->setIcon(DorvikTheme::icon(u"ellipsis"_s));
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
     m_menuButton->setToolTip(u"分類のメニュー"_s);
     m_menuButton->setAccessibleName(u"分類のメニュー"_s);
     buildMenu();

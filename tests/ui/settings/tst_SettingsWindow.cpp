@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "platform/SettingsKeys.h"
+#include "ui/base/DisclosureGroup.h"
 #include "ui/settings/DefaultWriteSection.h"
 #include "ui/settings/SegmentedPicker.h"
 
@@ -9,13 +10,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusFrame>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,6 +67,8 @@ private Q_SLOTS:
     void defaultWritePickerShowsTheWholeName_data();
     void defaultWritePickerShowsTheWholeName();
     void outOfRangeValuesShowNoChoiceAndWriteNothing();
+    void repeatExplanationOpensByKeys_data();
+    void repeatExplanationOpensByKeys();
     void screenshots();
 };
 
@@ -315,6 +321,61 @@ void tst_SettingsWindow::outOfRangeValuesShowNoChoiceAndWriteNothing()
     QCOMPARE(f.find<QComboBox>(u"appearancePicker"_s)->currentIndex(), -1);
     QCOMPARE(f.find<QComboBox>(u"eventModifiersPicker"_s)->currentIndex(), -1);
     QCOMPARE(fileBytes(f.iniPath()), before);
+}
+
+void tst_SettingsWindow::repeatExplanationOpensByKeys_data()
+{
+    QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
+    QTest::addColumn<int>("key");
+    for (const auto &[scheme, name] : {std::pair{DorvikTheme::ColorScheme::light, "light"},
+                                       std::pair{DorvikTheme::ColorScheme::dark, "dark"}}) {
+        QTest::addRow("%s Return", name) << scheme << int(Qt::Key_Return);
+        QTest::addRow("%s Space", name) << scheme << int(Qt::Key_Space);
+    }
+}
+
+// The explanation of task repeats is the Tab stop after the observance
+// colour above it, shows the ring, and opens by Return or Space as by a click.
+void tst_SettingsWindow::repeatExplanationOpensByKeys()
+{
+    QFETCH(DorvikTheme::ColorScheme, scheme);
+    QFETCH(int, key);
+    const auto restore =
+        qScopeGuard([] { DorvikTheme::applyColorScheme(DorvikTheme::ColorScheme::light); });
+    DorvikTheme::applyColorScheme(scheme);
+    SettingsFixture f;
+    f.addCalendar(u"c0"_s, u"仕事"_s, u"owner"_s, true);
+    f.context->save();
+    f.signInAs(u"alice@example.com"_s);
+    CalendarSettingsView &view = f.open();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *group = f.find<DisclosureGroup>(u"taskRepeatDisclosure"_s);
+    QToolButton *toggle = group->toggleButton();
+
+    QWidget *previous = nullptr;
+    for (int stop = 0; stop < 40 && !toggle->hasFocus(); ++stop) {
+        previous = QApplication::focusWidget();
+        QTest::keyClick(previous, Qt::Key_Tab);
+    }
+    QVERIFY(toggle->hasFocus());
+    QCOMPARE(previous->objectName(), u"observanceSwatch"_s);
+    const auto *ring = view.findChild<QFocusFrame *>();
+    QVERIFY(ring);
+    QTRY_VERIFY(ring->isVisible());
+    QCOMPARE(ring->widget(), toggle);
+
+    QVERIFY(!group->isExpanded());
+    QTest::keyClick(toggle, Qt::Key(key));
+    QVERIFY(group->isExpanded());
+    const auto *note = group->findChild<QLabel *>();
+    QVERIFY(note && note->isVisible());
+    QVERIFY(toggle->hasFocus());
+    QCoreApplication::processEvents();
+    QVERIFY(view.grab().save(u"settings-repeat-explanation-%1.png"_s.arg(
+        scheme == DorvikTheme::ColorScheme::dark ? u"dark"_s : u"light"_s)));
+    QTest::keyClick(toggle, Qt::Key(key));
+    QVERIFY(!group->isExpanded());
 }
 
 // For a person to look at, in the build folder: each tab, light and dark,

@@ -213,6 +213,8 @@ private Q_SLOTS:
     void screenshots_data();
     void screenshots();
     void followsAppearanceWhileOpen();
+    void categoryMenuButtonFollowsAppearance_data();
+    void categoryMenuButtonFollowsAppearance();
 
 private:
     std::unique_ptr<MatrixFixture> f;
@@ -728,6 +730,68 @@ void tst_TaskBoardMatrix::followsAppearanceWhileOpen()
     QVERIFY2(pixelsOf(shot, magenta) >= 20, "no completion circle in the accent");
     QVERIFY(shot.save(QCoreApplication::applicationDirPath() +
                       u"/screenshots/matrix-switched-to-dark.png"_s));
+}
+
+void tst_TaskBoardMatrix::categoryMenuButtonFollowsAppearance_data()
+{
+    QTest::addColumn<DorvikTheme::ColorScheme>("opened");
+    QTest::addColumn<DorvikTheme::ColorScheme>("shown");
+
+    QTest::newRow("light") << DorvikTheme::ColorScheme::dark << DorvikTheme::ColorScheme::light;
+    QTest::newRow("dark") << DorvikTheme::ColorScheme::light << DorvikTheme::ColorScheme::dark;
+}
+
+// Switched to the other appearance while the board is open, a category's
+// menu button opened by Space and closed by Escape is drawn in the new
+// colours throughout, pressed and after: no pale plate on a dark window.
+void tst_TaskBoardMatrix::categoryMenuButtonFollowsAppearance()
+{
+    QFETCH(DorvikTheme::ColorScheme, opened);
+    QFETCH(DorvikTheme::ColorScheme, shown);
+    const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    DorvikTheme::applyColorScheme(opened);
+    const TaskPointer task = f->seed(f->defaultList(), u"請求書を送る"_s);
+    auto matrix = showMatrix(*f->settings, *f->clock, inputsFor({task}));
+    QApplication::setActiveWindow(matrix.get());
+    QVERIFY(QTest::qWaitForWindowActive(matrix.get()));
+    DorvikTheme::applyColorScheme(shown);
+    QCoreApplication::processEvents();
+
+    auto *column = matrix->findChild<MatrixCategoryColumn *>(u"categoryColumn1"_s);
+    auto *button = column->findChild<QToolButton *>(u"categoryMenu1"_s);
+    const bool dark = shown == DorvikTheme::ColorScheme::dark;
+    // Nearly every pixel on the window's side of mid-grey; the symbol is small.
+    const auto fitsTheWindow = [dark](const QImage &image) {
+        int fitting = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                fitting += (image.pixelColor(x, y).lightnessF() < 0.5f) == dark;
+        return fitting * 10 >= image.width() * image.height() * 8;
+    };
+    QImage whileOpen;
+    bool escapeClosed = false;
+    // The button's menu runs its own loop.
+    QTimer::singleShot(0, column, [&] {
+        whileOpen = button->grab().toImage();
+        QTest::keyClick(column->menu(), Qt::Key_Escape);
+        escapeClosed = !column->menu()->isVisible();
+        column->menu()->close();
+    });
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(!column->menu()->isVisible());
+    QVERIFY(escapeClosed);
+    QVERIFY(!whileOpen.isNull());
+    QCoreApplication::processEvents();
+    const QImage after = button->grab().toImage();
+    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    QVERIFY(whileOpen.save(QCoreApplication::applicationDirPath() +
+                           u"/screenshots/matrix-category-menu-pressed-"_s + name + u".png"_s));
+    QVERIFY(matrix->grab().save(QCoreApplication::applicationDirPath() +
+                                u"/screenshots/matrix-category-menu-closed-"_s + name + u".png"_s));
+    QVERIFY(fitsTheWindow(whileOpen));
+    QVERIFY(fitsTheWindow(after));
+    QVERIFY(!button->isDown());
 }
 
 QTEST_MAIN(tst_TaskBoardMatrix)
