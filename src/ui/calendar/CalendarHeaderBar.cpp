@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuButton.h"
 #include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarHeaderTitle.h"
 #include "ui/calendar/DisplayModeControl.h"
@@ -114,9 +115,10 @@ NavigationButton *CalendarHeaderBar::addNavigationButton(QWidget *capsule, const
 // A button of the actions capsule, added to it; the caller gives its icon.
 QToolButton *CalendarHeaderBar::addActionButton(QWidget *capsule, const QString &name,
                                                 const QString &accessibleName, const QString &help,
-                                                QSize size)
+                                                QSize size, QToolButton *button)
 {
-    auto *button = new QToolButton(capsule);
+    if (!button)
+        button = new QToolButton(capsule);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setFixedSize(size);
@@ -152,10 +154,9 @@ QWidget *CalendarHeaderBar::buildActions()
     m_panelButton->hide();
     connect(m_panelButton, &QToolButton::clicked, this, &CalendarHeaderBar::compactPanelToggled);
 
-    m_addButton = addActionButton(capsule, u"addMenuButton"_s, u"追加"_s, u"追加"_s, addButtonSize);
+    m_addButton = addActionButton(capsule, u"addMenuButton"_s, u"追加"_s, u"追加"_s, addButtonSize,
+                                  new MenuButton(capsule));
     m_addButton->setIconSize(QSize(14, 14));
-    m_addButton->setPopupMode(QToolButton::InstantPopup);
-    m_addButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
     auto *menu = new QMenu(m_addButton);
     menu->setObjectName(u"addMenu"_s);
     MenuPlacement::keepInsideWindow(*menu, m_addButton);

@@ -53,8 +53,10 @@ protected:
 private:
     QWidget *buildNavigation();
     QWidget *buildActions();
+    // Sets up `button` (a new plain one when null) as one of the capsule's buttons.
     QToolButton *addActionButton(QWidget *capsule, const QString &name,
-                                 const QString &accessibleName, const QString &help, QSize size);
+                                 const QString &accessibleName, const QString &help, QSize size,
+                                 QToolButton *button = nullptr);
     NavigationButton *addNavigationButton(QWidget *capsule, const QString &name,
                                           const QKeySequence &keys, const QString &help);
 
