@@ -34,6 +34,7 @@ private Q_SLOTS:
 
 private:
     void save(const QString &name);
+    QString firstClipped() const;
     void verifyNothingClipped() const;
 
     std::unique_ptr<WindowFixture> m_f;
@@ -64,7 +65,8 @@ void tst_WindowScreenshots::save(const QString &name)
     QVERIFY(m_f->view->grab().save(path));
 }
 
-void tst_WindowScreenshots::verifyNothingClipped() const
+// The first widget whose text or edge is cut, or an empty string.
+QString tst_WindowScreenshots::firstClipped() const
 {
     // Nothing reaches past the side panel's right edge.
     if (const QWidget *panel = m_f->view->findChild<QWidget *>(u"sidePanel"_s);
@@ -72,16 +74,24 @@ void tst_WindowScreenshots::verifyNothingClipped() const
         for (const QWidget *child : panel->findChildren<QWidget *>()) {
             if (!child->isVisibleTo(panel) || qobject_cast<const QScrollBar *>(child))
                 continue;
-            const QPoint right = child->mapTo(panel, QPoint(child->width(), 0));
-            QVERIFY2(right.x() <= panel->width(), qPrintable(child->objectName()));
+            if (child->mapTo(panel, QPoint(child->width(), 0)).x() > panel->width())
+                return u"past the panel: "_s + child->objectName();
         }
     }
     for (const QLabel *label : m_f->view->findChildren<QLabel *>()) {
         if (!label->isVisibleTo(m_f->view.get()) || label->wordWrap() || label->text().isEmpty())
             continue;
-        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
-                 qPrintable(label->text()));
+        if (label->width() < label->fontMetrics().horizontalAdvance(label->text()))
+            return u"cut: "_s + label->text();
     }
+    return {};
+}
+
+// A label whose text just changed is laid out a turn later, so a cut that
+// lasts fails, not one caught between the change and the layout.
+void tst_WindowScreenshots::verifyNothingClipped() const
+{
+    QTRY_COMPARE(firstClipped(), QString());
 }
 
 void tst_WindowScreenshots::signInScreen()
