@@ -22,3 +22,15 @@ inline QColor inkOf(const QPixmap &pixmap)
     return count ? QColor::fromRgbF(float(red / count), float(green / count), float(blue / count))
                  : QColor();
 }
+
+// Whether nearly every pixel (four in five) lies on the dark side of mid-grey,
+// or on the light side: what a plate drawn in that appearance shows, a small
+// symbol on it aside.
+inline bool liesMostlyOnSide(const QImage &image, bool dark)
+{
+    int fitting = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            fitting += (image.pixelColor(x, y).lightnessF() < 0.5f) == dark;
+    return fitting * 10 >= image.width() * image.height() * 8;
+}

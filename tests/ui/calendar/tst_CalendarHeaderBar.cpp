@@ -1,3 +1,5 @@
+#include "PixelInk.h"
+
 #include "ui/base/DorvikTheme.h"
 #include "ui/calendar/CalendarHeaderBar.h"
 
@@ -54,14 +56,6 @@ void tst_CalendarHeaderBar::addButtonFollowsAppearance()
     auto *button = header.findChild<QToolButton *>(u"addMenuButton"_s);
     QVERIFY(button && button->menu());
     const bool dark = shown == DorvikTheme::ColorScheme::dark;
-    // Nearly every pixel on the window's side of mid-grey; the symbol is small.
-    const auto fitsTheWindow = [dark](const QImage &image) {
-        int fitting = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                fitting += (image.pixelColor(x, y).lightnessF() < 0.5f) == dark;
-        return fitting * 10 >= image.width() * image.height() * 8;
-    };
     QImage whileOpen;
     // The button's menu runs its own loop.
     QTimer::singleShot(0, button, [&] {
@@ -72,7 +66,7 @@ void tst_CalendarHeaderBar::addButtonFollowsAppearance()
     QTest::keyClick(button, Qt::Key_Space);
     QTRY_VERIFY(!button->menu()->isVisible());
     QVERIFY(!whileOpen.isNull());
-    QVERIFY(fitsTheWindow(whileOpen));
+    QVERIFY(liesMostlyOnSide(whileOpen, dark));
     QVERIFY(!button->isDown());
 }
 

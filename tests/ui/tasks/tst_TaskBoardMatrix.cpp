@@ -1,3 +1,4 @@
+#include "PixelInk.h"
 #include "SignedInFakeGoogle.h"
 
 #include "fakegoogle/FakeFault.h"
@@ -11,8 +12,6 @@
 #include "ui/tasks/TaskCardDelegate.h"
 #include "ui/tasks/TaskCardList.h"
 #include "ui/tasks/TaskCardModel.h"
-
-#include "PixelInk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -760,14 +759,6 @@ void tst_TaskBoardMatrix::categoryMenuButtonFollowsAppearance()
     auto *column = matrix->findChild<MatrixCategoryColumn *>(u"categoryColumn1"_s);
     auto *button = column->findChild<QToolButton *>(u"categoryMenu1"_s);
     const bool dark = shown == DorvikTheme::ColorScheme::dark;
-    // Nearly every pixel on the window's side of mid-grey; the symbol is small.
-    const auto fitsTheWindow = [dark](const QImage &image) {
-        int fitting = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                fitting += (image.pixelColor(x, y).lightnessF() < 0.5f) == dark;
-        return fitting * 10 >= image.width() * image.height() * 8;
-    };
     QImage whileOpen;
     bool escapeClosed = false;
     // The button's menu runs its own loop.
@@ -789,8 +780,8 @@ void tst_TaskBoardMatrix::categoryMenuButtonFollowsAppearance()
                            u"/screenshots/matrix-category-menu-pressed-"_s + name + u".png"_s));
     QVERIFY(matrix->grab().save(QCoreApplication::applicationDirPath() +
                                 u"/screenshots/matrix-category-menu-closed-"_s + name + u".png"_s));
-    QVERIFY(fitsTheWindow(whileOpen));
-    QVERIFY(fitsTheWindow(after));
+    QVERIFY(liesMostlyOnSide(whileOpen, dark));
+    QVERIFY(liesMostlyOnSide(after, dark));
     QVERIFY(!button->isDown());
 }
 
