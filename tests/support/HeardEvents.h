@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QAccessible>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// What a screen reader is told while an instance lives: every accessibility
+// event, with the object it is about as it reads at that moment.
+class HeardEvents
+{
+public:
+    struct Event
+    {
+        QAccessible::Event type;
+        QAccessible::Id id = 0;
+        QString name;
+        QAccessible::Role role = QAccessible::NoRole;
+        // The nearest widget or other object at or above the one told about.
+        QObject *owner = nullptr;
+        // For a state change, which states changed.
+        QAccessible::State changed;
+    };
+
+    HeardEvents()
+    {
+        QAccessible::setActive(true);
+        QAccessible::installUpdateHandler(&HeardEvents::hear);
+        events().clear();
+    }
+    ~HeardEvents()
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        events().clear();
+    }
+    HeardEvents(const HeardEvents &) = delete;
+    HeardEvents &operator=(const HeardEvents &) = delete;
+
+    static QList<Event> &events()
+    {
+        static QList<Event> list;
+        return list;
+    }
+    void clear() { events().clear(); }
+
+    // The events of `type` about `owner` or anything inside it.
+    QList<Event> about(QObject *owner, QAccessible::Event type) const
+    {
+        QList<Event> found;
+        for (const Event &event : std::as_const(events())) {
+            if (event.type != type)
+                continue;
+            for (QObject *at = event.owner; at; at = at->parent()) {
+                if (at == owner) {
+                    found.append(event);
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+    // The events of `type` about the object `id`.
+    QList<Event> about(QAccessible::Id id, QAccessible::Event type) const
+    {
+        QList<Event> found;
+        for (const Event &event : std::as_const(events())) {
+            if (event.type == type && event.id == id)
+                found.append(event);
+        }
+        return found;
+    }
+
+private:
+    static void hear(QAccessibleEvent *event)
+    {
+        QAccessibleInterface *face = event->accessibleInterface();
+        Event heard{event->type()};
+        if (face) {
+            heard.id = QAccessible::uniqueId(face);
+            heard.name = face->text(QAccessible::Name);
+            heard.role = face->role();
+            for (QAccessibleInterface *at = face; at && !heard.owner; at = at->parent())
+                heard.owner = at->object();
+        }
+        if (event->type() == QAccessible::StateChanged)
+            heard.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        events().append(heard);
+    }
+};
