@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
+#include "ui/calendar/CalendarGridAccessible.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -375,13 +376,48 @@ void GridKeyboardFocus::activate(bool fromSpace)
     m_grid.update();
 }
 
-void GridKeyboardFocus::announce() const
+// A turn later: a grid lays out several times in one change, and only what
+// a reader can meet after it counts.
+void GridKeyboardFocus::itemsChanged()
+{
+    if (m_changesQueued || !QAccessible::isActive())
+        return;
+    m_changesQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_changesQueued = false;
+            tellChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+void GridKeyboardFocus::tellChanges()
+{
+    auto *grid =
+        dynamic_cast<CalendarGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
+    if (!grid)
+        return;
+    grid->announceChanges();
+    // Another object than the one told: another item took the place, or
+    // the same item moved to another place.
+    QAccessibleInterface *stop = grid->focusChild();
+    if (stop && QAccessible::uniqueId(stop) != m_toldStop)
+        announce();
+}
+
+// The stop itself: a task's mark or the task, else the item.
+void GridKeyboardFocus::announce()
 {
     const int index = current();
-    if (index < 0 || !m_grid.hasFocus())
+    if (index < 0 || !m_grid.hasFocus() || !QAccessible::isActive())
         return;
-    QAccessibleEvent event(&m_grid, QAccessible::Focus);
-    event.setChild(index);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&m_grid);
+    QAccessibleInterface *stop = grid ? grid->focusChild() : nullptr;
+    if (!stop)
+        return;
+    m_toldStop = QAccessible::uniqueId(stop);
+    QAccessibleEvent event(stop, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
 
