@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ui/base/ReaderEvents.h"
+
 #include <QAccessible>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-// What a screen reader is told while an instance lives: every accessibility
-// event, with the object it is about as it reads at that moment.
+// What a screen reader is told by our views while an instance lives: every
+// event they send, with the object it is about as it reads at that moment.
+// Qt's own events are not heard: Qt drops them while no assistive
+// technology is active, as on the offscreen platform.
 class HeardEvents
 {
 public:
@@ -24,13 +28,12 @@ public:
 
     HeardEvents()
     {
-        QAccessible::setActive(true);
-        QAccessible::installUpdateHandler(&HeardEvents::hear);
+        ReaderEvents::setListener([](QAccessibleEvent &event) { hear(&event); });
         events().clear();
     }
     ~HeardEvents()
     {
-        QAccessible::installUpdateHandler(nullptr);
+        ReaderEvents::setListener({});
         events().clear();
     }
     HeardEvents(const HeardEvents &) = delete;

@@ -3,6 +3,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
 #include "ui/base/PaintedItemListAccessible.h"
+#include "ui/base/ReaderEvents.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -286,7 +287,7 @@ int PaintedItemList::rowOfKey(int near) const
 // The focused button of the current row, else the row.
 void PaintedItemList::announceFocus(bool onlyIfMoved)
 {
-    if (!QAccessible::isActive() || !hasFocus())
+    if (!ReaderEvents::isListening() || !hasFocus())
         return;
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
     QAccessibleInterface *item = list ? list->child(currentRow()) : nullptr;
@@ -300,12 +301,12 @@ void PaintedItemList::announceFocus(bool onlyIfMoved)
     m_toldStop = QAccessible::uniqueId(stop);
     m_toldKey = key;
     QAccessibleEvent focus(stop, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+    ReaderEvents::send(focus);
 }
 
 void PaintedItemList::announceRowChanges()
 {
-    if (!QAccessible::isActive())
+    if (!ReaderEvents::isListening())
         return;
     if (auto *list =
             dynamic_cast<PaintedItemListAccessible *>(QAccessible::queryAccessibleInterface(this)))

@@ -2,6 +2,7 @@
 
 #include "ui/base/AccessibleListItem.h"
 #include "ui/base/PaintedItemList.h"
+#include "ui/base/ReaderEvents.h"
 
 #include <QAccessibleActionInterface>
 #include <QPointer>
@@ -290,7 +291,7 @@ public:
                 QAccessible::State changed;
                 changed.disabled = true;
                 QAccessibleStateChangeEvent event(part, changed);
-                QAccessible::updateAccessibility(&event);
+                ReaderEvents::send(event);
             }
         }
         m_told = now;
@@ -324,14 +325,14 @@ private:
     static void send(QAccessibleInterface *face, QAccessible::Event kind)
     {
         QAccessibleEvent event(face, kind);
-        QAccessible::updateAccessibility(&event);
+        ReaderEvents::send(event);
     }
     static void sendCheckedChange(QAccessibleInterface *face)
     {
         QAccessible::State changed;
         changed.checked = true;
         QAccessibleStateChangeEvent event(face, changed);
-        QAccessible::updateAccessibility(&event);
+        ReaderEvents::send(event);
     }
 
     mutable QList<QAccessible::Id> m_partIds;

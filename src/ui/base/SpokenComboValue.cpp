@@ -1,5 +1,7 @@
 #include "ui/base/SpokenComboValue.h"
 
+#include "ui/base/ReaderEvents.h"
+
 #include <QAccessible>
 #include <QComboBox>
 
@@ -12,10 +14,10 @@ void follow(QComboBox &combo)
 
 void tell(QComboBox &combo)
 {
-    if (!QAccessible::isActive())
+    if (!ReaderEvents::isListening())
         return;
     QAccessibleEvent event(&combo, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    ReaderEvents::send(event);
 }
 
 } // namespace SpokenComboValue

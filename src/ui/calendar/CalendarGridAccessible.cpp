@@ -1,5 +1,6 @@
 #include "ui/calendar/CalendarGridAccessible.h"
 
+#include "ui/base/ReaderEvents.h"
 #include "ui/calendar/AccessibleGridItems.h"
 
 #include <QPointer>
@@ -22,7 +23,7 @@ void send(QAccessibleInterface *face, QAccessible::Event kind)
     if (!face)
         return;
     QAccessibleEvent event(face, kind);
-    QAccessible::updateAccessibility(&event);
+    ReaderEvents::send(event);
 }
 
 void sendCheckedChange(QAccessibleInterface *face)
@@ -32,7 +33,7 @@ void sendCheckedChange(QAccessibleInterface *face)
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(face, changed);
-    QAccessible::updateAccessibility(&event);
+    ReaderEvents::send(event);
 }
 
 } // namespace

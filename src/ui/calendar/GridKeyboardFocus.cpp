@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
+#include "ui/base/ReaderEvents.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 
 #include <QAccessible>
@@ -380,7 +381,7 @@ void GridKeyboardFocus::activate(bool fromSpace)
 // a reader can meet after it counts.
 void GridKeyboardFocus::itemsChanged()
 {
-    if (m_changesQueued || !QAccessible::isActive())
+    if (m_changesQueued || !ReaderEvents::isListening())
         return;
     m_changesQueued = true;
     QMetaObject::invokeMethod(
@@ -399,10 +400,12 @@ void GridKeyboardFocus::tellChanges()
     if (!grid)
         return;
     grid->announceChanges();
-    // Another object than the one told: another item took the place, or
-    // the same item moved to another place.
+    // Another object or another item than the one told: the item moved to
+    // another place, or another item took its place.
     QAccessibleInterface *stop = grid->focusChild();
-    if (stop && QAccessible::uniqueId(stop) != m_toldStop)
+    const int index = current();
+    const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    if (stop && item && (QAccessible::uniqueId(stop) != m_toldStop || item->key != m_toldKey))
         announce();
 }
 
@@ -410,15 +413,16 @@ void GridKeyboardFocus::tellChanges()
 void GridKeyboardFocus::announce()
 {
     const int index = current();
-    if (index < 0 || !m_grid.hasFocus() || !QAccessible::isActive())
+    if (index < 0 || !m_grid.hasFocus() || !ReaderEvents::isListening())
         return;
     QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&m_grid);
     QAccessibleInterface *stop = grid ? grid->focusChild() : nullptr;
     if (!stop)
         return;
     m_toldStop = QAccessible::uniqueId(stop);
+    m_toldKey = m_items.accessibleItem(index)->key;
     QAccessibleEvent event(stop, QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
+    ReaderEvents::send(event);
 }
 
 void GridKeyboardFocus::scrollIntoView() const

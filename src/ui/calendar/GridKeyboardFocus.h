@@ -72,5 +72,6 @@ private:
     bool m_onItself = false;
     // The object a reader was last told the keys stand on.
     QAccessible::Id m_toldStop = 0;
+    QString m_toldKey;
     bool m_changesQueued = false;
 };

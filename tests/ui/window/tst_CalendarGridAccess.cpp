@@ -1054,6 +1054,7 @@ void tst_CalendarGridAccess::aTaskReadsAsItsMarkAndItself()
     const auto stored = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
     QCOMPARE(stored->status(), TaskRecord::statusNeedsAction);
     mark->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
     QCOMPARE(stored->status(), TaskRecord::statusCompleted);
     QCOMPARE(takeOpened(*widget), QString());
 }

@@ -116,7 +116,9 @@ void tst_ReaderAnnouncements::listWithoutTheKeysSendsNoFocus_data()
 }
 
 // While another window has the keys, a refresh of the task list's rows
-// moves no reader there: it said a row had the keys on every poll.
+// moves no reader there: it said a row had the keys on every poll. (Qt's
+// own list announced it; the list now tells its row itself, and only
+// with the keys.)
 void tst_ReaderAnnouncements::listWithoutTheKeysSendsNoFocus()
 {
     QFETCH(QString, change);
