@@ -220,10 +220,12 @@ void tst_ReaderAnnouncements::stopsAreNamed_data()
 {
     QTest::addColumn<QString>("stop");
     QTest::addColumn<QString>("name");
-    QTest::newRow("task search's clear button") << u"clear"_s << u"検索語を消去"_s;
-    QTest::newRow("search results") << u"searchResultList"_s << u"検索結果"_s;
-    QTest::newRow("capture panel") << u"capturePanel"_s << u"クイック追加"_s;
-    QTest::newRow("capture panel's form") << u"capturePanelScroll"_s << u"クイック追加"_s;
+    // Tab reaches it; the others a reader meets in the tree.
+    QTest::addColumn<bool>("isTabStop");
+    QTest::newRow("task search's clear button") << u"clear"_s << u"検索語を消去"_s << false;
+    QTest::newRow("search results") << u"searchResultList"_s << u"検索結果"_s << true;
+    QTest::newRow("capture panel") << u"capturePanel"_s << u"クイック追加"_s << false;
+    QTest::newRow("capture panel's form") << u"capturePanelScroll"_s << u"クイック追加"_s << true;
 }
 
 // Every stop the keys reach reads a name that says what it is or does.
@@ -231,6 +233,7 @@ void tst_ReaderAnnouncements::stopsAreNamed()
 {
     QFETCH(QString, stop);
     QFETCH(QString, name);
+    QFETCH(bool, isTabStop);
     QWidget *widget = nullptr;
     if (stop == u"clear") {
         showList(u"list"_s);
@@ -250,8 +253,7 @@ void tst_ReaderAnnouncements::stopsAreNamed()
         QTRY_VERIFY((widget = m_f->find<QWidget>(stop)));
     }
     QVERIFY(widget);
-    // The clear button is pressed with the pointer; a reader still meets it.
-    QVERIFY(stop == u"clear" || (widget->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(bool(widget->focusPolicy() & Qt::TabFocus), isTabStop);
     QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
 }
 
