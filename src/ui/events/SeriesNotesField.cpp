@@ -141,11 +141,7 @@ void SeriesNotesField::takeTypedNotes()
     if (m_sourceNotes == m_notes)
         return;
     m_notes = m_sourceNotes;
-    // A tag the user types must not take the field away from the keys: the
-    // next key would land in the read-only preview and be lost.
-    if (containsNotesTag(m_notes))
-        m_showsSource = true;
-    updateBody();
+    updateBody(true);
     Q_EMIT notesEdited(m_notes);
 }
 
@@ -173,9 +169,13 @@ void SeriesNotesField::applyRichNotes(const QString &notes)
     m_session.reset();
 }
 
-void SeriesNotesField::updateBody()
+void SeriesNotesField::updateBody(bool typed)
 {
     m_hasTags = containsNotesTag(m_notes);
+    // A tag the user types must not take the field away from the keys: the
+    // next key would land in the read-only preview and be lost.
+    if (typed && m_hasTags)
+        m_showsSource = true;
     m_sourceToggle->setVisible(m_hasTags);
     m_sourceToggle->setText(m_showsSource ? u"プレビュー"_s : u"元の形式"_s);
     m_richEdit->setEnabled(m_isEditable && m_richEditingEnabled);

@@ -60,7 +60,8 @@ private:
     void takeTypedNotes();
     void openRichEditor();
     void applyRichNotes(const QString &notes);
-    void updateBody();
+    // `typed`: the notes changed because the user typed into the source.
+    void updateBody(bool typed = false);
 
     QString m_notes;
     // The notes the preview was last given; reading them again is not free.
