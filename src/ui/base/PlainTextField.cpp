@@ -1,5 +1,6 @@
 #include "ui/base/PlainTextField.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -16,10 +17,22 @@ bool isLong(const QTextBlock &block)
 
 PlainTextField::PlainTextField(QWidget *parent) : QPlainTextEdit(parent)
 {
+    setTabChangesFocus(true);
     // A change is announced before it is laid out, so the wrapping it needs
     // is chosen in time.
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int from, int, int added) { chooseWrapping(from, added); });
+}
+
+void PlainTextField::setText(const QString &text)
+{
+    m_given = EditedPlainText(text);
+    setPlainText(text);
+}
+
+QString PlainTextField::text() const
+{
+    return m_given.textFor(document()->toRawText());
 }
 
 void PlainTextField::chooseWrapping(int from, int added)
@@ -40,6 +53,20 @@ void PlainTextField::chooseWrapping(int from, int added)
                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
+void PlainTextField::keyPressEvent(QKeyEvent *event)
+{
+    // Qt types a line separator here, which plain text cannot tell from a
+    // line break but which would reach the text as a character of its own.
+    if (event->matches(QKeySequence::InsertLineSeparator)) {
+        QKeyEvent newLine(event->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                          event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&newLine);
+        event->setAccepted(newLine.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 void PlainTextField::dropEvent(QDropEvent *event)
 {
     // Qt scrolls to the cursor itself once the drop's edit block has ended.
@@ -47,17 +74,20 @@ void PlainTextField::dropEvent(QDropEvent *event)
     QPlainTextEdit::dropEvent(event);
 }
 
-// The text as QPlainTextEdit inserts it, without the scroll that comes too
-// early during a drop.
+// The clipboard's or the drag's plain text, whatever else it offers.
 void PlainTextField::insertFromMimeData(const QMimeData *source)
 {
-    if (!m_dropping) {
-        QPlainTextEdit::insertFromMimeData(source);
+    if (isReadOnly())
         return;
-    }
     const QString text = source->text();
-    if (text.isNull())
+    if (text.isEmpty())
         return;
     QTextCursor cursor = textCursor();
     cursor.insertFragment(QTextDocumentFragment::fromPlainText(text));
+    // A drop scrolls to the cursor once its edit block has ended and the
+    // text is laid out; setting the cursor would scroll too early.
+    if (!m_dropping) {
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
 }

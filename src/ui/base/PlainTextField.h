@@ -1,9 +1,22 @@
 #pragma once
 
+#include "ui/base/EditedPlainText.h"
+
 #include <QPlainTextEdit>
 
 // A plain text field for text of any shape: paragraphs of any length, drops
-// of any length.
+// of any length, notes from elsewhere with their own line breaks.
+//
+// setText() and text() keep every character the user did not edit as it was
+// given (see EditedPlainText): reading the field back never rewrites a line
+// break, a line separator or a no-break space elsewhere, and an edit undone
+// gives the given text back. Shift+Return starts a new line as Return does,
+// so that typing never leaves a line separator in the text.
+//
+// It is a form field: Tab and Shift+Tab move the focus instead of typing a
+// tab. Pasted and dropped content arrives as its plain text, exactly, even
+// when the clipboard offers Markdown first (which Qt would otherwise read as
+// Markdown even here).
 //
 // Qt breaks a line inside a word only after it has looked for the word's end,
 // so each shown line of a paragraph without a break opportunity (a long
@@ -27,12 +40,21 @@ public:
 
     explicit PlainTextField(QWidget *parent = nullptr);
 
+    // Shows `text` with an empty undo history; text() gives it back until
+    // the user edits it.
+    void setText(const QString &text);
+    // The last text given with its user's edits; an edit made otherwise
+    // (setPlainText) counts as the user's.
+    QString text() const;
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void chooseWrapping(int from, int added);
 
+    EditedPlainText m_given;
     bool m_dropping = false;
 };

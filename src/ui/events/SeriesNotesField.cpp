@@ -135,15 +135,13 @@ bool SeriesNotesField::showsPreview() const
 
 void SeriesNotesField::takeTypedNotes()
 {
-    // The document may store shown notes otherwise (line separators, no-break
-    // spaces): reading that back would edit notes the user only looked at.
     if (m_showingNotes)
         return;
-    m_sourceNotes = m_source->toPlainText();
+    m_sourceNotes = m_source->text();
     if (m_sourceNotes == m_notes)
         return;
     m_notes = m_sourceNotes;
-    updateBody();
+    updateBody(true);
     Q_EMIT notesEdited(m_notes);
 }
 
@@ -171,9 +169,13 @@ void SeriesNotesField::applyRichNotes(const QString &notes)
     m_session.reset();
 }
 
-void SeriesNotesField::updateBody()
+void SeriesNotesField::updateBody(bool typed)
 {
     m_hasTags = containsNotesTag(m_notes);
+    // A tag the user types must not take the field away from the keys: the
+    // next key would land in the read-only preview and be lost.
+    if (typed && m_hasTags)
+        m_showsSource = true;
     m_sourceToggle->setVisible(m_hasTags);
     m_sourceToggle->setText(m_showsSource ? u"プレビュー"_s : u"元の形式"_s);
     m_richEdit->setEnabled(m_isEditable && m_richEditingEnabled);
@@ -188,7 +190,7 @@ void SeriesNotesField::updateBody()
     } else if (!preview && m_sourceNotes != m_notes) {
         m_sourceNotes = m_notes;
         const QScopedValueRollback showing(m_showingNotes, true);
-        m_source->setPlainText(m_notes);
+        m_source->setText(m_notes);
     }
     m_wholeNotes->setVisible(preview && m_preview->notes().isCut());
     m_body->setCurrentWidget(preview ? static_cast<QWidget *>(m_preview) : m_source);

@@ -16,10 +16,13 @@ class QToolButton;
 // The notes field of the series sheets. Notes HTML shows styled, read-only,
 // unless the user asks for its source; plain notes, and the source, are
 // typed into a plain text field. "書式付きで編集" opens the rich notes
-// editor on the notes of that moment. The field checks for tags on every
-// change, so the preview appears as soon as a tag is typed; the check reads
-// the text once, so even very long hostile notes keep typing fluent. The
-// preview shows the beginning of long notes, and "すべて表示" opens them whole.
+// editor on the notes of that moment. Notes given with tags show the
+// preview; notes that gain a tag while the user types keep the source, so
+// that every key reaches the notes (the toggle then offers the preview).
+// The tag check reads the text once per change, so even very long hostile
+// notes keep typing fluent. The preview shows the beginning of long notes,
+// and "すべて表示" opens them whole. Typing changes the notes only where the
+// user typed (see PlainTextField).
 class SeriesNotesField : public QWidget
 {
     Q_OBJECT
@@ -57,7 +60,8 @@ private:
     void takeTypedNotes();
     void openRichEditor();
     void applyRichNotes(const QString &notes);
-    void updateBody();
+    // `typed`: the notes changed because the user typed into the source.
+    void updateBody(bool typed = false);
 
     QString m_notes;
     // The notes the preview was last given; reading them again is not free.

@@ -13,6 +13,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorPopup.h"
+#include "ui/base/PlainTextField.h"
 #include "ui/base/RoundedPanel.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/QuickCaptureTabs.h"
@@ -28,7 +29,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -192,8 +192,8 @@ void TaskEditorSheet::reloadSharedInputs()
 {
     if (m_in.sharedTitle && m_title->text() != m_in.sharedTitle->get())
         m_title->setText(m_in.sharedTitle->get());
-    if (m_in.sharedNotes && m_notes && m_notes->toPlainText() != m_in.sharedNotes->get())
-        m_notes->setPlainText(m_in.sharedNotes->get());
+    if (m_in.sharedNotes && m_notes && m_notes->text() != m_in.sharedNotes->get())
+        m_notes->setText(m_in.sharedNotes->get());
     updateControls();
 }
 
@@ -396,18 +396,18 @@ void TaskEditorSheet::buildNotes(QVBoxLayout *layout)
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(8, 8, 8, 8);
     box->setFixedHeight(54 + 16);
-    m_notes = new QPlainTextEdit(box);
+    m_notes = new PlainTextField(box);
     m_notes->setObjectName(u"taskEditorNotes"_s);
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notes->viewport()->setAutoFillBackground(false);
     m_notes->setPlaceholderText(u"メモを追加"_s);
-    m_notes->setPlainText(m_form.notes);
+    m_notes->setText(m_form.notes);
     m_notes->setAccessibleName(u"メモ"_s);
     m_notes->setReadOnly(assigned);
     m_notes->setEnabled(!assigned);
     m_notes->document()->setDocumentMargin(0);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-        m_form.notes = m_notes->toPlainText();
+        m_form.notes = m_notes->text();
         if (m_in.sharedNotes) {
             m_in.sharedNotes->set(m_form.notes);
             updateControls();

@@ -20,13 +20,12 @@ class DisclosureGroup;
 class DorvikPrimaryButton;
 class EventDateCalendar;
 class ModelContext;
+class PlainTextField;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-
-class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class TaskEditorFieldButton;
@@ -165,7 +164,7 @@ private:
     TaskEditorFieldButton *m_parentButton = nullptr;
     QLabel *m_parentNote = nullptr;
     QWidget *m_notesSection = nullptr;
-    QPlainTextEdit *m_notes = nullptr;
+    PlainTextField *m_notes = nullptr;
     QLabel *m_sharedNotesNotice = nullptr;
     QLabel *m_refusalLine = nullptr;
     DorvikPrimaryButton *m_saveButton = nullptr;

@@ -8,7 +8,9 @@
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
 
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QUndoStack>
 
@@ -31,10 +33,16 @@ private Q_SLOTS:
     void cancelKeysKeepTypedInput();
     void closingGivesTheFocusBack_data();
     void closingGivesTheFocusBack();
+    void tabLeavesTheNotesUntouched_data();
+    void tabLeavesTheNotesUntouched();
+    void notesTakeThePastedPlainText_data();
+    void notesTakeThePastedPlainText();
 
 private:
     QuickCreationSheet *openSheet() const { return m_f->view->quickCapture().openSheet(); }
     QLineEdit *visibleTitle() const;
+    // Opens the panel on `tab` ("event" or "task") and gives its notes the keys.
+    QPlainTextEdit *focusNotes(const QString &tab) const;
     // What takes a click at the centre of `overlay`: the shade or the panel.
     bool isCoveredByThePanel(const QWidget &overlay) const;
 
@@ -235,6 +243,84 @@ void tst_CapturePanelInWindow::closingGivesTheFocusBack()
     QTRY_VERIFY(!view.quickCapture().openPanel());
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), opener);
+}
+
+QPlainTextEdit *tst_CapturePanelInWindow::focusNotes(const QString &tab) const
+{
+    ContentView &view = m_f->signedInWindow();
+    if (tab == u"event")
+        view.handleQuickEventNotification({});
+    else
+        view.handleQuickTaskNotification({});
+    QuickCreationSheet *sheet = openSheet();
+    if (!sheet)
+        return nullptr;
+    if (!QTest::qWaitFor([this] { return QApplication::focusWidget() == visibleTitle(); }))
+        return nullptr;
+    auto *notes = tab == u"event"
+                      ? sheet->eventEditor()->findChild<QPlainTextEdit *>(u"notesSource"_s)
+                      : sheet->taskEditor()->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+    if (notes)
+        notes->setFocus(Qt::TabFocusReason);
+    return notes;
+}
+
+void tst_CapturePanelInWindow::tabLeavesTheNotesUntouched_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<Qt::Key>("key");
+    for (const QString &tab : {u"event"_s, u"task"_s}) {
+        QTest::addRow("%s, Tab", qPrintable(tab)) << tab << Qt::Key_Tab;
+        QTest::addRow("%s, Shift+Tab", qPrintable(tab)) << tab << Qt::Key_Backtab;
+    }
+}
+
+// Tab moves on from the notes as from any field of the form: no tab is
+// typed, so the panel still counts as untouched and Escape closes it.
+void tst_CapturePanelInWindow::tabLeavesTheNotesUntouched()
+{
+    QFETCH(QString, tab);
+    QFETCH(Qt::Key, key);
+    QPlainTextEdit *notes = focusNotes(tab);
+    QVERIFY(notes);
+    QCOMPARE(QApplication::focusWidget(), notes);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::keyClick(notes, key, modifiers);
+    QVERIFY(QApplication::focusWidget() != notes);
+    QVERIFY(notes->toPlainText().isEmpty());
+    QuickCreationSheet *sheet = openSheet();
+    QVERIFY(!sheet->isTouched());
+
+    const QPointer<CapturePanel> panel = m_f->view->quickCapture().openPanel();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(!panel || panel->isClosing());
+}
+
+void tst_CapturePanelInWindow::notesTakeThePastedPlainText_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("event") << u"event"_s;
+    QTest::newRow("task") << u"task"_s;
+}
+
+// A clipboard that offers Markdown first gives the notes its plain text,
+// the link target and the markers included.
+void tst_CapturePanelInWindow::notesTakeThePastedPlainText()
+{
+    QFETCH(QString, tab);
+    QPlainTextEdit *notes = focusNotes(tab);
+    QVERIFY(notes);
+    const QString markdown = u"# 議題\n\n- [資料](https://example.com/a)"_s;
+    auto *mime = new QMimeData;
+    mime->setData(u"text/markdown"_s, markdown.toUtf8());
+    mime->setText(markdown);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
+    QuickCreationSheet *sheet = openSheet();
+    QCOMPARE(sheet->eventNotes(), markdown);
+    QCOMPARE(sheet->taskNotes(), markdown);
 }
 
 QTEST_MAIN(tst_CapturePanelInWindow)

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void primaryTitle();
     void refusalKeepsTheFormOpen();
     void returnInNotesAddsALine();
+    void notesEditKeepsWhatWasNotTyped_data();
+    void notesEditKeepsWhatWasNotTyped();
     void allDayWithoutMidnightSaves();
     void messageLineColours_data();
     void messageLineColours();
@@ -400,6 +402,46 @@ void tst_EventEditorSave::returnInNotesAddsALine()
     QVERIFY(presenter.saves.isEmpty());
     QCOMPARE(sheet.state().notes, u"a\nb"_s);
     QVERIFY(sheet.isVisible());
+}
+
+void tst_EventEditorSave::notesEditKeepsWhatWasNotTyped_data()
+{
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("a key") << false;
+    QTest::newRow("a key, undone") << true;
+}
+
+// Notes written elsewhere keep their line breaks, separators and no-break
+// spaces through an edit; an undone key leaves nothing to save.
+void tst_EventEditorSave::notesEditKeepsWhatWasNotTyped()
+{
+    QFETCH(bool, undo);
+    const QString notes = u"議題\r\n予算\r案\u2028資料\u2029次回\u00a0まで\r\n"_s.repeated(3);
+    auto event = addEvent();
+    event->setNotes(notes);
+    m_f.context->save();
+    Presenter presenter;
+    EventEditorState state = EventEditorFixture::editing(event, {m_calendar});
+    state.save = presenter.save();
+    EventEditorSheet sheet(std::move(state), services());
+    sheet.show();
+    QVERIFY(!sheet.hasUnsavedChanges());
+    auto *source = sheet.findChild<QPlainTextEdit *>(u"notesSource"_s);
+    source->setFocus();
+    source->moveCursor(QTextCursor::End);
+    QTest::keyClicks(source, u"x"_s);
+    QCOMPARE(sheet.state().notes, notes + u"x"_s);
+    QVERIFY(sheet.hasUnsavedChanges());
+    if (undo) {
+        QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sheet.state().notes, notes);
+        QVERIFY(!sheet.hasUnsavedChanges());
+    }
+
+    sheet.submit();
+    QCOMPARE(presenter.saves.size(), 1);
+    QCOMPARE(presenter.saves.first().opening.notes, notes);
+    QCOMPARE(presenter.saves.first().edited.notes, undo ? notes : notes + u"x"_s);
 }
 
 // Santiago's clocks skip from 00:00 to 01:00 on 8 September 2024: the day

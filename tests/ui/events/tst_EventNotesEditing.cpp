@@ -24,6 +24,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using Style = EventNotesEditingSession::Style;
@@ -90,7 +91,14 @@ private Q_SLOTS:
     void committedInputMethodTextLandsInTheDraft();
     void undoShortcutsActOnTheNotes();
     void seriesFieldShowsPreviewOrSource();
-    void seriesFieldSwitchesToPreviewWhenATagIsTyped();
+    void seriesFieldKeepsTheSourceWhenATagIsTyped_data();
+    void seriesFieldKeepsTheSourceWhenATagIsTyped();
+    void seriesFieldKeepsUntouchedCharacters_data();
+    void seriesFieldKeepsUntouchedCharacters();
+    void pastedMarkdownArrivesAsItsText_data();
+    void pastedMarkdownArrivesAsItsText();
+    void tabLeavesTheNotes_data();
+    void tabLeavesTheNotes();
     void seriesFieldApplyAndCancel_data();
     void seriesFieldApplyAndCancel();
     void seriesFieldNotEditable();
@@ -386,18 +394,158 @@ void tst_EventNotesEditing::seriesFieldShowsPreviewOrSource()
     QCOMPARE(field.findChild<QPlainTextEdit *>(u"notesSource"_s)->toPlainText(), html);
 }
 
-void tst_EventNotesEditing::seriesFieldSwitchesToPreviewWhenATagIsTyped()
+void tst_EventNotesEditing::seriesFieldKeepsTheSourceWhenATagIsTyped_data()
 {
-    SeriesNotesField field(100, u"シリーズのメモ"_s);
-    QSignalSpy edited(&field, &SeriesNotesField::notesEdited);
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("bold") << u"<b>bold</b> and more"_s;
+    QTest::newRow("line break") << u"<br> next line"_s;
+    QTest::newRow("comparison") << u"a<b and c> d"_s;
+    QTest::newRow("attributes") << u"<b class=x>bold"_s;
+}
+
+// The key that completes a tag must not hand the field to the preview: every
+// later key reaches the notes, and undo takes them back.
+void tst_EventNotesEditing::seriesFieldKeepsTheSourceWhenATagIsTyped()
+{
+    QFETCH(QString, typed);
+    QWidget sheet;
+    auto *field = new SeriesNotesField(100, u"シリーズのメモ"_s, &sheet);
+    QSignalSpy edited(field, &SeriesNotesField::notesEdited);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    auto *source = field->findChild<QPlainTextEdit *>(u"notesSource"_s);
+    source->setFocus();
+    for (QChar key : typed) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(key));
+        QVERIFY(!field->showsPreview());
+    }
+    QCOMPARE(QApplication::focusWidget(), source);
+    QCOMPARE(field->notes(), typed);
+    QCOMPARE(edited.last().first().toString(), typed);
+    QVERIFY(field->hasTags());
+    auto *toggle = field->findChild<QToolButton *>(u"notesSourceToggle"_s);
+    QVERIFY(toggle->isVisibleTo(field));
+    QCOMPARE(toggle->text(), u"プレビュー"_s);
+
+    for (int step = 0; step < 50 && source->document()->isUndoAvailable(); ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), source);
+    QCOMPARE(field->notes(), QString());
+
+    // The preview is one click away, and back.
+    for (int step = 0; step < 50 && source->document()->isRedoAvailable(); ++step)
+        QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(field->notes(), typed);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(field->showsPreview());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!field->showsPreview());
+}
+
+void tst_EventNotesEditing::seriesFieldKeepsUntouchedCharacters_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("CR LF") << u"議題\r\n予算\r\n"_s;
+    QTest::newRow("lone CR") << u"議題\r予算"_s;
+    QTest::newRow("line separator") << u"議題\u2028予算"_s;
+    QTest::newRow("paragraph separator") << u"議題\u2029予算"_s;
+    QTest::newRow("no-break space") << u"議題\u00a0予算"_s;
+    QTest::newRow("markup with CR LF") << u"<b>議題</b>\r\n予算\r\n"_s;
+}
+
+// Notes read back from the field change only where the user typed, and an
+// undone key leaves them exactly as they were given.
+void tst_EventNotesEditing::seriesFieldKeepsUntouchedCharacters()
+{
+    QFETCH(QString, notes);
+    QWidget sheet;
+    auto *field = new SeriesNotesField(100, u"予定のメモ"_s, &sheet);
+    field->setNotes(notes);
+    QSignalSpy edited(field, &SeriesNotesField::notesEdited);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    if (field->showsPreview())
+        QTest::mouseClick(field->findChild<QToolButton *>(u"notesSourceToggle"_s), Qt::LeftButton);
+    auto *source = field->findChild<QPlainTextEdit *>(u"notesSource"_s);
+    QVERIFY(edited.isEmpty());
+    source->moveCursor(QTextCursor::End);
+    QTest::keyClicks(source, u"x"_s);
+    QCOMPARE(field->notes(), notes + u"x"_s);
+    QCOMPARE(edited.last().first().toString(), notes + u"x"_s);
+    QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->notes(), notes);
+    QCOMPARE(edited.last().first().toString(), notes);
+}
+
+void tst_EventNotesEditing::pastedMarkdownArrivesAsItsText_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::newRow("plain notes") << false;
+    QTest::newRow("formatted notes") << true;
+}
+
+// A clipboard that offers Markdown first gives the notes its plain text:
+// the link target and the markers stay.
+void tst_EventNotesEditing::pastedMarkdownArrivesAsItsText()
+{
+    QFETCH(bool, rich);
+    const QString markdown = u"# 議題\n\n- [資料](https://example.com/a)"_s;
+    auto *mime = new QMimeData;
+    mime->setData(u"text/markdown"_s, markdown.toUtf8());
+    mime->setText(markdown);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    if (rich) {
+        EditorFixture f{QString()};
+        QTest::keyClick(&f.input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.session->draft().text(), markdown);
+        return;
+    }
+    SeriesNotesField field(100, u"予定のメモ"_s);
     field.show();
     auto *source = field.findChild<QPlainTextEdit *>(u"notesSource"_s);
-    QTest::keyClicks(source, u"<b class=x"_s);
-    QVERIFY(!field.showsPreview());
-    QTest::keyClicks(source, u">"_s);
-    QVERIFY(field.showsPreview());
-    QCOMPARE(field.notes(), u"<b class=x>"_s);
-    QCOMPARE(edited.last().first().toString(), u"<b class=x>"_s);
+    QTest::keyClick(source, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field.notes(), markdown);
+}
+
+void tst_EventNotesEditing::tabLeavesTheNotes_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::newRow("plain notes") << false;
+    QTest::newRow("formatted notes") << true;
+}
+
+// Tab and Shift+Tab move through the form; no tab reaches the notes.
+void tst_EventNotesEditing::tabLeavesTheNotes()
+{
+    QFETCH(bool, rich);
+    QWidget sheet;
+    auto *layout = new QVBoxLayout(&sheet);
+    auto *before = new QLineEdit(&sheet);
+    layout->addWidget(before);
+    auto *field = new SeriesNotesField(100, u"予定のメモ"_s, &sheet);
+    layout->addWidget(field);
+    field->setNotes(u"議題"_s);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.activateWindow();
+    QWidget *notes = field->findChild<QPlainTextEdit *>(u"notesSource"_s);
+    if (rich) {
+        QTest::mouseClick(field->findChild<QToolButton *>(u"richNotesEditButton"_s),
+                          Qt::LeftButton);
+        QVERIFY(field->richEditor());
+        QVERIFY(QTest::qWaitForWindowExposed(field->richEditor()));
+        notes = field->richEditor()->findChild<EventRichNotesInput *>();
+    }
+    notes->setFocus();
+    QVERIFY(notes->hasFocus());
+    QTest::keyClick(notes, Qt::Key_Tab);
+    QVERIFY(!notes->hasFocus());
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!notes->hasFocus());
+    QCOMPARE(field->notes(), u"議題"_s);
+    if (rich)
+        QCOMPARE(field->richEditor()->findChild<EventRichNotesInput *>()->toPlainText(), u"議題"_s);
 }
 
 void tst_EventNotesEditing::seriesFieldApplyAndCancel_data()
@@ -552,10 +700,10 @@ void tst_EventNotesEditing::hostileOpenersKeepTheFieldTypable()
     QVERIFY(!field.hasTags());
     auto *source = field.findChild<QPlainTextEdit *>(u"notesSource"_s);
     source->moveCursor(QTextCursor::End);
-    QTest::keyClicks(source, u"x\">"_s);
+    QTest::keyClicks(source, u"x\">y"_s);
     QVERIFY(field.hasTags());
-    QVERIFY(field.showsPreview());
-    QCOMPARE(field.notes().size(), hostileOpeners.size() + 3);
+    QVERIFY(!field.showsPreview());
+    QCOMPARE(field.notes(), hostileOpeners + u"x\">y"_s);
 }
 
 // A key in one very long line must not send the whole line through the

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -74,6 +76,10 @@ private Q_SLOTS:
     void carriedOutMoveShowsWhereTheTaskIsNow();
     void datePickerTakesAndGivesBackTheKeys_data();
     void datePickerTakesAndGivesBackTheKeys();
+    void notesEditKeepsWhatWasNotTyped_data();
+    void notesEditKeepsWhatWasNotTyped();
+    void notesTakeThePastedPlainText();
+    void tabLeavesTheNotes();
 
 private:
     // The edited task, made with the traits named: "unsynced", "assigned",
@@ -881,6 +887,83 @@ void tst_TaskEditorSheet::assignedTaskHasReadOnlyNotesAndOnlyATrustedLink()
     QVERIFY(!sheet->findChild<QWidget *>(u"taskEditorParentGroup"_s));
     QVERIFY(!sheet->findChild<QWidget *>(u"taskEditorTasksLink"_s));
     QVERIFY(!sheet->findChild<QWidget *>(u"taskEditorRepeatSection"_s)->isVisibleTo(sheet));
+}
+
+// --- The notes ----------------------------------------------------------------
+
+void tst_TaskEditorSheet::notesEditKeepsWhatWasNotTyped_data()
+{
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("a key") << false;
+    QTest::newRow("a key, undone") << true;
+}
+
+// Notes written elsewhere keep their line breaks, separators and no-break
+// spaces through an edit; an undone key leaves the form as it opened.
+void tst_TaskEditorSheet::notesEditKeepsWhatWasNotTyped()
+{
+    QFETCH(bool, undo);
+    const QString notes = u"牛乳\r\n卵\rパン\u2028バター\u2029チーズ\u00a02個\r\n"_s;
+    TaskEditorDraft draft;
+    draft.task = editedTask({});
+    draft.task->setNotes(notes);
+    m_context->save();
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QVERIFY(sheet->formEqualsOpening());
+    auto *field = sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, u"x"_s);
+    QCOMPARE(sheet->form().notes, notes + u"x"_s);
+    QVERIFY(!sheet->formEqualsOpening());
+    if (undo) {
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sheet->form().notes, notes);
+        QVERIFY(sheet->formEqualsOpening());
+    }
+    sheet->submit();
+    QCOMPARE(m_saves.size(), 1);
+    QCOMPARE(m_saves.first().opening.notes, notes);
+    QCOMPARE(m_saves.first().edited.notes, undo ? notes : notes + u"x"_s);
+}
+
+// A clipboard that offers Markdown first gives the notes its plain text.
+void tst_TaskEditorSheet::notesTakeThePastedPlainText()
+{
+    TaskEditorSheet *sheet = makeSheet(TaskEditorDraft{});
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    const QString markdown = u"# 議題\n\n- [資料](https://example.com/a)"_s;
+    auto *mime = new QMimeData;
+    mime->setData(u"text/markdown"_s, markdown.toUtf8());
+    mime->setText(markdown);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    auto *field = sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(sheet->form().notes, markdown);
+}
+
+// Tab and Shift+Tab move through the form; no tab reaches the notes.
+void tst_TaskEditorSheet::tabLeavesTheNotes()
+{
+    TaskEditorSheet *sheet = makeSheet(TaskEditorDraft{});
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto *field = sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(!field->hasFocus());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(!field->hasFocus());
+    QCOMPARE(sheet->form().notes, QString());
+    QVERIFY(sheet->formEqualsOpening());
 }
 
 QTEST_MAIN(tst_TaskEditorSheet)

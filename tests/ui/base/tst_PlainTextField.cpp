@@ -1,0 +1,256 @@
+// The plain text field that notes are typed into: reading it back keeps
+// every character the user did not edit, an undone edit gives the given
+// text back, pastes arrive as the clipboard's plain text, and Tab leaves
+// the field.
+
+#include "ui/base/EditedPlainText.h"
+#include "ui/base/PlainTextField.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QChar paragraph = QChar::ParagraphSeparator;
+constexpr QChar lineSeparator = QChar::LineSeparator;
+constexpr QChar noBreakSpace = QChar::Nbsp;
+
+// Every character a text document keeps otherwise than it was given, and a
+// few it keeps as they are.
+QString awkwardText()
+{
+    return u"一\r\n二\r三\n四"_s + paragraph + u"五"_s + lineSeparator + u"六"_s + noBreakSpace +
+           u"七"_s + QChar(0xfdd0) + u"八"_s + QChar(0xfdd1) + u"\t九\r\n"_s + QChar(0xfffc) +
+           QChar(0xd83d) + QChar(0xde00) + QChar(0xdc00) + u"\r\r\n\n十"_s;
+}
+
+// A shown field with a line edit after it, to take the focus.
+struct FieldFixture
+{
+    FieldFixture()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        before = new QLineEdit(&window);
+        field = new PlainTextField(&window);
+        after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(field);
+        layout->addWidget(after);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        field->setFocus();
+    }
+
+    QWidget window;
+    QLineEdit *before = nullptr;
+    PlainTextField *field = nullptr;
+    QLineEdit *after = nullptr;
+};
+
+} // namespace
+
+class tst_PlainTextField : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void heldAsADocumentHoldsIt_data();
+    void heldAsADocumentHoldsIt();
+    void editReplacesOnlyTheEditedSpan_data();
+    void editReplacesOnlyTheEditedSpan();
+    void typedKeyKeepsTheRest_data();
+    void typedKeyKeepsTheRest();
+    void undoneEditGivesTheGivenTextBack_data();
+    void undoneEditGivesTheGivenTextBack();
+    void shiftReturnStartsALine();
+    void pasteTakesThePlainText_data();
+    void pasteTakesThePlainText();
+    void readOnlyFieldTakesNoPaste();
+    void tabMovesTheFocus();
+};
+
+void tst_PlainTextField::heldAsADocumentHoldsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("plain") << u"議題と予算"_s;
+    QTest::newRow("awkward characters") << awkwardText();
+    QTest::newRow("breaks only") << u"\r\n\r\n\r\r\n\n\r"_s;
+}
+
+// The held form is what a field's document really holds, so that an
+// untouched field compares equal to it.
+void tst_PlainTextField::heldAsADocumentHoldsIt()
+{
+    QFETCH(QString, text);
+    QPlainTextEdit edit;
+    edit.setPlainText(text);
+    QCOMPARE(EditedPlainText(text).held(), edit.document()->toRawText());
+    QCOMPARE(EditedPlainText(text).textFor(edit.document()->toRawText()), text);
+}
+
+void tst_PlainTextField::editReplacesOnlyTheEditedSpan_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("expected");
+    const QString crlf = u"a\r\nb\r\nc"_s;
+    QTest::newRow("key at the end") << crlf << u"a\u2029b\u2029cx"_s << u"a\r\nb\r\ncx"_s;
+    QTest::newRow("key before a pair") << crlf << u"ax\u2029b\u2029c"_s << u"ax\r\nb\r\nc"_s;
+    QTest::newRow("key after a pair") << crlf << u"a\u2029xb\u2029c"_s << u"a\r\nxb\r\nc"_s;
+    QTest::newRow("pair removed") << crlf << u"ab\u2029c"_s << u"ab\r\nc"_s;
+    QTest::newRow("new line among pairs")
+        << crlf << u"a\u2029b\u2029\u2029c"_s << u"a\r\nb\r\n\r\nc"_s;
+    QTest::newRow("new line among mixed breaks")
+        << u"a\r\nb\nc"_s << u"a\u2029b\u2029c\u2029"_s << u"a\r\nb\nc\n"_s;
+    QTest::newRow("new line in plain text") << u"ab"_s << u"a\u2029b"_s << u"a\nb"_s;
+    QTest::newRow("lone CR kept") << u"a\rb"_s << u"a\u2029bc"_s << u"a\rbc"_s;
+    QTest::newRow("separators kept")
+        << u"a\u2028b\u2029c"_s << u"xa\u2028b\u2029c"_s << u"xa\u2028b\u2029c"_s;
+    QTest::newRow("no-break space kept") << u"a\u00a0b"_s << u"a\u00a0b c"_s << u"a\u00a0b c"_s;
+    QTest::newRow("no-break space replaced") << u"a\u00a0b"_s << u"a b"_s << u"a b"_s;
+    QTest::newRow("frame marks kept")
+        << u"a\ufdd0b\ufdd1c"_s << u"a\u2029b\u2029cd"_s << u"a\ufdd0b\ufdd1cd"_s;
+    QTest::newRow("everything removed") << crlf << QString() << QString();
+    QTest::newRow("all replaced") << crlf << u"z"_s << u"z"_s;
+    QTest::newRow("repeated text") << u"aa\r\naa"_s << u"aa\u2029aaa"_s << u"aa\r\naaa"_s;
+    QTest::newRow("two edits, breaks between them follow the notes")
+        << u"a\r\nb\r\nc"_s << u"xa\u2029b\u2029cx"_s << u"xa\r\nb\r\ncx"_s;
+}
+
+void tst_PlainTextField::editReplacesOnlyTheEditedSpan()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, held);
+    QFETCH(QString, expected);
+    QCOMPARE(EditedPlainText(given).textFor(held), expected);
+}
+
+void tst_PlainTextField::typedKeyKeepsTheRest_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("CR LF, key at the end") << u"議題\r\n予算"_s << 5 << u"議題\r\n予算x"_s;
+    QTest::newRow("lone CR, key at the start") << u"議題\r予算"_s << 0 << u"x議題\r予算"_s;
+    QTest::newRow("line separator") << u"議題\u2028予算"_s << 2 << u"議題x\u2028予算"_s;
+    QTest::newRow("paragraph separator") << u"議題\u2029予算"_s << 3 << u"議題\u2029x予算"_s;
+    QTest::newRow("no-break space") << u"議題\u00a0予算"_s << 5 << u"議題\u00a0予算x"_s;
+    QTest::newRow("all of them") << awkwardText() << 1 << u"一x"_s + awkwardText().mid(1);
+}
+
+void tst_PlainTextField::typedKeyKeepsTheRest()
+{
+    QFETCH(QString, given);
+    QFETCH(int, at);
+    QFETCH(QString, expected);
+    FieldFixture f;
+    f.field->setText(given);
+    QCOMPARE(f.field->text(), given);
+    QTextCursor cursor = f.field->textCursor();
+    cursor.setPosition(at);
+    f.field->setTextCursor(cursor);
+    QTest::keyClick(f.field, Qt::Key_X);
+    QCOMPARE(f.field->text(), expected);
+}
+
+void tst_PlainTextField::undoneEditGivesTheGivenTextBack_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("one key") << u"x"_s;
+    QTest::newRow("a new line") << u"\n"_s;
+    QTest::newRow("a removed line break") << u"\b\b\b"_s;
+}
+
+// A user who types and takes it back has not edited the notes.
+void tst_PlainTextField::undoneEditGivesTheGivenTextBack()
+{
+    QFETCH(QString, keys);
+    FieldFixture f;
+    const QString given = awkwardText().repeated(3);
+    f.field->setText(given);
+    f.field->moveCursor(QTextCursor::End);
+    for (QChar key : keys) {
+        if (key == u'\n')
+            QTest::keyClick(f.field, Qt::Key_Return);
+        else if (key == u'\b')
+            QTest::keyClick(f.field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(f.field, QString(key));
+    }
+    QVERIFY(f.field->text() != given);
+    while (f.field->document()->isUndoAvailable())
+        QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given);
+}
+
+void tst_PlainTextField::shiftReturnStartsALine()
+{
+    FieldFixture f;
+    f.field->setText(u"議題"_s);
+    f.field->moveCursor(QTextCursor::End);
+    QTest::keyClick(f.field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(f.field, u"x"_s);
+    QCOMPARE(f.field->text(), u"議題\nx"_s);
+}
+
+void tst_PlainTextField::pasteTakesThePlainText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Markdown") << u"# 議題\n\n- [資料](https://example.com/a)"_s;
+    QTest::newRow("separators and no-break spaces")
+        << u"議題\u2028予算\u00a0案 **太字** <b>タグ</b>"_s;
+}
+
+// Qt reads a clipboard that offers Markdown first as Markdown, even in a
+// plain field; the notes get the plain text as it is.
+void tst_PlainTextField::pasteTakesThePlainText()
+{
+    QFETCH(QString, text);
+    FieldFixture f;
+    f.field->setText(u"メモ："_s);
+    f.field->moveCursor(QTextCursor::End);
+    auto *mime = new QMimeData;
+    mime->setData(u"text/markdown"_s, text.toUtf8());
+    mime->setHtml(u"<h1>議題</h1>"_s);
+    mime->setText(text);
+    QCOMPARE(mime->formats().first(), u"text/markdown"_s);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), u"メモ："_s + text);
+    QTest::keyClicks(f.field, u"x"_s);
+    QCOMPARE(f.field->text(), u"メモ："_s + text + u"x"_s);
+}
+
+void tst_PlainTextField::readOnlyFieldTakesNoPaste()
+{
+    FieldFixture f;
+    f.field->setText(u"メモ"_s);
+    f.field->setReadOnly(true);
+    QGuiApplication::clipboard()->setText(u"貼り付け"_s);
+    f.field->paste();
+    QCOMPARE(f.field->text(), u"メモ"_s);
+}
+
+void tst_PlainTextField::tabMovesTheFocus()
+{
+    FieldFixture f;
+    f.field->setText(u"メモ"_s);
+    QVERIFY(f.field->hasFocus());
+    QTest::keyClick(f.field, Qt::Key_Tab);
+    QVERIFY(f.after->hasFocus());
+    f.field->setFocus();
+    QTest::keyClick(f.field, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(f.before->hasFocus());
+    QCOMPARE(f.field->text(), u"メモ"_s);
+}
+
+QTEST_MAIN(tst_PlainTextField)
+#include "tst_PlainTextField.moc"
