@@ -931,9 +931,12 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
     const bool createMayBeOnGoogle =
         row->kind() == Kind::create &&
         classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
+    const bool inMemory = context.isInMemory();
     setErrorMessage(creationRefused       ? description
                     : storeFailed         ? storeUnwritableMessage
-                    : createMayBeOnGoogle ? createOutcomeUnknownMessage
+                    : createMayBeOnGoogle ? (inMemory ? createOutcomeUnknownInMemoryMessage
+                                                      : createOutcomeUnknownMessage)
+                    : inMemory            ? transientFailureInMemoryMessage
                                           : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
     if (!m_retryTask && m_generation == generation)

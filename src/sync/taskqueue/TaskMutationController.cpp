@@ -346,8 +346,11 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
     const bool createMayBeOnGoogle =
         row.kind() == PendingTaskKind::create &&
         classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
+    const bool inMemory = context.isInMemory();
     setErrorMessage(storeFailed           ? storeUnwritableMessage
-                    : createMayBeOnGoogle ? createOutcomeUnknownMessage
+                    : createMayBeOnGoogle ? (inMemory ? createOutcomeUnknownInMemoryMessage
+                                                      : createOutcomeUnknownMessage)
+                    : inMemory            ? transientFailureInMemoryMessage
                                           : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
     // On failure the count stays in the context and goes with the next save.
