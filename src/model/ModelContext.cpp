@@ -114,13 +114,12 @@ struct StoreLocation
 // as immutable, without log, index or locks. Nothing writes it meanwhile:
 // a Dorvik writes only while it holds the store's lock, which keeps this
 // one out.
-StoreLocation readOnlyLocation(const QString &path)
+StoreLocation readOnlyLocation(const QString &path, int access)
 {
-    const int readOnly = SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     if (QFileInfo(path + u"-wal"_s).size() > 0)
-        return {path.toStdString(), readOnly};
+        return {path.toStdString(), access};
     const QByteArray file = QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
-    return {"file:" + file.toStdString() + "?immutable=1", readOnly | SQLITE_OPEN_URI};
+    return {"file:" + file.toStdString() + "?immutable=1", access | SQLITE_OPEN_URI};
 }
 
 // The version of the existing store at `location`, 0 for an empty SQLite
@@ -172,23 +171,24 @@ std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path)
 std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
                                                      const StoreMigrations &migrations)
 {
-    return openFile(path, migrations, false);
+    return openFile(path, migrations, singleThreadOpen);
 }
 
 std::unique_ptr<ModelContext> ModelContext::openFileReadOnly(const QString &path)
 {
     if (!QFileInfo::exists(path))
         throw StoreError(StoreError::Case::openFailed, path);
-    return openFile(path, StoreMigrations::builtIn(), true);
+    return openFile(path, StoreMigrations::builtIn(), SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
-std::unique_ptr<ModelContext>
-ModelContext::openFile(const QString &path, const StoreMigrations &migrations, bool readOnly)
+std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
+                                                     const StoreMigrations &migrations, int access)
 {
     makePrivateFolder(QFileInfo(path).absolutePath());
     try {
+        const bool readOnly = (access & SQLite::OPEN_READWRITE) == 0;
         const StoreLocation location =
-            readOnly ? readOnlyLocation(path) : StoreLocation{path.toStdString(), singleThreadOpen};
+            readOnly ? readOnlyLocation(path, access) : StoreLocation{path.toStdString(), access};
         int storedVersion = 0;
         if (QFileInfo::exists(path))
             storedVersion = inspectStoredVersion(location, migrations);

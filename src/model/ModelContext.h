@@ -66,8 +66,6 @@ public:
                                                   const StoreMigrations &migrations);
     // Opens the existing store at `path` without the right to write, as a
     // read-only file system or file leaves it: it reads, and every save fails.
-    // A store closed cleanly opens so even where SQLite could make no file
-    // beside it.
     static std::unique_ptr<ModelContext> openFileReadOnly(const QString &path);
     // A store that lives in memory only, for when the file cannot be used.
     static std::unique_ptr<ModelContext> openInMemory();
@@ -150,7 +148,7 @@ Q_SIGNALS:
 private:
     ModelContext(std::unique_ptr<SQLite::Database> database, bool inMemory);
     static std::unique_ptr<ModelContext> openFile(const QString &path,
-                                                  const StoreMigrations &migrations, bool readOnly);
+                                                  const StoreMigrations &migrations, int access);
 
     template<typename R> ModelTable<R> &table() const
     {

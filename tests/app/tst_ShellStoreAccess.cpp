@@ -317,7 +317,7 @@ void tst_ShellStoreAccess::leaveAsACrashWould(const QString &folder)
 {
     QVERIFY(QDir().mkpath(folder));
     const QString path = m_fixture->storePath();
-    for (const QString suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
         QVERIFY(QFile::copy(path + suffix, folder + u"/Dorvik.sqlite"_s + suffix));
     QFile pidMax(u"/proc/sys/kernel/pid_max"_s);
     QVERIFY(pidMax.open(QIODevice::ReadOnly));

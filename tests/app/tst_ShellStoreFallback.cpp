@@ -18,6 +18,7 @@
 #include "platform/EmulatorBrowser.h"
 #include "platform/SessionMonitor.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/account/InMemoryQueueMessages.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/capture/QuickCreationSheet.h"
@@ -206,9 +207,8 @@ void tst_ShellStoreFallback::quittingWithChangesOnlyInMemoryAsksFirst()
     QVERIFY(title);
     title->setText(u"メモリだけ"_s);
     QTest::keyClick(title, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        app.taskMutations().errorMessage(),
-        std::optional(TaskMutationController::transientFailureInMemoryMessage), 20'000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.taskMutations().errorMessage(),
+                              std::optional(InMemoryQueueMessages::taskRetry), 20'000);
     QVERIFY(!app.taskMutations().errorMessage()->contains(u"ローカル保存済み"_s));
 
     // Closing the window waits for the answer; cancelling keeps everything.

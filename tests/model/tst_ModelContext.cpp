@@ -957,7 +957,7 @@ void tst_ModelContext::readOnlyFileReadsAndRefusesEverySave()
         if (how == u"crashed") {
             // The files as a process killed now would leave them.
             QVERIFY(QDir().mkpath(crashed));
-            for (const QString suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+            for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
                 QVERIFY(QFile::copy(m_path + suffix, crashed + u"/Dorvik.sqlite"_s + suffix));
             QVERIFY(QFileInfo(crashed + u"/Dorvik.sqlite-wal"_s).size() > 0);
         }
@@ -1004,8 +1004,8 @@ void tst_ModelContext::sharedTextsReadBackAsStored_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<std::optional<QString>>("value");
-    for (const QString field : {u"dueDateKey"_s, u"parentTaskID"_s, u"startDateKey"_s,
-                                u"endDateKey"_s, u"colorHex"_s, u"updatedAtRaw"_s}) {
+    for (const QString &field : {u"dueDateKey"_s, u"parentTaskID"_s, u"startDateKey"_s,
+                                 u"endDateKey"_s, u"colorHex"_s, u"updatedAtRaw"_s}) {
         QTest::addRow("%s absent", qPrintable(field)) << field << std::optional<QString>();
         QTest::addRow("%s empty", qPrintable(field)) << field << std::optional(u""_s);
         QTest::addRow("%s set", qPrintable(field)) << field << std::optional(u"2025-03-01"_s);

@@ -159,11 +159,6 @@ public:
 
     static inline const QString transientFailureMessage =
         QStringLiteral("予定の送信に失敗しました。ローカル保存済みで、自動再試行します。");
-    // On a store in memory nothing is saved on the device: the retry is said
-    // without claiming so, and so is what quitting would do.
-    static inline const QString transientFailureInMemoryMessage = QStringLiteral(
-        "予定の送信に失敗しました。自動再試行しますが、変更は一時的なメモリ上にしかなく、"
-        "終了すると失われます。");
     static inline const QString createSaveFailedMessage =
         QStringLiteral("作成内容を保存できませんでした。Googleには送信していません。");
     static inline const QString updateSaveFailedMessage =
@@ -182,10 +177,6 @@ public:
     static inline const QString createOutcomeUnknownMessage = QStringLiteral(
         "予定の作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
         "Google側を確認してから送り直します。");
-    static inline const QString createOutcomeUnknownInMemoryMessage =
-        QStringLiteral("予定の作成結果を確認できませんでした。二重に作成しないよう、Google側を確認"
-                       "してから送り直します。"
-                       "変更は一時的なメモリ上にしかなく、終了すると失われます。");
     // %1: the event's title. Google's own words follow on a line of their own.
     static inline const QString refusedWriteStoppedMessage =
         QStringLiteral("予定「%1」の送信内容をGoogleが受け付けませんでした。自動再送はしません。"

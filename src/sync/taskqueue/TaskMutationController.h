@@ -160,11 +160,6 @@ public:
 
     static inline const QString transientFailureMessage =
         QStringLiteral("タスクの送信に失敗しました。ローカル保存済みで、自動再試行します。");
-    // On a store in memory nothing is saved on the device: the retry is said
-    // without claiming so, and so is what quitting would do.
-    static inline const QString transientFailureInMemoryMessage = QStringLiteral(
-        "タスクの送信に失敗しました。自動再試行しますが、変更は一時的なメモリ上にしかなく、"
-        "終了すると失われます。");
     static inline const QString localSaveFailureMessage =
         QStringLiteral("タスクの変更を端末に保存できませんでした。Googleには送信していません。");
     static inline const QString undoDeleteSaveFailureMessage =
@@ -175,10 +170,6 @@ public:
     static inline const QString createOutcomeUnknownMessage = QStringLiteral(
         "タスクの作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
         "Google側を確認してから送り直します。");
-    static inline const QString createOutcomeUnknownInMemoryMessage =
-        QStringLiteral("タスクの作成結果を確認できませんでした。二重に作成しないよう、Google側を確"
-                       "認してから送り直します。"
-                       "変更は一時的なメモリ上にしかなく、終了すると失われます。");
     static inline const QString discardFailedMessage =
         QStringLiteral("停止中の変更を破棄できませんでした。もう一度お試しください。");
 

@@ -2,6 +2,7 @@
 
 #include "GoogleSignInTesting.h"
 
+#include "sync/account/InMemoryQueueMessages.h"
 #include "sync/calendar/CalendarSyncController.h"
 
 #include <algorithm>
@@ -288,12 +289,11 @@ void tst_CalendarWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
     // A store in memory saves nothing on the device, and must not say it did.
     for (const bool inMemory : {false, true}) {
         const char *store = inMemory ? "store in memory" : "store file";
-        const QString lookedFor =
-            inMemory ? CalendarMutationController::createOutcomeUnknownInMemoryMessage
-                     : CalendarMutationController::createOutcomeUnknownMessage;
-        const QString retried = inMemory
-                                    ? CalendarMutationController::transientFailureInMemoryMessage
-                                    : CalendarMutationController::transientFailureMessage;
+        const QString lookedFor = inMemory
+                                      ? InMemoryQueueMessages::eventCreateOutcomeUnknown
+                                      : CalendarMutationController::createOutcomeUnknownMessage;
+        const QString retried = inMemory ? InMemoryQueueMessages::eventRetry
+                                         : CalendarMutationController::transientFailureMessage;
         QTest::addRow("create applied, answer lost, %s", store)
             << inMemory << true << FakeFault::applyThenDrop() << lookedFor;
         QTest::addRow("create met a server error, %s", store)

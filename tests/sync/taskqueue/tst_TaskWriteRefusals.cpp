@@ -4,6 +4,7 @@
 
 #include "fakegoogle/FakeFault.h"
 #include "model/FetchOrEmpty.h"
+#include "sync/account/InMemoryQueueMessages.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -258,10 +259,9 @@ void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
     // A store in memory saves nothing on the device, and must not say it did.
     for (const bool inMemory : {false, true}) {
         const char *store = inMemory ? "store in memory" : "store file";
-        const QString lookedFor = inMemory
-                                      ? TaskMutationController::createOutcomeUnknownInMemoryMessage
-                                      : TaskMutationController::createOutcomeUnknownMessage;
-        const QString retried = inMemory ? TaskMutationController::transientFailureInMemoryMessage
+        const QString lookedFor = inMemory ? InMemoryQueueMessages::taskCreateOutcomeUnknown
+                                           : TaskMutationController::createOutcomeUnknownMessage;
+        const QString retried = inMemory ? InMemoryQueueMessages::taskRetry
                                          : TaskMutationController::transientFailureMessage;
         QTest::addRow("create applied, answer lost, %s", store)
             << inMemory << insertRoute << FakeFault::applyThenDrop() << lookedFor;
