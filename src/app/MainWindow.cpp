@@ -3,13 +3,21 @@
 #include "app/AppCommands.h"
 #include "app/StoreFailureNotice.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 const QString MainWindow::storeFailureTitle = u"ローカルデータを読み込めません"_s;
 const QString MainWindow::readOnlyStoreTitle = u"ローカルデータに書き込めません"_s;
+const QString MainWindow::quitQuestionTitle = u"未送信の変更があります"_s;
+const QString MainWindow::quitQuestionText =
+    u"Googleに送信していない変更は一時的なメモリ上にしかないため、終了すると失われます。"
+    u"終了しますか？"_s;
 
 namespace {
 
@@ -93,4 +101,49 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_hasAppeared = true;
     Q_EMIT rootContentAppeared();
+}
+
+void MainWindow::setQuitGuard(std::function<bool()> losesChanges)
+{
+    m_losesChanges = std::move(losesChanges);
+}
+
+// A quit closes every window first and stops when one stays open, so the
+// question holds a quit as it holds a close.
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_quitConfirmed && m_losesChanges && m_losesChanges()) {
+        event->ignore();
+        askBeforeQuitting();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::askBeforeQuitting()
+{
+    bringForward();
+    if (m_quitQuestion)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, quitQuestionTitle, quitQuestionText,
+                                QMessageBox::NoButton, this);
+    box->setObjectName(u"quitQuestion"_s);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *quit = box->addButton(u"終了"_s, QMessageBox::DestructiveRole);
+    quit->setObjectName(u"quitConfirm"_s);
+    QPushButton *cancel = box->addButton(u"キャンセル"_s, QMessageBox::RejectRole);
+    cancel->setObjectName(u"quitCancel"_s);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, quit] {
+        if (box->clickedButton() != quit)
+            return;
+        m_quitConfirmed = true;
+        close();
+        QCoreApplication::quit();
+    });
+    m_quitQuestion = box;
+    box->open();
 }

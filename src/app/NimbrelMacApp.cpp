@@ -7,6 +7,8 @@
 #include "app/QuickCaptureNotifications.h"
 #include "app/SettingsWindow.h"
 #include "model/ModelContext.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskMutation.h"
 #include "model/StoreError.h"
 #include "platform/BrowserGoogleSignInClient.h"
 #include "platform/SessionMonitor.h"
@@ -102,7 +104,7 @@ NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)
         *m_signInClient, environment.clientConfiguration, screenshotMode);
     m_commands = new AppCommands(*m_settings, *m_googleSignIn, *m_updater, this);
 
-    openStore(environment.storePath, environment.openStoreFile);
+    openStore(environment.storePath);
 
     m_taskMutations =
         std::make_unique<TaskMutationController>(*m_settings, m_clock, environment.tasksRoot);
@@ -140,14 +142,18 @@ NimbrelMacApp::~NimbrelMacApp()
 // opened stays as it is, and this run works on memory only. The lock comes
 // first: a second process must not even read the store while the first may
 // be writing it, nor roll back the first one's journal.
-void NimbrelMacApp::openStore(
-    const QString &path, const std::function<std::unique_ptr<ModelContext>(const QString &)> &open)
+void NimbrelMacApp::openStore(const QString &path)
 {
     m_storeLock = std::make_unique<StoreLock>(path);
     if (m_storeLock->state() == StoreLock::State::heldByAnother)
         throw StoreInUse{storeInUseText(m_storeLock->holder(), path)};
+    // Without the lock nothing keeps a second Dorvik out, so neither may
+    // write: where no lock can be made (a read-only folder), the store is
+    // only read, whatever the files in that folder would allow.
+    const bool locked = m_storeLock->state() == StoreLock::State::held;
     try {
-        m_modelContainer = open ? open(path) : ModelContext::openFile(path);
+        m_modelContainer =
+            locked ? ModelContext::openFile(path) : ModelContext::openFileReadOnly(path);
         if (m_modelContainer->isReadOnly())
             m_storeWarning =
                 readOnlyStoreSentence + u"\n\nファイル: "_s + QDir::toNativeSeparators(path);
@@ -181,6 +187,7 @@ MainWindow &NimbrelMacApp::mainWindow()
 {
     if (!m_mainWindow) {
         m_mainWindow = std::make_unique<MainWindow>(*m_commands, m_startupError, m_storeWarning);
+        m_mainWindow->setQuitGuard([this] { return holdsUnsentChangesInMemory(); });
         new WindowTitleHider(*m_mainWindow);
         m_session->watchWindow(*m_mainWindow, m_mainWindow->isVisible());
         installRootContent();
@@ -192,6 +199,20 @@ MainWindow &NimbrelMacApp::mainWindow()
                            [this] { reportDamagedSettings(*m_settings, *m_mainWindow); });
     }
     return *m_mainWindow;
+}
+
+// A store file keeps the unsent changes for the next start; a store in
+// memory takes them along when the process ends, before Google has them.
+bool NimbrelMacApp::holdsUnsentChangesInMemory() const
+{
+    if (!m_modelContainer->isInMemory())
+        return false;
+    try {
+        return m_modelContainer->count<PendingTaskMutation>() > 0 ||
+               m_modelContainer->count<PendingCalendarMutation>() > 0;
+    } catch (const StoreError &) {
+        return true;
+    }
 }
 
 void NimbrelMacApp::installRootContent()

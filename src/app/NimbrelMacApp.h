@@ -42,9 +42,11 @@ class Updater;
 //
 // The store file is held by one application at a time, through a lock file
 // beside it: when another process holds it, the constructor throws
-// StoreInUse before anything reads or writes the store. A store that opens
-// for reading only (a read-only folder or file system) is shown as it is,
-// with storeWarning set; every edit is then refused by the store.
+// StoreInUse before anything reads or writes the store. Where no lock can
+// be made (a read-only folder), the store is opened for reading only. A
+// store that opens for reading only (a read-only folder, file or file
+// system) is shown as it is, with storeWarning set; every edit is then
+// refused by the store.
 //
 // It makes the one task and calendar mutation controller, the main window
 // (one per process) with its root content, ContentView, and the settings
@@ -53,7 +55,9 @@ class Updater;
 // The main window, the tray item and its window work on the same store, the
 // in-memory one included. A run on the in-memory store also keeps its
 // settings in a temporary copy without the store's bookkeeping, which is
-// true only of the file; the settings window is then unavailable.
+// true only of the file; the settings window is then unavailable. What it
+// holds goes with the process: while it holds changes that Google does not
+// have yet, the main window asks before quitting.
 class NimbrelMacApp : public QObject
 {
     Q_OBJECT
@@ -76,8 +80,6 @@ public:
         QUrl updateFeed = {};
         // Whether the desktop shows tray items; none: ask the desktop.
         std::optional<bool> trayAvailable = {};
-        // Opens the store file; none: ModelContext::openFile.
-        std::function<std::unique_ptr<ModelContext>(const QString &)> openStoreFile = {};
     };
 
     static const QString storeFailureSentence;
@@ -140,9 +142,9 @@ public:
     void listenForHandOvers(SingleInstance &instance);
 
 private:
-    void openStore(const QString &path,
-                   const std::function<std::unique_ptr<ModelContext>(const QString &)> &open);
+    void openStore(const QString &path);
     void useScratchSettings();
+    bool holdsUnsentChangesInMemory() const;
     void installRootContent();
     void bringForward();
     void showUpdateResult(bool isNewer, const QString &latest, const QUrl &releasePage);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -98,16 +99,40 @@ void verifySchema(SQLite::Database &database, const Tables &tables)
     }
 }
 
-// The version of the existing store at `path`, 0 for an empty SQLite file.
-// Only a read-only connection looks, so that nothing is written before the
-// file has proven to be a store this build can use.
-int inspectStoredVersion(const QString &path, const StoreMigrations &migrations, int access)
+// What SQLite opens for the store at `path`: the file itself, or, when it is
+// to be read as a file nothing changes, a URI that says so.
+struct StoreLocation
 {
-    // Read-write, though it only reads: a process killed while writing can
-    // leave a journal that SQLite must roll back before anyone may read, and
-    // a read-only connection could never open the store again. Rolling back
-    // restores the last committed state; nothing else is written here.
-    SQLite::Database reader(path.toStdString(), access);
+    std::string name;
+    int flags;
+};
+
+// A store closed cleanly leaves no log beside it, and SQLite cannot read a
+// store in WAL mode without making its log and index there: where nothing
+// can be made (a read-only folder or file system), every read would fail.
+// With no log, the file alone holds every committed change, so it is read
+// as immutable, without log, index or locks. Nothing writes it meanwhile:
+// a Dorvik writes only while it holds the store's lock, which keeps this
+// one out.
+StoreLocation readOnlyLocation(const QString &path, int access)
+{
+    if (QFileInfo(path + u"-wal"_s).size() > 0)
+        return {path.toStdString(), access};
+    const QByteArray file = QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
+    return {"file:" + file.toStdString() + "?immutable=1", access | SQLITE_OPEN_URI};
+}
+
+// The version of the existing store at `location`, 0 for an empty SQLite
+// file. Only a read-only connection looks, so that nothing is written
+// before the file has proven to be a store this build can use.
+int inspectStoredVersion(const StoreLocation &location, const StoreMigrations &migrations)
+{
+    // Read-write where writing is allowed, though it only reads: a process
+    // killed while writing can leave a journal that SQLite must roll back
+    // before anyone may read, and a read-only connection could never open the
+    // store again. Rolling back restores the last committed state; nothing
+    // else is written here.
+    SQLite::Database reader(location.name, location.flags);
     const int version = reader.execAndGet("PRAGMA user_version").getInt();
     const int tableCount = reader.execAndGet("SELECT count(*) FROM sqlite_master").getInt();
     if (version > migrations.latestVersion())
@@ -153,8 +178,7 @@ std::unique_ptr<ModelContext> ModelContext::openFileReadOnly(const QString &path
 {
     if (!QFileInfo::exists(path))
         throw StoreError(StoreError::Case::openFailed, path);
-    const int readOnly = SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
-    return openFile(path, StoreMigrations::builtIn(), readOnly);
+    return openFile(path, StoreMigrations::builtIn(), SQLite::OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
 std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
@@ -162,12 +186,15 @@ std::unique_ptr<ModelContext> ModelContext::openFile(const QString &path,
 {
     makePrivateFolder(QFileInfo(path).absolutePath());
     try {
+        const bool readOnly = (access & SQLite::OPEN_READWRITE) == 0;
+        const StoreLocation location =
+            readOnly ? readOnlyLocation(path, access) : StoreLocation{path.toStdString(), access};
         int storedVersion = 0;
         if (QFileInfo::exists(path))
-            storedVersion = inspectStoredVersion(path, migrations, access);
+            storedVersion = inspectStoredVersion(location, migrations);
         else
             createPrivateFile(path);
-        auto database = std::make_unique<SQLite::Database>(path.toStdString(), access);
+        auto database = std::make_unique<SQLite::Database>(location.name, location.flags);
         std::unique_ptr<ModelContext> context(new ModelContext(std::move(database), false));
         context->open(storedVersion, migrations);
         makePrivateFiles(path);
@@ -204,7 +231,9 @@ void ModelContext::open(int storedVersion, const StoreMigrations &migrations)
     // read, because setting it writes the file header: a store that cannot be
     // migrated or read stays untouched.
     migrateAndLoad(storedVersion, migrations);
-    useWriteAheadLog();
+    // Setting it would be a write; a store that can only be read keeps its mode.
+    if (!isReadOnly())
+        useWriteAheadLog();
 }
 
 void ModelContext::useWriteAheadLog()

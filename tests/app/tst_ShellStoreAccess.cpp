@@ -4,6 +4,7 @@
 // warning from the start, and every edit is refused with the store's word.
 
 #include "EmulatorEnvironment.h"
+#include "ReadOnlyFolder.h"
 #include "ShellFixture.h"
 
 #include "app/AppCommands.h"
@@ -30,6 +31,7 @@
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -39,6 +41,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -79,10 +82,12 @@ private Q_SLOTS:
 
     void secondApplicationOnTheStoreChangesNothing();
     void secondProgramOfAnotherSessionSaysWhoHoldsTheStore();
+    void readOnlyStoreSaysSoAndRefusesEachEdit_data();
     void readOnlyStoreSaysSoAndRefusesEachEdit();
 
 private:
     void runAndSync(NimbrelMacApp &app);
+    void leaveAsACrashWould(const QString &folder);
 
     std::unique_ptr<ShellFixture> m_fixture;
     std::unique_ptr<FakeGoogle> m_fake;
@@ -204,11 +209,27 @@ void tst_ShellStoreAccess::secondProgramOfAnotherSessionSaysWhoHoldsTheStore()
     QCOMPARE(first.modelContainer().count<TaskListRecord>(), 2);
 }
 
+void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit_data()
+{
+    QTest::addColumn<QString>("leftBy");
+    QTest::addColumn<bool>("logStaysWritable");
+    // A normal quit leaves the file alone, with nothing beside it to read it by.
+    QTest::newRow("after a normal quit") << u"quit"_s << false;
+    QTest::newRow("after a crash") << u"crash"_s << false;
+    // No lock can be made, though SQLite could write through these files.
+    QTest::newRow("after a crash, its log and index writable") << u"crash"_s << true;
+}
+
+// A read-only data folder is no other Dorvik's: the store opens for reading,
+// says so from the start, and every edit is refused with the store's word.
 void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit()
 {
+    QFETCH(QString, leftBy);
+    QFETCH(bool, logStaysWritable);
     NimbrelMacApp::Environment environment = emulatorEnvironment(*m_fixture, *m_fake, *m_browser);
     m_fake->tasks(alice).insertTask(listID, {{u"title"_s, u"前からのタスク"_s}});
     m_fixture->clock.advance(10min);
+    const QString crashed = m_fixture->folder.filePath(u"crashed"_s);
     {
         NimbrelMacApp app(environment);
         QVERIFY(!app.storeWarning());
@@ -216,17 +237,33 @@ void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit()
         runAndSync(app);
         if (QTest::currentTestFailed())
             return;
+        if (leftBy == u"crash")
+            leaveAsACrashWould(crashed);
+        if (QTest::currentTestFailed())
+            return;
     }
     m_fixture->clock.advance(1h);
-    const QString path = m_fixture->storePath();
+    const QString folder = leftBy == u"crash" ? crashed : QFileInfo(m_fixture->storePath()).path();
+    const QStringList names{u"Dorvik.sqlite"_s, u"Dorvik.sqlite-wal"_s, u"Dorvik.sqlite-shm"_s};
+    QCOMPARE(QFileInfo::exists(folder + u"/Dorvik.sqlite-wal"_s), leftBy == u"crash");
+    ReadOnlyFolder readOnly(folder, logStaysWritable ? names : QStringList());
+    QVERIFY2(!readOnly.path().isEmpty(), qPrintable(readOnly.failure()));
+    const QString path = readOnly.filePath(u"Dorvik.sqlite"_s);
     const QByteArray digest = fileDigest(path);
-    environment.openStoreFile = [](const QString &file) {
-        return ModelContext::openFileReadOnly(file);
-    };
+    const QByteArray logDigest = fileDigest(path + u"-wal"_s);
+    environment.storePath = path;
 
-    NimbrelMacApp app(environment);
-    QVERIFY(!app.startupError());
+    std::optional<NimbrelMacApp> opened;
+    try {
+        opened.emplace(environment);
+    } catch (const NimbrelMacApp::StoreInUse &inUse) {
+        QFAIL(qPrintable(u"taken as in use: "_s + inUse.text));
+    }
+    NimbrelMacApp &app = *opened;
+    QVERIFY2(!app.startupError(), qPrintable(app.startupError().value_or(QString())));
     QVERIFY(app.storeWarning());
+    QVERIFY(!app.modelContainer().isInMemory());
+    QVERIFY(app.modelContainer().isReadOnly());
     MainWindow &window = app.mainWindow();
     const auto *notice = window.findChild<StoreFailureNotice *>(u"storeFailure"_s);
     QVERIFY(notice);
@@ -266,7 +303,28 @@ void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit()
     QCOMPARE(m_fake->requestCount(u"tasks.tasks.insert"_s), 0);
     QCOMPARE(m_fake->requestCount(u"tasks.tasks.patch"_s), 0);
     app.contentView()->quickCapture().openPanel()->closeCapture();
+    // Nothing was lost either, so leaving asks nothing.
+    window.close();
+    QVERIFY(!window.quitQuestion());
+    opened.reset();
     QCOMPARE(fileDigest(path), digest);
+    QCOMPARE(fileDigest(path + u"-wal"_s), logDigest);
+}
+
+// The store's files as a Dorvik killed now would leave them in `folder`:
+// the store with its log and index, and a lock whose process has ended.
+void tst_ShellStoreAccess::leaveAsACrashWould(const QString &folder)
+{
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = m_fixture->storePath();
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QVERIFY(QFile::copy(path + suffix, folder + u"/Dorvik.sqlite"_s + suffix));
+    QFile pidMax(u"/proc/sys/kernel/pid_max"_s);
+    QVERIFY(pidMax.open(QIODevice::ReadOnly));
+    QFile lock(StoreLock::lockPathFor(folder + u"/Dorvik.sqlite"_s));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(pidMax.readAll().trimmed().toLongLong() + 1) + "\ndorvik\n" +
+               QSysInfo::machineHostName().toUtf8() + '\n');
 }
 
 QTEST_MAIN(tst_ShellStoreAccess)

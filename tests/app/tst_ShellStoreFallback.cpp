@@ -13,10 +13,13 @@
 #include "fakegoogle/FakeOAuth.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
+#include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
 #include "platform/EmulatorBrowser.h"
 #include "platform/SessionMonitor.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/account/InMemoryQueueMessages.h"
+#include "sync/taskqueue/TaskMutationController.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/window/ContentView.h"
@@ -25,7 +28,10 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <ctime>
@@ -67,6 +73,7 @@ private Q_SLOTS:
     void cleanup();
 
     void halfAStoreFileLeavesTheWindowWorkingFromMemory();
+    void quittingWithChangesOnlyInMemoryAsksFirst();
 
 private:
     void runAndSync(NimbrelMacApp &app);
@@ -166,9 +173,74 @@ void tst_ShellStoreFallback::halfAStoreFileLeavesTheWindowWorkingFromMemory()
         QTRY_VERIFY(!app.contentView()->quickCapture().openPanel());
         QCOMPARE(tasksTitled(app, u"メモリで追加"_s), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_fake->requestCount(u"tasks.tasks.insert"_s), 1, 20'000);
+        // Google has everything: quitting loses nothing, and asks nothing.
+        QTRY_COMPARE(app.modelContainer().count<PendingTaskMutation>(), 0);
+        QVERIFY(window.close());
+        QVERIFY(!window.quitQuestion());
     }
     QCOMPARE(fileDigest(m_fixture->storePath()), storeBytes);
     QCOMPARE(fileDigest(m_fixture->settings.fileName()), settingsBytes);
+}
+
+// An edit that Google does not have yet lives only in memory: the window
+// says so without claiming it was saved, and quitting, by the menu or by
+// closing the window, asks before it goes.
+void tst_ShellStoreFallback::quittingWithChangesOnlyInMemoryAsksFirst()
+{
+    const NimbrelMacApp::Environment environment =
+        emulatorEnvironment(*m_fixture, *m_fake, *m_browser);
+    m_fake->tasks(alice).insertTask(listID, {{u"title"_s, u"前からのタスク"_s}});
+    m_fixture->writeGarbageStore("not a store");
+    NimbrelMacApp app(environment);
+    QVERIFY(app.startupError());
+    QVERIFY(app.modelContainer().isInMemory());
+    MainWindow &window = app.mainWindow();
+    runAndSync(app);
+    if (QTest::currentTestFailed())
+        return;
+    m_fake->injectFault(u"tasks.tasks.insert"_s,
+                        FakeFault::googleError(429, u"rateLimitExceeded"_s), 1, 0);
+    app.commands().addTask()->trigger();
+    QuickCreationSheet *sheet = app.contentView()->quickCapture().openSheet();
+    QVERIFY(sheet);
+    auto *title = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    QVERIFY(title);
+    title->setText(u"メモリだけ"_s);
+    QTest::keyClick(title, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(app.taskMutations().errorMessage(),
+                              std::optional(InMemoryQueueMessages::taskRetry), 20'000);
+    QVERIFY(!app.taskMutations().errorMessage()->contains(u"ローカル保存済み"_s));
+
+    // Closing the window waits for the answer; cancelling keeps everything.
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QMessageBox *question = window.quitQuestion();
+    QVERIFY(question);
+    QCOMPARE(question->text(), MainWindow::quitQuestionText);
+    QTRY_VERIFY(question->isVisible());
+    window.grab().save(u"shell-store-fallback-quit-question.png"_s);
+    question->findChild<QPushButton *>(u"quitCancel"_s)->click();
+    QTRY_VERIFY(!window.quitQuestion());
+    QVERIFY(window.isVisible());
+    QCOMPARE(tasksTitled(app, u"メモリだけ"_s), 1);
+
+    // The menu's quit is held by the same question.
+    bool asked = false;
+    QTimer::singleShot(0, &app, [&] { app.commands().quit()->trigger(); });
+    QTimer::singleShot(1000, &app, [&] {
+        asked = window.quitQuestion() && window.isVisible();
+        QCoreApplication::exit(2);
+    });
+    QCOMPARE(QCoreApplication::exec(), 2);
+    QVERIFY(asked);
+
+    // "終了" quits.
+    QTimer::singleShot(0, &app, [&] {
+        window.quitQuestion()->findChild<QPushButton *>(u"quitConfirm"_s)->click();
+    });
+    QTimer::singleShot(10'000, &app, [] { QCoreApplication::exit(2); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(tst_ShellStoreFallback)

@@ -1,3 +1,4 @@
+#include "ReadOnlyFolder.h"
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
@@ -7,6 +8,7 @@
 #include "storefaults/StoreWriteFaults.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@
 #include <SQLiteCpp/Database.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +58,58 @@ private:
     SQLite::Database m_database;
     int m_version;
 };
+
+// A text field that the store reads through its shared texts, set on a new
+// row and read from the row as a later open loads it.
+struct SharedTextField
+{
+    std::function<void(ModelContext &, const std::optional<QString> &)> store;
+    std::function<std::optional<QString>(ModelContext &)> load;
+};
+
+SharedTextField sharedTextField(const QString &name)
+{
+    using Set = void (TaskRecord::*)(const std::optional<QString> &);
+    using Get = const std::optional<QString> &(TaskRecord::*)() const;
+    using SetEvent = void (CalendarEventRecord::*)(const std::optional<QString> &);
+    using GetEvent = const std::optional<QString> &(CalendarEventRecord::*)() const;
+    const auto taskField = [](Set set, Get get) {
+        return SharedTextField{[set](ModelContext &context, const std::optional<QString> &value) {
+                                   auto task = makeTask(u"a"_s);
+                                   (*task.*set)(value);
+                                   context.insert(task);
+                               },
+                               [get](ModelContext &context) {
+                                   return (*context.fetchByKey<TaskRecord>(u"a"_s).*get)();
+                               }};
+    };
+    const auto eventField = [](SetEvent set, GetEvent get) {
+        return SharedTextField{
+            [set](ModelContext &context, const std::optional<QString> &value) {
+                auto event = std::make_shared<CalendarEventRecord>(
+                    u"c|e"_s, u"c"_s, u"e"_s, u"会議"_s, QDateTime::fromSecsSinceEpoch(0),
+                    QDateTime::fromSecsSinceEpoch(3600), std::nullopt, std::nullopt, false, false,
+                    std::nullopt, std::nullopt, std::nullopt);
+                (*event.*set)(value);
+                context.insert(event);
+            },
+            [get](ModelContext &context) {
+                return (*context.fetchByKey<CalendarEventRecord>(u"c|e"_s).*get)();
+            }};
+    };
+    if (name == u"dueDateKey")
+        return taskField(&TaskRecord::setDueDateKey, &TaskRecord::dueDateKey);
+    if (name == u"parentTaskID")
+        return taskField(&TaskRecord::setParentTaskID, &TaskRecord::parentTaskID);
+    if (name == u"startDateKey")
+        return eventField(&CalendarEventRecord::setStartDateKey,
+                          &CalendarEventRecord::startDateKey);
+    if (name == u"endDateKey")
+        return eventField(&CalendarEventRecord::setEndDateKey, &CalendarEventRecord::endDateKey);
+    if (name == u"colorHex")
+        return eventField(&CalendarEventRecord::setColorHex, &CalendarEventRecord::colorHex);
+    return eventField(&CalendarEventRecord::setUpdatedAtRaw, &CalendarEventRecord::updatedAtRaw);
+}
 
 // Sets one field of a task made by makeTask to another value, or back.
 void setField(TaskRecord &task, const QString &field, bool changed)
@@ -141,6 +197,8 @@ private Q_SLOTS:
     void readOnlyFileReadsAndRefusesEverySave_data();
     void readOnlyFileReadsAndRefusesEverySave();
     void storeLeftMidWriteByAKilledProcessOpens();
+    void sharedTextsReadBackAsStored_data();
+    void sharedTextsReadBackAsStored();
 
 private:
     std::unique_ptr<ModelContext> reopen();
@@ -880,6 +938,9 @@ void tst_ModelContext::readOnlyFileReadsAndRefusesEverySave_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("opened for reading") << u"api"_s;
     QTest::newRow("file without write permission") << u"permission"_s;
+    // Closed cleanly, the store has no log or index beside it, and none can be made.
+    QTest::newRow("read-only folder after a normal quit") << u"folder"_s;
+    QTest::newRow("read-only folder after a crash") << u"crashed"_s;
 }
 
 // A read-only folder, file or file system: what was stored shows, and each
@@ -887,19 +948,35 @@ void tst_ModelContext::readOnlyFileReadsAndRefusesEverySave_data()
 void tst_ModelContext::readOnlyFileReadsAndRefusesEverySave()
 {
     QFETCH(QString, how);
+    const QString crashed = m_folder->filePath(u"crashed"_s);
     {
         auto context = reopen();
         QVERIFY(!context->isReadOnly());
         context->insert(makeTask(u"a"_s, u"前"_s));
         context->save();
+        if (how == u"crashed") {
+            // The files as a process killed now would leave them.
+            QVERIFY(QDir().mkpath(crashed));
+            for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+                QVERIFY(QFile::copy(m_path + suffix, crashed + u"/Dorvik.sqlite"_s + suffix));
+            QVERIFY(QFileInfo(crashed + u"/Dorvik.sqlite-wal"_s).size() > 0);
+        }
     }
+    if (how == u"crashed")
+        m_path = crashed + u"/Dorvik.sqlite"_s;
     QFile file(m_path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
     file.close();
+    std::optional<ReadOnlyFolder> folder;
     std::unique_ptr<ModelContext> context;
     if (how == u"api") {
         context = ModelContext::openFileReadOnly(m_path);
+    } else if (how == u"folder" || how == u"crashed") {
+        QVERIFY(!QFileInfo::exists(m_path + u"-wal"_s) || how == u"crashed");
+        folder.emplace(QFileInfo(m_path).path());
+        QVERIFY2(!folder->path().isEmpty(), qPrintable(folder->failure()));
+        context = ModelContext::openFileReadOnly(folder->filePath(u"Dorvik.sqlite"_s));
     } else {
         if (::geteuid() == 0)
             QSKIP("permissions do not bind the superuser");
@@ -921,6 +998,35 @@ void tst_ModelContext::readOnlyFileReadsAndRefusesEverySave()
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256), digest);
+}
+
+void tst_ModelContext::sharedTextsReadBackAsStored_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<std::optional<QString>>("value");
+    for (const QString &field : {u"dueDateKey"_s, u"parentTaskID"_s, u"startDateKey"_s,
+                                 u"endDateKey"_s, u"colorHex"_s, u"updatedAtRaw"_s}) {
+        QTest::addRow("%s absent", qPrintable(field)) << field << std::optional<QString>();
+        QTest::addRow("%s empty", qPrintable(field)) << field << std::optional(u""_s);
+        QTest::addRow("%s set", qPrintable(field)) << field << std::optional(u"2025-03-01"_s);
+    }
+}
+
+// A text that many rows repeat is read once and shared; an absent one
+// (no due day, no day key) must still read back absent, not as an empty
+// text that says something else.
+void tst_ModelContext::sharedTextsReadBackAsStored()
+{
+    QFETCH(QString, field);
+    QFETCH(std::optional<QString>, value);
+    const SharedTextField shared = sharedTextField(field);
+    {
+        auto context = reopen();
+        shared.store(*context, value);
+        context->save();
+    }
+    auto context = reopen();
+    QCOMPARE(shared.load(*context), value);
 }
 
 QTEST_GUILESS_MAIN(tst_ModelContext)

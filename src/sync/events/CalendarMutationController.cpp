@@ -29,6 +29,7 @@
 #include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/account/InMemoryQueueMessages.h"
 #include "sync/account/NetworkFailure.h"
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/CalendarSyncError.h"
@@ -931,10 +932,14 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
     const bool createMayBeOnGoogle =
         row->kind() == Kind::create &&
         classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
-    setErrorMessage(creationRefused       ? description
-                    : storeFailed         ? storeUnwritableMessage
-                    : createMayBeOnGoogle ? createOutcomeUnknownMessage
-                                          : transientFailureMessage);
+    const bool inMemory = context.isInMemory();
+    setErrorMessage(creationRefused ? description
+                    : storeFailed   ? storeUnwritableMessage
+                    : createMayBeOnGoogle
+                        ? (inMemory ? InMemoryQueueMessages::eventCreateOutcomeUnknown
+                                    : createOutcomeUnknownMessage)
+                    : inMemory ? InMemoryQueueMessages::eventRetry
+                               : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
     if (!m_retryTask && m_generation == generation)
         armRetryTask(retryBackoffDelay(storeFailed ? 1 : row->attemptCount()), generation, signIn,

@@ -14,6 +14,7 @@
 #include "platform/HttpTransport.h"
 #include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
+#include "sync/account/InMemoryQueueMessages.h"
 #include "sync/account/NetworkFailure.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
@@ -346,9 +347,13 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
     const bool createMayBeOnGoogle =
         row.kind() == PendingTaskKind::create &&
         classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
-    setErrorMessage(storeFailed           ? storeUnwritableMessage
-                    : createMayBeOnGoogle ? createOutcomeUnknownMessage
-                                          : transientFailureMessage);
+    const bool inMemory = context.isInMemory();
+    setErrorMessage(storeFailed ? storeUnwritableMessage
+                    : createMayBeOnGoogle
+                        ? (inMemory ? InMemoryQueueMessages::taskCreateOutcomeUnknown
+                                    : createOutcomeUnknownMessage)
+                    : inMemory ? InMemoryQueueMessages::taskRetry
+                               : transientFailureMessage);
     m_waitsForNetwork = isNetworkFailure(failure);
     // On failure the count stays in the context and goes with the next save.
     trySave(context);

@@ -37,6 +37,18 @@ struct CalendarQueueFixture : SignedInFakeGoogle
     CalendarQueueFixture()
     {
         controller = std::make_unique<CalendarMutationController>(*settings, *clock, root());
+        insertCalendar();
+    }
+
+    // Works from here on as a start whose store file could not be opened.
+    void useStoreInMemory()
+    {
+        context = ModelContext::openInMemory();
+        insertCalendar();
+    }
+
+    void insertCalendar()
+    {
         auto calendar = std::make_shared<CalendarRecord>(
             account, account, QStringLiteral("#3366cc"), true, true, QStringLiteral("owner"), true,
             true, QStringLiteral("token"), start);

@@ -2,6 +2,7 @@
 
 #include "GoogleSignInTesting.h"
 
+#include "sync/account/InMemoryQueueMessages.h"
 #include "sync/calendar/CalendarSyncController.h"
 
 #include <algorithm>
@@ -281,24 +282,39 @@ void tst_CalendarWriteRefusals::editQueuedBehindARefusedOneWaitsForTheDiscard()
 
 void tst_CalendarWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
 {
+    QTest::addColumn<bool>("inMemory");
     QTest::addColumn<bool>("creates");
     QTest::addColumn<FakeFault>("fault");
     QTest::addColumn<QString>("message");
-    const QString lookedFor = CalendarMutationController::createOutcomeUnknownMessage;
-    const QString retried = CalendarMutationController::transientFailureMessage;
-    QTest::newRow("create applied, answer lost") << true << FakeFault::applyThenDrop() << lookedFor;
-    QTest::newRow("create met a server error") << true << FakeFault::googleError(503) << lookedFor;
-    // Refused before anything was made: a plain retry.
-    QTest::newRow("create met a rate limit")
-        << true << FakeFault::googleError(429, u"rateLimitExceeded"_s) << retried;
-    QTest::newRow("edit met a server error") << false << FakeFault::googleError(503) << retried;
+    // A store in memory saves nothing on the device, and must not say it did.
+    for (const bool inMemory : {false, true}) {
+        const char *store = inMemory ? "store in memory" : "store file";
+        const QString lookedFor = inMemory
+                                      ? InMemoryQueueMessages::eventCreateOutcomeUnknown
+                                      : CalendarMutationController::createOutcomeUnknownMessage;
+        const QString retried = inMemory ? InMemoryQueueMessages::eventRetry
+                                         : CalendarMutationController::transientFailureMessage;
+        QTest::addRow("create applied, answer lost, %s", store)
+            << inMemory << true << FakeFault::applyThenDrop() << lookedFor;
+        QTest::addRow("create met a server error, %s", store)
+            << inMemory << true << FakeFault::googleError(503) << lookedFor;
+        // Refused before anything was made: a plain retry.
+        QTest::addRow("create met a rate limit, %s", store)
+            << inMemory << true << FakeFault::googleError(429, u"rateLimitExceeded"_s) << retried;
+        QTest::addRow("edit met a server error, %s", store)
+            << inMemory << false << FakeFault::googleError(503) << retried;
+    }
 }
 
 void tst_CalendarWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor()
 {
+    QFETCH(bool, inMemory);
     QFETCH(bool, creates);
     QFETCH(FakeFault, fault);
     QFETCH(QString, message);
+    if (inMemory)
+        f->useStoreInMemory();
+    QCOMPARE(message.contains(u"ローカル保存済み"_s), !inMemory);
     f->fake->injectFault(creates ? insertRoute : patchRoute, fault);
     write(creates, u"会議"_s);
     QVERIFY(f->waitUntilIdle());

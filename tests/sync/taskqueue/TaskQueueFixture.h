@@ -32,6 +32,9 @@ struct TaskQueueFixture : SignedInFakeGoogle
         controller = std::make_unique<TaskMutationController>(*settings, *clock, root());
     }
 
+    // Works from here on as a start whose store file could not be opened.
+    void useStoreInMemory() { context = ModelContext::openInMemory(); }
+
     bool isSignedIn() const
     {
         return signIn->state().kind() == GoogleSignInService::State::Case::signedIn;

@@ -4,6 +4,7 @@
 
 #include "fakegoogle/FakeFault.h"
 #include "model/FetchOrEmpty.h"
+#include "sync/account/InMemoryQueueMessages.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -251,27 +252,39 @@ void tst_TaskWriteRefusals::refusedDeleteBringsTheTaskBack()
 
 void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
 {
+    QTest::addColumn<bool>("inMemory");
     QTest::addColumn<QString>("route");
     QTest::addColumn<FakeFault>("fault");
     QTest::addColumn<QString>("message");
-    const QString lookedFor = TaskMutationController::createOutcomeUnknownMessage;
-    const QString retried = TaskMutationController::transientFailureMessage;
-    QTest::newRow("create applied, answer lost")
-        << insertRoute << FakeFault::applyThenDrop() << lookedFor;
-    QTest::newRow("create met a server error")
-        << insertRoute << FakeFault::googleError(503) << lookedFor;
-    // Refused before anything was made: a plain retry.
-    QTest::newRow("create met a rate limit")
-        << insertRoute << FakeFault::googleError(429, u"rateLimitExceeded"_s) << retried;
-    QTest::newRow("edit met a server error")
-        << patchRoute << FakeFault::googleError(503) << retried;
+    // A store in memory saves nothing on the device, and must not say it did.
+    for (const bool inMemory : {false, true}) {
+        const char *store = inMemory ? "store in memory" : "store file";
+        const QString lookedFor = inMemory ? InMemoryQueueMessages::taskCreateOutcomeUnknown
+                                           : TaskMutationController::createOutcomeUnknownMessage;
+        const QString retried = inMemory ? InMemoryQueueMessages::taskRetry
+                                         : TaskMutationController::transientFailureMessage;
+        QTest::addRow("create applied, answer lost, %s", store)
+            << inMemory << insertRoute << FakeFault::applyThenDrop() << lookedFor;
+        QTest::addRow("create met a server error, %s", store)
+            << inMemory << insertRoute << FakeFault::googleError(503) << lookedFor;
+        // Refused before anything was made: a plain retry.
+        QTest::addRow("create met a rate limit, %s", store)
+            << inMemory << insertRoute << FakeFault::googleError(429, u"rateLimitExceeded"_s)
+            << retried;
+        QTest::addRow("edit met a server error, %s", store)
+            << inMemory << patchRoute << FakeFault::googleError(503) << retried;
+    }
 }
 
 void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor()
 {
+    QFETCH(bool, inMemory);
     QFETCH(QString, route);
     QFETCH(FakeFault, fault);
     QFETCH(QString, message);
+    if (inMemory)
+        f->useStoreInMemory();
+    QCOMPARE(message.contains(u"ローカル保存済み"_s), !inMemory);
     const QString list = f->defaultList();
     f->fake->injectFault(route, fault);
     if (route == insertRoute) {
