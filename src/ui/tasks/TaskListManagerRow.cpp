@@ -145,7 +145,8 @@ QMenu *TaskListManagerRow::openMenu()
     for (const auto &[text, request] : entries)
         connect(menu->addAction(text), &QAction::triggered, this, request);
     const int focused = focusedButton();
-    const QWidget *anchor = focused >= 0 ? m_buttons.at(focused) : this;
+    const QWidget *anchor =
+        focused >= 0 ? static_cast<const QWidget *>(m_buttons.at(focused)) : this;
     MenuPlacement::popupAt(*menu, anchor->mapToGlobal(anchor->rect().center()));
     return menu;
 }
