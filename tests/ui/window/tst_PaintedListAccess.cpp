@@ -249,9 +249,10 @@ void tst_PaintedListAccess::rowsReadTheirOwnTexts_data()
         << QStringList{u"（無題）を完了にする"_s, u"（無題）にサブタスクを追加"_s,
                        u"（無題）を編集"_s};
     QTest::newRow("matrix card") << u"matrix"_s << u"買い物"_s << u"2025-03-01"_s
-                                 << QStringList{u"買い物を完了にする"_s};
-    QTest::newRow("matrix untitled card") << u"matrix"_s << u"（無題）"_s << u"2025-03-01"_s
-                                          << QStringList{u"（無題）を完了にする"_s};
+                                 << QStringList{u"買い物を完了にする"_s, u"買い物を編集"_s};
+    QTest::newRow("matrix untitled card")
+        << u"matrix"_s << u"（無題）"_s << u"2025-03-01"_s
+        << QStringList{u"（無題）を完了にする"_s, u"（無題）を編集"_s};
     QTest::newRow("tray event") << u"tray"_s << u"定例会議"_s << u"20:00"_s << QStringList();
     QTest::newRow("tray task") << u"tray"_s << u"買い物"_s << u"完了にする"_s
                                << QStringList{u"買い物を完了にする"_s};
