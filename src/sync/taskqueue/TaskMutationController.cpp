@@ -568,7 +568,7 @@ bool TaskMutationController::createTakesNewValues(const PendingTaskMutation &cre
     return !m_sender.needsDuplicateCheck(create);
 }
 
-void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
+bool TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
                                         const std::optional<QString> &title,
                                         const std::optional<QString> &dueDateKey, bool clearDueDate,
                                         const std::optional<QString> &notes,
@@ -576,14 +576,14 @@ void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
                                         GoogleSignInService &signIn, ModelContext &context)
 {
     if (task->isRepeatPreview())
-        return;
+        return false;
     if (task->remoteID().startsWith(Lookups::repeatPrefix)) {
         const auto rows = fetchOrEmpty<PendingTaskMutation>(context);
         if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
                 return Lookups::isUnsettledRepeatCreate(*row, *task, m_processingMutationID);
             })) {
             setErrorMessage(repeatCreateUnsettled);
-            return;
+            return false;
         }
     }
     if (status == TaskRecord::statusCompleted) {
@@ -592,11 +592,11 @@ void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
                      .isEmpty()) {
                 setErrorMessage(
                     TaskSyncError(TaskSyncError::Case::parentHasOpenChildren).description());
-                return;
+                return false;
             }
         } catch (const StoreError &) {
             setErrorMessage(subtasksUnreadableForCompletion);
-            return;
+            return false;
         }
     }
     // The notes of a task assigned from Docs or Chat belong to them.
@@ -605,9 +605,10 @@ void TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
         applyUpdate(task, title, dueDateKey, clearDueDate, effectiveNotes, status, context);
     });
     if (!saved)
-        return;
+        return false;
     scheduleProcessing(signIn, context);
     updateHiddenState(*task);
+    return true;
 }
 
 void TaskMutationController::applyUpdate(const std::shared_ptr<TaskRecord> &task,
@@ -1021,11 +1022,11 @@ bool TaskMutationController::hasUnsettledDelete(const TaskRecord &task, ModelCon
     });
 }
 
-void TaskMutationController::setRepeatRule(const std::optional<TaskRepeatRule> &rule,
+bool TaskMutationController::setRepeatRule(const std::optional<TaskRepeatRule> &rule,
                                            const std::shared_ptr<TaskRecord> &task,
                                            ModelContext &context)
 {
-    saveEdit(
+    return saveEdit(
         context, [&] { RepeatingTasks::setRule(rule, *task, context); }, repeatRuleSaveFailed);
 }
 

@@ -104,7 +104,9 @@ public:
                                            const std::optional<QString> &parentTaskID = {},
                                            const std::optional<TaskRepeatRule> &repeatRule = {});
     // Absent values leave a field as it is; `clearDueDate` removes the due day.
-    void updateTask(const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &title,
+    // False when the edit was refused, the store's refusal included: the task
+    // then holds what it held before and nothing was queued.
+    bool updateTask(const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &title,
                     const std::optional<QString> &dueDateKey, bool clearDueDate,
                     const std::optional<QString> &notes, const std::optional<QString> &status,
                     GoogleSignInService &signIn, ModelContext &context);
@@ -138,7 +140,8 @@ public:
     // answer: Google may have it, so it can neither be withdrawn nor undone
     // by a new task without risking a second copy.
     bool hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const;
-    void setRepeatRule(const std::optional<TaskRepeatRule> &rule,
+    // False when the store could not keep the rule (errorMessage says so).
+    bool setRepeatRule(const std::optional<TaskRepeatRule> &rule,
                        const std::shared_ptr<TaskRecord> &task, ModelContext &context);
     bool advanceRepeatingTasks(ModelContext &context);
 

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikTheme.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
@@ -26,7 +27,7 @@ EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, const QList<int>
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
@@ -36,14 +37,17 @@ EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, const QList<int>
     const QColor border = primary(palette(), 0.10f);
     setStyleSheet(u"QListView { background: %1; border: 1px solid rgba(%2, %3, %4, %5);"
                   " border-radius: 8px; padding: %6px 0; }"
-                  " QListView::item { padding-left: 12px; color: %7; }"_s
+                  " QListView::item { padding-left: 12px; color: %7; }"
+                  " QListView::item:selected { background: %8; color: %9; }"_s
                       .arg(palette().color(QPalette::Base).name())
                       .arg(border.red())
                       .arg(border.green())
                       .arg(border.blue())
                       .arg(border.alpha())
                       .arg(gap)
-                      .arg(palette().color(QPalette::Text).name()));
+                      .arg(palette().color(QPalette::Text).name())
+                      .arg(palette().color(QPalette::Highlight).name())
+                      .arg(palette().color(QPalette::HighlightedText).name()));
     QList<int> offered = quarters;
     if (offered.isEmpty()) {
         for (int index = 0; index < choiceCount; ++index)
@@ -82,6 +86,24 @@ QString EventTimeChoicesWindow::label(int index)
 int EventTimeChoicesWindow::quarterAt(int row) const
 {
     return m_model->item(row)->data(Qt::UserRole).toInt();
+}
+
+void EventTimeChoicesWindow::moveKeyRow(int step)
+{
+    const int last = m_model->rowCount() - 1;
+    m_keyRow = m_keyRow < 0 ? m_highlighted : std::clamp(m_keyRow + step, 0, last);
+    const QModelIndex index = m_model->index(m_keyRow, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+    // The field keeps the keys; a screen reader hears the row they point at.
+    if (QAccessible::isActive()) {
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
+        QAccessibleInterface *row = list ? list->child(m_keyRow) : nullptr;
+        if (row) {
+            QAccessibleEvent focus(row, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
 }
 
 int EventTimeChoicesWindow::topRow() const

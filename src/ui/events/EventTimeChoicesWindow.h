@@ -8,7 +8,8 @@ class QStandardItemModel;
 // a clock change skips that day. It lives inside the editor's window, raised
 // above the form, and never takes the focus, so the field keeps the keyboard
 // while a row is clicked. Each showing is a new list, scrolled so that the
-// current quarter hour is the third row.
+// current quarter hour is the third row. The field's arrow keys walk its
+// rows while the keys stay in the field.
 class EventTimeChoicesWindow : public QListView
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     int quarterAt(int row) const;
     int highlightedRow() const { return m_highlighted; }
     int topRow() const;
+    // The row the arrow keys of the field moved to, marked as selected;
+    // -1 until the first arrow, which starts on the highlighted row.
+    int keyRow() const { return m_keyRow; }
+    void moveKeyRow(int step);
 
     // Where the list goes for a field at `anchor` in a host whose visible
     // part is `area` (both in the host's coordinates): below the field, or
@@ -44,4 +49,5 @@ Q_SIGNALS:
 private:
     QStandardItemModel *m_model = nullptr;
     int m_highlighted = 0;
+    int m_keyRow = -1;
 };

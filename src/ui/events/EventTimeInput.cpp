@@ -102,10 +102,15 @@ void EventTimeInput::applyText(const QString &text)
 
 void EventTimeInput::selectChoice(int index)
 {
+    applyChoice(index);
+    endEditing();
+}
+
+void EventTimeInput::applyChoice(int index)
+{
     const QString label = EventTimeChoicesWindow::label(index);
     setText(label);
     applyText(label);
-    endEditing();
 }
 
 void EventTimeInput::writeDate(const QDateTime &date)
@@ -155,20 +160,42 @@ void EventTimeInput::placeChoices()
         m_choices->placeAt(QRect(mapTo(m_choicesHost, QPoint(0, 0)), size()));
 }
 
+// While the list is open, the arrows walk it and Return takes the row they
+// reached (or, without one, what was typed); Return and Escape close it and
+// leave the keys here, where they were. With the list closed the keys act
+// as in any field of the form.
 void EventTimeInput::keyPressEvent(QKeyEvent *event)
 {
+    const bool listOpen = showsChoices();
     switch (event->key()) {
     case Qt::Key_Down:
-        setShowsChoices(true);
+        if (listOpen)
+            m_choices->moveKeyRow(1);
+        else
+            setShowsChoices(true);
+        return;
+    case Qt::Key_Up:
+        if (!listOpen)
+            break;
+        m_choices->moveKeyRow(-1);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!listOpen)
+            break;
+        if (m_choices->keyRow() >= 0)
+            applyChoice(m_choices->quarterAt(m_choices->keyRow()));
+        setShowsChoices(false);
+        return;
     case Qt::Key_Escape:
-        endEditing();
+        if (!listOpen)
+            break;
+        setShowsChoices(false);
         return;
     default:
-        QLineEdit::keyPressEvent(event);
+        break;
     }
+    QLineEdit::keyPressEvent(event);
 }
 
 void EventTimeInput::mousePressEvent(QMouseEvent *event)

@@ -61,6 +61,7 @@ protected:
 
 private:
     void applyText(const QString &text);
+    void applyChoice(int index);
     void setValid(bool valid, bool skipped = false);
     void writeDate(const QDateTime &date);
     void endEditing();

@@ -165,6 +165,16 @@ AccessibleListItem TaskCardList::describeCard(int row) const
     mark.isChecked = completed;
     mark.click = toggle;
     item.parts = {mark};
+    // → from the mark steps onto the task itself, as in the other views:
+    // Space there opens it.
+    if (const AccessibleListItem::Action *open = item.action(AccessibleListItem::press())) {
+        AccessibleListItem::Part body;
+        body.name = (task->title().isEmpty() ? u"（無題）"_s : task->title()) + u"を編集"_s;
+        body.description = item.description;
+        body.rect = rect.adjusted(1, 1, -1, -1);
+        body.click = open->run;
+        item.parts.append(body);
+    }
     return item;
 }
 

@@ -23,6 +23,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -523,6 +524,19 @@ void TaskEditorSheet::showEvent(QShowEvent *event)
             m_title->setCursorPosition(0);
         },
         Qt::QueuedConnection);
+}
+
+void TaskEditorSheet::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would drop typed input; only an untouched form closes on it,
+    // as in the event editor. キャンセル and the close button still close.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (formEqualsOpening())
+            reject();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // --- State -----------------------------------------------------------------------------

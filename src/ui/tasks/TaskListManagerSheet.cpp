@@ -13,11 +13,14 @@
 #include "ui/tasks/TaskListManagerRow.h"
 #include "ui/tasks/TaskListNameForm.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -144,6 +147,9 @@ QWidget *TaskListManagerSheet::buildListArea()
 {
     m_listArea = new DorvikOverlayScrollView(0, m_content);
     m_listArea->setObjectName(u"taskListRows"_s);
+    m_listArea->setAccessibleName(u"タスクリスト"_s);
+    // The keys stop at a row's button, never at the scrolled area itself.
+    m_listArea->setFocusPolicy(Qt::NoFocus);
     auto *rows = new QWidget;
     m_rowColumn = new QVBoxLayout(rows);
     m_rowColumn->setContentsMargins(2, 0, 2, 0);
@@ -191,27 +197,101 @@ void TaskListManagerSheet::connectController()
 
 void TaskListManagerSheet::reloadRows()
 {
+    QWidget *focus = QApplication::focusWidget();
+    const bool rowsHadKeys = focus && m_listArea->isAncestorOf(focus);
     for (TaskListManagerRow *row : rows())
         delete row;
     const QList<std::shared_ptr<TaskListRecord>> lists = managedLists(m_s.context);
     auto *content = m_listArea->widget();
+    int keyRow = -1;
     for (const auto &list : lists) {
         auto *row = new TaskListManagerRow(list->remoteID(), list->title(), list->isVisible(),
                                            m_s.accent, content);
-        const QString id = list->remoteID();
-        const QString title = list->title();
-        connect(row, &TaskListManagerRow::cleanupRequested, this,
-                [this, id, title, row] { openCleanup(id, title, *row); });
-        connect(row, &TaskListManagerRow::renameRequested, this, [this, id, title] {
-            m_nameForm->setEditing(id, title);
-            // The keys go where the new name is typed.
-            m_nameForm->focusName();
-        });
-        connect(row, &TaskListManagerRow::deleteRequested, this,
-                [this, id] { startPreparation(id); });
+        connectRow(*row);
+        if (list->remoteID() == m_keyListID)
+            keyRow = m_rowColumn->count() - 1;
         m_rowColumn->insertWidget(m_rowColumn->count() - 1, row);
     }
     m_listArea->setFixedHeight(listAreaHeight(lists.size()));
+    // The keys stay on their list's row, or where it stood when it went.
+    if (keyRow >= 0)
+        placeKeys(keyRow, m_keyButton, rowsHadKeys);
+    else
+        placeKeys(m_keyRow, 0, rowsHadKeys);
+}
+
+void TaskListManagerSheet::connectRow(TaskListManagerRow &row)
+{
+    const QString id = row.remoteID();
+    const QString title = row.title();
+    connect(&row, &TaskListManagerRow::cleanupRequested, this,
+            [this, id, title, row = &row] { openCleanup(id, title, *row); });
+    connect(&row, &TaskListManagerRow::renameRequested, this, [this, id, title] {
+        m_nameForm->setEditing(id, title);
+        // The keys go where the new name is typed.
+        m_nameForm->focusName();
+    });
+    connect(&row, &TaskListManagerRow::deleteRequested, this, [this, id] { startPreparation(id); });
+    connect(&row, &TaskListManagerRow::keysArrived, this, [this, row = &row](int button) {
+        const QList<TaskListManagerRow *> all = rows();
+        for (TaskListManagerRow *other : all) {
+            if (other != row)
+                other->setKeyButton(-1);
+        }
+        m_keyListID = row->remoteID();
+        m_keyRow = int(all.indexOf(row));
+        m_keyButton = button;
+        m_listArea->ensureWidgetVisible(row, 0, 0);
+    });
+    connect(&row, &TaskListManagerRow::stepRequested, this,
+            [this, row = &row](TaskListManagerRow::Step where) {
+                switch (where) {
+                case TaskListManagerRow::Step::previous:
+                    step(*row, -1);
+                    break;
+                case TaskListManagerRow::Step::next:
+                    step(*row, 1);
+                    break;
+                case TaskListManagerRow::Step::first:
+                case TaskListManagerRow::Step::last:
+                    stepToEnd(where == TaskListManagerRow::Step::last);
+                    break;
+                }
+            });
+}
+
+void TaskListManagerSheet::placeKeys(int index, int button, bool focus)
+{
+    const QList<TaskListManagerRow *> all = rows();
+    if (all.isEmpty()) {
+        m_keyListID.clear();
+        return;
+    }
+    TaskListManagerRow *keyRow = all.at(std::clamp(index, 0, int(all.size()) - 1));
+    if (focus) {
+        keyRow->focusButton(button);
+        return;
+    }
+    const int kept = std::clamp(button, 0, int(keyRow->buttons().size()) - 1);
+    for (TaskListManagerRow *row : all)
+        row->setKeyButton(row == keyRow ? kept : -1);
+    m_keyListID = keyRow->remoteID();
+    m_keyRow = int(all.indexOf(keyRow));
+    m_keyButton = kept;
+}
+
+// Another row starts on its first button, as the rows of every list do.
+void TaskListManagerSheet::step(const TaskListManagerRow &from, int direction)
+{
+    const QList<TaskListManagerRow *> all = rows();
+    const int index = int(all.indexOf(&from)) + direction;
+    if (index >= 0 && index < all.size())
+        placeKeys(index, 0, true);
+}
+
+void TaskListManagerSheet::stepToEnd(bool last)
+{
+    placeKeys(last ? int(rows().size()) - 1 : 0, 0, true);
 }
 
 void TaskListManagerSheet::showState()
@@ -296,11 +376,12 @@ void TaskListManagerSheet::placeUnderRow(QWidget &cleanup, const QWidget &row) c
 // clean-up button, as after any dialog opened from a button.
 void TaskListManagerSheet::focusCleanupButton(const QString &listID)
 {
-    for (TaskListManagerRow *row : rows()) {
-        if (row->remoteID() != listID)
+    const QList<TaskListManagerRow *> all = rows();
+    for (qsizetype index = 0; index < all.size(); ++index) {
+        if (all.at(index)->remoteID() != listID)
             continue;
         activateWindow();
-        row->cleanupButton()->setFocus(Qt::OtherFocusReason);
+        placeKeys(int(index), 0, true);
         return;
     }
 }

@@ -75,6 +75,12 @@ private:
     void openCleanup(const QString &listID, const QString &title, const QWidget &row);
     void placeUnderRow(QWidget &cleanup, const QWidget &row) const;
     void focusCleanupButton(const QString &listID);
+    void connectRow(TaskListManagerRow &row);
+    // Gives the keys of the rows to row `index` (kept within the list),
+    // on its button `button`; with `focus`, puts them there at once.
+    void placeKeys(int index, int button, bool focus);
+    void step(const TaskListManagerRow &from, int direction);
+    void stepToEnd(bool last);
     void cancelDeletion();
 
     static QCoro::Task<> refreshLists(std::shared_ptr<TaskListManagementController> controller,
@@ -98,4 +104,8 @@ private:
     QLabel *m_errorLine = nullptr;
     QWidget *m_busyLine = nullptr;
     QPointer<CompletedCleanupSheet> m_cleanupSheet;
+    // Where the keys of the rows are, kept across a reload of the rows.
+    QString m_keyListID;
+    int m_keyRow = 0;
+    int m_keyButton = 0;
 };

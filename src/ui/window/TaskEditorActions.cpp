@@ -60,8 +60,14 @@ std::optional<QString> TaskEditorActions::saveTaskEditor(const TaskEditorDraft &
 {
     if (!draft.task)
         return createTask(values);
-    updateTask(draft.task, values);
-    return std::nullopt;
+    return updateTask(draft.task, values);
+}
+
+// The controller's words for a refusal it just made.
+std::optional<QString> TaskEditorActions::refusal() const
+{
+    return m_s.taskMutations.errorMessage().value_or(
+        TaskMutationController::localSaveFailureMessage);
 }
 
 std::optional<QString> TaskEditorActions::previousSiblingID(const TaskRecord &task) const
@@ -74,8 +80,8 @@ std::optional<QString> TaskEditorActions::previousSiblingID(const TaskRecord &ta
     }
 }
 
-void TaskEditorActions::updateTask(const std::shared_ptr<TaskRecord> &task,
-                                   const TaskEditorSave &values)
+std::optional<QString> TaskEditorActions::updateTask(const std::shared_ptr<TaskRecord> &task,
+                                                     const TaskEditorSave &values)
 {
     // Compared with the form as it opened, not with the task as it is now:
     // since the editor opened the task may have learnt where Google put a
@@ -100,30 +106,56 @@ void TaskEditorActions::updateTask(const std::shared_ptr<TaskRecord> &task,
     // A move to another list takes the task there as it is: Google moves it
     // without a parent, so a parent chosen with it is not applied.
     changed.parent = !changed.list && edited.parentTaskID != opening.parentTaskID;
+    const bool changedAnything = changed.any();
 
-    // Made even when nothing changed, as every save is.
-    m_s.taskMutations.updateTask(
-        task, onlyIf(changed.title, edited.title),
-        changed.dueDate ? edited.dueDateKey : std::nullopt, changed.dueDate && !edited.dueDateKey,
-        onlyIf(changed.notes, edited.notes), std::nullopt, m_s.signIn, m_s.context);
-    if (changed.repeatRule)
-        m_s.taskMutations.setRepeatRule(edited.repeatRule, task, m_s.context);
-    if (changed.list)
-        m_s.taskMutations.moveTaskToList(task, edited.taskListID, m_s.signIn, m_s.context);
-    else if (changed.parent)
-        m_s.taskMutations.setParent(task, edited.parentTaskID, std::nullopt, m_s.signIn,
-                                    m_s.context);
+    // Made even when nothing changed, as every save is. A refused edit was
+    // not made: the editor keeps what was typed, and no undo step offers to
+    // take back what never happened, which would write old values over
+    // newer ones.
+    if (!m_s.taskMutations.updateTask(task, onlyIf(changed.title, edited.title),
+                                      changed.dueDate ? edited.dueDateKey : std::nullopt,
+                                      changed.dueDate && !edited.dueDateKey,
+                                      onlyIf(changed.notes, edited.notes), std::nullopt, m_s.signIn,
+                                      m_s.context))
+        return refusal();
+    std::optional<QString> refused;
+    if (changed.repeatRule &&
+        !m_s.taskMutations.setRepeatRule(edited.repeatRule, task, m_s.context)) {
+        changed.repeatRule = false;
+        refused = refusal();
+    }
     // The save set a parent without a place among the siblings: so does its redo.
     const EditSide saved{changed,           edited.title,        edited.dueDateKey, edited.notes,
                          edited.taskListID, edited.parentTaskID, edited.repeatRule, std::nullopt};
-    const auto write = [this](const EditSide &side) {
-        return [this, side](const auto &target) {
-            writeSide(target, side);
-            return target;
+    if ((changed.list || changed.parent) && !applyPlacement(task, saved)) {
+        changed.list = changed.parent = false;
+        refused = refusal();
+    }
+    // The undo step takes back only what was made.
+    if (changed.any() || !changedAnything) {
+        EditSide redo = saved;
+        redo.changed = changed;
+        const auto write = [this](const EditSide &side) {
+            return [this, side](const auto &target) {
+                writeSide(target, side);
+                return target;
+            };
         };
-    };
-    m_s.window.registerTaskUndo(task, editActionName, write(kept), write(saved));
+        m_s.window.registerTaskUndo(task, editActionName, write(kept), write(redo));
+    }
     m_s.window.bumpCalendarDataRevision();
+    return refused;
+}
+
+bool TaskEditorActions::applyPlacement(const std::shared_ptr<TaskRecord> &task,
+                                       const EditSide &side)
+{
+    if (side.changed.list)
+        return m_s.taskMutations.moveTaskToList(task, side.taskListID, m_s.signIn, m_s.context);
+    if (side.changed.parent)
+        return m_s.taskMutations.setParent(task, side.parentTaskID, side.previousSiblingID,
+                                           m_s.signIn, m_s.context);
+    return true;
 }
 
 void TaskEditorActions::writeSide(const std::shared_ptr<TaskRecord> &task, const EditSide &side)
@@ -137,9 +169,5 @@ void TaskEditorActions::writeSide(const std::shared_ptr<TaskRecord> &task, const
         task, onlyIf(changed.title, side.title), changed.dueDate ? side.dueDateKey : std::nullopt,
         changed.dueDate && !side.dueDateKey, onlyIf(notesDiffer, side.notes.value_or(QString())),
         std::nullopt, m_s.signIn, m_s.context);
-    if (changed.list)
-        m_s.taskMutations.moveTaskToList(task, side.taskListID, m_s.signIn, m_s.context);
-    else if (changed.parent)
-        m_s.taskMutations.setParent(task, side.parentTaskID, side.previousSiblingID, m_s.signIn,
-                                    m_s.context);
+    applyPlacement(task, side);
 }

@@ -39,8 +39,9 @@ public:
     std::optional<QString> createTask(const TaskEditorSave &values);
     // Saves the editor of `draft`: creates for a draft without a task, else
     // changes those of the task's title, day, notes, repeat, and list or
-    // parent that the user changed in the editor. Returns why a create was
-    // refused, as createTask does.
+    // parent that the user changed in the editor. Returns why the save was
+    // refused, as createTask does; an edit refused whole leaves the task as
+    // it was, with nothing queued and no undo step.
     std::optional<QString> saveTaskEditor(const TaskEditorDraft &draft,
                                           const TaskEditorSave &values);
 
@@ -61,6 +62,8 @@ private:
             bool list = false;
             // Only when the list stayed: a move to another list takes no parent.
             bool parent = false;
+
+            bool any() const { return title || dueDate || notes || repeatRule || list || parent; }
         };
 
         Changed changed;
@@ -73,7 +76,11 @@ private:
         std::optional<QString> previousSiblingID;
     };
 
-    void updateTask(const std::shared_ptr<TaskRecord> &task, const TaskEditorSave &values);
+    std::optional<QString> updateTask(const std::shared_ptr<TaskRecord> &task,
+                                      const TaskEditorSave &values);
+    // Applies the list or parent part of an edit; false when it was refused.
+    bool applyPlacement(const std::shared_ptr<TaskRecord> &task, const EditSide &side);
+    std::optional<QString> refusal() const;
     void writeSide(const std::shared_ptr<TaskRecord> &task, const EditSide &side);
     std::optional<QString> previousSiblingID(const TaskRecord &task) const;
 

@@ -122,20 +122,22 @@ void tst_TaskQueueOnAFullDisk::unstoredEditIsTakenBackAndNeverSent()
             queue.createTask(u"新しい"_s, list, std::nullopt, std::nullopt, *f->signIn,
                              *f->context);
         } else if (edit == u"title"_s) {
-            queue.updateTask(task, u"変えた"_s, std::nullopt, false, std::nullopt, std::nullopt,
-                             *f->signIn, *f->context);
+            // The caller hears of the refusal, as a form that keeps the typing must.
+            QVERIFY(!queue.updateTask(task, u"変えた"_s, std::nullopt, false, std::nullopt,
+                                      std::nullopt, *f->signIn, *f->context));
         } else if (edit == u"completion"_s) {
             QVERIFY(!queue.toggleCompletion(task, *f->signIn, *f->context, &undoStack, 1.0));
             QVERIFY(!queue.isShowingCompletionFeedback(*task));
         } else if (edit == u"due"_s) {
-            queue.updateTask(task, std::nullopt, std::nullopt, true, std::nullopt, std::nullopt,
-                             *f->signIn, *f->context);
+            QVERIFY(!queue.updateTask(task, std::nullopt, std::nullopt, true, std::nullopt,
+                                      std::nullopt, *f->signIn, *f->context));
         } else if (edit == u"parent"_s) {
             QVERIFY(
                 !queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
         } else if (edit == u"repeat"_s) {
-            queue.setRepeatRule(TaskRepeatRule(TaskRepeatRule::Frequency::weekly, u"2025-03-04"_s),
-                                task, *f->context);
+            QVERIFY(!queue.setRepeatRule(
+                TaskRepeatRule(TaskRepeatRule::Frequency::weekly, u"2025-03-04"_s), task,
+                *f->context));
         } else if (edit == u"delete"_s) {
             queue.deleteTask(task, *f->signIn, *f->context);
         } else {

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void anotherZoneShowsTheSameInstant();
     void outsideChangeWaitsWhileTyping();
     void keysOpenAndEndTheEditing();
+    void arrowsWalkTheListAndReturnTakesTheRow_data();
+    void arrowsWalkTheListAndReturnTakesTheRow();
     void rowClickKeepsTheFieldFocused();
     void placement_data();
     void placement();
@@ -226,13 +228,69 @@ void tst_EventTimeInput::keysOpenAndEndTheEditing()
     QVERIFY(host.field->showsChoices());
     QCOMPARE(host.field->cursorPosition(), 2);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        host.field->setFocus();
-        QVERIFY(host.field->showsChoices());
+        host.field->setShowsChoices(true);
         QTest::keyClick(host.field, key);
         QVERIFY(!host.field->showsChoices());
-        QVERIFY(!host.field->hasFocus());
+        // The keys stay where they were, not with no widget at all.
+        QVERIFY(host.field->hasFocus());
     }
     QCOMPARE(host.field->date(), tokyo(QTime(9, 0)));
+}
+
+void tst_EventTimeInput::arrowsWalkTheListAndReturnTakesTheRow_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Return alone keeps the time")
+        << QString() << QList<int>{Qt::Key_Return} << QTime(9, 0) << u"09:00"_s;
+    QTest::newRow("first Down rings the current quarter")
+        << QString() << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(9, 0) << u"09:00"_s;
+    QTest::newRow("Down twice") << QString()
+                                << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+                                << QTime(9, 15) << u"09:15"_s;
+    QTest::newRow("Up twice") << QString() << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}
+                              << QTime(8, 45) << u"08:45"_s;
+    QTest::newRow("typed time stays on Return")
+        << u"10:37"_s << QList<int>{Qt::Key_Return} << QTime(10, 37) << u"10:37"_s;
+    QTest::newRow("Escape takes no row")
+        << QString() << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape} << QTime(9, 0)
+        << u"09:00"_s;
+}
+
+// By keyboard alone: with the list open, the arrows walk its rows while the
+// field keeps the keys, and Return takes the row reached. Either way the
+// list closes and the keys stay in the field for what comes next.
+void tst_EventTimeInput::arrowsWalkTheListAndReturnTakesTheRow()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, keys);
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    Host host(tokyo(QTime(9, 0)));
+    host.showFocused();
+    QVERIFY(host.field->showsChoices());
+    if (!typed.isEmpty()) {
+        host.field->selectAll();
+        QTest::keyClicks(host.field, typed);
+    }
+    for (const int key : keys) {
+        QVERIFY(host.field->showsChoices());
+        QTest::keyClick(host.field, Qt::Key(key));
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            EventTimeChoicesWindow *list = host.field->choices();
+            QCOMPARE(list->selectionModel()->selectedIndexes(),
+                     QModelIndexList{list->model()->index(list->keyRow(), 0)});
+        }
+    }
+
+    QVERIFY(!host.field->showsChoices());
+    QCOMPARE(QApplication::focusWidget(), host.field);
+    QCOMPARE(host.field->date(), tokyo(time));
+    QCOMPARE(host.field->text(), text);
+    QTest::keyClicks(host.field, u"1"_s);
+    QCOMPARE(host.field->text(), text + u"1"_s);
 }
 
 void tst_EventTimeInput::rowClickKeepsTheFieldFocused()

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void notesEditKeepsWhatWasNotTyped();
     void notesTakeThePastedPlainText();
     void tabLeavesTheNotes();
+    void escapeClosesOnlyAnUntouchedForm_data();
+    void escapeClosesOnlyAnUntouchedForm();
 
 private:
     // The edited task, made with the traits named: "unsynced", "assigned",
@@ -466,6 +468,57 @@ void tst_TaskEditorSheet::datePickerTakesAndGivesBackTheKeys()
         sheet->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(sheet));
     QCOMPARE(QApplication::focusWidget(), button);
+}
+
+void tst_TaskEditorSheet::escapeClosesOnlyAnUntouchedForm_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("untouched") << QString() << true;
+    QTest::newRow("title typed") << u"title"_s << false;
+    QTest::newRow("notes typed") << u"notes"_s << false;
+    QTest::newRow("day chosen") << u"day"_s << false;
+    QTest::newRow("title typed and taken back") << u"title back"_s << true;
+}
+
+// Escape would drop what was typed: as in the event editor, it closes
+// only a form that is as it opened, and the typing stays with the keys.
+void tst_TaskEditorSheet::escapeClosesOnlyAnUntouchedForm()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, closes);
+    TaskEditorDraft draft;
+    draft.task = editedTask({});
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto *title = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    auto *notes = sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+    QWidget *typedIn = title;
+    title->setFocus();
+    title->end(false);
+    if (edit.startsWith(u"title"_s))
+        QTest::keyClicks(title, u"に行く"_s);
+    if (edit == u"title back")
+        for (int key = 0; key < 3; ++key)
+            QTest::keyClick(title, Qt::Key_Backspace);
+    if (edit == u"notes") {
+        notes->setFocus();
+        QTest::keyClicks(notes, u"卵も"_s);
+        typedIn = notes;
+    }
+    if (edit == u"day")
+        sheet->chooseDay(QDate(2025, 3, 12));
+    QTest::keyClick(typedIn, Qt::Key_Escape);
+
+    QCOMPARE(sheet->isVisible(), !closes);
+    QVERIFY(m_saves.isEmpty());
+    if (closes)
+        return;
+    QCOMPARE(sheet->result(), 0);
+    QCOMPARE(QApplication::focusWidget(), typedIn);
+    QCOMPARE(title->text(), edit == u"title"_s ? u"買い物に行く"_s : u"買い物"_s);
+    QCOMPARE(notes->toPlainText(), edit == u"notes"_s ? u"卵も"_s : QString());
 }
 
 void tst_TaskEditorSheet::carriedOutMoveShowsWhereTheTaskIsNow_data()

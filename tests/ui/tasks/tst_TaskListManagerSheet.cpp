@@ -1,3 +1,4 @@
+#include "TabStopRings.h"
 #include "TaskListsFakeGoogle.h"
 
 #include "fakegoogle/FakeFault.h"
@@ -5,13 +6,17 @@
 #include "sync/tasklists/TaskListManagementController.h"
 #include "sync/tasks/TaskListManagementError.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/tasks/CompletedCleanupSheet.h"
 #include "ui/tasks/TaskListManagerRow.h"
 #include "ui/tasks/TaskListManagerSheet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -58,6 +63,13 @@ private Q_SLOTS:
     void renameByKeyboardTypesInTheNameField();
     void renameWhoseTokenFailsShowsTheRenamePrefix();
     void busySheetCannotBeClosed();
+    void rowsAreOneNamedTabStop();
+    void arrowsWalkTheRowsAndTheirButtons();
+    void keysActOnTheRowTheyAreOn_data();
+    void keysActOnTheRowTheyAreOn();
+    void keysStayOnTheirListWhenTheRowsReload();
+    void everyStopIsRinged_data();
+    void everyStopIsRinged();
     void screenshots();
 
 private:
@@ -68,6 +80,9 @@ private:
     QString errorLine() const;
     bool confirmationShows() const;
     void waitUntilIdle() const;
+    // The sheet open and active over マイタスク, 仕事 and 個人, in that order.
+    void openWithThreeLists();
+    QToolButton *button(const QString &title, const QString &name) const;
     template<typename W> W *find(const QString &name) const
     {
         return m_sheet->findChild<W *>(name);
@@ -403,6 +418,202 @@ void tst_TaskListManagerSheet::busySheetCannotBeClosed()
     QVERIFY(find<QWidget>(u"closeSheetButton"_s)->isEnabled());
     click(u"closeSheetButton"_s);
     QVERIFY(!m_sheet->isVisible());
+}
+
+void tst_TaskListManagerSheet::openWithThreeLists()
+{
+    f->addList(u"仕事"_s);
+    f->addList(u"個人"_s);
+    open();
+    m_sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
+    QStringList titles;
+    for (TaskListManagerRow *row : m_sheet->rows())
+        titles.append(row->title());
+    QCOMPARE(titles, (QStringList{u"マイタスク"_s, u"仕事"_s, u"個人"_s}));
+}
+
+QToolButton *tst_TaskListManagerSheet::button(const QString &title, const QString &name) const
+{
+    TaskListManagerRow *row = rowTitled(title);
+    return row ? row->findChild<QToolButton *>(name) : nullptr;
+}
+
+// Tab reaches the rows once, on a button a screen reader names with its
+// list, and never stops at the scrolled area itself.
+void tst_TaskListManagerSheet::rowsAreOneNamedTabStop()
+{
+    openWithThreeLists();
+    const QList<QWidget *> stops = tabChain(*m_sheet);
+    QVERIFY(!stops.isEmpty());
+    int rowStops = 0;
+    for (QWidget *stop : stops) {
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(stop);
+        QVERIFY(reader);
+        QVERIFY2(!reader->text(QAccessible::Name).isEmpty(),
+                 qPrintable(QString::fromLatin1(stop->metaObject()->className())));
+        QVERIFY(!qobject_cast<QAbstractScrollArea *>(stop));
+        if (find<QWidget>(u"taskListRows"_s)->isAncestorOf(stop))
+            ++rowStops;
+    }
+    QCOMPARE(rowStops, 1);
+    QVERIFY(stops.contains(button(u"マイタスク"_s, u"cleanupListButton"_s)));
+    QCOMPARE(QAccessible::queryAccessibleInterface(button(u"マイタスク"_s, u"cleanupListButton"_s))
+                 ->text(QAccessible::Name),
+             u"マイタスクの完了済みを整理"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(rowTitled(u"仕事"_s))->text(QAccessible::Name),
+             u"仕事"_s);
+}
+
+// The arrows walk the rows and a row's buttons; Tab then leaves from, and
+// comes back to, where they stopped.
+void tst_TaskListManagerSheet::arrowsWalkTheRowsAndTheirButtons()
+{
+    openWithThreeLists();
+    QToolButton *first = button(u"マイタスク"_s, u"cleanupListButton"_s);
+    for (int tab = 0; tab < 20 && QApplication::focusWidget() != first; ++tab)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : static_cast<QWidget *>(m_sheet.get()),
+                        Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), first);
+    const QList<std::pair<Qt::Key, QToolButton *>> walk = {
+        {Qt::Key_Up, first},
+        {Qt::Key_Left, first},
+        {Qt::Key_Right, button(u"マイタスク"_s, u"renameListButton"_s)},
+        {Qt::Key_Right, button(u"マイタスク"_s, u"deleteListButton"_s)},
+        {Qt::Key_Right, button(u"マイタスク"_s, u"deleteListButton"_s)},
+        {Qt::Key_Down, button(u"仕事"_s, u"cleanupListButton"_s)},
+        {Qt::Key_Right, button(u"仕事"_s, u"renameListButton"_s)},
+        {Qt::Key_End, button(u"個人"_s, u"cleanupListButton"_s)},
+        {Qt::Key_Down, button(u"個人"_s, u"cleanupListButton"_s)},
+        {Qt::Key_Home, first},
+        {Qt::Key_Down, button(u"仕事"_s, u"cleanupListButton"_s)},
+        {Qt::Key_Right, button(u"仕事"_s, u"renameListButton"_s)},
+    };
+    for (const auto &[key, expected] : walk) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!find<QWidget>(u"taskListRows"_s)->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), button(u"仕事"_s, u"renameListButton"_s));
+}
+
+void tst_TaskListManagerSheet::keysActOnTheRowTheyAreOn_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("menuEntry");
+    QTest::addColumn<QString>("outcome");
+    const QList<int> space{Qt::Key_Space};
+    QTest::newRow("Space on clean-up")
+        << u"cleanupListButton"_s << space << QString() << u"cleanup"_s;
+    QTest::newRow("Space on rename") << u"renameListButton"_s << space << QString() << u"rename"_s;
+    QTest::newRow("Space on delete") << u"deleteListButton"_s << space << QString() << u"delete"_s;
+    QTest::newRow("Return on clean-up")
+        << u"cleanupListButton"_s << QList<int>{Qt::Key_Return} << QString() << u"rename"_s;
+    QTest::newRow("Enter on delete")
+        << u"deleteListButton"_s << QList<int>{Qt::Key_Enter} << QString() << u"rename"_s;
+    QTest::newRow("menu: clean-up") << u"cleanupListButton"_s << QList<int>{Qt::Key_Menu}
+                                    << TaskListManagerRow::cleanupText << u"cleanup"_s;
+    QTest::newRow("menu: rename") << u"deleteListButton"_s << QList<int>{Qt::Key_Menu}
+                                  << TaskListManagerRow::renameText << u"rename"_s;
+    QTest::newRow("Shift+F10: delete") << u"renameListButton"_s << QList<int>{-Qt::Key_F10}
+                                       << TaskListManagerRow::deleteText << u"delete"_s;
+}
+
+// Space clicks the button with the keys, Return renames the row's list and
+// the menu key offers what the row's buttons do: each acts on that row.
+void tst_TaskListManagerSheet::keysActOnTheRowTheyAreOn()
+{
+    QFETCH(QString, button);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, menuEntry);
+    QFETCH(QString, outcome);
+    const QString work = f->addList(u"仕事"_s);
+    f->addTask(work, u"議事録"_s, {TaskListsFakeGoogle::completed});
+    open();
+    m_sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
+    rowTitled(u"仕事"_s)->focusButton(
+        int(rowTitled(u"仕事"_s)->buttons().indexOf(this->button(u"仕事"_s, button))));
+    QCOMPARE(QApplication::focusWidget(), this->button(u"仕事"_s, button));
+    for (const int key : keys) {
+        if (key < 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(-key), Qt::ShiftModifier);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    }
+    if (!menuEntry.isEmpty()) {
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            entries.append(action->text());
+        QCOMPARE(entries,
+                 (QStringList{TaskListManagerRow::cleanupText, TaskListManagerRow::renameText,
+                              TaskListManagerRow::deleteText}));
+        while (!menu->activeAction() || menu->activeAction()->text() != menuEntry)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+
+    if (outcome == u"cleanup") {
+        QTRY_VERIFY(m_sheet->cleanupSheet());
+        const QList<QLabel *> labels = m_sheet->cleanupSheet()->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                            [](const QLabel *label) { return label->text().contains(u"仕事"_s); }));
+        m_sheet->cleanupSheet()->reject();
+    } else if (outcome == u"rename") {
+        QCOMPARE(find<QLabel>(u"nameFormHeading"_s)->text(), u"リスト名を変更"_s);
+        QCOMPARE(find<QLineEdit>(u"listNameField"_s)->text(), u"仕事"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), find<QLineEdit>(u"listNameField"_s));
+    } else {
+        waitUntilIdle();
+        QVERIFY(confirmationShows());
+        QCOMPARE(find<QLabel>(u"deletionTitle"_s)->text(), u"「仕事」を削除しますか？"_s);
+    }
+}
+
+// A change of the cache rebuilds the rows; the keys stay on their list's
+// button, and Tab still stops there.
+void tst_TaskListManagerSheet::keysStayOnTheirListWhenTheRowsReload()
+{
+    openWithThreeLists();
+    rowTitled(u"仕事"_s)->focusButton(1);
+    QCOMPARE(QApplication::focusWidget(), button(u"仕事"_s, u"renameListButton"_s));
+    f->addList(u"あとで"_s);
+    QTRY_VERIFY(rowTitled(u"あとで"_s));
+    QCOMPARE(QApplication::focusWidget(), button(u"仕事"_s, u"renameListButton"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), button(u"個人"_s, u"cleanupListButton"_s));
+}
+
+void tst_TaskListManagerSheet::everyStopIsRinged_data()
+{
+    QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
+    QTest::newRow("light") << DorvikTheme::ColorScheme::light;
+    QTest::newRow("dark") << DorvikTheme::ColorScheme::dark;
+}
+
+// Wherever the keys stop, rows' buttons included, a ring shows it.
+void tst_TaskListManagerSheet::everyStopIsRinged()
+{
+    QFETCH(DorvikTheme::ColorScheme, scheme);
+    DorvikTheme::applyColorScheme(scheme);
+    openWithThreeLists();
+    const TabStopRings rings(*m_sheet);
+    DorvikTheme::applyColorScheme(std::nullopt);
+    QVERIFY(rings.stops >= 4);
+    QVERIFY2(rings.unringed.isEmpty(), qPrintable(rings.unringed.join(u", "_s)));
+    // The arrows' stops too.
+    DorvikTheme::applyColorScheme(scheme);
+    rowTitled(u"仕事"_s)->focusButton(2);
+    QPointer<QWidget> stop = QApplication::focusWidget();
+    const int ring = TabStopRings::ringPixelsOf(stop);
+    DorvikTheme::applyColorScheme(std::nullopt);
+    QVERIFY(ring >= TabStopRings::leastRingPixels(*button(u"仕事"_s, u"deleteListButton"_s)));
 }
 
 // Pictures for a person to look at, under the test's build folder.

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void tabThenSpaceCompletesADayPanelTask();
     void arrowsSkipHeadersAndEnterOpens();
     void menuKeyOpensTheRowMenu();
+    void rightStepsFromTheMarkOntoTheTask_data();
+    void rightStepsFromTheMarkOntoTheTask();
     void cardMovesToACategoryByKeyboard();
     void trayDueDayIsPickedByKeyboard();
     void dayPanelMarkShowsPointingHand();
@@ -247,9 +249,10 @@ void tst_PaintedListAccess::rowsReadTheirOwnTexts_data()
         << QStringList{u"（無題）を完了にする"_s, u"（無題）にサブタスクを追加"_s,
                        u"（無題）を編集"_s};
     QTest::newRow("matrix card") << u"matrix"_s << u"買い物"_s << u"2025-03-01"_s
-                                 << QStringList{u"買い物を完了にする"_s};
-    QTest::newRow("matrix untitled card") << u"matrix"_s << u"（無題）"_s << u"2025-03-01"_s
-                                          << QStringList{u"（無題）を完了にする"_s};
+                                 << QStringList{u"買い物を完了にする"_s, u"買い物を編集"_s};
+    QTest::newRow("matrix untitled card")
+        << u"matrix"_s << u"（無題）"_s << u"2025-03-01"_s
+        << QStringList{u"（無題）を完了にする"_s, u"（無題）を編集"_s};
     QTest::newRow("tray event") << u"tray"_s << u"定例会議"_s << u"20:00"_s << QStringList();
     QTest::newRow("tray task") << u"tray"_s << u"買い物"_s << u"完了にする"_s
                                << QStringList{u"買い物を完了にする"_s};
@@ -414,6 +417,39 @@ void tst_PaintedListAccess::menuKeyOpensTheRowMenu()
     QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
     QCOMPARE(menu->actions().first()->text(), u"削除"_s);
     menu->close();
+}
+
+void tst_PaintedListAccess::rightStepsFromTheMarkOntoTheTask_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("day panel") << u"day"_s;
+    QTest::newRow("matrix card") << u"matrix"_s;
+}
+
+// A task answers the same keys in every view: the keys land on its mark,
+// → steps onto the task itself, ← back, and Space there opens it.
+void tst_PaintedListAccess::rightStepsFromTheMarkOntoTheTask()
+{
+    QFETCH(QString, where);
+    PaintedItemList *list = showList(where);
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    for (int step = 0;
+         step < 5 && focusedRow(list) && focusedRow(list)->text(QAccessible::Name) != u"買い物";
+         ++step)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(focusedRow(list)->text(QAccessible::Name), u"買い物"_s);
+    QCOMPARE(list->focusedPart(), 0);
+    QCOMPARE(focusedRow(list)->focusChild()->text(QAccessible::Name), u"買い物を完了にする"_s);
+    QTest::keyClick(list, Qt::Key_Right);
+    QCOMPARE(list->focusedPart(), 1);
+    QCOMPARE(focusedRow(list)->focusChild()->text(QAccessible::Name), u"買い物を編集"_s);
+    QTest::keyClick(list, Qt::Key_Left);
+    QCOMPARE(list->focusedPart(), 0);
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Space);
+    QTRY_VERIFY(m_f->view->taskEditor().sheet());
+    QCOMPARE(m_task->status(), TaskRecord::statusNeedsAction);
 }
 
 // Dragging is not the only way between the matrix's columns: the card's menu,

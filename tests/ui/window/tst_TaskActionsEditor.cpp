@@ -4,6 +4,7 @@
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
 #include "platform/SettingsKeys.h"
@@ -19,6 +20,7 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -59,6 +61,9 @@ private Q_SLOTS:
     void datePickerStartsOnTheStoredFirstWeekday_data();
     void datePickerStartsOnTheStoredFirstWeekday();
     void newTaskTheStoreRefusedLeavesNothingToUndo();
+    void editTheStoreRefusedStaysInTheEditor_data();
+    void editTheStoreRefusedStaysInTheEditor();
+    void refusedMoveKeepsTheEditorAndUndoesOnlyTheTitle();
     void saveLeavingRepeatAloneKeepsTheSeries_data();
     void saveLeavingRepeatAloneKeepsTheSeries();
     void dueDaySavedFromTheListShowsInItsRow_data();
@@ -577,6 +582,106 @@ void tst_TaskActionsEditor::newTaskTheStoreRefusedLeavesNothingToUndo()
     QVERIFY(rows(PendingTaskKind::create).isEmpty());
     QCOMPARE(m_f->view->undoStack().count(), 0);
     QCOMPARE(m_f->taskMutations->errorMessage(), TaskMutationController::localSaveFailureMessage);
+}
+
+void tst_TaskActionsEditor::editTheStoreRefusedStaysInTheEditor_data()
+{
+    QTest::addColumn<QString>("edited");
+    QTest::newRow("title") << u"title"_s;
+    QTest::newRow("notes") << u"notes"_s;
+    QTest::newRow("day") << u"day"_s;
+    QTest::newRow("list") << u"list"_s;
+}
+
+// An edit the store refused never happened: the editor keeps what was
+// typed and says why, nothing is queued or sent, and no undo step offers
+// to take it back (which would write the old values over newer ones). The
+// next Return saves it once the store takes it.
+void tst_TaskActionsEditor::editTheStoreRefusedStaysInTheEditor()
+{
+    QFETCH(QString, edited);
+    auto task = addSyncedTask();
+    m_f->context->insert(
+        std::make_shared<TaskListRecord>(u"list-2"_s, u"仕事"_s, true, std::nullopt, std::nullopt));
+    m_f->context->save();
+    const QString title = task->title();
+    QPointer<TaskEditorSheet> sheet = openEditor(task);
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    auto *titleField = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    auto *notesField = sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+    if (edited == u"title")
+        titleField->setText(u"買い物に行く"_s);
+    else if (edited == u"notes")
+        notesField->setPlainText(u"卵も"_s);
+    else if (edited == u"day")
+        sheet->chooseDay(QDate(2025, 3, 12));
+    else
+        sheet->chooseList(u"list-2"_s);
+    m_f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    QTest::keyClick(titleField, Qt::Key_Return);
+
+    QVERIFY(sheet);
+    QCOMPARE(m_f->view->taskEditor().sheet(), sheet.data());
+    QCOMPARE(sheet->refusal(), std::optional(TaskMutationController::localSaveFailureMessage));
+    auto *reason = sheet->findChild<QLabel *>(u"taskEditorRefusal"_s);
+    QVERIFY(reason->isVisible());
+    QCOMPARE(reason->text(), TaskMutationController::localSaveFailureMessage);
+    QCOMPARE(titleField->text(), edited == u"title" ? u"買い物に行く"_s : title);
+    QCOMPARE(notesField->toPlainText(), edited == u"notes" ? u"卵も"_s : QString());
+    QVERIFY(!sheet->formEqualsOpening());
+    QCOMPARE(task->title(), title);
+    QCOMPARE(task->dueDateKey(), std::optional(u"2025-03-10"_s));
+    QCOMPARE(task->taskListID(), u"list-1"_s);
+    QCOMPARE(m_f->taskRowCount(), 0);
+    QCOMPARE(m_f->view->undoStack().count(), 0);
+    m_f->view->taskActions().retryTaskMutations();
+    QTest::qWait(200);
+    QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 0);
+    QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 0);
+
+    QTest::keyClick(titleField, Qt::Key_Return);
+    QTRY_VERIFY(!sheet);
+    QCOMPARE(m_f->view->undoStack().count(), 1);
+    QCOMPARE(m_f->view->undoStack().undoText(), TaskEditorActions::editActionName);
+    QVERIFY(m_f->taskRowCount() > 0);
+}
+
+// A move the queue refuses after the title was saved: the editor hears
+// why, and the undo step takes back the title only.
+void tst_TaskActionsEditor::refusedMoveKeepsTheEditorAndUndoesOnlyTheTitle()
+{
+    auto task = addSyncedTask();
+    m_f->context->insert(
+        std::make_shared<TaskListRecord>(u"list-2"_s, u"仕事"_s, true, std::nullopt, std::nullopt));
+    // A reparent waiting for its time: a move must wait behind it.
+    auto reparent = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::reparent, task->remoteID(), task->taskListID(), std::nullopt, std::nullopt,
+        std::nullopt, false, std::nullopt, std::nullopt, m_f->clock->now());
+    reparent->setNotBefore(m_f->clock->now().addDays(1));
+    m_f->context->insert(reparent);
+    m_f->context->save();
+    const QString title = task->title();
+    TaskEditorDraft draft;
+    draft.task = task;
+    TaskEditorSave values;
+    values.opening.title = title;
+    values.opening.taskListID = task->taskListID();
+    values.opening.dueDateKey = task->dueDateKey();
+    values.edited = values.opening;
+    values.edited.title = u"買い物に行く"_s;
+    values.edited.taskListID = u"list-2"_s;
+
+    const std::optional<QString> refusal =
+        m_f->view->taskEditorActions().saveTaskEditor(draft, values);
+    QVERIFY(refusal);
+    QCOMPARE(refusal, m_f->taskMutations->errorMessage());
+    QCOMPARE(task->title(), u"買い物に行く"_s);
+    QVERIFY(rows(PendingTaskKind::move).isEmpty());
+    QCOMPARE(m_f->view->undoStack().count(), 1);
+    m_f->view->undoStack().undo();
+    QCOMPARE(task->title(), title);
+    QVERIFY(rows(PendingTaskKind::move).isEmpty());
 }
 
 void tst_TaskActionsEditor::saveLeavingRepeatAloneKeepsTheSeries_data()
