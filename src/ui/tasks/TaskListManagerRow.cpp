@@ -49,7 +49,10 @@ TaskListManagerRow::TaskListManagerRow(const QString &remoteID, const QString &t
     row->setSpacing(10);
 
     auto *icon = new QLabel(this);
-    icon->setPixmap(tinted(u"list.bullet"_s, accent.color).pixmap(iconSize, iconSize));
+    icon->setPixmap(
+        tinted(u"list.bullet"_s, DorvikPalette::standingOut(accent.color, palette(),
+                                                            DorvikPalette::minimumMarkContrast))
+            .pixmap(iconSize, iconSize));
     row->addWidget(icon);
 
     auto *name = new OneLineLabel(title, this);
