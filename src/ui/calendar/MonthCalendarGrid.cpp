@@ -374,19 +374,26 @@ void MonthCalendarGrid::endGesture(QPointF position)
 {
     if (!m_dragSource)
         return;
-    const std::optional<QString> identifier = m_dragSource->release(m_dragState);
+    const QDate takenDay = m_dragSource->day();
+    const std::optional<QString> identifier = m_dragSource->release(position, m_dragState);
     m_dragSource.reset();
     if (identifier)
-        dropLifted(*identifier, position);
+        dropLifted(*identifier, takenDay);
 }
 
-void MonthCalendarGrid::dropLifted(const QString &identifier, QPointF position)
+// The row lands where its image was let go: the cell under the image's
+// centre, read from the same state the floating image is drawn from, not
+// the pointer, which may hold the image near one of its ends.
+void MonthCalendarGrid::dropLifted(const QString &identifier, QDate takenDay)
 {
+    const QPointF centre = QRectF(m_dragState.point(), m_dragState.sourceFrame().size()).center();
     // Over the header, on a separator line or outside the grid: no day, no move.
     const std::optional<int> index =
-        MonthGridRules::dayIndex(position.x(), position.y(), width(), height());
-    if (index && *index < m_data.days.size())
-        applyDrop(identifier, m_data.days.at(*index));
+        MonthGridRules::dayIndex(centre.x(), centre.y(), width(), height());
+    if (!index || *index >= m_data.days.size())
+        return;
+    applyDrop(identifier,
+              MonthGridRules::dropDay(identifier, takenDay, m_data.days.at(*index), m_data.events));
 }
 
 void MonthCalendarGrid::followDraggedRow()

@@ -91,7 +91,7 @@ private:
     void click(const MonthGridLayout::Hit &hit);
     void beginGesture(QPointF position);
     void endGesture(QPointF position);
-    void dropLifted(const QString &identifier, QPointF position);
+    void dropLifted(const QString &identifier, QDate takenDay);
     void followDraggedRow();
     void followDragState();
     void endDrag();

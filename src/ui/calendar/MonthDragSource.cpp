@@ -65,10 +65,12 @@ QPixmap MonthDragSource::renderPreview(double devicePixelRatio) const
     return pixmap;
 }
 
-std::optional<QString> MonthDragSource::release(MonthDragState &state) const
+std::optional<QString> MonthDragSource::release(QPointF point, MonthDragState &state) const
 {
     if (!m_isDragging || state.identifier() != m_identifier)
         return std::nullopt;
+    // The drop reads where the image was let go; the point outlives the clear.
+    state.setPoint(state.sourceFrame().topLeft() + (point - m_pressPoint));
     state.clear();
     if (!m_isEnabled)
         return std::nullopt;

@@ -38,9 +38,10 @@ public:
     // The pointer moved to `point` with the button held. Lifts the row when
     // nothing floats yet (again after a clear), else moves its image along.
     void move(QPointF point, MonthDragState &state, double devicePixelRatio);
-    // The button was released. Clears a drag of this row and returns what to
-    // drop; none for a click, a row that may not move, or a drag cleared before.
-    std::optional<QString> release(MonthDragState &state) const;
+    // The button was released at `point`. Clears a drag of this row, its
+    // image moved along to `point` first, and returns what to drop; none for a
+    // click, a row that may not move, or a drag cleared before.
+    std::optional<QString> release(QPointF point, MonthDragState &state) const;
     // The row was laid out again, at its new place.
     void follow(const MonthItemRow &row) { m_row = row; }
 

@@ -203,4 +203,21 @@ std::optional<Drop> resolveDrop(const QString &text, QDate day, const QList<Even
     return resolveTaskDrop(text, day, tasks);
 }
 
+QDate dropDay(const QString &text, QDate takenDay, QDate targetDay,
+              const QList<EventPointer> &events)
+{
+    if (!text.startsWith(CalendarDragPayload::eventPrefix) || !takenDay.isValid())
+        return targetDay;
+    const QStringView key = QStringView(text).mid(CalendarDragPayload::eventPrefix.size());
+    const auto found = std::find_if(events.begin(), events.end(), [&](const EventPointer &event) {
+        return event->remoteKey() == key;
+    });
+    if (found == events.end() || !(*found)->isAllDay() || !(*found)->startDateKey())
+        return targetDay;
+    const QDate start = QDate::fromString(*(*found)->startDateKey(), Qt::ISODate);
+    if (!start.isValid() || !(start < takenDay))
+        return targetDay;
+    return start.addDays(takenDay.daysTo(targetDay));
+}
+
 } // namespace MonthGridRules

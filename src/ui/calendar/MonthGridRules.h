@@ -88,4 +88,11 @@ std::optional<Drop> resolveDrop(const QString &text, QDate day, const QList<Even
                                 const QList<TaskPointer> &tasks,
                                 const QSet<QString> &writableCalendarIDs);
 
+// The day a drop of `text` names when the item taken in the cell of
+// `takenDay` is let go over the cell of `targetDay`: the target, except for
+// an all-day event taken on a later day of its run, which moves by as many
+// days as that piece of it did, so that the piece lands where it was let go.
+QDate dropDay(const QString &text, QDate takenDay, QDate targetDay,
+              const QList<EventPointer> &events);
+
 } // namespace MonthGridRules

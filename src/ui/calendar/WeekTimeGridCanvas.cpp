@@ -405,15 +405,33 @@ void WeekTimeGridCanvas::startDrag(const QString &text, const QPointF &pressPosi
     auto *mimeData = new QMimeData;
     mimeData->setText(text);
     auto *drag = new QDrag(this);
-    drag->setMimeData(mimeData);
-    // The block goes along under the pointer, held where it was taken.
+    // The block goes along under the pointer, held where it was taken; the
+    // drop reads the same grab, so the block lands where its image shows it.
     if (const int index = blockAt(pressPosition);
         index >= 0 && blocks().at(index).dragText() == text) {
         const TimedEventBlock &block = blocks().at(index);
+        const BlockDragGrab grab = grabOf(block, pressPosition);
+        grab.writeTo(*mimeData);
         drag->setPixmap(block.dragImage(devicePixelRatioF()));
-        drag->setHotSpot((pressPosition - block.rect().topLeft()).toPoint());
+        drag->setHotSpot(grab.hotSpot);
     }
+    drag->setMimeData(mimeData);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+BlockDragGrab WeekTimeGridCanvas::grabOf(const TimedEventBlock &block, const QPointF &press) const
+{
+    const QRectF rect = block.rect();
+    const double topMinutes = rect.top() / m_hourHeight * 60;
+    double startMinutes = topMinutes;
+    const int column = columnAt(rect.center().x());
+    if (const std::optional<QDateTime> &start = block.event()->startAt(); start && column >= 0) {
+        const DayBounds &day = m_columns.at(column).bounds;
+        // Before the day: as many minutes before its 00:00 as have passed.
+        startMinutes = *start < day.start() ? -double(start->secsTo(day.start())) / 60
+                                            : day.clockMinutes(*start);
+    }
+    return {(press - rect.topLeft()).toPoint(), rect.size(), startMinutes - topMinutes};
 }
 
 void WeekTimeGridCanvas::showContextMenu(const QPoint &position)
@@ -441,14 +459,38 @@ void WeekTimeGridCanvas::showContextMenu(const QPoint &position)
     MenuPlacement::popupAt(*menu, mapToGlobal(position));
 }
 
-bool WeekTimeGridCanvas::acceptsDrop(const QDropEvent &event) const
+std::optional<WeekTimeGridCanvas::DropTarget>
+WeekTimeGridCanvas::dropTarget(const QPointF &pointer,
+                               const std::optional<BlockDragGrab> &grab) const
 {
-    return event.mimeData() && event.mimeData()->hasText() && columnAt(event.position().x()) >= 0;
+    const int pointerColumn = columnAt(pointer.x());
+    if (pointerColumn < 0)
+        return std::nullopt;
+    if (!grab) {
+        const QDate day = m_columns.at(pointerColumn).bounds.day();
+        return DropTarget{pointerColumn, QuarterHourSnap::time(pointer.y(), day, m_hourHeight)};
+    }
+    // The day the image mostly stands in, and the quarter hour nearest its top.
+    const QRectF image = grab->imageRect(pointer);
+    const int imageColumn = columnAt(image.center().x());
+    const int column = imageColumn >= 0 ? imageColumn : pointerColumn;
+    const double topMinutes = std::clamp(image.top() / m_hourHeight * 60, 0.0, 1425.0);
+    const int minutes = QuarterHourSnap::nearestMinutes(topMinutes + grab->startBelowTopMinutes);
+    const DayBounds &day = m_columns.at(column).bounds;
+    return DropTarget{column, QuarterHourSnap::timeAt(minutes, day.day(), day.zone())};
+}
+
+std::optional<WeekTimeGridCanvas::DropTarget>
+WeekTimeGridCanvas::dropTargetOf(const QDropEvent &event) const
+{
+    if (!event.mimeData() || !event.mimeData()->hasText())
+        return std::nullopt;
+    return dropTarget(event.position(), BlockDragGrab::readFrom(*event.mimeData()));
 }
 
 void WeekTimeGridCanvas::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsDrop(*event))
+    if (dropTargetOf(*event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -456,7 +498,7 @@ void WeekTimeGridCanvas::dragEnterEvent(QDragEnterEvent *event)
 
 void WeekTimeGridCanvas::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptsDrop(*event))
+    if (dropTargetOf(*event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -464,18 +506,17 @@ void WeekTimeGridCanvas::dragMoveEvent(QDragMoveEvent *event)
 
 void WeekTimeGridCanvas::dropEvent(QDropEvent *event)
 {
-    if (!acceptsDrop(*event)) {
+    const std::optional<DropTarget> target = dropTargetOf(*event);
+    if (!target) {
         event->ignore();
         return;
     }
-    const QPointF point = event->position();
-    const QDate day = m_columns[columnAt(point.x())].bounds.day();
-    const QDateTime time = QuarterHourSnap::time(point.y(), day, m_hourHeight);
     event->acceptProposedAction();
     // The drop is taken before it is resolved; the action runs once the drag
     // has finished, against the events and tasks shown when it was dropped.
     QTimer::singleShot(0, this,
-                       [this, text = event->mimeData()->text(), time, events = m_data.events,
+                       [this, text = event->mimeData()->text(), time = target->time,
+                        events = m_data.events,
                         tasks = m_data.tasks] { applyDrop(text, time, events, tasks); });
 }
 

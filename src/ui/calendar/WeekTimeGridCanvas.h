@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/calendar/AccessibleGridItems.h"
+#include "ui/calendar/BlockDragGrab.h"
 #include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/CurrentTimeIndicator.h"
@@ -8,6 +9,7 @@
 #include "ui/calendar/TimedEventBlock.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QPen>
 #include <QPointer>
@@ -68,6 +70,19 @@ public:
     bool moveKeyboardFocusTo(QStringView itemID);
     // The topmost block under `point`, or -1.
     int blockAt(const QPointF &point) const;
+    // How a drag taken at `press` on `block` holds it.
+    BlockDragGrab grabOf(const TimedEventBlock &block, const QPointF &press) const;
+    // Where a drop with the pointer at `pointer` lands: for a block held as
+    // `grab`, on the day and at the quarter hour where its image shows its
+    // start; for anything else, at the quarter hour the pointer is in. None
+    // off the columns.
+    struct DropTarget
+    {
+        int column = -1;
+        QDateTime time;
+    };
+    std::optional<DropTarget> dropTarget(const QPointF &pointer,
+                                         const std::optional<BlockDragGrab> &grab) const;
     // The details opened from the blocks.
     CalendarDetailPopovers &popovers() const { return *m_popovers; }
     const std::optional<CurrentTimeIndicator> &currentTimeIndicator() const
@@ -118,7 +133,7 @@ private:
     void quickAddAt(const QPointF &point);
     void startDrag(const QString &text, const QPointF &pressPosition);
     void showContextMenu(const QPoint &position);
-    bool acceptsDrop(const QDropEvent &event) const;
+    std::optional<DropTarget> dropTargetOf(const QDropEvent &event) const;
     void applyDrop(const QString &text, const QDateTime &time,
                    const QList<CalendarGridData::EventPointer> &events,
                    const QList<CalendarGridData::TaskPointer> &tasks) const;

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void rowSpecificFailures();
     void updateWritesOnlyWhatItChanged_data();
     void updateWritesOnlyWhatItChanged();
+    void changingOnlyTheEndIsStoredAndSent_data();
+    void changingOnlyTheEndIsStoredAndSent();
     void updateQueuedByAnEarlierVersionSendsAllItCarries();
     void remindersOfAnUnsentEventSurviveADrag();
 
@@ -1159,6 +1161,51 @@ void tst_CalendarMutationQueue::updateWritesOnlyWhatItChanged()
         QCOMPARE(onGoogle.value(u"description"_s), elsewhere.value(u"description"_s));
     if (!members.contains(u"location"_s))
         QCOMPARE(onGoogle.value(u"location"_s), elsewhere.value(u"location"_s));
+}
+
+void tst_CalendarMutationQueue::changingOnlyTheEndIsStoredAndSent_data()
+{
+    QTest::addColumn<bool>("allDay");
+    QTest::newRow("a timed event made half an hour longer") << false;
+    QTest::newRow("an all-day event made a day longer") << true;
+}
+
+// A resize keeps the start: the new end alone is a change, kept and sent.
+void tst_CalendarMutationQueue::changingOnlyTheEndIsStoredAndSent()
+{
+    QFETCH(bool, allDay);
+    std::shared_ptr<CalendarEventRecord> record;
+    QDateTime start;
+    QDateTime end;
+    if (allDay) {
+        const QJsonObject body{{u"summary"_s, u"休暇"_s},
+                               {u"start"_s, QJsonObject{{u"date"_s, u"2025-03-03"_s}}},
+                               {u"end"_s, QJsonObject{{u"date"_s, u"2025-03-04"_s}}}};
+        record = f->cache(f->store().insertEvent(f->account, body));
+        start = QDateTime(QDate(2025, 3, 3), QTime(0, 0), QTimeZone::systemTimeZone());
+        end = QDateTime(QDate(2025, 3, 5), QTime(0, 0), QTimeZone::systemTimeZone());
+    } else {
+        record = f->seedSingle(u"朝会"_s);
+        start = *record->startAt();
+        end = record->endAt()->addSecs(30 * 60);
+    }
+
+    QVERIFY(f->controller->updateEvent(record, record->title(), start, end, allDay, *f->signIn,
+                                       *f->context));
+    if (allDay)
+        QCOMPARE(record->endDateKey(), u"2025-03-05"_s);
+    else
+        QCOMPARE(record->endAt(), end);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(patchedMembers().size(), 1);
+    QVERIFY(patchedMembers().first().contains(u"end"_s));
+    const QJsonObject onGoogle =
+        f->store().event(f->account, record->remoteID()).value(u"end"_s).toObject();
+    if (allDay)
+        QCOMPARE(onGoogle.value(u"date"_s).toString(), u"2025-03-05"_s);
+    else
+        QCOMPARE(QDateTime::fromString(onGoogle.value(u"dateTime"_s).toString(), Qt::ISODate), end);
 }
 
 // A row stored before updates named their fields goes as it was queued.

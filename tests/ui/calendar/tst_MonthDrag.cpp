@@ -127,6 +127,10 @@ struct Fixture
             return QPointF(300, 30 + rowHeight + 0.5).toPoint();
         if (target == u"outside")
             return QPoint(300, grid.height() + 20);
+        if (target.endsWith(u" left edge")) {
+            const QRectF cell = cellOf(target.first(10)).rect;
+            return QPointF(cell.left() + 3, cell.center().y()).toPoint();
+        }
         return cellOf(target).rect.center().toPoint();
     }
 
@@ -152,6 +156,12 @@ QPoint grabPointOf(const Fixture &fixture, const QString &item)
         return fixture.rowOf(u"2026-05-14"_s, u"series"_s).rect().center().toPoint();
     if (item == u"holiday")
         return fixture.rowOf(u"2026-05-14"_s, u"holiday"_s).rect().center().toPoint();
+    if (item == u"meeting at its right end") {
+        const QRectF row = fixture.rowOf(u"2026-05-13"_s, u"meeting"_s).rect();
+        return QPointF(row.right() - 3, row.center().y()).toPoint();
+    }
+    if (item == u"camp on its third day")
+        return fixture.rowOf(u"2026-05-21"_s, u"camp"_s).rect().center().toPoint();
     return fixture.rowOf(u"2026-05-20"_s, u"camp"_s).rect().center().toPoint();
 }
 
@@ -218,9 +228,22 @@ void tst_MonthDrag::drags_data()
     QTest::newRow("timed event keeps its time of day")
         << u"meeting"_s << QString() << false << u"2026-05-28"_s << true
         << QStringList{u"moveEvent meeting 2026-05-28 09:30"_s};
-    QTest::newRow("all-day band starts the new day")
+    // The band is taken on its second and on its third day: that piece
+    // lands on the day it is let go over, and the band starts before it.
+    QTest::newRow("all-day band taken on its second day")
         << u"camp"_s << QString() << false << u"2026-05-26"_s << true
+        << QStringList{u"moveEvent camp 2026-05-25 00:00"_s};
+    QTest::newRow("all-day band taken on its third day")
+        << u"camp on its third day"_s << QString() << false << u"2026-05-28"_s << true
         << QStringList{u"moveEvent camp 2026-05-26 00:00"_s};
+    QTest::newRow("all-day band taken on its third day, back a week")
+        << u"camp on its third day"_s << QString() << false << u"2026-05-14"_s << true
+        << QStringList{u"moveEvent camp 2026-05-12 00:00"_s};
+    // Held near its right end, the image stays mostly over its own day
+    // while the pointer is just over the next one.
+    QTest::newRow("taken at its right end, let go just past the day's edge")
+        << u"meeting at its right end"_s << QString() << false << u"2026-05-14 left edge"_s << true
+        << QStringList{u"moveEvent meeting 2026-05-13 09:30"_s};
     QTest::newRow("onto a day of the next month")
         << u"task"_s << QString() << false << u"2026-06-03"_s << true
         << QStringList{u"moveDue task1 2026-06-03"_s};

@@ -143,10 +143,35 @@ struct Grid
     {
         QMimeData mime;
         mime.setText(text);
+        drop(mime, point);
+    }
+
+    void drop(const QMimeData &mime, QPoint point)
+    {
         QDragEnterEvent enter(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&canvas(), &enter);
         QDropEvent drop(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&canvas(), &drop);
+    }
+
+    // Takes what a drag started by pressing at `taken` carries, with where its
+    // image is held; the drag itself is cancelled.
+    void takeDrag(QPoint taken, QMimeData &carried, QPoint &hotSpot)
+    {
+        bool started = false;
+        QTimer::singleShot(0, &canvas(), [&] {
+            if (auto *drag = canvas().findChild<QDrag *>()) {
+                for (const QString &format : drag->mimeData()->formats())
+                    carried.setData(format, drag->mimeData()->data(format));
+                hotSpot = drag->hotSpot();
+                started = true;
+                QDrag::cancel();
+            }
+        });
+        QTest::mousePress(&canvas(), Qt::LeftButton, {}, taken);
+        QTest::mouseMove(&canvas(), taken + QPoint(0, 20));
+        QTRY_VERIFY(started);
+        QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, taken + QPoint(0, 20));
     }
 
     ManualClock clock;
@@ -191,6 +216,8 @@ private Q_SLOTS:
     void dropsApplyAfterTheDropReturns();
     void onlyEditableBlocksDrag();
     void dragCarriesTheBlockUnderThePointer();
+    void blockLandsWhereItsImageShowsIt_data();
+    void blockLandsWhereItsImageShowsIt();
     void clockChangeWeeks_data();
     void clockChangeWeeks();
     void crowdedWeekKeepsBlocksApart();
@@ -397,6 +424,80 @@ void tst_WeekGrid::dragCarriesTheBlockUnderThePointer()
     const QPoint inside(image.width() - 8, image.height() - 8);
     QCOMPARE(image.pixelColor(inside), block->card().fillColor());
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+}
+
+void tst_WeekGrid::blockLandsWhereItsImageShowsIt_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QPointF>("taken");
+    QTest::addColumn<QPoint>("moved");
+    QTest::addColumn<QString>("expected");
+
+    // Where in the block it is taken, as fractions of its width and height;
+    // how far the pointer then goes. Wednesday's meeting runs 12:00 to 13:00,
+    // 56 px high; the late one from Tuesday 22:00 into Wednesday 02:00.
+    const QPointF middle(0.5, 0.5);
+    for (const char *zone : {"Asia/Tokyo", "America/New_York"}) {
+        const auto row = [zone](const char *name) { return &QTest::addRow("%s, %s", name, zone); };
+        *row("taken in its middle, two hours down")
+            << QByteArray(zone) << u"A"_s << middle << QPoint(0, 112) << u"2026-03-04 14:00"_s;
+        *row("taken in its middle, one day across")
+            << QByteArray(zone) << u"A"_s << middle << QPoint(100, 0) << u"2026-03-05 12:00"_s;
+        *row("taken near its bottom, a quarter up")
+            << QByteArray(zone) << u"A"_s << QPointF(0.5, 0.9) << QPoint(0, -14)
+            << u"2026-03-04 11:45"_s;
+        *row("a few pixels past a quarter line goes back to it")
+            << QByteArray(zone) << u"A"_s << middle << QPoint(0, 118) << u"2026-03-04 14:00"_s;
+        *row("a few pixels short of a quarter line goes on to it")
+            << QByteArray(zone) << u"A"_s << middle << QPoint(0, 107) << u"2026-03-04 14:00"_s;
+        *row("its image held above the top starts the day")
+            << QByteArray(zone) << u"A"_s << middle << QPoint(0, -700) << u"2026-03-04 00:00"_s;
+        *row("taken at its right end, the pointer just over the next day")
+            << QByteArray(zone) << u"A"_s << QPointF(0.95, 0.5) << QPoint(12, 0)
+            << u"2026-03-04 12:00"_s;
+        *row("the piece after midnight keeps the start before it")
+            << QByteArray(zone) << u"N"_s << middle << QPoint(0, 56) << u"2026-03-03 23:00"_s;
+    }
+}
+
+// However the block was taken, it moves to where its image under the pointer
+// shows it, never to the time under the pointer.
+void tst_WeekGrid::blockLandsWhereItsImageShowsIt()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, event);
+    QFETCH(QPointF, taken);
+    QFETCH(QPoint, moved);
+    QFETCH(QString, expected);
+    useZone(zone);
+    Grid grid(wednesdayAt(u"10:30"_s), weekFrom(sunday),
+              {eventRecord(wednesday, u"A"_s, u"12:00"_s, u"13:00"_s),
+               eventRecord(wednesday, u"N"_s, u"-22:00"_s, u"02:00"_s)});
+    const TimedEventBlock *block = grid.block(event, 3);
+    QVERIFY(block);
+    const QRectF rect = block->rect();
+    const QPoint press =
+        QPointF(rect.left() + rect.width() * taken.x(), rect.top() + rect.height() * taken.y())
+            .toPoint();
+    QMimeData carried;
+    QPoint hotSpot;
+    grid.takeDrag(press, carried, hotSpot);
+    QVERIFY(carried.hasText());
+
+    const QPoint released = press + moved;
+    grid.drop(carried, released);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.calls, QStringList{u"move cal|%1 %2"_s.arg(event, expected)});
+    // The image stood where the block's new start is drawn, give or take
+    // the half quarter hour that snapping moves it.
+    const QRectF image(released - hotSpot, rect.size());
+    const QDateTime start = grid.times.first();
+    const QDateTime shownStart = event == u"N" ? start.addSecs(2 * 3600) : start;
+    const double shownMinutes =
+        QTime(0, 0).secsTo(shownStart.toTimeZone(QTimeZone::systemTimeZone()).time()) / 60.0;
+    QVERIFY2(std::abs(std::max(image.top(), 0.0) / hourHeight * 60 - shownMinutes) <= 7.5,
+             qPrintable(QString::number(image.top())));
 }
 
 void tst_WeekGrid::clockChangeWeeks_data()
