@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <ctime>
+
 using namespace Qt::Literals::StringLiterals;
 
 using OptionalInstant = std::optional<QDateTime>;
@@ -14,6 +16,9 @@ class tst_HttpDate : public QObject
 private Q_SLOTS:
     void onlyTheFixedFormIsRead_data();
     void onlyTheFixedFormIsRead();
+    void readAsUtcInAnyLocalZone_data();
+    void readAsUtcInAnyLocalZone();
+    void cleanupTestCase();
 };
 
 void tst_HttpDate::onlyTheFixedFormIsRead_data()
@@ -49,6 +54,35 @@ void tst_HttpDate::onlyTheFixedFormIsRead()
     QFETCH(QByteArray, text);
     QFETCH(OptionalInstant, instant);
     QCOMPARE(parseHttpDate(text), instant);
+}
+
+void tst_HttpDate::readAsUtcInAnyLocalZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+
+    // This machine and CI run in UTC, where a local reading looks right.
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("west of UTC") << QByteArray("America/New_York");
+    QTest::newRow("east of UTC") << QByteArray("Asia/Tokyo");
+}
+
+// "GMT" names the instant; the zone the machine runs in plays no part.
+void tst_HttpDate::readAsUtcInAnyLocalZone()
+{
+    QFETCH(QByteArray, zone);
+    qputenv("TZ", zone);
+    tzset();
+    const std::optional<QDateTime> read = parseHttpDate("Tue, 15 Dec 2026 07:32:13 GMT");
+    QVERIFY(read);
+    QCOMPARE(read->toMSecsSinceEpoch(),
+             QDateTime({2026, 12, 15}, {7, 32, 13}, Qt::UTC).toMSecsSinceEpoch());
+    QCOMPARE(read->toUTC().time(), QTime(7, 32, 13));
+}
+
+void tst_HttpDate::cleanupTestCase()
+{
+    qputenv("TZ", "UTC");
+    tzset();
 }
 
 QTEST_GUILESS_MAIN(tst_HttpDate)

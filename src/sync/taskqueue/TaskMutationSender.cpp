@@ -407,9 +407,15 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
 {
     const QString oldID = record.remoteID();
     const QString destination = *row.destinationTaskListID();
+    std::optional<QDateTime> deletedHere;
     for (const auto &other : fetchOrEmpty<TaskRecord>(context)) {
-        if (other.get() != &record && other->remoteID() == moved.id)
+        if (other.get() != &record && other->remoteID() == moved.id) {
+            // A pull cached the moved task before its answer came, and the
+            // user deleted that copy: the deletion is the task's own.
+            if (other->localDeletedAt())
+                deletedHere = other->localDeletedAt();
             context.remove(other);
+        }
     }
     record.setRemoteID(moved.id);
     record.setTaskListID(destination);
@@ -421,23 +427,55 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
     record.setLastLocalMoveAt(m_clock.now());
     record.setUpdatedAtRaw(moved.updated);
     record.setPendingError(std::nullopt);
+    if (deletedHere) {
+        record.setDeleted(true);
+        record.setLocalDeletedAt(deletedHere);
+    }
     m_board.moveBoardAssignment(oldID, sourceListID, moved.id, destination);
-    for (const auto &later : fetchOrEmpty<PendingTaskMutation>(context)) {
+    const QList<std::shared_ptr<PendingTaskMutation>> queued =
+        fetchOrEmpty<PendingTaskMutation>(context);
+    for (const auto &later : queued) {
         if (later->id() != row.id() && later->taskID() == oldID)
             later->setTaskID(moved.id);
+        if (later->kind() != PendingTaskKind::create || later->parentTaskID() != oldID)
+            continue;
+        const auto child = recordWithKey<TaskRecord>(context, later->taskID());
         // A subtask queued under the task goes where the task went: Google
-        // keeps a task and its subtasks in one list.
-        if (later->kind() == PendingTaskKind::create && later->parentTaskID() == oldID) {
-            later->setParentTaskID(moved.id);
-            later->setTaskListID(destination);
-            if (const auto child = recordWithKey<TaskRecord>(context, later->taskID())) {
-                child->setParentTaskID(moved.id);
-                child->setTaskListID(destination);
-            }
+        // keeps a task and its subtasks in one list. One that the user has
+        // since taken out from under it stays, and is made where it now goes.
+        const std::optional<std::optional<QString>> takenTo = parentQueuedAfter(*later, queued);
+        if (takenTo && *takenTo != oldID) {
+            later->setParentTaskID(*takenTo);
+            if (child)
+                child->setParentTaskID(*takenTo);
+            continue;
+        }
+        later->setParentTaskID(moved.id);
+        later->setTaskListID(destination);
+        if (child) {
+            child->setParentTaskID(moved.id);
+            child->setTaskListID(destination);
         }
     }
     if (moved.id != oldID)
         addDeletedGoogleTaskKey(m_settings, oldID, sourceListID);
+}
+
+// The parent that the newest "reparent" queued behind a create gives its
+// task (none: the top level); no value when no such row is queued.
+std::optional<std::optional<QString>>
+TaskMutationSender::parentQueuedAfter(const PendingTaskMutation &create,
+                                      const QList<std::shared_ptr<PendingTaskMutation>> &queued)
+{
+    std::shared_ptr<PendingTaskMutation> newest;
+    for (const auto &row : queued) {
+        if (row->kind() == PendingTaskKind::reparent && row->taskID() == create.taskID() &&
+            (!newest || newest->createdAt() <= row->createdAt()))
+            newest = row;
+    }
+    if (!newest)
+        return std::nullopt;
+    return newest->parentTaskID();
 }
 
 QCoro::Task<> TaskMutationSender::sendDelete(std::shared_ptr<PendingTaskMutation> row,

@@ -99,6 +99,9 @@ private:
     void applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,
                          const QString &sourceListID, const RemoteTask &moved,
                          ModelContext &context);
+    static std::optional<std::optional<QString>>
+    parentQueuedAfter(const PendingTaskMutation &create,
+                      const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     static void refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context);
     bool adoptCachedCopy(const PendingTaskMutation &row, bool isRepeatCreate,
                          ModelContext &context);

@@ -20,6 +20,7 @@ private Q_SLOTS:
 
     void confirmedWriteOutlivesAnEarlierPull_data();
     void confirmedWriteOutlivesAnEarlierPull();
+    void completionAfterCreateOutlivesAnEarlierPull();
 
 private:
     // A pass that runs until Google holds the listing of the second list;
@@ -119,6 +120,49 @@ void tst_PullDuringSend::confirmedWriteOutlivesAnEarlierPull()
     QCOMPARE(after->title(), title.value_or(u"切手を買う"_s));
     QCOMPARE(after->status(), status.value_or(TaskRecord::statusNeedsAction));
     // On disk too, not only in the context.
+    QVERIFY(!m_f->context->hasChanges());
+}
+
+// Google creates every task open, so a completion given before the create was
+// sent follows it at once. A pull that listed the task between the two holds
+// it open, with the create's time; applied after the completion was
+// confirmed, it must not reopen the task.
+void tst_PullDuringSend::completionAfterCreateOutlivesAnEarlierPull()
+{
+    const QString list = m_f->defaultList();
+    m_f->store().insertList(u"仕事"_s);
+    QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    m_f->clock->advance(30s);
+
+    m_f->fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::hold());
+    const auto task = m_f->controller->createTask(u"請求書"_s, list, std::nullopt, std::nullopt,
+                                                  *m_f->signIn, *m_f->context);
+    m_f->controller->updateTask(task, std::nullopt, std::nullopt, false, std::nullopt,
+                                TaskRecord::statusCompleted, *m_f->signIn, *m_f->context);
+    QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000));
+    QCOMPARE(m_f->liveRemoteTasks(list).size(), 1);
+    const QString id = m_f->liveRemoteTasks(list).at(0).id;
+    QCOMPARE(m_f->store().task(list, id).status, TaskRecord::statusNeedsAction);
+
+    // The pull lists the open task, then waits at the second list.
+    m_f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold(), 2);
+    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 2; }, 20'000));
+    m_f->fake->releaseHeld();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !m_sync->isSynchronizing() && !m_f->controller->isProcessing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+    QVERIFY(m_f->queue().isEmpty());
+
+    const FakeTask onGoogle = m_f->store().task(list, id);
+    QVERIFY(onGoogle.isCompleted());
+    const auto after = cached(id);
+    QVERIFY(after);
+    QCOMPARE(after->status(), TaskRecord::statusCompleted);
+    // The completion's time, not the create's: any pull answered before it is older.
+    const QString googleUpdated = onGoogle.toJson(list, QString()).value(u"updated"_s).toString();
+    QCOMPARE(after->updatedAtRaw(), std::optional(googleUpdated));
     QVERIFY(!m_f->context->hasChanges());
 }
 

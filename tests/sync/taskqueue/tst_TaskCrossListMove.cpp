@@ -33,6 +33,8 @@ private Q_SLOTS:
     void lostAnswerIsFoundByTheTasksValues();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
+    void movedCopyDeletedBeforeTheAnswerStaysDeleted();
+    void subtaskTakenOutBeforeItsParentMovesStays();
 
 private:
     // Moves the task "移す" from the default list to a new one; Google applies
@@ -204,6 +206,74 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
     QVERIFY(found);
     QCOMPARE(found->taskListID(), destination);
     QVERIFY(!found->isDeleted());
+}
+
+// A pull that comes while the lost move waits caches the moved task a second
+// time, under its new identifier, and the user deletes that copy. Once the
+// move is found to be that very task, the deletion stands: in the cache as on
+// Google.
+void tst_TaskCrossListMove::movedCopyDeletedBeforeTheAnswerStaysDeleted()
+{
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    QVERIFY(pull());
+    const auto copy = f->context->fetchByKey<TaskRecord>(movedID);
+    QVERIFY(copy);
+    QCOMPARE(liveCachedTasks().size(), 2);
+    f->controller->deleteTask(copy, *f->signIn, *f->context);
+    QVERIFY(copy->isDeleted());
+    QVERIFY(f->waitUntilIdle());
+
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(10s));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(f->liveRemoteTasks(destination).isEmpty());
+    QVERIFY(f->liveRemoteTasks(source).isEmpty());
+    QCOMPARE(task->remoteID(), movedID);
+    QVERIFY(task->isDeleted());
+    QVERIFY(task->localDeletedAt());
+    QVERIFY(liveCachedTasks().isEmpty());
+
+    QVERIFY(pull());
+    QVERIFY(liveCachedTasks().isEmpty());
+    QVERIFY(!f->context->hasChanges());
+}
+
+// A subtask whose create waits is taken out from under its parent, and the
+// parent is then moved to another list; the move reaches Google first. The
+// subtask stays in its list, at the top level, where the user put it.
+void tst_TaskCrossListMove::subtaskTakenOutBeforeItsParentMovesStays()
+{
+    f->fake->injectFault(u"tasks.tasks.get"_s, FakeFault::hold());
+    const auto subtask = f->controller->createTask(u"子"_s, source, std::nullopt, std::nullopt,
+                                                   *f->signIn, *f->context, oldID);
+    QVERIFY(subtask);
+    QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+    QVERIFY(f->controller->setParent(subtask, std::nullopt, std::nullopt, *f->signIn, *f->context));
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::create, PendingTaskKind::reparent,
+                                            PendingTaskKind::move}));
+    // Another client completes the parent: Google takes no subtask under it,
+    // and the create waits for the user while the move goes out.
+    f->store().patchTask(source, oldID, {{u"status"_s, u"completed"_s}});
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(task->taskListID(), destination);
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::create, PendingTaskKind::reparent}));
+    QVERIFY(f->queue().at(0)->requiresAttention());
+
+    f->store().patchTask(destination, task->remoteID(), {{u"status"_s, u"needsAction"_s}});
+    f->controller->retryNow(*f->signIn, *f->context, true);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    const QList<FakeTask> stayed = f->liveRemoteTasks(source);
+    QCOMPARE(stayed.size(), 1);
+    QCOMPARE(stayed.at(0).title, u"子"_s);
+    QVERIFY(stayed.at(0).parent.isEmpty());
+    QCOMPARE(f->liveRemoteTasks(destination).size(), 1);
+    QCOMPARE(subtask->remoteID(), stayed.at(0).id);
+    QCOMPARE(subtask->taskListID(), source);
+    QVERIFY(!subtask->parentTaskID());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskCrossListMove)
