@@ -9,7 +9,8 @@
 
 MonthDragSource::MonthDragSource(const MonthItemRow &row, QDate day, QPointF pressPoint)
     : m_row(row), m_identifier(row.dragPayload().value_or(QString())),
-      m_isEnabled(row.dragPayload().has_value()), m_day(day), m_pressPoint(pressPoint)
+      m_isEnabled(row.dragPayload().has_value()), m_day(day), m_pressPoint(pressPoint),
+      m_grabOffset(pressPoint - row.rect().topLeft())
 {}
 
 bool MonthDragSource::isPastThreshold(QPointF pressPoint, QPointF point)
@@ -32,8 +33,9 @@ void MonthDragSource::move(QPointF point, MonthDragState &state, double devicePi
     if (!state.identifier() && !lift(state, devicePixelRatio))
         return;
     state.setIdentifier(m_identifier);
-    // The image keeps the offset at which the row was grabbed.
-    state.setPoint(state.sourceFrame().topLeft() + (point - m_pressPoint));
+    // The image keeps the offset at which the row was grabbed, also when it
+    // is lifted again from a row that has moved meanwhile.
+    state.setPoint(point - m_grabOffset);
 }
 
 bool MonthDragSource::lift(MonthDragState &state, double devicePixelRatio) const
@@ -70,7 +72,7 @@ std::optional<QString> MonthDragSource::release(QPointF point, MonthDragState &s
     if (!m_isDragging || state.identifier() != m_identifier)
         return std::nullopt;
     // The drop reads where the image was let go; the point outlives the clear.
-    state.setPoint(state.sourceFrame().topLeft() + (point - m_pressPoint));
+    state.setPoint(point - m_grabOffset);
     state.clear();
     if (!m_isEnabled)
         return std::nullopt;

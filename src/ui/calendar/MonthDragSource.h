@@ -54,5 +54,7 @@ private:
     bool m_isEnabled = false;
     QDate m_day;
     QPointF m_pressPoint;
+    // Where the pointer holds the row: the press less the row's corner.
+    QPointF m_grabOffset;
     bool m_isDragging = false;
 };
