@@ -245,7 +245,7 @@ void tst_ReaderAnnouncements::stopsAreNamed()
                 widget = button;
         }
     } else if (stop == u"searchResultList") {
-        m_f->view->weekCalendarView()->openGlobalSearch();
+        m_f->view->weekCalendarView()->setShowsGlobalSearch(true);
         [&] { QTRY_VERIFY(m_f->view->weekCalendarView()->globalSearch()); }();
         widget = m_f->view->weekCalendarView()->globalSearch()->resultList();
     } else {
