@@ -498,13 +498,13 @@ void tst_TaskEditorSheet::escapeClosesOnlyAnUntouchedForm()
     title->setFocus();
     title->end(false);
     if (edit.startsWith(u"title"_s))
-        QTest::keyClicks(title, u"に行く"_s);
+        QTest::keyClicks(title, u" run"_s);
     if (edit == u"title back")
-        for (int key = 0; key < 3; ++key)
+        for (int key = 0; key < 4; ++key)
             QTest::keyClick(title, Qt::Key_Backspace);
     if (edit == u"notes") {
         notes->setFocus();
-        QTest::keyClicks(notes, u"卵も"_s);
+        QTest::keyClicks(notes, u"eggs"_s);
         typedIn = notes;
     }
     if (edit == u"day")
@@ -517,8 +517,8 @@ void tst_TaskEditorSheet::escapeClosesOnlyAnUntouchedForm()
         return;
     QCOMPARE(sheet->result(), 0);
     QCOMPARE(QApplication::focusWidget(), typedIn);
-    QCOMPARE(title->text(), edit == u"title"_s ? u"買い物に行く"_s : u"買い物"_s);
-    QCOMPARE(notes->toPlainText(), edit == u"notes"_s ? u"卵も"_s : QString());
+    QCOMPARE(title->text(), edit == u"title"_s ? u"買い物 run"_s : u"買い物"_s);
+    QCOMPARE(notes->toPlainText(), edit == u"notes"_s ? u"eggs"_s : QString());
 }
 
 void tst_TaskEditorSheet::carriedOutMoveShowsWhereTheTaskIsNow_data()
