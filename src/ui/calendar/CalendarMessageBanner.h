@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class DetailDisclosure;
+class DisclosureGroup;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -40,6 +40,7 @@ private:
     QHBoxLayout *m_row = nullptr;
     QLabel *m_text = nullptr;
     QPushButton *m_button = nullptr;
-    DetailDisclosure *m_details = nullptr;
+    DisclosureGroup *m_details = nullptr;
+    QLabel *m_detailText = nullptr;
     QString m_message;
 };

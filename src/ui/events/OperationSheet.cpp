@@ -2,9 +2,6 @@
 
 #include "ElidedLines.h"
 
-#include "platform/FailureDescription.h"
-#include "ui/base/DetailDisclosure.h"
-
 #include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
@@ -61,9 +58,6 @@ OperationSheet::OperationSheet(QWidget *parent, int width, int spacing, int padd
     m_error->setObjectName(QStringLiteral("operationSheetError"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->hide();
-    m_errorDetails = new DetailDisclosure(QStringLiteral("operationSheetError"),
-                                          DorvikTheme::font(Style::caption), this);
-    m_errorDetails->setFixedWidth(contentWidth());
 
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch();
@@ -82,7 +76,6 @@ OperationSheet::OperationSheet(QWidget *parent, int width, int spacing, int padd
     body->addLayout(m_block);
     body->addWidget(m_progress);
     body->addWidget(m_error);
-    body->addWidget(m_errorDetails);
     m_scroll = new DorvikOverlayScrollView(0, this);
     m_scroll->setObjectName(QStringLiteral("operationSheetScroll"));
     m_scroll->setContent(m_body);
@@ -211,10 +204,8 @@ void OperationSheet::setErrorText(const std::optional<QString> &text, bool asNot
     palette.setColor(QPalette::WindowText, asNote ? DorvikPalette::secondaryText(this->palette())
                                                   : DorvikPalette::errorRed());
     m_error->setPalette(palette);
-    // The sentences stand in the line; the technical words wait behind 「詳細」.
-    m_error->setText(mainMessage(text.value_or(QString())));
+    m_error->setText(text.value_or(QString()));
     m_error->setVisible(text.has_value());
-    m_errorDetails->setMessage(text.value_or(QString()));
 }
 
 QPushButton *OperationSheet::addActionButton(const QString &text, const QString &objectName,

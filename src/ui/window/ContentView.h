@@ -284,7 +284,6 @@ Q_SIGNALS:
     void isManualSyncingChanged();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -300,7 +299,6 @@ private:
     void reloadQueries();
     void refresh();
     void placeOverlays();
-    void placeUndoNotice();
     void applyColorScheme();
     void applyThemeAccent();
     void buildActions();
@@ -331,10 +329,7 @@ private:
     void advanceRepeatingTasksAfterSync();
     void stopControllers();
     void resumeCalendarQueue();
-    enum class GoogleService { tasks, calendar };
-    // Google answered a client of `service`: the network is back, and that
-    // service works again.
-    void googleAnswered(GoogleService service);
+    void endNetworkWaits();
     void closeAllPresentations();
     void closeAccountSwitchQuestion();
     bool isSignedIn() const;
