@@ -1,6 +1,5 @@
 #include "ui/calendar/NavigationButton.h"
 
-#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
 #include <QPainter>
@@ -64,7 +63,7 @@ void NavigationButton::paintEvent(QPaintEvent *)
     QColor ink = palette().color(QPalette::WindowText);
     ink.setAlphaF(0.82f);
     if (m_isHovered || isDown())
-        ink = DorvikPalette::standingOut(m_accent, palette(), DorvikPalette::minimumTextContrast);
+        ink = m_accent;
     if (!text().isEmpty()) {
         painter.setPen(ink);
         painter.drawText(rect(), Qt::AlignCenter, text());

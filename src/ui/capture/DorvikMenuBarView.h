@@ -110,7 +110,6 @@ private:
     void takeFreshDefaults();
     void readSettings();
     void readStore();
-    void showAccent();
     void repairSelections(bool always);
     void refreshToday();
     void showState();

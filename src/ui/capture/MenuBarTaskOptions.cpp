@@ -99,9 +99,8 @@ void MenuBarTaskOptions::setOptions(const QList<std::shared_ptr<TaskListRecord>>
 
 void MenuBarTaskOptions::setAccent(const QColor &accent)
 {
-    // Icons in the accent, kept clear of the window in either scheme.
-    m_accent = DorvikPalette::standingOut(accent, palette(), DorvikPalette::minimumMarkContrast);
-    MenuBarFieldStyle::setTintedIcon(*m_listPicker, u"list.bullet"_s, m_accent);
+    m_accent = accent;
+    MenuBarFieldStyle::setTintedIcon(*m_listPicker, u"list.bullet"_s, accent);
 }
 
 void MenuBarTaskOptions::closePopups()

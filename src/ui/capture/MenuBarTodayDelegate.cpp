@@ -124,7 +124,7 @@ void MenuBarTodayDelegate::paintHeader(QPainter &painter, const QRect &rect,
 {
     const QRect icon(rect.left(), rect.center().y() - headerIconSize / 2 + 1, headerIconSize,
                      headerIconSize);
-    paintHeaderSymbol(painter, icon, palette, symbol);
+    paintHeaderSymbol(painter, icon, symbol);
 
     const QFont countFont = font(Style::caption, QFont::Medium);
     const QString countText = QString::number(count);
@@ -152,16 +152,14 @@ void MenuBarTodayDelegate::paintHeader(QPainter &painter, const QRect &rect,
 // Breeze's check mark is a filled badge at this size, so the tasks' symbol is
 // drawn as the open completion mark in the accent.
 void MenuBarTodayDelegate::paintHeaderSymbol(QPainter &painter, const QRect &icon,
-                                             const QPalette &palette, const QString &symbol) const
+                                             const QString &symbol) const
 {
-    const QColor accent =
-        DorvikPalette::standingOut(m_accent, palette, DorvikPalette::minimumMarkContrast);
     if (symbol == u"checkmark.circle") {
-        painter.setPen(QPen(accent, 1.4));
+        painter.setPen(QPen(m_accent, 1.4));
         painter.setBrush(Qt::NoBrush);
         const QRectF circle = QRectF(icon).adjusted(1, 1, -1, -1);
         painter.drawEllipse(circle);
-        paintCheck(painter, circle, accent);
+        paintCheck(painter, circle, m_accent);
         return;
     }
     // The symbol takes the accent: its alpha is kept and its colour replaced.
@@ -169,7 +167,7 @@ void MenuBarTodayDelegate::paintHeaderSymbol(QPainter &painter, const QRect &ico
         DorvikTheme::icon(symbol).pixmap(icon.size(), painter.device()->devicePixelRatioF());
     QPainter tint(&pixmap);
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(pixmap.rect(), accent);
+    tint.fillRect(pixmap.rect(), m_accent);
     tint.end();
     painter.drawPixmap(icon, pixmap);
 }
@@ -239,10 +237,8 @@ void MenuBarTodayDelegate::paintMark(QPainter &painter, const QRect &mark, const
         painter.drawEllipse(circle);
         return;
     }
-    const QColor fill =
-        DorvikPalette::standingOut(m_accent, palette, DorvikPalette::minimumMarkContrast);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(m_accent);
     painter.drawEllipse(circle);
-    paintCheck(painter, circle, DorvikPalette::onFill(fill));
+    paintCheck(painter, circle, Qt::white);
 }
