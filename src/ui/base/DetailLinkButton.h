@@ -1,12 +1,13 @@
 #pragma once
 
 #include "ui/base/DetailLinkOpener.h"
-#include "ui/base/TextLinkButton.h"
+
+#include <QToolButton>
 
 // A link in a detail popover: plain text in the link colour, an optional
 // symbol before it, on one line. A click hands the raw target
 // text to DetailLinkOpener with the button's filter.
-class DetailLinkButton : public TextLinkButton
+class DetailLinkButton : public QToolButton
 {
     Q_OBJECT
 
