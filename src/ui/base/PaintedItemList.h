@@ -63,10 +63,7 @@ private:
     void rememberKey();
     void restoreKey();
     int rowOfKey(int near) const;
-    // Tells a reader where the keys stand; `onlyIfMoved`, only when that is
-    // another object or record than it was last told.
-    void announceFocus(bool onlyIfMoved);
-    void announceRowChanges();
+    void announcePart();
     void paintFocusRing();
 
     Describer m_describer;
@@ -76,6 +73,4 @@ private:
     QString m_keptPartKey;
     bool m_isRestoring = false;
     CompletionMarkCursor m_markCursor;
-    QAccessible::Id m_toldStop = 0;
-    QString m_toldKey;
 };

@@ -6,7 +6,6 @@
 #include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
-#include "ui/calendar/SpokenEventFacts.h"
 #include "ui/calendar/WeekCardMenu.h"
 
 #include "platform/Clock.h"
@@ -70,7 +69,7 @@ std::optional<AccessibleGridItems::Item> WeekHeader::accessibleItem(int index) c
             item.toggle = [self, hit] { self->activate({Part::checkbox, hit.column, hit.card}); };
     } else {
         const WeekHeaderLayout::Column &column = m_layout.columns().at(hit.column);
-        item.name = SpokenEventFacts::overflowName(column.overflowText, column.day);
+        item.name = column.overflowText;
         item.rect = column.overflowRect.toAlignedRect();
         item.key = u"overflow"_s;
     }
@@ -83,11 +82,6 @@ std::optional<AccessibleGridItems::Item> WeekHeader::accessibleItem(int index) c
 int WeekHeader::accessibleFocusedItem() const
 {
     return m_keyboard->current();
-}
-
-bool WeekHeader::accessibleFocusIsOnMark() const
-{
-    return m_keyboard->isOnMark();
 }
 
 int WeekHeader::accessibleStartColumn() const
@@ -164,7 +158,6 @@ void WeekHeader::relayout()
         return std::nullopt;
     });
     update();
-    m_keyboard->itemsChanged();
 }
 
 QMenu *WeekHeader::contextMenuAt(const QPointF &point)

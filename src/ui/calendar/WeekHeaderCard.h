@@ -18,8 +18,7 @@ class WeekHeaderCard
 public:
     using Card = std::variant<WeekTaskCard, RepeatTaskPreviewCard, AllDayEventCard>;
 
-    // `day` is the day the card stands in, which a reader hears with a task.
-    WeekHeaderCard(DayCalendarItem item, Card card, QDate day = {});
+    WeekHeaderCard(DayCalendarItem item, Card card);
 
     // The card of `item` in `rect`: an event card (read-only where `data`
     // says so), a preview's card or a task card.
@@ -55,5 +54,4 @@ public:
 private:
     DayCalendarItem m_item;
     Card m_card;
-    QDate m_day;
 };
