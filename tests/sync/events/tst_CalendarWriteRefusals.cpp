@@ -2,7 +2,6 @@
 
 #include "GoogleSignInTesting.h"
 
-#include "platform/FailureDescription.h"
 #include "sync/account/InMemoryQueueMessages.h"
 #include "sync/calendar/CalendarSyncController.h"
 
