@@ -236,6 +236,9 @@ QPushButton *OperationSheet::addActionButton(const QString &text, const QString 
 void OperationSheet::updateButtons()
 {
     m_close->setEnabled(!m_busy);
+    // While busy the sheet takes no press, not even one that only opens the
+    // detail: the message it belongs to is about to be replaced.
+    m_errorDetails->toggleButton()->setEnabled(!m_busy);
 }
 
 // The body's height, capped so that the whole sheet, with its window frame,
