@@ -260,6 +260,11 @@ void OperationSheet::fitBody()
         cap = std::max(0, available->height() - frame - rest);
     }
     m_scroll->setFixedHeight(std::min(content, cap));
+    // The scroll view gives its content at least the layout's minimum height,
+    // which counts a wrapping text (a check box's label) as at its narrowest,
+    // lines taller than at this width: the body would outgrow the view and
+    // its last line be cut off. Its height at this width is its minimum.
+    m_body->setMinimumHeight(content);
     // An active layout reports every later change of the body, which then
     // comes back here.
     m_body->layout()->activate();
