@@ -997,14 +997,20 @@ private Q_SLOTS:
         WeekCalendarView &view = f.make();
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The pointer comes in over the month and rests on the header, away
+        // from what the room would move; the move is new whatever an earlier
+        // test left behind.
+        QTest::mouseMove(&view, view.rect().center());
         QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
         const QString longText = QString(400, u'長');
         const QString shortText = u"同期できませんでした。"_s;
         // Arriving one after the other: the later one is the newest.
-        (longOneLast ? f.inputs.taskSyncError : f.inputs.mutationError) = shortText;
+        (longOneLast ? f.inputs.taskSyncError : f.inputs.mutationError) =
+            longOneLast ? shortText : longText;
         f.refresh();
         QCoreApplication::processEvents();
-        (longOneLast ? f.inputs.mutationError : f.inputs.taskSyncError) = longText;
+        (longOneLast ? f.inputs.mutationError : f.inputs.taskSyncError) =
+            longOneLast ? longText : shortText;
         f.refresh();
         QCoreApplication::processEvents();
         auto *overlay = f.find(u"bannerOverlay"_s);
@@ -1043,6 +1049,9 @@ private Q_SLOTS:
         view.show();
         auto *month = f.find<MonthCalendarGrid>(u"monthCalendarGrid"_s);
         QTRY_VERIFY(month->isVisible());
+        // The first layout passes settle before the message comes.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         QCOMPARE(QApplication::widgetAt(resting), month);
         const QPoint monthTop = month->mapToGlobal(QPoint(0, 0));
         const QSize monthSize = month->size();
