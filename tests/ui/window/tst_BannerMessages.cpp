@@ -224,8 +224,9 @@ void tst_BannerMessages::everyBannerLineIsJapanese_data()
     for (const auto &[path, name] : writes) {
         QTest::addRow("%s: Google's server error", name)
             << path << Fault::googleServerError << false;
-        QTest::addRow("%s: Google's refusal", name)
-            << path << Fault::googleRefusal << (path == Path::calendarQueue);
+        // A refusal names what waits; Google's status and words wait behind
+        // 「詳細」.
+        QTest::addRow("%s: Google's refusal", name) << path << Fault::googleRefusal << true;
         QTest::addRow("%s: disk full", name) << path << Fault::diskFull << false;
         QTest::addRow("%s: disk image malformed", name)
             << path << Fault::diskImageMalformed << false;
