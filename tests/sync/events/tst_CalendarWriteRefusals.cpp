@@ -2,6 +2,7 @@
 
 #include "GoogleSignInTesting.h"
 
+#include "platform/FailureDescription.h"
 #include "sync/account/InMemoryQueueMessages.h"
 #include "sync/calendar/CalendarSyncController.h"
 
