@@ -300,10 +300,13 @@ void ModelContext::save()
         writePendingChanges();
     } catch (...) {
         ++m_failedSaveCount;
+        m_lastSaveFailed = true;
         throw;
     }
+    // An empty transaction commits even on a full disk: it proves nothing.
     if (!models)
         return;
+    m_lastSaveFailed = false;
     for (const auto &table : m_tables)
         table->saveSucceeded();
     Q_EMIT changed(models);

@@ -126,6 +126,10 @@ public:
     // How many saves have failed since the store opened: an operation that
     // compares it before and after knows whether the store refused its work.
     quint64 failedSaveCount() const { return m_failedSaveCount; }
+    // Whether the store takes writes, as far as is known: it is not read-only
+    // and its latest save did not fail. While it does not, no retry can be
+    // recorded.
+    bool takesWrites() const { return !m_lastSaveFailed && !isReadOnly(); }
     void rollback();
     // Makes `changes` and stores them in a save of their own. Changes left
     // pending by an earlier failed save are stored first, so that when
@@ -176,4 +180,5 @@ private:
     std::optional<QString> m_fetchFailure;
     ModelKinds m_fetchFailureModels;
     quint64 m_failedSaveCount = 0;
+    bool m_lastSaveFailed = false;
 };

@@ -32,6 +32,16 @@ QString messageDetail(const QString &message)
     return message.mid(marker + detailMarker.size()).replace(detailMarker, u"\n"_s);
 }
 
+QString joinMessages(const QString &first, const QString &second)
+{
+    QStringList details;
+    for (const QString &message : {first, second}) {
+        if (const QString detail = messageDetail(message); !detail.isEmpty())
+            details.append(detail);
+    }
+    return withDetail(mainMessage(first) + u"\n\n"_s + mainMessage(second), details.join(u'\n'));
+}
+
 FailureKind failureKind(const std::exception_ptr &failure)
 {
     try {
@@ -58,4 +68,32 @@ QString describeFailure(const std::exception_ptr &failure)
     } catch (...) {
         return u"詳細を取得できませんでした。"_s;
     }
+}
+
+namespace {
+// What an answer outside success means to the user, by its status.
+QString statusSentence(const HttpStatusError &error)
+{
+    const int status = error.httpStatus();
+    if (error.isRateLimited() || status == 429)
+        return u"Googleへのアクセスが一時的に制限されています。"_s;
+    if (status >= 500)
+        return u"Googleのサーバーで一時的な問題が起きています。"_s;
+    if (status < 100)
+        return u"Googleから読み取れる応答がありませんでした。"_s;
+    return u"Googleが要求を受け付けませんでした。"_s;
+}
+} // namespace
+
+QString describeFailurePlainly(const std::exception_ptr &failure)
+{
+    const QString description = describeFailure(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpStatusError &error) {
+        if (error.httpStatus() != 0)
+            return withDetail(statusSentence(error), description);
+    } catch (...) {
+    }
+    return description;
 }

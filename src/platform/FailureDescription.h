@@ -19,6 +19,10 @@ FailureKind failureKind(const std::exception_ptr &failure);
 // carries it as what(); anything else gets a fixed sentence. The text is
 // also logged, technical detail included.
 QString describeFailure(const std::exception_ptr &failure);
+// As describeFailure, except that an answer of Google's outside success
+// reads as a plain sentence with the API's own status text behind the
+// detail marker: the status means something to a developer, not to the user.
+QString describeFailurePlainly(const std::exception_ptr &failure);
 
 // A message shown to the user is one or more Japanese sentences, optionally
 // followed by technical detail (SQLite's or the JSON parser's own words, a
@@ -32,3 +36,7 @@ QString withDetail(const QString &sentence, const QString &detail);
 QString mainMessage(const QString &message);
 // Everything behind the detail markers, one detail a line; empty when none.
 QString messageDetail(const QString &message);
+// Two messages as one: both messages' sentences, a blank line apart, then
+// both details, so that the second's sentences never end up behind the
+// first one's detail.
+QString joinMessages(const QString &first, const QString &second);

@@ -282,7 +282,7 @@ void CalendarSyncController::handleFailure(std::exception_ptr failure, GoogleSig
         return;
     }
     setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));
-    setErrorMessage(u"Google Calendarの同期に失敗しました: "_s + describeFailure(failure));
+    setErrorMessage(u"Google Calendarの同期に失敗しました: "_s + describeFailurePlainly(failure));
 }
 
 void CalendarSyncController::setStarted(bool value)

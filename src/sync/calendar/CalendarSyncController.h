@@ -74,6 +74,8 @@ public:
     const std::optional<QDateTime> &backOffUntil() const { return m_backOffUntil; }
     // "Google Calendarの同期に失敗しました: " and the reason, after a failed pass.
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // Whether the last pass failed because Google could not be reached.
+    bool lastPassFoundNoNetwork() const { return m_googleUnreachable; }
 
     // Starts polling: a pass at once, then one after each back-off delay.
     // Does nothing when already started.

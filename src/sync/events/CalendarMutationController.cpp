@@ -972,14 +972,15 @@ void CalendarMutationController::settleRefusedForGood(
     } catch (const StoreError &) {
         // The event stays hidden here until a sync brings it back.
     }
-    m_refusedDeleteMessage = deleteRefusedMessage.arg(row->title()) + u'\n' + description;
+    m_refusedDeleteMessage = withDetail(deleteRefusedMessage.arg(row->title()), description);
     setErrorMessage(m_refusedDeleteMessage);
 }
 
 QString CalendarMutationController::refusedWriteMessage(const QString &title,
                                                         const QString &description)
 {
-    return refusedWriteStoppedMessage.arg(title) + u'\n' + description;
+    // Google's words are for a developer: they go behind the detail.
+    return withDetail(refusedWriteStoppedMessage.arg(title), description);
 }
 
 void CalendarMutationController::setHeldKindMessage(
@@ -1080,8 +1081,8 @@ void CalendarMutationController::endPass(qint64 generation, ModelContext *contex
     // Another write's failure holds the message: the given-up delete is named
     // beside it, and alone once that failure has passed.
     if (m_refusedDeleteMessage && m_errorMessage &&
-        !m_errorMessage->startsWith(*m_refusedDeleteMessage))
-        setErrorMessage(*m_refusedDeleteMessage + u"\n\n"_s + *m_errorMessage);
+        !mainMessage(*m_errorMessage).startsWith(mainMessage(*m_refusedDeleteMessage)))
+        setErrorMessage(joinMessages(*m_refusedDeleteMessage, *m_errorMessage));
     if (m_generation == generation)
         setProcessing(false);
 }

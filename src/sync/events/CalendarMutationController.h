@@ -177,7 +177,7 @@ public:
     static inline const QString createOutcomeUnknownMessage = QStringLiteral(
         "予定の作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
         "Google側を確認してから送り直します。");
-    // %1: the event's title. Google's own words follow on a line of their own.
+    // %1: the event's title. Google's own words follow behind the detail marker.
     static inline const QString refusedWriteStoppedMessage =
         QStringLiteral("予定「%1」の送信内容をGoogleが受け付けませんでした。自動再送はしません。"
                        "予定を開き、停止中の編集を取り消してください。");

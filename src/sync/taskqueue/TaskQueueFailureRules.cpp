@@ -149,7 +149,7 @@ TaskQueueFailureRules::settleRefusedForGood(const std::shared_ptr<PendingTaskMut
     Outcome outcome;
     if (row.kind() == PendingTaskKind::remove) {
         context.remove(rowPointer);
-        const QString message = deleteRefusedForGood.arg(title) + u'\n' + description;
+        const QString message = withDetail(deleteRefusedForGood.arg(title), description);
         if (task) {
             task->setLocalDeletedAt(std::nullopt);
             task->setDeleted(false);
@@ -160,7 +160,8 @@ TaskQueueFailureRules::settleRefusedForGood(const std::shared_ptr<PendingTaskMut
         outcome.errorMessage = message;
         return outcome;
     }
-    const QString message = writeRefusedForGood.arg(title) + u'\n' + description;
+    // Google's status and words are for a report: they wait behind the detail.
+    const QString message = withDetail(writeRefusedForGood.arg(title), description);
     row.setRequiresAttention(true);
     row.setLastError(description);
     if (task)

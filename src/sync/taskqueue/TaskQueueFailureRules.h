@@ -47,7 +47,7 @@ public:
         "親タスクを変更できませんでした。繰り返し・割り当て・階層や権限をご確認ください。");
     static inline const QString moveRefused = QStringLiteral(
         "リストを移動できませんでした。繰り返し・割り当て・階層やリストの権限をご確認ください。");
-    // %1: the task's title. Google's own words follow on a line of their own.
+    // %1: the task's title. Google's own words follow behind the detail marker.
     static inline const QString writeRefusedForGood =
         QStringLiteral("タスク「%1」の送信内容をGoogleが受け付けませんでした。自動再送はしません。"
                        "タスクを開き、停止中の変更を破棄してください。");

@@ -301,7 +301,7 @@ void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInS
         return;
     }
     setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));
-    setErrorMessage(u"Google Tasksの同期に失敗しました: "_s + describeFailure(failure));
+    setErrorMessage(u"Google Tasksの同期に失敗しました: "_s + describeFailurePlainly(failure));
 }
 
 QHash<QString, QDateTime> TaskSyncController::loadUpdatedSince() const

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/PointerPlace.h"
 #include "ui/base/PointerPressHold.h"
 
 #include <QApplication>
@@ -221,6 +222,7 @@ void BannerOverlay::follow()
     if (QWidget *top = window(); top != this)
         top->installEventFilter(this);
     const int height = stackHeight();
+    const QRect area = isVisible() ? geometry() : QRect();
     if (height == 0) {
         hide();
     } else {
@@ -231,6 +233,8 @@ void BannerOverlay::follow()
         show();
         raise();
     }
+    if (area != (isVisible() ? geometry() : QRect()))
+        Q_EMIT areaChanged();
     settleRoom();
 }
 
@@ -244,7 +248,7 @@ bool BannerOverlay::roomMayChange(int change) const
         return false;
     if (m_bottomEdgeFree && m_bottomEdgeFree(-change))
         return true;
-    return window()->underMouse() && !m_content.underMouse();
+    return window()->underMouse() && !PointerPlace::isOver(m_content);
 }
 
 void BannerOverlay::settleRoom()

@@ -55,6 +55,10 @@ public:
     bool isUnfolded() const { return m_unfolded; }
     void setUnfolded(bool unfolded);
 
+Q_SIGNALS:
+    // The banners shown took another place or size, came or went.
+    void areaChanged();
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

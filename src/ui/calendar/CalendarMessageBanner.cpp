@@ -1,7 +1,7 @@
 #include "ui/calendar/CalendarMessageBanner.h"
 
 #include "platform/FailureDescription.h"
-#include "ui/base/DisclosureGroup.h"
+#include "ui/base/DetailDisclosure.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
@@ -55,18 +55,7 @@ CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString 
     row->addWidget(m_button);
     row->addStretch(1);
 
-    m_details = new DisclosureGroup(QStringLiteral("詳細"), this);
-    m_details->setObjectName(name + QStringLiteral("Details"));
-    m_details->toggleButton()->setFont(font);
-    m_detailText = new QLabel(m_details);
-    m_detailText->setObjectName(name + QStringLiteral("DetailText"));
-    m_detailText->setTextFormat(Qt::PlainText);
-    m_detailText->setWordWrap(true);
-    m_detailText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_detailText->setFont(font);
-    DorvikTheme::makeSecondary(*m_detailText);
-    m_details->contentLayout()->addWidget(m_detailText);
-    m_details->hide();
+    m_details = new DetailDisclosure(name, font, this);
     column->addWidget(m_details);
     hide();
 }
@@ -75,13 +64,9 @@ void CalendarMessageBanner::setMessage(const std::optional<QString> &message)
 {
     m_message = message.value_or(QString());
     const QString sentences = mainMessage(m_message);
-    const QString detail = messageDetail(m_message);
     m_text->setText(sentences);
     m_text->setToolTip(sentences.toHtmlEscaped());
-    if (detail != m_detailText->text())
-        m_details->setExpanded(false);
-    m_detailText->setText(detail);
-    m_details->setVisible(!detail.isEmpty());
+    m_details->setMessage(m_message);
     fitText();
     setVisible(message.has_value());
 }

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class DisclosureGroup;
+class DetailDisclosure;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -40,7 +40,6 @@ private:
     QHBoxLayout *m_row = nullptr;
     QLabel *m_text = nullptr;
     QPushButton *m_button = nullptr;
-    DisclosureGroup *m_details = nullptr;
-    QLabel *m_detailText = nullptr;
+    DetailDisclosure *m_details = nullptr;
     QString m_message;
 };

@@ -63,6 +63,10 @@ struct WeekCalendarInputs
     // Whether the event queue holds a change that a retry would send; its
     // banner offers the retry only then. The window always says.
     bool canRetryCalendarMutation = true;
+    // Whether the store takes writes. While it does not (read-only, or full),
+    // no retry could record its outcome, so no banner offers one: the queues
+    // and the syncs go on by themselves once it does.
+    bool storeTakesWrites = true;
     Action retryCalendarMutation;
     EventAction editEvent;
     std::function<void(const EventPointer &, const QDateTime &)> moveEvent;

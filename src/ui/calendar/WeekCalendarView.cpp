@@ -381,9 +381,12 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
         [this, showsNotice = !m_inputs.canCreateEvent] { m_notice->setVisible(showsNotice); });
     const std::array messages = {m_inputs.mutationError, m_inputs.taskSyncError,
                                  m_inputs.calendarError, m_inputs.calendarMutationError};
-    for (qsizetype i = 0; i < m_banners.size(); ++i)
+    for (qsizetype i = 0; i < m_banners.size(); ++i) {
         m_banners[i]->setMessage(messages[std::size_t(i)]);
-    m_banners.constLast()->setRetryOffered(m_inputs.canRetryCalendarMutation);
+        const bool helps =
+            m_banners[i] != m_banners.constLast() || m_inputs.canRetryCalendarMutation;
+        m_banners[i]->setRetryOffered(m_inputs.storeTakesWrites && helps);
+    }
     if (m_search)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();

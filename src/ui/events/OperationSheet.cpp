@@ -2,6 +2,9 @@
 
 #include "ElidedLines.h"
 
+#include "platform/FailureDescription.h"
+#include "ui/base/DetailDisclosure.h"
+
 #include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
@@ -58,6 +61,9 @@ OperationSheet::OperationSheet(QWidget *parent, int width, int spacing, int padd
     m_error->setObjectName(QStringLiteral("operationSheetError"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->hide();
+    m_errorDetails = new DetailDisclosure(QStringLiteral("operationSheetError"),
+                                          DorvikTheme::font(Style::caption), this);
+    m_errorDetails->setFixedWidth(contentWidth());
 
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch();
@@ -76,6 +82,7 @@ OperationSheet::OperationSheet(QWidget *parent, int width, int spacing, int padd
     body->addLayout(m_block);
     body->addWidget(m_progress);
     body->addWidget(m_error);
+    body->addWidget(m_errorDetails);
     m_scroll = new DorvikOverlayScrollView(0, this);
     m_scroll->setObjectName(QStringLiteral("operationSheetScroll"));
     m_scroll->setContent(m_body);
@@ -204,8 +211,10 @@ void OperationSheet::setErrorText(const std::optional<QString> &text, bool asNot
     palette.setColor(QPalette::WindowText, asNote ? DorvikPalette::secondaryText(this->palette())
                                                   : DorvikPalette::errorRed());
     m_error->setPalette(palette);
-    m_error->setText(text.value_or(QString()));
+    // The sentences stand in the line; the technical words wait behind 「詳細」.
+    m_error->setText(mainMessage(text.value_or(QString())));
     m_error->setVisible(text.has_value());
+    m_errorDetails->setMessage(text.value_or(QString()));
 }
 
 QPushButton *OperationSheet::addActionButton(const QString &text, const QString &objectName,
@@ -227,6 +236,9 @@ QPushButton *OperationSheet::addActionButton(const QString &text, const QString 
 void OperationSheet::updateButtons()
 {
     m_close->setEnabled(!m_busy);
+    // While busy the sheet takes no press, not even one that only opens the
+    // detail: the message it belongs to is about to be replaced.
+    m_errorDetails->toggleButton()->setEnabled(!m_busy);
 }
 
 // The body's height, capped so that the whole sheet, with its window frame,
@@ -248,6 +260,11 @@ void OperationSheet::fitBody()
         cap = std::max(0, available->height() - frame - rest);
     }
     m_scroll->setFixedHeight(std::min(content, cap));
+    // The scroll view gives its content at least the layout's minimum height,
+    // which counts a wrapping text (a check box's label) as at its narrowest,
+    // lines taller than at this width: the body would outgrow the view and
+    // its last line be cut off. Its height at this width is its minimum.
+    m_body->setMinimumHeight(content);
     // An active layout reports every later change of the body, which then
     // comes back here.
     m_body->layout()->activate();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class DetailDisclosure;
 class DorvikOverlayScrollView;
 class QHBoxLayout;
 class QLabel;
@@ -18,7 +19,8 @@ class QVBoxLayout;
 
 // The frame every operation sheet shares: a window-modal dialog with, top to
 // bottom, a headline, a callout line, the sheet's own block, a progress
-// indicator while busy, a red error line and a row of buttons that begins
+// indicator while busy, a red error line (its technical detail under
+// 「詳細」) and a row of buttons that begins
 // with "閉じる". Everything between the headline and the buttons scrolls
 // when the sheet would be taller than the screen.
 //
@@ -139,6 +141,7 @@ private:
     QVBoxLayout *m_block = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_error = nullptr;
+    DetailDisclosure *m_errorDetails = nullptr;
     QHBoxLayout *m_buttons = nullptr;
     QPushButton *m_close = nullptr;
     std::optional<QString> m_errorText;

@@ -20,6 +20,8 @@
 #include "TaskOrderActions.h"
 #include "UndoNoticeBanner.h"
 #include "WindowUndoCommand.h"
+#include "ui/base/BannerOverlay.h"
+#include "ui/base/PointerPlace.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRangeIndex.h"
@@ -243,14 +245,45 @@ void ContentView::placeOverlays()
     m_seriesBannerSlot->setGeometry(screenLeft + (width() - screenLeft - banner.width()) / 2, 0,
                                     banner.width(), banner.height());
     m_seriesBannerSlot->raise();
-    // The notice sits centred 18 px above the bottom edge.
+    placeUndoNotice();
+    m_sidePanel->raise();
+}
+
+// The notice sits centred 18 px above the bottom edge, or as far above the
+// screen's message banners, so that their retry stays in view and within
+// reach. It waits while the pointer is on it: what the user aims at stays.
+void ContentView::placeUndoNotice()
+{
     const QSize notice = m_undoBannerSlot->isVisible() ? m_undoBanner->sizeHint() : QSize(0, 0);
     const int bottomGap = 18 - UndoNoticeBanner::shadowMargin;
-    m_undoBannerSlot->setGeometry(screenLeft + (width() - screenLeft - notice.width()) / 2,
-                                  height() - bottomGap - notice.height(), notice.width(),
-                                  notice.height());
+    int bottom = height() - bottomGap;
+    for (BannerOverlay *banners : m_screens->currentWidget()->findChildren<BannerOverlay *>()) {
+        connect(banners, &BannerOverlay::areaChanged, this, &ContentView::placeUndoNotice,
+                Qt::UniqueConnection);
+        if (banners->isVisible())
+            bottom = std::min(bottom, banners->mapTo(this, QPoint(0, 0)).y() - bottomGap);
+    }
+    const QRect place(CompactSidebar::fixedWidth +
+                          (width() - CompactSidebar::fixedWidth - notice.width()) / 2,
+                      bottom - notice.height(), notice.width(), notice.height());
+    if (place == m_undoBannerSlot->geometry())
+        return;
+    if (!notice.isEmpty() && m_undoBannerSlot->geometry().size() == notice &&
+        PointerPlace::isOver(*m_undoBannerSlot)) {
+        m_undoBannerSlot->installEventFilter(this);
+        return;
+    }
+    m_undoBannerSlot->setGeometry(place);
     m_undoBannerSlot->raise();
-    m_sidePanel->raise();
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_undoBannerSlot && event->type() == QEvent::Leave) {
+        m_undoBannerSlot->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &ContentView::placeUndoNotice, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)
@@ -309,13 +342,13 @@ void ContentView::connectSignals()
     connect(m_calendarSync.get(), &CalendarSyncController::errorMessageChanged, this,
             &ContentView::refresh);
     connect(m_taskSync.get(), &TaskSyncController::googleReached, this,
-            &ContentView::endNetworkWaits);
+            [this] { googleAnswered(GoogleService::tasks); });
     connect(m_calendarSync.get(), &CalendarSyncController::googleReached, this,
-            &ContentView::endNetworkWaits);
+            [this] { googleAnswered(GoogleService::calendar); });
     connect(&m_taskMutations, &TaskMutationController::googleReached, this,
-            &ContentView::endNetworkWaits);
+            [this] { googleAnswered(GoogleService::tasks); });
     connect(&m_calendarMutations, &CalendarMutationController::googleReached, this,
-            &ContentView::endNetworkWaits);
+            [this] { googleAnswered(GoogleService::calendar); });
     connect(&m_taskMutations, &TaskMutationController::errorMessageChanged, this,
             &ContentView::refresh);
     connect(&m_taskMutations, &TaskMutationController::completionFeedbackTasksChanged, this,
@@ -549,6 +582,7 @@ void ContentView::refresh()
                                                         : m_calendarSync->errorMessage();
         contents.hasFinishedSync =
             m_taskSync->lastSyncedAt().has_value() || m_calendarSync->lastSyncedAt().has_value();
+        contents.storeTakesWrites = m_context.takesWrites();
         m_sidePanel->setContents(contents);
     }
     if (panelShown && m_sidePanel->isHidden()) {
@@ -660,7 +694,7 @@ void ContentView::updateUndoBanner()
     if (m_undoNotice)
         m_undoBanner->setText(*m_undoNotice);
     m_undoBannerSlot->setVisible(m_undoNotice.has_value());
-    placeOverlays();
+    placeUndoNotice();
 }
 
 void ContentView::updateSeriesResultBanner()
@@ -762,6 +796,7 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.calendarError = m_calendarSync->errorMessage();
     in.calendarMutationError = m_calendarMutations.errorMessage();
     in.canRetryCalendarMutation = hasCalendarChangesToSend();
+    in.storeTakesWrites = m_context.takesWrites();
     in.canCreateTask = canCreateTask();
     in.canCreateEvent = canCreateEvent();
     in.sampleMode = m_sampleMode;
@@ -1274,12 +1309,25 @@ void ContentView::stopControllers()
 
 // A request that Google answered shows the network is back: a queue waiting
 // out a back-off for want of it would otherwise send only minutes later.
-void ContentView::endNetworkWaits()
+void ContentView::googleAnswered(GoogleService service)
 {
     if (!isSignedIn())
         return;
     m_taskMutations.endNetworkWait(m_signIn, m_context);
     m_calendarMutations.endNetworkWait(m_signIn, m_context);
+    // A sync whose last pass failed says so until a pass of its own gets
+    // through, which its next poll brings up to a minute later, or minutes
+    // while it backs off: meanwhile the edits already reach Google. Its pass
+    // goes now when its own service answered, or when that pass had found
+    // no network at all.
+    const auto isStale = [service](const auto &sync, GoogleService own) {
+        return sync.isStarted() && !sync.isSynchronizing() && sync.errorMessage() &&
+               (service == own || sync.lastPassFoundNoNetwork());
+    };
+    if (isStale(*m_taskSync, GoogleService::tasks))
+        requestTaskSync();
+    if (isStale(*m_calendarSync, GoogleService::calendar))
+        requestCalendarSync();
 }
 
 void ContentView::resumeCalendarQueue()

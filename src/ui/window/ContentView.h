@@ -284,6 +284,7 @@ Q_SIGNALS:
     void isManualSyncingChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -299,6 +300,7 @@ private:
     void reloadQueries();
     void refresh();
     void placeOverlays();
+    void placeUndoNotice();
     void applyColorScheme();
     void applyThemeAccent();
     void buildActions();
@@ -329,7 +331,10 @@ private:
     void advanceRepeatingTasksAfterSync();
     void stopControllers();
     void resumeCalendarQueue();
-    void endNetworkWaits();
+    enum class GoogleService { tasks, calendar };
+    // Google answered a client of `service`: the network is back, and that
+    // service works again.
+    void googleAnswered(GoogleService service);
     void closeAllPresentations();
     void closeAccountSwitchQuestion();
     bool isSignedIn() const;

@@ -1,5 +1,8 @@
 #include "SidePanel.h"
 
+#include "platform/FailureDescription.h"
+#include "ui/base/DetailDisclosure.h"
+
 #include "model/CalendarRecord.h"
 #include "model/TaskListRecord.h"
 #include "ui/base/DorvikPalette.h"
@@ -202,17 +205,24 @@ QWidget *SidePanel::buildStatus(const Contents &contents, QWidget *parent)
         title->setPalette(orange);
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
-        auto *message = styledLabel(*contents.syncError, Style::caption, status, true);
+        auto *message = styledLabel(mainMessage(*contents.syncError), Style::caption, status, true);
         message->setObjectName(QStringLiteral("sidePanelSyncErrorMessage"));
         message->setWordWrap(true);
         column->addWidget(message);
-        auto *retry = new QPushButton(QStringLiteral("再試行"), status);
-        retry->setObjectName(QStringLiteral("sidePanelRetryButton"));
-        connect(retry, &QPushButton::clicked, this, [this] {
-            if (m_actions.retry)
-                m_actions.retry();
-        });
-        column->addWidget(retry, 0, Qt::AlignLeft);
+        auto *details = new DetailDisclosure(QStringLiteral("sidePanelSyncError"),
+                                             DorvikTheme::font(Style::caption), status);
+        details->setMessage(*contents.syncError);
+        column->addWidget(details);
+        // A retry that the store cannot record would only fail the same way.
+        if (contents.storeTakesWrites) {
+            auto *retry = new QPushButton(QStringLiteral("再試行"), status);
+            retry->setObjectName(QStringLiteral("sidePanelRetryButton"));
+            connect(retry, &QPushButton::clicked, this, [this] {
+                if (m_actions.retry)
+                    m_actions.retry();
+            });
+            column->addWidget(retry, 0, Qt::AlignLeft);
+        }
         return status;
     }
     if (!contents.hasFinishedSync) {

@@ -41,6 +41,8 @@ public:
         // The task sync's failure, else the calendar sync's.
         std::optional<QString> syncError;
         bool hasFinishedSync = false;
+        // Whether the store takes writes; the retry shows only then.
+        bool storeTakesWrites = true;
     };
 
     SidePanel(Actions actions, QWidget *parent = nullptr);

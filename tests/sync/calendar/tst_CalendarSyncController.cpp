@@ -1,6 +1,7 @@
 #include "CalendarTesting.h"
 #include "FixedTokenSignInClient.h"
 #include "GatedTokenSignInClient.h"
+#include "platform/FailureDescription.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeFault.h"
@@ -30,6 +31,10 @@ const QString team = u"team@group.calendar.google.com"_s;
 const QString holidays = u"ja.japanese#holiday@group.v.calendar.google.com"_s;
 const QDateTime start({2025, 3, 1}, {9, 0}, Qt::UTC);
 const QString failurePrefix = u"Google Calendarの同期に失敗しました: "_s;
+// Google's server error in plain words; the API's status text waits behind
+// the detail marker.
+const QString serverFailure = failurePrefix + u"Googleのサーバーで一時的な問題が起きています。"_s +
+                              detailMarker + u"Google Calendar API エラー (HTTP 503)"_s;
 
 GoogleClientConfiguration testConfiguration()
 {
@@ -374,8 +379,7 @@ void tst_CalendarSyncController::failuresBackOffUpToFiveMinutes()
     for (int pass = 0; pass < expectedSeconds.size(); ++pass) {
         waitForLoopToSleep();
         QCOMPARE(m_controller->consecutiveFailureCount(), pass + 1);
-        QCOMPARE(m_controller->errorMessage(),
-                 failurePrefix + u"Google Calendar API エラー (HTTP 503)"_s);
+        QCOMPARE(m_controller->errorMessage(), serverFailure);
         const qint64 delay = m_clock->now().secsTo(*m_clock->nextDeadline());
         QCOMPARE(delay, expectedSeconds.at(pass));
         m_clock->advance(std::chrono::seconds(delay));
@@ -426,8 +430,7 @@ void tst_CalendarSyncController::failingCalendarEndsThePassUnsaved()
 
     sync();
     QCOMPARE(m_fake->requestCount(u"calendar.events.list"_s), 2);
-    QCOMPARE(m_controller->errorMessage(),
-             failurePrefix + u"Google Calendar API エラー (HTTP 503)"_s);
+    QCOMPARE(m_controller->errorMessage(), serverFailure);
     QCOMPARE(m_controller->consecutiveFailureCount(), 1);
     QVERIFY(!m_controller->lastSyncedAt());
 

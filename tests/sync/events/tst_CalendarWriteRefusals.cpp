@@ -2,6 +2,7 @@
 
 #include "GoogleSignInTesting.h"
 
+#include "platform/FailureDescription.h"
 #include "sync/account/InMemoryQueueMessages.h"
 #include "sync/calendar/CalendarSyncController.h"
 
@@ -116,6 +117,7 @@ void tst_CalendarWriteRefusals::refusedWriteStopsOnlyItsEvent()
         CalendarMutationController::refusedWriteStoppedMessage.arg(u"企画書レビュー（通知変更）"_s);
     QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
     QVERIFY(f->controller->errorMessage().value_or(QString()).endsWith(googleWords));
+    QCOMPARE(mainMessage(*f->controller->errorMessage()), named);
 
     // No back-off is armed, and no amount of waiting sends it again.
     QVERIFY(!f->controller->hasRetryTask());
@@ -206,6 +208,9 @@ void tst_CalendarWriteRefusals::refusedDeleteBringsTheEventBack()
     QCOMPARE(record->localDeletedAt(), std::nullopt);
     const QString named = CalendarMutationController::deleteRefusedMessage.arg(u"消せない予定"_s);
     QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    // Google's status and words are for a report, behind the detail.
+    QCOMPARE(mainMessage(*f->controller->errorMessage()), named);
+    QVERIFY(messageDetail(*f->controller->errorMessage()).contains(u"HTTP 400"_s));
     QVERIFY(!f->controller->hasRetryTask());
 }
 
@@ -229,9 +234,11 @@ void tst_CalendarWriteRefusals::refusedDeleteIsNamedBesideAnotherEventsFailure()
         QVERIFY(f->advance(1s));
     QCOMPARE(f->count(deleteRoute), 1);
     QVERIFY(!kept->isDeleted());
-    QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
-    QVERIFY(f->controller->errorMessage()->endsWith(
-        CalendarMutationController::transientFailureMessage));
+    // Both sentences stand in the message's own line; Google's words for the
+    // refused delete wait behind its detail, not in front of the other one.
+    QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())),
+             named + u"\n\n"_s + CalendarMutationController::transientFailureMessage);
+    QVERIFY(!messageDetail(*f->controller->errorMessage()).isEmpty());
     // The other write's retries keep it named; once it lands, it stands alone.
     QVERIFY(f->advance(30s));
     QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));

@@ -4,6 +4,7 @@
 
 #include "fakegoogle/FakeFault.h"
 #include "model/FetchOrEmpty.h"
+#include "platform/FailureDescription.h"
 #include "sync/account/InMemoryQueueMessages.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
@@ -117,6 +118,9 @@ void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask()
     // The user learns which task waits, in Japanese, with Google's answer below.
     const QString named = TaskQueueFailureRules::writeRefusedForGood.arg(refused->title());
     QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    // Google's status and words are for a report, behind the detail.
+    QCOMPARE(mainMessage(*f->controller->errorMessage()), named);
+    QVERIFY(messageDetail(*f->controller->errorMessage()).contains(u"HTTP 400"_s));
     QCOMPARE(refused->pendingError(), f->controller->errorMessage());
 
     // No back-off is armed, and no amount of waiting sends it again.
@@ -247,6 +251,8 @@ void tst_TaskWriteRefusals::refusedDeleteBringsTheTaskBack()
                  .contains(deletedGoogleTaskKey(list, task->remoteID())));
     const QString named = TaskQueueFailureRules::deleteRefusedForGood.arg(u"消せない"_s);
     QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
+    QCOMPARE(mainMessage(*f->controller->errorMessage()), named);
+    QVERIFY(messageDetail(*f->controller->errorMessage()).contains(u"HTTP 400"_s));
     QVERIFY(!f->controller->hasRetryTimer());
 }
 

@@ -1,6 +1,7 @@
 #include "FixedTokenSignInClient.h"
 #include "GatedTokenSignInClient.h"
 #include "GoogleSignInTesting.h"
+#include "platform/FailureDescription.h"
 
 #include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
@@ -33,6 +34,10 @@ namespace {
 const QString alice = u"alice@example.com"_s;
 const QDateTime start({2025, 3, 1}, {9, 0}, Qt::UTC);
 const QString failurePrefix = u"Google Tasksの同期に失敗しました: "_s;
+// Google's server error in plain words; the API's status text waits behind
+// the detail marker.
+const QString serverFailure = failurePrefix + u"Googleのサーバーで一時的な問題が起きています。"_s +
+                              detailMarker + u"Google Tasks API エラー (HTTP 503)"_s;
 
 GoogleClientConfiguration testConfiguration()
 {
@@ -536,7 +541,7 @@ void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
     m_fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(503));
     sync();
     QCOMPARE(m_controller->consecutiveFailureCount(), 1);
-    QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Google Tasks API エラー (HTTP 503)"_s);
+    QCOMPARE(m_controller->errorMessage(), serverFailure);
 
     // The pass is repeated with a refreshed token and, after a pause, once
     // more; Google refuses every try.
@@ -553,7 +558,7 @@ void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
     QCOMPARE(m_signIn->state(),
              GoogleSignInService::State::failed(GoogleSignInService::refusedAccessText));
     QCOMPARE(m_controller->consecutiveFailureCount(), 1);
-    QCOMPARE(m_controller->errorMessage(), failurePrefix + u"Google Tasks API エラー (HTTP 503)"_s);
+    QCOMPARE(m_controller->errorMessage(), serverFailure);
     QVERIFY(!storedSinceMap());
 
     // Signed out, the next pass fails for want of an account.

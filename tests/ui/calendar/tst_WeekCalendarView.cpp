@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <ctime>
 
@@ -977,6 +979,94 @@ private Q_SLOTS:
         const int dividerBottom = header->geometry().bottom() + 2;
         QCOMPARE(grid->y(), dividerBottom);
         QCOMPARE(grid->geometry().bottom(), grid->parentWidget()->height() - 1);
+    }
+
+    // Folded, the row is exactly as tall as the banner it shows, whichever
+    // came last and however many lines its message takes: nothing of it is
+    // cut, and no strip of another banner shows above it.
+    void foldedRowIsAsTallAsItsBanner_data()
+    {
+        QTest::addColumn<bool>("longOneLast");
+        QTest::newRow("three lines last") << true;
+        QTest::newRow("one line last") << false;
+    }
+    void foldedRowIsAsTallAsItsBanner()
+    {
+        QFETCH(bool, longOneLast);
+        ScreenFixture f;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The pointer comes in over the month and rests on the header, away
+        // from what the room would move; the move is new whatever an earlier
+        // test left behind.
+        QTest::mouseMove(&view, view.rect().center());
+        QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
+        const QString longText = QString(400, u'長');
+        const QString shortText = u"同期できませんでした。"_s;
+        // Arriving one after the other: the later one is the newest.
+        (longOneLast ? f.inputs.taskSyncError : f.inputs.mutationError) =
+            longOneLast ? shortText : longText;
+        f.refresh();
+        QCoreApplication::processEvents();
+        (longOneLast ? f.inputs.mutationError : f.inputs.taskSyncError) =
+            longOneLast ? longText : shortText;
+        f.refresh();
+        QCoreApplication::processEvents();
+        auto *overlay = f.find(u"bannerOverlay"_s);
+        auto *newest = f.find(longOneLast ? u"taskMutationBanner"_s : u"taskSyncBanner"_s);
+        auto *older = f.find(longOneLast ? u"taskSyncBanner"_s : u"taskMutationBanner"_s);
+        QTRY_VERIFY(f.find<QToolButton>(u"bannerFoldButton"_s)->isVisible());
+        const int needed = newest->hasHeightForWidth() ? newest->heightForWidth(newest->width())
+                                                       : newest->sizeHint().height();
+        QCOMPARE(newest->height(), needed);
+        QCOMPARE(newest->geometry().bottom(), overlay->height() - 1);
+        // One pixel of edge along the top, then the banner, nothing more.
+        QCOMPARE(overlay->height(), newest->height() + 1);
+        QVERIFY(!overlay->rect().intersects(older->geometry()));
+        QTRY_COMPARE(f.find(u"bannerRoom"_s)->height(), overlay->height());
+        QCOMPARE(newest->height() > older->height(), longOneLast);
+    }
+
+    // After a restart the calendar is built under a pointer that rests on
+    // the month and has not moved since: Qt does not know yet that it is
+    // there. A message that comes then moves no day, so the click the user
+    // aimed at a day lands on it; the room is taken once the pointer goes.
+    void bannersWaitForAPointerThatHasNotMoved()
+    {
+        QWidget window;
+        ScreenFixture f;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint resting = window.mapToGlobal(QPoint(550, 400));
+        QCursor::setPos(resting);
+        QTRY_VERIFY(window.underMouse());
+        WeekCalendarView &view = f.make();
+        column->addWidget(&view);
+        view.show();
+        auto *month = f.find<MonthCalendarGrid>(u"monthCalendarGrid"_s);
+        QTRY_VERIFY(month->isVisible());
+        // The first layout passes settle before the message comes.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(QApplication::widgetAt(resting), month);
+        const QPoint monthTop = month->mapToGlobal(QPoint(0, 0));
+        const QSize monthSize = month->size();
+
+        f.inputs.calendarError = u"Google Calendarの同期に失敗しました。"_s;
+        f.refresh();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(f.find(u"calendarSyncBanner"_s)->isVisible());
+        QCOMPARE(month->mapToGlobal(QPoint(0, 0)), monthTop);
+        QCOMPARE(month->size(), monthSize);
+        QCOMPARE(f.find(u"bannerRoom"_s)->height(), 0);
+
+        QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
+        QTRY_VERIFY(f.find(u"bannerRoom"_s)->height() > 0);
     }
 
     // A shown banner lays itself out once, not on every turn of the event

@@ -8,6 +8,7 @@
 #include "model/CalendarEventRecord.h"
 #include "model/StoreError.h"
 #include "platform/FailureDescription.h"
+#include "platform/SettingsKeys.h"
 #include "ui/base/DisclosureGroup.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/window/EventActions.h"
@@ -151,6 +152,11 @@ private Q_SLOTS:
 
     void everyBannerLineIsJapanese_data();
     void everyBannerLineIsJapanese();
+    void retryOnlyWhereItCanHelp_data();
+    void retryOnlyWhereItCanHelp();
+    void readOnlyStoreOffersNoRetry();
+    void undoNoticeLeavesTheRetryInReach_data();
+    void undoNoticeLeavesTheRetryInReach();
 
 private:
     void provoke(Path path, Fault fault);
@@ -197,8 +203,9 @@ void tst_BannerMessages::everyBannerLineIsJapanese_data()
     const std::array reads{std::pair(Path::taskSync, "task sync"),
                            std::pair(Path::calendarSync, "calendar sync")};
     for (const auto &[path, name] : reads) {
+        // The API's status text is for a report, not for the banner's line.
         QTest::addRow("%s: Google's server error", name)
-            << path << Fault::googleServerError << false;
+            << path << Fault::googleServerError << true;
         QTest::addRow("%s: malformed JSON", name) << path << Fault::malformedJson << true;
         QTest::addRow("%s: invalid UTF-8", name) << path << Fault::invalidUtf8 << true;
         QTest::addRow("%s: illegal value", name) << path << Fault::illegalValue << true;
@@ -217,8 +224,9 @@ void tst_BannerMessages::everyBannerLineIsJapanese_data()
     for (const auto &[path, name] : writes) {
         QTest::addRow("%s: Google's server error", name)
             << path << Fault::googleServerError << false;
-        QTest::addRow("%s: Google's refusal", name)
-            << path << Fault::googleRefusal << (path == Path::calendarQueue);
+        // A refusal names what waits; Google's status and words wait behind
+        // 「詳細」.
+        QTest::addRow("%s: Google's refusal", name) << path << Fault::googleRefusal << true;
         QTest::addRow("%s: disk full", name) << path << Fault::diskFull << false;
         QTest::addRow("%s: disk image malformed", name)
             << path << Fault::diskImageMalformed << false;
@@ -294,6 +302,7 @@ void tst_BannerMessages::everyBannerLineIsJapanese()
         QVERIFY2(!line.isEmpty(), qPrintable(name));
         for (const QString &sentence : sentencesOf(line))
             QVERIFY2(!isAsciiOnly(sentence), qPrintable(name + u": "_s + line));
+        QVERIFY2(!line.contains(u"API エラー"_s), qPrintable(name + u": "_s + line));
         const QString detail = messageDetail(banner->message());
         QCOMPARE(line, mainMessage(banner->message()));
         auto *details = m_f->find<DisclosureGroup>(name + u"Details"_s);
@@ -316,6 +325,111 @@ void tst_BannerMessages::everyBannerLineIsJapanese()
         QVERIFY2(mainMessage(origin->message()).contains(StoreError::remedy(*code)),
                  qPrintable(origin->message()));
     }
+}
+
+void tst_BannerMessages::retryOnlyWhereItCanHelp_data()
+{
+    QTest::addColumn<Path>("path");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("offered");
+    const std::array paths{
+        std::pair(Path::taskSync, "task sync"), std::pair(Path::calendarSync, "calendar sync"),
+        std::pair(Path::taskQueue, "task queue"), std::pair(Path::calendarQueue, "event queue")};
+    for (const auto &[path, name] : paths) {
+        QTest::addRow("%s: Google's server error", name)
+            << path << Fault::googleServerError << true;
+        // Nothing can be recorded until the disk has room: the queues and
+        // the syncs go on by themselves once it has.
+        QTest::addRow("%s: disk full", name) << path << Fault::diskFull << false;
+    }
+}
+
+// A retry button stands only where pressing it can change the outcome.
+void tst_BannerMessages::retryOnlyWhereItCanHelp()
+{
+    QFETCH(Path, path);
+    QFETCH(Fault, fault);
+    QFETCH(bool, offered);
+    provoke(path, fault);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString name = bannerOf(path);
+    QTRY_VERIFY(shownBanners().contains(name));
+    QCOMPARE(m_f->find<QWidget>(name + u"Retry"_s)->isVisibleTo(&*m_f->view), offered);
+    for (const QString &shown : shownBanners()) {
+        if (!offered)
+            QVERIFY2(!m_f->find<QWidget>(shown + u"Retry"_s)->isVisibleTo(&*m_f->view),
+                     qPrintable(shown));
+    }
+}
+
+// A store on a read-only file system takes no pass's result: its sync
+// failure says why, and offers no retry, neither in the banner nor in the
+// side panel.
+void tst_BannerMessages::readOnlyStoreOffersNoRetry()
+{
+    m_f.reset();
+    SignedInWindowFixture::useTimeZone("Asia/Tokyo");
+    auto f = std::make_unique<SignedInWindowFixture>();
+    f->tasksOnGoogle().insertList(u"個人"_s, listID);
+    f->context = ModelContext::openFileReadOnly(f->storePath());
+    QVERIFY(f->context->isReadOnly());
+    f->settings->setValue(SettingsKeys::cachedGoogleAccountEmail, WindowFixture::accountA);
+    ContentView &view = f->show();
+    f->restore(WindowFixture::accountA);
+    QVERIFY(f->waitForState(SignedInWindowFixture::Case::signedIn));
+    QTRY_VERIFY(view.taskSync().errorMessage() && view.calendarSync().errorMessage());
+    for (const QString &name : {u"taskSyncBanner"_s, u"calendarSyncBanner"_s}) {
+        QTRY_VERIFY(f->find<QWidget>(name)->isVisibleTo(&view));
+        QVERIFY2(!f->find<QWidget>(name + u"Retry"_s)->isVisibleTo(&view), qPrintable(name));
+    }
+    view.setShowingVisibilityPanel(true);
+    QTRY_VERIFY(f->find<QWidget>(u"sidePanelSyncError"_s));
+    QVERIFY(f->find<QWidget>(u"sidePanelSyncErrorMessage"_s));
+    QVERIFY(!f->find<QWidget>(u"sidePanelRetryButton"_s));
+    m_f = std::move(f);
+}
+
+void tst_BannerMessages::undoNoticeLeavesTheRetryInReach_data()
+{
+    QTest::addColumn<bool>("noticeFirst");
+    QTest::newRow("banner first") << false;
+    QTest::newRow("notice first") << true;
+}
+
+// The delete notice and a banner meet at the window's bottom: both stay in
+// view, and each one's button takes its own click.
+void tst_BannerMessages::undoNoticeLeavesTheRetryInReach()
+{
+    QFETCH(bool, noticeFirst);
+    ContentView &view = *m_f->view;
+    // The pointer rests on the sidebar, away from both.
+    QTest::mouseMove(&view, QPoint(20, 300));
+    if (noticeFirst)
+        view.showUndoNotice(u"予定を削除しました"_s);
+    provoke(Path::taskSync, Fault::googleServerError);
+    QVERIFY(!QTest::currentTestFailed());
+    if (!noticeFirst)
+        view.showUndoNotice(u"予定を削除しました"_s);
+    auto *retry = m_f->find<QWidget>(u"taskSyncBannerRetry"_s);
+    auto *undo = m_f->find<QWidget>(u"undoNoticeUndoButton"_s);
+    auto *notice = m_f->find<QWidget>(u"undoBannerSlot"_s);
+    auto *banners = m_f->find<QWidget>(u"bannerOverlay"_s);
+    const auto reachable = [&](QWidget *button) {
+        const QPoint centre = button->mapTo(&view, button->rect().center());
+        return button->isVisibleTo(&view) && view.childAt(centre) == button;
+    };
+    QTRY_VERIFY(reachable(retry));
+    QVERIFY(reachable(undo));
+    const QRect bannerArea(banners->mapTo(&view, QPoint(0, 0)), banners->size());
+    QVERIFY(!notice->geometry().intersects(bannerArea));
+    // Once the banner goes, the notice goes back to the bottom edge.
+    const QRect raised = notice->geometry();
+    m_f->fake->clearFaults();
+    m_f->clock->advance(std::chrono::seconds(3));
+    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    QTRY_VERIFY(!shownBanners().contains(u"taskSyncBanner"_s));
+    QTRY_VERIFY(notice->geometry().top() > raised.top());
+    QVERIFY(reachable(undo));
 }
 
 QTEST_MAIN(tst_BannerMessages)

@@ -12,6 +12,7 @@
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
+#include "platform/FailureDescription.h"
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -228,7 +230,12 @@ void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
 
     QTRY_VERIFY(view.taskSync().errorMessage() && view.calendarSync().errorMessage());
     QTRY_COMPARE(m_f->labelText(u"sidePanelSyncErrorTitle"_s), u"同期できませんでした"_s);
-    QCOMPARE(m_f->labelText(u"sidePanelSyncErrorMessage"_s), *view.taskSync().errorMessage());
+    // The label says what happened; Google's status waits behind 「詳細」.
+    const QString error = *view.taskSync().errorMessage();
+    QCOMPARE(m_f->labelText(u"sidePanelSyncErrorMessage"_s), mainMessage(error));
+    QVERIFY(!mainMessage(error).contains(u"HTTP"_s));
+    QCOMPARE(m_f->find<QLabel>(u"sidePanelSyncErrorDetailText"_s)->text(), messageDetail(error));
+    QVERIFY(messageDetail(error).contains(u"HTTP 500"_s));
 
     const int lists = m_f->listPulls();
     const int calendars = m_f->calendarPulls();

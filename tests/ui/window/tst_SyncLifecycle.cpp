@@ -34,6 +34,8 @@ enum class Outage {
     noToken,
     // Google answers the write alone with 429 (its rate limit); reads go.
     rateLimit,
+    // Google answers Calendar's list of calendars with 503; the rest goes.
+    serverError,
 };
 
 const QString oldTitle = u"旧タイトル"_s;
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void editsReachGoogleAsPromisedAfterAnOutage_data();
     void editsReachGoogleAsPromisedAfterAnOutage();
     void backOffNamesTheNextAttemptAndAClickSyncsNow();
+    void syncFailureGoesOnceGoogleAnswersAgain_data();
+    void syncFailureGoesOnceGoogleAnswersAgain();
 
 private:
     // Signed in as A, bound, shown, and the first pass of each kind over.
@@ -537,6 +541,60 @@ void tst_SyncLifecycle::backOffNamesTheNextAttemptAndAClickSyncsNow()
     // The next poll keeps the usual interval from the click, not the back-off.
     m_f->clock->advance(TaskSyncController::pollingDelay(0));
     QTRY_COMPARE(m_f->listPulls(), pulls + 2);
+}
+
+void tst_SyncLifecycle::syncFailureGoesOnceGoogleAnswersAgain_data()
+{
+    QTest::addColumn<Outage>("outage");
+    QTest::addColumn<Queue>("answered");
+    QTest::addColumn<bool>("goes");
+    QTest::newRow("no network, then an event edit lands")
+        << Outage::network << Queue::events << true;
+    QTest::newRow("no network, then a task edit lands") << Outage::network << Queue::tasks << true;
+    QTest::newRow("Calendar's server error, then an event edit lands")
+        << Outage::serverError << Queue::events << true;
+    // Tasks answering says nothing of Calendar's own trouble: its poll tells.
+    QTest::newRow("Calendar's server error, then a task edit lands")
+        << Outage::serverError << Queue::tasks << false;
+}
+
+// The calendar sync failed, and now Google takes the edits again. Its message
+// must not stand beside edits that visibly reach Google until its next poll,
+// a minute or, backing off, minutes away: a pass of its own goes at once, and
+// its success takes the message away.
+void tst_SyncLifecycle::syncFailureGoesOnceGoogleAnswersAgain()
+{
+    QFETCH(Outage, outage);
+    QFETCH(Queue, answered);
+    QFETCH(bool, goes);
+    seedTaskAndEvent();
+    ContentView &view = signedInWindow();
+    if (outage == Outage::network)
+        m_f->fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
+    else
+        m_f->fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(503), 1, 0);
+    m_f->clock->advance(std::chrono::seconds(3));
+    view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+    QTRY_VERIFY(view.calendarSync().errorMessage());
+    settle();
+    auto *banner = m_f->find<QWidget>(u"calendarSyncBanner"_s);
+    QTRY_VERIFY(banner->isVisible());
+    const int calendarPulls = m_f->calendarPulls();
+
+    m_f->fake->clearFaults();
+    retitle(answered);
+    settleQueues();
+    QTRY_COMPARE(titleOnGoogle(answered), newTitle);
+    if (goes) {
+        QTRY_VERIFY(!view.calendarSync().errorMessage());
+        QTRY_VERIFY(!banner->isVisible());
+        QCOMPARE(m_f->calendarPulls(), calendarPulls + 1);
+    } else {
+        QTest::qWait(50);
+        settle();
+        QVERIFY(view.calendarSync().errorMessage());
+        QCOMPARE(m_f->calendarPulls(), calendarPulls);
+    }
 }
 
 QTEST_MAIN(tst_SyncLifecycle)
