@@ -253,6 +253,17 @@ QString unbrokenDigits()
     return notes;
 }
 
+// 200 K characters of Japanese prose in one paragraph, as pasted minutes.
+QString japaneseParagraph()
+{
+    const QString sentence =
+        QStringLiteral("来期の計画と予算を確認し、担当者は各自の進捗と課題を共有してください。");
+    QString notes;
+    while (notes.size() < 200 * 1024)
+        notes += sentence;
+    return notes.left(200 * 1024);
+}
+
 // The plain notes field, which tests for tags on every key, holding `notes`
 // in one paragraph.
 double notesFieldKeystroke(const QString &notes)
@@ -288,5 +299,6 @@ int main(int argc, char *argv[])
     print("notes_keystroke_ms", richNotesKeystroke(), "ms");
     print("notes_field_keystroke_ms", notesFieldKeystroke(unclosedOpeners()), "ms");
     print("notes_field_unbroken_keystroke_ms", notesFieldKeystroke(unbrokenDigits()), "ms");
+    print("notes_field_keystroke_japanese_ms", notesFieldKeystroke(japaneseParagraph()), "ms");
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 EventNotesReadOnlyView::EventNotesReadOnlyView(QWidget *parent)
     : QTextBrowser(parent), m_opener([](const QUrl &url) { QDesktopServices::openUrl(url); })
@@ -73,6 +75,22 @@ void EventNotesReadOnlyView::changeEvent(QEvent *event)
     QTextBrowser::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         m_notes.writeTo(*document(), palette());
+}
+
+void EventNotesReadOnlyView::keyPressEvent(QKeyEvent *event)
+{
+    const bool toStart = event->matches(QKeySequence::MoveToStartOfDocument);
+    if (!toStart && !event->matches(QKeySequence::MoveToEndOfDocument)) {
+        QTextBrowser::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The cursor goes along, so that Shift and the arrows carry on from
+    // there; placing it lays the notes out up to it, and the scroll range
+    // then reaches their end.
+    moveCursor(toStart ? QTextCursor::Start : QTextCursor::End);
+    verticalScrollBar()->triggerAction(toStart ? QAbstractSlider::SliderToMinimum
+                                               : QAbstractSlider::SliderToMaximum);
 }
 
 // The anchor's target comes back as text from the document; it is checked

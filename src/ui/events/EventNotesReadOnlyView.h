@@ -37,6 +37,10 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Ctrl+Home and Ctrl+End go to the start and the end of the notes, as in
+    // any text; a read-only view of Qt's leaves them to its cursor, which
+    // here takes no keys.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void openLink(const QUrl &url) const;
