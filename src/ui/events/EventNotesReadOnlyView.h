@@ -27,6 +27,9 @@ public:
 
     explicit EventNotesReadOnlyView(QWidget *parent = nullptr);
 
+    // A window that shows the notes alone keeps the scroller beside the text.
+    using QTextBrowser::setViewportMargins;
+
     // Replaces the text only when the notes differ, so that a redraw with the
     // same notes keeps the selection.
     void setNotes(const EventNotesDocument &notes);
