@@ -33,9 +33,10 @@ EventNotesWindow::EventNotesWindow(const QString &notes, const QString &title, Q
 {
     setObjectName(u"eventNotesWindow"_s);
     // A title is remote text: "[*]" in it would otherwise be taken for the
-    // placeholder of unsaved changes and vanish.
+    // placeholder of unsaved changes and vanish. Qt shows "[*][*]" as one
+    // literal "[*]".
     const QString shown = title.trimmed().isEmpty() ? untitled : title;
-    setWindowTitle(QString(shown).replace(u"[*]"_s, u"[[*]]"_s));
+    setWindowTitle(QString(shown).replace(u"[*]"_s, u"[*][*]"_s));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     resize(defaultWidth, defaultHeight);

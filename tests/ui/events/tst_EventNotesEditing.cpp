@@ -827,6 +827,7 @@ void tst_EventNotesEditing::notesWindowIsTitledAfterTheEvent_data()
     QTest::newRow("no title") << QString() << u"（無題）"_s;
     QTest::newRow("blanks") << u"  "_s << u"（無題）"_s;
     QTest::newRow("brackets round a star") << u"設計 [*] レビュー"_s << u"設計 [*] レビュー"_s;
+    QTest::newRow("two starred brackets") << u"[*][*]確認[*]"_s << u"[*][*]確認[*]"_s;
 }
 
 void tst_EventNotesEditing::notesWindowIsTitledAfterTheEvent()
