@@ -2,6 +2,7 @@
 
 #include "ui/events/NotesLinkSafety.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QKeyEvent>
@@ -86,11 +87,22 @@ void EventNotesReadOnlyView::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     // The cursor goes along, so that Shift and the arrows carry on from
-    // there; placing it lays the notes out up to it, and the scroll range
-    // then reaches their end.
+    // there; placing it lays the notes out up to it.
     moveCursor(toStart ? QTextCursor::Start : QTextCursor::End);
+    if (!toStart)
+        takeLaidOutHeight();
     verticalScrollBar()->triggerAction(toStart ? QAbstractSlider::SliderToMinimum
                                                : QAbstractSlider::SliderToMaximum);
+}
+
+// The layout of long notes reports the height it has grown to on a timer of
+// its own, after the key: until then the scroll range stops where the layout
+// stood before, far short of an end just laid out. Reporting it at once lets
+// the scroll reach the end on this key.
+void EventNotesReadOnlyView::takeLaidOutHeight()
+{
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
 }
 
 // The anchor's target comes back as text from the document; it is checked

@@ -47,6 +47,7 @@ protected:
 
 private:
     void openLink(const QUrl &url) const;
+    void takeLaidOutHeight();
 
     EventNotesDocument m_notes;
     LinkOpener m_opener;
