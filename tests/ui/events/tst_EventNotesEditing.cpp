@@ -879,8 +879,11 @@ void tst_EventNotesEditing::notesWindowScrollerDragsTheText()
     QTRY_VERIFY(scroller->isVisible());
     QCOMPARE(scroller->width(), DorvikTaskScroller::regularWidth);
     QVERIFY(scroller->knobRect().width() >= 8);
-    // The scroller sits beside the text, not over it.
-    QVERIFY(view->viewport()->geometry().right() < scroller->geometry().left());
+    // The scroller sits beside the text, not over it (it stands in a
+    // container of its own: compare in the view's coordinates).
+    const int scrollerLeft = scroller->mapTo(view, QPoint(0, 0)).x();
+    QVERIFY2(view->viewport()->geometry().right() < scrollerLeft,
+             qPrintable(u"%1 %2"_s.arg(view->viewport()->geometry().right()).arg(scrollerLeft)));
 
     const int firstShown = view->cursorForPosition(QPoint(0, 0)).position();
     const QPoint grip = scroller->knobRect().center();
