@@ -3,7 +3,8 @@
 // recurring series with 2 KB of notes and one single event) in the real main
 // window, offscreen: opening, typing a time, saving and closing, and typing
 // into the notes editors. Prints "name: value unit" lines; the figures are
-// medians of 20, the save's of 10.
+// medians of 20, the save's of 10, and the opening of the rich editor on a
+// log paragraph is timed once.
 
 #include "BenchSupport.h"
 #include "BusyCalendar.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -238,6 +240,33 @@ double richNotesKeystroke()
     return keystrokeMilliseconds(editor, *input);
 }
 
+struct OpenAndKey
+{
+    double open = 0;
+    double key = 0;
+};
+
+// The rich notes editor on a log: a bold heading, then 300,000 characters
+// without a break opportunity in one paragraph. Opening runs from reading
+// the notes to the editor painted.
+OpenAndKey richNotesLog()
+{
+    const QString notes = QStringLiteral("<b>ログ</b><br>") + QString(300'000, u'x');
+    std::unique_ptr<EventRichNotesEditor> editor;
+    OpenAndKey figures;
+    figures.open = millisecondsOf([&] {
+        auto session = std::make_shared<EventNotesEditingSession>(notes);
+        editor = std::make_unique<EventRichNotesEditor>(
+            session, [] {}, [](const QString &) {});
+        editor->show();
+        editor->repaint();
+    });
+    auto *input = editor->findChild<EventRichNotesInput *>();
+    input->moveCursor(QTextCursor::End);
+    figures.key = keystrokeMilliseconds(*editor, *input);
+    return figures;
+}
+
 // 200 KB of anchor openers that no ">" closes.
 QString unclosedOpeners()
 {
@@ -251,6 +280,17 @@ QString unbrokenDigits()
     for (int i = 0; notes.size() < 200 * 1024; ++i)
         notes += QString::number(8 * i).rightJustified(7, u'0') + u';';
     return notes;
+}
+
+// 200 K characters of Japanese prose in one paragraph, as pasted minutes.
+QString japaneseParagraph()
+{
+    const QString sentence =
+        QStringLiteral("来期の計画と予算を確認し、担当者は各自の進捗と課題を共有してください。");
+    QString notes;
+    while (notes.size() < 200 * 1024)
+        notes += sentence;
+    return notes.left(200 * 1024);
 }
 
 // The plain notes field, which tests for tags on every key, holding `notes`
@@ -286,7 +326,11 @@ int main(int argc, char *argv[])
     print("save_close_ms", save.closed, "ms");
     print("save_painted_ms", save.painted, "ms");
     print("notes_keystroke_ms", richNotesKeystroke(), "ms");
+    const OpenAndKey log = richNotesLog();
+    print("notes_log_open_ms", log.open, "ms");
+    print("notes_log_keystroke_ms", log.key, "ms");
     print("notes_field_keystroke_ms", notesFieldKeystroke(unclosedOpeners()), "ms");
     print("notes_field_unbroken_keystroke_ms", notesFieldKeystroke(unbrokenDigits()), "ms");
+    print("notes_field_keystroke_japanese_ms", notesFieldKeystroke(japaneseParagraph()), "ms");
     return 0;
 }

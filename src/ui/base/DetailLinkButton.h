@@ -1,13 +1,12 @@
 #pragma once
 
 #include "ui/base/DetailLinkOpener.h"
-
-#include <QToolButton>
+#include "ui/base/TextLinkButton.h"
 
 // A link in a detail popover: plain text in the link colour, an optional
 // symbol before it, on one line. A click hands the raw target
 // text to DetailLinkOpener with the button's filter.
-class DetailLinkButton : public QToolButton
+class DetailLinkButton : public TextLinkButton
 {
     Q_OBJECT
 

@@ -139,12 +139,6 @@ const QString &EventDetailPopover::seriesFootnote()
     return text;
 }
 
-const QString &EventDetailPopover::wholeNotesTitle()
-{
-    static const QString text = u"すべて表示"_s;
-    return text;
-}
-
 const QString &EventDetailPopover::readOnlyFootnote()
 {
     static const QString text = u"このカレンダーは読み取り専用です"_s;
@@ -337,15 +331,11 @@ void EventDetailPopover::addNotes(QVBoxLayout *layout)
 // it does for its other actions.
 QToolButton *EventDetailPopover::wholeNotesButton(const QString &notes)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(u"wholeNotesButton"_s);
-    button->setAutoRaise(true);
-    button->setText(wholeNotesTitle());
-    button->setFont(DorvikTheme::font(Style::caption));
-    connect(button, &QToolButton::clicked, this, [this, notes] {
+    auto *button = EventNotesWindow::makeOpenButton();
+    connect(button, &QToolButton::clicked, this, [this, notes, title = m_inputs.event->title()] {
         const QPointer<QWidget> owner = parentWidget();
-        closeThen([owner, notes] {
-            EventNotesWindow::open(notes, owner, [](const QUrl &url) {
+        closeThen([owner, notes, title] {
+            EventNotesWindow::open(notes, title, owner, [](const QUrl &url) {
                 DetailLinkOpener::open(url.toString(QUrl::FullyEncoded), notesLink);
             });
         });

@@ -55,8 +55,6 @@ public:
     static const QString &pendingDetailsHint();
     static const QString &seriesFootnote();
     static const QString &readOnlyFootnote();
-    // The button under notes cut short, which opens them whole.
-    static const QString &wholeNotesTitle();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

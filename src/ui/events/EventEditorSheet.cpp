@@ -480,6 +480,7 @@ void EventEditorSheet::buildNotesCard(QVBoxLayout *layout)
     m_notes->setRichEditingEnabled(m_state.detailsWereLoaded);
     // The rich editor takes the keys; the title must not take them back.
     m_notes->setBeforeEditing([this] { m_state.titleIsFocused = false; });
+    m_notes->setTitleSource([this] { return m_title->text(); });
     connect(m_notes, &SeriesNotesField::notesEdited, this, &EventEditorSheet::setNotes);
     column->addWidget(m_notes);
     layout->addWidget(card);

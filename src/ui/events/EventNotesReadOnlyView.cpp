@@ -2,8 +2,11 @@
 
 #include "ui/events/NotesLinkSafety.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 EventNotesReadOnlyView::EventNotesReadOnlyView(QWidget *parent)
     : QTextBrowser(parent), m_opener([](const QUrl &url) { QDesktopServices::openUrl(url); })
@@ -73,6 +76,33 @@ void EventNotesReadOnlyView::changeEvent(QEvent *event)
     QTextBrowser::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         m_notes.writeTo(*document(), palette());
+}
+
+void EventNotesReadOnlyView::keyPressEvent(QKeyEvent *event)
+{
+    const bool toStart = event->matches(QKeySequence::MoveToStartOfDocument);
+    if (!toStart && !event->matches(QKeySequence::MoveToEndOfDocument)) {
+        QTextBrowser::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The cursor goes along, so that Shift and the arrows carry on from
+    // there; placing it lays the notes out up to it.
+    moveCursor(toStart ? QTextCursor::Start : QTextCursor::End);
+    if (!toStart)
+        takeLaidOutHeight();
+    verticalScrollBar()->triggerAction(toStart ? QAbstractSlider::SliderToMinimum
+                                               : QAbstractSlider::SliderToMaximum);
+}
+
+// The layout of long notes reports the height it has grown to on a timer of
+// its own, after the key: until then the scroll range stops where the layout
+// stood before, far short of an end just laid out. Reporting it at once lets
+// the scroll reach the end on this key.
+void EventNotesReadOnlyView::takeLaidOutHeight()
+{
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
 }
 
 // The anchor's target comes back as text from the document; it is checked

@@ -27,6 +27,9 @@ public:
 
     explicit EventNotesReadOnlyView(QWidget *parent = nullptr);
 
+    // A window that shows the notes alone keeps the scroller beside the text.
+    using QTextBrowser::setViewportMargins;
+
     // Replaces the text only when the notes differ, so that a redraw with the
     // same notes keeps the selection.
     void setNotes(const EventNotesDocument &notes);
@@ -37,9 +40,14 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Ctrl+Home and Ctrl+End go to the start and the end of the notes, as in
+    // any text; a read-only view of Qt's leaves them to its cursor, which
+    // here takes no keys.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void openLink(const QUrl &url) const;
+    void takeLaidOutHeight();
 
     EventNotesDocument m_notes;
     LinkOpener m_opener;

@@ -1,15 +1,17 @@
 #include "ui/events/EventNotesWindow.h"
 
 #include "ui/base/DorvikTaskScroller.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/TextLinkButton.h"
 
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
-EventNotesWindow *EventNotesWindow::open(const QString &notes, QWidget *parent,
-                                         EventNotesReadOnlyView::LinkOpener opener)
+EventNotesWindow *EventNotesWindow::open(const QString &notes, const QString &title,
+                                         QWidget *parent, EventNotesReadOnlyView::LinkOpener opener)
 {
-    auto *window = new EventNotesWindow(notes, parent ? parent->window() : nullptr);
+    auto *window = new EventNotesWindow(notes, title, parent ? parent->window() : nullptr);
     if (opener)
         window->view()->setLinkOpener(std::move(opener));
     window->show();
@@ -18,19 +20,36 @@ EventNotesWindow *EventNotesWindow::open(const QString &notes, QWidget *parent,
     return window;
 }
 
-EventNotesWindow::EventNotesWindow(const QString &notes, QWidget *parent) : QDialog(parent)
+QToolButton *EventNotesWindow::makeOpenButton(QWidget *parent)
+{
+    auto *button = new TextLinkButton(u"すべて表示"_s, parent);
+    button->setObjectName(u"wholeNotesButton"_s);
+    button->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
+    return button;
+}
+
+EventNotesWindow::EventNotesWindow(const QString &notes, const QString &title, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(u"eventNotesWindow"_s);
-    setWindowTitle(u"メモ"_s);
+    // A title is remote text: "[*]" in it would otherwise be taken for the
+    // placeholder of unsaved changes and vanish. Qt shows "[*][*]" as one
+    // literal "[*]".
+    const QString shown = title.trimmed().isEmpty() ? untitled : title;
+    setWindowTitle(QString(shown).replace(u"[*]"_s, u"[*][*]"_s));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     resize(defaultWidth, defaultHeight);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setContentsMargins(18, 18, 0, 18);
     m_view = new EventNotesReadOnlyView(this);
     m_view->setObjectName(u"wholeNotesView"_s);
     m_view->setAccessibleName(u"予定のメモ"_s);
-    DorvikTaskScroller::configure(*m_view);
+    DorvikTaskScroller::configure(*m_view, DorvikTaskScroller::Size::regular);
+    // The scroller stands at the window's edge, beside the text, not over it.
+    m_view->setViewportMargins(0, 0, 18 - DorvikTaskScroller::regularWidth / 2, 0);
     m_view->setNotes(EventNotesDocument(notes));
     layout->addWidget(m_view);
+    // The notes are all the window holds: they take the keys at once.
+    m_view->setFocus();
 }

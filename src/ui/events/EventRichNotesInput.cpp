@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/LongParagraphWrapping.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/NotesCharFormat.h"
 
@@ -23,6 +24,11 @@ EventRichNotesInput::EventRichNotesInput(EventNotesEditingSession &session, QWid
     setPalette(clear);
     viewport()->setAutoFillBackground(false);
     setViewportMargins(4, 6, 4, 6);
+    // Chosen before the notes arrive, so that a paragraph of log output or
+    // encoded data is laid out once, breaking anywhere, and not first word by
+    // word, which takes seconds.
+    new LongParagraphWrapping(*document(), LongParagraphWrapping::editableLimit,
+                              [this](QTextOption::WrapMode mode) { setWordWrapMode(mode); });
     session.attach(*this);
     // Typed text starts plain in the body font, whatever the notes begin with.
     if (document()->isEmpty())

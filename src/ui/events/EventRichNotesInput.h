@@ -8,7 +8,8 @@ class EventNotesEditingSession;
 // document's own, so typing and styling are undone here and never reach the
 // window's undo stack. Pasted and dropped content arrives as its plain
 // characters in the current format; no markup of another program gets in,
-// and the text names no resource that could be loaded.
+// and the text names no resource that could be loaded. While a paragraph is
+// longer than LongParagraphWrapping::editableLimit, lines break anywhere.
 class EventRichNotesInput : public QTextEdit
 {
     Q_OBJECT

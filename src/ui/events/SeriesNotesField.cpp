@@ -56,9 +56,9 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     m_richEdit = captionButton(u"書式付きで編集"_s, u"richNotesEditButton"_s, this);
     connect(m_richEdit, &QToolButton::clicked, this, &SeriesNotesField::openRichEditor);
     // The preview shows the beginning of long notes; this opens them whole.
-    m_wholeNotes = captionButton(u"すべて表示"_s, u"wholeNotesButton"_s, this);
+    m_wholeNotes = EventNotesWindow::makeOpenButton(this);
     connect(m_wholeNotes, &QToolButton::clicked, this,
-            [this] { EventNotesWindow::open(m_notes, this); });
+            [this] { EventNotesWindow::open(m_notes, m_title ? m_title() : QString(), this); });
     header->addWidget(m_wholeNotes);
     header->addWidget(m_sourceToggle);
     header->addWidget(m_richEdit);
@@ -126,6 +126,11 @@ void SeriesNotesField::setRichEditingEnabled(bool enabled)
 void SeriesNotesField::setBeforeEditing(std::function<void()> beforeEditing)
 {
     m_beforeEditing = std::move(beforeEditing);
+}
+
+void SeriesNotesField::setTitleSource(std::function<QString()> title)
+{
+    m_title = std::move(title);
 }
 
 bool SeriesNotesField::showsPreview() const

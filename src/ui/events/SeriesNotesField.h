@@ -43,6 +43,9 @@ public:
     void setRichEditingEnabled(bool enabled);
     // Runs just before the rich editor opens.
     void setBeforeEditing(std::function<void()> beforeEditing);
+    // The event's title as it stands, which names the window of the whole
+    // notes.
+    void setTitleSource(std::function<QString()> title);
 
     bool hasTags() const { return m_hasTags; }
     bool showsSource() const { return m_showsSource; }
@@ -76,6 +79,7 @@ private:
     bool m_hasTags = false;
     bool m_showsSource = false;
     std::function<void()> m_beforeEditing;
+    std::function<QString()> m_title;
     std::shared_ptr<EventNotesEditingSession> m_session;
     QPointer<EventRichNotesEditor> m_editor;
     QToolButton *m_sourceToggle = nullptr;

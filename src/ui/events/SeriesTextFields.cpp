@@ -60,6 +60,7 @@ SeriesTextFields::SeriesTextFields(const Labels &labels, QWidget *parent) : QWid
     m_notes->setObjectName(QStringLiteral("seriesNotesField"));
     // The rich editor takes the keyboard; the title gives it up first.
     m_notes->setBeforeEditing([this] { m_title->clearFocus(); });
+    m_notes->setTitleSource([this] { return m_title->text(); });
 
     column->addWidget(m_title);
     column->addWidget(divider);

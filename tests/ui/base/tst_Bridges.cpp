@@ -1,14 +1,17 @@
-// The window and scrolling bridges: first focus, the completion pointer and
-// the two thin scrollers.
+// The window and scrolling bridges: first focus, the completion pointer, the
+// two thin scrollers and the link-like button.
 
 #include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/TaskCompletionPointer.h"
+#include "ui/base/TextLinkButton.h"
 #include "ui/base/WindowTitleHider.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -29,7 +32,35 @@ private Q_SLOTS:
     void overlayThumb();
     void overlayThumbShowsOnlyAfterAScroll();
     void taskScrollerIsKept();
+    void taskScrollerDragsItsKnob_data();
+    void taskScrollerDragsItsKnob();
+    void taskScrollerPagesBesideItsKnob();
+    void textLinkButtonReadsAsALink();
 };
+
+namespace {
+
+// A scroll area of `size` over 20,000 pixels of content, shown.
+struct ScrolledColumn
+{
+    explicit ScrolledColumn(DorvikTaskScroller::Size size)
+    {
+        DorvikTaskScroller::configure(area, size);
+        auto *content = new QWidget;
+        content->setFixedSize(200, 20'000);
+        area.setWidget(content);
+        area.resize(240, 400);
+        area.show();
+    }
+    DorvikTaskScroller &scroller() const
+    {
+        return *qobject_cast<DorvikTaskScroller *>(area.verticalScrollBar());
+    }
+
+    QScrollArea area;
+};
+
+} // namespace
 
 void tst_Bridges::firstFocusIsClearedOnce()
 {
@@ -164,6 +195,84 @@ void tst_Bridges::taskScrollerIsKept()
     DorvikTaskScroller::configure(area);
     QCOMPARE(area.verticalScrollBar(), scroller);
     QCOMPARE(area.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void tst_Bridges::taskScrollerDragsItsKnob_data()
+{
+    QTest::addColumn<DorvikTaskScroller::Size>("size");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("knobWidth");
+    QTest::newRow("small") << DorvikTaskScroller::Size::small << 11 << 3;
+    QTest::newRow("regular") << DorvikTaskScroller::Size::regular << 17 << 9;
+}
+
+// The knob is taken where it is drawn, across the scroller's whole width,
+// and follows the pointer; the style's own slider sits elsewhere.
+void tst_Bridges::taskScrollerDragsItsKnob()
+{
+    QFETCH(DorvikTaskScroller::Size, size);
+    QFETCH(int, width);
+    QFETCH(int, knobWidth);
+    ScrolledColumn column(size);
+    DorvikTaskScroller &scroller = column.scroller();
+    QVERIFY(QTest::qWaitForWindowExposed(&column.area));
+    QCOMPARE(scroller.width(), width);
+    QCOMPARE(scroller.knobRect().width(), knobWidth);
+    QCOMPARE(scroller.value(), 0);
+
+    for (const int x : {1, width / 2, width - 2}) {
+        scroller.setValue(0);
+        const QPoint grip(x, scroller.knobRect().center().y());
+        QTest::mousePress(&scroller, Qt::LeftButton, {}, grip);
+        QVERIFY(scroller.isSliderDown());
+        QTest::mouseMove(&scroller, grip + QPoint(0, 100));
+        const int travel = scroller.height() - scroller.knobRect().height() - 2;
+        const int expected = int(qint64(scroller.maximum()) * 100 / travel);
+        QVERIFY2(std::abs(scroller.value() - expected) <= scroller.maximum() / travel + 1,
+                 qPrintable(QString::number(scroller.value())));
+        QCOMPARE(column.area.widget()->y(), -scroller.value());
+        // The knob stays under the pointer, and stops at the end.
+        QVERIFY(std::abs(scroller.knobRect().center().y() - (grip.y() + 100)) <= 1);
+        QTest::mouseMove(&scroller, grip + QPoint(0, 10'000));
+        QCOMPARE(scroller.value(), scroller.maximum());
+        QTest::mouseRelease(&scroller, Qt::LeftButton, {}, grip + QPoint(0, 10'000));
+        QVERIFY(!scroller.isSliderDown());
+    }
+}
+
+void tst_Bridges::taskScrollerPagesBesideItsKnob()
+{
+    ScrolledColumn column(DorvikTaskScroller::Size::small);
+    DorvikTaskScroller &scroller = column.scroller();
+    QVERIFY(QTest::qWaitForWindowExposed(&column.area));
+    scroller.setValue(5000);
+    const QRect knob = scroller.knobRect();
+    QTest::mouseClick(&scroller, Qt::LeftButton, {}, QPoint(5, knob.bottom() + 20));
+    QCOMPARE(scroller.value(), 5000 + scroller.pageStep());
+    QTest::mouseClick(&scroller, Qt::LeftButton, {}, QPoint(5, scroller.knobRect().top() - 20));
+    QCOMPARE(scroller.value(), 5000);
+    QVERIFY(!scroller.isSliderDown());
+}
+
+// Drawn in the link colour, also after the palette changes, reached by Tab,
+// and its text shown as given.
+void tst_Bridges::textLinkButtonReadsAsALink()
+{
+    QWidget window;
+    auto *button = new TextLinkButton(u"資料 & 議事録"_s, &window);
+    window.show();
+    QCOMPARE(button->text(), u"資料 && 議事録"_s);
+    QVERIFY(button->autoRaise());
+    QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+    const auto shown = [button] { return button->palette().color(QPalette::ButtonText); };
+    QCOMPARE(shown(), button->palette().color(QPalette::Link));
+
+    QPalette changed = window.palette();
+    changed.setColor(QPalette::Link, QColor(0x12, 0x34, 0x56));
+    changed.setColor(QPalette::ButtonText, Qt::black);
+    window.setPalette(changed);
+    QCOMPARE(shown(), QColor(0x12, 0x34, 0x56));
 }
 
 QTEST_MAIN(tst_Bridges)

@@ -9,6 +9,7 @@
 #include "ui/base/DisclosureGroup.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/TextLinkButton.h"
 #include "ui/calendar/DayItems.h"
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/EventCollaborationDetails.h"
@@ -1011,10 +1012,14 @@ private Q_SLOTS:
         if (!button)
             return;
         QCOMPARE(button->text(), u"すべて表示"_s);
+        // Drawn as a link to press, and reached by Tab.
+        QVERIFY(qobject_cast<TextLinkButton *>(button));
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!popover.isVisible());
         EventNotesWindow *window = nullptr;
         QTRY_VERIFY((window = wholeNotesWindow()));
+        QCOMPARE(window->windowTitle(), u"招待"_s);
         QCOMPARE(window->view()->toPlainText(), EventNotesDocument(*event->notes()).text());
         QVERIFY(window->view()->toPlainText().endsWith(u"資料 末尾"_s));
         // One paragraph of 350,000 characters: lines break anywhere, so that

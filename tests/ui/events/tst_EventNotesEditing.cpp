@@ -2,7 +2,9 @@
 // the rich notes editor sheet and the series sheets' notes field, on real
 // widgets offscreen, hostile notes included.
 
+#include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/TextLinkButton.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventNotesWindow.h"
@@ -10,6 +12,7 @@
 #include "ui/events/EventRichNotesInput.h"
 #include "ui/events/SeriesNotesField.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,6 +21,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -25,6 +29,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using Style = EventNotesEditingSession::Style;
@@ -109,6 +114,14 @@ private Q_SLOTS:
     void hostileOpenersKeepTheFieldTypable();
     void sourceFieldSkipsShaping();
     void sourceFieldKeepsItsLayouts();
+    void richInputBreaksAnywherePastALongParagraph_data();
+    void richInputBreaksAnywherePastALongParagraph();
+    void richInputWrapFollowsTyping();
+    void notesWindowIsTitledAfterTheEvent_data();
+    void notesWindowIsTitledAfterTheEvent();
+    void notesWindowKeysReachBothEnds_data();
+    void notesWindowKeysReachBothEnds();
+    void notesWindowScrollerDragsTheText();
 };
 
 void tst_EventNotesEditing::newSessionStartsClean()
@@ -677,11 +690,19 @@ void tst_EventNotesEditing::seriesFieldOpensLongNotesWhole()
     if (!cut)
         return;
 
+    // A link to press, which Tab reaches.
+    QVERIFY(qobject_cast<TextLinkButton *>(button));
+    QVERIFY(button->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(button->palette().color(QPalette::ButtonText),
+             button->palette().color(QPalette::Link));
+
+    field->setTitleSource([] { return u"週次定例"_s; });
     QTest::mouseClick(button, Qt::LeftButton);
     auto *window = sheet.findChild<EventNotesWindow *>();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QVERIFY(window->isWindow());
+    QCOMPARE(window->windowTitle(), u"週次定例"_s);
     QCOMPARE(window->view()->toPlainText(), EventNotesDocument(notes).text());
     QVERIFY(window->view()->toPlainText().endsWith(u"資料 末尾"_s));
     QCOMPARE(window->view()->wordWrapMode(), QTextOption::WrapAnywhere);
@@ -735,6 +756,142 @@ void tst_EventNotesEditing::sourceFieldKeepsItsLayouts()
     QCOMPARE(field.notes(), hostileOpeners.left(3000) + u"\n準備x\ny"_s);
     for (QTextBlock block = source->document()->begin(); block.isValid(); block = block.next())
         QVERIFY(block.layout()->cacheEnabled());
+}
+
+namespace {
+
+// One paragraph of a log: no break opportunity in 300,000 characters.
+const QString logNotes = u"<b>ログ</b><br>"_s + QString(300'000, u'x');
+
+QTextOption::WrapMode laidOutWrap(const QTextEdit &view)
+{
+    const QTextBlock last = view.document()->lastBlock();
+    view.document()->documentLayout()->blockBoundingRect(last);
+    return last.layout()->textOption().wrapMode();
+}
+
+// A notes window over `notes`, shown and active.
+EventNotesWindow *shownWindow(const QString &notes, const QString &title = u"定例"_s)
+{
+    auto *window = EventNotesWindow::open(notes, title, nullptr);
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("the notes window was not activated");
+    return window;
+}
+
+} // namespace
+
+void tst_EventNotesEditing::richInputBreaksAnywherePastALongParagraph_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QTextOption::WrapMode>("wrap");
+    const auto words = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QTest::newRow("short styled notes") << u"<b>議題</b> 資料"_s << words;
+    QTest::newRow("a log paragraph") << logNotes << QTextOption::WrapAnywhere;
+    QTest::newRow("a paragraph at the limit") << u"a"_s.repeated(4000) << words;
+    QTest::newRow("one past the limit") << u"a"_s.repeated(4001) << QTextOption::WrapAnywhere;
+}
+
+// Lines of a paragraph without break opportunities would each cost the rest
+// of the paragraph: a long one breaks anywhere from the moment it is shown.
+void tst_EventNotesEditing::richInputBreaksAnywherePastALongParagraph()
+{
+    QFETCH(QString, notes);
+    QFETCH(QTextOption::WrapMode, wrap);
+    EditorFixture f(notes);
+    QCOMPARE(f.input().wordWrapMode(), wrap);
+    QCOMPARE(laidOutWrap(f.input()), wrap);
+    QCOMPARE(f.session->draft().text(), EventNotesDocument(notes).text());
+}
+
+void tst_EventNotesEditing::richInputWrapFollowsTyping()
+{
+    EditorFixture f(u"a"_s.repeated(4000));
+    EventRichNotesInput &input = f.input();
+    input.setFocus();
+    input.moveCursor(QTextCursor::End);
+    QTest::keyClick(&input, Qt::Key_B);
+    QCOMPARE(input.wordWrapMode(), QTextOption::WrapAnywhere);
+    QCOMPARE(laidOutWrap(input), QTextOption::WrapAnywhere);
+    QTest::keyClick(&input, Qt::Key_Backspace);
+    QCOMPARE(input.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(laidOutWrap(input), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(f.session->draft().text(), u"a"_s.repeated(4000));
+}
+
+void tst_EventNotesEditing::notesWindowIsTitledAfterTheEvent_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a title") << u"週次定例ミーティング"_s << u"週次定例ミーティング"_s;
+    QTest::newRow("no title") << QString() << u"（無題）"_s;
+    QTest::newRow("blanks") << u"  "_s << u"（無題）"_s;
+    QTest::newRow("brackets round a star") << u"設計 [*] レビュー"_s << u"設計 [*] レビュー"_s;
+    QTest::newRow("two starred brackets") << u"[*][*]確認[*]"_s << u"[*][*]確認[*]"_s;
+}
+
+void tst_EventNotesEditing::notesWindowIsTitledAfterTheEvent()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    std::unique_ptr<EventNotesWindow> window(shownWindow(u"議題"_s, title));
+    QCOMPARE(window->windowHandle()->title(), shown);
+}
+
+void tst_EventNotesEditing::notesWindowKeysReachBothEnds_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("many short paragraphs") << u"<p>議題 資料 担当</p>"_s.repeated(5000);
+    QTest::newRow("one log paragraph") << logNotes;
+}
+
+// The notes have the keys when the window opens; Ctrl+End and Ctrl+Home
+// reach their end and their start.
+void tst_EventNotesEditing::notesWindowKeysReachBothEnds()
+{
+    QFETCH(QString, notes);
+    std::unique_ptr<EventNotesWindow> window(shownWindow(notes));
+    EventNotesReadOnlyView *view = window->view();
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QScrollBar *bar = view->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(view->textCursor().atEnd());
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    const QRect end = view->cursorRect();
+    QVERIFY(view->viewport()->rect().contains(end.center()));
+
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(view->textCursor().atStart());
+    QCOMPARE(bar->value(), 0);
+}
+
+// A scroller wide enough to see and take, whose knob moves the text.
+void tst_EventNotesEditing::notesWindowScrollerDragsTheText()
+{
+    std::unique_ptr<EventNotesWindow> window(
+        shownWindow(u"<p>議題 資料 担当</p>"_s.repeated(2000)));
+    EventNotesReadOnlyView *view = window->view();
+    auto *scroller = qobject_cast<DorvikTaskScroller *>(view->verticalScrollBar());
+    QVERIFY(scroller);
+    QTRY_VERIFY(scroller->isVisible());
+    QCOMPARE(scroller->width(), DorvikTaskScroller::regularWidth);
+    QVERIFY(scroller->knobRect().width() >= 8);
+    // The scroller sits beside the text, not over it (it stands in a
+    // container of its own: compare in the view's coordinates).
+    const int scrollerLeft = scroller->mapTo(view, QPoint(0, 0)).x();
+    QVERIFY2(view->viewport()->geometry().right() < scrollerLeft,
+             qPrintable(u"%1 %2"_s.arg(view->viewport()->geometry().right()).arg(scrollerLeft)));
+
+    const int firstShown = view->cursorForPosition(QPoint(0, 0)).position();
+    const QPoint grip = scroller->knobRect().center();
+    QTest::mousePress(scroller, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(scroller, grip + QPoint(0, 200));
+    QTest::mouseRelease(scroller, Qt::LeftButton, {}, grip + QPoint(0, 200));
+    QVERIFY(scroller->value() > 0);
+    QVERIFY(view->cursorForPosition(QPoint(0, 0)).position() > firstShown);
 }
 
 QTEST_MAIN(tst_EventNotesEditing)
