@@ -1,6 +1,7 @@
 #include "ui/tasks/TaskDetailPopover.h"
 
 #include "ui/base/DetailFooterButtons.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/RoundedPanel.h"
@@ -48,7 +49,7 @@ QPixmap completionMark(bool completed, const QPalette &palette, double devicePix
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(2, 2, size - 4, size - 4);
     if (!completed) {
-        painter.setPen(QPen(palette.color(QPalette::Highlight), 1.8));
+        painter.setPen(QPen(DorvikPalette::accentMark(palette), 1.8));
         painter.drawEllipse(circle);
         return pixmap;
     }
