@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -168,9 +169,16 @@ void TaskDetailPopover::addHeader(QVBoxLayout *layout, QWidget *content)
     m_mark->setAccessibleName(markName);
     m_mark->setToolTip(markName);
     m_mark->setEnabled(bool(m_toggle));
-    // The record shows the new state once the host has applied it.
-    connect(m_mark, &QToolButton::clicked, this, [this] {
-        m_mark->setChecked(isCompleted(*m_task));
+    // A click, Space and an assistive tool's Toggle (which only flips the
+    // check, with no click) each complete or reopen the task once. The mark
+    // shows the record's state, which changes once the host has applied it.
+    connect(m_mark, &QToolButton::toggled, this, [this](bool checked) {
+        if (checked == isCompleted(*m_task))
+            return;
+        {
+            const QSignalBlocker keep(m_mark);
+            m_mark->setChecked(!checked);
+        }
         if (m_toggle)
             m_toggle();
     });
