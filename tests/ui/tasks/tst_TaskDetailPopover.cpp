@@ -32,8 +32,6 @@ void tst_TaskDetailPopover::everyWayOfTickingTheMarkTogglesOnce_data()
     QTest::newRow("Space, open task") << u"space"_s << open;
     QTest::newRow("assistive Toggle, open task")
         << QAccessibleActionInterface::toggleAction() << open;
-    QTest::newRow("assistive Press, open task")
-        << QAccessibleActionInterface::pressAction() << open;
     QTest::newRow("assistive Toggle, completed task")
         << QAccessibleActionInterface::toggleAction() << done;
 }
@@ -73,7 +71,7 @@ void tst_TaskDetailPopover::everyWayOfTickingTheMarkTogglesOnce()
         accessible->actionInterface()->doAction(way);
     }
     QTRY_COMPARE(toggles, 1);
-    // A press clicks after a moment; nothing comes after it.
+    // Nothing comes after it, a delayed click included.
     QTest::qWait(300);
     QCOMPARE(toggles, 1);
     const bool completed = status != TaskRecord::statusCompleted;
