@@ -116,16 +116,19 @@ QColor DorvikPalette::keptApart(const QColor &color, const QList<QColor> &ground
             lowest = std::min(lowest, contrast(candidate, ground));
         return lowest;
     };
+    // Measured as drawn: the screen shows eight bits a channel, and rounding
+    // to them can take a colour just under the ratio it was chosen for.
+    const auto drawn = [](const QColor &candidate) { return QColor(candidate.toRgb().rgb()); };
     QColor kept = color.toHsl();
     kept.setAlphaF(1.0f);
     const float step = lighten ? 0.02f : -0.02f;
     const float end = lighten ? 1.0f : 0.0f;
     float lightness = kept.lightnessF();
-    while (weakest(kept) < minimum && lightness != end) {
+    while (weakest(drawn(kept)) < minimum && lightness != end) {
         lightness = std::clamp(lightness + step, 0.0f, 1.0f);
         kept.setHslF(kept.hslHueF(), kept.hslSaturationF(), lightness);
     }
-    return kept.toRgb();
+    return drawn(kept);
 }
 
 double DorvikPalette::contrast(const QColor &one, const QColor &other)
