@@ -2,6 +2,8 @@
 // what it stands on, in light and in dark: text by four and a half to one,
 // marks (circles, symbols) by three to one.
 
+#include "PixelInk.h"
+
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
@@ -18,7 +20,6 @@
 
 #include <QColorDialog>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QTemporaryDir>
@@ -46,28 +47,6 @@ QImage looks(QWidget &widget, const QRect &part)
 QImage looks(QWidget &widget)
 {
     return looks(widget, widget.rect());
-}
-
-// How far the strongest pixel stands from the commonest one, the ground:
-// for text, its stems; for a thin mark, its line.
-double inkContrast(const QImage &image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb ground = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            ground = it.key();
-        }
-    }
-    double strongest = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        strongest = std::max(strongest, DorvikPalette::contrast(QColor(it.key()), QColor(ground)));
-    return strongest;
 }
 
 QString describe(const QString &what, double measured)
