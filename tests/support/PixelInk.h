@@ -1,8 +1,13 @@
 #pragma once
 
+#include "ui/base/DorvikPalette.h"
+
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
+
+#include <algorithm>
 
 // The average colour of the drawn (mostly opaque) pixels of a symbol: what
 // a reader of a grabbed icon sees of its ink.
@@ -33,4 +38,26 @@ inline bool liesMostlyOnSide(const QImage &image, bool dark)
         for (int x = 0; x < image.width(); ++x)
             fitting += (image.pixelColor(x, y).lightnessF() < 0.5f) == dark;
     return fitting * 10 >= image.width() * image.height() * 8;
+}
+
+// How far the strongest pixel of `image` stands from its commonest one, the
+// ground: for text, its stems; for a thin mark, its line.
+inline double inkContrast(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    double strongest = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        strongest = std::max(strongest, DorvikPalette::contrast(QColor(it.key()), QColor(ground)));
+    return strongest;
 }

@@ -71,27 +71,64 @@ QColor DorvikPalette::segmentShadow(const QPalette &palette)
 QColor DorvikPalette::focusRing(const QPalette &palette)
 {
     // What a ring is drawn on: the window, a field, a button's plate, a header.
-    const QColor grounds[] = {palette.color(QPalette::Window), palette.color(QPalette::Base),
-                              palette.color(QPalette::Button), headerShade(palette)};
-    const auto weakest = [&grounds](const QColor &ring) {
+    const QList<QColor> grounds{palette.color(QPalette::Window), palette.color(QPalette::Base),
+                                palette.color(QPalette::Button), headerShade(palette)};
+    return keptApart(palette.color(QPalette::Highlight), grounds, isDark(palette),
+                     minimumRingContrast);
+}
+
+QColor DorvikPalette::accentText(const QPalette &palette)
+{
+    return standingOut(palette.color(QPalette::Highlight), palette, minimumTextContrast);
+}
+
+QColor DorvikPalette::accentMark(const QPalette &palette)
+{
+    return standingOut(palette.color(QPalette::Highlight), palette, minimumMarkContrast);
+}
+
+QColor DorvikPalette::standingOut(const QColor &color, const QPalette &palette, double minimum)
+{
+    const QList<QColor> grounds{palette.color(QPalette::Window),
+                                palette.color(QPalette::Base),
+                                palette.color(QPalette::Button),
+                                canvas(palette),
+                                headerShade(palette),
+                                segmentFill(palette)};
+    return keptApart(color, grounds, isDark(palette), minimum);
+}
+
+QColor DorvikPalette::onFill(const QColor &fill)
+{
+    const QColor ink = QColor(Qt::white);
+    const QColor dark = QColor::fromRgb(0x1C, 0x1C, 0x1E);
+    return contrast(ink, fill) >= contrast(dark, fill) ? ink : dark;
+}
+
+// The colour itself where it stands out; else the colour with more light on
+// a dark window, less on a light one, as little as it takes.
+QColor DorvikPalette::keptApart(const QColor &color, const QList<QColor> &grounds, bool lighten,
+                                double minimum)
+{
+    const auto weakest = [&grounds](const QColor &candidate) {
         double lowest = std::numeric_limits<double>::max();
         for (const QColor &ground : grounds)
-            lowest = std::min(lowest, contrast(ring, ground));
+            lowest = std::min(lowest, contrast(candidate, ground));
         return lowest;
     };
-    // The accent itself where it stands out; else the accent with more light
-    // on a dark window, less on a light one, as little as it takes.
-    QColor ring = palette.color(QPalette::Highlight).toHsl();
-    ring.setAlphaF(1.0f);
-    const bool dark = isDark(palette);
-    const float step = dark ? 0.02f : -0.02f;
-    const float end = dark ? 1.0f : 0.0f;
-    float lightness = ring.lightnessF();
-    while (weakest(ring) < minimumRingContrast && lightness != end) {
+    // Measured as drawn: the screen shows eight bits a channel, and rounding
+    // to them can take a colour just under the ratio it was chosen for.
+    const auto drawn = [](const QColor &candidate) { return QColor(candidate.toRgb().rgb()); };
+    QColor kept = color.toHsl();
+    kept.setAlphaF(1.0f);
+    const float step = lighten ? 0.02f : -0.02f;
+    const float end = lighten ? 1.0f : 0.0f;
+    float lightness = kept.lightnessF();
+    while (weakest(drawn(kept)) < minimum && lightness != end) {
         lightness = std::clamp(lightness + step, 0.0f, 1.0f);
-        ring.setHslF(ring.hslHueF(), ring.hslSaturationF(), lightness);
+        kept.setHslF(kept.hslHueF(), kept.hslSaturationF(), lightness);
     }
-    return ring.toRgb();
+    return drawn(kept);
 }
 
 double DorvikPalette::contrast(const QColor &one, const QColor &other)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QPalette>
 
 // The fixed named colours of the window and the screens. Those that differ
@@ -36,6 +37,22 @@ public:
     // least minimumRingContrast against every surface of `palette`.
     static QColor focusRing(const QPalette &palette);
     static constexpr double minimumRingContrast = 3.0;
+    // The accent as text (a chosen segment, a link, a label): at least
+    // minimumTextContrast against every surface of `palette` (the window, a
+    // field, a button's plate, a header, a chosen segment's plate).
+    static QColor accentText(const QPalette &palette);
+    // The accent as a mark that is not text (a task's circle, an icon, a
+    // line): at least minimumMarkContrast against those surfaces.
+    static QColor accentMark(const QPalette &palette);
+    // `color`, or `color` with more light on a dark window and less on a
+    // light one, as little as it takes to reach `minimum` against every
+    // surface of `palette`; `color` may be any accent, not only the palette's.
+    static QColor standingOut(const QColor &color, const QPalette &palette, double minimum);
+    static constexpr double minimumTextContrast = 4.5;
+    static constexpr double minimumMarkContrast = 3.0;
+    // What to draw on a plate of `fill` (a check in a filled circle, text
+    // on a filled button): white, or near-black where white would not show.
+    static QColor onFill(const QColor &fill);
     // The contrast ratio of two opaque colours, from 1 to 21, by their
     // relative luminance (0 for black, 1 for white).
     static double contrast(const QColor &one, const QColor &other);
@@ -51,4 +68,6 @@ public:
 
 private:
     static QColor withAlpha(QColor color, float alpha);
+    static QColor keptApart(const QColor &color, const QList<QColor> &grounds, bool lighten,
+                            double minimum);
 };

@@ -13,7 +13,9 @@ void DorvikSegment::setChosen(QToolButton &segment, bool chosen, const QColor &a
     // The switch's palette: the segment's own carries its style sheet's colours.
     const QPalette palette =
         segment.parentWidget() ? segment.parentWidget()->palette() : segment.palette();
-    const QColor ink = chosen ? accent : DorvikPalette::secondaryText(palette);
+    const QColor ink =
+        chosen ? DorvikPalette::standingOut(accent, palette, DorvikPalette::minimumTextContrast)
+               : DorvikPalette::secondaryText(palette);
     const QColor plate = chosen ? DorvikPalette::segmentFill(palette) : QColor(Qt::transparent);
     const QString sheet =
         u"QToolButton { border: none; border-radius: 8px; color: %1; "

@@ -184,15 +184,15 @@ void DorvikStyle::drawCheckIndicator(const QStyleOption &option, QPainter &paint
     painter.setRenderHint(QPainter::Antialiasing);
     if (ticked || mixed) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette.color(QPalette::Highlight));
+        painter.setBrush(DorvikPalette::accentMark(palette));
     } else {
         painter.setPen(QPen(DorvikPalette::controlEdge(palette), 1));
         painter.setBrush(palette.color(QPalette::Base));
     }
     painter.drawRoundedRect(box, checkBoxRadius, checkBoxRadius);
 
-    QPen mark(palette.color(QPalette::HighlightedText), tickWidth, Qt::SolidLine, Qt::RoundCap,
-              Qt::RoundJoin);
+    QPen mark(DorvikPalette::onFill(DorvikPalette::accentMark(palette)), tickWidth, Qt::SolidLine,
+              Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(mark);
     painter.setBrush(Qt::NoBrush);
     const auto at = [&box](qreal x, qreal y) {

@@ -185,7 +185,27 @@ void CalendarHeaderBar::setAccent(const QColor &accent)
     for (NavigationButton *button : m_navigation)
         button->setAccent(accent);
     m_modeControl->setAccent(accent);
-    m_addButton->setIcon(tinted(u"plus"_s, accent, 14));
+    if (accent == m_accent)
+        return;
+    m_accent = accent;
+    tintAddButton();
+}
+
+// The plus in the accent, kept clear of the header in either scheme.
+void CalendarHeaderBar::tintAddButton()
+{
+    if (!m_accent.isValid())
+        return;
+    m_addButton->setIcon(tinted(
+        u"plus"_s,
+        DorvikPalette::standingOut(m_accent, palette(), DorvikPalette::minimumMarkContrast), 14));
+}
+
+void CalendarHeaderBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintAddButton();
 }
 
 void CalendarHeaderBar::setCompact(bool compact)

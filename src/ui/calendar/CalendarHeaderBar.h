@@ -49,8 +49,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void tintAddButton();
+
     QWidget *buildNavigation();
     QWidget *buildActions();
     // Sets up `button` (a new plain one when null) as one of the capsule's buttons.
@@ -69,4 +72,5 @@ private:
     QToolButton *m_addButton = nullptr;
     QAction *m_addEvent = nullptr;
     QAction *m_addTask = nullptr;
+    QColor m_accent;
 };

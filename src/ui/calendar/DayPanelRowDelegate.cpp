@@ -188,7 +188,9 @@ void DayPanelRowDelegate::paintTask(QPainter &painter, const QRect &rect, const 
     if (!preview) {
         const QRectF mark(left, card.center().y() - 7, 14, 14);
         const QColor markColor =
-            completed ? m_inputs.themeAccent.color : palette.color(QPalette::WindowText);
+            completed ? DorvikPalette::standingOut(m_inputs.themeAccent.color, palette,
+                                                   DorvikPalette::minimumMarkContrast)
+                      : palette.color(QPalette::WindowText);
         painter.setPen(QPen(markColor, 1.4));
         painter.setBrush(completed ? markColor : Qt::transparent);
         painter.drawEllipse(mark);

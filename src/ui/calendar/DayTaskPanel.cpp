@@ -391,12 +391,13 @@ void DayTaskPanel::updateSegments()
         // takes its text from the window, through every change of scheme.
         QPalette own;
         own.setColor(QPalette::Button, accent);
+        const QColor ink = DorvikPalette::onFill(accent);
         if (selected)
-            own.setColor(QPalette::ButtonText, Qt::white);
+            own.setColor(QPalette::ButtonText, ink);
         const QPalette &current = segment->palette();
         if (current.resolveMask() == own.resolveMask() &&
             current.color(QPalette::Button) == accent &&
-            (!selected || current.color(QPalette::ButtonText) == Qt::white))
+            (!selected || current.color(QPalette::ButtonText) == ink))
             continue;
         segment->setPalette(own);
     }
@@ -406,11 +407,20 @@ void DayTaskPanel::updateSegments()
         action->setChecked(action->data().toString() == sort);
 }
 
+void DayTaskPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The accent is kept readable against the scheme's own surfaces.
+    if (event->type() == QEvent::PaletteChange && m_todayMark)
+        updateHeaderTexts();
+}
+
 void DayTaskPanel::updateHeaderTexts()
 {
     const QDate day = m_inputs.day;
     QPalette todayPalette = m_todayMark->palette();
-    QColor todayColor = m_inputs.themeAccent.color;
+    QColor todayColor = DorvikPalette::standingOut(m_inputs.themeAccent.color, palette(),
+                                                   DorvikPalette::minimumTextContrast);
     // Kept at its height but invisible on other days.
     todayColor.setAlpha(isToday() ? 255 : 0);
     if (todayPalette.color(QPalette::WindowText) != todayColor) {

@@ -110,7 +110,8 @@ void MonthGridLayout::buildCells(const Inputs &inputs)
     context.style = inputs.data.displayStyle;
     context.colorOverrides = inputs.data.colorOverrides;
     context.writableCalendarIDs = inputs.data.writableCalendarIDs;
-    context.accent = inputs.accent.color;
+    context.accent = DorvikPalette::standingOut(inputs.accent.color, inputs.palette,
+                                                DorvikPalette::minimumMarkContrast);
     context.font = m_rowFont;
     context.now = inputs.now;
     context.repeatIcon = DorvikTheme::icon(u"repeat"_s).pixmap(int(repeatIconSize));

@@ -1,5 +1,6 @@
 #include "ui/calendar/NavigationButton.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 
 #include <QPainter>
@@ -63,7 +64,7 @@ void NavigationButton::paintEvent(QPaintEvent *)
     QColor ink = palette().color(QPalette::WindowText);
     ink.setAlphaF(0.82f);
     if (m_isHovered || isDown())
-        ink = m_accent;
+        ink = DorvikPalette::standingOut(m_accent, palette(), DorvikPalette::minimumTextContrast);
     if (!text().isEmpty()) {
         painter.setPen(ink);
         painter.drawText(rect(), Qt::AlignCenter, text());

@@ -66,7 +66,9 @@ QBrush todayGradient(const QRectF &circle, const DorvikThemeAccent &accent)
 WeekHeaderLayout::WeekHeaderLayout(const CalendarGridData &data, const QSizeF &size,
                                    const WeekHeaderLook &look, QDate today)
     : m_todayTint(withAlpha(look.accent.color, 0.045)),
-      m_todayOverlay(withAlpha(look.primary, 0.012)), m_overflowColor(look.accent.color),
+      m_todayOverlay(withAlpha(look.primary, 0.012)),
+      m_overflowColor(DorvikPalette::standingOut(look.accent.color, look.palette,
+                                                 DorvikPalette::minimumTextContrast)),
       m_weekdayFont(look.weekdayFont), m_dayLabelFont(look.dayLabelFont),
       m_overflowFont(look.overflowFont)
 {

@@ -1,5 +1,6 @@
 #include "WeekTaskCard.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/calendar/WeekHeaderLook.h"
 
 #include "model/TaskRecord.h"
@@ -45,7 +46,9 @@ WeekTaskCard::WeekTaskCard(std::shared_ptr<TaskRecord> task, const QRectF &rect,
                            const WeekHeaderLook &look)
     : m_task(std::move(task)), m_rect(rect), m_titleFont(look.captionFont), m_canvas(look.canvas),
       m_outline(withAlpha(look.primary, 0.035)), m_primary(look.primary),
-      m_accent(look.accent.color), m_isCompleted(m_task->status() == QStringLiteral("completed"))
+      m_accent(DorvikPalette::standingOut(look.accent.color, look.palette,
+                                          DorvikPalette::minimumMarkContrast)),
+      m_isCompleted(m_task->status() == QStringLiteral("completed"))
 {
     m_checkboxRect = QRectF(rect.left() + horizontalPadding, rect.center().y() - checkboxSize / 2,
                             checkboxSize, checkboxSize);
@@ -98,8 +101,8 @@ void WeekTaskCard::paint(QPainter &painter) const
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_accent);
         painter.drawEllipse(circle);
-        painter.strokePath(m_checkPath,
-                           QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(m_checkPath, QPen(DorvikPalette::onFill(m_accent), 1.6, Qt::SolidLine,
+                                             Qt::RoundCap, Qt::RoundJoin));
     } else {
         painter.setPen(QPen(m_primary, 1.2));
         painter.setBrush(Qt::NoBrush);

@@ -361,17 +361,31 @@ void DorvikMenuBarView::readSettings()
     m_todayList->todayDelegate().setAccent(m_accent.color);
     m_todayList->todayDelegate().setColorOverrides(CalendarColorOverrides::decode(
         m_s.settings.string(SettingsKeys::calendarColorOverrides).value_or(u"{}"_s)));
-    m_headerIcon->setPixmap(tinted(u"square.and.pencil"_s, m_accent.color, 14));
+    showAccent();
     m_taskOptions->setAccent(m_accent.color);
     const Qt::DayOfWeek firstWeekday = EventDateCalendar::firstWeekday(m_s.settings);
     m_taskOptions->setFirstWeekday(firstWeekday);
     m_eventFields->setFirstWeekday(firstWeekday);
     m_addButton->setThemeAccent(m_accent);
     m_tabs->setAccent(m_accent);
-    m_formOpenButton->setStyleSheet(
-        u"QPushButton { color: %1; border: none; }"_s.arg(m_accent.color.name()));
     m_todayList->viewport()->update();
     showState();
+}
+
+// The header's pencil and 「Dorvikを開く」 in the accent, kept readable
+// against the window in either scheme.
+void DorvikMenuBarView::showAccent()
+{
+    const QPalette &colors = palette();
+    m_headerIcon->setPixmap(tinted(
+        u"square.and.pencil"_s,
+        DorvikPalette::standingOut(m_accent.color, colors, DorvikPalette::minimumMarkContrast),
+        14));
+    const QString sheet = u"QPushButton { color: %1; border: none; }"_s.arg(
+        DorvikPalette::standingOut(m_accent.color, colors, DorvikPalette::minimumTextContrast)
+            .name());
+    if (m_formOpenButton->styleSheet() != sheet)
+        m_formOpenButton->setStyleSheet(sheet);
 }
 
 void DorvikMenuBarView::readStore()
@@ -496,6 +510,7 @@ bool DorvikMenuBarView::event(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange && m_titleRow) {
         updateTitleOutline();
+        showAccent();
         showMessage();
     }
     // Escape that no field used closes the window, which keeps what was

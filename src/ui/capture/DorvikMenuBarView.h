@@ -110,6 +110,7 @@ private:
     void takeFreshDefaults();
     void readSettings();
     void readStore();
+    void showAccent();
     void repairSelections(bool always);
     void refreshToday();
     void showState();

@@ -99,8 +99,9 @@ void MenuBarTaskOptions::setOptions(const QList<std::shared_ptr<TaskListRecord>>
 
 void MenuBarTaskOptions::setAccent(const QColor &accent)
 {
-    m_accent = accent;
-    MenuBarFieldStyle::setTintedIcon(*m_listPicker, u"list.bullet"_s, accent);
+    // Icons in the accent, kept clear of the window in either scheme.
+    m_accent = DorvikPalette::standingOut(accent, palette(), DorvikPalette::minimumMarkContrast);
+    MenuBarFieldStyle::setTintedIcon(*m_listPicker, u"list.bullet"_s, m_accent);
 }
 
 void MenuBarTaskOptions::closePopups()

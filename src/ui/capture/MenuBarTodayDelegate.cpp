@@ -124,7 +124,7 @@ void MenuBarTodayDelegate::paintHeader(QPainter &painter, const QRect &rect,
 {
     const QRect icon(rect.left(), rect.center().y() - headerIconSize / 2 + 1, headerIconSize,
                      headerIconSize);
-    paintHeaderSymbol(painter, icon, symbol);
+    paintHeaderSymbol(painter, icon, palette, symbol);
 
     const QFont countFont = font(Style::caption, QFont::Medium);
     const QString countText = QString::number(count);
@@ -152,14 +152,16 @@ void MenuBarTodayDelegate::paintHeader(QPainter &painter, const QRect &rect,
 // Breeze's check mark is a filled badge at this size, so the tasks' symbol is
 // drawn as the open completion mark in the accent.
 void MenuBarTodayDelegate::paintHeaderSymbol(QPainter &painter, const QRect &icon,
-                                             const QString &symbol) const
+                                             const QPalette &palette, const QString &symbol) const
 {
+    const QColor accent =
+        DorvikPalette::standingOut(m_accent, palette, DorvikPalette::minimumMarkContrast);
     if (symbol == u"checkmark.circle") {
-        painter.setPen(QPen(m_accent, 1.4));
+        painter.setPen(QPen(accent, 1.4));
         painter.setBrush(Qt::NoBrush);
         const QRectF circle = QRectF(icon).adjusted(1, 1, -1, -1);
         painter.drawEllipse(circle);
-        paintCheck(painter, circle, m_accent);
+        paintCheck(painter, circle, accent);
         return;
     }
     // The symbol takes the accent: its alpha is kept and its colour replaced.
@@ -167,7 +169,7 @@ void MenuBarTodayDelegate::paintHeaderSymbol(QPainter &painter, const QRect &ico
         DorvikTheme::icon(symbol).pixmap(icon.size(), painter.device()->devicePixelRatioF());
     QPainter tint(&pixmap);
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(pixmap.rect(), m_accent);
+    tint.fillRect(pixmap.rect(), accent);
     tint.end();
     painter.drawPixmap(icon, pixmap);
 }
@@ -237,8 +239,10 @@ void MenuBarTodayDelegate::paintMark(QPainter &painter, const QRect &mark, const
         painter.drawEllipse(circle);
         return;
     }
+    const QColor fill =
+        DorvikPalette::standingOut(m_accent, palette, DorvikPalette::minimumMarkContrast);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_accent);
+    painter.setBrush(fill);
     painter.drawEllipse(circle);
-    paintCheck(painter, circle, Qt::white);
+    paintCheck(painter, circle, DorvikPalette::onFill(fill));
 }

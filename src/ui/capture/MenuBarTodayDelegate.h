@@ -43,7 +43,8 @@ public:
 private:
     void paintHeader(QPainter &painter, const QRect &rect, const QPalette &palette,
                      const QString &symbol, const QString &title, qsizetype count) const;
-    void paintHeaderSymbol(QPainter &painter, const QRect &icon, const QString &symbol) const;
+    void paintHeaderSymbol(QPainter &painter, const QRect &icon, const QPalette &palette,
+                           const QString &symbol) const;
     static void paintCheck(QPainter &painter, const QRectF &circle, const QColor &ink);
     void paintEmptyText(QPainter &painter, const QRect &card, const QPalette &palette,
                         const QString &text) const;

@@ -55,15 +55,14 @@ void EventDateCalendarDay::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Highlight));
         painter.drawEllipse(circle);
-        textColor = palette().color(QPalette::HighlightedText);
+        textColor = DorvikPalette::onFill(palette().color(QPalette::Highlight));
     } else if (!m_isInDisplayedMonth) {
         textColor = DorvikPalette::secondaryText(palette());
         textColor.setAlphaF(textColor.alphaF() * 0.5f);
     }
     if (hasFocus()) {
         // On the filled selection the ring goes inside, in the text colour.
-        const QColor ring = m_isSelected ? palette().color(QPalette::HighlightedText)
-                                         : DorvikPalette::focusRing(palette());
+        const QColor ring = m_isSelected ? textColor : DorvikPalette::focusRing(palette());
         painter.setPen(QPen(ring, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(m_isSelected ? circle.adjusted(3, 3, -3, -3)

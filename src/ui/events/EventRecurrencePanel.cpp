@@ -2,6 +2,7 @@
 
 #include "model/LocalTimeResolver.h"
 #include "model/Weekday.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorPopup.h"
 #include "ui/events/EventDateCalendar.h"
@@ -290,7 +291,8 @@ void EventRecurrencePanel::refresh()
                                   (selected ? u" 選択済み"_s : QString()));
         QPalette palette = button->palette();
         button->setStyleSheet(
-            selected ? u"QToolButton { color: white; background: %1; border-radius: 8px; }"_s.arg(
+            selected ? u"QToolButton { color: %1; background: %2; border-radius: 8px; }"_s.arg(
+                           DorvikPalette::onFill(palette.color(QPalette::Highlight)).name(),
                            palette.color(QPalette::Highlight).name())
                      : u"QToolButton { border-radius: 8px; background: rgba(%1, %2, %3, 13); }"_s
                            .arg(palette.color(QPalette::WindowText).red())

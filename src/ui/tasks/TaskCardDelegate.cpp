@@ -166,7 +166,7 @@ void TaskCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 void TaskCardDelegate::paintMark(QPainter &painter, const QRect &mark, const QPalette &palette,
                                  bool completed) const
 {
-    const QColor accent = palette.color(QPalette::Highlight);
+    const QColor accent = DorvikPalette::accentMark(palette);
     const QRectF circle = QRectF(mark).adjusted(1, 1, -1, -1);
     painter.setPen(QPen(accent, 1.5));
     painter.setBrush(completed ? accent : Qt::transparent);
@@ -177,7 +177,8 @@ void TaskCardDelegate::paintMark(QPainter &painter, const QRect &mark, const QPa
     check.moveTo(circle.left() + circle.width() * 0.28, circle.center().y());
     check.lineTo(circle.left() + circle.width() * 0.44, circle.top() + circle.height() * 0.66);
     check.lineTo(circle.left() + circle.width() * 0.72, circle.top() + circle.height() * 0.34);
-    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(
+        QPen(DorvikPalette::onFill(accent), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(check);
 }

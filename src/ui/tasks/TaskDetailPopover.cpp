@@ -1,6 +1,7 @@
 #include "ui/tasks/TaskDetailPopover.h"
 
 #include "ui/base/DetailFooterButtons.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/RoundedPanel.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,7 +50,7 @@ QPixmap completionMark(bool completed, const QPalette &palette, double devicePix
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(2, 2, size - 4, size - 4);
     if (!completed) {
-        painter.setPen(QPen(palette.color(QPalette::Highlight), 1.8));
+        painter.setPen(QPen(DorvikPalette::accentMark(palette), 1.8));
         painter.drawEllipse(circle);
         return pixmap;
     }
@@ -114,73 +116,101 @@ QString TaskDetailPopover::deleteToolTip(const TaskRecord &task)
 
 void TaskDetailPopover::refresh()
 {
-    // The keyboard stays on the mark it ticked, which is built anew.
-    const bool markHadFocus = m_mark && m_mark->hasFocus();
-    QWidget *content = buildContent();
-    if (m_content) {
-        delete layout()->replaceWidget(m_content, content);
-        delete m_content;
+    if (!m_content)
+        buildContent();
+    showHeader();
+    // Only what lies below the header is built anew: the mark stays the same
+    // widget, since a refresh can come from inside its own toggled signal,
+    // and the keyboard and a screen reader stay on it.
+    QWidget *body = buildBody();
+    if (m_body) {
+        delete m_content->layout()->replaceWidget(m_body, body);
+        delete m_body;
     } else {
-        layout()->addWidget(content);
+        m_content->layout()->addWidget(body);
     }
-    m_content = content;
+    m_body = body;
+    // A layout shows a new child a turn late; Tab would skip it until then.
+    if (m_content->isVisible())
+        body->show();
     setAccessibleName(shownTitle(*m_task));
-    setInitialFocus(m_mark);
-    if (markHadFocus) {
-        // A layout shows a new child a turn late; a hidden one takes no focus.
-        content->show();
-        m_mark->setFocus(Qt::OtherFocusReason);
-    }
     if (isVisible())
         refit();
 }
 
-QWidget *TaskDetailPopover::buildContent()
+void TaskDetailPopover::buildContent()
 {
-    auto *content = new QWidget(this);
-    auto *layout = new QVBoxLayout(content);
+    m_content = new QWidget(this);
+    auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(16);
-    addHeader(layout, content);
-    addFacts(layout, content);
-    addNotes(layout, content);
+    addHeader(layout, m_content);
+    this->layout()->addWidget(m_content);
+    setInitialFocus(m_mark);
+}
+
+QWidget *TaskDetailPopover::buildBody()
+{
+    auto *body = new QWidget(m_content);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    addFacts(layout, body);
+    addNotes(layout, body);
     if (m_task->isAssigned())
-        layout->addWidget(new TaskAssignmentInfoView(m_task, content));
-    addButtons(layout, content);
-    return content;
+        layout->addWidget(new TaskAssignmentInfoView(m_task, body));
+    addButtons(layout, body);
+    return body;
 }
 
 void TaskDetailPopover::addHeader(QVBoxLayout *layout, QWidget *content)
 {
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    const bool completed = isCompleted(*m_task);
     m_mark = new QToolButton(content);
     m_mark->setObjectName(u"taskCompletionMark"_s);
     m_mark->setAutoRaise(true);
     m_mark->setCheckable(true);
-    m_mark->setChecked(completed);
     m_mark->setFocusPolicy(Qt::StrongFocus);
-    m_mark->setIcon(QIcon(completionMark(completed, palette(), devicePixelRatioF())));
     m_mark->setIconSize(QSize(24, 24));
-    const QString markName = completed ? u"タスクを未完了にする"_s : u"タスクを完了にする"_s;
-    m_mark->setAccessibleName(markName);
-    m_mark->setToolTip(markName);
     m_mark->setEnabled(bool(m_toggle));
-    // The record shows the new state once the host has applied it.
-    connect(m_mark, &QToolButton::clicked, this, [this] {
-        m_mark->setChecked(isCompleted(*m_task));
+    // A click, Space and an assistive tool's Toggle (which only flips the
+    // check, with no click) each complete or reopen the task once. The mark
+    // shows the record's state, which changes once the host has applied it.
+    connect(m_mark, &QToolButton::toggled, this, [this](bool checked) {
+        if (checked == isCompleted(*m_task))
+            return;
+        {
+            const QSignalBlocker keep(m_mark);
+            m_mark->setChecked(!checked);
+        }
         if (m_toggle)
             m_toggle();
     });
     header->addWidget(m_mark, 0, Qt::AlignTop);
     QFont titleFont = DorvikTheme::font(Style::title3);
     titleFont.setWeight(QFont::DemiBold);
-    auto *title = plainLabel(shownTitle(*m_task), titleFont, content);
-    title->setObjectName(u"taskTitle"_s);
-    title->setWordWrap(true);
-    header->addWidget(title, 1, Qt::AlignTop);
+    m_title = plainLabel(QString(), titleFont, content);
+    m_title->setObjectName(u"taskTitle"_s);
+    m_title->setWordWrap(true);
+    header->addWidget(m_title, 1, Qt::AlignTop);
     layout->addLayout(header);
+}
+
+// The mark and the title show the record's current values in place.
+void TaskDetailPopover::showHeader()
+{
+    const bool completed = isCompleted(*m_task);
+    if (m_mark->isChecked() != completed) {
+        const QSignalBlocker keep(m_mark);
+        m_mark->setChecked(completed);
+    }
+    m_mark->setIcon(QIcon(completionMark(completed, palette(), devicePixelRatioF())));
+    const QString markName = completed ? u"タスクを未完了にする"_s : u"タスクを完了にする"_s;
+    if (m_mark->accessibleName() != markName)
+        m_mark->setAccessibleName(markName);
+    m_mark->setToolTip(markName);
+    m_title->setText(shownTitle(*m_task));
 }
 
 void TaskDetailPopover::addFacts(QVBoxLayout *layout, QWidget *content)

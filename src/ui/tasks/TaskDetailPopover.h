@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class TaskRecord;
@@ -36,8 +37,10 @@ public:
     static QString deleteToolTip(const TaskRecord &task);
 
 private:
-    QWidget *buildContent();
+    void buildContent();
+    QWidget *buildBody();
     void addHeader(QVBoxLayout *layout, QWidget *content);
+    void showHeader();
     void addFacts(QVBoxLayout *layout, QWidget *content);
     void addNotes(QVBoxLayout *layout, QWidget *content);
     void addButtons(QVBoxLayout *layout, QWidget *content);
@@ -47,5 +50,7 @@ private:
     std::function<void()> m_remove;
     std::function<void()> m_toggle;
     QWidget *m_content = nullptr;
+    QWidget *m_body = nullptr;
     QToolButton *m_mark = nullptr;
+    QLabel *m_title = nullptr;
 };

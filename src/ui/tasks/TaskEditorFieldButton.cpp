@@ -144,7 +144,7 @@ void TaskEditorFieldButton::paintEvent(QPaintEvent *)
     const QRect text = textRect();
     if (m_leading == Leading::accentDot) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Highlight));
+        painter.setBrush(DorvikPalette::accentMark(palette()));
         painter.drawEllipse(QRectF(horizontalPadding, (height() - 9) / 2.0, 9, 9));
     } else if (m_leading == Leading::icon) {
         m_icon.paint(&painter, QRect(horizontalPadding, (height() - 14) / 2, 14, 14));

@@ -55,7 +55,10 @@ TaskListManagerRow::TaskListManagerRow(const QString &remoteID, const QString &t
     row->setSpacing(10);
 
     auto *icon = new QLabel(this);
-    icon->setPixmap(tinted(u"list.bullet"_s, accent.color).pixmap(iconSize, iconSize));
+    icon->setPixmap(
+        tinted(u"list.bullet"_s, DorvikPalette::standingOut(accent.color, palette(),
+                                                            DorvikPalette::minimumMarkContrast))
+            .pixmap(iconSize, iconSize));
     row->addWidget(icon);
 
     // A reader meets the row before its buttons: it says which list they are for.

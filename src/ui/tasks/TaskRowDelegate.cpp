@@ -216,7 +216,7 @@ void TaskRowDelegate::paintCard(QPainter &painter, const QRect &card, const QPal
 void TaskRowDelegate::paintMark(QPainter &painter, const QRect &rect, const QPalette &palette,
                                 bool completed) const
 {
-    const QColor accent = palette.color(QPalette::Highlight);
+    const QColor accent = DorvikPalette::accentMark(palette);
     const QRectF circle = QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5);
     if (!completed) {
         painter.setPen(QPen(accent, 1.5));
@@ -227,7 +227,7 @@ void TaskRowDelegate::paintMark(QPainter &painter, const QRect &rect, const QPal
     painter.setPen(Qt::NoPen);
     painter.setBrush(accent);
     painter.drawEllipse(circle);
-    QPen check(palette.color(QPalette::HighlightedText), 1.8);
+    QPen check(DorvikPalette::onFill(accent), 1.8);
     check.setCapStyle(Qt::RoundCap);
     check.setJoinStyle(Qt::RoundJoin);
     painter.setPen(check);
@@ -296,7 +296,7 @@ void TaskRowDelegate::paintButtons(QPainter &painter, const QRect &rowRect, cons
     paintIcon(Button::moveDown, QStringLiteral("chevron.down"));
     paintIcon(Button::addSubtask, QStringLiteral("plus.circle"));
     painter.setFont(m_titleFont);
-    painter.setPen(palette.color(QPalette::Highlight));
+    painter.setPen(DorvikPalette::accentText(palette));
     painter.drawText(buttonRect(rowRect, row, manualOrder, Button::edit), Qt::AlignCenter,
                      editText);
 }

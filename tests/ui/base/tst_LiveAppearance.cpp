@@ -215,9 +215,13 @@ void tst_LiveAppearance::checkBoxesShowTheirState()
     QCOMPARE(open, QApplication::palette().color(QPalette::Base));
     QVERIFY2(contrast(boxEdge(*unticked), windowColor()) >= 2,
              qPrintable(boxEdge(*unticked).name()));
-    // Ticked: filled with the accent, with a white tick.
+    // Ticked: filled with the accent as a mark, kept clear of the window in
+    // either scheme, with a tick that shows on it.
+    const QColor fill = DorvikPalette::accentMark(QApplication::palette());
+    QVERIFY2(contrast(fill, windowColor()) >= 3, qPrintable(fill.name()));
+    QVERIFY2(std::abs(fill.hslHue() - accent.hslHue()) <= 2, qPrintable(fill.name()));
     const QRect tickedBox = indicatorOf(*ticked);
-    QCOMPARE(ticked->grab().toImage().pixelColor(tickedBox.topLeft() + QPoint(3, 3)), accent);
+    QCOMPARE(ticked->grab().toImage().pixelColor(tickedBox.topLeft() + QPoint(3, 3)), fill);
     QVERIFY(distance(boxCentre(*ticked), open) > 0.5);
     // The labels read as any other text on the window.
     QCOMPARE(unticked->palette().color(QPalette::WindowText),

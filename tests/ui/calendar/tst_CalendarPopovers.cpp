@@ -648,14 +648,17 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         if (popover == u"refreshed task") {
             // The task changed while its popover is open: ticked from it, or
-            // synced. The popover builds its content again, the mark with it.
+            // synced. The popover shows the new values around the same mark,
+            // which keeps the keys.
             const QPointer<QWidget> mark = QApplication::focusWidget();
+            QCOMPARE(mark->objectName(), u"taskCompletionMark"_s);
             grid.setData(data);
             grid.repaint();
             for (int turn = 0; turn < 5; ++turn)
                 QCoreApplication::processEvents();
             QCOMPARE(static_cast<DetailPopoverFrame *>(grid.popovers().taskPopover()), frame);
-            QVERIFY(!mark);
+            QVERIFY(mark);
+            QCOMPARE(QApplication::focusWidget(), mark.data());
         }
         QWidget *first = QApplication::focusWidget();
         QVERIFY(first);

@@ -1,4 +1,5 @@
 #include "MenuBarFixture.h"
+#include "PixelInk.h"
 #include "ShellFixture.h"
 #include "TabStopRings.h"
 
@@ -24,6 +25,7 @@
 #include "ui/events/QuickCaptureTabs.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFocusFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void emptyTodayShowsBothTexts();
     void accent_data();
     void accent();
+    void openTheAppIsReadable_data();
+    void openTheAppIsReadable();
     void dueDayPickerStartsOnTheStoredFirstWeekday_data();
     void dueDayPickerStartsOnTheStoredFirstWeekday();
     void listsFollowTheStoreWhileShown();
@@ -330,6 +334,49 @@ void tst_MenuBarWindow::accent()
     m_f->show();
     QCOMPARE(m_f->view->themeAccent().color, color);
     QCOMPARE(m_f->view->addButton()->themeAccent(), m_f->view->themeAccent());
+}
+
+void tst_MenuBarWindow::openTheAppIsReadable_data()
+{
+    QTest::addColumn<QColor>("accent");
+    QTest::addColumn<bool>("dark");
+    // The deep red that was reported and every basic colour of the colour
+    // dialog the settings open, in either scheme.
+    QList<QColor> accents{QColor(u"#8b0000"_s)};
+    for (int index = 0; index < 48; ++index)
+        accents.append(QColorDialog::standardColor(index));
+    for (const QColor &accent : accents) {
+        QTest::addRow("%s light", qPrintable(accent.name())) << accent << false;
+        QTest::addRow("%s dark", qPrintable(accent.name())) << accent << true;
+    }
+}
+
+// 「Dorvikを開く」 is text in the accent: it reads at four and a half to one
+// on the window, whatever the accent and the scheme.
+void tst_MenuBarWindow::openTheAppIsReadable()
+{
+    QFETCH(QColor, accent);
+    QFETCH(bool, dark);
+    using Scheme = DorvikTheme::ColorScheme;
+    const auto restoreScheme = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    DorvikTheme::applyColorScheme(dark ? Scheme::dark : Scheme::light);
+    m_f->settings->setValue(SettingsKeys::themeAccentMode, QString());
+    m_f->settings->setValue(SettingsKeys::usesStandardThemeAccent, false);
+    m_f->settings->setValue(SettingsKeys::themeAccentHex, accent.name());
+    QVERIFY(m_f->connect());
+    DorvikMenuBarView &view = m_f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.themeAccent().color, accent);
+    auto *open = view.findChild<QPushButton *>(u"menuBarOpenApp"_s);
+    QVERIFY(open && open->isVisible());
+    QCOMPARE(open->text(), DorvikMenuBarView::openAppText);
+    QCoreApplication::processEvents();
+    const QRect text(open->rect().center() - QPoint(30, 6), QSize(60, 12));
+    const QImage shot = view.grab(QRect(open->mapTo(&view, text.topLeft()), text.size()))
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    const double measured = inkContrast(shot);
+    QVERIFY2(measured >= 4.5, qPrintable(u"%1 to 1"_s.arg(measured, 0, 'f', 2)));
 }
 
 void tst_MenuBarWindow::dueDayPickerStartsOnTheStoredFirstWeekday_data()

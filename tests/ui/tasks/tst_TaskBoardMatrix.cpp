@@ -6,6 +6,7 @@
 #include "model/TaskRecord.h"
 #include "platform/SettingsKeys.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/tasks/MatrixCategoryColumn.h"
 #include "ui/tasks/TaskBoardMatrix.h"
@@ -725,8 +726,12 @@ void tst_TaskBoardMatrix::followsAppearanceWhileOpen()
         // Clear of the dark window, where the light scheme's dark ink vanishes.
         QVERIFY2(contrast(ink, window) >= 3, qPrintable(ink.name() + u" on "_s + window.name()));
     }
+    // The circles take the accent as a mark, kept clear of the dark window.
+    const QColor mark = DorvikPalette::accentMark(matrix->palette());
+    QVERIFY2(contrast(mark, window) >= 3, qPrintable(mark.name() + u" on "_s + window.name()));
+    QVERIFY2(std::abs(mark.hslHue() - magenta.hslHue()) <= 2, qPrintable(mark.name()));
     const QImage shot = matrix->grab().toImage();
-    QVERIFY2(pixelsOf(shot, magenta) >= 20, "no completion circle in the accent");
+    QVERIFY2(pixelsOf(shot, mark) >= 20, "no completion circle in the accent");
     QVERIFY(shot.save(QCoreApplication::applicationDirPath() +
                       u"/screenshots/matrix-switched-to-dark.png"_s));
 }

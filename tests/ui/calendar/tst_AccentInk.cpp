@@ -1,0 +1,229 @@
+// Whatever the settings' accent, what is drawn in it stays readable against
+// what it stands on, in light and in dark: text by four and a half to one,
+// marks (circles, symbols) by three to one.
+
+#include "PixelInk.h"
+
+#include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
+#include "platform/Settings.h"
+#include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikSegment.h"
+#include "ui/base/DorvikTheme.h"
+#include "ui/base/DorvikThemeAccent.h"
+#include "ui/calendar/CalendarHeaderBar.h"
+#include "ui/calendar/DayTaskPanel.h"
+#include "ui/calendar/DayTaskPanelInputs.h"
+#include "ui/tasks/TaskListPanel.h"
+#include "ui/tasks/TaskRowDelegate.h"
+#include "ui/tasks/TaskRowModel.h"
+
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using Scheme = DorvikTheme::ColorScheme;
+
+namespace {
+
+const QDate today(2026, 3, 4);
+
+// A part of a shown widget as the screen shows it, its parents' grounds
+// included.
+QImage looks(QWidget &widget, const QRect &part)
+{
+    QCoreApplication::processEvents();
+    QWidget *window = widget.window();
+    return window->grab(QRect(widget.mapTo(window, part.topLeft()), part.size()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage looks(QWidget &widget)
+{
+    return looks(widget, widget.rect());
+}
+
+QString describe(const QString &what, double measured)
+{
+    return u"%1: %2 to 1"_s.arg(what).arg(measured, 0, 'f', 2);
+}
+
+std::shared_ptr<TaskRecord> task(const QString &id, const QString &status)
+{
+    return std::make_shared<TaskRecord>(id, u"list-1"_s, u"請求書を送る"_s, std::nullopt, status,
+                                        u"2026-03-04"_s, u"2026-03-01T00:00:00.000Z"_s, false,
+                                        std::nullopt, std::nullopt);
+}
+
+} // namespace
+
+class tst_AccentInk : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void accentKeepsItsContrast_data();
+    void accentKeepsItsContrast();
+    void chosenSegmentIsReadable_data() { accentKeepsItsContrast_data(); }
+    void chosenSegmentIsReadable();
+    void headerPlusStandsOut_data() { accentKeepsItsContrast_data(); }
+    void headerPlusStandsOut();
+    void todayMarkIsReadable_data() { accentKeepsItsContrast_data(); }
+    void todayMarkIsReadable();
+    void taskRowEditAndCircleStandOut_data() { accentKeepsItsContrast_data(); }
+    void taskRowEditAndCircleStandOut();
+
+private:
+    void useAccent();
+};
+
+void tst_AccentInk::initTestCase()
+{
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    DorvikTheme::installApplicationLook();
+}
+
+void tst_AccentInk::cleanup()
+{
+    DorvikTheme::applyThemeAccent(DorvikThemeAccent::standard());
+    DorvikTheme::applyColorScheme(std::nullopt);
+}
+
+void tst_AccentInk::accentKeepsItsContrast_data()
+{
+    QTest::addColumn<QColor>("accent");
+    QTest::addColumn<Scheme>("scheme");
+    // The standard accent, the settings' own defaults, the deep red that was
+    // reported, and every basic colour of the colour dialog the settings open.
+    QList<QColor> accents{DorvikThemeAccent::standard().color, QColor(u"#1685FF"_s),
+                          QColor(u"#5856D6"_s), QColor(u"#8b0000"_s)};
+    for (int index = 0; index < 48; ++index)
+        accents.append(QColorDialog::standardColor(index));
+    for (const QColor &accent : accents) {
+        for (const auto &[scheme, name] :
+             {std::pair{Scheme::light, "light"}, std::pair{Scheme::dark, "dark"}})
+            QTest::addRow("%s %s", qPrintable(accent.name()), name) << accent << scheme;
+    }
+}
+
+void tst_AccentInk::useAccent()
+{
+    QFETCH(QColor, accent);
+    QFETCH(Scheme, scheme);
+    DorvikTheme::applyColorScheme(scheme);
+    DorvikTheme::applyThemeAccent({accent, {accent, accent}});
+}
+
+void tst_AccentInk::accentKeepsItsContrast()
+{
+    useAccent();
+    const QPalette palette = QApplication::palette();
+    const QColor text = DorvikPalette::accentText(palette);
+    const QColor mark = DorvikPalette::accentMark(palette);
+    for (const QColor &ground :
+         {palette.color(QPalette::Window), palette.color(QPalette::Base),
+          palette.color(QPalette::Button), DorvikPalette::canvas(palette),
+          DorvikPalette::headerShade(palette), DorvikPalette::segmentFill(palette)}) {
+        QVERIFY2(DorvikPalette::contrast(text, ground) >= 4.5,
+                 qPrintable(describe(text.name() + u" on "_s + ground.name(),
+                                     DorvikPalette::contrast(text, ground))));
+        QVERIFY2(DorvikPalette::contrast(mark, ground) >= 3,
+                 qPrintable(describe(mark.name() + u" on "_s + ground.name(),
+                                     DorvikPalette::contrast(mark, ground))));
+    }
+}
+
+// 週/月, 単色, 月曜日 and the search scope are all this segment.
+void tst_AccentInk::chosenSegmentIsReadable()
+{
+    useAccent();
+    QWidget picker;
+    auto *row = new QHBoxLayout(&picker);
+    auto *chosen = new QToolButton(&picker);
+    chosen->setText(u"月曜日"_s);
+    chosen->setCheckable(true);
+    row->addWidget(chosen);
+    picker.resize(200, 40);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    DorvikSegment::setChosen(*chosen, true, QApplication::palette().color(QPalette::Highlight));
+    const double measured = inkContrast(looks(*chosen));
+    QVERIFY2(measured >= 4.5, qPrintable(describe(u"月曜日"_s, measured)));
+}
+
+void tst_AccentInk::headerPlusStandsOut()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    CalendarHeaderBar header;
+    header.resize(900, 60);
+    header.setAccent(accent);
+    header.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&header));
+    auto *plus = header.findChild<QToolButton *>(u"addMenuButton"_s);
+    QVERIFY(plus);
+    // The symbol alone, inside the button's own plate.
+    const QRect symbol(QPoint(), plus->iconSize());
+    const double measured =
+        inkContrast(looks(*plus, symbol.translated(plus->rect().center() - symbol.center())));
+    QVERIFY2(measured >= 3, qPrintable(describe(u"+"_s, measured)));
+}
+
+void tst_AccentInk::todayMarkIsReadable()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QTemporaryDir folder;
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    Settings settings(folder.filePath(u"settings.ini"_s));
+    DayTaskPanel panel(settings, clock);
+    DayTaskPanelInputs in;
+    in.day = today;
+    in.themeAccent = {accent, {accent, accent}};
+    panel.setInputs(in);
+    panel.resize(320, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *mark = panel.findChild<QLabel *>(u"dayPanelTodayMark"_s);
+    QVERIFY(mark);
+    QCOMPARE(mark->text(), u"TODAY"_s);
+    const QRect text(QPoint(), mark->fontMetrics().boundingRect(mark->text()).size());
+    const double measured = inkContrast(looks(*mark, text.intersected(mark->rect())));
+    QVERIFY2(measured >= 4.5, qPrintable(describe(u"TODAY"_s, measured)));
+}
+
+void tst_AccentInk::taskRowEditAndCircleStandOut()
+{
+    useAccent();
+    TaskListPanel panel;
+    panel.resize(480, 320);
+    panel.setContents({u"個人"_s, {task(u"t1"_s, TaskRecord::statusNeedsAction)}});
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QListView *rows = panel.rowsView();
+    const QModelIndex index = panel.rowModel()->index(0);
+    const QRect rowRect = rows->visualRect(index);
+    const TaskRow &row = panel.rowModel()->row(0);
+    const bool manual = panel.rowModel()->isManualOrder();
+    const QRect edit =
+        panel.rowDelegate()->buttonRect(rowRect, row, manual, TaskRowDelegate::Button::edit);
+    const QRect circle =
+        panel.rowDelegate()->buttonRect(rowRect, row, manual, TaskRowDelegate::Button::complete);
+    const double editContrast = inkContrast(looks(*rows->viewport(), edit));
+    QVERIFY2(editContrast >= 4.5, qPrintable(describe(u"編集"_s, editContrast)));
+    const double circleContrast = inkContrast(looks(*rows->viewport(), circle));
+    QVERIFY2(circleContrast >= 3, qPrintable(describe(u"circle"_s, circleContrast)));
+}
+
+QTEST_MAIN(tst_AccentInk)
+#include "tst_AccentInk.moc"
