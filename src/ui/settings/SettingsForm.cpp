@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenComboValue.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -35,6 +36,11 @@ void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fil
     auto *row = new QHBoxLayout;
     auto *title = new QLabel(label);
     title->setTextFormat(Qt::PlainText);
+    // A reader names the control after the row, not after the value it
+    // shows or the section around it. A text is read as itself.
+    title->setBuddy(control);
+    if (control->accessibleName().isEmpty() && !qobject_cast<QLabel *>(control))
+        control->setAccessibleName(label);
     row->addWidget(title);
     if (fillsRow) {
         row->addWidget(control, 1);
@@ -47,8 +53,14 @@ void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fil
 
 void selectData(QComboBox &combo, const QVariant &value)
 {
-    const QSignalBlocker blocker(&combo);
-    combo.setCurrentIndex(value.isValid() ? combo.findData(value) : -1);
+    const int index = value.isValid() ? combo.findData(value) : -1;
+    if (index == combo.currentIndex())
+        return;
+    {
+        const QSignalBlocker blocker(&combo);
+        combo.setCurrentIndex(index);
+    }
+    SpokenComboValue::tell(combo);
 }
 
 QLabel *warning(const QString &text, const QString &objectName, bool isError, QWidget *parent)
