@@ -544,7 +544,8 @@ void tst_WeekHeader::hostileTitles()
             textRect = taskCard->titleRect();
             font = DorvikTheme::font(DorvikTheme::TextStyle::caption);
         } else if (const auto *previewCard = card.previewCard()) {
-            QCOMPARE(card.accessibleName(), title + u"、繰り返しプレビュー、Googleには未作成"_s);
+            QCOMPARE(card.accessibleName(),
+                     title + u"、5月6日 火曜日、繰り返しプレビュー、Googleには未作成"_s);
             shownText = previewCard->shownTitle();
             textRect = previewCard->titleRect();
             font = DorvikTheme::font(DorvikTheme::TextStyle::caption2);
