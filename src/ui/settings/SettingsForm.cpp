@@ -31,10 +31,16 @@ QLabel *note(const QString &text, QWidget *parent)
     return DorvikTheme::plainLabel(text, DorvikTheme::TextStyle::caption, true, parent);
 }
 
+// The row is a widget of its own: a reader labels a control by every label
+// beside it and by the titled section it stands in, so that a control
+// directly in its section was labelled twice, by its row and its section.
 void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fillsRow)
 {
-    auto *row = new QHBoxLayout;
-    auto *title = new QLabel(label);
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(layout.spacing());
+    auto *title = new QLabel(label, line);
     title->setTextFormat(Qt::PlainText);
     // A reader names the control after the row, not after the value it
     // shows or the section around it. A text is read as itself.
@@ -48,7 +54,7 @@ void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fil
         row->addStretch(1);
         row->addWidget(control);
     }
-    layout.addLayout(row);
+    layout.addWidget(line);
 }
 
 void selectData(QComboBox &combo, const QVariant &value)

@@ -382,8 +382,6 @@ void tst_SettingsWindow::repeatExplanationOpensByKeys()
     QVERIFY(!group->isExpanded());
 }
 
-// For a person to look at, in the build folder: each tab, light and dark,
-// signed in with a dozen long Japanese calendar names.
 void tst_SettingsWindow::controlsAreReadByTheirRows_data()
 {
     QTest::addColumn<QString>("control");
@@ -468,6 +466,8 @@ void tst_SettingsWindow::segmentsAreReadByTheirOwnTexts()
     QCOMPARE(swatches, (QStringList{u"仕事の色"_s, u"家族の色"_s, u"（無題）の色"_s}));
 }
 
+// For a person to look at, in the build folder: each tab, light and dark,
+// signed in with a dozen long Japanese calendar names.
 void tst_SettingsWindow::screenshots()
 {
     SettingsFixture f;
