@@ -1064,8 +1064,11 @@ void tst_CalendarGridAccess::spaceTellsTheNewStateOrTheNewStop_data()
     addGridRowsWithCompletedTaskShown();
 }
 
-// Space on a task's circle says what it did: the circle is now ticked, or,
-// where the completed task leaves the grid, where the keys now stand.
+// Space on a task's circle says what it did: the keys follow the task, and
+// a reader hears where they now stand. A task still shown after its
+// completion stands after the open ones, so the keys reach its circle there,
+// ticked; one that leaves the grid gives its place to the next task. The
+// object the keys left reads the task now standing in its place, and says so.
 void tst_CalendarGridAccess::spaceTellsTheNewStateOrTheNewStop()
 {
     QFETCH(QString, grid);
@@ -1075,7 +1078,6 @@ void tst_CalendarGridAccess::spaceTellsTheNewStateOrTheNewStop()
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     QAccessibleInterface *mark = face->focusChild();
     QVERIFY(mark);
-    const QAccessible::Id markID = QAccessible::uniqueId(mark);
     const QAccessible::Id itemID = QAccessible::uniqueId(mark->parent());
 
     HeardEvents heard;
@@ -1084,23 +1086,19 @@ void tst_CalendarGridAccess::spaceTellsTheNewStateOrTheNewStop()
         QCoreApplication::processEvents();
     QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->status(),
              TaskRecord::statusCompleted);
-    if (completedStaysShown) {
-        const QList<HeardEvents::Event> states = heard.about(markID, QAccessible::StateChanged);
-        QCOMPARE(states.size(), 1);
-        QVERIFY(states.first().changed.checked);
-        QVERIFY(QAccessible::accessibleInterface(markID)->state().checked);
-        const QList<HeardEvents::Event> names = heard.about(itemID, QAccessible::NameChanged);
-        QCOMPARE(names.size(), 1);
-        QCOMPARE(names.first().name, u"報告書、3月9日 月曜日、完了"_s);
-        QCOMPARE(face->focusChild(), QAccessible::accessibleInterface(markID));
-        return;
-    }
     const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
     QCOMPARE(moves.size(), 1);
     QAccessibleInterface *now = face->focusChild();
     QVERIFY(now);
     QCOMPARE(moves.first().id, QAccessible::uniqueId(now));
-    QCOMPARE(now->parent()->text(QAccessible::Name), u"無題のタスク、3月9日 月曜日、未完了"_s);
+    QCOMPARE(now->role(), QAccessible::CheckBox);
+    QCOMPARE(now->state().checked, completedStaysShown);
+    QCOMPARE(now->parent()->text(QAccessible::Name),
+             completedStaysShown ? u"報告書、3月9日 月曜日、完了"_s
+                                 : u"無題のタスク、3月9日 月曜日、未完了"_s);
+    const QList<HeardEvents::Event> names = heard.about(itemID, QAccessible::NameChanged);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(names.first().name, u"無題のタスク、3月9日 月曜日、未完了"_s);
 }
 
 QTEST_MAIN(tst_CalendarGridAccess)
