@@ -409,6 +409,8 @@ void tst_SettingsWindow::controlsAreReadByTheirRows_data()
         << u"taskDensityPicker"_s << u"カード密度"_s << u"カード密度"_s << QAccessible::Grouping;
     QTest::newRow("observance colour")
         << u"observanceSwatch"_s << u"行事の色"_s << u"行事の色"_s << QAccessible::Button;
+    QTest::newRow("second category's name") << u"categoryName1"_s << u"マトリックスの分類"_s
+                                            << u"分類2の名前"_s << QAccessible::EditableText;
     QTest::newRow("account address")
         << u"accountAddress"_s << u"接続中"_s << u"alice@example.com"_s << QAccessible::StaticText;
 }
