@@ -2,6 +2,7 @@
 
 #include "app/ContentUnavailableView.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -9,9 +10,27 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString SettingsWindow::storeFailureTitle = u"設定を開けません"_s;
 
+namespace {
+
+// A plain widget is a filler to a reader, even as a window of its own; this
+// one is a window, named by its title.
+QAccessibleInterface *windowFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SettingsWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 SettingsWindow::SettingsWindow(const std::optional<QString> &startupError, QWidget *parent)
     : QWidget(parent, Qt::Window), m_layout(new QVBoxLayout(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(u"settingsWindow"_s);
     setWindowTitle(u"設定"_s);
     m_layout->setContentsMargins(0, 0, 0, 0);

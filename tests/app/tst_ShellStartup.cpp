@@ -16,6 +16,7 @@
 #include "ui/window/ContentView.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void newWindowsOpenOverTheMainWindow();
     void escapeClosesTheSettings_data();
     void escapeClosesTheSettings();
+    void settingsIsAWindowToAReader_data();
+    void settingsIsAWindowToAReader();
 };
 
 void tst_ShellStartup::initTestCase()
@@ -308,6 +311,27 @@ void tst_ShellStartup::escapeClosesTheSettings()
 
     QVERIFY(!settings.isVisible());
     QVERIFY(app.mainWindow().isVisible());
+}
+
+void tst_ShellStartup::settingsIsAWindowToAReader_data()
+{
+    escapeClosesTheSettings_data();
+}
+
+// Not a plain filler: a window, named by its title, as the main window is.
+void tst_ShellStartup::settingsIsAWindowToAReader()
+{
+    QFETCH(bool, readableStore);
+    ShellFixture fixture;
+    if (!readableStore)
+        fixture.writeGarbageStore("これはデータベースではありません\n");
+    NimbrelMacApp app(fixture.environment());
+    app.showMainWindow();
+    app.commands().openSettings()->trigger();
+    QAccessibleInterface *settings = QAccessible::queryAccessibleInterface(&app.settingsWindow());
+    QVERIFY(settings);
+    QCOMPARE(settings->role(), QAccessible::Window);
+    QCOMPARE(settings->text(QAccessible::Name), u"設定"_s);
 }
 
 QTEST_MAIN(tst_ShellStartup)

@@ -3,10 +3,12 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
 #include "ui/base/PaintedItemListAccessible.h"
+#include "ui/base/ReaderEvents.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 
 PaintedItemList::PaintedItemList(QWidget *parent) : QListView(parent), m_markCursor(*viewport())
 {
@@ -28,6 +30,14 @@ void PaintedItemList::setModel(QAbstractItemModel *model)
         return;
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &PaintedItemList::rememberKey);
     connect(model, &QAbstractItemModel::modelReset, this, &PaintedItemList::restoreKey);
+    // After the keys are restored, so that a reader hears the new texts of
+    // the rows before where the keys now stand.
+    const auto announce = [this] { announceRowChanges(); };
+    connect(model, &QAbstractItemModel::modelReset, this, announce);
+    connect(model, &QAbstractItemModel::layoutChanged, this, announce);
+    connect(model, &QAbstractItemModel::rowsInserted, this, announce);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, announce);
+    connect(model, &QAbstractItemModel::dataChanged, this, announce);
 }
 
 AccessibleListItem PaintedItemList::describeRow(int row) const
@@ -75,9 +85,12 @@ void PaintedItemList::focusRow(int row)
     setCurrentIndex(model()->index(row, 0));
 }
 
+// QListView's own version tells assistive technology that the new row has
+// the keys even while another window has them, on every refresh of the
+// rows; the list says so itself, and only when it has the keys.
 void PaintedItemList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QListView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
     // A row's first button takes the keys: a task's completion mark.
     const AccessibleListItem item = describeRow(currentRow());
     if (!m_isRestoring)
@@ -90,7 +103,9 @@ void PaintedItemList::currentChanged(const QModelIndex &current, const QModelInd
         }
     }
     viewport()->update();
-    announcePart();
+    // A refresh tells where the keys stand once it has put them back.
+    if (!m_isRestoring)
+        announceFocus(false);
 }
 
 void PaintedItemList::movePart(int step)
@@ -100,7 +115,7 @@ void PaintedItemList::movePart(int step)
         if (item.parts.at(part).isEnabled) {
             m_part = part;
             viewport()->update();
-            announcePart();
+            announceFocus(false);
             return;
         }
     }
@@ -232,6 +247,9 @@ void PaintedItemList::restoreKey()
     focusRow(row);
     m_isRestoring = false;
     setAutoScroll(scrolls);
+    // Told only when the keys stand elsewhere than a reader knows: a refresh
+    // that changed nothing there says nothing.
+    const auto tell = qScopeGuard([this] { announceFocus(true); });
     const AccessibleListItem item = describeRow(row);
     // The button the user pressed stays theirs on its record, even while
     // the refresh it caused disables it (a move waiting for Google):
@@ -266,17 +284,33 @@ int PaintedItemList::rowOfKey(int near) const
     return -1;
 }
 
-void PaintedItemList::announcePart()
+// The focused button of the current row, else the row.
+void PaintedItemList::announceFocus(bool onlyIfMoved)
 {
-    if (!QAccessible::isActive() || !hasFocus() || m_part < 0)
+    if (!ReaderEvents::isListening() || !hasFocus())
         return;
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
     QAccessibleInterface *item = list ? list->child(currentRow()) : nullptr;
-    QAccessibleInterface *part = item ? item->child(m_part) : nullptr;
-    if (!part)
+    QAccessibleInterface *part = item && m_part >= 0 ? item->child(m_part) : nullptr;
+    if (!item)
         return;
-    QAccessibleEvent focus(part, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+    QAccessibleInterface *stop = part ? part : item;
+    const QString key = describeRow(currentRow()).key;
+    if (onlyIfMoved && QAccessible::uniqueId(stop) == m_toldStop && key == m_toldKey)
+        return;
+    m_toldStop = QAccessible::uniqueId(stop);
+    m_toldKey = key;
+    QAccessibleEvent focus(stop, QAccessible::Focus);
+    ReaderEvents::send(focus);
+}
+
+void PaintedItemList::announceRowChanges()
+{
+    if (!ReaderEvents::isListening())
+        return;
+    if (auto *list =
+            dynamic_cast<PaintedItemListAccessible *>(QAccessible::queryAccessibleInterface(this)))
+        list->announceChanges();
 }
 
 void PaintedItemList::paintEvent(QPaintEvent *event)

@@ -63,7 +63,10 @@ private:
     void rememberKey();
     void restoreKey();
     int rowOfKey(int near) const;
-    void announcePart();
+    // Tells a reader where the keys stand; `onlyIfMoved`, only when that is
+    // another object or record than it was last told.
+    void announceFocus(bool onlyIfMoved);
+    void announceRowChanges();
     void paintFocusRing();
 
     Describer m_describer;
@@ -73,4 +76,6 @@ private:
     QString m_keptPartKey;
     bool m_isRestoring = false;
     CompletionMarkCursor m_markCursor;
+    QAccessible::Id m_toldStop = 0;
+    QString m_toldKey;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/base/AccessibleListItem.h"
 #include "ui/base/PaintedItemList.h"
+#include "ui/base/ReaderEvents.h"
 
 #include <QAccessibleActionInterface>
 #include <QPointer>
@@ -166,7 +167,7 @@ private:
 class PaintedItemListAccessible::Row : public PaintedItemListElement
 {
 public:
-    using PaintedItemListElement::PaintedItemListElement;
+    Row(PaintedItemList *list, int row) : PaintedItemListElement(list, row), m_told(readNow()) {}
 
     ~Row() override
     {
@@ -266,8 +267,76 @@ public:
         return action && !action->description.isEmpty() ? action->description : localizedName(name);
     }
 
+    // Sends a change event for each text and state that differs from what
+    // was last told, then keeps the new ones.
+    void announceChanges()
+    {
+        const Reading now = readNow();
+        if (now.name != m_told.name)
+            send(this, QAccessible::NameChanged);
+        if (now.description != m_told.description)
+            send(this, QAccessible::DescriptionChanged);
+        if (now.isChecked != m_told.isChecked)
+            sendCheckedChange(this);
+        const qsizetype parts = std::min(now.parts.size(), m_told.parts.size());
+        for (int index = 0; index < std::min(parts, m_partIds.size()); ++index) {
+            QAccessibleInterface *part = QAccessible::accessibleInterface(m_partIds.at(index));
+            const Reading::Button &before = m_told.parts.at(index);
+            const Reading::Button &after = now.parts.at(index);
+            if (after.name != before.name)
+                send(part, QAccessible::NameChanged);
+            if (after.isChecked != before.isChecked)
+                sendCheckedChange(part);
+            if (after.isEnabled != before.isEnabled) {
+                QAccessible::State changed;
+                changed.disabled = true;
+                QAccessibleStateChangeEvent event(part, changed);
+                ReaderEvents::send(event);
+            }
+        }
+        m_told = now;
+    }
+
 private:
+    struct Reading
+    {
+        struct Button
+        {
+            QString name;
+            bool isChecked = false;
+            bool isEnabled = true;
+        };
+        QString name;
+        QString description;
+        bool isChecked = false;
+        QList<Button> parts;
+    };
+
+    Reading readNow() const
+    {
+        if (!rowExists())
+            return {};
+        const AccessibleListItem row = item();
+        Reading reading{row.name, row.description, row.isChecked, {}};
+        for (const AccessibleListItem::Part &part : row.parts)
+            reading.parts.append({part.name, part.isChecked, part.isEnabled});
+        return reading;
+    }
+    static void send(QAccessibleInterface *face, QAccessible::Event kind)
+    {
+        QAccessibleEvent event(face, kind);
+        ReaderEvents::send(event);
+    }
+    static void sendCheckedChange(QAccessibleInterface *face)
+    {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(face, changed);
+        ReaderEvents::send(event);
+    }
+
     mutable QList<QAccessible::Id> m_partIds;
+    Reading m_told;
 };
 
 namespace {
@@ -333,6 +402,14 @@ QAccessibleInterface *PaintedItemListAccessible::childAt(int x, int y) const
 {
     const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
     return index.isValid() ? child(index.row()) : nullptr;
+}
+
+void PaintedItemListAccessible::announceChanges()
+{
+    const int count = std::min(int(m_childIds.size()), childCount());
+    for (int index = 0; index < count; ++index)
+        static_cast<Row *>(QAccessible::accessibleInterface(m_childIds.at(index)))
+            ->announceChanges();
 }
 
 QAccessibleInterface *PaintedItemListAccessible::focusChild() const

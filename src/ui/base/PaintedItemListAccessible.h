@@ -23,6 +23,11 @@ public:
     QAccessibleInterface *childAt(int x, int y) const override;
     QAccessibleInterface *focusChild() const override;
 
+    // Tells assistive technology which rows and buttons it has met now read
+    // differently: a reader keeps what it read of an object, and a row
+    // object reads whatever record stands at its place after a refresh.
+    void announceChanges();
+
 private:
     class Row;
     class Part;

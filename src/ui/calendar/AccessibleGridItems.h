@@ -18,7 +18,8 @@ public:
         QString name;
         QString description;
         QAccessible::Role role = QAccessible::Button;
-        // A task's completion mark.
+        // A task's completion mark. An item with one is read as two: the
+        // mark, a check box, and the item itself, which `press` opens.
         bool checkable = false;
         bool checked = false;
         // In the grid widget's own coordinates.
@@ -47,6 +48,9 @@ public:
     virtual std::optional<Item> accessibleItem(int index) const = 0;
     // The item holding keyboard focus, or -1.
     virtual int accessibleFocusedItem() const { return -1; }
+    // Whether the keys stand on the focused item's completion mark rather
+    // than on the item itself.
+    virtual bool accessibleFocusIsOnMark() const { return false; }
     // The day the keys start on before they have moved: today where the
     // grid shows it; -1 for the grid's first item.
     virtual int accessibleStartColumn() const { return -1; }

@@ -1,30 +1,238 @@
 #include "ui/calendar/CalendarGridAccessible.h"
 
+#include "ui/base/ReaderEvents.h"
 #include "ui/calendar/AccessibleGridItems.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
-class CalendarGridAccessible::Item : public QAccessibleInterface, public QAccessibleActionInterface
+namespace {
+
+using GridItem = AccessibleGridItems::Item;
+
+// A task's circle and the task itself are two stops of the keys; a reader
+// meets them as two objects so that it can tell which one Space acts on.
+bool hasMark(const GridItem &item)
+{
+    return !item.markRect.isEmpty() && bool(item.toggle);
+}
+
+void send(QAccessibleInterface *face, QAccessible::Event kind)
+{
+    if (!face)
+        return;
+    QAccessibleEvent event(face, kind);
+    ReaderEvents::send(event);
+}
+
+void sendCheckedChange(QAccessibleInterface *face)
+{
+    if (!face)
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(face, changed);
+    ReaderEvents::send(event);
+}
+
+} // namespace
+
+// What an item and the two halves of a task share: the grid, the index of
+// the item they read, and the plain parts of QAccessibleInterface.
+class CalendarGridElement : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    Item(QWidget *grid, const AccessibleGridItems &items, int index)
+    CalendarGridElement(QWidget *grid, const AccessibleGridItems &items, int index)
         : m_grid(grid), m_items(items), m_index(index)
     {}
 
-    bool isValid() const override { return shown().has_value(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
+    void setText(QAccessible::Text, const QString &) override {}
+    void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return m_grid ? QAccessible::queryAccessibleInterface(m_grid) : nullptr;
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
     }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    int index() const { return m_index; }
+
+protected:
+    std::optional<GridItem> shown() const
+    {
+        return m_grid ? m_items.accessibleItem(m_index) : std::nullopt;
+    }
+    QRect global(const QRect &rect) const
+    {
+        return m_grid ? QRect(m_grid->mapToGlobal(rect.topLeft()), rect.size()) : QRect();
+    }
+    bool isCurrent() const
+    {
+        return m_grid && m_grid->hasFocus() && m_items.accessibleFocusedItem() == m_index;
+    }
+    QAccessibleInterface *itemInterface() const
+    {
+        QAccessibleInterface *grid =
+            m_grid ? QAccessible::queryAccessibleInterface(m_grid) : nullptr;
+        return grid ? grid->child(m_index) : nullptr;
+    }
+
+    QPointer<QWidget> m_grid;
+    const AccessibleGridItems &m_items;
+    int m_index;
+};
+
+// One half of a task: its completion mark (a check box) or the task itself,
+// which opens its details.
+class CalendarGridAccessible::Half : public CalendarGridElement
+{
+public:
+    enum class Kind { mark, body };
+
+    Half(QWidget *grid, const AccessibleGridItems &items, int index, Kind kind)
+        : CalendarGridElement(grid, items, index), m_kind(kind)
+    {}
+
+    bool isValid() const override
+    {
+        const auto item = shown();
+        return item && hasMark(*item);
+    }
+    QAccessibleInterface *parent() const override { return itemInterface(); }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const auto item = shown();
+        if (!item)
+            return {};
+        if (kind == QAccessible::Name)
+            return m_kind == Kind::mark ? QStringLiteral("完了") : item->name;
+        if (kind == QAccessible::Description)
+            return m_kind == Kind::mark ? item->toggleName : item->description;
+        return {};
+    }
+    QRect rect() const override
+    {
+        const auto item = shown();
+        return item ? global(m_kind == Kind::mark ? item->markRect : item->rect) : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        return m_kind == Kind::mark ? QAccessible::CheckBox : QAccessible::Button;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        const auto item = shown();
+        state.invalid = !item;
+        if (!item)
+            return state;
+        state.focusable = true;
+        state.focused = isCurrent() && m_items.accessibleFocusIsOnMark() == (m_kind == Kind::mark);
+        if (m_kind == Kind::mark) {
+            state.checkable = true;
+            state.checked = item->checked;
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (m_kind == Kind::mark)
+            return {toggleAction(), pressAction()};
+        return {pressAction()};
+    }
+    QString localizedActionName(const QString &name) const override
+    {
+        const auto item = shown();
+        if (item && m_kind == Kind::mark && !item->toggleName.isEmpty())
+            return item->toggleName;
+        return QAccessibleActionInterface::localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString &name) const override
+    {
+        const auto item = shown();
+        if (!item)
+            return name;
+        const QString own = m_kind == Kind::mark ? item->toggleName : item->description;
+        return own.isEmpty() ? name : own;
+    }
+    void doAction(const QString &name) override
+    {
+        const auto item = shown();
+        if (!item || !actionNames().contains(name))
+            return;
+        if (m_kind == Kind::mark && item->toggle)
+            item->toggle();
+        else if (m_kind == Kind::body && item->press)
+            item->press();
+    }
+
+private:
+    Kind m_kind;
+};
+
+class CalendarGridAccessible::Item : public CalendarGridElement
+{
+public:
+    Item(QWidget *grid, const AccessibleGridItems &items, int index)
+        : CalendarGridElement(grid, items, index), m_told(readNow())
+    {}
+
+    ~Item() override
+    {
+        for (QAccessible::Id id : std::as_const(m_halfIds))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    bool isValid() const override { return shown().has_value(); }
+    QAccessibleInterface *parent() const override
+    {
+        return m_grid ? QAccessible::queryAccessibleInterface(m_grid) : nullptr;
+    }
+    int childCount() const override
+    {
+        const auto item = shown();
+        return item && hasMark(*item) ? 2 : 0;
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (m_halfIds.isEmpty()) {
+            for (const Half::Kind kind : {Half::Kind::mark, Half::Kind::body})
+                m_halfIds.append(QAccessible::registerAccessibleInterface(
+                    new Half(m_grid, m_items, m_index, kind)));
+        }
+        return QAccessible::accessibleInterface(m_halfIds.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const qsizetype at =
+            m_halfIds.indexOf(QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child)));
+        return at < childCount() ? int(at) : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const auto item = shown();
+        if (!item || !hasMark(*item))
+            return nullptr;
+        const QPoint local = m_grid->mapFromGlobal(QPoint(x, y));
+        return child(item->markRect.contains(local) ? 0 : 1);
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        if (!isCurrent() || childCount() == 0)
+            return nullptr;
+        return child(m_items.accessibleFocusIsOnMark() ? 0 : 1);
+    }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -43,34 +251,29 @@ public:
     QRect rect() const override
     {
         const auto item = shown();
-        if (!item)
-            return {};
-        return QRect(m_grid->mapToGlobal(item->rect.topLeft()), item->rect.size());
+        return item ? global(item->rect) : QRect();
     }
     QAccessible::Role role() const override
     {
         const auto item = shown();
         return item ? item->role : QAccessible::NoRole;
     }
+    // A task's check state is its mark's. The item is focused while the
+    // keys stand on it, or on one of a task's halves.
     QAccessible::State state() const override
     {
         QAccessible::State state;
         const auto item = shown();
         state.invalid = !item;
-        if (item) {
-            state.checkable = item->checkable;
-            state.checked = item->checked;
-            state.focusable = true;
-            state.focused = m_grid->hasFocus() && m_items.accessibleFocusedItem() == m_index;
-        }
+        if (!item)
+            return state;
+        state.focusable = true;
+        state.focused = isCurrent();
+        if (hasMark(*item))
+            return state;
+        state.checkable = item->checkable;
+        state.checked = item->checked;
         return state;
-    }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface
-                   ? static_cast<QAccessibleActionInterface *>(this)
-                   : nullptr;
     }
 
     // Press opens what a click opens; toggle completes or reopens a task.
@@ -112,19 +315,51 @@ public:
         else if (name == toggleAction() && item->toggle)
             item->toggle();
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
-    int index() const { return m_index; }
-
-private:
-    std::optional<AccessibleGridItems::Item> shown() const
+    // Sends a change event for each text and state that differs from what
+    // was last told, then keeps the new ones.
+    void announceChanges()
     {
-        return m_grid ? m_items.accessibleItem(m_index) : std::nullopt;
+        const Reading now = readNow();
+        const bool halves = !m_halfIds.isEmpty() && now.hasMark && m_told.hasMark;
+        if (now.name != m_told.name) {
+            send(this, QAccessible::NameChanged);
+            if (halves)
+                send(QAccessible::accessibleInterface(m_halfIds.at(1)), QAccessible::NameChanged);
+        }
+        if (now.description != m_told.description)
+            send(this, QAccessible::DescriptionChanged);
+        if (now.isChecked != m_told.isChecked) {
+            if (halves) {
+                sendCheckedChange(QAccessible::accessibleInterface(m_halfIds.at(0)));
+                send(QAccessible::accessibleInterface(m_halfIds.at(0)),
+                     QAccessible::DescriptionChanged);
+            } else if (!now.hasMark) {
+                sendCheckedChange(this);
+            }
+        }
+        m_told = now;
     }
 
-    QPointer<QWidget> m_grid;
-    const AccessibleGridItems &m_items;
-    int m_index;
+private:
+    struct Reading
+    {
+        QString name;
+        QString description;
+        bool isChecked = false;
+        bool hasMark = false;
+    };
+
+    Reading readNow() const
+    {
+        const auto item = shown();
+        if (!item)
+            return {};
+        return {item->name, item->description, item->checked, hasMark(*item)};
+    }
+
+    mutable QList<QAccessible::Id> m_halfIds;
+    Reading m_told;
 };
 
 namespace {
@@ -192,4 +427,21 @@ QAccessibleInterface *CalendarGridAccessible::childAt(int x, int y) const
             return child(index);
     }
     return nullptr;
+}
+
+QAccessibleInterface *CalendarGridAccessible::focusChild() const
+{
+    if (!widget()->hasFocus())
+        return nullptr;
+    QAccessibleInterface *item = child(m_items.accessibleFocusedItem());
+    QAccessibleInterface *half = item ? item->focusChild() : nullptr;
+    return half ? half : item;
+}
+
+void CalendarGridAccessible::announceChanges()
+{
+    const int count = std::min(int(m_childIds.size()), childCount());
+    for (int index = 0; index < count; ++index)
+        static_cast<Item *>(QAccessible::accessibleInterface(m_childIds.at(index)))
+            ->announceChanges();
 }

@@ -20,9 +20,17 @@ public:
     QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;
     QAccessibleInterface *childAt(int x, int y) const override;
+    // The item the keys stand on, or the half of a task they stand on.
+    QAccessibleInterface *focusChild() const override;
+
+    // Tells assistive technology which items it has met now read
+    // differently: a reader keeps what it read of an object, and an item
+    // object reads whatever stands at its index after a new layout.
+    void announceChanges();
 
 private:
     class Item;
+    class Half;
 
     const AccessibleGridItems &m_items;
     // Children are made on first use and kept for the grid's life; each

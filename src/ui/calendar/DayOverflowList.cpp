@@ -63,6 +63,7 @@ void DayOverflowList::relayout()
     }
     m_pressedCard.reset();
     update();
+    m_keyboard->itemsChanged();
 }
 
 int DayOverflowList::cardAt(const QPointF &point) const
@@ -89,6 +90,11 @@ std::optional<AccessibleGridItems::Item> DayOverflowList::accessibleItem(int ind
 int DayOverflowList::accessibleFocusedItem() const
 {
     return m_keyboard->current();
+}
+
+bool DayOverflowList::accessibleFocusIsOnMark() const
+{
+    return m_keyboard->isOnMark();
 }
 
 void DayOverflowList::click(const QPointF &point)

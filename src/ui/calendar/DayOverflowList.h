@@ -50,6 +50,7 @@ public:
     int accessibleItemCount() const override { return int(m_cards.size()); }
     std::optional<Item> accessibleItem(int index) const override;
     int accessibleFocusedItem() const override;
+    bool accessibleFocusIsOnMark() const override;
 
     QSize sizeHint() const override;
 

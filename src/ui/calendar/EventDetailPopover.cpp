@@ -116,6 +116,8 @@ EventDetailPopover::EventDetailPopover(Inputs inputs, QWidget *owner)
     layout->setSpacing(0);
     m_scroll = new DorvikOverlayScrollView(0, this);
     m_scroll->setObjectName(u"eventDetailBody"_s);
+    // The keys stop on the body to scroll long details.
+    m_scroll->setAccessibleName(u"予定の詳細"_s);
     m_body = buildBody();
     m_scroll->setContent(m_body);
     layout->addWidget(m_scroll);

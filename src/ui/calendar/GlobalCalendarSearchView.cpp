@@ -211,6 +211,7 @@ QWidget *GlobalCalendarSearchView::buildContent()
     m_model = new GlobalSearchResultModel(this);
     m_list = new QListView(m_content);
     m_list->setObjectName(u"searchResultList"_s);
+    m_list->setAccessibleName(u"検索結果"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new GlobalSearchResultDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);

@@ -2,6 +2,8 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
+#include "ui/base/ReaderEvents.h"
+#include "ui/calendar/CalendarGridAccessible.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -375,14 +377,52 @@ void GridKeyboardFocus::activate(bool fromSpace)
     m_grid.update();
 }
 
-void GridKeyboardFocus::announce() const
+// A turn later: a grid lays out several times in one change, and only what
+// a reader can meet after it counts.
+void GridKeyboardFocus::itemsChanged()
+{
+    if (m_changesQueued || !ReaderEvents::isListening())
+        return;
+    m_changesQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_changesQueued = false;
+            tellChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+void GridKeyboardFocus::tellChanges()
+{
+    auto *grid =
+        dynamic_cast<CalendarGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
+    if (!grid)
+        return;
+    grid->announceChanges();
+    // Another object or another item than the one told: the item moved to
+    // another place, or another item took its place.
+    QAccessibleInterface *stop = grid->focusChild();
+    const int index = current();
+    const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    if (stop && item && (QAccessible::uniqueId(stop) != m_toldStop || item->key != m_toldKey))
+        announce();
+}
+
+// The stop itself: a task's mark or the task, else the item.
+void GridKeyboardFocus::announce()
 {
     const int index = current();
-    if (index < 0 || !m_grid.hasFocus())
+    if (index < 0 || !m_grid.hasFocus() || !ReaderEvents::isListening())
         return;
-    QAccessibleEvent event(&m_grid, QAccessible::Focus);
-    event.setChild(index);
-    QAccessible::updateAccessibility(&event);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&m_grid);
+    QAccessibleInterface *stop = grid ? grid->focusChild() : nullptr;
+    if (!stop)
+        return;
+    m_toldStop = QAccessible::uniqueId(stop);
+    m_toldKey = m_items.accessibleItem(index)->key;
+    QAccessibleEvent event(stop, QAccessible::Focus);
+    ReaderEvents::send(event);
 }
 
 void GridKeyboardFocus::scrollIntoView() const

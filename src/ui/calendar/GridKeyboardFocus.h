@@ -2,6 +2,7 @@
 
 #include "ui/calendar/AccessibleGridItems.h"
 
+#include <QAccessible>
 #include <QObject>
 #include <QString>
 
@@ -36,6 +37,10 @@ public:
     // false, and no move, when the grid shows none.
     bool moveToItem(QStringView itemID);
     void paint(QPainter &painter) const;
+    // To be called once the grid's items are laid out anew: tells a reader
+    // what now reads differently, and where the keys stand when that is no
+    // longer where it was told (the item they stood on left the grid).
+    void itemsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -52,7 +57,8 @@ private:
     void moveAcrossWeeks(int step);
     void activate(bool fromSpace);
     void openMenu();
-    void announce() const;
+    void announce();
+    void tellChanges();
     void scrollIntoView() const;
 
     QWidget &m_grid;
@@ -64,4 +70,8 @@ private:
     // Right stepped from a task's mark onto the task itself; every other
     // move reaches a task on its mark.
     bool m_onItself = false;
+    // The object a reader was last told the keys stand on.
+    QAccessible::Id m_toldStop = 0;
+    QString m_toldKey;
+    bool m_changesQueued = false;
 };

@@ -7,6 +7,7 @@
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/MonthDragOverlay.h"
+#include "ui/calendar/SpokenEventFacts.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -72,7 +73,7 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
         Item item;
         item.column = cellIndex;
         if (index == cell.rows.size()) {
-            item.name = cell.overflowText.text();
+            item.name = SpokenEventFacts::overflowName(cell.overflowText.text(), cell.day);
             item.rect = cell.overflowRect.toAlignedRect();
             item.key = u"overflow@"_s + QString::number(cellIndex);
             item.press = [self, cellIndex] { self->click({Region::overflow, cellIndex, -1}); };
@@ -87,7 +88,7 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
             item.description = row.toolTip();
         if (row.kind() == MonthItemRow::Kind::task) {
             item.description = u"クリックすると詳細を表示します"_s;
-            item.role = QAccessible::CheckBox;
+            item.role = QAccessible::Grouping;
             item.checkable = true;
             item.checked = row.isCompleted();
             item.markRect = row.checkCircle().toAlignedRect();
@@ -105,6 +106,11 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
 int MonthCalendarGrid::accessibleFocusedItem() const
 {
     return m_keyboard->current();
+}
+
+bool MonthCalendarGrid::accessibleFocusIsOnMark() const
+{
+    return m_keyboard->isOnMark();
 }
 
 int MonthCalendarGrid::accessibleStartColumn() const
@@ -188,6 +194,7 @@ void MonthCalendarGrid::relayout()
     if (m_dragSource)
         layOut();
     update();
+    m_keyboard->itemsChanged();
 }
 
 const MonthGridLayout &MonthCalendarGrid::layout() const

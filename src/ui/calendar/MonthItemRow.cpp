@@ -65,9 +65,9 @@ MonthItemRow::MonthItemRow(const DayCalendarItem &item, const QRectF &rect, QDat
     if (item.isEvent())
         buildEvent(*item.event(), day, weekdayIndex, context);
     else if (item.task()->repeatPreviewSourceID())
-        buildPreview(*item.task(), context);
+        buildPreview(*item.task(), day, context);
     else
-        buildTask(*item.task(), context);
+        buildTask(*item.task(), day, context);
 }
 
 void MonthItemRow::setText(const QString &text, double left, double right)
@@ -82,7 +82,7 @@ void MonthItemRow::setText(const QString &text, double left, double right)
     m_textOrigin = QPointF(left, m_rect.center().y() - m_text.size().height() / 2);
 }
 
-void MonthItemRow::buildTask(const TaskRecord &task, const Context &context)
+void MonthItemRow::buildTask(const TaskRecord &task, QDate day, const Context &context)
 {
     m_kind = Kind::task;
     m_isCompleted = task.status() == u"completed"_s;
@@ -101,13 +101,12 @@ void MonthItemRow::buildTask(const TaskRecord &task, const Context &context)
                             taskPadding + checkboxSize + contentSpacing / 2, m_rect.height());
     m_textFont.setStrikeOut(m_isCompleted);
     setText(task.title(), m_checkCircle.right() + contentSpacing, m_rect.right() - taskPadding);
-    const QString title = task.title().isEmpty() ? u"無題のタスク"_s : task.title();
-    m_accessibleName = title + u"、"_s + (m_isCompleted ? u"完了"_s : u"未完了"_s);
+    m_accessibleName = SpokenEventFacts::taskName(task.title(), day, m_isCompleted);
     m_toolTip = task.title();
     m_dragPayload = task.remoteID();
 }
 
-void MonthItemRow::buildPreview(const TaskRecord &task, const Context &context)
+void MonthItemRow::buildPreview(const TaskRecord &task, QDate day, const Context &context)
 {
     m_kind = Kind::repeatPreview;
     const QColor secondary = DorvikPalette::secondaryText(context.palette);
@@ -119,8 +118,7 @@ void MonthItemRow::buildPreview(const TaskRecord &task, const Context &context)
     m_icon = context.repeatIcon;
     m_iconRect = squareAt(m_rect.left() + taskPadding, m_rect, repeatIconSize);
     setText(task.title(), m_iconRect.right() + previewSpacing, m_rect.right() - taskPadding);
-    m_accessibleName =
-        GridHelpers::spokenTitle(task.title()) + u"、繰り返しプレビュー、Googleには未作成"_s;
+    m_accessibleName = SpokenEventFacts::previewName(task.title(), day);
     m_toolTip =
         u"繰り返しのプレビューです。Googleには未作成です。クリックで元のタスクを編集します"_s;
 }

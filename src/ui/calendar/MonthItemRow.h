@@ -77,8 +77,8 @@ public:
     const std::optional<QString> &dragPayload() const { return m_dragPayload; }
 
 private:
-    void buildTask(const TaskRecord &task, const Context &context);
-    void buildPreview(const TaskRecord &task, const Context &context);
+    void buildTask(const TaskRecord &task, QDate day, const Context &context);
+    void buildPreview(const TaskRecord &task, QDate day, const Context &context);
     void buildEvent(const CalendarEventRecord &event, QDate day, int weekdayIndex,
                     const Context &context);
     void setText(const QString &text, double left, double right);

@@ -73,4 +73,32 @@ QString name(const CalendarEventRecord &event, QDate day, bool isEditable)
     return spoken;
 }
 
+namespace {
+
+QString withDay(QString spoken, QDate day)
+{
+    if (day.isValid())
+        spoken += u'、' + dayText(day);
+    return spoken;
+}
+
+} // namespace
+
+QString taskName(const QString &title, QDate day, bool isCompleted)
+{
+    return withDay(title.isEmpty() ? u"無題のタスク"_s : title, day) + u'、' +
+           (isCompleted ? u"完了"_s : u"未完了"_s);
+}
+
+QString previewName(const QString &title, QDate day)
+{
+    return withDay(GridHelpers::spokenTitle(title), day) +
+           u"、繰り返しプレビュー、Googleには未作成"_s;
+}
+
+QString overflowName(const QString &countText, QDate day)
+{
+    return withDay(countText, day);
+}
+
 } // namespace SpokenEventFacts

@@ -21,4 +21,14 @@ QString timeText(const CalendarEventRecord &event, QDate day);
 // user may not change.
 QString name(const CalendarEventRecord &event, QDate day, bool isEditable);
 
+// "買い物、3月9日 月曜日、未完了": a task on the day it stands in, with
+// "無題のタスク" for an empty title.
+QString taskName(const QString &title, QDate day, bool isCompleted);
+
+// "ジム、3月9日 月曜日、繰り返しプレビュー、Googleには未作成".
+QString previewName(const QString &title, QDate day);
+
+// "ほか 6 件、3月9日 月曜日": a day's count of the items it has no room for.
+QString overflowName(const QString &countText, QDate day);
+
 } // namespace SpokenEventFacts

@@ -6,6 +6,7 @@
 #include "ui/base/MenuPlacement.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 #include "ui/calendar/GridKeyboardFocus.h"
+#include "ui/calendar/SpokenEventFacts.h"
 #include "ui/calendar/WeekCardMenu.h"
 
 #include "platform/Clock.h"
@@ -69,7 +70,7 @@ std::optional<AccessibleGridItems::Item> WeekHeader::accessibleItem(int index) c
             item.toggle = [self, hit] { self->activate({Part::checkbox, hit.column, hit.card}); };
     } else {
         const WeekHeaderLayout::Column &column = m_layout.columns().at(hit.column);
-        item.name = column.overflowText;
+        item.name = SpokenEventFacts::overflowName(column.overflowText, column.day);
         item.rect = column.overflowRect.toAlignedRect();
         item.key = u"overflow"_s;
     }
@@ -82,6 +83,11 @@ std::optional<AccessibleGridItems::Item> WeekHeader::accessibleItem(int index) c
 int WeekHeader::accessibleFocusedItem() const
 {
     return m_keyboard->current();
+}
+
+bool WeekHeader::accessibleFocusIsOnMark() const
+{
+    return m_keyboard->isOnMark();
 }
 
 int WeekHeader::accessibleStartColumn() const
@@ -158,6 +164,7 @@ void WeekHeader::relayout()
         return std::nullopt;
     });
     update();
+    m_keyboard->itemsChanged();
 }
 
 QMenu *WeekHeader::contextMenuAt(const QPointF &point)

@@ -48,6 +48,7 @@ public:
     int accessibleItemCount() const override { return int(accessibleHits().size()); }
     std::optional<Item> accessibleItem(int index) const override;
     int accessibleFocusedItem() const override;
+    bool accessibleFocusIsOnMark() const override;
     int accessibleStartColumn() const override;
     // Puts the keys on the first day's item showing `itemID`
     // (DayCalendarItem::id), for when the grid next has the focus; false

@@ -1,9 +1,10 @@
 #include "WeekHeaderCard.h"
 
 #include "ui/calendar/CalendarGridInputs.h"
+#include "ui/calendar/SpokenEventFacts.h"
 
-WeekHeaderCard::WeekHeaderCard(DayCalendarItem item, Card card)
-    : m_item(std::move(item)), m_card(std::move(card))
+WeekHeaderCard::WeekHeaderCard(DayCalendarItem item, Card card, QDate day)
+    : m_item(std::move(item)), m_card(std::move(card)), m_day(day)
 {}
 
 bool WeekHeaderCard::isRepeatPreview(const TaskRecord &task)
@@ -23,6 +24,10 @@ void WeekHeaderCard::paint(QPainter &painter) const
 
 QString WeekHeaderCard::accessibleName() const
 {
+    if (const WeekTaskCard *task = taskCard())
+        return SpokenEventFacts::taskName(task->task()->title(), m_day, task->isCompleted());
+    if (previewCard())
+        return SpokenEventFacts::previewName(m_item.task()->title(), m_day);
     return std::visit([](const auto &card) { return card.accessibleName(); }, m_card);
 }
 
@@ -36,7 +41,7 @@ AccessibleGridItems::Item WeekHeaderCard::accessibleItem() const
         item.description = RepeatTaskPreviewCard::toolTip();
     if (const WeekTaskCard *task = taskCard()) {
         item.description = QStringLiteral("クリックすると詳細を表示します");
-        item.role = QAccessible::CheckBox;
+        item.role = QAccessible::Grouping;
         item.checkable = true;
         item.checked = task->isCompleted();
         item.markRect = task->checkboxRect().toAlignedRect();
@@ -68,13 +73,13 @@ WeekHeaderCard WeekHeaderCard::make(const DayCalendarItem &item, QDate day, cons
 {
     if (item.isEvent()) {
         const auto event = item.event();
-        return WeekHeaderCard(item,
-                              AllDayEventCard(event, day, data.isEditable(*event), rect, look));
+        return WeekHeaderCard(
+            item, AllDayEventCard(event, day, data.isEditable(*event), rect, look), day);
     }
     const auto task = item.task();
     if (isRepeatPreview(*task))
-        return WeekHeaderCard(item, RepeatTaskPreviewCard(task, rect, look));
-    return WeekHeaderCard(item, WeekTaskCard(task, rect, look));
+        return WeekHeaderCard(item, RepeatTaskPreviewCard(task, rect, look), day);
+    return WeekHeaderCard(item, WeekTaskCard(task, rect, look), day);
 }
 
 double WeekHeaderCard::height(const DayCalendarItem &item, const WeekHeaderLook &look)

@@ -18,7 +18,8 @@ class WeekHeaderCard
 public:
     using Card = std::variant<WeekTaskCard, RepeatTaskPreviewCard, AllDayEventCard>;
 
-    WeekHeaderCard(DayCalendarItem item, Card card);
+    // `day` is the day the card stands in, which a reader hears with a task.
+    WeekHeaderCard(DayCalendarItem item, Card card, QDate day = {});
 
     // The card of `item` in `rect`: an event card (read-only where `data`
     // says so), a preview's card or a task card.
@@ -54,4 +55,5 @@ public:
 private:
     DayCalendarItem m_item;
     Card m_card;
+    QDate m_day;
 };

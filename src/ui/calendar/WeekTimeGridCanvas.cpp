@@ -144,6 +144,11 @@ int WeekTimeGridCanvas::accessibleFocusedItem() const
     return m_keyboard->current();
 }
 
+bool WeekTimeGridCanvas::accessibleFocusIsOnMark() const
+{
+    return m_keyboard->isOnMark();
+}
+
 int WeekTimeGridCanvas::accessibleStartColumn() const
 {
     const auto today =
@@ -168,6 +173,7 @@ void WeekTimeGridCanvas::relayout()
     m_blocksAreStale = true;
     layOutCurrentTime();
     update();
+    m_keyboard->itemsChanged();
 }
 
 const QList<TimedEventBlock> &WeekTimeGridCanvas::blocks() const

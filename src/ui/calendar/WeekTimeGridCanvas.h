@@ -62,6 +62,7 @@ public:
     int accessibleItemCount() const override { return int(blocks().size()); }
     std::optional<Item> accessibleItem(int index) const override;
     int accessibleFocusedItem() const override;
+    bool accessibleFocusIsOnMark() const override;
     int accessibleStartColumn() const override;
     // Puts the keys on the first day's item showing `itemID`
     // (DayCalendarItem::id), for when the grid next has the focus; false

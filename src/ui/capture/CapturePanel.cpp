@@ -22,6 +22,9 @@ CapturePanel::CapturePanel(QWidget *content, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll->setObjectName(QStringLiteral("capturePanelScroll"));
+    // Tab stops on the panel and on its scrolled form: both are read by name.
+    setAccessibleName(QStringLiteral("クイック追加"));
+    m_scroll->setAccessibleName(accessibleName());
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setContent(content);

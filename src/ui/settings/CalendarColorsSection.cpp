@@ -34,6 +34,12 @@ QPixmap dotPixmap(const QColor &color)
     return pixmap;
 }
 
+// Each calendar's button is told apart by its calendar.
+QString swatchName(const CalendarRecord &calendar)
+{
+    return (calendar.title().isEmpty() ? u"（無題）"_s : calendar.title()) + u"の色"_s;
+}
+
 CalendarColorOverrides::Map storedOverrides(const Settings &settings)
 {
     return CalendarColorOverrides::decode(
@@ -74,7 +80,7 @@ CalendarColorsSection::makeRow(const std::shared_ptr<CalendarRecord> &calendar)
     auto *layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    Row row{calendar, new QLabel(line), new ColorSwatchButton(u"色"_s, line),
+    Row row{calendar, new QLabel(line), new ColorSwatchButton(swatchName(*calendar), line),
             new QPushButton(u"Googleの色に戻す"_s, line)};
     auto *title = new QLabel(line);
     title->setObjectName(u"calendarColorTitle"_s);

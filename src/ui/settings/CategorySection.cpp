@@ -40,6 +40,8 @@ CategorySection::CategorySection(Settings &settings, QWidget *parent)
         auto *name = new QLineEdit(this);
         name->setObjectName(u"categoryName%1"_s.arg(index));
         name->setPlaceholderText(u"分類名"_s);
+        // Else a reader names all four fields after the section.
+        name->setAccessibleName(u"分類%1の名前"_s.arg(index + 1));
         row->addWidget(swatch);
         row->addWidget(name, 1);
         layout->addLayout(row);

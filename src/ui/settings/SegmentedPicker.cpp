@@ -3,6 +3,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikSegment.h"
 
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,9 +13,27 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The row of segments is one group to a reader, named after its row: each
+// segment is then read by its own text within it.
+QAccessibleInterface *pickerFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SegmentedPicker") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
+    return nullptr;
+}
+
+} // namespace
+
 SegmentedPicker::SegmentedPicker(const QList<Choice> &choices, QWidget *parent)
     : QWidget(parent), m_choices(choices), m_group(new QButtonGroup(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(pickerFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     auto *layout = new QHBoxLayout(this);
     // Room around each segment for its raised plate.
     layout->setContentsMargins(2, 2, 2, 2);

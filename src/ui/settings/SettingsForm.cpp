@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenComboValue.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -30,11 +31,22 @@ QLabel *note(const QString &text, QWidget *parent)
     return DorvikTheme::plainLabel(text, DorvikTheme::TextStyle::caption, true, parent);
 }
 
+// The row is a widget of its own: a reader labels a control by every label
+// beside it and by the titled section it stands in, so that a control
+// directly in its section was labelled twice, by its row and its section.
 void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fillsRow)
 {
-    auto *row = new QHBoxLayout;
-    auto *title = new QLabel(label);
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(layout.spacing());
+    auto *title = new QLabel(label, line);
     title->setTextFormat(Qt::PlainText);
+    // A reader names the control after the row, not after the value it
+    // shows or the section around it. A text is read as itself.
+    title->setBuddy(control);
+    if (control->accessibleName().isEmpty() && !qobject_cast<QLabel *>(control))
+        control->setAccessibleName(label);
     row->addWidget(title);
     if (fillsRow) {
         row->addWidget(control, 1);
@@ -42,13 +54,19 @@ void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fil
         row->addStretch(1);
         row->addWidget(control);
     }
-    layout.addLayout(row);
+    layout.addWidget(line);
 }
 
 void selectData(QComboBox &combo, const QVariant &value)
 {
-    const QSignalBlocker blocker(&combo);
-    combo.setCurrentIndex(value.isValid() ? combo.findData(value) : -1);
+    const int index = value.isValid() ? combo.findData(value) : -1;
+    if (index == combo.currentIndex())
+        return;
+    {
+        const QSignalBlocker blocker(&combo);
+        combo.setCurrentIndex(index);
+    }
+    SpokenComboValue::tell(combo);
 }
 
 QLabel *warning(const QString &text, const QString &objectName, bool isError, QWidget *parent)

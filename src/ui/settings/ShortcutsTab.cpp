@@ -85,12 +85,13 @@ ShortcutsTab::Row ShortcutsTab::makeRow(QWidget &parent, const QString &title, c
             new QLabel(&parent),
             warningLine(reservedText, name + u"ShortcutReservedWarning"_s, &parent)};
     row.modifiers->setObjectName(name + u"ModifiersPicker"_s);
-    row.modifiers->setAccessibleName(u"修飾キー"_s);
+    row.modifiers->setAccessibleName(title + u"の修飾キー"_s);
     for (const QString &modifier : modifierNames)
         row.modifiers->addItem(shortcutDisplayLabel(QString(), modifier), modifier);
     // Wider than the other platform's symbols: the names are spelt out here.
     row.modifiers->setFixedWidth(120);
     row.key->setObjectName(name + u"KeyField"_s);
+    row.key->setAccessibleName(title + u"のキー"_s);
     row.key->setPlaceholderText(u"N"_s);
     row.key->setAlignment(Qt::AlignCenter);
     row.key->setFixedWidth(44);
@@ -105,6 +106,7 @@ ShortcutsTab::Row ShortcutsTab::makeRow(QWidget &parent, const QString &title, c
     auto *line = new QHBoxLayout;
     auto *titleLabel = new QLabel(title, &parent);
     titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setBuddy(row.modifiers);
     line->addWidget(titleLabel);
     line->addStretch(1);
     line->addWidget(row.modifiers);

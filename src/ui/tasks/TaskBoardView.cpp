@@ -130,6 +130,19 @@ bool TaskBoardView::bottomEdgeIsFree(int change) const
 
 // --- Building -----------------------------------------------------------------------
 
+// Qt's clear button of a field carries Qt's own name, which a reader hears
+// as "閉じる": it says what it does instead.
+void TaskBoardView::nameClearButton(QLineEdit &field)
+{
+    for (auto *button : field.findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        QAction *action = button->defaultAction();
+        if (action && action->objectName() == QLatin1String("_q_qlineeditclearaction")) {
+            button->setAccessibleName(clearSearchText);
+            action->setToolTip(clearSearchText);
+        }
+    }
+}
+
 QWidget *TaskBoardView::makeHeader()
 {
     auto *header = new QWidget(this);
@@ -239,6 +252,7 @@ QWidget *TaskBoardView::makeHeaderControls(QWidget *parent)
     m_search->setAccessibleName(searchPlaceholder);
     m_search->setFixedWidth(searchWidth);
     m_search->setClearButtonEnabled(true);
+    nameClearButton(*m_search);
     connect(m_search, &QLineEdit::textEdited, this, &TaskBoardView::setSearchText);
     // Escape in the field takes the search back, as the clear button does.
     auto *clearSearch = new QAction(m_search);

@@ -54,6 +54,7 @@ public:
     static inline const QString unnamedList = QStringLiteral("Google Tasks");
     static inline const QString compactIndicatorText = QStringLiteral("リスト表示");
     static inline const QString searchPlaceholder = QStringLiteral("タスクを検索");
+    static inline const QString clearSearchText = QStringLiteral("検索語を消去");
 
     // The context and the settings must outlive the board.
     TaskBoardView(ModelContext &context, Settings &settings, Clock &clock,
@@ -106,6 +107,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static void nameClearButton(QLineEdit &field);
     void applyColors();
     QWidget *makeHeader();
     QWidget *makeHeaderControls(QWidget *parent);

@@ -557,8 +557,8 @@ void tst_MonthCalendarGrid::accessibleRows()
     QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&fixture.grid);
     QVERIFY(grid);
     QCOMPARE(grid->childCount(), 2);
-    QCOMPARE(grid->child(0)->text(QAccessible::Name), u"無題のタスク、完了"_s);
-    QVERIFY(grid->child(0)->state().checked);
+    QCOMPARE(grid->child(0)->text(QAccessible::Name), u"無題のタスク、5月13日 水曜日、完了"_s);
+    QVERIFY(grid->child(0)->child(0)->state().checked);
     QCOMPARE(grid->child(1)->text(QAccessible::Name),
              u"祝日、5月13日 水曜日、終日、読み取り専用"_s);
     QCOMPARE(grid->child(1)->role(), QAccessible::Button);

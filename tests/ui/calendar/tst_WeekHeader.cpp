@@ -539,12 +539,13 @@ void tst_WeekHeader::hostileTitles()
         QFont font;
         if (const auto *taskCard = card.taskCard()) {
             QCOMPARE(taskCard->fullTitle(), title);
-            QCOMPARE(card.accessibleName(), title + u"、未完了"_s);
+            QCOMPARE(card.accessibleName(), title + u"、5月6日 火曜日、未完了"_s);
             shownText = taskCard->shownTitle();
             textRect = taskCard->titleRect();
             font = DorvikTheme::font(DorvikTheme::TextStyle::caption);
         } else if (const auto *previewCard = card.previewCard()) {
-            QCOMPARE(card.accessibleName(), title + u"、繰り返しプレビュー、Googleには未作成"_s);
+            QCOMPARE(card.accessibleName(),
+                     title + u"、5月6日 火曜日、繰り返しプレビュー、Googleには未作成"_s);
             shownText = previewCard->shownTitle();
             textRect = previewCard->titleRect();
             font = DorvikTheme::font(DorvikTheme::TextStyle::caption2);
@@ -656,13 +657,16 @@ void tst_WeekHeader::accessibleCards()
         QVERIFY(!child->rect().isEmpty());
         names.append(child->text(QAccessible::Name));
     }
-    QCOMPARE(names, (QStringList{u"出張、5月5日 月曜日、終日、1日目/2日"_s, u"報告書、未完了"_s,
-                                 u"買い物、未完了"_s, u"会議資料、5月5日 月曜日、終日"_s,
-                                 u"出張、5月6日 火曜日、終日、2日目/2日"_s,
-                                 u"週報、繰り返しプレビュー、Googleには未作成"_s,
-                                 u"祝日、5月6日 火曜日、終日、読み取り専用"_s,
-                                 u"連休、5月10日 土曜日、終日、1日目/3日"_s}));
-    QCOMPARE(face->child(1)->role(), QAccessible::CheckBox);
+    QCOMPARE(
+        names,
+        (QStringList{u"出張、5月5日 月曜日、終日、1日目/2日"_s, u"報告書、5月5日 月曜日、未完了"_s,
+                     u"買い物、5月5日 月曜日、未完了"_s, u"会議資料、5月5日 月曜日、終日"_s,
+                     u"出張、5月6日 火曜日、終日、2日目/2日"_s,
+                     u"週報、5月6日 火曜日、繰り返しプレビュー、Googleには未作成"_s,
+                     u"祝日、5月6日 火曜日、終日、読み取り専用"_s,
+                     u"連休、5月10日 土曜日、終日、1日目/3日"_s}));
+    QCOMPARE(face->child(1)->role(), QAccessible::Grouping);
+    QCOMPARE(face->child(1)->child(0)->role(), QAccessible::CheckBox);
     QCOMPARE(face->child(0)->role(), QAccessible::Button);
 
     header->setData(sampleData(nextSunday));

@@ -6,6 +6,7 @@
 #include "ui/settings/SegmentedPicker.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +70,9 @@ private Q_SLOTS:
     void outOfRangeValuesShowNoChoiceAndWriteNothing();
     void repeatExplanationOpensByKeys_data();
     void repeatExplanationOpensByKeys();
+    void controlsAreReadByTheirRows_data();
+    void controlsAreReadByTheirRows();
+    void segmentsAreReadByTheirOwnTexts();
     void screenshots();
 };
 
@@ -376,6 +380,92 @@ void tst_SettingsWindow::repeatExplanationOpensByKeys()
         scheme == DorvikTheme::ColorScheme::dark ? u"dark"_s : u"light"_s)));
     QTest::keyClick(toggle, Qt::Key(key));
     QVERIFY(!group->isExpanded());
+}
+
+void tst_SettingsWindow::controlsAreReadByTheirRows_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("label");
+    // Empty where the name is the value shown, as a drop-down's is here.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("appearance drop-down")
+        << u"appearancePicker"_s << u"表示モード"_s << QString() << QAccessible::ComboBox;
+    QTest::newRow("display style drop-down")
+        << u"displayStylePicker"_s << u"予定の表示スタイル"_s << QString() << QAccessible::ComboBox;
+    QTest::newRow("time zone drop-down")
+        << u"timeZonePicker"_s << u"新規予定の標準地域"_s << QString() << QAccessible::ComboBox;
+    QTest::newRow("default calendar drop-down")
+        << u"defaultWritePicker"_s << u"カレンダー"_s << QString() << QAccessible::ComboBox;
+    QTest::newRow("theme segments")
+        << u"themeModePicker"_s << u"テーマカラー"_s << u"テーマカラー"_s << QAccessible::Grouping;
+    QTest::newRow("weekday segments") << u"firstWeekdayPicker"_s << u"週の開始曜日"_s
+                                      << u"週の開始曜日"_s << QAccessible::Grouping;
+    QTest::newRow("panel segments") << u"rightPanelModePicker"_s << u"起動時の表示"_s
+                                    << u"起動時の表示"_s << QAccessible::Grouping;
+    QTest::newRow("task view segments")
+        << u"taskViewModePicker"_s << u"表示"_s << u"表示"_s << QAccessible::Grouping;
+    QTest::newRow("density segments")
+        << u"taskDensityPicker"_s << u"カード密度"_s << u"カード密度"_s << QAccessible::Grouping;
+    QTest::newRow("observance colour")
+        << u"observanceSwatch"_s << u"行事の色"_s << u"行事の色"_s << QAccessible::Button;
+    QTest::newRow("second category's name") << u"categoryName1"_s << u"マトリックスの分類"_s
+                                            << u"分類2の名前"_s << QAccessible::EditableText;
+    QTest::newRow("account address")
+        << u"accountAddress"_s << u"接続中"_s << u"alice@example.com"_s << QAccessible::StaticText;
+}
+
+// Each control is labelled by its row's title, whatever value it shows, and
+// named by it unless its name is what it shows; a row of segments is one
+// group of them.
+void tst_SettingsWindow::controlsAreReadByTheirRows()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    SettingsFixture f;
+    f.signInAs(u"alice@example.com"_s);
+    f.open();
+    QWidget *widget = f.find(control);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(face);
+    QCOMPARE(face->role(), role);
+    QStringList labels;
+    for (const auto &[labelFace, relation] : face->relations(QAccessible::Label))
+        labels.append(labelFace->text(QAccessible::Name));
+    QCOMPARE(labels, QStringList{label});
+    if (!name.isEmpty())
+        QCOMPARE(face->text(QAccessible::Name), name);
+    else
+        QCOMPARE(face->text(QAccessible::Name), qobject_cast<QComboBox *>(widget)->currentText());
+}
+
+// Each segment reads its own text inside its named group, and each
+// calendar's colour button its calendar.
+void tst_SettingsWindow::segmentsAreReadByTheirOwnTexts()
+{
+    SettingsFixture f;
+    f.addCalendar(u"c1"_s, u"仕事"_s, u"owner"_s, true);
+    f.addCalendar(u"c2"_s, u"家族"_s, u"owner"_s, false);
+    f.addCalendar(u"c3"_s, QString(), u"reader"_s, false);
+    f.context->save();
+    f.signInAs(u"alice@example.com"_s);
+    f.open();
+    QAccessibleInterface *weekdays =
+        QAccessible::queryAccessibleInterface(f.find(u"firstWeekdayPicker"_s));
+    QStringList segments;
+    for (int index = 0; index < weekdays->childCount(); ++index)
+        segments.append(weekdays->child(index)->text(QAccessible::Name));
+    QCOMPARE(segments, (QStringList{u"日曜日"_s, u"月曜日"_s}));
+    QStringList swatches;
+    for (auto *row : f.view->findChildren<QWidget *>(u"calendarColorRow"_s)) {
+        for (auto *button : row->findChildren<QToolButton *>())
+            swatches.append(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name));
+    }
+    swatches.sort();
+    QCOMPARE(swatches, (QStringList{u"仕事の色"_s, u"家族の色"_s, u"（無題）の色"_s}));
 }
 
 // For a person to look at, in the build folder: each tab, light and dark,

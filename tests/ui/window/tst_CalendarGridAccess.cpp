@@ -4,6 +4,7 @@
 // say; the keyboard alone reaches an item, opens it and comes back to it.
 
 #include "CalendarEditFixture.h"
+#include "HeardEvents.h"
 
 #include "model/LocalTimeResolver.h"
 #include "ui/calendar/AccessibleGridItems.h"
@@ -11,6 +12,7 @@
 #include "ui/calendar/DayOverflowPopover.h"
 #include "ui/calendar/EventDetailPopover.h"
 #include "ui/calendar/MonthCalendarGrid.h"
+#include "ui/calendar/SpokenEventFacts.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekTimeGrid.h"
@@ -139,6 +141,10 @@ private Q_SLOTS:
     void popoverIsANamedDialogOfTheApplication_data();
     void popoverIsANamedDialogOfTheApplication();
     void popoverMarkCompletesByKeyboard();
+    void aTaskReadsAsItsMarkAndItself_data();
+    void aTaskReadsAsItsMarkAndItself();
+    void spaceTellsTheNewStateOrTheNewStop_data();
+    void spaceTellsTheNewStateOrTheNewStop();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -305,23 +311,26 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable_data()
     QTest::newRow("hour grid") << u"hour grid"_s << QStringList{meeting, untitled, interview};
     // Monday's tasks come before its one-day event, which the row leaves to
     // its count; the daily task's previews follow it to the grid's end.
-    QTest::newRow("all-day row") << u"all-day row"_s << QStringList{u"買い物、未完了"_s,
-                                                                    u"報告書、未完了"_s,
-                                                                    u"無題のタスク、未完了"_s,
-                                                                    u"請求書、未完了"_s,
-                                                                    u"ほか 2 件"_s,
-                                                                    u"ジム、未完了"_s,
-                                                                    u"ジム"_s + previewSuffix};
-    QStringList month{u"買い物、未完了"_s, u"報告書、未完了"_s, u"ほか 6 件"_s, interview,
-                      u"ジム、未完了"_s};
+    QTest::newRow("all-day row") << u"all-day row"_s
+                                 << QStringList{u"買い物、3月9日 月曜日、未完了"_s,
+                                                u"報告書、3月9日 月曜日、未完了"_s,
+                                                u"無題のタスク、3月9日 月曜日、未完了"_s,
+                                                u"請求書、3月9日 月曜日、未完了"_s,
+                                                u"ほか 2 件、3月9日 月曜日"_s,
+                                                u"ジム、3月13日 金曜日、未完了"_s,
+                                                u"ジム、3月14日 土曜日"_s + previewSuffix};
+    QStringList month{u"買い物、3月9日 月曜日、未完了"_s, u"報告書、3月9日 月曜日、未完了"_s,
+                      u"ほか 6 件、3月9日 月曜日"_s, interview, u"ジム、3月13日 金曜日、未完了"_s};
     // 14 March to 11 April, the grid's last day.
     for (int day = 0; day < 29; ++day)
-        month.append(u"ジム"_s + previewSuffix);
+        month.append(u"ジム、"_s + SpokenEventFacts::dayText(monday.addDays(5 + day)) +
+                     previewSuffix);
     QTest::newRow("month grid") << u"month grid"_s << month;
     QTest::newRow("overflow list")
         << u"overflow list"_s
-        << QStringList{u"買い物、未完了"_s, u"報告書、未完了"_s, u"無題のタスク、未完了"_s,
-                       u"請求書、未完了"_s, u"発注、未完了"_s,   trip};
+        << QStringList{u"買い物、3月9日 月曜日、未完了"_s,       u"報告書、3月9日 月曜日、未完了"_s,
+                       u"無題のタスク、3月9日 月曜日、未完了"_s, u"請求書、3月9日 月曜日、未完了"_s,
+                       u"発注、3月9日 月曜日、未完了"_s,         trip};
 }
 
 // Every item has a name and its press opens what a click opens: an event's
@@ -350,7 +359,7 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable()
             expected = u"day"_s;
         else if (name.endsWith(previewSuffix))
             expected = u"editor"_s;
-        else if (item->role() == QAccessible::CheckBox)
+        else if (item->role() == QAccessible::Grouping)
             expected = u"task"_s;
         if (expected == u"task") {
             QCOMPARE(item->text(QAccessible::Description), u"クリックすると詳細を表示します"_s);
@@ -434,9 +443,10 @@ void tst_CalendarGridAccess::keysStartOnTodaysFirstItem_data()
     const QDate tuesday = monday.addDays(1);
     QTest::newRow("hour grid") << u"hour grid"_s << tuesday << interview;
     // Tuesday's row is empty: the keys start on Friday's task.
-    QTest::newRow("all-day row, a later day") << u"all-day row"_s << tuesday << u"ジム、未完了"_s;
+    QTest::newRow("all-day row, a later day")
+        << u"all-day row"_s << tuesday << u"ジム、3月13日 金曜日、未完了"_s;
     QTest::newRow("all-day row") << u"all-day row"_s << monday.addDays(5)
-                                 << u"ジム"_s + previewSuffix;
+                                 << u"ジム、3月14日 土曜日"_s + previewSuffix;
     QTest::newRow("month grid") << u"month grid"_s << tuesday << interview;
 }
 
@@ -514,7 +524,8 @@ void tst_CalendarGridAccess::aMultiDayEventTakesOneStop()
     // Below the trip's last morning in the hour grid.
     addTimedEvent(u"evt-d"_s, u"昼会"_s, first.addDays(days - 1), QTime(12, 0));
     showStoredRecords();
-    QWidget *widget = focusedOn(grid, grid == u"hour grid" ? meeting : u"報告書、未完了"_s);
+    QWidget *widget =
+        focusedOn(grid, grid == u"hour grid" ? meeting : u"報告書、3月9日 月曜日、未完了"_s);
     QVERIFY(widget);
     const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
     QStringList visited;
@@ -576,8 +587,8 @@ void tst_CalendarGridAccess::escapeFromADaysListReturnsToItsCount_data()
 {
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("count");
-    QTest::newRow("all-day row") << u"all-day row"_s << u"ほか 2 件"_s;
-    QTest::newRow("month grid") << u"month grid"_s << u"ほか 6 件"_s;
+    QTest::newRow("all-day row") << u"all-day row"_s << u"ほか 2 件、3月9日 月曜日"_s;
+    QTest::newRow("month grid") << u"month grid"_s << u"ほか 6 件、3月9日 月曜日"_s;
 }
 
 // The day's list opened by keys starts on its first item, and Escape gives
@@ -593,7 +604,7 @@ void tst_CalendarGridAccess::escapeFromADaysListReturnsToItsCount()
     finishDeferredFocus();
     auto *list = qobject_cast<DayOverflowList *>(QApplication::focusWidget());
     QVERIFY(list);
-    QCOMPARE(focusedName(*list), u"買い物、未完了"_s);
+    QCOMPARE(focusedName(*list), u"買い物、3月9日 月曜日、未完了"_s);
     press(Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     finishDeferredFocus();
@@ -632,9 +643,9 @@ void tst_CalendarGridAccess::toggleCompletesTheTaskInTheStore()
         }
         return nullptr;
     };
-    QAccessibleInterface *item = find(u"報告書、未完了"_s);
+    QAccessibleInterface *item = find(u"報告書、3月9日 月曜日、未完了"_s);
     QVERIFY(item);
-    QVERIFY(!item->state().checked);
+    QVERIFY(!item->child(0)->state().checked);
 
     actionsOf(item)->doAction(QAccessibleActionInterface::toggleAction());
     QCoreApplication::processEvents();
@@ -645,12 +656,12 @@ void tst_CalendarGridAccess::toggleCompletesTheTaskInTheStore()
     QCOMPARE(m_f->taskRowCount(), 1);
     // No popover opened on the way: toggling is not pressing.
     QCOMPARE(takeOpened(*widget), QString());
-    QVERIFY(!find(u"報告書、未完了"_s));
-    QAccessibleInterface *done = find(u"報告書、完了"_s);
+    QVERIFY(!find(u"報告書、3月9日 月曜日、未完了"_s));
+    QAccessibleInterface *done = find(u"報告書、3月9日 月曜日、完了"_s);
     QCOMPARE(done != nullptr, completedStaysShown);
     if (!done)
         return;
-    QVERIFY(done->state().checked);
+    QVERIFY(done->child(0)->state().checked);
     QCOMPARE(actionsOf(done)->localizedActionName(QAccessibleActionInterface::toggleAction()),
              u"タスクを未完了にする"_s);
 }
@@ -707,9 +718,10 @@ void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens()
         press(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), widget);
     // Monday holds the first items of the week and of the month.
-    for (int steps = 0; steps < 8 && focusedName(*widget) != u"報告書、未完了"; ++steps)
+    for (int steps = 0; steps < 8 && focusedName(*widget) != u"報告書、3月9日 月曜日、未完了";
+         ++steps)
         press(Qt::Key_Down);
-    QCOMPARE(focusedName(*widget), u"報告書、未完了"_s);
+    QCOMPARE(focusedName(*widget), u"報告書、3月9日 月曜日、未完了"_s);
 
     const auto stored = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
     press(Qt::Key_Return);
@@ -728,9 +740,9 @@ void tst_CalendarGridAccess::spaceOnTheMarkCompletesEnterOpens()
     QCOMPARE(QApplication::focusWidget(), widget);
     // Focus follows the task while it is shown, else keeps its place.
     if (completedStaysShown)
-        QCOMPARE(focusedName(*widget), u"報告書、完了"_s);
+        QCOMPARE(focusedName(*widget), u"報告書、3月9日 月曜日、完了"_s);
     else
-        QCOMPARE(focusedName(*widget), u"無題のタスク、未完了"_s);
+        QCOMPARE(focusedName(*widget), u"無題のタスク、3月9日 月曜日、未完了"_s);
 }
 
 void tst_CalendarGridAccess::pointingHandOverCompletionMarks_data()
@@ -848,8 +860,10 @@ void tst_CalendarGridAccess::menuKeyOpensTheItemMenu_data()
          {std::pair(int(Qt::Key_Menu), "menu key"), {int(Qt::Key_F10), "Shift+F10"}}) {
         const auto row = [&](const char *grid) { return &QTest::addRow("%s, %s", grid, keyName); };
         *row("hour grid") << u"hour grid"_s << meeting << key << u"削除"_s;
-        *row("all-day row") << u"all-day row"_s << u"報告書、未完了"_s << key << u"削除"_s;
-        *row("month grid") << u"month grid"_s << u"報告書、未完了"_s << key << u"削除"_s;
+        *row("all-day row") << u"all-day row"_s << u"報告書、3月9日 月曜日、未完了"_s << key
+                            << u"削除"_s;
+        *row("month grid") << u"month grid"_s << u"報告書、3月9日 月曜日、未完了"_s << key
+                           << u"削除"_s;
         *row("overflow list") << u"overflow list"_s << trip << key << u"削除"_s;
     }
 }
@@ -885,11 +899,11 @@ void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication_data()
                u"定例会議"_s,      u"開始"_s,  u"2026年3月9日月曜日"_s, u"10:00"_s,
                u"終了"_s,          u"11:00"_s, u"山田 太郎"_s,          u"本社 12階 大会議室"_s,
                u"議題は来期計画"_s};
-    QTest::newRow("task") << u"month grid"_s << u"報告書、未完了"_s << u"報告書"_s
+    QTest::newRow("task") << u"month grid"_s << u"報告書、3月9日 月曜日、未完了"_s << u"報告書"_s
                           << u"taskCompletionMark"_s
                           << QStringList{u"タスクを完了にする"_s, u"報告書"_s, u"未完了"_s,
                                          u"2026-03-09"_s};
-    QTest::newRow("day") << u"all-day row"_s << u"ほか 2 件"_s << u"3月9日 月曜日"_s
+    QTest::newRow("day") << u"all-day row"_s << u"ほか 2 件、3月9日 月曜日"_s << u"3月9日 月曜日"_s
                          << u"dayOverflowList"_s << QStringList{u"3月9日 月曜日"_s, trip};
 }
 
@@ -946,6 +960,13 @@ void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication()
     collectTexts(dialog, texts);
     for (const QString &text : readable)
         QVERIFY2(texts.contains(text), qPrintable(text + u" not in "_s + texts.join(u'|')));
+    // Every stop of the keys in it reads a name, its scrolled body's too.
+    for (QWidget *stop : popover->findChildren<QWidget *>()) {
+        if (stop->isVisible() && stop->isEnabled() && (stop->focusPolicy() & Qt::TabFocus))
+            QVERIFY2(
+                !QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name).isEmpty(),
+                qPrintable(stop->objectName()));
+    }
 
     press(Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
@@ -957,7 +978,7 @@ void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication()
 // popover shows it done; Escape goes back to the item.
 void tst_CalendarGridAccess::popoverMarkCompletesByKeyboard()
 {
-    QWidget *grid = focusedOn(u"month grid"_s, u"報告書、未完了"_s);
+    QWidget *grid = focusedOn(u"month grid"_s, u"報告書、3月9日 月曜日、未完了"_s);
     QVERIFY(grid);
     press(Qt::Key_Return);
     TaskDetailPopover *popover = screen().monthGrid()->popovers().taskPopover();
@@ -984,6 +1005,100 @@ void tst_CalendarGridAccess::popoverMarkCompletesByKeyboard()
     QTRY_VERIFY(!screen().monthGrid()->popovers().taskPopover());
     QCOMPARE(QApplication::focusWidget(), grid);
     QCOMPARE(m_f->taskRowCount(), 1);
+}
+
+void tst_CalendarGridAccess::aTaskReadsAsItsMarkAndItself_data()
+{
+    addGridRowsWithCompletedTaskShown();
+}
+
+// A task is two objects to a reader, as it is two stops to the keys: its
+// circle, a check box that Space ticks, and the task itself, which Space
+// opens. The keys are told on the one they stand on.
+void tst_CalendarGridAccess::aTaskReadsAsItsMarkAndItself()
+{
+    const QString report = u"報告書、3月9日 月曜日、未完了"_s;
+    QFETCH(QString, grid);
+    QWidget *widget = focusedOn(grid, report);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleInterface *item = face->focusChild() ? face->focusChild()->parent() : nullptr;
+    QVERIFY(item);
+    QCOMPARE(item->text(QAccessible::Name), report);
+    QCOMPARE(item->childCount(), 2);
+    QAccessibleInterface *mark = item->child(0);
+    QAccessibleInterface *body = item->child(1);
+    QCOMPARE(mark->role(), QAccessible::CheckBox);
+    QCOMPARE(mark->text(QAccessible::Name), u"完了"_s);
+    QVERIFY(mark->state().checkable && !mark->state().checked);
+    QVERIFY(item->rect().contains(mark->rect()));
+    QCOMPARE(body->role(), QAccessible::Button);
+    QCOMPARE(body->text(QAccessible::Name), report);
+    QCOMPARE(body->text(QAccessible::Description), u"クリックすると詳細を表示します"_s);
+    QCOMPARE(mark->parent(), item);
+    QCOMPARE(item->indexOfChild(body), 1);
+    // The keys stand on the circle first.
+    QCOMPARE(face->focusChild(), mark);
+    QVERIFY(mark->state().focused && !body->state().focused);
+    QVERIFY(!item->state().checkable);
+
+    HeardEvents heard;
+    QTest::keyClick(widget, Qt::Key_Right);
+    QCOMPARE(face->focusChild(), body);
+    QCOMPARE(heard.about(QAccessible::uniqueId(body), QAccessible::Focus).size(), 1);
+    QTest::keyClick(widget, Qt::Key_Left);
+    QCOMPARE(heard.about(QAccessible::uniqueId(mark), QAccessible::Focus).size(), 1);
+
+    body->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(takeOpened(*widget), u"task"_s);
+    const auto stored = m_f->context->fetchByKey<TaskRecord>(u"task-2"_s);
+    QCOMPARE(stored->status(), TaskRecord::statusNeedsAction);
+    mark->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
+    QCOMPARE(stored->status(), TaskRecord::statusCompleted);
+    QCOMPARE(takeOpened(*widget), QString());
+}
+
+void tst_CalendarGridAccess::spaceTellsTheNewStateOrTheNewStop_data()
+{
+    addGridRowsWithCompletedTaskShown();
+}
+
+// Space on a task's circle says what it did: the keys follow the task, and
+// a reader hears where they now stand. A task still shown after its
+// completion stands after the open ones, so the keys reach its circle there,
+// ticked; one that leaves the grid gives its place to the next task. The
+// object the keys left reads the task now standing in its place, and says so.
+void tst_CalendarGridAccess::spaceTellsTheNewStateOrTheNewStop()
+{
+    QFETCH(QString, grid);
+    QFETCH(bool, completedStaysShown);
+    QWidget *widget = focusedOn(grid, u"報告書、3月9日 月曜日、未完了"_s);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleInterface *mark = face->focusChild();
+    QVERIFY(mark);
+    const QAccessible::Id itemID = QAccessible::uniqueId(mark->parent());
+
+    HeardEvents heard;
+    QTest::keyClick(widget, Qt::Key_Space);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->status(),
+             TaskRecord::statusCompleted);
+    const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
+    QCOMPARE(moves.size(), 1);
+    QAccessibleInterface *now = face->focusChild();
+    QVERIFY(now);
+    QCOMPARE(moves.first().id, QAccessible::uniqueId(now));
+    QCOMPARE(now->role(), QAccessible::CheckBox);
+    QCOMPARE(now->state().checked, completedStaysShown);
+    QCOMPARE(now->parent()->text(QAccessible::Name),
+             completedStaysShown ? u"報告書、3月9日 月曜日、完了"_s
+                                 : u"無題のタスク、3月9日 月曜日、未完了"_s);
+    const QList<HeardEvents::Event> names = heard.about(itemID, QAccessible::NameChanged);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(names.first().name, u"無題のタスク、3月9日 月曜日、未完了"_s);
 }
 
 QTEST_MAIN(tst_CalendarGridAccess)

@@ -501,7 +501,7 @@ void tst_KeyboardOnlyScenario::workday()
 
     // The month grid: 報告書's popover starts on its mark; Space completes.
     QCOMPARE(screen().navigation().displayMode, CalendarDisplayMode::month);
-    openInMonthGrid(u"報告書、未完了"_s);
+    openInMonthGrid(u"報告書、3月1日 土曜日、未完了"_s);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(QApplication::focusWidget()->objectName(), u"taskCompletionMark"_s);

@@ -219,18 +219,19 @@ void tst_SearchByKeyboard::anOpenedResultHasTheGridsKeys_data()
     const QString interview = u"面談、3月11日 水曜日、14:00〜15:00"_s;
     QTest::newRow("month, event by Return")
         << Mode::month << u"定例会議"_s << false << u"month grid"_s << meeting << Qt::Key_Right
-        << u"報告書、未完了"_s;
-    QTest::newRow("month, task by click") << Mode::month << u"報告書"_s << true << u"month grid"_s
-                                          << u"報告書、未完了"_s << Qt::Key_Right << interview;
+        << u"報告書、3月10日 火曜日、未完了"_s;
+    QTest::newRow("month, task by click")
+        << Mode::month << u"報告書"_s << true << u"month grid"_s
+        << u"報告書、3月10日 火曜日、未完了"_s << Qt::Key_Right << interview;
     QTest::newRow("month, event in a full day")
         << Mode::month << u"締め切り会議"_s << false << u"month grid"_s << u"ほか"_s << Qt::Key_Left
-        << u"請求書、未完了"_s;
+        << u"請求書、3月12日 木曜日、未完了"_s;
     QTest::newRow("week, timed event by Return")
         << Mode::week << u"面談"_s << false << u"hour grid"_s << interview << Qt::Key_Left
         << meeting;
-    QTest::newRow("week, task by Return")
-        << Mode::week << u"報告書"_s << false << u"all-day row"_s << u"報告書、未完了"_s
-        << Qt::Key_Right << u"請求書、未完了"_s;
+    QTest::newRow("week, task by Return") << Mode::week << u"報告書"_s << false << u"all-day row"_s
+                                          << u"報告書、3月10日 火曜日、未完了"_s << Qt::Key_Right
+                                          << u"請求書、3月12日 木曜日、未完了"_s;
 }
 
 // The grid has the keys on the result, and the arrows go on from it.

@@ -214,7 +214,7 @@ void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
         return QString();
     };
     QTRY_COMPARE(grid->childCount(), 2);
-    QCOMPARE(focusedItem(), u"買い出し、未完了"_s);
+    QCOMPARE(focusedItem(), u"買い出し、3月1日 土曜日、未完了"_s);
 }
 
 void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+class QAccessibleEvent;
+
+// The one way our own views tell a screen reader what changed. Qt drops
+// events while no assistive technology listens; a listener set here hears
+// them all the same, as a test needs on a platform without one.
+namespace ReaderEvents {
+
+// Whether anything listens: assistive technology or a listener set here.
+bool isListening();
+
+// Sends `event` to assistive technology, when active, and to the listener.
+void send(QAccessibleEvent &event);
+
+// Receives every event sent through send() until replaced; none to stop.
+void setListener(std::function<void(QAccessibleEvent &)> listener);
+
+} // namespace ReaderEvents

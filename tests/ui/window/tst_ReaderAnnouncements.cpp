@@ -1,0 +1,284 @@
+// What a screen reader is told about the window's lists while their rows
+// change under it, and what it reads on the window's other stops. A reader
+// keeps what it read of an object until it is told otherwise, and a row
+// object reads whatever record stands at its place. Today is Saturday
+// 1 March 2025 in Tokyo.
+
+#include "CalendarEditFixture.h"
+#include "HeardEvents.h"
+
+#include "ui/base/PaintedItemList.h"
+#include "ui/calendar/GlobalCalendarSearchView.h"
+#include "ui/calendar/WeekCalendarView.h"
+#include "ui/capture/CapturePanel.h"
+#include "ui/tasks/TaskBoardSettings.h"
+#include "ui/tasks/TaskListPanel.h"
+#include "ui/window/QuickCapturePresenter.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_ReaderAnnouncements : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init();
+    void cleanup();
+
+    void listWithoutTheKeysSendsNoFocus_data();
+    void listWithoutTheKeysSendsNoFocus();
+    void listRowsTellWhatChanged_data();
+    void listRowsTellWhatChanged();
+    void stopsAreNamed_data();
+    void stopsAreNamed();
+    void sortBoxTellsTheOrderShown();
+
+private:
+    // The list `where` names ("day" or "list"), shown.
+    PaintedItemList *showList(const QString &where);
+    static QAccessibleInterface *rowNamed(PaintedItemList *list, const QString &name);
+    std::shared_ptr<TaskRecord> addTask(const QString &id, const QString &title,
+                                        const QString &due);
+
+    std::unique_ptr<CalendarEditFixture> m_f;
+    std::shared_ptr<TaskRecord> m_task;
+};
+
+void tst_ReaderAnnouncements::init()
+{
+    CalendarEditFixture::useTimeZone("Asia/Tokyo");
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->signedInWindow();
+    m_f->fake->clearFaults();
+    m_f->addCalendar();
+    m_task = m_f->addTask(u"2025-03-01"_s);
+    m_task->setOrganizationMetadataSynced(true);
+    addTask(u"task-2"_s, u"報告書"_s, u"2025-03-02"_s);
+}
+
+void tst_ReaderAnnouncements::cleanup()
+{
+    m_f.reset();
+}
+
+std::shared_ptr<TaskRecord>
+tst_ReaderAnnouncements::addTask(const QString &id, const QString &title, const QString &due)
+{
+    auto task = std::make_shared<TaskRecord>(
+        id, u"list-1"_s, title, std::nullopt, TaskRecord::statusNeedsAction, due,
+        u"2025-03-01T00:00:00.000Z"_s, false, std::nullopt, std::nullopt);
+    task->setOrganizationMetadataSynced(true);
+    m_f->context->insert(task);
+    m_f->context->save();
+    return task;
+}
+
+PaintedItemList *tst_ReaderAnnouncements::showList(const QString &where)
+{
+    QString name = u"dayPanelList"_s;
+    if (where == u"list") {
+        m_f->settings->setValue(SettingsKeys::taskBoardViewMode, TaskBoardSettings::listMode);
+        m_f->view->setSelectedSection(AppSection::tasks);
+        name = u"taskRows"_s;
+    }
+    PaintedItemList *list = nullptr;
+    [&] { QTRY_VERIFY((list = m_f->find<PaintedItemList>(name)) && list->isVisible()); }();
+    [&] { QTRY_VERIFY(rowNamed(list, u"買い物"_s)); }();
+    return list;
+}
+
+QAccessibleInterface *tst_ReaderAnnouncements::rowNamed(PaintedItemList *list, const QString &name)
+{
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(list);
+    for (int index = 0; tree && index < tree->childCount(); ++index) {
+        if (tree->child(index)->text(QAccessible::Name) == name)
+            return tree->child(index);
+    }
+    return nullptr;
+}
+
+void tst_ReaderAnnouncements::listWithoutTheKeysSendsNoFocus_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a setting changes") << u"setting"_s;
+    QTest::newRow("the store changes") << u"store"_s;
+}
+
+// While another window has the keys, a refresh of the task list's rows
+// moves no reader there: it said a row had the keys on every poll. (Qt's
+// own list announced it; the list now tells its row itself, and only
+// with the keys.)
+void tst_ReaderAnnouncements::listWithoutTheKeysSendsNoFocus()
+{
+    QFETCH(QString, change);
+    PaintedItemList *list = showList(u"list"_s);
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(list->currentIndex().isValid());
+
+    QLineEdit elsewhere;
+    elsewhere.setWindowTitle(u"設定"_s);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    elsewhere.setFocus();
+    QTRY_VERIFY(elsewhere.hasFocus());
+    QVERIFY(!list->hasFocus());
+
+    HeardEvents heard;
+    if (change == u"setting") {
+        m_f->settings->setValue(SettingsKeys::calendarColorOverrides,
+                                u"{\"work@example.com\":\"#FF0000\"}"_s);
+    } else {
+        m_task->setTitle(u"買い物メモ"_s);
+        m_f->context->save();
+    }
+    [&] {
+        QTRY_VERIFY(!heard.about(list, QAccessible::NameChanged).isEmpty() || change == u"setting");
+    }();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(list->currentIndex().isValid());
+    QCOMPARE(heard.about(list, QAccessible::Focus).size(), 0);
+}
+
+void tst_ReaderAnnouncements::listRowsTellWhatChanged_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("nowReads");
+    QTest::newRow("task list, renamed") << u"list"_s << u"rename"_s << u"買い物メモ"_s;
+    QTest::newRow("task list, another task in its place")
+        << u"list"_s << u"earlier"_s << u"請求書"_s;
+    QTest::newRow("day panel, renamed") << u"day"_s << u"rename"_s << u"買い物メモ"_s;
+    QTest::newRow("day panel, completed") << u"day"_s << u"complete"_s << u"買い物"_s;
+}
+
+// The row object a reader met, and its buttons, tell it their new names
+// and states: before, it read the old ones on, such as the previous list's
+// titles or 「未完了」 for a task just completed.
+void tst_ReaderAnnouncements::listRowsTellWhatChanged()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, change);
+    QFETCH(QString, nowReads);
+    PaintedItemList *list = showList(where);
+    QAccessibleInterface *row = rowNamed(list, u"買い物"_s);
+    QVERIFY(row);
+    const QAccessible::Id rowID = QAccessible::uniqueId(row);
+    QVERIFY(row->childCount() > 0);
+    const QAccessible::Id markID = QAccessible::uniqueId(row->child(0));
+    QVERIFY(!row->state().checked);
+
+    HeardEvents heard;
+    if (change == u"rename") {
+        m_task->setTitle(u"買い物メモ"_s);
+        m_f->context->save();
+    } else if (change == u"earlier") {
+        // Due before the others, it takes the first row.
+        addTask(u"task-0"_s, u"請求書"_s, u"2025-02-28"_s);
+    } else {
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(m_task->status(), TaskRecord::statusCompleted);
+    }
+    QTRY_COMPARE(QAccessible::accessibleInterface(rowID)->text(QAccessible::Name), nowReads);
+    QCoreApplication::processEvents();
+    QAccessibleInterface *same = QAccessible::accessibleInterface(rowID);
+    if (change == u"complete") {
+        QVERIFY(same->state().checked);
+        const QList<HeardEvents::Event> rowStates = heard.about(rowID, QAccessible::StateChanged);
+        QCOMPARE(rowStates.size(), 1);
+        QVERIFY(rowStates.first().changed.checked);
+        const QList<HeardEvents::Event> markStates = heard.about(markID, QAccessible::StateChanged);
+        QCOMPARE(markStates.size(), 1);
+        QVERIFY(markStates.first().changed.checked);
+        QVERIFY(QAccessible::accessibleInterface(markID)->state().checked);
+        return;
+    }
+    const QList<HeardEvents::Event> names = heard.about(rowID, QAccessible::NameChanged);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(names.first().name, nowReads);
+    // The completion mark is named after its task too.
+    const QList<HeardEvents::Event> markNames = heard.about(markID, QAccessible::NameChanged);
+    QCOMPARE(markNames.size(), 1);
+    QVERIFY2(markNames.first().name.startsWith(nowReads), qPrintable(markNames.first().name));
+}
+
+void tst_ReaderAnnouncements::stopsAreNamed_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("name");
+    // Tab reaches it; the others a reader meets in the tree.
+    QTest::addColumn<bool>("isTabStop");
+    QTest::newRow("task search's clear button") << u"clear"_s << u"検索語を消去"_s << false;
+    QTest::newRow("search results") << u"searchResultList"_s << u"検索結果"_s << true;
+    QTest::newRow("capture panel") << u"capturePanel"_s << u"クイック追加"_s << false;
+    QTest::newRow("capture panel's form") << u"capturePanelScroll"_s << u"クイック追加"_s << true;
+}
+
+// Every stop the keys reach reads a name that says what it is or does.
+void tst_ReaderAnnouncements::stopsAreNamed()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, name);
+    QFETCH(bool, isTabStop);
+    QWidget *widget = nullptr;
+    if (stop == u"clear") {
+        showList(u"list"_s);
+        auto *field = m_f->find<QLineEdit>(u"taskSearchField"_s);
+        QVERIFY(field);
+        QTest::keyClicks(field, u"x"_s);
+        for (auto *button : field->findChildren<QToolButton *>()) {
+            if (button->isVisible())
+                widget = button;
+        }
+    } else if (stop == u"searchResultList") {
+        m_f->view->weekCalendarView()->setShowsGlobalSearch(true);
+        [&] { QTRY_VERIFY(m_f->view->weekCalendarView()->globalSearch()); }();
+        widget = m_f->view->weekCalendarView()->globalSearch()->resultList();
+    } else {
+        m_f->view->quickCapture().presentNewEvent();
+        QTRY_VERIFY((widget = m_f->find<QWidget>(stop)));
+    }
+    QVERIFY(widget);
+    QCOMPARE(bool(widget->focusPolicy() & Qt::TabFocus), isTabStop);
+    QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
+}
+
+// A list kept in manual order shows 手動順 in the box, which a reader
+// reads as the box's name: it is told, instead of reading 日付順 on.
+void tst_ReaderAnnouncements::sortBoxTellsTheOrderShown()
+{
+    showList(u"list"_s);
+    auto *panel = m_f->find<TaskListPanel>(u"taskListPanel"_s);
+    auto *sort = m_f->find<QComboBox>(u"taskListSort"_s);
+    QVERIFY(panel && sort);
+    QCOMPARE(sort->currentText(), u"日付順"_s);
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(sort);
+    QCOMPARE(box->text(QAccessible::Name), u"日付順"_s);
+
+    HeardEvents heard;
+    TaskListPanel::Contents manual;
+    manual.title = u"マイタスク"_s;
+    manual.tasks = {m_task};
+    manual.listSort = TaskListPanel::manualSort;
+    panel->setContents(manual);
+    const QList<HeardEvents::Event> names = heard.about(sort, QAccessible::NameChanged);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(names.first().name, u"手動順"_s);
+}
+
+QTEST_MAIN(tst_ReaderAnnouncements)
+#include "tst_ReaderAnnouncements.moc"
