@@ -1053,6 +1053,12 @@ private Q_SLOTS:
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
         QCOMPARE(QApplication::widgetAt(resting), month);
+        // On a display, Qt marks a widget shown under a resting pointer only
+        // when the pointer next moves; offscreen marks it at once. Leave the
+        // view as a display would, so only the pointer's place tells.
+        view.setAttribute(Qt::WA_UnderMouse, false);
+        for (QWidget *child : view.findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_UnderMouse, false);
         const QPoint monthTop = month->mapToGlobal(QPoint(0, 0));
         const QSize monthSize = month->size();
 
