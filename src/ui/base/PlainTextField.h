@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/base/EditedPlainText.h"
+#include "ui/base/ParagraphPieces.h"
 
 #include <QPlainTextEdit>
 
@@ -17,6 +18,11 @@
 // tab. Pasted and dropped content arrives as its plain text, exactly, even
 // when the clipboard offers Markdown first (which Qt would otherwise read as
 // Markdown even here).
+//
+// A paragraph longer than longParagraph is held in pieces (see
+// ParagraphPieces), so that a key lays out one piece, not the paragraph.
+// Keys act across a piece break as inside one paragraph, and copying joins
+// the pieces again.
 //
 // Qt breaks a line inside a word only after it has looked for the word's end,
 // so each shown line of a paragraph without a break opportunity (a long
@@ -36,7 +42,7 @@ class PlainTextField : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    static constexpr int longParagraph = 4000;
+    static constexpr int longParagraph = ParagraphPieces::longParagraph;
 
     explicit PlainTextField(QWidget *parent = nullptr);
 
@@ -47,14 +53,29 @@ public:
     // (setPlainText) counts as the user's.
     QString text() const;
 
+    // What an input method reads around the cursor: the whole paragraph,
+    // whatever pieces it is held in. Input methods ask through this one.
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void chooseWrapping(int from, int added);
+    void noteChange(int from, int added);
+    void joinEmptyPieces();
+    void crossPieceBreak(const QKeyEvent &event);
+    void keepTypingUnmarked();
+    QString textAround(bool before, int reach) const;
 
     EditedPlainText m_given;
     bool m_dropping = false;
+    // The span changed since the last look for empty pieces, or -1.
+    int m_changedFrom = -1;
+    int m_changedTo = -1;
 };

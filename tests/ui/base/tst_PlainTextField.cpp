@@ -4,6 +4,7 @@
 // the field.
 
 #include "ui/base/EditedPlainText.h"
+#include "ui/base/ParagraphPieces.h"
 #include "ui/base/PlainTextField.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,38 @@ QString awkwardText()
     return u"一\r\n二\r三\n四"_s + paragraph + u"五"_s + lineSeparator + u"六"_s + noBreakSpace +
            u"七"_s + QChar(0xfdd0) + u"八"_s + QChar(0xfdd1) + u"\t九\r\n"_s + QChar(0xfffc) +
            QChar(0xd83d) + QChar(0xde00) + QChar(0xdc00) + u"\r\r\n\n十"_s;
+}
+
+// One paragraph of Japanese prose, long enough to be held in pieces.
+QString japaneseProse(int length)
+{
+    return u"来期の計画と予算を確認し、担当者は各自の進捗を共有してください。"_s
+        .repeated(length / 30 + 1)
+        .left(length);
+}
+
+// The first block that goes on the paragraph before it.
+QTextBlock firstContinuation(const QPlainTextEdit &field)
+{
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        if (ParagraphPieces::continuesParagraph(block))
+            return block;
+    }
+    return {};
+}
+
+// Whether every paragraph is whole to the eye: no empty block stands between
+// pieces of one paragraph, and no block is longer than a long paragraph.
+bool piecesAreSound(const QPlainTextEdit &field)
+{
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.length() - 1 > PlainTextField::longParagraph)
+            return false;
+        if (block.length() == 1 && (ParagraphPieces::continuesParagraph(block) ||
+                                    ParagraphPieces::continuesParagraph(block.next())))
+            return false;
+    }
+    return true;
 }
 
 // A shown field with a line edit after it, to take the focus.
@@ -74,6 +108,12 @@ private Q_SLOTS:
     void pasteTakesThePlainText();
     void readOnlyFieldTakesNoPaste();
     void tabMovesTheFocus();
+    void longParagraphIsHeldInPieces_data();
+    void longParagraphIsHeldInPieces();
+    void keysActAcrossAPieceBreak_data();
+    void keysActAcrossAPieceBreak();
+    void cutAndPasteAcrossAPieceBreak();
+    void emptiedPieceLeavesNoEmptyLine();
 };
 
 void tst_PlainTextField::heldAsADocumentHoldsIt_data()
@@ -250,6 +290,157 @@ void tst_PlainTextField::tabMovesTheFocus()
     QTest::keyClick(f.field, Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(f.before->hasFocus());
     QCOMPARE(f.field->text(), u"メモ"_s);
+}
+
+void tst_PlainTextField::longParagraphIsHeldInPieces_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("pieceEnds");
+    QTest::newRow("Japanese prose")
+        << u"議題\r\n"_s + japaneseProse(9'000) + u"\r\n以上"_s << u"。、"_s;
+    QTest::newRow("digits without a break") << u"1234567890"_s.repeated(900) << QString();
+    // A cut between the two halves of a character would tear it in two.
+    QTest::newRow("characters of two halves") << u"\U0001F600"_s.repeated(4'500) << QString();
+}
+
+// A long paragraph reads back whole and breaks lines anywhere, however it is
+// held; cut after a sentence where one ends near the cut.
+void tst_PlainTextField::longParagraphIsHeldInPieces()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, pieceEnds);
+    FieldFixture f;
+    f.field->setText(given);
+    QCOMPARE(f.field->text(), given);
+    QVERIFY(firstContinuation(*f.field).isValid());
+    QVERIFY(piecesAreSound(*f.field));
+    QVERIFY(!f.field->document()->isUndoAvailable());
+    QCOMPARE(f.field->wordWrapMode(), QTextOption::WrapAnywhere);
+    for (QTextBlock block = f.field->document()->begin(); block.isValid(); block = block.next()) {
+        QVERIFY(!block.text().startsWith(QChar(0xde00)));
+        if (!pieceEnds.isEmpty() && ParagraphPieces::continuesParagraph(block.next()))
+            QVERIFY(pieceEnds.contains(block.text().back()));
+    }
+    QTest::keyClick(f.field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(f.field, u"x"_s);
+    QCOMPARE(f.field->text(), given + u"x"_s);
+}
+
+void tst_PlainTextField::keysActAcrossAPieceBreak_data()
+{
+    // Each row puts the cursor on one side of a piece break, presses its key,
+    // then types "x"; the text changes at the break's offset plus `at`.
+    QTest::addColumn<bool>("atPieceStart");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    for (const bool atStart : {true, false}) {
+        const char *side = atStart ? "at a piece's start" : "at a piece's end";
+        auto row = [&](const char *what) {
+            return &QTest::newRow(
+                qPrintable(QString::fromLatin1(what) + u' ' + QString::fromLatin1(side)));
+        };
+        *row("Backspace") << atStart << int(Qt::Key_Backspace) << none << -1 << 1 << u"x"_s;
+        *row("Delete") << atStart << int(Qt::Key_Delete) << none << 0 << 1 << u"x"_s;
+        *row("Return") << atStart << int(Qt::Key_Return) << none << 0 << 0 << u"\nx"_s;
+        *row("Shift+Return") << atStart << int(Qt::Key_Return) << shift << 0 << 0 << u"\nx"_s;
+    }
+    QTest::newRow("Left from a piece's start")
+        << true << int(Qt::Key_Left) << none << -1 << 0 << u"x"_s;
+    QTest::newRow("Right from a piece's end")
+        << false << int(Qt::Key_Right) << none << 1 << 0 << u"x"_s;
+    QTest::newRow("Shift+Left from a piece's start")
+        << true << int(Qt::Key_Left) << shift << -1 << 1 << u"x"_s;
+    QTest::newRow("Shift+Right from a piece's end")
+        << false << int(Qt::Key_Right) << shift << 0 << 1 << u"x"_s;
+}
+
+// The two sides of a piece break are one place in the text: every key acts
+// there as it would inside one paragraph, and undoing gives the text back.
+void tst_PlainTextField::keysActAcrossAPieceBreak()
+{
+    QFETCH(bool, atPieceStart);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    FieldFixture f;
+    const QString given = u"0123456789"_s.repeated(900);
+    f.field->setText(given);
+    const QTextBlock piece = firstContinuation(*f.field);
+    QVERIFY(piece.isValid());
+    const int breakOffset = piece.position() - 1;
+    QTextCursor cursor = f.field->textCursor();
+    cursor.setPosition(atPieceStart ? piece.position() : piece.position() - 1);
+    f.field->setTextCursor(cursor);
+
+    QTest::keyClick(f.field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(f.field, u"x"_s);
+    QCOMPARE(f.field->text(), QString(given).replace(breakOffset + at, removed, inserted));
+    QVERIFY(piecesAreSound(*f.field));
+    while (f.field->document()->isUndoAvailable())
+        QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given);
+}
+
+// What is cut across a piece break is the text as it reads, and pasting it
+// back, or pasting a long text, gives the text as it was.
+void tst_PlainTextField::cutAndPasteAcrossAPieceBreak()
+{
+    FieldFixture f;
+    const QString given = japaneseProse(9'000);
+    f.field->setText(given);
+    const int breakOffset = firstContinuation(*f.field).position() - 1;
+    QTextCursor cursor = f.field->textCursor();
+    cursor.setPosition(breakOffset - 5);
+    cursor.setPosition(breakOffset + 1 + 5, QTextCursor::KeepAnchor);
+    f.field->setTextCursor(cursor);
+
+    QTest::keyClick(f.field, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), given.mid(breakOffset - 5, 10));
+    QCOMPARE(f.field->text(), QString(given).remove(breakOffset - 5, 10));
+    QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given);
+
+    f.field->selectAll();
+    QTest::keyClick(f.field, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), given);
+    f.field->moveCursor(QTextCursor::End);
+    QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given + given);
+    QVERIFY(piecesAreSound(*f.field));
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given);
+}
+
+// A piece whose text is all taken away joins its neighbour instead of
+// showing an empty line inside the paragraph; one undo brings both back.
+void tst_PlainTextField::emptiedPieceLeavesNoEmptyLine()
+{
+    FieldFixture f;
+    const QString given = u"0123456789"_s.repeated(900);
+    f.field->setText(given);
+    const QTextBlock piece = firstContinuation(*f.field);
+    const int start = piece.position();
+    const int length = piece.length() - 1;
+    const int blocks = f.field->document()->blockCount();
+    QTextCursor cursor = f.field->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    f.field->setTextCursor(cursor);
+    QTest::keyClick(f.field, Qt::Key_Delete);
+
+    QCOMPARE(f.field->text(), QString(given).remove(start - 1, length));
+    QCOMPARE(f.field->document()->blockCount(), blocks - 1);
+    QVERIFY(piecesAreSound(*f.field));
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given);
+    QVERIFY(!f.field->document()->isUndoAvailable());
 }
 
 QTEST_MAIN(tst_PlainTextField)

@@ -118,12 +118,13 @@ struct NotesSourceProbe
     }
 
     // Text from another program dropped on the cursor as shown; gives the
-    // document position it lands at, or -1 when the field refuses it.
-    int dropOnCursor(const QString &dropped) const
+    // offset into `text` it lands at, read before the drop changes how the
+    // document holds the text, or -1 when the field refuses it.
+    int dropOnCursor(const QString &text, const QString &dropped) const
     {
         source->ensureCursorVisible();
         const QPoint point = source->cursorRect().center();
-        const int target = source->cursorForPosition(point).position();
+        const int target = offsetOf(text, source->cursorForPosition(point).position());
         QMimeData mime;
         mime.setText(dropped);
         QWidget *viewport = source->viewport();
@@ -145,8 +146,14 @@ struct NotesSourceProbe
         QAccessibleTextInterface *text = accessible()->textInterface();
         return text->text(0, text->characterCount());
     }
+    // Asked as QInputMethod asks the focus object: by name, so that the
+    // field's own answer is the one read.
     QVariant query(Qt::InputMethodQuery query, const QVariant &argument = {}) const
     {
-        return source->inputMethodQuery(query, argument);
+        QVariant answer;
+        QMetaObject::invokeMethod(source, "inputMethodQuery", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QVariant, answer),
+                                  Q_ARG(Qt::InputMethodQuery, query), Q_ARG(QVariant, argument));
+        return answer;
     }
 };

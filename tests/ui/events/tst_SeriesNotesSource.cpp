@@ -388,10 +388,9 @@ void tst_SeriesNotesSource::longDropLandsWhole()
     NotesSourceProbe probe(text);
     probe.place(text, offset);
 
-    const int target = probe.dropOnCursor(dropped);
+    const int at = probe.dropOnCursor(text, dropped);
 
-    QVERIFY(target >= 0);
-    const int at = probe.offsetOf(text, target);
+    QVERIFY(at >= 0);
     QVERIFY(qAbs(at - offset) <= 1);
     QCOMPARE(probe.text(), QString(text).insert(at, dropped));
     QCOMPARE(probe.cursorOffset(probe.text()), at + dropped.size());

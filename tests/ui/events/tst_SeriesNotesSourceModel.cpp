@@ -472,12 +472,12 @@ private:
         const int offset = anywhere();
         setCursor(offset, offset);
         const QString dropped = clip();
-        const int target = m_probe.dropOnCursor(dropped);
+        const int target = m_probe.dropOnCursor(m_text, dropped);
         if (target < 0) {
             m_problem = u"the drop was refused"_s;
             return;
         }
-        replace(m_probe.offsetOf(m_text, target), m_probe.offsetOf(m_text, target), dropped);
+        replace(target, target, dropped);
     }
 
     // One action of the field's context menu.

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class PlainTextField;
+class QTextCursor;
+
+// The accessible interface of every PlainTextField: the text as the field
+// reads it back, with the pieces of a long paragraph joined, so that a
+// screen reader counts and reads the same characters the user typed.
+// Offsets are offsets into that text.
+class PlainTextFieldAccessible : public QAccessibleWidget,
+                                 public QAccessibleTextInterface,
+                                 public QAccessibleEditableTextInterface
+{
+public:
+    explicit PlainTextFieldAccessible(PlainTextField *field);
+
+    // Registers the factory that gives each field this interface; once.
+    static void install();
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QAccessible::State state() const override;
+    QString text(QAccessible::Text kind) const override;
+    void setText(QAccessible::Text kind, const QString &text) override;
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int *startOffset, int *endOffset) const override;
+
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString &text) override;
+    void replaceText(int startOffset, int endOffset, const QString &text) override;
+
+private:
+    PlainTextField *field() const;
+    // A cursor over the text between two offsets.
+    QTextCursor span(int startOffset, int endOffset) const;
+    int offsetOf(int position) const;
+};
