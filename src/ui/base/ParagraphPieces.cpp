@@ -13,23 +13,48 @@ namespace {
 // Marks the block separator that only cuts a paragraph into pieces.
 constexpr int pieceBreakMark = QTextFormat::UserProperty + 0x5043;
 
-// A cut just after one of these leaves a shown line that ends as a
-// sentence or a word does.
-bool endsAPhrase(QChar character)
+// A cut just after a sentence, a word or a phrase ends a shown line as
+// text often does; Japanese sentences have no space after them.
+bool endsASentence(QChar character)
 {
-    static const QString marks = QStringLiteral(" \t。、．，！？!?.,;；:：");
+    static const QString marks = QStringLiteral("。．！？");
     return marks.contains(character);
 }
 
-// Where to cut `text` near `target`: after a phrase in the tenth before it,
-// else at the last character boundary up to it.
-int cutNear(const QString &text, int target)
+bool endsAWord(QChar character)
 {
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    const int earliest = target - ParagraphPieces::pieceLength / 10;
+    return character == u' ' || character == u'\t';
+}
+
+bool endsAPhrase(QChar character)
+{
+    static const QString marks = QStringLiteral("、，,;；:：.!?");
+    return marks.contains(character);
+}
+
+// The last place after a `endsHere` character between `earliest` and
+// `target` that starts a character as shown, or -1.
+int cutAfter(const QString &text, QTextBoundaryFinder &characters, int earliest, int target,
+             bool (*endsHere)(QChar))
+{
     for (int at = target; at > earliest; --at) {
+        if (!endsHere(text.at(at - 1)))
+            continue;
         characters.setPosition(at);
-        if (endsAPhrase(text.at(at - 1)) && characters.isAtBoundary())
+        if (characters.isAtBoundary())
+            return at;
+    }
+    return -1;
+}
+
+// Where to cut `text` near `target`: after a sentence, else a word, else a
+// phrase, in the tenth before it, else at the last character boundary up
+// to it.
+int cutNear(const QString &text, QTextBoundaryFinder &characters, int target)
+{
+    const int earliest = target - ParagraphPieces::pieceLength / 10;
+    for (const auto endsHere : {endsASentence, endsAWord, endsAPhrase}) {
+        if (const int at = cutAfter(text, characters, earliest, target, endsHere); at > 0)
             return at;
     }
     characters.setPosition(target);
@@ -41,9 +66,11 @@ std::vector<int> cutsOf(const QTextBlock &block)
 {
     std::vector<int> cuts;
     const QString text = block.text();
+    // Made once: it reads the whole text.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     int start = 0;
     while (text.size() - start > ParagraphPieces::longParagraph) {
-        const int at = cutNear(text, start + ParagraphPieces::pieceLength);
+        const int at = cutNear(text, characters, start + ParagraphPieces::pieceLength);
         if (at <= start)
             break;
         cuts.push_back(block.position() + at);

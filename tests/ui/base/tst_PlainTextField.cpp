@@ -297,7 +297,7 @@ void tst_PlainTextField::longParagraphIsHeldInPieces_data()
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("pieceEnds");
     QTest::newRow("Japanese prose")
-        << u"議題\r\n"_s + japaneseProse(9'000) + u"\r\n以上"_s << u"。、"_s;
+        << u"議題\r\n"_s + japaneseProse(9'000) + u"\r\n以上"_s << u"。"_s;
     QTest::newRow("digits without a break") << u"1234567890"_s.repeated(900) << QString();
     // A cut between the two halves of a character would tear it in two.
     QTest::newRow("characters of two halves") << u"\U0001F600"_s.repeated(4'500) << QString();
