@@ -6,6 +6,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +17,38 @@ QAccessibleInterface *plainTextFieldFactory(const QString &, QObject *object)
     if (auto *field = qobject_cast<PlainTextField *>(object))
         return new PlainTextFieldAccessible(field);
     return nullptr;
+}
+
+QAccessible::UpdateHandler &handedOnTo()
+{
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
+// Sends `event` on as it would go without this handler: to the handler
+// before it, or to assistive technology.
+void handOn(QAccessibleEvent *event)
+{
+    const QAccessible::UpdateHandler own = QAccessible::installUpdateHandler(handedOnTo());
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(own);
+}
+
+void mapFieldEvents(QAccessibleEvent *event)
+{
+    const std::unique_ptr<QAccessibleEvent> mapped = PlainTextFieldAccessible::mappedEvent(*event);
+    handOn(mapped ? mapped.get() : event);
+}
+
+// The document's text from `position`, `length` document positions long,
+// as Qt's text events carry it, without piece breaks.
+QString textAt(const QTextDocument &document, int position, qsizetype length)
+{
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    const int last = document.characterCount() - 1;
+    cursor.setPosition(std::min(position, last));
+    cursor.setPosition(std::min(position + int(length), last), QTextCursor::KeepAnchor);
+    return ParagraphPieces::selectedText(cursor);
 }
 
 } // namespace
@@ -26,9 +61,57 @@ void PlainTextFieldAccessible::install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(plainTextFieldFactory);
+        handedOnTo() = QAccessible::installUpdateHandler(mapFieldEvents);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+std::unique_ptr<QAccessibleEvent> PlainTextFieldAccessible::mappedEvent(QAccessibleEvent &event)
+{
+    auto *field = qobject_cast<PlainTextField *>(event.object());
+    if (!field)
+        return {};
+    const QTextDocument &document = *field->document();
+    const auto offset = [&](int position) {
+        return ParagraphPieces::textOffset(document, position);
+    };
+    switch (event.type()) {
+    case QAccessible::TextInserted: {
+        const auto &inserted = static_cast<QAccessibleTextInsertEvent &>(event);
+        const int at = inserted.changePosition();
+        return std::make_unique<QAccessibleTextInsertEvent>(
+            field, offset(at), textAt(document, at, inserted.textInserted().size()));
+    }
+    case QAccessible::TextRemoved: {
+        const auto &removed = static_cast<QAccessibleTextRemoveEvent &>(event);
+        return std::make_unique<QAccessibleTextRemoveEvent>(field, offset(removed.changePosition()),
+                                                            removed.textRemoved());
+    }
+    case QAccessible::TextUpdated: {
+        const auto &updated = static_cast<QAccessibleTextUpdateEvent &>(event);
+        const int at = updated.changePosition();
+        return std::make_unique<QAccessibleTextUpdateEvent>(
+            field, offset(at), updated.textRemoved(),
+            textAt(document, at, updated.textInserted().size()));
+    }
+    case QAccessible::TextSelectionChanged: {
+        auto &selection = static_cast<QAccessibleTextSelectionEvent &>(event);
+        const int cursor = offset(selection.cursorPosition());
+        if (selection.selectionStart() >= 0)
+            selection.setSelection(offset(selection.selectionStart()),
+                                   offset(selection.selectionEnd()));
+        selection.setCursorPosition(cursor);
+        return {};
+    }
+    case QAccessible::TextCaretMoved: {
+        auto &caret = static_cast<QAccessibleTextCursorEvent &>(event);
+        caret.setCursorPosition(offset(caret.cursorPosition()));
+        return {};
+    }
+    default:
+        return {};
+    }
 }
 
 PlainTextField *PlainTextFieldAccessible::field() const

@@ -2,13 +2,16 @@
 
 #include <QAccessibleWidget>
 
+#include <memory>
+
 class PlainTextField;
 class QTextCursor;
 
 // The accessible interface of every PlainTextField: the text as the field
 // reads it back, with the pieces of a long paragraph joined, so that a
 // screen reader counts and reads the same characters the user typed.
-// Offsets are offsets into that text.
+// Offsets are offsets into that text, in the interface and in the events
+// Qt sends about the field's text and cursor.
 class PlainTextFieldAccessible : public QAccessibleWidget,
                                  public QAccessibleTextInterface,
                                  public QAccessibleEditableTextInterface
@@ -16,8 +19,14 @@ class PlainTextFieldAccessible : public QAccessibleWidget,
 public:
     explicit PlainTextFieldAccessible(PlainTextField *field);
 
-    // Registers the factory that gives each field this interface; once.
+    // Registers the factory that gives each field this interface, and the
+    // handler that maps the field's text events; once.
     static void install();
+
+    // `event`, when it tells of a field's text or cursor, with its document
+    // positions as offsets into the text and its text without piece breaks.
+    // Another event is made when the event cannot carry the offsets itself.
+    static std::unique_ptr<QAccessibleEvent> mappedEvent(QAccessibleEvent &event);
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;

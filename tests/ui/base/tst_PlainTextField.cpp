@@ -6,6 +6,7 @@
 #include "ui/base/EditedPlainText.h"
 #include "ui/base/ParagraphPieces.h"
 #include "ui/base/PlainTextField.h"
+#include "ui/base/PlainTextFieldAccessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void keysActAcrossAPieceBreak();
     void cutAndPasteAcrossAPieceBreak();
     void emptiedPieceLeavesNoEmptyLine();
+    void readerEventsCountTheText();
 };
 
 void tst_PlainTextField::heldAsADocumentHoldsIt_data()
@@ -441,6 +443,45 @@ void tst_PlainTextField::emptiedPieceLeavesNoEmptyLine()
     QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f.field->text(), given);
     QVERIFY(!f.field->document()->isUndoAvailable());
+}
+
+// What Qt tells a screen reader about the field's text and cursor counts
+// document positions; the reader hears offsets into the text instead, and
+// inserted text without piece breaks.
+void tst_PlainTextField::readerEventsCountTheText()
+{
+    FieldFixture f;
+    const QString given = u"0123456789"_s.repeated(900);
+    f.field->setText(given);
+    const int piece = firstContinuation(*f.field).position();
+    const int breakOffset = piece - 1;
+
+    QAccessibleTextCursorEvent caret(f.field, piece + 10);
+    QVERIFY(!PlainTextFieldAccessible::mappedEvent(caret));
+    QCOMPARE(caret.cursorPosition(), breakOffset + 10);
+
+    QAccessibleTextSelectionEvent selection(f.field, piece - 6, piece + 4);
+    PlainTextFieldAccessible::mappedEvent(selection);
+    QCOMPARE(selection.selectionStart(), breakOffset - 5);
+    QCOMPARE(selection.selectionEnd(), breakOffset + 4);
+    QCOMPARE(selection.cursorPosition(), breakOffset + 4);
+
+    // Qt's event for ten document positions across the break, as it reads
+    // them from the document.
+    QTextCursor across(f.field->document());
+    across.setPosition(piece - 6);
+    across.setPosition(piece + 4, QTextCursor::KeepAnchor);
+    QAccessibleTextInsertEvent inserted(f.field, piece - 6, across.selectedText());
+    const auto mapped = PlainTextFieldAccessible::mappedEvent(inserted);
+    QVERIFY(mapped);
+    const auto &insert = static_cast<const QAccessibleTextInsertEvent &>(*mapped);
+    QCOMPARE(insert.changePosition(), breakOffset - 5);
+    QCOMPARE(insert.textInserted(), given.mid(breakOffset - 5, 9));
+
+    QAccessibleTextRemoveEvent removed(f.field, piece + 2, u"  "_s);
+    const auto remove = PlainTextFieldAccessible::mappedEvent(removed);
+    QCOMPARE(static_cast<const QAccessibleTextRemoveEvent &>(*remove).changePosition(),
+             breakOffset + 2);
 }
 
 QTEST_MAIN(tst_PlainTextField)
