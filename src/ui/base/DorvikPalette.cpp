@@ -98,6 +98,39 @@ QColor DorvikPalette::standingOut(const QColor &color, const QPalette &palette, 
     return keptApart(color, grounds, isDark(palette), minimum);
 }
 
+QColor DorvikPalette::standingOutAt(const QColor &color, float opacity, const QPalette &palette,
+                                    double minimum)
+{
+    const QColor window = palette.color(QPalette::Window).toRgb();
+    const QColor rgb = color.toRgb();
+    const auto over = [opacity](float top, float ground) {
+        return opacity * top + (1 - opacity) * ground;
+    };
+    const QColor shown =
+        QColor::fromRgbF(over(rgb.redF(), window.redF()), over(rgb.greenF(), window.greenF()),
+                         over(rgb.blueF(), window.blueF()));
+    return standingOut(shown, palette, minimum);
+}
+
+QList<QColor> DorvikPalette::markGradient(const QList<QColor> &stops, const QPalette &palette)
+{
+    QList<QColor> kept;
+    kept.reserve(stops.size());
+    for (const QColor &stop : stops)
+        kept.append(standingOutAt(stop, stop.alphaF(), palette, minimumMarkContrast));
+    return kept;
+}
+
+QColor DorvikPalette::onPlate(const QList<QColor> &stops)
+{
+    const QColor white(Qt::white);
+    for (const QColor &stop : stops) {
+        if (contrast(white, stop) < minimumMarkContrast && onFill(stop) != white)
+            return onFill(stop);
+    }
+    return white;
+}
+
 QColor DorvikPalette::onFill(const QColor &fill)
 {
     const QColor ink = QColor(Qt::white);

@@ -48,11 +48,22 @@ public:
     // light one, as little as it takes to reach `minimum` against every
     // surface of `palette`; `color` may be any accent, not only the palette's.
     static QColor standingOut(const QColor &color, const QPalette &palette, double minimum);
+    // `color` at `opacity` as it shows on the window, then kept apart as
+    // standingOut keeps it. Opaque: a translucent mark (a dot, a plate) that
+    // would melt into a dark window comes out as light as it takes.
+    static QColor standingOutAt(const QColor &color, float opacity, const QPalette &palette,
+                                double minimum);
+    // The stops of an accent gradient drawn as a mark (a plate, a line): each
+    // at its own opacity, kept apart by minimumMarkContrast.
+    static QList<QColor> markGradient(const QList<QColor> &stops, const QPalette &palette);
     static constexpr double minimumTextContrast = 4.5;
     static constexpr double minimumMarkContrast = 3.0;
     // What to draw on a plate of `fill` (a check in a filled circle, text
     // on a filled button): white, or near-black where white would not show.
     static QColor onFill(const QColor &fill);
+    // White on every stop of a plate, unless white falls under
+    // minimumMarkContrast on one of them where near-black reads better.
+    static QColor onPlate(const QList<QColor> &stops);
     // The contrast ratio of two opaque colours, from 1 to 21, by their
     // relative luminance (0 for black, 1 for white).
     static double contrast(const QColor &one, const QColor &other);

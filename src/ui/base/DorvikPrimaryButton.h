@@ -7,7 +7,8 @@
 #include <optional>
 
 // The primary action of a screen or sheet: white semibold text on the accent
-// gradient, a soft blue shadow, faded while pressed and more when disabled.
+// gradient (kept clear of the window, and dark text on a pale one), a soft blue shadow, faded while
+// pressed and more when disabled.
 class DorvikPrimaryButton : public QPushButton
 {
     Q_OBJECT

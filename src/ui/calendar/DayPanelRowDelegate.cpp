@@ -112,7 +112,7 @@ void DayPanelRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                                                                 : m_inputs.themeAccent.color;
     if (row.section != SectionKind::events && row.kind != DayPanelRowModel::Kind::emptyDay)
         paintSectionRule(*painter, option.rect, row.kind == DayPanelRowModel::Kind::sectionTitle,
-                         accent);
+                         accent, palette);
     switch (row.kind) {
     case DayPanelRowModel::Kind::sectionTitle:
         PanelSectionTitle::paint(*painter, option.rect, row.title, row.count, accent, palette);
@@ -136,9 +136,11 @@ void DayPanelRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 // A task section's hairline runs beside its rows from just below the
 // header's dot; each row draws its part and the gap above it.
 void DayPanelRowDelegate::paintSectionRule(QPainter &painter, const QRect &rect, bool header,
-                                           const QColor &accent)
+                                           const QColor &accent, const QPalette &palette)
 {
-    QColor rule = accent;
+    // A faint line by design: faint in the accent as a mark shows it, so
+    // that a deep accent on a dark panel fades no further than any other.
+    QColor rule = DorvikPalette::standingOut(accent, palette, DorvikPalette::minimumMarkContrast);
     rule.setAlphaF(0.2f);
     const int top = header ? rect.top() + ruleTopInHeader : rect.top() - rowGap;
     painter.fillRect(QRectF(rect.left() + ruleInset, top, 1, rect.bottom() + 1 - top), rule);

@@ -56,7 +56,7 @@ private:
                       const std::shared_ptr<TaskRecord> &task) const;
     const WeekHeaderLook &previewLook(const QPalette &palette, double devicePixelRatio) const;
     static void paintSectionRule(QPainter &painter, const QRect &rect, bool header,
-                                 const QColor &accent);
+                                 const QColor &accent, const QPalette &palette);
     void paintEmptyDay(QPainter &painter, const QRect &rect, const QPalette &palette) const;
 
     DayTaskPanelInputs m_inputs;

@@ -39,8 +39,10 @@ void PanelSectionTitle::paint(QPainter &painter, const QRect &rect, const QStrin
     painter.save();
     const QRect line = rect.adjusted(0, topPadding, 0, 0);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor dot = accent;
-    dot.setAlphaF(0.72f);
+    // Faded, but never so far that it melts into the panel, whatever the
+    // accent and the scheme.
+    const QColor dot =
+        DorvikPalette::standingOutAt(accent, 0.72f, palette, DorvikPalette::minimumMarkContrast);
     painter.setPen(Qt::NoPen);
     painter.setBrush(dot);
     painter.drawEllipse(

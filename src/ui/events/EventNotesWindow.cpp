@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/FocusRing.h"
 #include "ui/base/TextLinkButton.h"
 
 #include <QVBoxLayout>
@@ -40,14 +41,19 @@ EventNotesWindow::EventNotesWindow(const QString &notes, const QString &title, Q
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     resize(defaultWidth, defaultHeight);
+    // The view reaches the window's right edge, so the focus ring runs just
+    // inside its edges: the view starts where a ring outside it would, and
+    // the text starts past the ring as a line edit's does past its edge.
+    const int ring = FocusRing::margin();
+    const int text = ring + textInset;
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 0, 18);
+    layout->setContentsMargins(margin - ring, margin - ring, 0, margin - ring);
     m_view = new EventNotesReadOnlyView(this);
     m_view->setObjectName(u"wholeNotesView"_s);
     m_view->setAccessibleName(u"予定のメモ"_s);
     DorvikTaskScroller::configure(*m_view, DorvikTaskScroller::Size::regular);
     // The scroller stands at the window's edge, beside the text, not over it.
-    m_view->setViewportMargins(0, 0, 18 - DorvikTaskScroller::regularWidth / 2, 0);
+    m_view->setViewportMargins(text, text, margin - DorvikTaskScroller::regularWidth / 2, text);
     m_view->setNotes(EventNotesDocument(notes));
     layout->addWidget(m_view);
     // The notes are all the window holds: they take the keys at once.

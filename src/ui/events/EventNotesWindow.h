@@ -19,6 +19,10 @@ public:
     static constexpr int defaultWidth = 560;
     static constexpr int defaultHeight = 640;
     static inline const QString untitled = QStringLiteral("（無題）");
+    // The window's margin round the text.
+    static constexpr int margin = 18;
+    // From the inner edge of the focus ring to the text, as in a line edit.
+    static constexpr int textInset = 3;
 
     // Opens a window on `notes` of the event titled `title` over `parent`'s
     // window. An empty `opener` keeps the view's own.

@@ -37,10 +37,13 @@ void QuickCaptureTabButton::paintEvent(QPaintEvent *)
         painter.setBrush(palette().color(QPalette::Base));
         painter.drawRoundedRect(bounds, 8, 8);
         QLinearGradient gradient(bounds.topLeft(), bounds.topRight());
-        const QList<QColor> &colors = m_accent.gradient;
-        const QColor first = colors.value(0, m_accent.color);
-        gradient.setColorAt(0, first);
-        gradient.setColorAt(1, colors.value(colors.size() - 1, first));
+        // The underline is all that tells the chosen tab: it stands out on
+        // the tab's plate whatever the accent and the scheme.
+        const QList<QColor> colors = DorvikPalette::markGradient(
+            m_accent.gradient.isEmpty() ? QList<QColor>{m_accent.color} : m_accent.gradient,
+            palette());
+        gradient.setColorAt(0, colors.first());
+        gradient.setColorAt(1, colors.last());
         painter.setBrush(gradient);
         painter.drawRoundedRect(QRectF(0, bounds.height() - 3, bounds.width(), 3), 1.5, 1.5);
     }

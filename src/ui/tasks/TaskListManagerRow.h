@@ -31,6 +31,8 @@ public:
     static constexpr int rowHeight = 40;
 
     enum class Step { previous, next, first, last };
+    // The index of the rename button among buttons().
+    static constexpr int renameButton = 1;
 
     static inline const QString cleanupText = QStringLiteral("完了済みを整理");
     static inline const QString renameText = QStringLiteral("名前を変更");

@@ -92,6 +92,8 @@ TaskListManagerSheet::TaskListManagerSheet(Services services, QWidget *parent)
     connect(m_confirmation, &TaskListDeletionConfirmation::deleteRequested, this,
             &TaskListManagerSheet::startDeletion);
     connect(m_nameForm, &TaskListNameForm::saveRequested, this, &TaskListManagerSheet::startSave);
+    connect(m_nameForm, &TaskListNameForm::renameLeft, this,
+            &TaskListManagerSheet::focusRenameButton);
     connect(&m_s.context, &ModelContext::changed, this, [this](ModelKinds models) {
         if (models.testFlag(ModelKind::taskList))
             reloadRows();
@@ -369,6 +371,19 @@ void TaskListManagerSheet::placeUnderRow(QWidget &cleanup, const QWidget &row) c
     // Not shown yet, the clean-up sheet has no frame; it gets one like this sheet's.
     const QSize framed = cleanup.size() + (frame.size() - size());
     cleanup.move(ScreenPlacement::under(anchor, framed, *available));
+}
+
+// Back from a rename left by Escape, the keys return to the row they came
+// from, on its rename button, so that a second Escape closes the sheet.
+void TaskListManagerSheet::focusRenameButton(const QString &listID)
+{
+    const QList<TaskListManagerRow *> all = rows();
+    for (qsizetype index = 0; index < all.size(); ++index) {
+        if (all.at(index)->remoteID() == listID) {
+            placeKeys(int(index), TaskListManagerRow::renameButton, true);
+            return;
+        }
+    }
 }
 
 // Not every window manager gives the focus back to the widget it left, and

@@ -75,6 +75,7 @@ private:
     void openCleanup(const QString &listID, const QString &title, const QWidget &row);
     void placeUnderRow(QWidget &cleanup, const QWidget &row) const;
     void focusCleanupButton(const QString &listID);
+    void focusRenameButton(const QString &listID);
     void connectRow(TaskListManagerRow &row);
     // Gives the keys of the rows to row `index` (kept within the list),
     // on its button `button`; with `focus`, puts them there at once.

@@ -4,6 +4,7 @@
 #include "ui/tasks/SheetText.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +41,7 @@ TaskListNameForm::TaskListNameForm(const DorvikThemeAccent &accent, QWidget *par
     row->addWidget(m_save);
     column->addLayout(row);
 
+    m_name->installEventFilter(this);
     connect(m_name, &QLineEdit::textChanged, this, &TaskListNameForm::refreshControls);
     connect(m_cancel, &QPushButton::clicked, this, [this] { setEditing(std::nullopt); });
     connect(m_save, &QPushButton::clicked, this, &TaskListNameForm::saveRequested);
@@ -54,8 +56,31 @@ QString TaskListNameForm::name() const
 void TaskListNameForm::setEditing(const std::optional<QString> &listID, const QString &name)
 {
     m_editingListID = listID;
+    m_openingName = name;
     m_name->setText(name);
     refreshControls();
+}
+
+bool TaskListNameForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_name && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && takeEscape())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TaskListNameForm::takeEscape()
+{
+    if (m_name->text() != m_openingName)
+        return true;
+    if (!m_editingListID)
+        return false;
+    const QString left = *m_editingListID;
+    setEditing(std::nullopt);
+    Q_EMIT renameLeft(left);
+    return true;
 }
 
 void TaskListNameForm::focusName()

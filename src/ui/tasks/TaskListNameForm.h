@@ -15,6 +15,11 @@ class QPushButton;
 // The name field of the manager sheet: it makes a new list, or renames the
 // list it was given. Its button needs a name that is not blank, and for a
 // new list also that creating is not blocked. Return starts nothing.
+//
+// Escape in the field never drops a name the user typed: while the field
+// holds anything but what it opened with, Escape does nothing (キャンセル
+// still leaves the rename). In an untouched rename it leaves the rename;
+// in an untouched new name it goes on to the sheet, which closes.
 class TaskListNameForm : public QWidget
 {
     Q_OBJECT
@@ -33,11 +38,20 @@ public:
 
 Q_SIGNALS:
     void saveRequested();
+    // Escape left the untouched rename of `listID`; the form makes a new list again.
+    void renameLeft(const QString &listID);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshControls();
+    // Whether Escape was used up here, and not to go on to the sheet.
+    bool takeEscape();
 
     std::optional<QString> m_editingListID;
+    // What the field held when the form last started a new name or a rename.
+    QString m_openingName;
     bool m_creationBlocked = false;
     QLabel *m_heading;
     QLineEdit *m_name;

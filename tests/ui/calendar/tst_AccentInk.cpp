@@ -8,12 +8,19 @@
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
 #include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/DorvikThemeAccent.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/calendar/CalendarHeaderBar.h"
+#include "ui/calendar/DayPanelRowDelegate.h"
+#include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/DayTaskPanelInputs.h"
+#include "ui/calendar/PanelSectionTitle.h"
+#include "ui/events/QuickCaptureTabButton.h"
+#include "ui/events/QuickCaptureTabs.h"
 #include "ui/tasks/TaskListPanel.h"
 #include "ui/tasks/TaskRowDelegate.h"
 #include "ui/tasks/TaskRowModel.h"
@@ -81,6 +88,12 @@ private Q_SLOTS:
     void todayMarkIsReadable();
     void taskRowEditAndCircleStandOut_data() { accentKeepsItsContrast_data(); }
     void taskRowEditAndCircleStandOut();
+    void daySectionDotAndRuleStandOut_data() { accentKeepsItsContrast_data(); }
+    void daySectionDotAndRuleStandOut();
+    void chosenCaptureTabIsUnderlined_data() { accentKeepsItsContrast_data(); }
+    void chosenCaptureTabIsUnderlined();
+    void primaryPlateStandsOut_data() { accentKeepsItsContrast_data(); }
+    void primaryPlateStandsOut();
 
 private:
     void useAccent();
@@ -223,6 +236,101 @@ void tst_AccentInk::taskRowEditAndCircleStandOut()
     QVERIFY2(editContrast >= 4.5, qPrintable(describe(u"編集"_s, editContrast)));
     const double circleContrast = inkContrast(looks(*rows->viewport(), circle));
     QVERIFY2(circleContrast >= 3, qPrintable(describe(u"circle"_s, circleContrast)));
+}
+
+// The dot beside 「今日のタスク」 and the faint rule that runs down beside
+// the section's rows.
+void tst_AccentInk::daySectionDotAndRuleStandOut()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QTemporaryDir folder;
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    Settings settings(folder.filePath(u"settings.ini"_s));
+    DayTaskPanel panel(settings, clock);
+    DayTaskPanelInputs in;
+    in.day = today;
+    in.tasks = {task(u"t1"_s, TaskRecord::statusNeedsAction),
+                task(u"t2"_s, TaskRecord::statusNeedsAction)};
+    in.allTasks = in.tasks;
+    in.themeAccent = {accent, {accent, accent}};
+    panel.setInputs(in);
+    panel.resize(320, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QListView *list = panel.list();
+    const auto *model = qobject_cast<const DayPanelRowModel *>(list->model());
+    QVERIFY(model);
+    int titleRow = -1;
+    for (int index = 0; index < model->rowCount(); ++index) {
+        if (model->row(index).kind == DayPanelRowModel::Kind::sectionTitle &&
+            model->row(index).title == u"今日のタスク"_s)
+            titleRow = index;
+    }
+    QVERIFY(titleRow >= 0);
+    QCOMPARE(model->row(titleRow + 1).kind, DayPanelRowModel::Kind::task);
+
+    const QRect title = list->visualRect(model->index(titleRow));
+    const QRect line = title.adjusted(0, PanelSectionTitle::topPadding, 0, 0);
+    const QRect dot(line.left() + 2, line.center().y() - 1, 4, 4);
+    const double dotContrast = DorvikPalette::contrast(
+        looks(*list->viewport(), dot).pixelColor(1, 1),
+        looks(*list->viewport(), QRect(line.left() + 2, title.top(), 1, 1)).pixelColor(0, 0));
+    QVERIFY2(dotContrast >= 3, qPrintable(describe(u"dot"_s, dotContrast)));
+
+    // A hairline by design, faint in every accent: the standard accent's
+    // own shows by 1.12 to 1, a deep red drawn as it comes by 1.01 (it
+    // vanishes); drawn in the accent's mark shade, none falls under 1.05.
+    const QRect taskRow = list->visualRect(model->index(titleRow + 1));
+    const int x = taskRow.left() + int(DayPanelRowDelegate::ruleInset);
+    const QRect rule(x - 2, taskRow.top() + 2, 6, taskRow.height() - 4);
+    const double ruleContrast = inkContrast(looks(*list->viewport(), rule));
+    QVERIFY2(ruleContrast >= 1.05, qPrintable(describe(u"rule"_s, ruleContrast)));
+}
+
+// The underline is all that marks the chosen tab of the quick-add window.
+void tst_AccentInk::chosenCaptureTabIsUnderlined()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QuickCaptureKind kind = QuickCaptureKind::task;
+    QuickCaptureTabs tabs({[&kind] { return kind; }, [&kind](QuickCaptureKind k) { kind = k; }},
+                          {accent, {accent, accent}});
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QuickCaptureTabButton *chosen = tabs.tab(QuickCaptureKind::task);
+    QVERIFY(chosen->isChecked());
+    // The foot of the tab: the underline below its own plate, clear of the label.
+    const QRect foot(10, chosen->height() - 7, chosen->width() - 20, 7);
+    const double measured = inkContrast(looks(*chosen, foot));
+    QVERIFY2(measured >= 3, qPrintable(describe(u"underline"_s, measured)));
+}
+
+// The plate of a primary button, such as the quick-add window's →, and its
+// label on it.
+void tst_AccentInk::primaryPlateStandsOut()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(20, 20, 20, 20);
+    auto *arrow = new DorvikPrimaryButton(u"→"_s, &window);
+    arrow->setFixedSize(34, 30);
+    arrow->setThemeAccent({accent, {accent, accent}});
+    row->addWidget(arrow);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage drawn = looks(window);
+    const QColor ground = drawn.pixelColor(2, 2);
+    // The plate's left edge, clear of the label and the shadow.
+    const QPoint plate = arrow->mapTo(&window, QPoint(9, 4));
+    const double plateContrast = DorvikPalette::contrast(drawn.pixelColor(plate), ground);
+    QVERIFY2(plateContrast >= 3, qPrintable(describe(u"plate"_s, plateContrast)));
+    const QRect label(arrow->mapTo(&window, QPoint(9, 2)), QSize(16, 19));
+    const double labelContrast = inkContrast(looks(window, label));
+    QVERIFY2(labelContrast >= 3, qPrintable(describe(u"→"_s, labelContrast)));
 }
 
 QTEST_MAIN(tst_AccentInk)

@@ -2,6 +2,7 @@
 // the rich notes editor sheet and the series sheets' notes field, on real
 // widgets offscreen, hostile notes included.
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/TextLinkButton.h"
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -122,6 +124,8 @@ private Q_SLOTS:
     void notesWindowKeysReachBothEnds_data();
     void notesWindowKeysReachBothEnds();
     void notesWindowScrollerDragsTheText();
+    void notesWindowTextStartsInsideTheRing_data();
+    void notesWindowTextStartsInsideTheRing();
 };
 
 void tst_EventNotesEditing::newSessionStartsClean()
@@ -779,6 +783,27 @@ EventNotesWindow *shownWindow(const QString &notes, const QString &title = u"定
     return window;
 }
 
+// Along row `y` of `window` as drawn, from just left of `field`: how many
+// pixels lie between the last of the focus ring and the first of the text.
+// The ring is in the accent, the text near the text colour, a grey: they
+// are told apart by hue, and the text from a field's edge by its ink.
+int ringToText(QWidget &window, const QWidget &field, int y)
+{
+    QCoreApplication::processEvents();
+    const QImage drawn = window.grab().toImage();
+    const QColor ink = QApplication::palette().color(QPalette::Text);
+    const int left = field.mapTo(&window, QPoint()).x() - 8;
+    int lastRing = -1;
+    for (int x = std::max(0, left); x < left + 60 && x < drawn.width(); ++x) {
+        const QColor pixel = drawn.pixelColor(x, y);
+        if (pixel.hsvSaturationF() > 0.35f)
+            lastRing = x;
+        else if (DorvikPalette::contrast(pixel, ink) < 2)
+            return lastRing < 0 ? -1 : x - lastRing;
+    }
+    return -1;
+}
+
 } // namespace
 
 void tst_EventNotesEditing::richInputBreaksAnywherePastALongParagraph_data()
@@ -892,6 +917,47 @@ void tst_EventNotesEditing::notesWindowScrollerDragsTheText()
     QTest::mouseRelease(scroller, Qt::LeftButton, {}, grip + QPoint(0, 200));
     QVERIFY(scroller->value() > 0);
     QVERIFY(view->cursorForPosition(QPoint(0, 0)).position() > firstShown);
+}
+
+void tst_EventNotesEditing::notesWindowTextStartsInsideTheRing_data()
+{
+    QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
+    QTest::newRow("light") << DorvikTheme::ColorScheme::light;
+    QTest::newRow("dark") << DorvikTheme::ColorScheme::dark;
+}
+
+// The ring round the notes runs inside the view, which reaches the window's
+// edge; the text starts past it as far as a line edit's text starts past
+// the ring round the line edit.
+void tst_EventNotesEditing::notesWindowTextStartsInsideTheRing()
+{
+    QFETCH(DorvikTheme::ColorScheme, scheme);
+    DorvikTheme::applyColorScheme(scheme);
+    const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+
+    QWidget form;
+    auto *column = new QVBoxLayout(&form);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto *line = new QLineEdit(u"Hello"_s, &form);
+    column->addWidget(line);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    line->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), line);
+    const int lineGap = ringToText(form, *line, line->mapTo(&form, line->rect().center()).y());
+    QVERIFY2(lineGap > 0, qPrintable(QString::number(lineGap)));
+    form.hide();
+
+    std::unique_ptr<EventNotesWindow> window(shownWindow(u"Hello"_s));
+    EventNotesReadOnlyView *view = window->view();
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    // A key, so that the ring shows after the clicks of earlier tests.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    const QRect firstLine = view->cursorRect(QTextCursor(view->document()));
+    const int y = view->viewport()->mapTo(window.get(), firstLine.center()).y();
+    const int notesGap = ringToText(*window, *view, y);
+    QVERIFY2(std::abs(notesGap - lineGap) <= 1,
+             qPrintable(u"notes %1, line edit %2"_s.arg(notesGap).arg(lineGap)));
 }
 
 QTEST_MAIN(tst_EventNotesEditing)

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void namesOfTheForm();
     void renameReturnsToTheCreateForm();
     void renameByKeyboardTypesInTheNameField();
+    void escapeInTheNameField_data();
+    void escapeInTheNameField();
     void renameWhoseTokenFailsShowsTheRenamePrefix();
     void busySheetCannotBeClosed();
     void rowsAreOneNamedTabStop();
@@ -375,6 +377,63 @@ void tst_TaskListManagerSheet::renameByKeyboardTypesInTheNameField()
     QCOMPARE(QApplication::focusWidget(), name);
     QTest::keyClicks(name, u"Work"_s);
     QCOMPARE(name->text(), u"Work"_s);
+}
+
+void tst_TaskListManagerSheet::escapeInTheNameField_data()
+{
+    QTest::addColumn<bool>("renaming");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("untouched rename")
+        << true << QString() << false << u"新しいリスト"_s << QString();
+    QTest::newRow("typed rename") << true << u"Work"_s << false << u"リスト名を変更"_s << u"Work"_s;
+    QTest::newRow("typed new name")
+        << false << u"Work"_s << false << u"新しいリスト"_s << u"Work"_s;
+    QTest::newRow("untouched new name")
+        << false << QString() << true << u"新しいリスト"_s << QString();
+}
+
+// Escape leaves an untouched rename for the row it came from, and only a
+// second Escape closes the sheet; a typed name stays, as in the editors.
+void tst_TaskListManagerSheet::escapeInTheNameField()
+{
+    QFETCH(bool, renaming);
+    QFETCH(QString, typed);
+    QFETCH(bool, closes);
+    QFETCH(QString, heading);
+    QFETCH(QString, kept);
+    f->addList(u"仕事"_s);
+    open();
+    m_sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_sheet.get()));
+    auto *name = find<QLineEdit>(u"listNameField"_s);
+    QToolButton *pencil = button(u"仕事"_s, u"renameListButton"_s);
+    QVERIFY(pencil);
+    if (renaming) {
+        pencil->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pencil, Qt::Key_Space);
+    } else {
+        name->setFocus(Qt::TabFocusReason);
+    }
+    QCOMPARE(QApplication::focusWidget(), name);
+    if (!typed.isEmpty())
+        QTest::keyClicks(name, typed);
+
+    QTest::keyClick(name, Qt::Key_Escape);
+    QCOMPARE(m_sheet->isVisible(), !closes);
+    if (closes)
+        return;
+    QCOMPARE(find<QLabel>(u"nameFormHeading"_s)->text(), heading);
+    QCOMPARE(name->text(), kept);
+    if (!typed.isEmpty()) {
+        QCOMPARE(QApplication::focusWidget(), name);
+        return;
+    }
+    QCOMPARE(QApplication::focusWidget(), pencil);
+    QTest::keyClick(pencil, Qt::Key_Escape);
+    QVERIFY(!m_sheet->isVisible());
 }
 
 void tst_TaskListManagerSheet::renameWhoseTokenFailsShowsTheRenamePrefix()
