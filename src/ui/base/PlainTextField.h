@@ -21,8 +21,8 @@
 //
 // A paragraph longer than longParagraph is held in pieces (see
 // ParagraphPieces), so that a key lays out one piece, not the paragraph.
-// Keys act across a piece break as inside one paragraph, and copying joins
-// the pieces again.
+// Keys act across a piece break as inside one paragraph; copying, input
+// methods and screen readers read the pieces joined.
 //
 // Qt breaks a line inside a word only after it has looked for the word's end,
 // so each shown line of a paragraph without a break opportunity (a long
