@@ -140,6 +140,7 @@ QWidget *TaskListManagerSheet::buildHeader()
     row->addStretch();
     row->addWidget(refresh);
     row->addWidget(close);
+    m_headerEnd = close;
     connect(refresh, &QToolButton::clicked, this, &TaskListManagerSheet::startRefresh);
     connect(close, &QToolButton::clicked, this, &TaskListManagerSheet::reject);
     return header;
@@ -215,11 +216,33 @@ void TaskListManagerSheet::reloadRows()
         m_rowColumn->insertWidget(m_rowColumn->count() - 1, row);
     }
     m_listArea->setFixedHeight(listAreaHeight(lists.size()));
+    chainRows();
     // The keys stay on their list's row, or where it stood when it went.
     if (keyRow >= 0)
         placeKeys(keyRow, m_keyButton, rowsHadKeys);
     else
         placeKeys(m_keyRow, 0, rowsHadKeys);
+}
+
+// Rows are made after the name form, so Tab would reach them after it; their
+// buttons go between the header and the form, where the rows stand. Qt links
+// only widgets that take the focus, and a row's buttons take it in turn.
+void TaskListManagerSheet::chainRows()
+{
+    QList<std::pair<QToolButton *, Qt::FocusPolicy>> policies;
+    for (TaskListManagerRow *row : rows()) {
+        for (QToolButton *button : row->buttons()) {
+            policies.append({button, button->focusPolicy()});
+            button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
+    QWidget *previous = m_headerEnd;
+    for (const auto &[button, policy] : std::as_const(policies)) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    for (const auto &[button, policy] : std::as_const(policies))
+        button->setFocusPolicy(policy);
 }
 
 void TaskListManagerSheet::connectRow(TaskListManagerRow &row)

@@ -77,6 +77,7 @@ private:
     void focusCleanupButton(const QString &listID);
     void focusRenameButton(const QString &listID);
     void connectRow(TaskListManagerRow &row);
+    void chainRows();
     // Gives the keys of the rows to row `index` (kept within the list),
     // on its button `button`; with `focus`, puts them there at once.
     void placeKeys(int index, int button, bool focus);
@@ -99,6 +100,8 @@ private:
     Services m_s;
     QWidget *m_content = nullptr;
     DorvikOverlayScrollView *m_listArea = nullptr;
+    // The last stop of the header, after which the rows come in the Tab order.
+    QWidget *m_headerEnd = nullptr;
     QVBoxLayout *m_rowColumn = nullptr;
     TaskListDeletionConfirmation *m_confirmation = nullptr;
     TaskListNameForm *m_nameForm = nullptr;

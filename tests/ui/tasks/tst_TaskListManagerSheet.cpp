@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+
 #include <QToolButton>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void renameWhoseTokenFailsShowsTheRenamePrefix();
     void busySheetCannotBeClosed();
     void rowsAreOneNamedTabStop();
+    void tabGoesDownTheSheet_data();
+    void tabGoesDownTheSheet();
     void arrowsWalkTheRowsAndTheirButtons();
     void keysActOnTheRowTheyAreOn_data();
     void keysActOnTheRowTheyAreOn();
@@ -522,6 +526,35 @@ void tst_TaskListManagerSheet::rowsAreOneNamedTabStop()
              u"マイタスクの完了済みを整理"_s);
     QCOMPARE(QAccessible::queryAccessibleInterface(rowTitled(u"仕事"_s))->text(QAccessible::Name),
              u"仕事"_s);
+}
+
+void tst_TaskListManagerSheet::tabGoesDownTheSheet_data()
+{
+    QTest::addColumn<QList<Qt::Key>>("arrows");
+    QTest::newRow("on the first list") << QList<Qt::Key>{};
+    QTest::newRow("on the next list's rename") << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Right};
+}
+
+// Tab goes down the sheet as it reads: the header, the list the keys are on,
+// then the name form, whenever the rows were made.
+void tst_TaskListManagerSheet::tabGoesDownTheSheet()
+{
+    QFETCH(QList<Qt::Key>, arrows);
+    openWithThreeLists();
+    QToolButton *first = button(u"マイタスク"_s, u"cleanupListButton"_s);
+    first->setFocus();
+    for (const Qt::Key arrow : arrows)
+        QTest::keyClick(QApplication::focusWidget(), arrow);
+    QList<QWidget *> stops = tabChain(*m_sheet);
+    const qsizetype top = stops.indexOf(find<QWidget>(u"refreshListsButton"_s));
+    QVERIFY(top >= 0);
+    std::rotate(stops.begin(), stops.begin() + top, stops.end());
+    int above = -1;
+    for (QWidget *stop : std::as_const(stops)) {
+        const int y = stop->mapTo(m_sheet.get(), QPoint(0, 0)).y();
+        QVERIFY2(y >= above, qPrintable(stop->objectName()));
+        above = y;
+    }
 }
 
 // The arrows walk the rows and a row's buttons; Tab then leaves from, and
