@@ -46,19 +46,22 @@ void TaskListSidebarRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
+    QColor text = pal.color(QPalette::Text);
+    QColor countColor = DorvikPalette::secondaryText(pal);
     if (m_selected) {
+        // The plate stands out from the sidebar and the name from the plate,
+        // whatever the accent and the scheme.
+        const QColor start = m_accent.gradient.value(0, m_accent.color);
+        const QList<QColor> colors = DorvikPalette::labelPlate(
+            {start, m_accent.gradient.value(1, start)}, pal, DorvikPalette::minimumTextContrast);
         QLinearGradient gradient(0, 0, width(), 0);
-        const QList<QColor> &colors = m_accent.gradient;
-        gradient.setColorAt(0, colors.value(0, m_accent.color));
-        gradient.setColorAt(1, colors.value(1, m_accent.color));
+        gradient.setColorAt(0, colors.first());
+        gradient.setColorAt(1, colors.last());
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(path, gradient);
-    }
-    const QColor text = m_selected ? QColor(Qt::white) : pal.color(QPalette::Text);
-    QColor countColor = DorvikPalette::secondaryText(pal);
-    if (m_selected) {
-        countColor = Qt::white;
+        text = DorvikPalette::labelOn(colors, DorvikPalette::minimumTextContrast);
+        countColor = text;
         countColor.setAlphaF(selectedCountOpacity);
     }
     const QRect iconRect(horizontalPadding, (height() - symbolSize) / 2, symbolSize, symbolSize);
