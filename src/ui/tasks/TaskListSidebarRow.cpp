@@ -41,6 +41,18 @@ QSize TaskListSidebarRow::sizeHint() const
     return {200, rowHeight};
 }
 
+// The symbol in the name's ink: the theme draws it for the window's ground,
+// where it would melt into a plate of about the same lightness.
+QPixmap TaskListSidebarRow::tintedSymbol(const QColor &color) const
+{
+    QPixmap pixmap =
+        DorvikTheme::icon(m_symbol).pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF());
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
 void TaskListSidebarRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -65,7 +77,10 @@ void TaskListSidebarRow::paintEvent(QPaintEvent *)
         countColor.setAlphaF(selectedCountOpacity);
     }
     const QRect iconRect(horizontalPadding, (height() - symbolSize) / 2, symbolSize, symbolSize);
-    DorvikTheme::icon(m_symbol).paint(&painter, iconRect);
+    if (m_selected)
+        painter.drawPixmap(iconRect, tintedSymbol(text));
+    else
+        DorvikTheme::icon(m_symbol).paint(&painter, iconRect);
 
     const QFont captionFont = DorvikTheme::font(DorvikTheme::TextStyle::caption);
     const QString countText = QString::number(m_count);

@@ -467,7 +467,8 @@ void tst_AccentInk::chosenSidebarIconStandsOut()
                        DorvikPalette::minimumMarkContrast);
 }
 
-// The plate of the chosen list in the task sidebar, and its name on it.
+// The plate of the chosen list in the task sidebar, and its name and
+// symbol on it.
 void tst_AccentInk::chosenTaskListRowIsReadable()
 {
     useAccent();
@@ -483,6 +484,12 @@ void tst_AccentInk::chosenTaskListRowIsReadable()
     const QRect name(bounds.left() + 40, bounds.top() + 2, 100, bounds.height() - 4);
     checkLabelledPlate(*window, QPoint(bounds.left() + 3, bounds.center().y()), QPoint(2, 2), name,
                        DorvikPalette::minimumTextContrast);
+    if (QTest::currentTestFailed())
+        return;
+    // The list's symbol before the name, a mark on the same plate.
+    const QRect symbol(bounds.left() + 6, bounds.top() + 6, 26, bounds.height() - 12);
+    const double symbolContrast = inkContrast(looks(*window, symbol));
+    QVERIFY2(symbolContrast >= 3, qPrintable(describe(u"symbol"_s, symbolContrast)));
 }
 
 // The capsule at the top of the event editor, and 「予定を編集」 on it.
