@@ -131,10 +131,40 @@ QColor DorvikPalette::onPlate(const QList<QColor> &stops)
     return white;
 }
 
+QList<QColor> DorvikPalette::labelPlate(const QList<QColor> &stops, const QPalette &palette,
+                                        double labelMinimum)
+{
+    QList<QColor> kept = markGradient(stops, palette);
+    if (labelOn(kept, labelMinimum) == QColor(Qt::white))
+        return kept;
+    // Deepening keeps a plate apart from a light window and lightening from
+    // a dark one, so the label gains without the plate losing its edge.
+    const bool dark = isDark(palette);
+    const QColor ink = dark ? nearBlack() : QColor(Qt::white);
+    for (QColor &stop : kept)
+        stop = keptApart(stop, {ink}, dark, labelMinimum);
+    return kept;
+}
+
+QColor DorvikPalette::labelOn(const QList<QColor> &stops, double minimum)
+{
+    const QColor white(Qt::white);
+    for (const QColor &stop : stops) {
+        if (contrast(white, stop) < minimum)
+            return nearBlack();
+    }
+    return white;
+}
+
+QColor DorvikPalette::nearBlack()
+{
+    return QColor::fromRgb(0x1C, 0x1C, 0x1E);
+}
+
 QColor DorvikPalette::onFill(const QColor &fill)
 {
     const QColor ink = QColor(Qt::white);
-    const QColor dark = QColor::fromRgb(0x1C, 0x1C, 0x1E);
+    const QColor dark = nearBlack();
     return contrast(ink, fill) >= contrast(dark, fill) ? ink : dark;
 }
 

@@ -64,6 +64,15 @@ public:
     // White on every stop of a plate, unless white falls under
     // minimumMarkContrast on one of them where near-black reads better.
     static QColor onPlate(const QList<QColor> &stops);
+    // The stops of a plate that carries a label (a day number on its
+    // circle, a title on its capsule, a chosen symbol): kept apart from the
+    // window as markGradient keeps them, then deepened on a light window, or
+    // lightened on a dark one, until labelOn(the result) reads on every stop
+    // by `labelMinimum`.
+    static QList<QColor> labelPlate(const QList<QColor> &stops, const QPalette &palette,
+                                    double labelMinimum);
+    // White where it reads by `minimum` on every stop, else near-black.
+    static QColor labelOn(const QList<QColor> &stops, double minimum);
     // The contrast ratio of two opaque colours, from 1 to 21, by their
     // relative luminance (0 for black, 1 for white).
     static double contrast(const QColor &one, const QColor &other);
@@ -78,6 +87,7 @@ public:
     static QColor successGreen();
 
 private:
+    static QColor nearBlack();
     static QColor withAlpha(QColor color, float alpha);
     static QColor keptApart(const QColor &color, const QList<QColor> &grounds, bool lighten,
                             double minimum);

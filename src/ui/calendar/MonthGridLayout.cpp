@@ -178,16 +178,19 @@ void MonthGridLayout::placeLabel(Cell &cell, const Inputs &inputs) const
         QRectF(cell.rect.left() + cellPaddingX, cell.rect.top() + cellPaddingTop, width, labelSize);
     cell.labelOrigin = centredIn(cell.labelRect, cell.label);
     if (cell.isToday) {
-        cell.labelColor = m_todayLabelColor;
+        // The circle stands out from the cell and the number from the
+        // circle, whatever the accent and the scheme.
+        const QList<QColor> colors = DorvikPalette::labelPlate(
+            inputs.accent.gradient.isEmpty() ? QList<QColor>{inputs.accent.color}
+                                             : inputs.accent.gradient,
+            inputs.palette, DorvikPalette::minimumTextContrast);
+        cell.labelColor = DorvikPalette::labelOn(colors, DorvikPalette::minimumTextContrast);
         cell.todayCircle = cell.labelRect;
         cell.todayGradient =
             QLinearGradient(cell.labelRect.topLeft(), cell.labelRect.bottomRight());
-        const QList<QColor> &colors = inputs.accent.gradient;
         for (int i = 0; i < colors.size(); ++i)
             cell.todayGradient.setColorAt(colors.size() == 1 ? 0 : double(i) / (colors.size() - 1),
                                           colors.at(i));
-        if (colors.isEmpty())
-            cell.todayGradient.setColorAt(0, inputs.accent.color);
     } else if (cell.isInMonth) {
         cell.labelColor = inputs.palette.color(QPalette::WindowText);
     } else {

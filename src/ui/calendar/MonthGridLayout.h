@@ -111,6 +111,5 @@ private:
     QList<QRectF> m_separators;
     QColor m_separatorColor;
     QColor m_overflowColor;
-    QColor m_todayLabelColor = Qt::white;
     QList<Cell> m_cells;
 };

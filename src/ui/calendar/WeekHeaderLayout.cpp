@@ -46,11 +46,19 @@ QColor weekdayColor(QDate day, const WeekHeaderLook &look)
     }
 }
 
-QBrush todayGradient(const QRectF &circle, const DorvikThemeAccent &accent)
+// The circle stands out from the header and the number from the circle,
+// whatever the accent and the scheme.
+QList<QColor> todayPlate(const WeekHeaderLook &look)
+{
+    const DorvikThemeAccent &accent = look.accent;
+    return DorvikPalette::labelPlate(accent.gradient.isEmpty() ? QList<QColor>{accent.color}
+                                                               : accent.gradient,
+                                     look.palette, DorvikPalette::minimumTextContrast);
+}
+
+QBrush todayGradient(const QRectF &circle, const QList<QColor> &colors)
 {
     QLinearGradient gradient(circle.topLeft(), circle.bottomRight());
-    const QList<QColor> colors =
-        accent.gradient.isEmpty() ? QList<QColor>{accent.color} : accent.gradient;
     if (colors.size() == 1) {
         gradient.setColorAt(0, colors.first());
         gradient.setColorAt(1, colors.first());
@@ -115,13 +123,15 @@ void WeekHeaderLayout::placeHeading(Column &column, const QRectF &content,
     column.dayLabelRect =
         QRectF(content.center().x() - labelWidth / 2, column.weekdayRect.bottom() + headingSpacing,
                labelWidth, labelHeight);
-    column.dayLabelColor = column.isToday ? QColor(Qt::white) : look.primary;
+    column.dayLabelColor = look.primary;
     if (column.isToday) {
+        const QList<QColor> plate = todayPlate(look);
+        column.dayLabelColor = DorvikPalette::labelOn(plate, DorvikPalette::minimumTextContrast);
         const double diameter = std::min(labelWidth, labelHeight);
         column.todayCircle =
             QRectF(column.dayLabelRect.center().x() - diameter / 2,
                    column.dayLabelRect.center().y() - diameter / 2, diameter, diameter);
-        column.todayCircleBrush = todayGradient(column.todayCircle, look.accent);
+        column.todayCircleBrush = todayGradient(column.todayCircle, plate);
     }
     column.headingRect = QRectF(content.left(), content.top(), content.width(),
                                 column.dayLabelRect.bottom() - content.top());

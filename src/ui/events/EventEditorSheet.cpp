@@ -94,11 +94,17 @@ QLabel *capsuleTitle(const QString &text, const DorvikThemeAccent &accent, QWidg
     auto *label = new QLabel(text, parent);
     label->setObjectName(u"eventEditorHeaderTitle"_s);
     label->setFont(sizedFont(12, QFont::Medium));
+    // The capsule stands out from the header and the title from the
+    // capsule, whatever the accent and the scheme.
     const QColor start = accent.gradient.value(0, accent.color);
-    const QColor end = accent.gradient.value(1, start);
-    label->setStyleSheet(u"QLabel { color: white; padding: 5px 13px; border-radius: 11px;"
-                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-                         " stop:0 %1, stop:1 %2); }"_s.arg(start.name(), end.name()));
+    const QList<QColor> plate =
+        DorvikPalette::labelPlate({start, accent.gradient.value(1, start)}, parent->palette(),
+                                  DorvikPalette::minimumTextContrast);
+    const QColor ink = DorvikPalette::labelOn(plate, DorvikPalette::minimumTextContrast);
+    label->setStyleSheet(
+        u"QLabel { color: %1; padding: 5px 13px; border-radius: 11px;"
+        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+        " stop:0 %2, stop:1 %3); }"_s.arg(ink.name(), plate.first().name(), plate.last().name()));
     return label;
 }
 

@@ -41,28 +41,46 @@ QSize TaskListSidebarRow::sizeHint() const
     return {200, rowHeight};
 }
 
+// The symbol in the name's ink: the theme draws it for the window's ground,
+// where it would melt into a plate of about the same lightness.
+QPixmap TaskListSidebarRow::tintedSymbol(const QColor &color) const
+{
+    QPixmap pixmap =
+        DorvikTheme::icon(m_symbol).pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF());
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
 void TaskListSidebarRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
+    QColor text = pal.color(QPalette::Text);
+    QColor countColor = DorvikPalette::secondaryText(pal);
     if (m_selected) {
+        // The plate stands out from the sidebar and the name from the plate,
+        // whatever the accent and the scheme.
+        const QColor start = m_accent.gradient.value(0, m_accent.color);
+        const QList<QColor> colors = DorvikPalette::labelPlate(
+            {start, m_accent.gradient.value(1, start)}, pal, DorvikPalette::minimumTextContrast);
         QLinearGradient gradient(0, 0, width(), 0);
-        const QList<QColor> &colors = m_accent.gradient;
-        gradient.setColorAt(0, colors.value(0, m_accent.color));
-        gradient.setColorAt(1, colors.value(1, m_accent.color));
+        gradient.setColorAt(0, colors.first());
+        gradient.setColorAt(1, colors.last());
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(path, gradient);
-    }
-    const QColor text = m_selected ? QColor(Qt::white) : pal.color(QPalette::Text);
-    QColor countColor = DorvikPalette::secondaryText(pal);
-    if (m_selected) {
-        countColor = Qt::white;
+        text = DorvikPalette::labelOn(colors, DorvikPalette::minimumTextContrast);
+        countColor = text;
         countColor.setAlphaF(selectedCountOpacity);
     }
     const QRect iconRect(horizontalPadding, (height() - symbolSize) / 2, symbolSize, symbolSize);
-    DorvikTheme::icon(m_symbol).paint(&painter, iconRect);
+    if (m_selected)
+        painter.drawPixmap(iconRect, tintedSymbol(text));
+    else
+        DorvikTheme::icon(m_symbol).paint(&painter, iconRect);
 
     const QFont captionFont = DorvikTheme::font(DorvikTheme::TextStyle::caption);
     const QString countText = QString::number(m_count);

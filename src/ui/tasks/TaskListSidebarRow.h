@@ -27,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QPixmap tintedSymbol(const QColor &color) const;
+
     QString m_symbol;
     QString m_name;
     int m_count = 0;

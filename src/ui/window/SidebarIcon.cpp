@@ -70,6 +70,15 @@ QPixmap SidebarIcon::tintedSymbol(const QColor &color) const
     return pixmap;
 }
 
+// The chosen plate stands out from the sidebar and its symbol from the
+// plate, whatever the accent and the scheme.
+QList<QColor> SidebarIcon::selectedPlate() const
+{
+    return DorvikPalette::labelPlate(m_accent.gradient.isEmpty() ? QList<QColor>{m_accent.color}
+                                                                 : m_accent.gradient,
+                                     palette(), DorvikPalette::minimumMarkContrast);
+}
+
 void SidebarIcon::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -83,7 +92,7 @@ void SidebarIcon::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(frame.translated(0, 2).adjusted(1, 1, -1, 0), cornerRadius,
                                 cornerRadius);
         QLinearGradient fill(frame.topLeft(), frame.bottomRight());
-        const QList<QColor> &stops = m_accent.gradient;
+        const QList<QColor> stops = selectedPlate();
         for (qsizetype i = 0; i < stops.size(); ++i)
             fill.setColorAt(stops.size() == 1 ? 0.0 : double(i) / double(stops.size() - 1),
                             stops[i]);
@@ -96,7 +105,9 @@ void SidebarIcon::paintEvent(QPaintEvent *)
         painter.setBrush(hover);
         painter.drawRoundedRect(frame, cornerRadius, cornerRadius);
     }
-    QColor symbolColor = m_selected ? QColor(Qt::white) : DorvikPalette::secondaryText(palette());
+    QColor symbolColor =
+        m_selected ? DorvikPalette::labelOn(selectedPlate(), DorvikPalette::minimumMarkContrast)
+                   : DorvikPalette::secondaryText(palette());
     if (!isEnabled())
         symbolColor.setAlphaF(symbolColor.alphaF() * 0.4f);
     const QPixmap symbol = tintedSymbol(symbolColor);

@@ -35,6 +35,7 @@ protected:
 private:
     void setHovering(bool hovering);
     QPixmap tintedSymbol(const QColor &color) const;
+    QList<QColor> selectedPlate() const;
 
     QString m_systemName;
     bool m_selected = false;

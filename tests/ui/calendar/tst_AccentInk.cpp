@@ -4,6 +4,8 @@
 
 #include "PixelInk.h"
 
+#include "model/CalendarEventRecord.h"
+#include "model/ModelContext.h"
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
@@ -18,12 +20,19 @@
 #include "ui/calendar/DayPanelRowModel.h"
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/DayTaskPanelInputs.h"
+#include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/PanelSectionTitle.h"
+#include "ui/calendar/WeekHeader.h"
+#include "ui/events/EventEditorSheet.h"
+#include "ui/events/EventEditorState.h"
 #include "ui/events/QuickCaptureTabButton.h"
 #include "ui/events/QuickCaptureTabs.h"
+#include "ui/tasks/TaskEditorSheet.h"
 #include "ui/tasks/TaskListPanel.h"
+#include "ui/tasks/TaskListSidebarRow.h"
 #include "ui/tasks/TaskRowDelegate.h"
 #include "ui/tasks/TaskRowModel.h"
+#include "ui/window/SidebarIcon.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -68,6 +77,44 @@ std::shared_ptr<TaskRecord> task(const QString &id, const QString &status)
                                         std::nullopt, std::nullopt);
 }
 
+// A plate that carries a label: the plate against the ground beside it by
+// three to one, the label against the plate by `labelMinimum`. `plate` lies
+// inside the plate clear of the label; `label` holds the label on its plate.
+void checkLabelledPlate(QWidget &widget, QPoint plate, QPoint ground, const QRect &label,
+                        double labelMinimum)
+{
+    const QImage drawn = looks(widget);
+    const double plateContrast =
+        DorvikPalette::contrast(drawn.pixelColor(plate), drawn.pixelColor(ground));
+    QVERIFY2(plateContrast >= 3, qPrintable(describe(u"plate"_s, plateContrast)));
+    const double labelContrast = inkContrast(looks(widget, label));
+    QVERIFY2(labelContrast >= labelMinimum, qPrintable(describe(u"label"_s, labelContrast)));
+}
+
+// A window of the palette's own ground holding `child`, `margin` clear all
+// round: its corner shows the ground, clear of any focus ring.
+std::unique_ptr<QWidget> framed(QWidget *child, int margin = 12)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(window.get());
+    row->setContentsMargins(margin, margin, margin, margin);
+    row->addWidget(child);
+    return window;
+}
+
+// The capsule at the top of an editor, and its title on it.
+void checkTitleCapsule(QWidget &sheet, const QString &name, const QString &text)
+{
+    auto *title = sheet.findChild<QLabel *>(name);
+    QVERIFY(title);
+    QCOMPARE(title->text(), text);
+    const QRect bounds(title->mapTo(&sheet, QPoint()), title->size());
+    const int middle = bounds.center().y();
+    checkLabelledPlate(sheet, QPoint(bounds.left() + 5, middle), QPoint(bounds.left() - 4, middle),
+                       bounds.adjusted(13, 4, -13, -4), DorvikPalette::minimumTextContrast);
+}
+
 } // namespace
 
 class tst_AccentInk : public QObject
@@ -94,6 +141,18 @@ private Q_SLOTS:
     void chosenCaptureTabIsUnderlined();
     void primaryPlateStandsOut_data() { accentKeepsItsContrast_data(); }
     void primaryPlateStandsOut();
+    void monthTodayCircleIsReadable_data() { accentKeepsItsContrast_data(); }
+    void monthTodayCircleIsReadable();
+    void weekTodayCircleIsReadable_data() { accentKeepsItsContrast_data(); }
+    void weekTodayCircleIsReadable();
+    void chosenSidebarIconStandsOut_data() { accentKeepsItsContrast_data(); }
+    void chosenSidebarIconStandsOut();
+    void chosenTaskListRowIsReadable_data() { accentKeepsItsContrast_data(); }
+    void chosenTaskListRowIsReadable();
+    void eventEditorTitleIsReadable_data() { accentKeepsItsContrast_data(); }
+    void eventEditorTitleIsReadable();
+    void taskEditorTitleIsReadable_data() { accentKeepsItsContrast_data(); }
+    void taskEditorTitleIsReadable();
 
 private:
     void useAccent();
@@ -331,6 +390,145 @@ void tst_AccentInk::primaryPlateStandsOut()
     const QRect label(arrow->mapTo(&window, QPoint(9, 2)), QSize(16, 19));
     const double labelContrast = inkContrast(looks(window, label));
     QVERIFY2(labelContrast >= 3, qPrintable(describe(u"→"_s, labelContrast)));
+}
+
+// The filled circle behind today's number in the month, and the number on it.
+void tst_AccentInk::monthTodayCircleIsReadable()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    MonthCalendarGrid grid(clock);
+    grid.resize(840, 720);
+    grid.setThemeAccent({accent, {accent, accent}});
+    grid.setMonth(QDateTime(today, QTime(0, 0), QTimeZone::systemTimeZone()));
+    CalendarGridData data;
+    const QDate first = today.addDays(-today.day() + 1);
+    for (int offset = 0; offset < 42; ++offset)
+        data.days.append(first.addDays(offset - first.dayOfWeek() % 7));
+    grid.setData(data);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const auto &cells = grid.layout().cells();
+    const auto cell = std::find_if(cells.cbegin(), cells.cend(),
+                                   [](const MonthGridLayout::Cell &each) { return each.isToday; });
+    QVERIFY(cell != cells.cend());
+    const QRect circle = cell->todayCircle.toAlignedRect();
+    const int middle = circle.center().y();
+    checkLabelledPlate(grid, QPoint(circle.left() + 3, middle), QPoint(circle.right() + 4, middle),
+                       circle.adjusted(circle.height() / 4, 3, -circle.height() / 4, -3),
+                       DorvikPalette::minimumTextContrast);
+}
+
+// The same circle at the head of today's column in the week.
+void tst_AccentInk::weekTodayCircleIsReadable()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    WeekHeader header(clock);
+    header.resize(WeekHeader::gutterWidth + 7 * 120, 218);
+    header.setThemeAccent({accent, {accent, accent}});
+    CalendarGridData data;
+    for (int offset = 0; offset < 7; ++offset)
+        data.days.append(today.addDays(offset - today.dayOfWeek() % 7));
+    header.setData(data);
+    header.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&header));
+    const auto &columns = header.layout().columns();
+    const auto column =
+        std::find_if(columns.cbegin(), columns.cend(),
+                     [](const WeekHeaderLayout::Column &each) { return each.isToday; });
+    QVERIFY(column != columns.cend());
+    const QRect circle = column->todayCircle.toAlignedRect();
+    const int middle = circle.center().y();
+    checkLabelledPlate(header, QPoint(circle.left() + 3, middle),
+                       QPoint(circle.right() + 4, middle),
+                       circle.adjusted(circle.width() / 5, 3, -circle.width() / 5, -3),
+                       DorvikPalette::minimumTextContrast);
+}
+
+// The plate behind the chosen screen's icon in the left column, and the
+// symbol on it.
+void tst_AccentInk::chosenSidebarIconStandsOut()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    auto *icon = new SidebarIcon(u"calendar"_s, u"カレンダー"_s);
+    const auto window = framed(icon);
+    icon->setThemeAccent({accent, {accent, accent}});
+    icon->setSelected(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect bounds = icon->geometry();
+    const QRect symbol(QPoint(), icon->size() / 2);
+    checkLabelledPlate(*window, QPoint(bounds.left() + 3, bounds.center().y()), QPoint(2, 2),
+                       symbol.translated(bounds.center() - symbol.center()),
+                       DorvikPalette::minimumMarkContrast);
+}
+
+// The plate of the chosen list in the task sidebar, and its name and
+// symbol on it.
+void tst_AccentInk::chosenTaskListRowIsReadable()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    auto *row = new TaskListSidebarRow(u"list.bullet"_s);
+    row->setFixedWidth(220);
+    const auto window = framed(row);
+    row->setContents(u"マイタスク"_s, 3, true, {accent, {accent, accent}});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect bounds = row->geometry();
+    // The name, clear of the symbol before it and the count after it.
+    const QRect name(bounds.left() + 40, bounds.top() + 2, 100, bounds.height() - 4);
+    checkLabelledPlate(*window, QPoint(bounds.left() + 3, bounds.center().y()), QPoint(2, 2), name,
+                       DorvikPalette::minimumTextContrast);
+    if (QTest::currentTestFailed())
+        return;
+    // The list's symbol before the name, a mark on the same plate.
+    const QRect symbol(bounds.left() + 6, bounds.top() + 6, 26, bounds.height() - 12);
+    const double symbolContrast = inkContrast(looks(*window, symbol));
+    QVERIFY2(symbolContrast >= 3, qPrintable(describe(u"symbol"_s, symbolContrast)));
+}
+
+// The capsule at the top of the event editor, and 「予定を編集」 on it.
+void tst_AccentInk::eventEditorTitleIsReadable()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QTemporaryDir folder;
+    const auto context = ModelContext::openFile(folder.filePath(u"cache.sqlite"_s));
+    const QDateTime start(today, QTime(10, 0), QTimeZone::systemTimeZone());
+    const auto event = std::make_shared<CalendarEventRecord>(
+        u"cal|e"_s, u"cal"_s, u"e"_s, u"打ち合わせ"_s, start, start.addSecs(3600), std::nullopt,
+        std::nullopt, false, false, std::nullopt, std::nullopt, std::nullopt);
+    context->insert(event);
+    context->save();
+    EventEditorSheet sheet(EventEditorState::initial({}, event->calendarID(), event, std::nullopt,
+                                                     QString(), std::nullopt, std::nullopt,
+                                                     std::nullopt, false, {}, {}, {}, {}),
+                           {*context, {}, {accent, {accent, accent}}});
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    checkTitleCapsule(sheet, u"eventEditorHeaderTitle"_s, u"予定を編集"_s);
+}
+
+// The task editor's capsule, 「タスクを編集」 on it.
+void tst_AccentInk::taskEditorTitleIsReadable()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QTemporaryDir folder;
+    const auto context = ModelContext::openFile(folder.filePath(u"cache.sqlite"_s));
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    TaskEditorSheet::Inputs inputs;
+    inputs.draft.task = task(u"t1"_s, TaskRecord::statusNeedsAction);
+    inputs.accent = {accent, {accent, accent}};
+    TaskEditorSheet sheet(std::move(inputs), *context, clock);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    checkTitleCapsule(sheet, u"taskEditorHeaderTitle"_s, u"タスクを編集"_s);
 }
 
 QTEST_MAIN(tst_AccentInk)
