@@ -12,6 +12,7 @@
 #include "ui/base/EditorPopup.h"
 #include "ui/base/HexColor.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/base/TitleCapsule.h"
 #include "ui/events/CompositionKeyGuard.h"
 #include "ui/events/EventAccessPanel.h"
 #include "ui/events/EventAccessRules.h"
@@ -86,25 +87,6 @@ QLabel *iconLabel(const QString &symbol, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     DorvikTheme::setSymbol(*label, symbol, size);
-    return label;
-}
-
-QLabel *capsuleTitle(const QString &text, const DorvikThemeAccent &accent, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(u"eventEditorHeaderTitle"_s);
-    label->setFont(sizedFont(12, QFont::Medium));
-    // The capsule stands out from the header and the title from the
-    // capsule, whatever the accent and the scheme.
-    const QColor start = accent.gradient.value(0, accent.color);
-    const QList<QColor> plate =
-        DorvikPalette::labelPlate({start, accent.gradient.value(1, start)}, parent->palette(),
-                                  DorvikPalette::minimumTextContrast);
-    const QColor ink = DorvikPalette::labelOn(plate, DorvikPalette::minimumTextContrast);
-    label->setStyleSheet(
-        u"QLabel { color: %1; padding: 5px 13px; border-radius: 11px;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-        " stop:0 %2, stop:1 %3); }"_s.arg(ink.name(), plate.first().name(), plate.last().name()));
     return label;
 }
 
@@ -237,8 +219,8 @@ void EventEditorSheet::buildHeader(QVBoxLayout *layout)
     if (m_state.creationKind)
         row->addWidget(new QuickCaptureTabs(*m_state.creationKind, m_s.accent, header));
     else
-        row->addWidget(
-            capsuleTitle(m_state.existingEvent ? u"予定を編集"_s : u"予定"_s, m_s.accent, header));
+        row->addWidget(TitleCapsule::create(m_state.existingEvent ? u"予定を編集"_s : u"予定"_s,
+                                            u"eventEditorHeaderTitle"_s, m_s.accent, header));
     row->addStretch();
     auto *close = new QToolButton(header);
     close->setObjectName(u"eventEditorClose"_s);

@@ -15,6 +15,7 @@
 #include "ui/base/EditorPopup.h"
 #include "ui/base/PlainTextField.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/base/TitleCapsule.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/QuickCaptureTabs.h"
 #include "ui/tasks/TaskAssignmentInfoView.h"
@@ -76,26 +77,6 @@ QWidget *hairline(QWidget *parent)
     auto *line = new RoundedPanel(primary(parent->palette(), 0.12f), 0, parent);
     line->setFixedHeight(1);
     return line;
-}
-
-// The header's title on a capsule of the accent gradient.
-QLabel *capsuleTitle(const QString &text, const DorvikThemeAccent &accent, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(u"taskEditorHeaderTitle"_s);
-    label->setFont(sizedFont(12, QFont::Medium));
-    // The capsule stands out from the header and the title from the
-    // capsule, whatever the accent and the scheme.
-    const QColor start = accent.gradient.value(0, accent.color);
-    const QList<QColor> plate =
-        DorvikPalette::labelPlate({start, accent.gradient.value(1, start)}, parent->palette(),
-                                  DorvikPalette::minimumTextContrast);
-    const QColor ink = DorvikPalette::labelOn(plate, DorvikPalette::minimumTextContrast);
-    label->setStyleSheet(
-        u"QLabel { color: %1; padding: 5px 13px; border-radius: 11px;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-        " stop:0 %2, stop:1 %3); }"_s.arg(ink.name(), plate.first().name(), plate.last().name()));
-    return label;
 }
 
 QString relatedLinkLabel(const TaskRelatedLink &link, const QUrl &url)
@@ -219,7 +200,8 @@ void TaskEditorSheet::buildHeader(QVBoxLayout *layout)
     if (m_in.creationKind)
         row->addWidget(new QuickCaptureTabs(*m_in.creationKind, m_in.accent, header));
     else
-        row->addWidget(capsuleTitle(headerTitle(), m_in.accent, header));
+        row->addWidget(
+            TitleCapsule::create(headerTitle(), u"taskEditorHeaderTitle"_s, m_in.accent, header));
     row->addStretch();
     auto *close = new QToolButton(header);
     close->setObjectName(u"taskEditorClose"_s);
