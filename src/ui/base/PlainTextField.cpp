@@ -60,8 +60,8 @@ PlainTextField::PlainTextField(QWidget *parent) : QPlainTextEdit(parent)
         chooseWrapping(from, added);
         noteChange(from, added);
     });
-    // Once the edit has ended: a piece is only left empty by a whole edit.
-    connect(this, &QPlainTextEdit::textChanged, this, &PlainTextField::joinEmptyPieces);
+    // Once the edit has ended: a chunk is only left empty by a whole edit.
+    connect(this, &QPlainTextEdit::textChanged, this, &PlainTextField::joinEmptyChunks);
 }
 
 void PlainTextField::setText(const QString &text)
@@ -74,7 +74,7 @@ void PlainTextField::setText(const QString &text)
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    ParagraphPieces::cut(cursor, 0, doc->characterCount());
+    SplitParagraphs::cut(cursor, 0, doc->characterCount());
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(undoes);
     doc->setModified(false);
@@ -82,7 +82,7 @@ void PlainTextField::setText(const QString &text)
 
 QString PlainTextField::text() const
 {
-    return m_given.textFor(ParagraphPieces::heldText(*document()));
+    return m_given.textFor(SplitParagraphs::heldText(*document()));
 }
 
 void PlainTextField::noteChange(int from, int added)
@@ -91,13 +91,13 @@ void PlainTextField::noteChange(int from, int added)
     m_changedTo = std::max(m_changedTo, from + added);
 }
 
-void PlainTextField::joinEmptyPieces()
+void PlainTextField::joinEmptyChunks()
 {
     if (m_changedFrom < 0)
         return;
     const int from = std::exchange(m_changedFrom, -1);
     const int to = std::exchange(m_changedTo, -1);
-    ParagraphPieces::joinEmptyPieces(*document(), from, to);
+    SplitParagraphs::joinEmptyChunks(*document(), from, to);
 }
 
 void PlainTextField::chooseWrapping(int from, int added)
@@ -106,42 +106,42 @@ void PlainTextField::chooseWrapping(int from, int added)
     bool anyLong = false;
     for (QTextBlock block = doc->findBlock(from);
          !anyLong && block.isValid() && block.position() <= from + added; block = block.next())
-        anyLong = ParagraphPieces::isInLongParagraph(block);
+        anyLong = SplitParagraphs::isInLongParagraph(block);
     const bool breaksAnywhere = wordWrapMode() == QTextOption::WrapAnywhere;
     // Only while lines break anywhere can a change have shortened the last
     // long paragraph; only then are all of them looked at.
     for (QTextBlock block = doc->begin(); !anyLong && breaksAnywhere && block.isValid();
          block = block.next())
-        anyLong = ParagraphPieces::isInLongParagraph(block);
+        anyLong = SplitParagraphs::isInLongParagraph(block);
     if (anyLong != breaksAnywhere)
         setWordWrapMode(anyLong ? QTextOption::WrapAnywhere
                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 // Puts the cursor where `event` acts on the text as it would inside one
-// paragraph: the two sides of a piece break are one place in the text.
-void PlainTextField::crossPieceBreak(const QKeyEvent &event)
+// paragraph: the two sides of a chunk break are one place in the text.
+void PlainTextField::crossChunkBreak(const QKeyEvent &event)
 {
     QTextCursor cursor = textCursor();
-    const bool atPieceStart =
-        cursor.atBlockStart() && ParagraphPieces::continuesParagraph(cursor.block());
-    const bool atPieceEnd =
-        cursor.atBlockEnd() && ParagraphPieces::continuesParagraph(cursor.block().next());
-    if (!atPieceStart && !atPieceEnd)
+    const bool atChunkStart =
+        cursor.atBlockStart() && SplitParagraphs::continuesParagraph(cursor.block());
+    const bool atChunkEnd =
+        cursor.atBlockEnd() && SplitParagraphs::continuesParagraph(cursor.block().next());
+    if (!atChunkStart && !atChunkEnd)
         return;
     if (cursor.hasSelection() && takesSelection(event))
         return;
     const auto mode = extendsSelection(event) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
-    if (atPieceStart && actsBackward(event))
+    if (atChunkStart && actsBackward(event))
         cursor.movePosition(QTextCursor::PreviousCharacter, mode);
-    else if (atPieceEnd && actsForward(event))
+    else if (atChunkEnd && actsForward(event))
         cursor.movePosition(QTextCursor::NextCharacter, mode);
     else
         return;
     setTextCursor(cursor);
 }
 
-// Text typed into a piece left empty would take the piece break's mark from
+// Text typed into a chunk left empty would take the chunk break's mark from
 // the cursor, and a line break typed there would then read as none.
 void PlainTextField::keepTypingUnmarked()
 {
@@ -149,7 +149,7 @@ void PlainTextField::keepTypingUnmarked()
     if (cursor.hasSelection())
         return;
     const QTextCharFormat format = cursor.charFormat();
-    const QTextCharFormat unmarked = ParagraphPieces::withoutMark(format);
+    const QTextCharFormat unmarked = SplitParagraphs::withoutMark(format);
     if (unmarked == format)
         return;
     cursor.setCharFormat(unmarked);
@@ -159,7 +159,7 @@ void PlainTextField::keepTypingUnmarked()
 void PlainTextField::keyPressEvent(QKeyEvent *event)
 {
     if (!isReadOnly()) {
-        crossPieceBreak(*event);
+        crossChunkBreak(*event);
         keepTypingUnmarked();
     }
     // Qt types a line separator here, which plain text cannot tell from a
@@ -183,16 +183,16 @@ QVariant PlainTextField::inputMethodQuery(Qt::InputMethodQuery query, QVariant a
 {
     const QTextDocument &doc = *document();
     const QTextCursor cursor = textCursor();
-    const QTextBlock start = ParagraphPieces::paragraphStart(cursor.block());
+    const QTextBlock start = SplitParagraphs::paragraphStart(cursor.block());
     // Qt counts the anchor from the paragraph's start even outside it.
     const auto inParagraph = [&](int position) {
-        return ParagraphPieces::textOffset(doc, position) -
-               ParagraphPieces::textOffset(doc, start.position());
+        return SplitParagraphs::textOffset(doc, position) -
+               SplitParagraphs::textOffset(doc, start.position());
     };
     switch (query) {
     case Qt::ImSurroundingText: {
         QString paragraph;
-        const QTextBlock end = ParagraphPieces::paragraphEnd(cursor.block());
+        const QTextBlock end = SplitParagraphs::paragraphEnd(cursor.block());
         for (QTextBlock block = start; block.isValid(); block = block.next()) {
             paragraph += block.text();
             if (block == end)
@@ -205,13 +205,13 @@ QVariant PlainTextField::inputMethodQuery(Qt::InputMethodQuery query, QVariant a
     case Qt::ImAnchorPosition:
         return inParagraph(cursor.anchor());
     case Qt::ImAbsolutePosition:
-        return ParagraphPieces::textOffset(doc, cursor.position());
+        return SplitParagraphs::textOffset(doc, cursor.position());
     case Qt::ImTextBeforeCursor:
     case Qt::ImTextAfterCursor:
         return textAround(query == Qt::ImTextBeforeCursor,
                           argument.isValid() ? argument.toInt() : 1024);
     case Qt::ImCurrentSelection:
-        return ParagraphPieces::selectedText(cursor);
+        return SplitParagraphs::selectedText(cursor);
     default:
         return QPlainTextEdit::inputMethodQuery(query, argument);
     }
@@ -226,8 +226,8 @@ QString PlainTextField::textAround(bool before, int reach) const
     const int inBlock = cursor.position() - block.position();
     QString text = before ? block.text().left(inBlock) : block.text().mid(inBlock);
     while (text.size() < reach) {
-        const bool joined = before ? ParagraphPieces::continuesParagraph(block)
-                                   : ParagraphPieces::continuesParagraph(block.next());
+        const bool joined = before ? SplitParagraphs::continuesParagraph(block)
+                                   : SplitParagraphs::continuesParagraph(block.next());
         block = before ? block.previous() : block.next();
         if (!block.isValid())
             break;
@@ -238,7 +238,7 @@ QString PlainTextField::textAround(bool before, int reach) const
 }
 
 // An input method's replacement counts characters of the text; the document
-// counts the piece breaks too.
+// counts the chunk breaks too.
 void PlainTextField::inputMethodEvent(QInputMethodEvent *event)
 {
     if (isReadOnly() || event->replacementLength() == 0 || document()->blockCount() == 1) {
@@ -249,9 +249,9 @@ void PlainTextField::inputMethodEvent(QInputMethodEvent *event)
     }
     const QTextDocument &doc = *document();
     const int position = textCursor().position();
-    const int offset = ParagraphPieces::textOffset(doc, position);
-    const int from = ParagraphPieces::documentPosition(doc, offset + event->replacementStart());
-    const int to = ParagraphPieces::documentPosition(doc, offset + event->replacementStart() +
+    const int offset = SplitParagraphs::textOffset(doc, position);
+    const int from = SplitParagraphs::documentPosition(doc, offset + event->replacementStart());
+    const int to = SplitParagraphs::documentPosition(doc, offset + event->replacementStart() +
                                                               event->replacementLength());
     QInputMethodEvent mapped(event->preeditString(), event->attributes());
     mapped.setCommitString(event->commitString(), from - position, to - from);
@@ -270,10 +270,10 @@ void PlainTextField::dropEvent(QDropEvent *event)
 QMimeData *PlainTextField::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
-    if (!ParagraphPieces::crossesBreak(cursor))
+    if (!SplitParagraphs::crossesBreak(cursor))
         return QPlainTextEdit::createMimeDataFromSelection();
     auto *mime = new QMimeData;
-    mime->setText(ParagraphPieces::plainText(cursor));
+    mime->setText(SplitParagraphs::plainText(cursor));
     return mime;
 }
 
@@ -290,9 +290,9 @@ void PlainTextField::insertFromMimeData(const QMimeData *source)
     cursor.beginEditBlock();
     const int from = cursor.selectionStart();
     cursor.insertFragment(QTextDocumentFragment::fromPlainText(text));
-    // A long text arrives in pieces, within the same undo step.
+    // A long text arrives in chunks, within the same undo step.
     QTextCursor cutter(document());
-    ParagraphPieces::cut(cutter, from, cursor.position());
+    SplitParagraphs::cut(cutter, from, cursor.position());
     cursor.endEditBlock();
     // A drop scrolls to the cursor once its edit block has ended and the
     // text is laid out; setting the cursor would scroll too early.

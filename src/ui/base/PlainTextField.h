@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/base/EditedPlainText.h"
-#include "ui/base/ParagraphPieces.h"
+#include "ui/base/SplitParagraphs.h"
 
 #include <QPlainTextEdit>
 
@@ -19,10 +19,10 @@
 // when the clipboard offers Markdown first (which Qt would otherwise read as
 // Markdown even here).
 //
-// A paragraph longer than longParagraph is held in pieces (see
-// ParagraphPieces), so that a key lays out one piece, not the paragraph.
-// Keys act across a piece break as inside one paragraph; copying, input
-// methods and screen readers read the pieces joined.
+// A paragraph longer than longParagraph is held in chunks (see
+// SplitParagraphs), so that a key lays out one chunk, not the paragraph.
+// Keys act across a chunk break as inside one paragraph; copying, input
+// methods and screen readers read the chunks joined.
 //
 // Qt breaks a line inside a word only after it has looked for the word's end,
 // so each shown line of a paragraph without a break opportunity (a long
@@ -42,7 +42,7 @@ class PlainTextField : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    static constexpr int longParagraph = ParagraphPieces::longParagraph;
+    static constexpr int longParagraph = SplitParagraphs::longParagraph;
 
     explicit PlainTextField(QWidget *parent = nullptr);
 
@@ -54,7 +54,7 @@ public:
     QString text() const;
 
     // What an input method reads around the cursor: the whole paragraph,
-    // whatever pieces it is held in. Input methods ask through this one.
+    // whatever chunks it is held in. Input methods ask through this one.
     Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -68,14 +68,14 @@ protected:
 private:
     void chooseWrapping(int from, int added);
     void noteChange(int from, int added);
-    void joinEmptyPieces();
-    void crossPieceBreak(const QKeyEvent &event);
+    void joinEmptyChunks();
+    void crossChunkBreak(const QKeyEvent &event);
     void keepTypingUnmarked();
     QString textAround(bool before, int reach) const;
 
     EditedPlainText m_given;
     bool m_dropping = false;
-    // The span changed since the last look for empty pieces, or -1.
+    // The span changed since the last look for empty chunks, or -1.
     int m_changedFrom = -1;
     int m_changedTo = -1;
 };

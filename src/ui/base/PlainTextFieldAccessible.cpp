@@ -1,7 +1,7 @@
 #include "ui/base/PlainTextFieldAccessible.h"
 
-#include "ui/base/ParagraphPieces.h"
 #include "ui/base/PlainTextField.h"
+#include "ui/base/SplitParagraphs.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
@@ -41,14 +41,14 @@ void mapFieldEvents(QAccessibleEvent *event)
 }
 
 // The document's text from `position`, `length` document positions long,
-// as Qt's text events carry it, without piece breaks.
+// as Qt's text events carry it, without chunk breaks.
 QString textAt(const QTextDocument &document, int position, qsizetype length)
 {
     QTextCursor cursor(const_cast<QTextDocument *>(&document));
     const int last = document.characterCount() - 1;
     cursor.setPosition(std::min(position, last));
     cursor.setPosition(std::min(position + int(length), last), QTextCursor::KeepAnchor);
-    return ParagraphPieces::selectedText(cursor);
+    return SplitParagraphs::selectedText(cursor);
 }
 
 } // namespace
@@ -74,7 +74,7 @@ std::unique_ptr<QAccessibleEvent> PlainTextFieldAccessible::mappedEvent(QAccessi
         return {};
     const QTextDocument &document = *field->document();
     const auto offset = [&](int position) {
-        return ParagraphPieces::textOffset(document, position);
+        return SplitParagraphs::textOffset(document, position);
     };
     switch (event.type()) {
     case QAccessible::TextInserted: {
@@ -141,7 +141,7 @@ QAccessible::State PlainTextFieldAccessible::state() const
 QString PlainTextFieldAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Value)
-        return ParagraphPieces::plainTextOf(ParagraphPieces::heldText(*field()->document()));
+        return SplitParagraphs::plainTextOf(SplitParagraphs::heldText(*field()->document()));
     return QAccessibleWidget::text(kind);
 }
 
@@ -157,15 +157,15 @@ void PlainTextFieldAccessible::setText(QAccessible::Text kind, const QString &te
 
 int PlainTextFieldAccessible::offsetOf(int position) const
 {
-    return ParagraphPieces::textOffset(*field()->document(), position);
+    return SplitParagraphs::textOffset(*field()->document(), position);
 }
 
 QTextCursor PlainTextFieldAccessible::span(int startOffset, int endOffset) const
 {
     const QTextDocument &document = *field()->document();
     QTextCursor cursor(field()->document());
-    cursor.setPosition(ParagraphPieces::documentPosition(document, startOffset));
-    cursor.setPosition(ParagraphPieces::documentPosition(document, endOffset),
+    cursor.setPosition(SplitParagraphs::documentPosition(document, startOffset));
+    cursor.setPosition(SplitParagraphs::documentPosition(document, endOffset),
                        QTextCursor::KeepAnchor);
     return cursor;
 }
@@ -217,7 +217,7 @@ void PlainTextFieldAccessible::setCursorPosition(int position)
 
 QString PlainTextFieldAccessible::text(int startOffset, int endOffset) const
 {
-    return ParagraphPieces::plainText(span(startOffset, endOffset));
+    return SplitParagraphs::plainText(span(startOffset, endOffset));
 }
 
 int PlainTextFieldAccessible::characterCount() const
@@ -280,5 +280,5 @@ void PlainTextFieldAccessible::replaceText(int startOffset, int endOffset, const
     if (field()->isReadOnly())
         return;
     QTextCursor cursor = span(startOffset, endOffset);
-    cursor.insertText(text, ParagraphPieces::withoutMark(cursor.charFormat()));
+    cursor.insertText(text, SplitParagraphs::withoutMark(cursor.charFormat()));
 }

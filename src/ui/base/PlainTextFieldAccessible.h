@@ -8,7 +8,7 @@ class PlainTextField;
 class QTextCursor;
 
 // The accessible interface of every PlainTextField: the text as the field
-// reads it back, with the pieces of a long paragraph joined, so that a
+// reads it back, with the chunks of a long paragraph joined, so that a
 // screen reader counts and reads the same characters the user typed.
 // Offsets are offsets into that text, in the interface and in the events
 // Qt sends about the field's text and cursor.
@@ -24,7 +24,7 @@ public:
     static void install();
 
     // `event`, when it tells of a field's text or cursor, with its document
-    // positions as offsets into the text and its text without piece breaks.
+    // positions as offsets into the text and its text without chunk breaks.
     // Another event is made when the event cannot carry the offsets itself.
     static std::unique_ptr<QAccessibleEvent> mappedEvent(QAccessibleEvent &event);
 

@@ -1,4 +1,4 @@
-#include "ui/base/ParagraphPieces.h"
+#include "ui/base/SplitParagraphs.h"
 
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -10,8 +10,8 @@
 
 namespace {
 
-// Marks the block separator that only cuts a paragraph into pieces.
-constexpr int pieceBreakMark = QTextFormat::UserProperty + 0x5043;
+// Marks the block separator that only cuts a paragraph into chunks.
+constexpr int chunkBreakMark = QTextFormat::UserProperty + 0x5043;
 
 // A cut just after a sentence, a word or a phrase ends a shown line as
 // text often does; Japanese sentences have no space after them.
@@ -52,7 +52,7 @@ int cutAfter(const QString &text, QTextBoundaryFinder &characters, int earliest,
 // to it.
 int cutNear(const QString &text, QTextBoundaryFinder &characters, int target)
 {
-    const int earliest = target - ParagraphPieces::pieceLength / 10;
+    const int earliest = target - SplitParagraphs::chunkLength / 10;
     for (const auto endsHere : {endsASentence, endsAWord, endsAPhrase}) {
         if (const int at = cutAfter(text, characters, earliest, target, endsHere); at > 0)
             return at;
@@ -61,7 +61,7 @@ int cutNear(const QString &text, QTextBoundaryFinder &characters, int target)
     return characters.isAtBoundary() ? target : int(characters.toPreviousBoundary());
 }
 
-// Document positions at which `block` is cut into pieces, ascending.
+// Document positions at which `block` is cut into chunks, ascending.
 std::vector<int> cutsOf(const QTextBlock &block)
 {
     std::vector<int> cuts;
@@ -69,8 +69,8 @@ std::vector<int> cutsOf(const QTextBlock &block)
     // Made once: it reads the whole text.
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     int start = 0;
-    while (text.size() - start > ParagraphPieces::longParagraph) {
-        const int at = cutNear(text, characters, start + ParagraphPieces::pieceLength);
+    while (text.size() - start > SplitParagraphs::longParagraph) {
+        const int at = cutNear(text, characters, start + SplitParagraphs::chunkLength);
         if (at <= start)
             break;
         cuts.push_back(block.position() + at);
@@ -86,9 +86,9 @@ void removeCharacterAt(QTextCursor &cursor, int position)
     cursor.removeSelectedText();
 }
 
-// The separator position that joins the empty piece among the blocks that
+// The separator position that joins the empty chunk among the blocks that
 // meet [from, to] to its neighbour, or -1.
-int emptyPieceBreak(const QTextDocument &document, int from, int to)
+int emptyChunkBreak(const QTextDocument &document, int from, int to)
 {
     QTextBlock block = document.findBlock(from);
     if (block.previous().isValid())
@@ -96,9 +96,9 @@ int emptyPieceBreak(const QTextDocument &document, int from, int to)
     for (; block.isValid() && block.position() <= to + 1; block = block.next()) {
         if (block.length() > 1)
             continue;
-        if (ParagraphPieces::continuesParagraph(block))
+        if (SplitParagraphs::continuesParagraph(block))
             return block.position() - 1;
-        if (ParagraphPieces::continuesParagraph(block.next()))
+        if (SplitParagraphs::continuesParagraph(block.next()))
             return block.position();
     }
     return -1;
@@ -106,26 +106,26 @@ int emptyPieceBreak(const QTextDocument &document, int from, int to)
 
 } // namespace
 
-bool ParagraphPieces::continuesParagraph(const QTextBlock &block)
+bool SplitParagraphs::continuesParagraph(const QTextBlock &block)
 {
     // A block's character format is that of the separator before it.
     return block.isValid() && block.position() > 0 &&
-           block.charFormat().boolProperty(pieceBreakMark);
+           block.charFormat().boolProperty(chunkBreakMark);
 }
 
-bool ParagraphPieces::isInLongParagraph(const QTextBlock &block)
+bool SplitParagraphs::isInLongParagraph(const QTextBlock &block)
 {
     return block.length() - 1 > longParagraph || continuesParagraph(block) ||
            continuesParagraph(block.next());
 }
 
-QTextCharFormat ParagraphPieces::withoutMark(QTextCharFormat format)
+QTextCharFormat SplitParagraphs::withoutMark(QTextCharFormat format)
 {
-    format.clearProperty(pieceBreakMark);
+    format.clearProperty(chunkBreakMark);
     return format;
 }
 
-void ParagraphPieces::cut(QTextCursor &cursor, int from, int to)
+void SplitParagraphs::cut(QTextCursor &cursor, int from, int to)
 {
     const QTextDocument &document = *cursor.document();
     std::vector<int> cuts;
@@ -139,26 +139,26 @@ void ParagraphPieces::cut(QTextCursor &cursor, int from, int to)
     for (const int at : cuts) {
         cursor.setPosition(at);
         QTextCharFormat mark = withoutMark(cursor.charFormat());
-        mark.setProperty(pieceBreakMark, true);
+        mark.setProperty(chunkBreakMark, true);
         cursor.insertBlock(cursor.blockFormat(), mark);
     }
 }
 
-bool ParagraphPieces::joinEmptyPieces(QTextDocument &document, int from, int to)
+bool SplitParagraphs::joinEmptyChunks(QTextDocument &document, int from, int to)
 {
-    int at = emptyPieceBreak(document, from, to);
+    int at = emptyChunkBreak(document, from, to);
     if (at < 0)
         return false;
-    // Part of the edit that left the piece empty, so one undo takes both.
+    // Part of the edit that left the chunk empty, so one undo takes both.
     QTextCursor cursor(&document);
     cursor.joinPreviousEditBlock();
-    for (; at >= 0; at = emptyPieceBreak(document, from, to))
+    for (; at >= 0; at = emptyChunkBreak(document, from, to))
         removeCharacterAt(cursor, at);
     cursor.endEditBlock();
     return true;
 }
 
-QString ParagraphPieces::heldText(const QTextDocument &document)
+QString SplitParagraphs::heldText(const QTextDocument &document)
 {
     QString held;
     held.reserve(document.characterCount());
@@ -170,7 +170,7 @@ QString ParagraphPieces::heldText(const QTextDocument &document)
     return held;
 }
 
-QString ParagraphPieces::selectedText(const QTextCursor &cursor)
+QString SplitParagraphs::selectedText(const QTextCursor &cursor)
 {
     QString text = cursor.selectedText();
     const int start = cursor.selectionStart();
@@ -183,12 +183,12 @@ QString ParagraphPieces::selectedText(const QTextCursor &cursor)
     return text;
 }
 
-QString ParagraphPieces::plainText(const QTextCursor &cursor)
+QString SplitParagraphs::plainText(const QTextCursor &cursor)
 {
     return plainTextOf(selectedText(cursor));
 }
 
-QString ParagraphPieces::plainTextOf(QString text)
+QString SplitParagraphs::plainTextOf(QString text)
 {
     // As QTextDocument::toPlainText() reads.
     for (QChar &character : text) {
@@ -209,7 +209,7 @@ QString ParagraphPieces::plainTextOf(QString text)
     return text;
 }
 
-int ParagraphPieces::textOffset(const QTextDocument &document, int position)
+int SplitParagraphs::textOffset(const QTextDocument &document, int position)
 {
     int offset = position;
     for (QTextBlock block = document.begin(); block.isValid() && block.position() <= position;
@@ -220,7 +220,7 @@ int ParagraphPieces::textOffset(const QTextDocument &document, int position)
     return offset;
 }
 
-int ParagraphPieces::documentPosition(const QTextDocument &document, int offset)
+int SplitParagraphs::documentPosition(const QTextDocument &document, int offset)
 {
     int breaks = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -232,21 +232,21 @@ int ParagraphPieces::documentPosition(const QTextDocument &document, int offset)
     return std::min(offset + breaks, document.characterCount() - 1);
 }
 
-QTextBlock ParagraphPieces::paragraphStart(QTextBlock block)
+QTextBlock SplitParagraphs::paragraphStart(QTextBlock block)
 {
     while (continuesParagraph(block))
         block = block.previous();
     return block;
 }
 
-QTextBlock ParagraphPieces::paragraphEnd(QTextBlock block)
+QTextBlock SplitParagraphs::paragraphEnd(QTextBlock block)
 {
     while (continuesParagraph(block.next()))
         block = block.next();
     return block;
 }
 
-bool ParagraphPieces::crossesBreak(const QTextCursor &cursor)
+bool SplitParagraphs::crossesBreak(const QTextCursor &cursor)
 {
     const int start = cursor.selectionStart();
     for (QTextBlock block = cursor.document()->findBlock(start).next();

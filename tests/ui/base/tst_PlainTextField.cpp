@@ -4,9 +4,9 @@
 // the field.
 
 #include "ui/base/EditedPlainText.h"
-#include "ui/base/ParagraphPieces.h"
 #include "ui/base/PlainTextField.h"
 #include "ui/base/PlainTextFieldAccessible.h"
+#include "ui/base/SplitParagraphs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,7 +33,7 @@ QString awkwardText()
            QChar(0xd83d) + QChar(0xde00) + QChar(0xdc00) + u"\r\r\n\n十"_s;
 }
 
-// One paragraph of Japanese prose, long enough to be held in pieces.
+// One paragraph of Japanese prose, long enough to be held in chunks.
 QString japaneseProse(int length)
 {
     return u"来期の計画と予算を確認し、担当者は各自の進捗を共有してください。"_s
@@ -45,21 +45,21 @@ QString japaneseProse(int length)
 QTextBlock firstContinuation(const QPlainTextEdit &field)
 {
     for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
-        if (ParagraphPieces::continuesParagraph(block))
+        if (SplitParagraphs::continuesParagraph(block))
             return block;
     }
     return {};
 }
 
 // Whether every paragraph is whole to the eye: no empty block stands between
-// pieces of one paragraph, and no block is longer than a long paragraph.
-bool piecesAreSound(const QPlainTextEdit &field)
+// chunks of one paragraph, and no block is longer than a long paragraph.
+bool chunksAreSound(const QPlainTextEdit &field)
 {
     for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
         if (block.length() - 1 > PlainTextField::longParagraph)
             return false;
-        if (block.length() == 1 && (ParagraphPieces::continuesParagraph(block) ||
-                                    ParagraphPieces::continuesParagraph(block.next())))
+        if (block.length() == 1 && (SplitParagraphs::continuesParagraph(block) ||
+                                    SplitParagraphs::continuesParagraph(block.next())))
             return false;
     }
     return true;
@@ -109,12 +109,12 @@ private Q_SLOTS:
     void pasteTakesThePlainText();
     void readOnlyFieldTakesNoPaste();
     void tabMovesTheFocus();
-    void longParagraphIsHeldInPieces_data();
-    void longParagraphIsHeldInPieces();
-    void keysActAcrossAPieceBreak_data();
-    void keysActAcrossAPieceBreak();
-    void cutAndPasteAcrossAPieceBreak();
-    void emptiedPieceLeavesNoEmptyLine();
+    void longParagraphIsHeldInChunks_data();
+    void longParagraphIsHeldInChunks();
+    void keysActAcrossAChunkBreak_data();
+    void keysActAcrossAChunkBreak();
+    void cutAndPasteAcrossAChunkBreak();
+    void emptiedChunkLeavesNoEmptyLine();
     void readerEventsCountTheText();
 };
 
@@ -294,10 +294,10 @@ void tst_PlainTextField::tabMovesTheFocus()
     QCOMPARE(f.field->text(), u"メモ"_s);
 }
 
-void tst_PlainTextField::longParagraphIsHeldInPieces_data()
+void tst_PlainTextField::longParagraphIsHeldInChunks_data()
 {
     QTest::addColumn<QString>("given");
-    QTest::addColumn<QString>("pieceEnds");
+    QTest::addColumn<QString>("chunkEnds");
     QTest::newRow("Japanese prose")
         << u"議題\r\n"_s + japaneseProse(9'000) + u"\r\n以上"_s << u"。"_s;
     QTest::newRow("digits without a break") << u"1234567890"_s.repeated(900) << QString();
@@ -307,32 +307,32 @@ void tst_PlainTextField::longParagraphIsHeldInPieces_data()
 
 // A long paragraph reads back whole and breaks lines anywhere, however it is
 // held; cut after a sentence where one ends near the cut.
-void tst_PlainTextField::longParagraphIsHeldInPieces()
+void tst_PlainTextField::longParagraphIsHeldInChunks()
 {
     QFETCH(QString, given);
-    QFETCH(QString, pieceEnds);
+    QFETCH(QString, chunkEnds);
     FieldFixture f;
     f.field->setText(given);
     QCOMPARE(f.field->text(), given);
     QVERIFY(firstContinuation(*f.field).isValid());
-    QVERIFY(piecesAreSound(*f.field));
+    QVERIFY(chunksAreSound(*f.field));
     QVERIFY(!f.field->document()->isUndoAvailable());
     QCOMPARE(f.field->wordWrapMode(), QTextOption::WrapAnywhere);
     for (QTextBlock block = f.field->document()->begin(); block.isValid(); block = block.next()) {
         QVERIFY(!block.text().startsWith(QChar(0xde00)));
-        if (!pieceEnds.isEmpty() && ParagraphPieces::continuesParagraph(block.next()))
-            QVERIFY(pieceEnds.contains(block.text().back()));
+        if (!chunkEnds.isEmpty() && SplitParagraphs::continuesParagraph(block.next()))
+            QVERIFY(chunkEnds.contains(block.text().back()));
     }
     QTest::keyClick(f.field, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(f.field, u"x"_s);
     QCOMPARE(f.field->text(), given + u"x"_s);
 }
 
-void tst_PlainTextField::keysActAcrossAPieceBreak_data()
+void tst_PlainTextField::keysActAcrossAChunkBreak_data()
 {
-    // Each row puts the cursor on one side of a piece break, presses its key,
+    // Each row puts the cursor on one side of a chunk break, presses its key,
     // then types "x"; the text changes at the break's offset plus `at`.
-    QTest::addColumn<bool>("atPieceStart");
+    QTest::addColumn<bool>("atChunkStart");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("at");
@@ -341,7 +341,7 @@ void tst_PlainTextField::keysActAcrossAPieceBreak_data()
     const int none = Qt::NoModifier;
     const int shift = Qt::ShiftModifier;
     for (const bool atStart : {true, false}) {
-        const char *side = atStart ? "at a piece's start" : "at a piece's end";
+        const char *side = atStart ? "at a chunk's start" : "at a chunk's end";
         auto row = [&](const char *what) {
             return &QTest::newRow(
                 qPrintable(QString::fromLatin1(what) + u' ' + QString::fromLatin1(side)));
@@ -351,21 +351,21 @@ void tst_PlainTextField::keysActAcrossAPieceBreak_data()
         *row("Return") << atStart << int(Qt::Key_Return) << none << 0 << 0 << u"\nx"_s;
         *row("Shift+Return") << atStart << int(Qt::Key_Return) << shift << 0 << 0 << u"\nx"_s;
     }
-    QTest::newRow("Left from a piece's start")
+    QTest::newRow("Left from a chunk's start")
         << true << int(Qt::Key_Left) << none << -1 << 0 << u"x"_s;
-    QTest::newRow("Right from a piece's end")
+    QTest::newRow("Right from a chunk's end")
         << false << int(Qt::Key_Right) << none << 1 << 0 << u"x"_s;
-    QTest::newRow("Shift+Left from a piece's start")
+    QTest::newRow("Shift+Left from a chunk's start")
         << true << int(Qt::Key_Left) << shift << -1 << 1 << u"x"_s;
-    QTest::newRow("Shift+Right from a piece's end")
+    QTest::newRow("Shift+Right from a chunk's end")
         << false << int(Qt::Key_Right) << shift << 0 << 1 << u"x"_s;
 }
 
-// The two sides of a piece break are one place in the text: every key acts
+// The two sides of a chunk break are one place in the text: every key acts
 // there as it would inside one paragraph, and undoing gives the text back.
-void tst_PlainTextField::keysActAcrossAPieceBreak()
+void tst_PlainTextField::keysActAcrossAChunkBreak()
 {
-    QFETCH(bool, atPieceStart);
+    QFETCH(bool, atChunkStart);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, at);
@@ -374,25 +374,25 @@ void tst_PlainTextField::keysActAcrossAPieceBreak()
     FieldFixture f;
     const QString given = u"0123456789"_s.repeated(900);
     f.field->setText(given);
-    const QTextBlock piece = firstContinuation(*f.field);
-    QVERIFY(piece.isValid());
-    const int breakOffset = piece.position() - 1;
+    const QTextBlock chunk = firstContinuation(*f.field);
+    QVERIFY(chunk.isValid());
+    const int breakOffset = chunk.position() - 1;
     QTextCursor cursor = f.field->textCursor();
-    cursor.setPosition(atPieceStart ? piece.position() : piece.position() - 1);
+    cursor.setPosition(atChunkStart ? chunk.position() : chunk.position() - 1);
     f.field->setTextCursor(cursor);
 
     QTest::keyClick(f.field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::keyClicks(f.field, u"x"_s);
     QCOMPARE(f.field->text(), QString(given).replace(breakOffset + at, removed, inserted));
-    QVERIFY(piecesAreSound(*f.field));
+    QVERIFY(chunksAreSound(*f.field));
     while (f.field->document()->isUndoAvailable())
         QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f.field->text(), given);
 }
 
-// What is cut across a piece break is the text as it reads, and pasting it
+// What is cut across a chunk break is the text as it reads, and pasting it
 // back, or pasting a long text, gives the text as it was.
-void tst_PlainTextField::cutAndPasteAcrossAPieceBreak()
+void tst_PlainTextField::cutAndPasteAcrossAChunkBreak()
 {
     FieldFixture f;
     const QString given = japaneseProse(9'000);
@@ -415,21 +415,21 @@ void tst_PlainTextField::cutAndPasteAcrossAPieceBreak()
     f.field->moveCursor(QTextCursor::End);
     QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(f.field->text(), given + given);
-    QVERIFY(piecesAreSound(*f.field));
+    QVERIFY(chunksAreSound(*f.field));
     QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f.field->text(), given);
 }
 
-// A piece whose text is all taken away joins its neighbour instead of
+// A chunk whose text is all taken away joins its neighbour instead of
 // showing an empty line inside the paragraph; one undo brings both back.
-void tst_PlainTextField::emptiedPieceLeavesNoEmptyLine()
+void tst_PlainTextField::emptiedChunkLeavesNoEmptyLine()
 {
     FieldFixture f;
     const QString given = u"0123456789"_s.repeated(900);
     f.field->setText(given);
-    const QTextBlock piece = firstContinuation(*f.field);
-    const int start = piece.position();
-    const int length = piece.length() - 1;
+    const QTextBlock chunk = firstContinuation(*f.field);
+    const int start = chunk.position();
+    const int length = chunk.length() - 1;
     const int blocks = f.field->document()->blockCount();
     QTextCursor cursor = f.field->textCursor();
     cursor.setPosition(start);
@@ -439,7 +439,7 @@ void tst_PlainTextField::emptiedPieceLeavesNoEmptyLine()
 
     QCOMPARE(f.field->text(), QString(given).remove(start - 1, length));
     QCOMPARE(f.field->document()->blockCount(), blocks - 1);
-    QVERIFY(piecesAreSound(*f.field));
+    QVERIFY(chunksAreSound(*f.field));
     QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f.field->text(), given);
     QVERIFY(!f.field->document()->isUndoAvailable());
@@ -447,20 +447,20 @@ void tst_PlainTextField::emptiedPieceLeavesNoEmptyLine()
 
 // What Qt tells a screen reader about the field's text and cursor counts
 // document positions; the reader hears offsets into the text instead, and
-// inserted text without piece breaks.
+// inserted text without chunk breaks.
 void tst_PlainTextField::readerEventsCountTheText()
 {
     FieldFixture f;
     const QString given = u"0123456789"_s.repeated(900);
     f.field->setText(given);
-    const int piece = firstContinuation(*f.field).position();
-    const int breakOffset = piece - 1;
+    const int chunk = firstContinuation(*f.field).position();
+    const int breakOffset = chunk - 1;
 
-    QAccessibleTextCursorEvent caret(f.field, piece + 10);
+    QAccessibleTextCursorEvent caret(f.field, chunk + 10);
     QVERIFY(!PlainTextFieldAccessible::mappedEvent(caret));
     QCOMPARE(caret.cursorPosition(), breakOffset + 10);
 
-    QAccessibleTextSelectionEvent selection(f.field, piece - 6, piece + 4);
+    QAccessibleTextSelectionEvent selection(f.field, chunk - 6, chunk + 4);
     PlainTextFieldAccessible::mappedEvent(selection);
     QCOMPARE(selection.selectionStart(), breakOffset - 5);
     QCOMPARE(selection.selectionEnd(), breakOffset + 4);
@@ -469,16 +469,16 @@ void tst_PlainTextField::readerEventsCountTheText()
     // Qt's event for ten document positions across the break, as it reads
     // them from the document.
     QTextCursor across(f.field->document());
-    across.setPosition(piece - 6);
-    across.setPosition(piece + 4, QTextCursor::KeepAnchor);
-    QAccessibleTextInsertEvent inserted(f.field, piece - 6, across.selectedText());
+    across.setPosition(chunk - 6);
+    across.setPosition(chunk + 4, QTextCursor::KeepAnchor);
+    QAccessibleTextInsertEvent inserted(f.field, chunk - 6, across.selectedText());
     const auto mapped = PlainTextFieldAccessible::mappedEvent(inserted);
     QVERIFY(mapped);
     const auto &insert = static_cast<const QAccessibleTextInsertEvent &>(*mapped);
     QCOMPARE(insert.changePosition(), breakOffset - 5);
     QCOMPARE(insert.textInserted(), given.mid(breakOffset - 5, 9));
 
-    QAccessibleTextRemoveEvent removed(f.field, piece + 2, u"  "_s);
+    QAccessibleTextRemoveEvent removed(f.field, chunk + 2, u"  "_s);
     const auto remove = PlainTextFieldAccessible::mappedEvent(removed);
     QCOMPARE(static_cast<const QAccessibleTextRemoveEvent &>(*remove).changePosition(),
              breakOffset + 2);
