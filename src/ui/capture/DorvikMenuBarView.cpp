@@ -22,6 +22,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/StatusText.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
@@ -478,11 +479,13 @@ void DorvikMenuBarView::showMessage()
     const QString text = messageText();
     m_message->setText(text);
     m_message->setVisible(!text.isEmpty());
-    QPalette palette = m_message->palette();
-    palette.setColor(QPalette::WindowText, messageIsError()
-                                               ? DorvikPalette::warningOrange()
-                                               : DorvikPalette::secondaryText(this->palette()));
-    m_message->setPalette(palette);
+    StatusText::apply(*m_message,
+                      messageIsError() ? std::optional(StatusText::Tone::warning) : std::nullopt);
+    if (!messageIsError()) {
+        QPalette palette = m_message->palette();
+        palette.setColor(QPalette::WindowText, DorvikPalette::secondaryText(this->palette()));
+        m_message->setPalette(palette);
+    }
 }
 
 // The focus ring round the field shows where the keys go; an accent

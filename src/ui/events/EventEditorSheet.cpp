@@ -12,6 +12,7 @@
 #include "ui/base/EditorPopup.h"
 #include "ui/base/HexColor.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/base/StatusText.h"
 #include "ui/base/TitleCapsule.h"
 #include "ui/events/CompositionKeyGuard.h"
 #include "ui/events/EventAccessPanel.h"
@@ -195,9 +196,7 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     m_validation = addNotice(QString(), u"eventEditorValidation"_s, layout);
     // Notices are secondary text; this line alone says what went wrong.
     m_validation->setForegroundRole(QPalette::WindowText);
-    QPalette red = m_validation->palette();
-    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    m_validation->setPalette(red);
+    StatusText::apply(*m_validation, StatusText::Tone::error);
     buildFooter(layout);
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow())
@@ -423,9 +422,7 @@ void EventEditorSheet::buildStoredTimeZone(QVBoxLayout *layout)
     m_storedTimeZoneButton = plainButton(u"保存タイムゾーンの変更結果を確認してください…"_s,
                                          u"eventEditorStoredTimeZoneButton"_s, this);
     m_storedTimeZoneButton->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
-    QPalette orange = m_storedTimeZoneButton->palette();
-    orange.setColor(QPalette::ButtonText, DorvikPalette::warningOrange());
-    m_storedTimeZoneButton->setPalette(orange);
+    StatusText::apply(*m_storedTimeZoneButton, StatusText::Tone::warning, QPalette::ButtonText);
     connect(m_storedTimeZoneButton, &QPushButton::clicked, this,
             &EventEditorSheet::openStoredTimeZones);
     layout->addWidget(m_storedTimeZoneButton);

@@ -292,7 +292,7 @@ void EventRecurrencePanel::refresh()
         QPalette palette = button->palette();
         button->setStyleSheet(
             selected ? u"QToolButton { color: %1; background: %2; border-radius: 8px; }"_s.arg(
-                           DorvikPalette::onFill(palette.color(QPalette::Highlight)).name(),
+                           palette.color(QPalette::HighlightedText).name(),
                            palette.color(QPalette::Highlight).name())
                      : u"QToolButton { border-radius: 8px; background: rgba(%1, %2, %3, 13); }"_s
                            .arg(palette.color(QPalette::WindowText).red())

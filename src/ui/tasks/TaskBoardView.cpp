@@ -18,6 +18,7 @@
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/MenuPlacement.h"
+#include "ui/base/StatusText.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -293,9 +294,7 @@ QWidget *TaskBoardView::makeErrorLine()
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
     font.setPixelSize(12);
     m_errorText->setFont(font);
-    QPalette pal = m_errorText->palette();
-    pal.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    m_errorText->setPalette(pal);
+    StatusText::apply(*m_errorText, StatusText::Tone::error);
     row->addWidget(m_errorText, 1);
     m_errorDetails = new DisclosureGroup(QStringLiteral("詳細"), m_errorLine);
     m_errorDetails->setObjectName(QStringLiteral("taskBoardErrorDetails"));
