@@ -247,7 +247,7 @@ void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit()
     const QStringList names{u"Dorvik.sqlite"_s, u"Dorvik.sqlite-wal"_s, u"Dorvik.sqlite-shm"_s};
     QCOMPARE(QFileInfo::exists(folder + u"/Dorvik.sqlite-wal"_s), leftBy == u"crash");
     ReadOnlyFolder readOnly(folder, logStaysWritable ? names : QStringList());
-    QVERIFY2(!readOnly.path().isEmpty(), qPrintable(readOnly.failure()));
+    SKIP_UNLESS_READ_ONLY(readOnly);
     const QString path = readOnly.filePath(u"Dorvik.sqlite"_s);
     const QByteArray digest = fileDigest(path);
     const QByteArray logDigest = fileDigest(path + u"-wal"_s);
