@@ -546,6 +546,13 @@ bool ContentView::isSignedIn() const
     return m_signIn.state().kind() == GoogleSignInService::State::Case::signedIn;
 }
 
+std::optional<QString> ContentView::syncHeldMessage() const
+{
+    if (!m_context.isReadOnly())
+        return std::nullopt;
+    return syncWaitsForWritableStoreText;
+}
+
 // --- What the window shows ---------------------------------------------------------------
 
 void ContentView::refresh()
@@ -578,8 +585,10 @@ void ContentView::refresh()
             const auto it = overrides.constFind(calendar.remoteID());
             return it != overrides.constEnd() ? std::optional<QString>(*it) : calendar.colorHex();
         };
-        contents.syncError = m_taskSync->errorMessage() ? m_taskSync->errorMessage()
-                                                        : m_calendarSync->errorMessage();
+        contents.syncError = syncHeldMessage();
+        if (!contents.syncError)
+            contents.syncError = m_taskSync->errorMessage() ? m_taskSync->errorMessage()
+                                                            : m_calendarSync->errorMessage();
         contents.hasFinishedSync =
             m_taskSync->lastSyncedAt().has_value() || m_calendarSync->lastSyncedAt().has_value();
         contents.storeTakesWrites = m_context.takesWrites();
@@ -797,6 +806,7 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.calendarMutationError = m_calendarMutations.errorMessage();
     in.canRetryCalendarMutation = hasCalendarChangesToSend();
     in.storeTakesWrites = m_context.takesWrites();
+    in.syncHeld = syncHeldMessage();
     in.canCreateTask = canCreateTask();
     in.canCreateEvent = canCreateEvent();
     in.sampleMode = m_sampleMode;

@@ -108,6 +108,10 @@ public:
     // The undo of a task's or an event's delete whose send has no known answer yet.
     static inline const QString unsettledDeleteUndoText =
         QStringLiteral("削除の送信結果を確認中のため、元に戻せません。同期後に確認してください。");
+    // Said once, in place of the syncs' and queues' own messages, while the
+    // store was opened read-only: nothing starts them until Dorvik opens again.
+    static inline const QString syncWaitsForWritableStoreText = QStringLiteral(
+        "Googleとの同期は、書き込めるローカルデータでDorvikを開き直すまで止まっています。");
     static constexpr std::chrono::seconds undoNoticeLifetime{8};
 
     // `sampleMode`: the build shows sample data; no account handling and no
@@ -338,6 +342,8 @@ private:
     void closeAllPresentations();
     void closeAccountSwitchQuestion();
     bool isSignedIn() const;
+    // Why no sync runs, when the store was opened read-only; none otherwise.
+    std::optional<QString> syncHeldMessage() const;
     void focusCalendarGrid();
     void requestTaskSync();
     void requestCalendarSync();
