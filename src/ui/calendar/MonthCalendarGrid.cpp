@@ -131,6 +131,11 @@ bool MonthCalendarGrid::moveKeyboardFocusTo(QStringView itemID)
     return m_keyboard->moveToItem(itemID);
 }
 
+void MonthCalendarGrid::returnKeyboardFocusToStart()
+{
+    m_keyboard->returnToStart();
+}
+
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)
 {
     takeData(gridData);

@@ -66,6 +66,8 @@ public:
     // (DayCalendarItem::id), for when the grid next has the focus; false
     // when it shows none.
     bool moveKeyboardFocusTo(QStringView itemID);
+    // Puts the keys back on the start day's first item (today where shown).
+    void returnKeyboardFocusToStart();
     // The row's menu at a point of the grid, or null where there is none.
     QMenu *menuAt(QPoint position);
 

@@ -314,10 +314,15 @@ void WeekCalendarView::shiftPeriod(int days, int months)
     navigationChanged();
 }
 
+// The keys go to today with the view: else the ring stays on an item of the
+// period left, which is no longer shown.
 void WeekCalendarView::goToToday()
 {
     m_navigation.goToToday(m_clock);
     navigationChanged();
+    m_monthGrid->returnKeyboardFocusToStart();
+    m_weekHeader->returnKeyboardFocusToStart();
+    m_weekTimeGrid->canvas()->returnKeyboardFocusToStart();
 }
 
 void WeekCalendarView::showDate(const QDateTime &date)
@@ -719,6 +724,22 @@ void WeekCalendarView::giveFocusBack(QWidget *focus)
         window()->activateWindow();
     if (focus && focus->isVisible() && focus->isEnabled())
         focus->setFocus(Qt::OtherFocusReason);
+}
+
+bool WeekCalendarView::focusItemIfShown(const QString &itemID)
+{
+    QWidget *grid = nullptr;
+    if (m_navigation.displayMode == CalendarDisplayMode::month) {
+        if (m_monthGrid->moveKeyboardFocusTo(itemID))
+            grid = m_monthGrid;
+    } else if (m_weekHeader->moveKeyboardFocusTo(itemID)) {
+        grid = m_weekHeader;
+    } else if (m_weekTimeGrid->canvas()->moveKeyboardFocusTo(itemID)) {
+        grid = m_weekTimeGrid->canvas();
+    }
+    if (grid)
+        grid->setFocus(Qt::OtherFocusReason);
+    return grid != nullptr;
 }
 
 // The grid shown takes the keys on the item opened from the search, so that

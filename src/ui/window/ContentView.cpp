@@ -761,11 +761,13 @@ QSet<QString> ContentView::writableCalendarIDs() const
 }
 
 // A screen shown anew starts from today: it is made each time the calendar
-// appears and goes when it leaves.
+// appears and goes when it leaves. Only the week or month the user chose
+// comes back with it.
 void ContentView::updateCalendarScreen(bool shown)
 {
     if (!shown) {
         if (m_weekCalendar) {
+            m_calendarMode = m_weekCalendar->navigation().displayMode;
             m_weekCalendar->hide();
             // Later: one of its own actions may have led here.
             m_weekCalendar->deleteLater();
@@ -777,6 +779,7 @@ void ContentView::updateCalendarScreen(bool shown)
         m_weekCalendar = new WeekCalendarView(m_context, m_rangeIndex.get(), m_settings, m_clock,
                                               m_session, m_weekCalendarSlot);
         m_weekCalendarSlot->layout()->addWidget(m_weekCalendar);
+        m_weekCalendar->setDisplayMode(m_calendarMode);
     }
     m_weekCalendar->setInputs(weekCalendarInputs());
 }

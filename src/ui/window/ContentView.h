@@ -407,6 +407,8 @@ private:
     CalendarRequests m_calendarRequests;
     // A manual sync may end after the screen went with a sign-out.
     QPointer<WeekCalendarView> m_weekCalendar;
+    // The calendar's week or month, kept while another section shows.
+    CalendarDisplayMode m_calendarMode = CalendarDisplayMode::month;
 
     CompactSidebar *m_sidebar = nullptr;
     QStackedWidget *m_screens = nullptr;
