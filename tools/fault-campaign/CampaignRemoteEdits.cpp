@@ -16,6 +16,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Tasks and repeating tasks: what another client's deletion takes along.
+std::optional<int> taskNumberIn(const std::optional<QString> &title)
+{
+    const QString text = title.value_or(QString());
+    if (const auto number = CampaignOracle::numberIn(text, u't'))
+        return number;
+    return CampaignOracle::numberIn(text, u'r');
+}
+
 QString retitled(const QString &title, const QString &text)
 {
     return title.left(title.indexOf(u':') + 1) + text;
@@ -54,7 +63,7 @@ bool CampaignRemoteEdits::deleteListUnderCreate()
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
     // What Google held in the list goes with it: the other client's doing.
     for (const FakeTask &task : store.tasks(listID)) {
-        if (const auto number = CampaignOracle::numberIn(task.title.value_or(QString()), u't'))
+        if (const auto number = taskNumberIn(task.title))
             m_oracle.markTaskRemote(*number);
     }
     store.deleteList(listID);
@@ -97,7 +106,7 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
         if (variant == 8) {
             // Its subtasks go with it on Google: theirs too from now on.
             for (const FakeTask &task : store.tasks(chosen.listID)) {
-                const auto number = CampaignOracle::numberIn(task.title.value_or(QString()), u't');
+                const auto number = taskNumberIn(task.title);
                 if (task.parent == chosen.task.id && number)
                     m_oracle.markTaskRemote(*number);
             }

@@ -147,7 +147,11 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         }
         return outcome;
     }
-    if (classifyWriteFailure(failure) == WriteFailureClass::refusedForGood)
+    // An edit of a task Google no longer has, its list deleted there, meets
+    // the same 404 however often it is sent, and would hold back the queue.
+    const bool taskGone = kind == PendingTaskKind::patch &&
+                          errorCase == TaskSyncError::Case::http && httpStatusOf(failure) == 404;
+    if (taskGone || classifyWriteFailure(failure) == WriteFailureClass::refusedForGood)
         return settleRefusedForGood(rowPointer, task, description, context);
     return std::nullopt;
 }
