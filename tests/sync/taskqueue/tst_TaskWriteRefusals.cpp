@@ -98,9 +98,8 @@ void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask()
     QFETCH(int, status);
     const QString list = f->defaultList();
     const QString route = creates ? insertRoute : patchRoute;
-    f->fake->injectFault(
-        route, status == 400 ? invalidRequest() : FakeFault::googleError(404, u"notFound"_s), 1,
-        1000);
+    f->fake->injectFault(route, status == 400 ? invalidRequest()
+                                              : FakeFault::googleError(404, u"notFound"_s));
     std::shared_ptr<TaskRecord> refused;
     if (creates) {
         refused = f->controller->createTask(u"買い物"_s, list, std::nullopt, std::nullopt,
