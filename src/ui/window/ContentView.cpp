@@ -2,6 +2,7 @@
 
 #include "CompactSidebar.h"
 #include "ConnectionView.h"
+#include "DeletedListChoicePresenter.h"
 #include "EditMenu.h"
 #include "EventActions.h"
 #include "EventDeleteConfirmation.h"
@@ -115,6 +116,8 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     buildActions();
     m_taskListManager =
         new TaskListManagerPresenter({*this, m_signIn, m_context, m_clock, roots.tasks}, this);
+    m_deletedListChoice =
+        new DeletedListChoicePresenter({*this, m_taskMutations, m_signIn, m_context}, this);
     m_operationSheets = new OperationSheetPresenter(
         {*this, m_context, m_signIn, m_settings, m_clock, roots.calendar, m_sampleMode}, this);
     reloadQueries();
@@ -498,6 +501,13 @@ bool ContentView::hasCalendarChangesToSend() const
     });
 }
 
+bool ContentView::hasTaskChangesToSend() const
+{
+    const auto rows = fetchOrEmpty<PendingTaskMutation>(m_context);
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [](const auto &row) { return !row->requiresAttention(); });
+}
+
 bool ContentView::canCreateEvent() const
 {
     return isSignedIn() && std::any_of(m_calendars.begin(), m_calendars.end(),
@@ -808,6 +818,7 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.calendarError = m_calendarSync->errorMessage();
     in.calendarMutationError = m_calendarMutations.errorMessage();
     in.canRetryCalendarMutation = hasCalendarChangesToSend();
+    in.canRetryTaskMutation = hasTaskChangesToSend();
     in.storeTakesWrites = m_context.takesWrites();
     in.syncHeld = syncHeldMessage();
     in.canCreateTask = canCreateTask();
@@ -827,6 +838,8 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
         m_taskActions->moveTaskDue(task, key);
     };
     in.retry = [this] { m_taskActions->retryTaskMutations(); };
+    if (m_deletedListChoice->waitingTask())
+        in.chooseListForStoppedCreate = [this] { m_deletedListChoice->present(); };
     in.retryTaskSync = [this] { requestTaskSync(); };
     in.retryCalendar = [this] { requestCalendarSync(); };
     in.manualSync = [this] { return runManualSync(); };

@@ -57,6 +57,7 @@ class TaskBoardView;
 class TaskEditorActions;
 class TaskEditorPresenter;
 class TaskListManagerPresenter;
+class DeletedListChoicePresenter;
 class TaskListRecord;
 class TaskMutationController;
 class TaskOrderActions;
@@ -181,6 +182,7 @@ public:
     bool sampleMode() const { return m_sampleMode; }
     // The task-list sheet and the list controller that outlives it.
     TaskListManagerPresenter &taskListManager() { return *m_taskListManager; }
+    DeletedListChoicePresenter &deletedListChoice() { return *m_deletedListChoice; }
     AppSection selectedSection() const { return m_selectedSection; }
     void setSelectedSection(AppSection section);
     bool showingVisibilityPanel() const { return m_showingVisibilityPanel; }
@@ -210,6 +212,8 @@ public:
     bool canCreateTask() const;
     bool canCreateEvent() const;
     bool hasCalendarChangesToSend() const;
+    // A queued task change a retry would send: one not stopped for good.
+    bool hasTaskChangesToSend() const;
     const QSet<QString> &locallyHiddenTaskIDs() const { return m_locallyHiddenTaskIDs; }
     void setLocallyHiddenTaskIDs(const QSet<QString> &ids) { m_locallyHiddenTaskIDs = ids; }
     // Remote keys of events deleted here, left out until the queue confirms.
@@ -392,6 +396,7 @@ private:
     TaskEditorPresenter *m_taskEditor = nullptr;
     EventEditorPresenter *m_eventEditor = nullptr;
     TaskListManagerPresenter *m_taskListManager = nullptr;
+    DeletedListChoicePresenter *m_deletedListChoice = nullptr;
     OperationSheetPresenter *m_operationSheets = nullptr;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
