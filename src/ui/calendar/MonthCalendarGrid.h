@@ -48,6 +48,9 @@ public:
     int layoutsMade() const { return m_layoutsMade; }
     // The row floating under the pointer, if any.
     const MonthDragState &dragState() const { return m_dragState; }
+    // Where the lifted band would land, piece by piece; empty unless an
+    // all-day event of several days floats.
+    QList<MonthItemRow> landingBand() const;
     // The details and day lists opened from the rows and counts.
     CalendarDetailPopovers &popovers() const { return *m_popovers; }
 
@@ -94,6 +97,9 @@ private:
     void beginGesture(QPointF position);
     void endGesture(QPointF position);
     void dropLifted(const QString &identifier, QDate takenDay);
+    // The day under the centre of the floating image; none off the days.
+    std::optional<QDate> dayUnderImage() const;
+    void showLanding();
     void followDraggedRow();
     void followDragState();
     void endDrag();

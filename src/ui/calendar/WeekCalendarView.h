@@ -174,6 +174,7 @@ private:
     CalendarHeaderBar *m_header = nullptr;
     WriteTargetNotice *m_notice = nullptr;
     QList<CalendarMessageBanner *> m_banners;
+    CalendarMessageBanner *m_syncHeldBanner = nullptr;
     PointerPressHold *m_noticeHold = nullptr;
     BannerOverlay *m_bannerOverlay = nullptr;
     QStackedWidget *m_pane = nullptr;
