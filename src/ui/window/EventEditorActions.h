@@ -11,6 +11,7 @@
 class CalendarEventRecord;
 class CalendarMutationController;
 class ContentView;
+class UndoHistory;
 class EventActions;
 class GoogleSignInService;
 class ModelContext;
@@ -33,6 +34,7 @@ public:
     struct Services
     {
         ContentView &window;
+        UndoHistory &undo;
         EventActions &eventActions;
         CalendarMutationController &calendarMutations;
         GoogleSignInService &signIn;

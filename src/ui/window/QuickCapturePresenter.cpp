@@ -4,6 +4,7 @@
 #include "DayHelpers.h"
 #include "EventEditorActions.h"
 #include "TaskEditorActions.h"
+#include "WindowPresentations.h"
 
 #include "model/EventTimeZone.h"
 #include "platform/Clock.h"
@@ -38,8 +39,8 @@ std::optional<PresentationSlot> QuickCapturePresenter::openSlot() const
 QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind) const
 {
     QuickCreationSheet::Inputs in;
-    in.calendars = m_s.window.calendars();
-    in.taskLists = m_s.window.taskLists();
+    in.calendars = m_s.window.queries().calendars();
+    in.taskLists = m_s.window.queries().taskLists();
     in.saveEvent = [window = &m_s.window](const EventEditorSaveValues &values) {
         return window->eventEditorActions().createEvent(values);
     };
@@ -123,6 +124,6 @@ CapturePanel *QuickCapturePresenter::present(PresentationSlot slot, const QStrin
     panel->setKeepsOnCancel([sheet] { return sheet->isTouched(); });
     m_panel = panel;
     m_slot = slot;
-    m_s.window.present(slot, identity, panel);
+    m_s.presentations.present(slot, identity, panel);
     return panel;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class ContentView;
+class UndoHistory;
 class GoogleSignInService;
 class ModelContext;
 class TaskMutationController;
@@ -26,6 +27,7 @@ public:
     struct Services
     {
         ContentView &window;
+        UndoHistory &undo;
         TaskMutationController &taskMutations;
         GoogleSignInService &signIn;
         ModelContext &context;

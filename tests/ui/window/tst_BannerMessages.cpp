@@ -12,6 +12,8 @@
 #include "ui/base/DisclosureGroup.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/window/EventActions.h"
+#include "ui/window/SyncScheduler.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -267,10 +269,10 @@ void tst_BannerMessages::provoke(Path path, Fault fault)
     m_f->clock->advance(std::chrono::seconds(3));
     switch (path) {
     case Path::taskSync:
-        view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+        view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
         break;
     case Path::calendarSync:
-        view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+        view.syncScheduler().calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
         break;
     case Path::taskQueue:
         m_f->taskMutations->updateTask(task, u"牛乳を買う"_s, std::nullopt, false, std::nullopt,
@@ -377,7 +379,8 @@ void tst_BannerMessages::readOnlyStoreOffersNoRetry()
     ContentView &view = f->show();
     f->restore(WindowFixture::accountA);
     QVERIFY(f->waitForState(SignedInWindowFixture::Case::signedIn));
-    QTRY_VERIFY(view.taskSync().errorMessage() && view.calendarSync().errorMessage());
+    QTRY_VERIFY(view.syncScheduler().taskSync().errorMessage() &&
+                view.syncScheduler().calendarSync().errorMessage());
     for (const QString &name : {u"taskSyncBanner"_s, u"calendarSyncBanner"_s}) {
         QTRY_VERIFY(f->find<QWidget>(name)->isVisibleTo(&view));
         QVERIFY2(!f->find<QWidget>(name + u"Retry"_s)->isVisibleTo(&view), qPrintable(name));
@@ -405,11 +408,11 @@ void tst_BannerMessages::undoNoticeLeavesTheRetryInReach()
     // The pointer rests on the sidebar, away from both.
     QTest::mouseMove(&view, QPoint(20, 300));
     if (noticeFirst)
-        view.showUndoNotice(u"予定を削除しました"_s);
+        view.undoHistory().showNotice(u"予定を削除しました"_s);
     provoke(Path::taskSync, Fault::googleServerError);
     QVERIFY(!QTest::currentTestFailed());
     if (!noticeFirst)
-        view.showUndoNotice(u"予定を削除しました"_s);
+        view.undoHistory().showNotice(u"予定を削除しました"_s);
     auto *retry = m_f->find<QWidget>(u"taskSyncBannerRetry"_s);
     auto *undo = m_f->find<QWidget>(u"undoNoticeUndoButton"_s);
     auto *notice = m_f->find<QWidget>(u"undoBannerSlot"_s);
@@ -426,7 +429,7 @@ void tst_BannerMessages::undoNoticeLeavesTheRetryInReach()
     const QRect raised = notice->geometry();
     m_f->fake->clearFaults();
     m_f->clock->advance(std::chrono::seconds(3));
-    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
     QTRY_VERIFY(!shownBanners().contains(u"taskSyncBanner"_s));
     QTRY_VERIFY(notice->geometry().top() > raised.top());
     QVERIFY(reachable(undo));

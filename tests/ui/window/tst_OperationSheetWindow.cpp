@@ -5,8 +5,10 @@
 #include "ui/events/CalendarEventMoveSheet.h"
 #include "ui/events/CalendarStoredTimeZoneSheet.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/window/CalendarScreen.h"
 #include "ui/window/EventDeleteConfirmation.h"
 #include "ui/window/EventEditorPresenter.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -156,7 +158,7 @@ void tst_OperationSheetWindow::deleteConfirmationOpensSeriesSheets()
     QFETCH(QString, sheetName);
     ContentView &view = *m_f->view;
     const auto event = m_f->selected();
-    view.requestEventDeletion(event);
+    view.calendarScreen().requestEventDeletion(event);
     auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
     QVERIFY(box);
     for (QAbstractButton *button : box->buttons()) {
@@ -168,13 +170,13 @@ void tst_OperationSheetWindow::deleteConfirmationOpensSeriesSheets()
     QCOMPARE(sheet->objectName(), sheetName);
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->parentWidget(), &view);
-    QCOMPARE(view.presentedIdentity(slot), event->remoteKey());
+    QCOMPARE(view.presentations().presentedIdentity(slot), event->remoteKey());
     QCOMPARE(m_f->sheets().event(slot), event);
     QVERIFY(waitUntilIdle(sheet));
     QCOMPARE(sheet->mode(), SeriesOperationSheet::Mode::normal);
 
     sheet->reject();
-    QVERIFY(!view.presentedIdentity(slot));
+    QVERIFY(!view.presentations().presentedIdentity(slot));
     QVERIFY(!m_f->sheets().event(slot));
 }
 
@@ -186,8 +188,9 @@ void tst_OperationSheetWindow::completionRaisesTheRevision()
     QVERIFY(sheet);
     confirmDeletion(*sheet, SeriesSheetWindowFixture::seriesTitle);
     QTest::mouseClick(sheetButton(*sheet, u"seriesDeleteButton"_s), Qt::LeftButton);
-    QVERIFY(
-        spinUntil([&] { return !view.presentedIdentity(PresentationSlot::seriesDeleteSheet); }));
+    QVERIFY(spinUntil([&] {
+        return !view.presentations().presentedIdentity(PresentationSlot::seriesDeleteSheet);
+    }));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(m_f->rows().isEmpty());
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.delete"_s), 1);
@@ -217,7 +220,7 @@ void tst_OperationSheetWindow::reopeningTheSameEventKeepsTheNewSheet()
     QVERIFY(second && second != first);
     QVERIFY(spinUntil([&] { return !first; }));
     QVERIFY(second->isVisible());
-    QCOMPARE(view.presentedIdentity(slot), m_f->selected()->remoteKey());
+    QCOMPARE(view.presentations().presentedIdentity(slot), m_f->selected()->remoteKey());
     QCOMPARE(m_f->sheets().sheet(slot), second.data());
     QCOMPARE(m_f->sheets().event(slot), m_f->selected());
 }
@@ -240,7 +243,7 @@ void tst_OperationSheetWindow::signOutDuringADelayedWriteClosesEverySheet()
     view.signOut();
     QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
     for (const PresentationSlot slot : OperationSheetPresenter::seriesSlots) {
-        QVERIFY(!view.presentedIdentity(slot));
+        QVERIFY(!view.presentations().presentedIdentity(slot));
         QVERIFY(!m_f->sheets().sheet(slot) || !m_f->sheets().sheet(slot)->isVisible());
     }
     QVERIFY(spinUntil([&] {
@@ -286,7 +289,7 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
     QVERIFY(sheet->isVisible());
     // Over the editor, not in the window's slots.
     for (const PresentationSlot slot : OperationSheetPresenter::seriesSlots)
-        QVERIFY(!view.presentedIdentity(slot));
+        QVERIFY(!view.presentations().presentedIdentity(slot));
     QVERIFY(waitUntilIdle(sheet));
 
     const int revision = view.calendarDataRevision();
@@ -294,7 +297,9 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
     QVERIFY(canPress(*sheet, action));
     QTest::mouseClick(sheetButton(*sheet, action), Qt::LeftButton);
     // The editor hears of it once and closes with its sheet.
-    QVERIFY(spinUntil([&] { return !view.presentedIdentity(PresentationSlot::eventEditorSheet); }));
+    QVERIFY(spinUntil([&] {
+        return !view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet);
+    }));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     QVERIFY(m_f->rows().isEmpty());
@@ -334,7 +339,7 @@ void tst_OperationSheetWindow::signOutClosesTheEditorsBusySheet()
 
     view.signOut();
     QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
-    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QVERIFY(!sheet || !sheet->isVisible());
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     m_f->fake->releaseHeld();
@@ -357,7 +362,9 @@ void tst_OperationSheetWindow::editorMoveRowOpensTheMoveSheet()
     const int revision = view.calendarDataRevision();
     pressMove(*sheet);
     // The editor hears of it once and closes with its sheet.
-    QVERIFY(spinUntil([&] { return !view.presentedIdentity(PresentationSlot::eventEditorSheet); }));
+    QVERIFY(spinUntil([&] {
+        return !view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet);
+    }));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     QVERIFY(m_f->rows().isEmpty());
@@ -381,7 +388,7 @@ void tst_OperationSheetWindow::signOutDuringADelayedMoveClosesTheSheet()
 
     view.signOut();
     QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
-    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
 
     // The move ends without its sheet, and its controller goes after it. The
@@ -425,7 +432,7 @@ void tst_OperationSheetWindow::editorStoredTimeZoneButtonOpensItsCheck()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QTest::mouseClick(sheetButton(*sheet, u"discardChangeButton"_s), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
-    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(m_f->rows().isEmpty());
 }
