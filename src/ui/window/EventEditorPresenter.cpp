@@ -59,7 +59,7 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
         [this, event] { return m_s.calendarMutations.discardStoppedEdits(event, m_s.context); },
         m_s.window.themeAccent(), m_s.window.firstWeekday()};
     auto *sheet = new EventEditorSheet(std::move(state), services);
-    sheet->setOperationSheetFactory(
+    sheet->operations().setSheetFactory(
         [this, event, calendars = sheet->state().calendars](EventEditorSheet::Operation operation,
                                                             std::function<void()> completed) {
             return makeOperationSheet(operation, event, calendars, std::move(completed));

@@ -165,9 +165,10 @@ void tst_EventEditorWindow::refusedWriteIsDiscardedFromTheEditor()
     auto *discard = sheet->findChild<QPushButton *>(u"eventEditorDiscardAccessReview"_s);
     QVERIFY(discard->isEnabled());
     discard->click();
-    QVERIFY(sheet->discardQuestion());
-    for (QAbstractButton *button : sheet->discardQuestion()->buttons()) {
-        if (sheet->discardQuestion()->buttonRole(button) == QMessageBox::DestructiveRole)
+    QVERIFY(sheet->operations().discardQuestion());
+    for (QAbstractButton *button : sheet->operations().discardQuestion()->buttons()) {
+        if (sheet->operations().discardQuestion()->buttonRole(button) ==
+            QMessageBox::DestructiveRole)
             button->click();
     }
 
@@ -196,8 +197,8 @@ void tst_EventEditorWindow::datePickersStartOnTheStoredFirstWeekday()
     EventEditorSheet *sheet = openEditor();
     QVERIFY(sheet);
     sheet->openDateField(EventEditorState::startFieldTitle);
-    QVERIFY(sheet->datePicker());
-    QCOMPARE(sheet->datePicker()->weekdayTitles().first(), firstTitle);
+    QVERIFY(sheet->datePopover().picker());
+    QCOMPARE(sheet->datePopover().picker()->weekdayTitles().first(), firstTitle);
 }
 
 QTEST_MAIN(tst_EventEditorWindow)

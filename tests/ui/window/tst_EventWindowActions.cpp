@@ -301,7 +301,7 @@ EventEditorSheet *tst_EventWindowActions::editReminders(bool useDefault)
         return nullptr;
     QTest::mouseClick(sheet->findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
                       Qt::LeftButton);
-    EventRemindersPanel *panel = sheet->remindersPanel();
+    EventRemindersPanel *panel = sheet->options().remindersPanel();
     if (!panel)
         return nullptr;
     auto *box = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);

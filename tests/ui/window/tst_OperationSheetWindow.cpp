@@ -111,7 +111,7 @@ QPointer<SeriesOperationSheet> tst_OperationSheetWindow::openMetadataSheet(Event
 {
     editor.openSeriesMetadata();
     QPointer<SeriesOperationSheet> sheet =
-        qobject_cast<SeriesOperationSheet *>(editor.operationSheet());
+        qobject_cast<SeriesOperationSheet *>(editor.operations().sheet());
     return sheet && waitUntilIdle(sheet) ? sheet : nullptr;
 }
 
@@ -127,7 +127,7 @@ QPointer<CalendarEventMoveSheet> tst_OperationSheetWindow::openMoveSheet(EventEd
     if (!row || !row->isEnabled())
         return nullptr;
     QTest::mouseClick(row, Qt::LeftButton);
-    return qobject_cast<CalendarEventMoveSheet *>(editor.operationSheet());
+    return qobject_cast<CalendarEventMoveSheet *>(editor.operations().sheet());
 }
 
 void tst_OperationSheetWindow::pressMove(CalendarEventMoveSheet &sheet)
@@ -282,7 +282,7 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
         editor->openSeriesMetadata();
     QVERIFY(split ? editor->state().showingSeriesSplit : editor->state().showingSeriesMetadata);
     QPointer<SeriesOperationSheet> sheet =
-        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+        qobject_cast<SeriesOperationSheet *>(editor->operations().sheet());
     QVERIFY(sheet);
     QCOMPARE(sheet->objectName(), sheetName);
     QCOMPARE(sheet->parentWidget(), editor.data());
@@ -321,7 +321,7 @@ void tst_OperationSheetWindow::closingTheEditorsSheetKeepsTheEditor()
     // And it opens again, anew.
     sheet = openMetadataSheet(*editor);
     QVERIFY(sheet);
-    QVERIFY(editor->operationSheet() != nullptr && editor->state().showingSeriesMetadata);
+    QVERIFY(editor->operations().sheet() != nullptr && editor->state().showingSeriesMetadata);
 }
 
 void tst_OperationSheetWindow::signOutClosesTheEditorsBusySheet()
@@ -420,7 +420,7 @@ void tst_OperationSheetWindow::editorStoredTimeZoneButtonOpensItsCheck()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(editor->state().showingStoredTimeZones);
     QPointer<CalendarStoredTimeZoneSheet> sheet =
-        qobject_cast<CalendarStoredTimeZoneSheet *>(editor->operationSheet());
+        qobject_cast<CalendarStoredTimeZoneSheet *>(editor->operations().sheet());
     QVERIFY(sheet);
     QCOMPARE(sheet->parentWidget(), editor.data());
     QVERIFY(sheet->isVisible());
