@@ -189,13 +189,17 @@ QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationContro
     const QPointer<ModelContext> context(modelContext);
     try {
         while (self && self->m_generation == generation && signIn && context) {
+            // A store opened read-only records no answer: a row sent from it
+            // would go again once the store can be written.
+            if (context->isReadOnly())
+                break;
             // A row is sent only from a state the store holds: a create
             // adopted, a row settled or a failure counted only in the context
             // would be lost with the process after Google applied the next
             // row. While what an earlier failed save left cannot be stored,
             // nothing is sent.
             if (!trySave(*context)) {
-                self->setErrorMessage(storeUnwritableMessage);
+                self->setErrorMessage(self->storeUnwritableLine());
                 self->retryUnreadQueue(generation, *signIn, *context);
                 break;
             }
@@ -486,7 +490,7 @@ bool TaskMutationController::saveEdit(ModelContext &context, const std::function
         context.saveOrUndo(edit);
         return true;
     } catch (const StoreError &) {
-        setErrorMessage(failureMessage);
+        refuse(failureMessage);
         return false;
     }
 }
@@ -789,7 +793,7 @@ bool TaskMutationController::moveTaskToList(const std::shared_ptr<TaskRecord> &t
         context.save();
     } catch (const StoreError &) {
         context.remove(move);
-        setErrorMessage(moveSaveFailed);
+        refuse(moveSaveFailed);
         return false;
     }
     task->setPendingError(std::nullopt);
@@ -881,7 +885,7 @@ bool TaskMutationController::reorderTask(const std::shared_ptr<TaskRecord> &task
         context.save();
     } catch (const StoreError &) {
         context.remove(reorder);
-        setErrorMessage(reorderSaveFailed);
+        refuse(reorderSaveFailed);
         return false;
     }
     scheduleProcessing(signIn, context);
@@ -927,7 +931,7 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
     } catch (const StoreError &) {
         // Taken back whole: a deletion shown but not stored would come back
         // at the next start, or reach Google with some later save.
-        setErrorMessage(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
+        refuse(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
         return;
     }
     addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
@@ -1078,4 +1082,19 @@ void TaskMutationController::cancelRetryTimer()
         return;
     m_retryTimer.reset();
     Q_EMIT hasRetryTimerChanged();
+}
+
+void TaskMutationController::refuse(const QString &message)
+{
+    m_refusal = message;
+    setErrorMessage(message);
+}
+
+QString TaskMutationController::storeUnwritableLine() const
+{
+    if (!m_refusal)
+        return storeUnwritableMessage;
+    const QString joined = joinMessages(*m_refusal, storeUnwritableMessage);
+    return m_errorMessage == m_refusal || m_errorMessage == joined ? joined
+                                                                   : storeUnwritableMessage;
 }

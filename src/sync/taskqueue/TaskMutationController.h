@@ -189,6 +189,12 @@ Q_SIGNALS:
     void googleReached();
 
 private:
+    // Tells of a change of the user's that the store refused to keep.
+    void refuse(const QString &message);
+    // What the queue says while the store takes no writes: the standing line,
+    // behind a refusal the user was just told of, which it must not put out
+    // of sight at the next retry.
+    QString storeUnwritableLine() const;
     enum class PassStep { nextRow, end };
 
     // Detached tasks take plain pointers and make their own guards.
@@ -258,6 +264,8 @@ private:
     bool m_waitsForNetwork = false;
     bool m_isEnding = false;
     qint64 m_generation = 0;
+    // The last message of a change of the user's that the store refused.
+    std::optional<QString> m_refusal;
     std::optional<QString> m_errorMessage;
     QSet<qint64> m_hiddenTaskModelIDs;
     QHash<qint64, double> m_completionTapTimes;

@@ -105,7 +105,7 @@ void MonthGridLayout::buildSeparators(const Inputs &inputs)
 
 void MonthGridLayout::buildCells(const Inputs &inputs)
 {
-    MonthItemRow::Context context;
+    MonthItemRow::Context &context = m_rowContext;
     context.palette = inputs.palette;
     context.style = inputs.data.displayStyle;
     context.colorOverrides = inputs.data.colorOverrides;
@@ -122,6 +122,23 @@ void MonthGridLayout::buildCells(const Inputs &inputs)
     m_cells.reserve(count);
     for (int index = 0; index < count; ++index)
         m_cells.append(buildCell(inputs, index, context, tasksByDay, eventsByDay));
+}
+
+QList<MonthItemRow> MonthGridLayout::bandAt(const DayCalendarItem &item, QDate first, int days,
+                                            double offsetY) const
+{
+    QList<MonthItemRow> pieces;
+    const QDate end = first.addDays(days);
+    for (const Cell &cell : m_cells) {
+        if (cell.day < first || !(cell.day < end))
+            continue;
+        const QRectF rect(cell.rect.left() + cellPaddingX, cell.rect.top() + offsetY,
+                          std::max(cell.rect.width() - 2 * cellPaddingX, 0.0), itemRowHeight);
+        pieces.append(
+            MonthItemRow(item, rect, cell.day, cell.weekdayIndex, m_rowContext,
+                         MonthGridRules::bandSegment(first, end, cell.day, cell.weekdayIndex)));
+    }
+    return pieces;
 }
 
 MonthGridLayout::Cell MonthGridLayout::buildCell(

@@ -65,8 +65,11 @@ struct WeekCalendarInputs
     bool canRetryCalendarMutation = true;
     // Whether the store takes writes. While it does not (read-only, or full),
     // no retry could record its outcome, so no banner offers one: the queues
-    // and the syncs go on by themselves once it does.
+    // and the syncs go on by themselves once a full store has room again.
     bool storeTakesWrites = true;
+    // Why the syncs and the queues wait where nothing in this run can start
+    // them again (a store opened read-only): one banner, with no retry.
+    std::optional<QString> syncHeld;
     Action retryCalendarMutation;
     EventAction editEvent;
     std::function<void(const EventPointer &, const QDateTime &)> moveEvent;

@@ -116,6 +116,8 @@ void WeekCalendarView::buildLayout()
         new CalendarMessageBanner(u"taskSyncBanner"_s, u"Tasksを再試行"_s, this),
         new CalendarMessageBanner(u"calendarSyncBanner"_s, u"Calendarを再試行"_s, this),
         new CalendarMessageBanner(u"calendarMutationBanner"_s, u"予定送信を再試行"_s, this)};
+    m_syncHeldBanner = new CalendarMessageBanner(u"syncHeldBanner"_s, QString(), this);
+    m_syncHeldBanner->setRetryOffered(false);
     m_noticeHold = new PointerPressHold(this);
 
     auto *middle = new QWidget(this);
@@ -147,6 +149,7 @@ void WeekCalendarView::buildLayout()
     // Sync and send failures come and go while the user works in the grid:
     // they never move it under the pointer, and never hide the dates.
     m_bannerOverlay = new BannerOverlay(*m_pane, *middle, *this);
+    m_bannerOverlay->addBanner(m_syncHeldBanner);
     for (CalendarMessageBanner *banner : std::as_const(m_banners))
         m_bannerOverlay->addBanner(banner);
     m_bannerOverlay->setBottomEdgeFree([this](int change) { return weekGridBottomIsFree(change); });
@@ -311,10 +314,15 @@ void WeekCalendarView::shiftPeriod(int days, int months)
     navigationChanged();
 }
 
+// The keys go to today with the view: else the ring stays on an item of the
+// period left, which is no longer shown.
 void WeekCalendarView::goToToday()
 {
     m_navigation.goToToday(m_clock);
     navigationChanged();
+    m_monthGrid->returnKeyboardFocusToStart();
+    m_weekHeader->returnKeyboardFocusToStart();
+    m_weekTimeGrid->canvas()->returnKeyboardFocusToStart();
 }
 
 void WeekCalendarView::showDate(const QDateTime &date)
@@ -387,6 +395,7 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
             m_banners[i] != m_banners.constLast() || m_inputs.canRetryCalendarMutation;
         m_banners[i]->setRetryOffered(m_inputs.storeTakesWrites && helps);
     }
+    m_syncHeldBanner->setMessage(m_inputs.syncHeld);
     if (m_search)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();
@@ -715,6 +724,22 @@ void WeekCalendarView::giveFocusBack(QWidget *focus)
         window()->activateWindow();
     if (focus && focus->isVisible() && focus->isEnabled())
         focus->setFocus(Qt::OtherFocusReason);
+}
+
+bool WeekCalendarView::focusItemIfShown(const QString &itemID)
+{
+    QWidget *grid = nullptr;
+    if (m_navigation.displayMode == CalendarDisplayMode::month) {
+        if (m_monthGrid->moveKeyboardFocusTo(itemID))
+            grid = m_monthGrid;
+    } else if (m_weekHeader->moveKeyboardFocusTo(itemID)) {
+        grid = m_weekHeader;
+    } else if (m_weekTimeGrid->canvas()->moveKeyboardFocusTo(itemID)) {
+        grid = m_weekTimeGrid->canvas();
+    }
+    if (grid)
+        grid->setFocus(Qt::OtherFocusReason);
+    return grid != nullptr;
 }
 
 // The grid shown takes the keys on the item opened from the search, so that

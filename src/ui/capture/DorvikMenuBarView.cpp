@@ -33,6 +33,7 @@
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/QuickCaptureTabs.h"
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,6 +51,15 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// A plain widget is a filler to a reader, even as a window of its own; this
+// one is a window, named by its title.
+QAccessibleInterface *windowFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("DorvikMenuBarView") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
 
 using Style = DorvikTheme::TextStyle;
 constexpr int contentWidth = DorvikMenuBarView::fixedWidth - 2 * 16;
@@ -93,7 +103,13 @@ DorvikMenuBarView::DorvikMenuBarView(const Services &services, std::function<voi
     : QWidget(parent), m_s(services), m_openApp(std::move(openApp)),
       m_index(std::make_unique<CalendarRangeIndex>(services.context))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(u"menuBarView"_s);
+    setWindowTitle(u"クイック追加"_s);
     m_state.dueDate = m_s.clock.now();
     m_state.eventStart = EventEditorDates::newEventStart(m_s.clock.now());
     m_state.eventEnd = m_state.eventStart.addSecs(proposedEventSeconds);
@@ -171,6 +187,7 @@ QWidget *DorvikMenuBarView::buildForm()
     column->addWidget(divider(page));
     column->addWidget(buildTodayHeader());
     m_todayList = new MenuBarTodayList(page);
+    m_todayList->setAccessibleName(u"今日の予定とタスク"_s);
     connect(m_todayList, &MenuBarTodayList::completionRequested, this,
             &DorvikMenuBarView::completeTask);
     connect(m_todayList, &MenuBarTodayList::appRequested, this, [this] {

@@ -25,6 +25,7 @@
 #include "ui/events/QuickCaptureTabs.h"
 #include "ui/events/SeriesNotesField.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -643,13 +644,21 @@ void EventEditorSheet::refocusTitle()
         m_state.showingStoredTimeZones)
         return;
     m_state.titleIsFocused = false;
-    // Deferred one turn: the window's own focus restore runs first.
+    // Deferred one turn: the window's own focus restore runs first. Keys it
+    // gave back to a control of the editor stay there: back from a sheet or
+    // a popover, they return to the button that opened it.
     QTimer::singleShot(0, this, [view = QPointer<EventEditorSheet>(this)] {
-        if (!view || view->m_state.showingStoredTimeZones)
+        if (!view || view->m_state.showingStoredTimeZones || view->keepsItsKeys())
             return;
         view->m_state.titleIsFocused = true;
         view->m_title->setFocus(Qt::ActiveWindowFocusReason);
     });
+}
+
+bool EventEditorSheet::keepsItsKeys() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus != m_title && isAncestorOf(focus);
 }
 
 void EventEditorSheet::keyPressEvent(QKeyEvent *event)

@@ -43,6 +43,7 @@ void EventOptionPopovers::openSeriesSettings()
 {
     delete m_seriesPopup;
     m_seriesPopup = newPopover(u"eventSeriesSettings"_s, m_state.showingSeriesSettings);
+    m_seriesPopup->setAccessibleName(EventRecurrencePanel::title);
     auto *panel = new EventRecurrencePanel(m_state, m_firstWeekday, m_seriesPopup);
     connect(panel, &EventRecurrencePanel::edited, this, &EventOptionPopovers::edited);
     connect(panel, &EventRecurrencePanel::closeRequested, m_seriesPopup, &QWidget::close);

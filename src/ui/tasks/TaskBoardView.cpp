@@ -322,6 +322,7 @@ QWidget *TaskBoardView::makeListMode()
     row->setSpacing(0);
 
     auto *sidebar = new QWidget(page);
+    m_sidebar = sidebar;
     sidebar->setObjectName(QStringLiteral("taskListSidebar"));
     sidebar->setFixedWidth(sidebarWidth);
     // The board's canvas, inherited so that it follows light and dark.
@@ -736,6 +737,20 @@ void TaskBoardView::updateFilterMenu()
     }
 }
 
+// Made after the list, a row would come after it in Tab order; the lists
+// stand before it. Qt links only widgets that take the focus, so the
+// sidebar takes it for as long as the link is made.
+void TaskBoardView::placeInTabOrder(TaskListSidebarRow &row)
+{
+    QWidget *previous = m_sidebarRowWidgets.isEmpty()
+                            ? m_sidebar
+                            : static_cast<QWidget *>(m_sidebarRowWidgets.constLast());
+    const Qt::FocusPolicy policy = m_sidebar->focusPolicy();
+    m_sidebar->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(previous, &row);
+    m_sidebar->setFocusPolicy(policy);
+}
+
 void TaskBoardView::refreshSidebar(const QHash<QString, int> &counts, int total)
 {
     const QStringList ids = sortedListIDs();
@@ -743,8 +758,9 @@ void TaskBoardView::refreshSidebar(const QHash<QString, int> &counts, int total)
     while (m_sidebarRowWidgets.size() < wanted) {
         const bool all = m_sidebarRowWidgets.isEmpty();
         auto *row = new TaskListSidebarRow(
-            all ? QStringLiteral("tray.full") : QStringLiteral("checklist"), this);
+            all ? QStringLiteral("tray.full") : QStringLiteral("checklist"), m_sidebar);
         const int position = int(m_sidebarRowWidgets.size());
+        placeInTabOrder(*row);
         connect(row, &QAbstractButton::clicked, this, [this, position] {
             const QStringList current = sortedListIDs();
             setSelectedListID(position == 0 ? std::nullopt

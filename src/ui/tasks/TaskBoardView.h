@@ -120,6 +120,7 @@ private:
     void refreshHeader();
     void refreshViewModePicker(bool matrix);
     void refreshSidebar(const QHash<QString, int> &counts, int total);
+    void placeInTabOrder(TaskListSidebarRow &row);
     void refreshListPanel(const TaskList &shown);
     TaskList shownInListMode(TaskList filtered) const;
     void updateFilterMenu();
@@ -159,6 +160,7 @@ private:
     QLabel *m_errorDetailText = nullptr;
     QStackedWidget *m_modes = nullptr;
     BannerOverlay *m_bannerOverlay = nullptr;
+    QWidget *m_sidebar = nullptr;
     QVBoxLayout *m_sidebarRows = nullptr;
     QList<TaskListSidebarRow *> m_sidebarRowWidgets;
     TaskListPanel *m_listPanel = nullptr;

@@ -53,6 +53,7 @@ void CalendarScreen::update(bool shown)
 {
     if (!shown) {
         if (m_view) {
+            m_mode = m_view->navigation().displayMode;
             m_view->hide();
             // Later: one of its own actions may have led here.
             m_view->deleteLater();
@@ -64,6 +65,7 @@ void CalendarScreen::update(bool shown)
         m_view = new WeekCalendarView(m_s.context, m_rangeIndex.get(), m_s.settings, m_s.clock,
                                       m_s.session, &m_slot);
         m_slot.layout()->addWidget(m_view);
+        m_view->setDisplayMode(m_mode);
     }
     m_view->setInputs(inputs());
 }
@@ -104,6 +106,7 @@ WeekCalendarInputs CalendarScreen::inputs()
     in.calendarMutationError = m_s.calendarMutations.errorMessage();
     in.canRetryCalendarMutation = window.queries().hasCalendarChangesToSend();
     in.storeTakesWrites = m_s.context.takesWrites();
+    in.syncHeld = m_s.syncs.heldMessage();
     in.canCreateTask = window.canCreateTask();
     in.canCreateEvent = window.canCreateEvent();
     in.sampleMode = window.sampleMode();

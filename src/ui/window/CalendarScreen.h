@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/calendar/CalendarDisplayMode.h"
+
 #include <QPointer>
 
 #include <memory>
@@ -23,7 +25,8 @@ struct WeekCalendarInputs;
 // Puts the calendar in the window's calendar slot while that section is
 // shown, and hands it the window's values and actions on each refresh. A
 // screen shown anew starts from today: it is made each time the calendar
-// appears and goes when it leaves. It also asks before its deletes.
+// appears and goes when it leaves; only the week or month the user chose
+// comes back with it. It also asks before its deletes.
 class CalendarScreen
 {
 public:
@@ -63,4 +66,6 @@ private:
     std::unique_ptr<CalendarRangeIndex> m_rangeIndex;
     // A manual sync may end after the screen went with a sign-out.
     QPointer<WeekCalendarView> m_view;
+    // The calendar's week or month, kept while another section shows.
+    CalendarDisplayMode m_mode = CalendarDisplayMode::month;
 };

@@ -380,8 +380,10 @@ SidePanel::Contents ContentView::sidePanelContents() const
     };
     const TaskSyncController &taskSync = m_syncs->taskSync();
     const CalendarSyncController &calendarSync = m_syncs->calendarSync();
-    contents.syncError =
-        taskSync.errorMessage() ? taskSync.errorMessage() : calendarSync.errorMessage();
+    contents.syncError = m_syncs->heldMessage();
+    if (!contents.syncError)
+        contents.syncError =
+            taskSync.errorMessage() ? taskSync.errorMessage() : calendarSync.errorMessage();
     contents.hasFinishedSync =
         taskSync.lastSyncedAt().has_value() || calendarSync.lastSyncedAt().has_value();
     contents.storeTakesWrites = m_context.takesWrites();

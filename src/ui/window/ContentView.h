@@ -10,6 +10,7 @@
 #include "ui/base/CalendarColorOverrides.h"
 #include "ui/base/CalendarEventDisplayStyle.h"
 #include "ui/base/DorvikThemeAccent.h"
+#include "ui/calendar/WeekCalendarView.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,7 +54,6 @@ class TaskOrderActions;
 class TaskRecord;
 class TopAnchoredCapturePresenter;
 class UndoHistory;
-class WeekCalendarView;
 class WindowOverlays;
 class WindowPresentations;
 

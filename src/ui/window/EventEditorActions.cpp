@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/events/CalendarMutationController.h"
+#include "ui/calendar/DayCalendarItem.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -143,9 +144,11 @@ EventEditorActions::saveEventEditor(const std::shared_ptr<CalendarEventRecord> &
     return std::nullopt;
 }
 
-std::optional<QString> EventEditorActions::createEvent(const EventEditorSaveValues &values)
+std::optional<QString>
+EventEditorActions::createEvent(const EventEditorSaveValues &values,
+                                const std::function<void(const QString &)> &created)
 {
-    return create(values, std::nullopt);
+    return create(values, std::nullopt, created);
 }
 
 std::optional<QString> EventEditorActions::createEventSeries(const EventEditorSaveValues &values,
@@ -154,8 +157,10 @@ std::optional<QString> EventEditorActions::createEventSeries(const EventEditorSa
     return create(values, draft);
 }
 
-std::optional<QString> EventEditorActions::create(const EventEditorSaveValues &values,
-                                                  const std::optional<CalendarSeriesDraft> &draft)
+std::optional<QString>
+EventEditorActions::create(const EventEditorSaveValues &values,
+                           const std::optional<CalendarSeriesDraft> &draft,
+                           const std::function<void(const QString &)> &created)
 {
     m_s.window.calendarRequests().newEventTitle = QString();
     bool writable = false;
@@ -175,6 +180,8 @@ std::optional<QString> EventEditorActions::create(const EventEditorSaveValues &v
     if (!draft)
         registerCreation(record);
     m_s.window.bumpCalendarDataRevision();
+    if (created)
+        created(DayCalendarItem::idOf(*record));
     return std::nullopt;
 }
 

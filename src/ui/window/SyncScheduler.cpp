@@ -2,6 +2,7 @@
 
 #include "WindowPresentations.h"
 
+#include "model/ModelContext.h"
 #include "platform/SessionMonitor.h"
 #include "sync/account/GoogleSignInService.h"
 #include "sync/calendar/CalendarSyncController.h"
@@ -172,6 +173,13 @@ void SyncScheduler::resumeCalendarQueue()
 {
     m_s.calendarMutations.cancelRetryTask();
     m_s.calendarMutations.startProcessing(m_s.signIn, m_s.context);
+}
+
+std::optional<QString> SyncScheduler::heldMessage() const
+{
+    if (!m_s.context.isReadOnly())
+        return std::nullopt;
+    return waitsForWritableStoreText;
 }
 
 void SyncScheduler::requestTaskSync()

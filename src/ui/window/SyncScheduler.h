@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CalendarMutationController;
 class CalendarSyncController;
@@ -28,6 +29,11 @@ class SyncScheduler : public QObject
     Q_OBJECT
 
 public:
+    // Said once, in place of the syncs' and queues' own messages, while the
+    // store was opened read-only: nothing starts them until Dorvik opens again.
+    static inline const QString waitsForWritableStoreText = QStringLiteral(
+        "Googleとの同期は、書き込めるローカルデータでDorvikを開き直すまで止まっています。");
+
     struct Services
     {
         GoogleSignInService &signIn;
@@ -71,6 +77,8 @@ public:
     void requestCalendarSync();
     // Stops polling and both queues.
     void stopAll();
+    // Why no sync runs, when the store was opened read-only; none otherwise.
+    std::optional<QString> heldMessage() const;
 
 Q_SIGNALS:
     void manualSyncingChanged();

@@ -7,6 +7,7 @@
 #include "model/ModelContext.h"
 #include "model/TaskRecord.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/calendar/DayCalendarItem.h"
 #include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorSave.h"
 
@@ -32,7 +33,9 @@ template<typename T> std::optional<T> onlyIf(bool changed, const T &value)
 TaskEditorActions::TaskEditorActions(const Services &services) : m_s(services)
 {}
 
-std::optional<QString> TaskEditorActions::createTask(const TaskEditorSave &values)
+std::optional<QString>
+TaskEditorActions::createTask(const TaskEditorSave &values,
+                              const std::function<void(const QString &)> &created)
 {
     const TaskEditorSave::Fields &edited = values.edited;
     const std::shared_ptr<TaskRecord> task = m_s.taskMutations.createTask(
@@ -53,6 +56,8 @@ std::optional<QString> TaskEditorActions::createTask(const TaskEditorSave &value
             return actions.bringBack(deleted, TaskActions::keep(*deleted));
         });
     m_s.window.bumpCalendarDataRevision();
+    if (created)
+        created(DayCalendarItem::idOf(*task));
     return std::nullopt;
 }
 
