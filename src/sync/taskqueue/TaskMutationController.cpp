@@ -1,5 +1,6 @@
 #include "sync/taskqueue/TaskMutationController.h"
 
+#include "model/DayKey.h"
 #include "model/EarliestDate.h"
 #include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
@@ -519,6 +520,12 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
         task->setRepeatRuleJSON(rule->jsonString());
     const std::optional<QString> queuedNotes =
         rule ? std::optional<QString>(rule->appendMarker(notes, *dueDateKey)) : notes;
+    // Google refuses a day that does not exist, and a lenient reading would
+    // send another day: such a task is not made.
+    if (dueDateKey && !dayOfKey(*dueDateKey)) {
+        setErrorMessage(impossibleDueMessage);
+        return task;
+    }
     auto create = std::make_shared<PendingTaskMutation>(PendingTaskKind::create, id, taskListID,
                                                         title, queuedNotes, dueDateKey, false,
                                                         std::nullopt, std::nullopt, m_clock.now());
@@ -995,6 +1002,39 @@ bool TaskMutationController::discardStoppedChanges(const std::shared_ptr<TaskRec
     if (!neverOnGoogle)
         requestFullTaskPull(m_settings, task->taskListID());
     setErrorMessage(std::nullopt);
+    return true;
+}
+
+bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskRecord> &task,
+                                                     const QString &destinationListID,
+                                                     GoogleSignInService &signIn,
+                                                     ModelContext &context)
+{
+    const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
+    const auto create = std::find_if(rows.cbegin(), rows.cend(), [](const auto &row) {
+        return TaskQueueFailureRules::isCreateIntoDeletedList(*row);
+    });
+    if (create == rows.cend() || (*create)->id() == m_processingMutationID ||
+        destinationListID.isEmpty() || destinationListID == task->taskListID())
+        return false;
+    const QString goneListID = task->taskListID();
+    try {
+        context.saveOrUndo([&] {
+            for (const auto &row : rows) {
+                if (row->taskListID() == goneListID)
+                    row->setTaskListID(destinationListID);
+            }
+            (*create)->setRequiresAttention(false);
+            (*create)->setLastError(std::nullopt);
+            task->setTaskListID(destinationListID);
+            task->setPendingError(std::nullopt);
+        });
+    } catch (const StoreError &) {
+        setErrorMessage(localSaveFailureMessage);
+        return false;
+    }
+    setErrorMessage(std::nullopt);
+    scheduleProcessing(signIn, context);
     return true;
 }
 

@@ -96,7 +96,8 @@ public:
     void updateHiddenState(const TaskRecord &task);
 
     // --- Entry operations ---------------------------------------------------------
-    // The new task; in no context when the store could not save it.
+    // The new task; in no context when the store could not save it, or when
+    // `dueDateKey` is not a real day ("yyyy-MM-dd"; errorMessage then says so).
     std::shared_ptr<TaskRecord> createTask(const QString &title, const QString &taskListID,
                                            const std::optional<QString> &dueDateKey,
                                            const std::optional<QString> &notes,
@@ -136,6 +137,14 @@ public:
     // no row of the task is stopped, one is being sent, or the store cannot
     // keep the change (errorMessage then says so).
     bool discardStoppedChanges(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
+    // Puts a task whose create stopped because its list is gone from Google
+    // into another list, with its queued rows, and queues the create again.
+    // False, with nothing changed, when the task has no such create, it is
+    // being sent, the list is the same, or the store cannot keep the change
+    // (errorMessage then says so).
+    bool keepStoppedCreateInList(const std::shared_ptr<TaskRecord> &task,
+                                 const QString &destinationListID, GoogleSignInService &signIn,
+                                 ModelContext &context);
     // Whether the task's delete is being sent or was sent without a known
     // answer: Google may have it, so it can neither be withdrawn nor undone
     // by a new task without risking a second copy.
@@ -173,6 +182,8 @@ public:
     static inline const QString createOutcomeUnknownMessage = QStringLiteral(
         "タスクの作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
         "Google側を確認してから送り直します。");
+    static inline const QString impossibleDueMessage =
+        QStringLiteral("期日が実在しない日付のため、タスクを追加できませんでした。");
     static inline const QString discardFailedMessage =
         QStringLiteral("停止中の変更を破棄できませんでした。もう一度お試しください。");
 

@@ -2,12 +2,10 @@
 
 #include "ui/base/PlainTextField.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -157,25 +155,10 @@ QString PlainTextFieldAccessible::text(int startOffset, int endOffset) const
     return plainTextOf(span(startOffset, endOffset).selectedText());
 }
 
-std::pair<int, int> PlainTextFieldAccessible::lineAt(int offset) const
-{
-    const QTextBlock block = field()->document()->findBlock(offset);
-    // A paragraph out of sight may not be laid out yet.
-    field()->document()->documentLayout()->blockBoundingRect(block);
-    const QTextLayout *layout = block.layout();
-    const QTextLine line = layout->lineForTextPosition(offset - block.position());
-    if (!line.isValid())
-        return {block.position(), block.position() + block.length() - 1};
-    const int start = block.position() + line.textStart();
-    // A line's end stops at its paragraph's end, before the line break.
-    return {start, std::min(start + line.textLength(), block.position() + block.length() - 1)};
-}
-
+// A cursor's lines are the lines as shown.
 std::pair<int, int> PlainTextFieldAccessible::pieceAt(int offset,
                                                       QAccessible::TextBoundaryType type) const
 {
-    if (type == QAccessible::LineBoundary)
-        return lineAt(offset);
     return QAccessible::qAccessibleTextBoundaryHelper(span(offset, offset), type);
 }
 

@@ -8,10 +8,11 @@ class PlainTextField;
 class QTextCursor;
 
 // The accessible interface of every PlainTextField. A line is a line as the
-// field shows it: Qt's own interface answers a screen reader that asks for
-// the line at an offset with the whole paragraph, thousands of characters of
-// notes read as one line. Every answer reads only the paragraph it is about,
-// so that notes of many lines are as quick to ask about as a few.
+// field shows it: the interface's own answer to a screen reader that asks
+// for the line at an offset reads the whole text and gives the whole
+// paragraph, thousands of characters of notes read as one line. Every
+// answer here reads only the paragraph it is about, so that notes of many
+// lines are as quick to ask about as a few.
 class PlainTextFieldAccessible : public QAccessibleWidget,
                                  public QAccessibleTextInterface,
                                  public QAccessibleEditableTextInterface
@@ -57,7 +58,5 @@ private:
     QTextCursor span(int startOffset, int endOffset) const;
     // The start and end of the piece of text of `boundaryType` at `offset`.
     std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType boundaryType) const;
-    // The shown line at `offset`.
-    std::pair<int, int> lineAt(int offset) const;
     QString textOf(std::pair<int, int> piece, int *startOffset, int *endOffset) const;
 };

@@ -71,6 +71,14 @@ void CalendarMessageBanner::setMessage(const std::optional<QString> &message)
     setVisible(message.has_value());
 }
 
+void CalendarMessageBanner::setButtonTitle(const QString &title)
+{
+    if (m_button->text() == title)
+        return;
+    m_button->setText(title);
+    fitText();
+}
+
 void CalendarMessageBanner::setRetryOffered(bool offered)
 {
     m_button->setVisible(offered);

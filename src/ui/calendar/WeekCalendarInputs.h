@@ -52,7 +52,13 @@ struct WeekCalendarInputs
     // A new due day key; the window ignores the task's own.
     std::function<void(const TaskPointer &, const QString &)> moveDue;
     std::optional<QString> mutationError;
+    // Sends the waiting task changes now; offered only when some change is
+    // not stopped for good, for resending a refused one cannot help.
     Action retry;
+    bool canRetryTaskMutation = true;
+    // Set while a typed task waits because its list was deleted on Google:
+    // the task queue's banner then offers this choice instead of the retry.
+    Action chooseListForStoppedCreate;
     std::optional<QString> taskSyncError;
     Action retryTaskSync;
     std::optional<QString> calendarError;

@@ -45,6 +45,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const QString retryTitle = QStringLiteral("再試行");
+const QString chooseListTitle = QStringLiteral("リストを選ぶ…");
 constexpr int paneMargin = 18;
 constexpr double standardPanelWidth = 280;
 constexpr double samplePanelWidth = 224;
@@ -112,7 +114,7 @@ void WeekCalendarView::buildLayout()
     // In the order of the way a change travels: task queue, task sync,
     // calendar sync, calendar queue.
     m_banners = {
-        new CalendarMessageBanner(u"taskMutationBanner"_s, u"再試行"_s, this),
+        new CalendarMessageBanner(u"taskMutationBanner"_s, retryTitle, this),
         new CalendarMessageBanner(u"taskSyncBanner"_s, u"Tasksを再試行"_s, this),
         new CalendarMessageBanner(u"calendarSyncBanner"_s, u"Calendarを再試行"_s, this),
         new CalendarMessageBanner(u"calendarMutationBanner"_s, u"予定送信を再試行"_s, this)};
@@ -192,7 +194,11 @@ void WeekCalendarView::connectSignals()
     for (qsizetype i = 0; i < m_banners.size(); ++i) {
         connect(m_banners[i], &CalendarMessageBanner::retryRequested, this,
                 [this, retry = retries[std::size_t(i)]] {
-                    if (const auto &action = m_inputs.*retry)
+                    const bool choosesList =
+                        retry == &WeekCalendarInputs::retry && m_inputs.chooseListForStoppedCreate;
+                    const auto &action =
+                        choosesList ? m_inputs.chooseListForStoppedCreate : m_inputs.*retry;
+                    if (action)
                         action();
                 });
     }
@@ -389,13 +395,16 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
         [this, showsNotice = !m_inputs.canCreateEvent] { m_notice->setVisible(showsNotice); });
     const std::array messages = {m_inputs.mutationError, m_inputs.taskSyncError,
                                  m_inputs.calendarError, m_inputs.calendarMutationError};
+    const std::array helps = {m_inputs.canRetryTaskMutation ||
+                                  bool(m_inputs.chooseListForStoppedCreate),
+                              true, true, m_inputs.canRetryCalendarMutation};
     for (qsizetype i = 0; i < m_banners.size(); ++i) {
         m_banners[i]->setMessage(messages[std::size_t(i)]);
-        const bool helps =
-            m_banners[i] != m_banners.constLast() || m_inputs.canRetryCalendarMutation;
-        m_banners[i]->setRetryOffered(m_inputs.storeTakesWrites && helps);
+        m_banners[i]->setRetryOffered(m_inputs.storeTakesWrites && helps[std::size_t(i)]);
     }
     m_syncHeldBanner->setMessage(m_inputs.syncHeld);
+    m_banners.constFirst()->setButtonTitle(m_inputs.chooseListForStoppedCreate ? chooseListTitle
+                                                                               : retryTitle);
     if (m_search)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();

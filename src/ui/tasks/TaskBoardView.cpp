@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
@@ -297,6 +298,14 @@ QWidget *TaskBoardView::makeErrorLine()
     pal.setColor(QPalette::WindowText, DorvikPalette::errorRed());
     m_errorText->setPalette(pal);
     row->addWidget(m_errorText, 1);
+    m_chooseList = new QPushButton(QStringLiteral("リストを選ぶ…"), m_errorLine);
+    m_chooseList->setObjectName(QStringLiteral("taskBoardChooseList"));
+    m_chooseList->hide();
+    connect(m_chooseList, &QPushButton::clicked, this, [this] {
+        if (m_inputs.chooseListForStoppedCreate)
+            m_inputs.chooseListForStoppedCreate();
+    });
+    row->addWidget(m_chooseList, 0, Qt::AlignTop);
     m_errorDetails = new DisclosureGroup(QStringLiteral("詳細"), m_errorLine);
     m_errorDetails->setObjectName(QStringLiteral("taskBoardErrorDetails"));
     m_errorDetailText = new QLabel(m_errorDetails);
@@ -702,6 +711,7 @@ void TaskBoardView::refreshHeader()
         m_errorDetails->setExpanded(false);
     m_errorDetailText->setText(detail);
     m_errorDetails->setVisible(!detail.isEmpty());
+    m_chooseList->setVisible(bool(m_inputs.chooseListForStoppedCreate));
     m_errorLine->setVisible(m_inputs.mutationError.has_value());
 }
 

@@ -18,6 +18,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -156,6 +157,7 @@ private:
     DorvikPrimaryButton *m_addButton = nullptr;
     QWidget *m_errorLine = nullptr;
     QLabel *m_errorText = nullptr;
+    QPushButton *m_chooseList = nullptr;
     DisclosureGroup *m_errorDetails = nullptr;
     QLabel *m_errorDetailText = nullptr;
     QStackedWidget *m_modes = nullptr;

@@ -1,6 +1,7 @@
 #include "CalendarScreen.h"
 
 #include "ContentView.h"
+#include "DeletedListChoicePresenter.h"
 #include "EventActions.h"
 #include "EventDeleteConfirmation.h"
 #include "OperationSheetPresenter.h"
@@ -105,6 +106,7 @@ WeekCalendarInputs CalendarScreen::inputs()
     in.calendarError = calendarSync.errorMessage();
     in.calendarMutationError = m_s.calendarMutations.errorMessage();
     in.canRetryCalendarMutation = window.queries().hasCalendarChangesToSend();
+    in.canRetryTaskMutation = window.queries().hasTaskChangesToSend();
     in.storeTakesWrites = m_s.context.takesWrites();
     in.syncHeld = m_s.syncs.heldMessage();
     in.canCreateTask = window.canCreateTask();
@@ -161,6 +163,8 @@ WeekCalendarInputs CalendarScreen::inputs()
     };
     in.disconnect = [view] { view->signOut(); };
     in.openSettings = [view] { Q_EMIT view->settingsRequested(); };
+    if (window.deletedListChoice().waitingTask())
+        in.chooseListForStoppedCreate = [view] { view->deletedListChoice().present(); };
     return in;
 }
 

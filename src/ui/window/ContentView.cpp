@@ -4,6 +4,7 @@
 #include "CalendarScreen.h"
 #include "CompactSidebar.h"
 #include "ConnectionView.h"
+#include "DeletedListChoicePresenter.h"
 #include "EditMenu.h"
 #include "EventActions.h"
 #include "EventEditorActions.h"
@@ -68,6 +69,8 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     buildActions();
     m_taskListManager = new TaskListManagerPresenter(
         {*this, *m_presentations, m_signIn, m_context, m_clock, roots.tasks}, this);
+    m_deletedListChoice =
+        new DeletedListChoicePresenter({*this, m_taskMutations, m_signIn, m_context}, this);
     m_operationSheets =
         new OperationSheetPresenter({*this, *m_presentations, m_context, m_signIn, m_settings,
                                      m_clock, roots.calendar, m_sampleMode},

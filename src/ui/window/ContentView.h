@@ -48,6 +48,7 @@ class TaskBoardView;
 class TaskEditorActions;
 class TaskEditorPresenter;
 class TaskListManagerPresenter;
+class DeletedListChoicePresenter;
 class TaskListRecord;
 class TaskMutationController;
 class TaskOrderActions;
@@ -132,6 +133,7 @@ public:
     TopAnchoredCapturePresenter &capturePresenter() { return *m_capturePresenter; }
     // The task-list sheet and the list controller that outlives it.
     TaskListManagerPresenter &taskListManager() { return *m_taskListManager; }
+    DeletedListChoicePresenter &deletedListChoice() { return *m_deletedListChoice; }
     // The "編集" menu of the undo history.
     EditMenu &editMenu() const { return *m_editMenu; }
     void openEventEditor(const std::shared_ptr<CalendarEventRecord> &event);
@@ -257,6 +259,7 @@ private:
     TaskEditorPresenter *m_taskEditor = nullptr;
     EventEditorPresenter *m_eventEditor = nullptr;
     TaskListManagerPresenter *m_taskListManager = nullptr;
+    DeletedListChoicePresenter *m_deletedListChoice = nullptr;
     OperationSheetPresenter *m_operationSheets = nullptr;
     WriteErrorAlert *m_writeErrorAlert = nullptr;
     AppSection m_selectedSection = AppSection::calendar;

@@ -146,9 +146,9 @@ EventEditorActions::saveEventEditor(const std::shared_ptr<CalendarEventRecord> &
 
 std::optional<QString>
 EventEditorActions::createEvent(const EventEditorSaveValues &values,
-                                const std::function<void(const QString &)> &created)
+                                const std::function<void(const QString &)> &onCreated)
 {
-    return create(values, std::nullopt, created);
+    return create(values, std::nullopt, onCreated);
 }
 
 std::optional<QString> EventEditorActions::createEventSeries(const EventEditorSaveValues &values,
@@ -160,7 +160,7 @@ std::optional<QString> EventEditorActions::createEventSeries(const EventEditorSa
 std::optional<QString>
 EventEditorActions::create(const EventEditorSaveValues &values,
                            const std::optional<CalendarSeriesDraft> &draft,
-                           const std::function<void(const QString &)> &created)
+                           const std::function<void(const QString &)> &onCreated)
 {
     m_s.window.calendarRequests().newEventTitle = QString();
     bool writable = false;
@@ -180,8 +180,8 @@ EventEditorActions::create(const EventEditorSaveValues &values,
     if (!draft)
         registerCreation(record);
     m_s.window.bumpCalendarDataRevision();
-    if (created)
-        created(DayCalendarItem::idOf(*record));
+    if (onCreated)
+        onCreated(DayCalendarItem::idOf(*record));
     return std::nullopt;
 }
 

@@ -35,7 +35,7 @@ TaskEditorActions::TaskEditorActions(const Services &services) : m_s(services)
 
 std::optional<QString>
 TaskEditorActions::createTask(const TaskEditorSave &values,
-                              const std::function<void(const QString &)> &created)
+                              const std::function<void(const QString &)> &onCreated)
 {
     const TaskEditorSave::Fields &edited = values.edited;
     const std::shared_ptr<TaskRecord> task = m_s.taskMutations.createTask(
@@ -56,8 +56,8 @@ TaskEditorActions::createTask(const TaskEditorSave &values,
             return actions.bringBack(deleted, TaskActions::keep(*deleted));
         });
     m_s.window.bumpCalendarDataRevision();
-    if (created)
-        created(DayCalendarItem::idOf(*task));
+    if (onCreated)
+        onCreated(DayCalendarItem::idOf(*task));
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/TextOrder.h"
@@ -124,6 +125,13 @@ bool WindowQueries::hasCalendarChangesToSend() const
     return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
         return CalendarMutationController::isSendable(*row, blockedKeys);
     });
+}
+
+bool WindowQueries::hasTaskChangesToSend() const
+{
+    const auto rows = fetchOrEmpty<PendingTaskMutation>(m_context);
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [](const auto &row) { return !row->requiresAttention(); });
 }
 
 std::optional<QString> WindowQueries::defaultWriteCalendarID() const

@@ -45,6 +45,8 @@ public:
     // Rows the queue would send on a retry: neither held for the user nor
     // held back behind a blocking row of their event.
     bool hasCalendarChangesToSend() const;
+    // A queued task change a retry would send: one not stopped for good.
+    bool hasTaskChangesToSend() const;
     // The calendar new events go to: the first writable default target in
     // title order; none when no calendar qualifies.
     std::optional<QString> defaultWriteCalendarID() const;

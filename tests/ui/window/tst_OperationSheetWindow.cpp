@@ -339,7 +339,7 @@ void tst_OperationSheetWindow::closingTheEditorsSheetGivesItsButtonTheKeys()
     opener->setFocus(Qt::TabFocusReason);
     QTest::keyClick(opener, Qt::Key_Space);
     QPointer<SeriesOperationSheet> sheet =
-        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+        qobject_cast<SeriesOperationSheet *>(editor->operations().sheet());
     QVERIFY(sheet && waitUntilIdle(sheet));
     QTest::mouseClick(sheetButton(*sheet, u"operationSheetCloseButton"_s), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !sheet; }));
