@@ -241,13 +241,13 @@ double editorSheet(EventEditorSheet &editor, const std::function<void()> &open,
     for (int run = 0; run < runs; ++run) {
         times.append(millisecondsOf([&] {
             open();
-            QDialog *sheet = editor.operationSheet();
+            QDialog *sheet = editor.operations().sheet();
             check(sheet && sheet->isVisible(), "no sheet");
             auto *block = sheet->findChild<QWidget *>(normalBlock);
             check(block && block->isVisibleTo(sheet), "the sheet is not in normal mode");
             spinUntilPainted(*block);
         }));
-        QPointer<QDialog> sheet = editor.operationSheet();
+        QPointer<QDialog> sheet = editor.operations().sheet();
         sheet->reject();
         spinUntil([&] { return !sheet; });
     }
@@ -257,7 +257,7 @@ double editorSheet(EventEditorSheet &editor, const std::function<void()> &open,
 double zoneSearchKeystroke(EventEditorSheet &editor)
 {
     editor.openStoredTimeZones();
-    QPointer<QDialog> shown = editor.operationSheet();
+    QPointer<QDialog> shown = editor.operations().sheet();
     auto *sheet = qobject_cast<CalendarStoredTimeZoneSheet *>(shown.data());
     check(sheet && sheet->isVisible(), "no time-zone sheet");
     spinUntilPainted(*sheet);

@@ -16,6 +16,7 @@
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
 #include "ui/window/EventActions.h"
+#include "ui/window/SyncScheduler.h"
 
 #include <QTest>
 
@@ -51,7 +52,8 @@ struct CalendarEditFixture : WindowFixture
         restore(accountA);
         [&] { QVERIFY(waitForState(Case::signedIn)); }();
         [&] {
-            QTRY_VERIFY(shown.taskSync().lastSyncedAt() && shown.calendarSync().lastSyncedAt());
+            QTRY_VERIFY(shown.syncScheduler().taskSync().lastSyncedAt() &&
+                        shown.syncScheduler().calendarSync().lastSyncedAt());
         }();
         shown.activateWindow();
         [&] { QVERIFY(QTest::qWaitForWindowActive(&shown)); }();
@@ -103,8 +105,8 @@ struct CalendarEditFixture : WindowFixture
     void syncNow()
     {
         clock->advance(std::chrono::seconds(3));
-        QCoro::Task<> sync = view->runManualSync();
-        [&] { QTRY_VERIFY(!view->isManualSyncing()); }();
+        QCoro::Task<> sync = view->syncScheduler().runManualSync();
+        [&] { QTRY_VERIFY(!view->syncScheduler().isManualSyncing()); }();
     }
 
     // `event` put on FakeGoogle in the calendar of addCalendar(), which both

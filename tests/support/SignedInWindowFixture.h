@@ -7,6 +7,7 @@
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
+#include "ui/window/SyncScheduler.h"
 #include "ui/window/TaskActions.h"
 
 #include <QJsonObject>
@@ -109,7 +110,7 @@ struct SignedInWindowFixture : CalendarEditFixture
     {
         clock->advance(std::chrono::seconds(9));
         view->taskActions().retryTaskMutations();
-        view->retryCalendarMutations();
+        view->syncScheduler().retryCalendarMutations();
         [&] {
             QTRY_COMPARE_WITH_TIMEOUT(taskRowCount(), 0, 10'000);
             QTRY_COMPARE_WITH_TIMEOUT(calendarRowCount(), 0, 10'000);

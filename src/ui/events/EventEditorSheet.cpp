@@ -2,96 +2,51 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
-#include "model/LocalTimeResolver.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
-#include "ui/base/EditorPopup.h"
-#include "ui/base/HexColor.h"
 #include "ui/base/RoundedPanel.h"
 #include "ui/base/StatusText.h"
 #include "ui/base/TitleCapsule.h"
 #include "ui/events/CompositionKeyGuard.h"
-#include "ui/events/EventAccessPanel.h"
-#include "ui/events/EventAccessRules.h"
+#include "ui/events/EventColorDot.h"
 #include "ui/events/EventColorPalettePanel.h"
-#include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventDateField.h"
+#include "ui/events/EventDateSection.h"
 #include "ui/events/EventEditorChanges.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventEditorSubmission.h"
-#include "ui/events/EventRecurrencePanel.h"
-#include "ui/events/EventRemindersPanel.h"
+#include "ui/events/EventFormParts.h"
 #include "ui/events/EventRepeatSummary.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/EventSeriesBanner.h"
-#include "ui/events/EventTimeInput.h"
 #include "ui/events/QuickCaptureTabs.h"
 #include "ui/events/SeriesNotesField.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace EventFormParts;
 
 namespace {
 
-const QString discardTitle = u"この予定の未送信の編集全体を破棄しますか？"_s;
-const QString discardMessage =
-    u"公開範囲だけでなく、タイトル・日時・メモなど同時に保存した未送信の変更も取り消します。Googleへの書き込みは行いません。"_s;
 const QString accessReviewNotice =
     u"Google側の状態を確認できないため、公開範囲・空き時間を含む編集を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s;
 const QString refusedWriteNotice =
     u"Googleがこの予定の変更を受け付けなかったため、送信を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s;
-const QString refusedDiscardMessage =
-    u"タイトル・日時・メモなど、この予定の未送信の変更をすべて取り消します。Googleにまだ作成されていない予定は、この端末からも削除されます。Googleへの書き込みは行いません。"_s;
-
-QFont sizedFont(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor primary(const QPalette &palette, float opacity)
-{
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(opacity);
-    return color;
-}
-
-QWidget *rule(QWidget *parent, int width, int height, float opacity)
-{
-    auto *line = new RoundedPanel(primary(parent->palette(), opacity), 0, parent);
-    line->setFixedSize(width, height);
-    return line;
-}
-
-QLabel *iconLabel(const QString &symbol, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    DorvikTheme::setSymbol(*label, symbol, size);
-    return label;
-}
-
 // The space the style leaves beside a button's icon, with some slack.
 constexpr int repeatIconGap = 12;
 
@@ -122,39 +77,6 @@ QPushButton *plainButton(const QString &text, const QString &name, QWidget *pare
     return button;
 }
 
-void tight(QBoxLayout *layout, int spacing)
-{
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-}
-
-// A dot in a calendar's or an event's colour.
-QPixmap colorDot(const std::optional<QString> &hex, int size = 9)
-{
-    QPixmap dot(size, size);
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(HexColor::color(hex));
-    painter.drawEllipse(QRectF(0, 0, size, size));
-    return dot;
-}
-
-QPushButton *choiceButton(QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setFlat(true);
-    button->setAutoDefault(false);
-    button->setFixedHeight(EventEditorSheet::calendarRowHeight - 4);
-    return button;
-}
-
-bool isWritable(const CalendarRecord &calendar)
-{
-    return calendar.accessRole() == u"owner" || calendar.accessRole() == u"writer";
-}
-
 QPushButton *optionButton(const QString &name, const QString &accessibleName, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
@@ -182,6 +104,7 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(16);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    buildParts();
     buildHeader(layout);
     buildTitle(layout);
     buildRecurrenceNotice(layout);
@@ -199,6 +122,7 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     m_validation->setForegroundRole(QPalette::WindowText);
     StatusText::apply(*m_validation, StatusText::Tone::error);
     buildFooter(layout);
+    m_options->setAnchors({m_repeatButton, m_colorButton, m_remindersButton, m_accessButton});
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow())
             child->setFixedWidth(sheetWidth - 2 * padding);
@@ -208,6 +132,21 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
 }
 
 EventEditorSheet::~EventEditorSheet() = default;
+
+// What opens over the form edits its state; the form follows once per turn.
+void EventEditorSheet::buildParts()
+{
+    m_datePopover = new EventDatePopover(m_state, m_s.firstWeekday, *this);
+    m_calendarChoices = new EventCalendarChoices(m_state, *this);
+    m_options = new EventOptionPopovers(
+        m_state, m_s.firstWeekday, [this] { return pending(); }, *this);
+    m_operations = new EventEditorOperations(
+        m_state, {m_s.discardAccessReview, [this] { return pending().hasRefusedWrite(); }}, *this);
+    connect(m_datePopover, &EventDatePopover::edited, this, &EventEditorSheet::scheduleUpdate);
+    connect(m_calendarChoices, &EventCalendarChoices::edited, this,
+            &EventEditorSheet::scheduleUpdate);
+    connect(m_options, &EventOptionPopovers::edited, this, &EventEditorSheet::scheduleUpdate);
+}
 
 // --- Building ------------------------------------------------------------------------
 
@@ -277,120 +216,14 @@ void EventEditorSheet::buildRecurrenceNotice(QVBoxLayout *layout)
     layout->addWidget(m_banner);
 }
 
-EventDateField *EventEditorSheet::addDateField(const QString &title, bool labelled, QWidget *parent)
-{
-    auto *field = new EventDateField(title, labelled, parent);
-    field->setObjectName(u"eventDateField"_s + (labelled ? u"Labelled"_s : QString()));
-    connect(field, &QAbstractButton::clicked, this, [this, title] { openDateField(title); });
-    connect(field, &EventDateField::hoverChanged, this, [this, title](bool hovered) {
-        if (hovered)
-            m_state.hoveredDateField = title;
-        else if (m_state.hoveredDateField == title)
-            m_state.hoveredDateField.reset();
-        scheduleUpdate();
-    });
-    m_dateFields.append(field);
-    return field;
-}
-
 void EventEditorSheet::buildDateSection(QVBoxLayout *layout)
 {
-    auto *section = new QWidget(this);
-    section->setObjectName(u"eventEditorDateSection"_s);
-    auto *column = new QVBoxLayout(section);
-    tight(column, 6);
-    m_dateTitle = DorvikTheme::plainLabel(QString(), DorvikTheme::TextStyle::body, true, section);
-    m_dateTitle->setFont(sizedFont(12));
-    column->addWidget(m_dateTitle);
-    m_dateRow = new RoundedPanel(primary(palette(), 0.025f), 12, section);
-    m_dateRow->setObjectName(u"eventEditorDateRow"_s);
-    // One height for both rows, so that 終日 never moves what lies below,
-    // its own check box included.
-    auto *stack = new QStackedLayout(m_dateRow);
-    stack->setContentsMargins(0, 0, 0, 0);
-    m_allDayRow = buildAllDayRow(m_dateRow);
-    m_timedRow = buildTimedRow(m_dateRow);
-    stack->addWidget(m_allDayRow);
-    stack->addWidget(m_timedRow);
-    column->addWidget(m_dateRow);
-
-    auto *footer = new QWidget(section);
-    auto *footerRow = new QHBoxLayout(footer);
-    tight(footerRow, 8);
-    m_footerEnd = new QWidget(footer);
-    m_footerEnd->setObjectName(u"eventEditorFooterEnd"_s);
-    auto *endRow = new QHBoxLayout(m_footerEnd);
-    tight(endRow, 8);
-    endRow->addWidget(DorvikTheme::plainLabel(EventEditorState::endFieldTitle,
-                                              DorvikTheme::TextStyle::caption, true, m_footerEnd));
-    EventDateField *footerField = addDateField(EventEditorState::endFieldTitle, false, m_footerEnd);
-    footerField->setObjectName(u"eventDateFieldFooterEnd"_s);
-    footerField->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    endRow->addWidget(footerField);
-    footerRow->addWidget(m_footerEnd);
-    footerRow->addStretch();
-    m_duration = DorvikTheme::plainLabel(QString(), DorvikTheme::TextStyle::caption, true, footer);
-    m_duration->setObjectName(u"eventEditorDuration"_s);
-    m_duration->setWordWrap(false);
-    footerRow->addWidget(m_duration);
-    // The end's day shows only for a timed event over several days: its
-    // height is kept either way.
-    footer->setMinimumHeight(m_footerEnd->sizeHint().height());
-    column->addWidget(footer);
-    layout->addWidget(section);
-}
-
-QWidget *EventEditorSheet::buildAllDayRow(QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 10, 12, 10);
-    line->setSpacing(8);
-    line->addWidget(addDateField(EventEditorState::startFieldTitle, true, row), 1);
-    line->addWidget(rule(row, 1, 28, 0.08f));
-    line->addWidget(iconLabel(u"arrow.right"_s, 14, row));
-    line->addWidget(addDateField(EventEditorState::endFieldTitle, true, row), 1);
-    return row;
-}
-
-QWidget *EventEditorSheet::buildTimedRow(QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 6, 12, 6);
-    line->setSpacing(8);
-    line->addWidget(addDateField(EventEditorState::startFieldTitle, false, row), 1);
-    line->addWidget(rule(row, 1, 18, 0.08f));
-    const QString zone = QString::fromUtf8(m_state.seriesCalendar().id());
-    m_startTime = new EventTimeInput(m_state.start, true, zone, this, row);
-    m_startTime->setObjectName(u"eventStartTime"_s);
-    m_startTime->setAccessibleName(u"開始時刻"_s);
-    m_endTime = new EventTimeInput(m_state.end, true, zone, this, row);
-    m_endTime->setObjectName(u"eventEndTime"_s);
-    m_endTime->setAccessibleName(u"終了時刻"_s);
-    for (EventTimeInput *input : {m_startTime, m_endTime})
-        CompositionKeyGuard::install(input);
-    connect(m_startTime, &EventTimeInput::dateEdited, this, &EventEditorSheet::setStart);
-    connect(m_endTime, &EventTimeInput::dateEdited, this, &EventEditorSheet::setEnd);
-    connect(m_startTime, &EventTimeInput::validityChanged, this, [this](bool valid) {
-        m_state.startTimeIsValid = valid;
-        scheduleUpdate();
-    });
-    connect(m_endTime, &EventTimeInput::validityChanged, this, [this](bool valid) {
-        m_state.endTimeIsValid = valid;
-        scheduleUpdate();
-    });
-    for (EventTimeInput *input : {m_startTime, m_endTime}) {
-        connect(input, &EventTimeInput::skippedTimeChanged, this, [this] {
-            EventEditorDates::showSkippedTime(m_state, m_startTime->isSkippedTime() ||
-                                                           m_endTime->isSkippedTime());
-            scheduleUpdate();
-        });
-    }
-    line->addWidget(m_startTime);
-    line->addWidget(iconLabel(u"arrow.right"_s, 12, row));
-    line->addWidget(m_endTime);
-    return row;
+    m_dates = new EventDateSection(m_state, m_s.accent.color, this, this);
+    connect(m_dates, &EventDateSection::dateFieldOpened, this, &EventEditorSheet::openDateField);
+    connect(m_dates, &EventDateSection::startEdited, this, &EventEditorSheet::setStart);
+    connect(m_dates, &EventDateSection::endEdited, this, &EventEditorSheet::setEnd);
+    connect(m_dates, &EventDateSection::edited, this, &EventEditorSheet::scheduleUpdate);
+    layout->addWidget(m_dates);
 }
 
 void EventEditorSheet::buildCalendarRow(QVBoxLayout *layout)
@@ -437,13 +270,14 @@ void EventEditorSheet::buildRepeatRow(QVBoxLayout *layout)
     m_repeatButton->setIcon(DorvikTheme::icon(u"repeat"_s));
     m_repeatButton->setFont(sizedFont(12));
     DorvikTheme::makeSecondary(*m_repeatButton);
-    connect(m_repeatButton, &QPushButton::clicked, this, &EventEditorSheet::openSeriesSettings);
+    connect(m_repeatButton, &QPushButton::clicked, m_options,
+            &EventOptionPopovers::openSeriesSettings);
     layout->addWidget(m_repeatButton);
 }
 
 void EventEditorSheet::buildNotesCard(QVBoxLayout *layout)
 {
-    auto *card = new RoundedPanel(primary(palette(), 0.025f), 10, this);
+    auto *card = new RoundedPanel(faintInk(palette(), 0.025f), 10, this);
     card->setObjectName(u"eventEditorNotesCard"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(10, 10, 10, 10);
@@ -479,14 +313,16 @@ void EventEditorSheet::buildOptionRow(QVBoxLayout *layout)
     auto *row = new QHBoxLayout(box);
     tight(row, 16);
     m_colorButton = optionButton(u"eventEditorColorButton"_s, u"予定の色を選択"_s, box);
-    connect(m_colorButton, &QPushButton::clicked, this, &EventEditorSheet::openColorPalette);
+    connect(m_colorButton, &QPushButton::clicked, m_options,
+            &EventOptionPopovers::openColorPalette);
     m_remindersButton = optionButton(u"eventEditorRemindersButton"_s, QString(), box);
     m_remindersButton->setIcon(DorvikTheme::icon(u"bell"_s));
-    connect(m_remindersButton, &QPushButton::clicked, this, &EventEditorSheet::openReminders);
+    connect(m_remindersButton, &QPushButton::clicked, m_options,
+            &EventOptionPopovers::openReminders);
     m_accessButton = optionButton(u"eventEditorAccessButton"_s, u"公開範囲・空き時間を設定"_s, box);
     m_accessButton->setIcon(DorvikTheme::icon(u"lock.shield"_s));
     m_accessButton->setText(u"公開・空き時間"_s);
-    connect(m_accessButton, &QPushButton::clicked, this, &EventEditorSheet::openAccess);
+    connect(m_accessButton, &QPushButton::clicked, m_options, &EventOptionPopovers::openAccess);
     row->addWidget(m_colorButton);
     row->addWidget(m_remindersButton);
     row->addWidget(m_accessButton);
@@ -547,8 +383,8 @@ void EventEditorSheet::buildExistingGroup(QVBoxLayout *layout)
     column->addWidget(m_stoppedNotice);
     m_discardButton = plainButton(u"停止中の編集全体を取り消す…"_s,
                                   u"eventEditorDiscardAccessReview"_s, m_accessReview);
-    connect(m_discardButton, &QPushButton::clicked, this,
-            &EventEditorSheet::askToDiscardAccessReview);
+    connect(m_discardButton, &QPushButton::clicked, m_operations,
+            &EventEditorOperations::askToDiscardAccessReview);
     column->addWidget(m_discardButton, 0, Qt::AlignLeft);
     layout->addWidget(m_accessReview);
     m_noticeOrder.append(m_stoppedNotice);
@@ -652,7 +488,7 @@ void EventEditorSheet::updateControls()
     // A shared title may have changed in the other form of a quick capture.
     if (m_title->text() != m_state.visibleTitle())
         m_title->setText(m_state.visibleTitle());
-    updateDates();
+    m_dates->showState();
     updateCalendarButton(pending);
     if (m_storedTimeZoneButton)
         m_storedTimeZoneButton->setVisible(!m_state.isAllDay && pending.hasPendingTimeZoneChange());
@@ -688,7 +524,7 @@ void EventEditorSheet::updateSections(const EventEditorPending &pending)
             }
         }
     }
-    m_colorButton->setIcon(QIcon(colorDot(hex, 10)));
+    m_colorButton->setIcon(QIcon(EventColorDot::pixmap(hex, 10)));
     m_colorButton->setIconSize(QSize(10, 10));
     m_colorButton->setText(
         EventColorPalettePanel::summaryText(m_state.selectedColorID).replace(u'&', u"&&"_s));
@@ -699,11 +535,7 @@ void EventEditorSheet::updateSections(const EventEditorPending &pending)
             ? u"標準の通知"_s
             : u"通知 %1件"_s.arg(reminders.overrides ? reminders.overrides->size() : 0));
     m_remindersButton->setEnabled(m_state.optionsWereLoaded);
-    if (EventAccessPanel *panel = accessPanel())
-        panel->setValues(EventAccessRules::mode(m_state, pending), m_state.access,
-                         m_state.accessAcknowledged);
-    if (EventRecurrencePanel *panel = recurrencePanel())
-        panel->refresh();
+    m_options->refresh(pending);
     m_notes->setNotes(m_state.sharedNotes ? m_state.sharedNotes->get() : m_state.notes);
 }
 
@@ -716,27 +548,6 @@ void EventEditorSheet::updateFooter(const EventEditorPending &pending)
     m_moveButton->setText(pending.hasPendingMove() ? u"移動結果を確認…"_s
                                                    : u"別のカレンダーへ移動…"_s);
     m_moveButton->setEnabled(isCalendarButtonEnabled(pending));
-}
-
-void EventEditorSheet::updateDates()
-{
-    const QTimeZone zone = m_state.seriesCalendar();
-    m_dateTitle->setText(m_state.isAllDay ? u"日程"_s : u"日時"_s);
-    static_cast<QStackedLayout *>(m_dateRow->layout())
-        ->setCurrentWidget(m_state.isAllDay ? m_allDayRow : m_timedRow);
-    for (EventDateField *field : std::as_const(m_dateFields)) {
-        const QDateTime &date =
-            field->title() == EventEditorState::endFieldTitle ? m_state.end : m_state.start;
-        field->setDateText(EventEditorDates::dateLabel(date, false, zone),
-                           EventEditorDates::dateLabel(date, true, zone));
-        field->setHighlight(m_state.hoveredDateField == field->title(),
-                            m_state.activeDateField == field->title(), m_s.accent.color);
-    }
-    m_startTime->setDate(m_state.start);
-    m_endTime->setDate(m_state.end);
-    m_footerEnd->setVisible(!m_state.isAllDay && LocalTimeResolver::dateIn(m_state.start, zone) !=
-                                                     LocalTimeResolver::dateIn(m_state.end, zone));
-    m_duration->setText(EventEditorDates::durationText(m_state));
 }
 
 bool EventEditorSheet::isCalendarButtonEnabled(const EventEditorPending &pending) const
@@ -761,7 +572,8 @@ void EventEditorSheet::updateCalendarButton(const EventEditorPending &pending)
         }
     }
     QString title = selected ? selected->title() : u"書き込み先"_s;
-    m_calendarButton->setIcon(QIcon(colorDot(selected ? selected->colorHex() : std::nullopt)));
+    m_calendarButton->setIcon(
+        QIcon(EventColorDot::pixmap(selected ? selected->colorHex() : std::nullopt)));
     m_calendarButton->setIconSize(QSize(9, 9));
     const QFontMetrics metrics(m_calendarButton->font());
     m_calendarButton->setText(
@@ -918,289 +730,20 @@ void EventEditorSheet::setEnd(const QDateTime &end)
 
 void EventEditorSheet::openDateField(const QString &title)
 {
-    m_state.datePickerSelection = title == EventEditorState::endFieldTitle ? 1 : 0;
-    m_state.activeDateField = title;
-    delete m_datePopup;
-    m_datePopup = new EditorPopup(this);
-    m_datePopup->setObjectName(u"eventDatePopup"_s);
-    auto *column = new QVBoxLayout(m_datePopup);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    if (!m_state.isAllDay) {
-        auto *segments = new QWidget(m_datePopup);
-        segments->setAccessibleName(u"変更する日付"_s);
-        auto *row = new QHBoxLayout(segments);
-        row->setContentsMargins(16, 12, 16, 0);
-        row->setSpacing(0);
-        auto *group = new QButtonGroup(segments);
-        group->setObjectName(u"eventDatePickerSegments"_s);
-        for (const auto &[id, text] : {std::pair{0, EventEditorState::startFieldTitle},
-                                       std::pair{1, EventEditorState::endFieldTitle}}) {
-            auto *segment = new QToolButton(segments);
-            segment->setText(text);
-            segment->setCheckable(true);
-            segment->setChecked(id == m_state.datePickerSelection);
-            segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            group->addButton(segment, id);
-            row->addWidget(segment);
-        }
-        connect(group, &QButtonGroup::idClicked, this, &EventEditorSheet::setDatePickerSelection);
-        column->addWidget(segments);
-    }
-    m_datePopup->setProperty("calendarSlot", column->count());
-    setDatePickerSelection(m_state.datePickerSelection);
-    connect(m_datePopup, &EditorPopup::closed, this, [this, title] {
-        if (m_state.activeDateField == title)
-            m_state.activeDateField.reset();
-        scheduleUpdate();
-    });
-    EventDateField *anchor = nullptr;
-    for (EventDateField *field : std::as_const(m_dateFields)) {
-        if (field->title() == title && field->isVisibleTo(this))
-            anchor = field;
-    }
-    if (anchor && isVisible()) {
-        m_datePopup->showUnder(*anchor);
-        // The keys start on the day the field holds, not on the segments.
-        datePicker()->focusDay();
-    }
-    scheduleUpdate();
-}
-
-void EventEditorSheet::setDatePickerSelection(int selection)
-{
-    m_state.datePickerSelection = selection;
-    if (!m_datePopup)
-        return;
-    // The grid starts at the month of the date it edits.
-    delete datePicker();
-    const QDateTime &edited = selection != 0 ? m_state.end : m_state.start;
-    const QDate day = LocalTimeResolver::dateIn(edited, m_state.seriesCalendar());
-    auto *picker = new EventDateCalendar(
-        day, [this](const QDate &picked) { pickDay(picked); }, day, m_s.firstWeekday, m_datePopup);
-    static_cast<QVBoxLayout *>(m_datePopup->layout())->addWidget(picker);
-    m_datePopup->adjustSize();
-}
-
-EventDateCalendar *EventEditorSheet::datePicker() const
-{
-    return m_datePopup ? m_datePopup->findChild<EventDateCalendar *>() : nullptr;
-}
-
-void EventEditorSheet::pickDay(const QDate &day)
-{
-    if (EventEditorDates::applyPickedDay(m_state, day))
-        closeDatePopup();
-    scheduleUpdate();
-}
-
-void EventEditorSheet::closeDatePopup()
-{
-    if (m_datePopup)
-        m_datePopup->close();
+    m_datePopover->open(title, m_dates->visibleField(title));
 }
 
 void EventEditorSheet::openCalendarDestination()
 {
-    if (m_state.existingEvent) {
+    if (m_state.existingEvent)
         openMove();
-        return;
-    }
-    m_state.showingCalendarChoices = true;
-    delete m_calendarPopup;
-    m_calendarPopup = new EditorPopup(this);
-    m_calendarPopup->setObjectName(u"eventCalendarChoices"_s);
-    auto *outer = new QVBoxLayout(m_calendarPopup);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(m_calendarPopup);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget(scroll);
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(4);
-    int count = 0;
-    for (const auto &calendar : m_state.calendars) {
-        if (!isWritable(*calendar))
-            continue;
-        ++count;
-        column->addWidget(calendarChoiceRow(*calendar, list));
-    }
-    column->addStretch();
-    scroll->setWidget(list);
-    outer->addWidget(scroll);
-    m_calendarPopup->setFixedSize(
-        calendarChoicesWidth, std::min(calendarRowHeight * count + 16, calendarChoicesMaxHeight));
-    connect(m_calendarPopup, &EditorPopup::closed, this, [this] {
-        m_state.showingCalendarChoices = false;
-        scheduleUpdate();
-    });
-    if (isVisible())
-        m_calendarPopup->showUnder(*m_calendarButton);
-}
-
-QWidget *EventEditorSheet::calendarChoiceRow(const CalendarRecord &calendar, QWidget *parent)
-{
-    QPushButton *row = choiceButton(parent);
-    row->setObjectName(u"eventCalendarChoice"_s);
-    row->setProperty("calendarID", calendar.remoteID());
-    row->setAccessibleName(calendar.title());
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 0, 8, 0);
-    line->setSpacing(8);
-    auto *dot = new QLabel(row);
-    dot->setPixmap(colorDot(calendar.colorHex()));
-    line->addWidget(dot);
-    auto *title = new QLabel(row);
-    title->setObjectName(u"eventCalendarChoiceTitle"_s);
-    DorvikTheme::setOneLineText(*title, calendar.title(), calendarChoicesWidth - 80);
-    line->addWidget(title);
-    line->addStretch();
-    if (calendar.remoteID() == m_state.selectedCalendarID) {
-        QLabel *check = iconLabel(u"checkmark"_s, 12, row);
-        check->setObjectName(u"eventCalendarChoiceCheck"_s);
-        line->addWidget(check);
-    }
-    connect(row, &QPushButton::clicked, this,
-            [this, id = calendar.remoteID()] { chooseCalendar(id); });
-    return row;
-}
-
-void EventEditorSheet::chooseCalendar(const QString &calendarID)
-{
-    m_state.selectedCalendarID = calendarID;
-    m_state.showingCalendarChoices = false;
-    if (m_calendarPopup)
-        m_calendarPopup->close();
-    scheduleUpdate();
-}
-
-void EventEditorSheet::openSeriesSettings()
-{
-    delete m_seriesPopup;
-    m_seriesPopup = newPopover(u"eventSeriesSettings"_s, m_state.showingSeriesSettings);
-    m_seriesPopup->setAccessibleName(EventRecurrencePanel::title);
-    auto *panel = new EventRecurrencePanel(m_state, m_s.firstWeekday, m_seriesPopup);
-    connect(panel, &EventRecurrencePanel::edited, this, &EventEditorSheet::scheduleUpdate);
-    connect(panel, &EventRecurrencePanel::closeRequested, m_seriesPopup, &QWidget::close);
-    m_seriesPopup->layout()->addWidget(panel);
-    if (isVisible())
-        m_seriesPopup->showUnder(*m_repeatButton);
-}
-
-EventRecurrencePanel *EventEditorSheet::recurrencePanel() const
-{
-    return m_seriesPopup ? m_seriesPopup->findChild<EventRecurrencePanel *>() : nullptr;
-}
-
-EditorPopup *EventEditorSheet::newPopover(const QString &name, bool &flag)
-{
-    flag = true;
-    auto *popover = new EditorPopup(this);
-    popover->setObjectName(name);
-    auto *column = new QVBoxLayout(popover);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    connect(popover, &EditorPopup::closed, this, [this, &flag] {
-        flag = false;
-        scheduleUpdate();
-    });
-    return popover;
-}
-
-void EventEditorSheet::openColorPalette()
-{
-    if (!m_state.optionsWereLoaded)
-        return;
-    delete m_colorPopup;
-    m_colorPopup = newPopover(u"eventColorPopover"_s, m_state.showsColorPalette);
-    auto *panel =
-        new EventColorPalettePanel(m_state.palette(), m_state.selectedColorID, m_colorPopup);
-    connect(panel, &EventColorPalettePanel::chosen, this, &EventEditorSheet::chooseColor);
-    m_colorPopup->layout()->addWidget(panel);
-    if (isVisible())
-        m_colorPopup->showUnder(*m_colorButton);
-}
-
-void EventEditorSheet::chooseColor(const QString &colorID)
-{
-    m_state.selectedColorID = colorID;
-    if (m_colorPopup)
-        m_colorPopup->close();
-    m_state.showsColorPalette = false;
-    scheduleUpdate();
-}
-
-void EventEditorSheet::openReminders()
-{
-    if (!m_state.optionsWereLoaded)
-        return;
-    delete m_remindersPopup;
-    m_remindersPopup = newPopover(u"eventRemindersPopover"_s, m_state.showsOptions);
-    auto *panel = new EventRemindersPanel(m_state.reminders, m_remindersPopup);
-    connect(panel, &EventRemindersPanel::remindersEdited, this, &EventEditorSheet::setReminders);
-    connect(panel, &EventRemindersPanel::doneRequested, m_remindersPopup, &QWidget::close);
-    m_remindersPopup->layout()->addWidget(panel);
-    if (isVisible())
-        m_remindersPopup->showUnder(*m_remindersButton);
-}
-
-EventRemindersPanel *EventEditorSheet::remindersPanel() const
-{
-    return m_remindersPopup ? m_remindersPopup->findChild<EventRemindersPanel *>() : nullptr;
-}
-
-void EventEditorSheet::setReminders(const EventReminders &reminders)
-{
-    m_state.reminders = reminders;
-    scheduleUpdate();
-}
-
-void EventEditorSheet::openAccess()
-{
-    if (m_accessPopup) {
-        m_state.showsAccess = true;
-        return;
-    }
-    m_accessPopup = newPopover(u"eventAccessPopover"_s, m_state.showsAccess);
-    auto *panel = new EventAccessPanel(m_state.initialAccess, m_accessPopup);
-    panel->setValues(EventAccessRules::mode(m_state, pending()), m_state.access,
-                     m_state.accessAcknowledged);
-    connect(panel, &EventAccessPanel::accessEdited, this, &EventEditorSheet::setAccess);
-    connect(panel, &EventAccessPanel::acknowledgedEdited, this,
-            &EventEditorSheet::setAccessAcknowledged);
-    connect(panel, &EventAccessPanel::closeRequested, m_accessPopup, &QWidget::close);
-    m_accessPopup->layout()->addWidget(panel);
-    if (isVisible())
-        m_accessPopup->showUnder(*m_accessButton);
-}
-
-EventAccessPanel *EventEditorSheet::accessPanel() const
-{
-    return m_accessPopup ? m_accessPopup->findChild<EventAccessPanel *>() : nullptr;
-}
-
-void EventEditorSheet::setAccess(const EventAccessSettings &access)
-{
-    // An acknowledgement covers the values it was given for, no others.
-    if (access != m_state.access)
-        m_state.accessAcknowledged = false;
-    m_state.access = access;
-    if (EventAccessPanel *panel = accessPanel())
-        panel->setValues(EventAccessRules::mode(m_state, pending()), m_state.access,
-                         m_state.accessAcknowledged);
-    scheduleUpdate();
-}
-
-void EventEditorSheet::setAccessAcknowledged(bool acknowledged)
-{
-    m_state.accessAcknowledged = acknowledged;
-    scheduleUpdate();
+    else
+        m_calendarChoices->open(*m_calendarButton);
 }
 
 void EventEditorSheet::openMove()
 {
-    presentOperation(Operation::move, m_state.showingMove);
+    m_operations->present(Operation::move, m_state.showingMove);
 }
 
 // --- Save ------------------------------------------------------------------------------
@@ -1220,7 +763,7 @@ void EventEditorSheet::submit()
     if (outcome.refusal) {
         m_state.validationMessage = outcome.refusal;
         if (outcome.opensAccess)
-            openAccess();
+            m_options->openAccess();
         refresh();
         return;
     }
@@ -1249,74 +792,15 @@ std::optional<QString> EventEditorSheet::handOver(const EventEditorSubmission::O
 
 void EventEditorSheet::openStoredTimeZones()
 {
-    presentOperation(Operation::storedTimeZones, m_state.showingStoredTimeZones);
+    m_operations->present(Operation::storedTimeZones, m_state.showingStoredTimeZones);
 }
 
 void EventEditorSheet::openSeriesMetadata()
 {
-    presentOperation(Operation::seriesMetadata, m_state.showingSeriesMetadata);
+    m_operations->present(Operation::seriesMetadata, m_state.showingSeriesMetadata);
 }
 
 void EventEditorSheet::openSeriesSplit()
 {
-    presentOperation(Operation::seriesSplit, m_state.showingSeriesSplit);
-}
-
-void EventEditorSheet::presentOperation(Operation operation, bool &showing)
-{
-    showing = true;
-    if (!m_operationSheetFactory || m_operationSheet)
-        return;
-    QDialog *sheet = m_operationSheetFactory(operation, [this] { finishOperation(); });
-    if (!sheet)
-        return;
-    m_operationSheet = sheet;
-    sheet->setParent(this, sheet->windowFlags() | Qt::Dialog);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [&showing] { showing = false; });
-    // A child window outlives its parent's hiding: the editor takes the sheet
-    // with it however it closes, a sign-out's forced close included.
-    connect(this, &QDialog::finished, sheet, [sheet] { sheet->done(QDialog::Rejected); });
-    sheet->open();
-}
-
-void EventEditorSheet::finishOperation()
-{
-    if (m_state.didMove)
-        m_state.didMove();
-    accept();
-}
-
-void EventEditorSheet::askToDiscardAccessReview()
-{
-    m_state.confirmsAccessDiscard = true;
-    delete m_discardBox;
-    m_discardBox = new QMessageBox(this);
-    m_discardBox->setObjectName(u"eventEditorDiscardQuestion"_s);
-    m_discardBox->setTextFormat(Qt::PlainText);
-    m_discardBox->setText(discardTitle);
-    m_discardBox->setInformativeText(pending().hasRefusedWrite() ? refusedDiscardMessage
-                                                                 : discardMessage);
-    m_discardBox->setIcon(QMessageBox::Warning);
-    // Return must keep the edits: discarding them takes a deliberate click.
-    m_discardBox->setDefaultButton(
-        m_discardBox->addButton(u"入力を残す"_s, QMessageBox::RejectRole));
-    QPushButton *discard =
-        m_discardBox->addButton(u"未送信の編集を破棄"_s, QMessageBox::DestructiveRole);
-    connect(discard, &QPushButton::clicked, this, &EventEditorSheet::discardAccessReview);
-    connect(m_discardBox, &QDialog::finished, this, [this] {
-        m_state.confirmsAccessDiscard = false;
-        m_discardBox->deleteLater();
-    });
-    m_discardBox->open();
-}
-
-void EventEditorSheet::discardAccessReview()
-{
-    if (!m_s.discardAccessReview || !m_s.discardAccessReview())
-        return;
-    if (m_state.didMove)
-        m_state.didMove();
-    accept();
+    m_operations->present(Operation::seriesSplit, m_state.showingSeriesSplit);
 }

@@ -4,36 +4,29 @@
 #include "ui/events/EventEditorPending.h"
 #include "ui/events/EventEditorState.h"
 
+#include "ui/events/EventCalendarChoices.h"
+#include "ui/events/EventDatePopover.h"
+#include "ui/events/EventEditorOperations.h"
+#include "ui/events/EventOptionPopovers.h"
+
 #include <QDialog>
-#include <QMessageBox>
-#include <QPointer>
 
 #include <functional>
-
-#include "ui/base/EditorPopup.h"
 
 namespace EventEditorSubmission {
 struct Outcome;
 }
 
-class CalendarRecord;
 class DorvikPrimaryButton;
-class EventAccessPanel;
-class EventDateCalendar;
-class EventDateField;
-class EventRecurrencePanel;
-class EventRemindersPanel;
+class EventDateSection;
 class EventSeriesBanner;
-class EventTimeInput;
 class ModelContext;
 class QAbstractButton;
-class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class SeriesNotesField;
-class QToolButton;
 class QVBoxLayout;
 
 // The form in which one event is edited: title, days and times, the
@@ -53,13 +46,9 @@ class EventEditorSheet : public QDialog
 public:
     static constexpr int sheetWidth = 390;
     static constexpr int padding = 20;
-    static constexpr int calendarRowHeight = 36;
-    static constexpr int calendarChoicesWidth = 240;
-    static constexpr int calendarChoicesMaxHeight = 280;
     static constexpr int notesHeight = 72;
 
-    // The confirmed operations the editor offers on the event it edits.
-    enum class Operation { seriesMetadata, seriesSplit, move, storedTimeZones };
+    using Operation = EventEditorOperation;
 
     struct Services
     {
@@ -71,10 +60,7 @@ public:
         // The first column of every date picker in the form.
         Qt::DayOfWeek firstWeekday = Qt::Sunday;
     };
-    // A new sheet of `operation` on the edited event, not yet shown, whose
-    // `completed` runs after a finished operation.
-    using OperationSheetFactory =
-        std::function<QDialog *(Operation operation, std::function<void()> completed)>;
+    using OperationSheetFactory = EventEditorOperations::SheetFactory;
 
     EventEditorSheet(EventEditorState state, Services services, QWidget *parent = nullptr);
     ~EventEditorSheet() override;
@@ -104,46 +90,21 @@ public:
     void setStart(const QDateTime &start);
     void setEnd(const QDateTime &end);
     void openDateField(const QString &title);
-    void setDatePickerSelection(int selection);
-    void pickDay(const QDate &day);
+    // A new event's calendar choices; an existing event's move.
     void openCalendarDestination();
-    void chooseCalendar(const QString &calendarID);
-    void openSeriesSettings();
+    void openMove();
     void openStoredTimeZones();
     void openSeriesMetadata();
     void openSeriesSplit();
-    // Where the operation buttons get their sheets; without it they open nothing.
-    void setOperationSheetFactory(OperationSheetFactory factory)
-    {
-        m_operationSheetFactory = std::move(factory);
-    }
-    // The operation sheet shown over the editor; null when none shows.
-    QDialog *operationSheet() const { return m_operationSheet; }
-    void askToDiscardAccessReview();
-    void discardAccessReview();
-    void openColorPalette();
-    void chooseColor(const QString &colorID);
-    void openReminders();
-    void setReminders(const EventReminders &reminders);
-    void openAccess();
-    void setAccess(const EventAccessSettings &access);
-    void setAccessAcknowledged(bool acknowledged);
-    void openMove();
 
-    // The popovers and the question, while open.
-    EditorPopup *datePopup() const { return m_datePopup; }
-    EventDateCalendar *datePicker() const;
-    EditorPopup *calendarChoices() const { return m_calendarPopup; }
-    EditorPopup *seriesSettings() const { return m_seriesPopup; }
-    EventRecurrencePanel *recurrencePanel() const;
-    EditorPopup *colorPalette() const { return m_colorPopup; }
-    EditorPopup *remindersPopup() const { return m_remindersPopup; }
-    EventRemindersPanel *remindersPanel() const;
-    EditorPopup *accessPopup() const { return m_accessPopup; }
-    EventAccessPanel *accessPanel() const;
+    // What opens over the form: the date grid, a new event's calendar
+    // choices, the options' popovers, and the operations on the event.
+    EventDatePopover &datePopover() const { return *m_datePopover; }
+    EventCalendarChoices &calendarChoices() const { return *m_calendarChoices; }
+    EventOptionPopovers &options() const { return *m_options; }
+    EventEditorOperations &operations() const { return *m_operations; }
     DorvikPrimaryButton *primaryButton() const { return m_primary; }
     SeriesNotesField *notesField() const { return m_notes; }
-    QMessageBox *discardQuestion() const { return m_discardBox; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -151,12 +112,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void buildParts();
     void buildHeader(QVBoxLayout *layout);
     void buildTitle(QVBoxLayout *layout);
     void buildRecurrenceNotice(QVBoxLayout *layout);
     void buildDateSection(QVBoxLayout *layout);
-    QWidget *buildAllDayRow(QWidget *parent);
-    QWidget *buildTimedRow(QWidget *parent);
     void buildCalendarRow(QVBoxLayout *layout);
     void buildStoredTimeZone(QVBoxLayout *layout);
     void buildRepeatRow(QVBoxLayout *layout);
@@ -166,17 +126,11 @@ private:
     void buildMessages(QVBoxLayout *layout);
     void buildMoveRow(QVBoxLayout *layout);
     void buildFooter(QVBoxLayout *layout);
-    // A new popover bound to `flag`: the flag is set now and cleared when
-    // the popover closes, however it closes.
-    EditorPopup *newPopover(const QString &name, bool &flag);
     std::optional<QString> handOver(const EventEditorSubmission::Outcome &outcome);
-    EventDateField *addDateField(const QString &title, bool labelled, QWidget *parent);
-    QWidget *calendarChoiceRow(const CalendarRecord &calendar, QWidget *parent);
     QLabel *addNotice(const QString &text, const QString &name, QVBoxLayout *layout);
 
     void scheduleUpdate();
     void updateControls();
-    void updateDates();
     void updateCalendarButton(const EventEditorPending &pending);
     void updateNotices(const EventEditorPending &pending);
     void updateSections(const EventEditorPending &pending);
@@ -185,32 +139,16 @@ private:
     void refocusTitle();
     // Whether a control of the editor other than the title has the keys.
     bool keepsItsKeys() const;
-    void closeDatePopup();
     bool isCalendarButtonEnabled(const EventEditorPending &pending) const;
     EventEditorPending::Rows pendingRows() const;
 
     EventEditorState m_state;
     const EventEditorState m_opening;
-    void presentOperation(Operation operation, bool &showing);
-    // After an operation finished on the event: the presenter hears of it
-    // and the editor, whose form no longer matches the event, closes.
-    void finishOperation();
 
     Services m_s;
-    OperationSheetFactory m_operationSheetFactory;
-    QPointer<QDialog> m_operationSheet;
     bool m_updateQueued = false;
 
     QLineEdit *m_title = nullptr;
-    QLabel *m_dateTitle = nullptr;
-    QWidget *m_dateRow = nullptr;
-    QWidget *m_allDayRow = nullptr;
-    QWidget *m_timedRow = nullptr;
-    QList<EventDateField *> m_dateFields;
-    EventTimeInput *m_startTime = nullptr;
-    EventTimeInput *m_endTime = nullptr;
-    QWidget *m_footerEnd = nullptr;
-    QLabel *m_duration = nullptr;
     QCheckBox *m_allDay = nullptr;
     QPushButton *m_calendarButton = nullptr;
     QPushButton *m_storedTimeZoneButton = nullptr;
@@ -235,11 +173,9 @@ private:
     QLabel *m_validation = nullptr;
     QList<QLabel *> m_noticeOrder;
 
-    QPointer<EditorPopup> m_datePopup;
-    QPointer<EditorPopup> m_calendarPopup;
-    QPointer<EditorPopup> m_seriesPopup;
-    QPointer<EditorPopup> m_colorPopup;
-    QPointer<EditorPopup> m_remindersPopup;
-    QPointer<EditorPopup> m_accessPopup;
-    QPointer<QMessageBox> m_discardBox;
+    EventDateSection *m_dates = nullptr;
+    EventDatePopover *m_datePopover = nullptr;
+    EventCalendarChoices *m_calendarChoices = nullptr;
+    EventOptionPopovers *m_options = nullptr;
+    EventEditorOperations *m_operations = nullptr;
 };

@@ -39,7 +39,7 @@ void DeletedListChoicePresenter::present()
     DeletedListTaskDialog::Inputs inputs;
     inputs.message = task->pendingError().value_or(QString());
     // Lists Google still lists; one it left out is hidden only by the pull.
-    for (const auto &list : m_s.window.taskLists()) {
+    for (const auto &list : m_s.window.queries().taskLists()) {
         if (list->remoteID() != task->taskListID() && !list->wasShownBeforeUnlisted())
             inputs.lists.append({list->remoteID(), list->title()});
     }

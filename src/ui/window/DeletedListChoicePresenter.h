@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/tasks/DeletedListTaskDialog.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
 class ContentView;
-class DeletedListTaskDialog;
 class GoogleSignInService;
 class ModelContext;
 class TaskMutationController;

@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "DayHelpers.h"
+#include "UndoHistory.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
@@ -54,7 +55,7 @@ std::optional<QString> EventActions::refusal(const CalendarEventRecord &event, C
         if (!event.isAllDay() && !event.timeZonesSynced())
             return timeZonesNotSyncedText;
     }
-    for (const auto &calendar : m_s.window.calendars()) {
+    for (const auto &calendar : m_s.window.queries().calendars()) {
         if (calendar->remoteID() == event.calendarID())
             return calendar->canWrite() ? std::nullopt : std::optional(readOnlyCalendarText);
     }
@@ -103,7 +104,7 @@ void EventActions::registerEdit(const std::shared_ptr<CalendarEventRecord> &even
             return target;
         };
     };
-    m_s.window.registerEventUndo(event, editActionName, write(former), write(edited));
+    m_s.undo.registerEventUndo(event, editActionName, write(former), write(edited));
 }
 
 void EventActions::writeEdit(const std::shared_ptr<CalendarEventRecord> &event,
@@ -130,7 +131,7 @@ void EventActions::deleteEvent(const std::shared_ptr<CalendarEventRecord> &event
     if (!event->localDeletedAt())
         return; // refused; the controller said why
     setHidden(*event, true);
-    m_s.window.registerEventUndo(
+    m_s.undo.registerEventUndo(
         event, deleteActionName,
         [this, kept](const std::shared_ptr<CalendarEventRecord> &deleted) {
             return bringBack(deleted, kept);
@@ -138,7 +139,7 @@ void EventActions::deleteEvent(const std::shared_ptr<CalendarEventRecord> &event
         [this](const std::shared_ptr<CalendarEventRecord> &restored) {
             return takeBack(restored);
         });
-    m_s.window.showUndoNotice(deletedNotice);
+    m_s.undo.showNotice(deletedNotice);
     m_s.window.bumpCalendarDataRevision();
 }
 
@@ -184,7 +185,7 @@ EventActions::bringBack(const std::shared_ptr<CalendarEventRecord> &event, const
         // Neither withdrawn nor re-created: Google may have deleted the event
         // or may not, and a new event beside a surviving original is a copy.
         if (m_s.calendarMutations.hasUnsettledDelete(*event, m_s.context)) {
-            m_s.window.setCalendarWriteError(ContentView::unsettledDeleteUndoText);
+            m_s.window.setCalendarWriteError(UndoHistory::unsettledDeleteText);
             return nullptr;
         }
         // Google refused the delete and the event is back: nothing to restore.

@@ -12,6 +12,7 @@ class CalendarEventRecord;
 class CalendarMutationController;
 class Clock;
 class ContentView;
+class UndoHistory;
 class GoogleSignInService;
 class ModelContext;
 
@@ -43,6 +44,7 @@ public:
     struct Services
     {
         ContentView &window;
+        UndoHistory &undo;
         CalendarMutationController &calendarMutations;
         GoogleSignInService &signIn;
         ModelContext &context;

@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "EventActions.h"
+#include "UndoHistory.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
@@ -163,7 +164,7 @@ EventEditorActions::create(const EventEditorSaveValues &values,
 {
     m_s.window.calendarRequests().newEventTitle = QString();
     bool writable = false;
-    for (const auto &calendar : m_s.window.calendars())
+    for (const auto &calendar : m_s.window.queries().calendars())
         writable = writable || (calendar->remoteID() == values.calendarID && calendar->canWrite());
     if (!writable)
         return noWritableCalendarText;
@@ -193,7 +194,7 @@ std::optional<QString> EventEditorActions::colorHexFor(const EventEditorSaveValu
             .object();
     if (values.eventColorID && palette.value(*values.eventColorID).isString())
         return palette.value(*values.eventColorID).toString();
-    for (const auto &calendar : m_s.window.calendars()) {
+    for (const auto &calendar : m_s.window.queries().calendars()) {
         if (calendar->remoteID() == values.calendarID)
             return calendar->colorHex();
     }
@@ -206,7 +207,7 @@ void EventEditorActions::registerCreation(const std::shared_ptr<CalendarEventRec
     // leaves no event, and the redo makes it anew from these values.
     auto kept = std::make_shared<EventActions::KeptEvent>();
     EventActions &actions = m_s.eventActions;
-    m_s.window.registerEventUndo(
+    m_s.undo.registerEventUndo(
         event, createActionName,
         [&actions, kept](const std::shared_ptr<CalendarEventRecord> &created) {
             *kept = actions.keep(*created);

@@ -12,6 +12,7 @@
 class CalendarEventRecord;
 class CalendarMutationController;
 class ContentView;
+class UndoHistory;
 class EventActions;
 class GoogleSignInService;
 class ModelContext;
@@ -34,6 +35,7 @@ public:
     struct Services
     {
         ContentView &window;
+        UndoHistory &undo;
         EventActions &eventActions;
         CalendarMutationController &calendarMutations;
         GoogleSignInService &signIn;

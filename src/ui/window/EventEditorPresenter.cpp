@@ -3,6 +3,7 @@
 #include "ContentView.h"
 #include "EventEditorActions.h"
 #include "OperationSheetPresenter.h"
+#include "WindowPresentations.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/EventTimeZone.h"
@@ -46,8 +47,8 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
     environment.paletteRaw =
         m_s.settings.string(SettingsKeys::eventColorPalette).value_or(QStringLiteral("{}"));
     EventEditorState state = EventEditorState::initial(
-        m_s.window.calendars(), event->calendarID(), event, std::nullopt, QString(), std::nullopt,
-        std::nullopt, std::nullopt, m_s.sampleMode,
+        m_s.window.queries().calendars(), event->calendarID(), event, std::nullopt, QString(),
+        std::nullopt, std::nullopt, std::nullopt, m_s.sampleMode,
         [this] { m_s.window.bumpCalendarDataRevision(); }, {},
         [this, event](const EventEditorSaveValues &values) {
             return m_s.window.eventEditorActions().saveEventEditor(event, values);
@@ -58,7 +59,7 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
         [this, event] { return m_s.calendarMutations.discardStoppedEdits(event, m_s.context); },
         m_s.window.themeAccent(), m_s.window.firstWeekday()};
     auto *sheet = new EventEditorSheet(std::move(state), services);
-    sheet->setOperationSheetFactory(
+    sheet->operations().setSheetFactory(
         [this, event, calendars = sheet->state().calendars](EventEditorSheet::Operation operation,
                                                             std::function<void()> completed) {
             return makeOperationSheet(operation, event, calendars, std::move(completed));
@@ -71,6 +72,6 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
         Q_EMIT editingEventChanged();
     });
     m_sheet = sheet;
-    m_s.window.present(PresentationSlot::eventEditorSheet, identity, sheet);
+    m_s.presentations.present(PresentationSlot::eventEditorSheet, identity, sheet);
     Q_EMIT editingEventChanged();
 }

@@ -12,6 +12,7 @@ class CalendarMutationController;
 class CalendarRecord;
 class Clock;
 class ContentView;
+class WindowPresentations;
 class ModelContext;
 class Settings;
 
@@ -27,6 +28,7 @@ public:
     struct Services
     {
         ContentView &window;
+        WindowPresentations &presentations;
         ModelContext &context;
         CalendarMutationController &calendarMutations;
         const Settings &settings;

@@ -1,6 +1,7 @@
 #include "OperationSheetPresenter.h"
 
 #include "ContentView.h"
+#include "WindowPresentations.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/ModelContext.h"
@@ -31,7 +32,7 @@ void OperationSheetPresenter::open(PresentationSlot slot,
         if (shown(slot).sheet == sheet)
             shown(slot) = {};
     });
-    m_s.window.present(slot, event->remoteKey(), sheet);
+    m_s.presentations.present(slot, event->remoteKey(), sheet);
 }
 
 void OperationSheetPresenter::openResultOf(const PendingCalendarMutation &row)

@@ -19,6 +19,7 @@ class CalendarRecord;
 class CalendarStoredTimeZoneSheet;
 class Clock;
 class ContentView;
+class WindowPresentations;
 class GoogleSignInService;
 class ModelContext;
 class PendingCalendarMutation;
@@ -40,6 +41,7 @@ public:
     struct Services
     {
         ContentView &window;
+        WindowPresentations &presentations;
         ModelContext &context;
         GoogleSignInService &signIn;
         const Settings &settings;

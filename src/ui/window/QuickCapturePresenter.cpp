@@ -4,6 +4,7 @@
 #include "DayHelpers.h"
 #include "EventEditorActions.h"
 #include "TaskEditorActions.h"
+#include "WindowPresentations.h"
 
 #include "model/EventTimeZone.h"
 #include "platform/Clock.h"
@@ -40,8 +41,8 @@ std::optional<PresentationSlot> QuickCapturePresenter::openSlot() const
 QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind)
 {
     QuickCreationSheet::Inputs in;
-    in.calendars = m_s.window.calendars();
-    in.taskLists = m_s.window.taskLists();
+    in.calendars = m_s.window.queries().calendars();
+    in.taskLists = m_s.window.queries().taskLists();
     const auto created = [this](const QString &itemID) { m_createdItemID = itemID; };
     in.saveEvent = [window = &m_s.window, created](const EventEditorSaveValues &values) {
         return window->eventEditorActions().createEvent(values, created);
@@ -127,7 +128,7 @@ CapturePanel *QuickCapturePresenter::present(PresentationSlot slot, const QStrin
     m_panel = panel;
     m_slot = slot;
     m_createdItemID.clear();
-    m_s.window.present(slot, identity, panel);
+    m_s.presentations.present(slot, identity, panel);
     // After the window has given the keys back to where they were.
     connect(panel, &QDialog::finished, this, [this, panel] {
         if (m_panel == panel)

@@ -12,6 +12,7 @@
 
 class Clock;
 class ContentView;
+class WindowPresentations;
 class ModelContext;
 class Settings;
 class TaskEditorActions;
@@ -30,6 +31,7 @@ public:
     struct Services
     {
         ContentView &window;
+        WindowPresentations &presentations;
         TaskEditorActions &taskActions;
         const ModelContext &context;
         const Settings &settings;

@@ -1,9 +1,11 @@
 #include "QuickCaptureRequests.h"
 
+#include "AccountGuard.h"
 #include "ContentView.h"
 #include "EventEditorPresenter.h"
 #include "QuickCapturePresenter.h"
 #include "TaskEditorPresenter.h"
+#include "WindowPresentations.h"
 
 #include "model/DayKey.h"
 #include "platform/Rfc3339Date.h"
@@ -153,9 +155,9 @@ QWidget *QuickCaptureRequests::blockingForm() const
         allPresentationSlots.begin(), allPresentationSlots.end(), [this](PresentationSlot slot) {
             return !isCapturePanel(slot) && slot != PresentationSlot::taskEditorSheet &&
                    slot != PresentationSlot::eventEditorSheet &&
-                   m_s.window.presentedIdentity(slot).has_value();
+                   m_s.presentations.presentedIdentity(slot).has_value();
         });
-    if (othersOpen || m_s.window.isAwaitingAccountSwitchAnswer())
+    if (othersOpen || m_s.accountGuard.isAwaitingAnswer())
         return &m_s.window;
     return nullptr;
 }
@@ -224,8 +226,9 @@ void QuickCaptureRequests::closeUntouchedSheets()
 {
     if (const auto &draft = m_s.taskEditor.editor(); draft && draft->task)
         m_s.taskEditor.setEditor(std::nullopt);
-    if (const auto identity = m_s.window.presentedIdentity(PresentationSlot::eventEditorSheet))
-        m_s.window.dismiss(PresentationSlot::eventEditorSheet, *identity);
+    if (const auto identity =
+            m_s.presentations.presentedIdentity(PresentationSlot::eventEditorSheet))
+        m_s.presentations.dismiss(PresentationSlot::eventEditorSheet, *identity);
 }
 
 void QuickCaptureRequests::bringForward(QWidget &form)

@@ -7,7 +7,9 @@
 
 #include <optional>
 
+class AccountGuard;
 class ContentView;
+class WindowPresentations;
 class GoogleSignInService;
 class QMessageBox;
 class QuickCapturePresenter;
@@ -44,6 +46,8 @@ public:
     struct Services
     {
         ContentView &window;
+        WindowPresentations &presentations;
+        const AccountGuard &accountGuard;
         GoogleSignInService &signIn;
         QuickCapturePresenter &captures;
         TaskEditorPresenter &taskEditor;

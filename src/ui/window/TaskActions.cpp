@@ -1,6 +1,8 @@
 #include "TaskActions.h"
 
 #include "ContentView.h"
+#include "SyncScheduler.h"
+#include "UndoHistory.h"
 
 #include "model/TaskRecord.h"
 #include "sync/taskqueue/TaskMutationController.h"
@@ -19,9 +21,10 @@ void TaskActions::toggleTaskCompletion(const std::shared_ptr<TaskRecord> &task)
     // clock back cannot make every later tap look like a quick second tap.
     const double tapTime =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (!m_s.taskMutations.toggleCompletion(task, m_s.signIn, m_s.context, &m_s.undoStack, tapTime))
+    if (!m_s.taskMutations.toggleCompletion(task, m_s.signIn, m_s.context, &m_s.undo.stack(),
+                                            tapTime))
         return;
-    m_s.window.setUndoNotice(std::nullopt);
+    m_s.undo.setNotice(std::nullopt);
     m_s.window.bumpCalendarDataRevision();
 }
 
@@ -40,8 +43,8 @@ void TaskActions::moveTaskDue(const std::shared_ptr<TaskRecord> &task, const QSt
             return moved;
         };
     };
-    m_s.window.registerTaskUndo(task, dueMoveActionName, dueStep(keptDueDateKey),
-                                dueStep(dueDateKey));
+    m_s.undo.registerTaskUndo(task, dueMoveActionName, dueStep(keptDueDateKey),
+                              dueStep(dueDateKey));
 }
 
 void TaskActions::writeDue(const std::shared_ptr<TaskRecord> &task,
@@ -60,13 +63,13 @@ void TaskActions::deleteTask(const std::shared_ptr<TaskRecord> &task)
     const KeptTask kept = keep(*task);
     if (!takeBack(task))
         return; // refused; the controller said why
-    m_s.window.registerTaskUndo(
+    m_s.undo.registerTaskUndo(
         task, deleteActionName,
         [this, kept](const std::shared_ptr<TaskRecord> &deleted) {
             return bringBack(deleted, kept);
         },
         [this](const std::shared_ptr<TaskRecord> &restored) { return takeBack(restored); });
-    m_s.window.showUndoNotice(deletedNotice);
+    m_s.undo.showNotice(deletedNotice);
     m_s.window.bumpCalendarDataRevision();
 }
 
@@ -90,7 +93,7 @@ std::shared_ptr<TaskRecord> TaskActions::bringBack(const std::shared_ptr<TaskRec
     // Neither withdrawn nor re-created: Google may have deleted the task or
     // may not, and a new task beside a surviving original is a copy.
     if (m_s.taskMutations.hasUnsettledDelete(*task, m_s.context)) {
-        m_s.taskMutations.setErrorMessage(ContentView::unsettledDeleteUndoText);
+        m_s.taskMutations.setErrorMessage(UndoHistory::unsettledDeleteText);
         return nullptr;
     }
     // Google refused the delete and the task is back: nothing to restore.
@@ -135,6 +138,6 @@ bool TaskActions::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task)
     if (!m_s.taskMutations.discardStoppedChanges(task, m_s.context))
         return false;
     // Not awaited: the pass runs on, and the controller absorbs repeated requests.
-    m_s.window.taskSync().requestSync(&m_s.signIn, &m_s.context);
+    m_s.window.syncScheduler().taskSync().requestSync(&m_s.signIn, &m_s.context);
     return true;
 }

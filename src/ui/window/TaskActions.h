@@ -6,9 +6,9 @@
 #include <optional>
 
 class ContentView;
+class UndoHistory;
 class GoogleSignInService;
 class ModelContext;
-class QUndoStack;
 class TaskMutationController;
 class TaskRecord;
 
@@ -28,10 +28,10 @@ public:
     struct Services
     {
         ContentView &window;
+        UndoHistory &undo;
         TaskMutationController &taskMutations;
         GoogleSignInService &signIn;
         ModelContext &context;
-        QUndoStack &undoStack;
     };
 
     explicit TaskActions(const Services &services);

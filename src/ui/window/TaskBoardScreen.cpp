@@ -62,13 +62,13 @@ TaskBoardInputs TaskBoardScreen::inputs() const
     ContentView &window = m_s.window;
     TaskBoardInputs in;
     in.accountID = window.signInState().email();
-    const QSet<QString> visibleLists = window.visibleTaskListIDs();
+    const QSet<QString> visibleLists = window.queries().visibleTaskListIDs();
     const QSet<QString> hidden = window.hiddenTaskIDsInForce();
-    for (const auto &task : window.liveTasks()) {
+    for (const auto &task : window.queries().liveTasks()) {
         if (visibleLists.contains(task->taskListID()) && !hidden.contains(task->remoteID()))
             in.tasks.append(task);
     }
-    for (const auto &list : window.taskLists()) {
+    for (const auto &list : window.queries().taskLists()) {
         if (list->isVisible())
             in.listNames.insert(list->remoteID(), list->title());
     }

@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "TaskActions.h"
+#include "UndoHistory.h"
 
 #include "model/ModelContext.h"
 #include "model/TaskRecord.h"
@@ -46,7 +47,7 @@ TaskEditorActions::createTask(const TaskEditorSave &values,
         return m_s.taskMutations.errorMessage().value_or(
             TaskMutationController::localSaveFailureMessage);
     TaskActions &actions = m_s.window.taskActions();
-    m_s.window.registerTaskUndo(
+    m_s.undo.registerTaskUndo(
         task, createActionName,
         [&actions](const auto &created) { return actions.takeBack(created); },
         // Kept as the undo left it: a task Google deleted meanwhile comes back
@@ -146,7 +147,7 @@ std::optional<QString> TaskEditorActions::updateTask(const std::shared_ptr<TaskR
                 return target;
             };
         };
-        m_s.window.registerTaskUndo(task, editActionName, write(kept), write(redo));
+        m_s.undo.registerTaskUndo(task, editActionName, write(kept), write(redo));
     }
     m_s.window.bumpCalendarDataRevision();
     return refused;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ContentView;
+class UndoHistory;
 class GoogleSignInService;
 class ModelContext;
 class TaskMutationController;
@@ -27,6 +28,7 @@ public:
     struct Services
     {
         ContentView &window;
+        UndoHistory &undo;
         TaskMutationController &taskMutations;
         GoogleSignInService &signIn;
         ModelContext &context;

@@ -4,6 +4,7 @@
 #include "QuickCapturePresenter.h"
 #include "TaskActions.h"
 #include "TaskEditorActions.h"
+#include "WindowPresentations.h"
 
 #include "model/TaskRecord.h"
 #include "ui/capture/CapturePanel.h"
@@ -49,7 +50,7 @@ void TaskEditorPresenter::present(const TaskEditorDraft &draft)
     }
     TaskEditorSheet::Inputs inputs;
     inputs.draft = draft;
-    inputs.taskLists = m_s.window.taskLists();
+    inputs.taskLists = m_s.window.queries().taskLists();
     inputs.accent = m_s.window.themeAccent();
     inputs.firstWeekday = m_s.window.firstWeekday();
     inputs.save = [this, draft](const TaskEditorSave &values) {
@@ -61,7 +62,7 @@ void TaskEditorPresenter::present(const TaskEditorDraft &draft)
     auto *sheet = new TaskEditorSheet(std::move(inputs), m_s.context, m_s.clock);
     forgetOnClose(sheet, draft);
     m_sheet = sheet;
-    m_s.window.present(slotOf(draft), draft.identity(), sheet);
+    m_s.presentations.present(slotOf(draft), draft.identity(), sheet);
 }
 
 void TaskEditorPresenter::forgetOnClose(QDialog *presentation, const TaskEditorDraft &draft)
@@ -76,7 +77,7 @@ void TaskEditorPresenter::forgetOnClose(QDialog *presentation, const TaskEditorD
 
 void TaskEditorPresenter::closeDraft(const TaskEditorDraft &draft)
 {
-    m_s.window.dismiss(slotOf(draft), draft.identity());
+    m_s.presentations.dismiss(slotOf(draft), draft.identity());
 }
 
 void TaskEditorPresenter::openTaskEditor(const std::shared_ptr<TaskRecord> &task)

@@ -10,6 +10,7 @@
 
 class Clock;
 class ContentView;
+class WindowPresentations;
 class ModelContext;
 class QDialog;
 class QuickCapturePresenter;
@@ -29,6 +30,7 @@ public:
     struct Services
     {
         ContentView &window;
+        WindowPresentations &presentations;
         TaskEditorActions &actions;
         QuickCapturePresenter &captures;
         const ModelContext &context;

@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "TaskEditorPresenter.h"
+#include "WindowPresentations.h"
 
 #include "sync/tasklists/TaskListManagementController.h"
 #include "ui/tasks/TaskListManagerSheet.h"
@@ -28,7 +29,7 @@ void TaskListManagerPresenter::follow()
     if (m_s.window.taskEditor().showingTaskListManager())
         present();
     else
-        m_s.window.dismiss(PresentationSlot::taskListManagerSheet, sheetIdentity);
+        m_s.presentations.dismiss(PresentationSlot::taskListManagerSheet, sheetIdentity);
 }
 
 void TaskListManagerPresenter::present()
@@ -41,7 +42,7 @@ void TaskListManagerPresenter::present()
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this,
             [this] { m_s.window.taskEditor().setShowingTaskListManager(false); });
-    m_s.window.present(PresentationSlot::taskListManagerSheet, sheetIdentity, sheet);
+    m_s.presentations.present(PresentationSlot::taskListManagerSheet, sheetIdentity, sheet);
 }
 
 TaskListManagerSheet *TaskListManagerPresenter::sheet() const

@@ -9,6 +9,7 @@
 
 class Clock;
 class ContentView;
+class WindowPresentations;
 class GoogleSignInService;
 class ModelContext;
 class TaskListManagementController;
@@ -26,6 +27,7 @@ public:
     struct Services
     {
         ContentView &window;
+        WindowPresentations &presentations;
         GoogleSignInService &signIn;
         ModelContext &context;
         const Clock &clock;

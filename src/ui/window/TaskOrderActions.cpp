@@ -1,6 +1,6 @@
 #include "TaskOrderActions.h"
 
-#include "ContentView.h"
+#include "UndoHistory.h"
 
 #include "model/ModelContext.h"
 #include "model/TaskRecord.h"
@@ -26,7 +26,7 @@ void TaskOrderActions::reorderTask(const std::shared_ptr<TaskRecord> &task,
     const std::optional<QString> keptParent = task->parentTaskID();
     if (!m_s.taskMutations.reorderTask(task, previousSiblingID, m_s.signIn, m_s.context))
         return;
-    m_s.window.registerTaskUndo(
+    m_s.undo.registerTaskUndo(
         task, reorderActionName,
         [this, keptParent, keptPrevious](const auto &moved) {
             return placeAfter(moved, keptParent, keptPrevious, parentChangedText);

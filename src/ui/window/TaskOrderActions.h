@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-class ContentView;
+class UndoHistory;
 class GoogleSignInService;
 class ModelContext;
 class TaskMutationController;
@@ -21,7 +21,7 @@ public:
 
     struct Services
     {
-        ContentView &window;
+        UndoHistory &undo;
         TaskMutationController &taskMutations;
         GoogleSignInService &signIn;
         ModelContext &context;

@@ -7,6 +7,7 @@
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -107,7 +108,7 @@ void tst_CapturePanelInWindow::windowRefreshKeepsTheShadeOnTop()
     } else if (refresh == u"setting") {
         m_f->settings->setValue(SettingsKeys::showTasksInCalendar, false);
     } else {
-        view.showUndoNotice(u"タスクを削除しました"_s);
+        view.undoHistory().showNotice(u"タスクを削除しました"_s);
     }
     QCoreApplication::processEvents();
 
@@ -135,7 +136,7 @@ void tst_CapturePanelInWindow::windowShortcutsDoNothingUnderThePanel()
     ContentView &view = m_f->signedInWindow();
     const auto task = m_f->addTask(std::nullopt);
     int undone = 0;
-    view.registerTaskUndo(
+    view.undoHistory().registerTaskUndo(
         task, u"削除"_s,
         [&](const auto &undoneTask) {
             ++undone;
@@ -157,7 +158,7 @@ void tst_CapturePanelInWindow::windowShortcutsDoNothingUnderThePanel()
     QVERIFY(view.weekCalendarView());
     QVERIFY(!view.weekCalendarView()->globalSearch());
     QCOMPARE(undone, 0);
-    QVERIFY(view.undoStack().canUndo());
+    QVERIFY(view.undoHistory().stack().canUndo());
     QVERIFY(openSheet());
     QCOMPARE(openSheet()->title(), u"会議"_s);
 }

@@ -6,6 +6,7 @@
 #include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/QuickCaptureRequests.h"
 #include "ui/window/TaskEditorPresenter.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QDir>
 #include <QLabel>
@@ -177,7 +178,7 @@ void tst_QuickCaptureRequests::linkOpensFocusedPanelAndCreatesOnce()
     QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(m_f->taskRowCount(), 1);
     QTRY_VERIFY(!openSheet());
-    QVERIFY(!view.presentedIdentity(PresentationSlot::newTaskCapturePanel));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::newTaskCapturePanel));
     QVERIFY(view.findChildren<CaptureDimming *>().isEmpty());
 }
 
@@ -278,7 +279,7 @@ void tst_QuickCaptureRequests::typedFormIsKeptAndUntouchedIsReplaced()
     if (replaced) {
         QVERIFY(openSheet());
         QCOMPARE(openSheet()->title(), u"牛乳"_s);
-        QVERIFY(!view.presentedIdentity(PresentationSlot::taskEditorSheet));
+        QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::taskEditorSheet));
         QCOMPARE(view.findChildren<CaptureDimming *>().size(), 1);
         return;
     }
@@ -308,7 +309,7 @@ void tst_QuickCaptureRequests::refusedSaveKeepsPanelAndText()
     QuickCreationSheet *sheet = openSheet();
     QVERIFY(sheet && sheet->eventEditor());
     // A sync turns every calendar read-only while the panel is open.
-    for (const auto &calendar : view.calendars())
+    for (const auto &calendar : view.queries().calendars())
         calendar->setAccessRole(u"reader"_s);
     m_f->context->save();
     sheet->eventEditor()->submit();
@@ -399,7 +400,7 @@ void tst_QuickCaptureRequests::screenshots()
     m_f->addCalendar();
     ContentView &view = m_f->signedInWindow();
     if (scene == u"no-calendar") {
-        for (const auto &calendar : view.calendars())
+        for (const auto &calendar : view.queries().calendars())
             calendar->setAccessRole(u"reader"_s);
         m_f->context->save();
     }

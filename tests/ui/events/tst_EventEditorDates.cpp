@@ -57,8 +57,8 @@ void tst_EventEditorDates::pickKeepsTheTimeAndZeroesSeconds()
     EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
 
     sheet.openDateField(EventEditorState::startFieldTitle);
-    QVERIFY(sheet.datePicker());
-    sheet.pickDay(QDate(2025, 3, 12));
+    QVERIFY(sheet.datePopover().picker());
+    sheet.datePopover().pickDay(QDate(2025, 3, 12));
 
     QCOMPARE(sheet.state().start,
              EventEditorFixture::at(QDate(2025, 3, 12), QTime(10, 30), "Asia/Tokyo"));
@@ -76,15 +76,16 @@ void tst_EventEditorDates::endSegmentEditsTheEnd()
         EventEditorFixture::at(QDate(2025, 3, 5), QTime(18, 0), "Asia/Tokyo"));
     EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
     sheet.openDateField(EventEditorState::startFieldTitle);
-    auto *segments = sheet.datePopup()->findChild<QButtonGroup *>(u"eventDatePickerSegments"_s);
+    auto *segments =
+        sheet.datePopover().popup()->findChild<QButtonGroup *>(u"eventDatePickerSegments"_s);
     QVERIFY(segments);
     QCOMPARE(segments->checkedId(), 0);
 
     segments->button(1)->click();
     QCOMPARE(sheet.state().datePickerSelection, 1);
-    const QDate picked = sheet.datePicker()->day(20)->date();
+    const QDate picked = sheet.datePopover().picker()->day(20)->date();
     QVERIFY(picked > QDate(2025, 3, 5));
-    sheet.datePicker()->day(20)->click();
+    sheet.datePopover().picker()->day(20)->click();
 
     QCOMPARE(sheet.state().start,
              EventEditorFixture::at(QDate(2025, 3, 5), QTime(9, 0), "Asia/Tokyo"));
@@ -108,12 +109,12 @@ void tst_EventEditorDates::pickerTakesAndGivesBackTheKeys()
     field->setFocus(Qt::TabFocusReason);
 
     QTest::keyClick(field, Qt::Key_Space);
-    QTRY_VERIFY(sheet.datePicker() && sheet.datePicker()->isVisible());
+    QTRY_VERIFY(sheet.datePopover().picker() && sheet.datePopover().picker()->isVisible());
     auto *day = qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget());
     QVERIFY(day);
     QCOMPARE(day->date(), QDate(2025, 3, 5));
     QTest::keyClick(day, Qt::Key_Escape);
-    QTRY_VERIFY(!sheet.datePopup() || !sheet.datePopup()->isVisible());
+    QTRY_VERIFY(!sheet.datePopover().popup() || !sheet.datePopover().popup()->isVisible());
     QCOMPARE(sheet.focusWidget(), field);
 }
 
@@ -131,7 +132,7 @@ void tst_EventEditorDates::fieldsShowTheirDayAndTooltip()
     QCOMPARE(fields[1]->accessibleName(), u"終了日の日付"_s);
     // An all-day picker edits its own date and has no segments.
     sheet.openDateField(EventEditorState::endFieldTitle);
-    QVERIFY(!sheet.datePopup()->findChild<QButtonGroup *>());
+    QVERIFY(!sheet.datePopover().popup()->findChild<QButtonGroup *>());
 }
 
 void tst_EventEditorDates::eventOverMidnightShowsTheFooterEnd()
@@ -199,7 +200,7 @@ void tst_EventEditorDates::pickedDay()
     QCOMPARE(sheet.state().start, start);
 
     sheet.openDateField(EventEditorState::startFieldTitle);
-    sheet.pickDay(picked);
+    sheet.datePopover().pickDay(picked);
     sheet.refresh();
 
     if (expected.isValid()) {

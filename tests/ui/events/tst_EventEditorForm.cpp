@@ -332,9 +332,9 @@ void tst_EventEditorForm::calendarChoices()
 
     button->click();
     QVERIFY(sheet.state().showingCalendarChoices);
-    EditorPopup *popup = sheet.calendarChoices();
+    EditorPopup *popup = sheet.calendarChoices().popup();
     QCOMPARE(popup->height(), height);
-    QCOMPARE(popup->width(), EventEditorSheet::calendarChoicesWidth);
+    QCOMPARE(popup->width(), EventCalendarChoices::width);
     const QList<QPushButton *> rows = popup->findChildren<QPushButton *>(u"eventCalendarChoice"_s);
     QCOMPARE(rows.size(), writable);
     QCOMPARE(rows.first()->property("calendarID").toString(), u"cal0"_s);
@@ -386,7 +386,7 @@ void tst_EventEditorForm::calendarButtonLocks()
     if (enabled) {
         button->click();
         QVERIFY(sheet.state().showingMove);
-        QVERIFY(!sheet.calendarChoices());
+        QVERIFY(!sheet.calendarChoices().popup());
     }
 }
 
@@ -444,9 +444,9 @@ void tst_EventEditorForm::escape()
     }
     if (before == u"popover") {
         sheet.openDateField(EventEditorState::startFieldTitle);
-        QVERIFY(sheet.datePopup()->isVisible());
-        QTest::keyClick(sheet.datePopup(), Qt::Key_Escape);
-        QVERIFY(!sheet.datePopup() || !sheet.datePopup()->isVisible());
+        QVERIFY(sheet.datePopover().popup()->isVisible());
+        QTest::keyClick(sheet.datePopover().popup(), Qt::Key_Escape);
+        QVERIFY(!sheet.datePopover().popup() || !sheet.datePopover().popup()->isVisible());
         QVERIFY(!sheet.state().activeDateField);
         QVERIFY(sheet.isVisible());
         return;

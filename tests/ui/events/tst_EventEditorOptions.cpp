@@ -315,17 +315,17 @@ void tst_EventEditorOptions::paletteOrder()
     QFETCH(QStringList, order);
     EventEditorSheet sheet(editing(addEvent(), paletteRaw), services());
     sheet.show();
-    sheet.openColorPalette();
-    QVERIFY(sheet.colorPalette());
+    sheet.options().openColorPalette();
+    QVERIFY(sheet.options().colorPalette());
     QStringList shown;
     for (const QToolButton *swatch :
-         sheet.colorPalette()->findChildren<QToolButton *>(u"eventColorSwatch"_s)) {
+         sheet.options().colorPalette()->findChildren<QToolButton *>(u"eventColorSwatch"_s)) {
         shown.append(swatch->property("colorID").toString());
         QCOMPARE(swatch->accessibleName(), u"予定の色 "_s + shown.last());
     }
     QCOMPARE(shown, order);
     QCOMPARE(EventColorPalettePanel::order(sheet.state().palette()), order);
-    QVERIFY(!sheet.colorPalette()->findChild<QLabel *>(u"eventColorPaletteEmpty"_s));
+    QVERIFY(!sheet.options().colorPalette()->findChild<QLabel *>(u"eventColorPaletteEmpty"_s));
 }
 
 void tst_EventEditorOptions::emptyPaletteCaption_data()
@@ -342,8 +342,8 @@ void tst_EventEditorOptions::emptyPaletteCaption()
     QFETCH(QString, paletteRaw);
     EventEditorSheet sheet(editing(addEvent(), paletteRaw), services());
     sheet.show();
-    sheet.openColorPalette();
-    EditorPopup *popover = sheet.colorPalette();
+    sheet.options().openColorPalette();
+    EditorPopup *popover = sheet.options().colorPalette();
     QVERIFY(popover && popover->isVisible());
     QVERIFY(popover->findChildren<QToolButton *>(u"eventColorSwatch"_s).isEmpty());
     auto *caption = popover->findChild<QLabel *>(u"eventColorPaletteEmpty"_s);
@@ -364,18 +364,19 @@ void tst_EventEditorOptions::choosingAColourClosesThePalette()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(sheet.state().showsColorPalette);
     QToolButton *second =
-        sheet.colorPalette()->findChildren<QToolButton *>(u"eventColorSwatch"_s).at(1);
+        sheet.options().colorPalette()->findChildren<QToolButton *>(u"eventColorSwatch"_s).at(1);
     QTest::mouseClick(second, Qt::LeftButton);
     sheet.refresh();
     QCOMPARE(sheet.state().selectedColorID, u"2"_s);
     QVERIFY(!sheet.state().showsColorPalette);
-    QVERIFY(!sheet.colorPalette() || !sheet.colorPalette()->isVisible());
+    QVERIFY(!sheet.options().colorPalette() || !sheet.options().colorPalette()->isVisible());
     QCOMPARE(button->text(), u"予定の色 2"_s);
 
-    sheet.openColorPalette();
-    QVERIFY(!sheet.colorPalette()->findChild<QLabel *>(u"eventCalendarColorCheck"_s));
-    QTest::mouseClick(sheet.colorPalette()->findChild<QPushButton *>(u"eventCalendarColorChoice"_s),
-                      Qt::LeftButton);
+    sheet.options().openColorPalette();
+    QVERIFY(!sheet.options().colorPalette()->findChild<QLabel *>(u"eventCalendarColorCheck"_s));
+    QTest::mouseClick(
+        sheet.options().colorPalette()->findChild<QPushButton *>(u"eventCalendarColorChoice"_s),
+        Qt::LeftButton);
     sheet.refresh();
     QCOMPARE(sheet.state().selectedColorID, QString());
     QCOMPARE(button->text(), u"カレンダーの色"_s);
@@ -390,7 +391,7 @@ void tst_EventEditorOptions::remindersUpToFiveRows()
     auto *summary = sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s);
     QCOMPARE(summary->text(), u"標準の通知"_s);
     QTest::mouseClick(summary, Qt::LeftButton);
-    EventRemindersPanel *panel = sheet.remindersPanel();
+    EventRemindersPanel *panel = sheet.options().remindersPanel();
     QVERIFY(panel);
     auto *useDefault = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
     auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
@@ -445,7 +446,7 @@ void tst_EventEditorOptions::remindersStayInsideTheEditor()
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
                       Qt::LeftButton);
-    EventRemindersPanel *panel = sheet.remindersPanel();
+    EventRemindersPanel *panel = sheet.options().remindersPanel();
     QVERIFY(panel);
     auto *popover = sheet.findChild<EditorPopup *>(u"eventRemindersPopover"_s);
     QVERIFY(popover && popover->isVisible());
@@ -492,8 +493,8 @@ void tst_EventEditorOptions::reminderMinutes()
     QFETCH(bool, error);
     EventEditorSheet sheet(creating(), services());
     sheet.show();
-    sheet.openReminders();
-    EventRemindersPanel *panel = sheet.remindersPanel();
+    sheet.options().openReminders();
+    EventRemindersPanel *panel = sheet.options().remindersPanel();
     panel->setUseDefault(false);
     panel->addReminder();
     auto *minutes = reminderRows(*panel).first()->findChild<QLineEdit *>(u"eventReminderMinutes"_s);
@@ -517,8 +518,8 @@ void tst_EventEditorOptions::otherMethodShowsAsCurrentMethod()
     sheet.show();
     QCOMPARE(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s)->text(),
              u"通知 1件"_s);
-    sheet.openReminders();
-    EventRemindersPanel *panel = sheet.remindersPanel();
+    sheet.options().openReminders();
+    EventRemindersPanel *panel = sheet.options().remindersPanel();
     auto *method = reminderRows(*panel).first()->findChild<QComboBox *>(u"eventReminderMethod"_s);
     QCOMPARE(comboTexts(*method), (QStringList{u"通知"_s, u"メール"_s, u"現在の方法"_s}));
     QCOMPARE(method->currentText(), u"現在の方法"_s);
@@ -535,8 +536,8 @@ void tst_EventEditorOptions::defaultDropsTheRows()
 {
     EventEditorSheet sheet(creating(), services());
     sheet.show();
-    sheet.openReminders();
-    EventRemindersPanel *panel = sheet.remindersPanel();
+    sheet.options().openReminders();
+    EventRemindersPanel *panel = sheet.options().remindersPanel();
     auto *useDefault = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
     QTest::mouseClick(useDefault, Qt::LeftButton);
     panel->addReminder();
@@ -558,10 +559,10 @@ void tst_EventEditorOptions::optionButtonsWaitForOptions()
     QVERIFY(!sheet.findChild<QPushButton *>(u"eventEditorColorButton"_s)->isEnabled());
     QVERIFY(!sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s)->isEnabled());
     QVERIFY(sheet.findChild<QPushButton *>(u"eventEditorAccessButton"_s)->isEnabled());
-    sheet.openReminders();
-    sheet.openColorPalette();
-    QVERIFY(!sheet.remindersPopup());
-    QVERIFY(!sheet.colorPalette());
+    sheet.options().openReminders();
+    sheet.options().openColorPalette();
+    QVERIFY(!sheet.options().remindersPopup());
+    QVERIFY(!sheet.options().colorPalette());
 }
 
 // --- Visibility and availability ------------------------------------------------------
@@ -623,7 +624,7 @@ void tst_EventEditorOptions::accessModes()
     QCOMPARE(button->text(), u"公開・空き時間"_s);
     QCOMPARE(button->accessibleName(), u"公開範囲・空き時間を設定"_s);
     QTest::mouseClick(button, Qt::LeftButton);
-    EventAccessPanel *panel = sheet.accessPanel();
+    EventAccessPanel *panel = sheet.options().accessPanel();
     QVERIFY(panel && panel->isVisible());
     QCOMPARE(int(panel->mode()), mode);
     QCOMPARE(panel->width(), EventAccessPanel::panelWidth);
@@ -664,8 +665,9 @@ void tst_EventEditorOptions::legacyChoiceStaysOffered()
     m_f.context->save();
     EventEditorSheet sheet(editing(event), services());
     sheet.show();
-    sheet.openAccess();
-    auto *visibility = sheet.accessPanel()->findChild<QComboBox *>(u"eventAccessVisibility"_s);
+    sheet.options().openAccess();
+    auto *visibility =
+        sheet.options().accessPanel()->findChild<QComboBox *>(u"eventAccessVisibility"_s);
     QCOMPARE(visibility->count(), choices);
     if (choices == 4)
         QCOMPARE(visibility->itemText(3), u"非公開（互換設定）"_s);
@@ -679,8 +681,8 @@ void tst_EventEditorOptions::acknowledgementFollowsTheValues()
 {
     EventEditorSheet sheet(editing(addEvent()), services());
     sheet.show();
-    sheet.openAccess();
-    EventAccessPanel *panel = sheet.accessPanel();
+    sheet.options().openAccess();
+    EventAccessPanel *panel = sheet.options().accessPanel();
     auto *visibility = panel->findChild<QComboBox *>(u"eventAccessVisibility"_s);
     auto *transparency = panel->findChild<QComboBox *>(u"eventAccessTransparency"_s);
     auto *acknowledgement = panel->findChild<QCheckBox *>(u"eventAccessAcknowledgement"_s);

@@ -249,8 +249,8 @@ void tst_EventEditorSave::accessRefusalOpensItsPanel()
     sheet.submit();
 
     QVERIFY(sheet.state().showsAccess);
-    QVERIFY(sheet.accessPopup() && sheet.accessPopup()->isVisible());
-    sheet.setAccessAcknowledged(true);
+    QVERIFY(sheet.options().accessPopup() && sheet.options().accessPopup()->isVisible());
+    sheet.options().setAccessAcknowledged(true);
     sheet.submit();
     QCOMPARE(presenter.saves.size(), 1);
     QCOMPARE(presenter.saves.first().accessSettingsJSON,

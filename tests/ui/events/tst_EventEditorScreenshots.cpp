@@ -93,8 +93,8 @@ void tst_EventEditorScreenshots::shots()
     QVERIFY(sheet.grab().save(folder.filePath(u"event-editor-"_s + name + u".png"_s)));
     if (situation == u"date-picker") {
         sheet.openDateField(EventEditorState::startFieldTitle);
-        QVERIFY(sheet.datePicker());
-        QVERIFY(sheet.datePopup()->grab().save(
+        QVERIFY(sheet.datePopover().picker());
+        QVERIFY(sheet.datePopover().popup()->grab().save(
             folder.filePath(u"event-editor-"_s + name + u"-popup.png"_s)));
     }
 }

@@ -60,7 +60,7 @@ private Q_SLOTS:
     void longSummaryTakesTwoLines();
 
 private:
-    EventRecurrencePanel *panel() const { return m_sheet->recurrencePanel(); }
+    EventRecurrencePanel *panel() const { return m_sheet->options().recurrencePanel(); }
     const EventEditorState &state() const { return m_sheet->state(); }
     QToolButton *weekdayButton(int weekday) const
     {
@@ -138,7 +138,7 @@ void tst_EventRecurrencePanel::heights()
     QCOMPARE(child<QCheckBox>(u"eventRecurrenceAcknowledged"_s)->isVisible(), repeats);
     QVERIFY(child<QCheckBox>(u"eventRecurrenceRepeats"_s)->isVisible());
     // The popover follows the panel's height, so nothing is cut off.
-    QVERIFY(m_sheet->seriesSettings()->height() >= panel()->sizeHint().height());
+    QVERIFY(m_sheet->options().seriesSettings()->height() >= panel()->sizeHint().height());
 }
 
 void tst_EventRecurrencePanel::defaults()

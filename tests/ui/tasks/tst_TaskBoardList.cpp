@@ -8,6 +8,7 @@
 #include "ui/tasks/TaskSiblingMoves.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskOrderActions.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,7 +146,7 @@ void tst_TaskBoardList::moveGivesOneReorderAndOneMove()
     QTRY_COMPARE(m_f->taskRowCount(), 0);
     QCOMPARE(m_f->requests(u"tasks.tasks.move"_s), 1);
     QCOMPARE(m_f->googleOrder(), order);
-    QCOMPARE(m_f->view->undoStack().undoText(), TaskOrderActions::reorderActionName);
+    QCOMPARE(m_f->view->undoHistory().stack().undoText(), TaskOrderActions::reorderActionName);
 }
 
 void tst_TaskBoardList::undoRestoresTheOrder()
@@ -309,7 +310,7 @@ void tst_TaskBoardList::deleteFromBoardAndUndoInTime()
     delete menu;
     m_f->settle();
     QVERIFY(!m_f->rowOf(*m_a));
-    QCOMPARE(m_f->view->undoNotice(), std::optional(TaskActions::deletedNotice));
+    QCOMPARE(m_f->view->undoHistory().notice(), std::optional(TaskActions::deletedNotice));
     m_f->clock->advance(7900ms);
     QTest::mouseClick(m_f->find<QPushButton>(u"undoNoticeUndoButton"_s), Qt::LeftButton);
     m_f->settle();
@@ -333,7 +334,7 @@ void tst_TaskBoardList::deleteUndoWhileDeleteHeldIsRefused()
     QTRY_COMPARE(m_f->requests(u"tasks.tasks.delete"_s), 1);
     QTest::mouseClick(m_f->find<QPushButton>(u"undoNoticeUndoButton"_s), Qt::LeftButton);
     m_f->settle();
-    QCOMPARE(m_f->labelText(u"taskBoardError"_s), ContentView::unsettledDeleteUndoText);
+    QCOMPARE(m_f->labelText(u"taskBoardError"_s), UndoHistory::unsettledDeleteText);
     QCOMPARE(m_f->rowsOfKind(PendingTaskKind::create), 0);
     QVERIFY(!m_f->rowOf(*m_a));
 }

@@ -7,6 +7,7 @@
 #include "ui/tasks/TaskListManagerSheet.h"
 #include "ui/window/TaskEditorPresenter.h"
 #include "ui/window/TaskListManagerPresenter.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -88,12 +89,12 @@ void tst_TaskListManagerSheetWindow::boardButtonOpensTheSheetAndClosingClearsThe
     QVERIFY(sheet);
     QVERIFY(sheet->isVisible());
     QVERIFY(m_f->view->taskEditor().showingTaskListManager());
-    QVERIFY(m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
+    QVERIFY(m_f->view->presentations().presentedIdentity(PresentationSlot::taskListManagerSheet));
     QVERIFY(rowTitled(u"個人"_s));
 
     QTest::keyClick(sheet, Qt::Key_Escape);
     QTRY_VERIFY(!m_f->view->taskEditor().showingTaskListManager());
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::taskListManagerSheet));
 }
 
 void tst_TaskListManagerSheetWindow::deletionThroughTheSheet()

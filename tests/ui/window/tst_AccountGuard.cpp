@@ -16,6 +16,9 @@
 #include "platform/SettingsKeys.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/window/AccountGuard.h"
+#include "ui/window/SyncScheduler.h"
+#include "ui/window/WriteErrorAlert.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -216,7 +219,7 @@ void tst_AccountGuard::roads()
         // Nothing starts, and nothing is deleted, before the answer.
         QTest::qWait(50);
         QVERIFY(m_f->fake->requests().isEmpty());
-        QVERIFY(!view.taskSync().isStarted());
+        QVERIFY(!view.syncScheduler().taskSync().isStarted());
         QCOMPARE(m_f->context->count<PendingTaskMutation>(), 1);
         QPushButton *button = nullptr;
         for (QAbstractButton *candidate : box->buttons()) {
@@ -279,7 +282,7 @@ void tst_AccountGuard::unreadableSplitStillConnects()
 
     QVERIFY(!visibleBox(u"calendarWriteErrorAlert"_s));
     QVERIFY(!view.calendarWriteError());
-    QVERIFY(view.taskSync().isStarted());
+    QVERIFY(view.syncScheduler().taskSync().isStarted());
     // The row stays exactly as stored, for the split sheet to discard.
     m_f->view.reset();
     m_f->context.reset();
@@ -310,15 +313,15 @@ void tst_AccountGuard::failureRollsBackAndSignsOut()
 
     QMessageBox *alert = visibleBox(u"calendarWriteErrorAlert"_s);
     QVERIFY(alert);
-    QCOMPARE(alert->windowTitle(), ContentView::writeErrorTitle);
+    QCOMPARE(alert->windowTitle(), WriteErrorAlert::title);
     QCOMPARE(alert->text(), u"分割の復旧情報を保護できないため接続を停止しました。"_s);
-    QCOMPARE(view.calendarWriteError(), ContentView::guardFailureText);
+    QCOMPARE(view.calendarWriteError(), AccountGuard::failureText);
     QCOMPARE(m_f->settings->string(SettingsKeys::cachedGoogleAccountEmail),
              stored.isNull() ? std::nullopt : std::optional<QString>(stored));
     QVERIFY(m_f->settings->contains(SettingsKeys::tasksUpdatedSinceByList));
     QCOMPARE(snapshot(*m_f->context), before);
     QVERIFY(!m_f->context->hasChanges());
-    QVERIFY(!view.taskSync().isStarted());
+    QVERIFY(!view.syncScheduler().taskSync().isStarted());
 
     QTest::mouseClick(alert->buttons().constFirst(), Qt::LeftButton);
     QTRY_VERIFY(!view.calendarWriteError());
@@ -374,7 +377,7 @@ void tst_AccountGuard::anotherAccountNeverReceivesTheRows()
     QVERIFY(box);
     box->findChild<QPushButton *>(u"accountSwitchConfirm"_s)->click();
 
-    QTRY_VERIFY(view.taskSync().lastSyncedAt());
+    QTRY_VERIFY(view.syncScheduler().taskSync().lastSyncedAt());
     m_f->clock->advance(std::chrono::seconds(30)); // past any queue wait
     QTest::qWait(100);
     QCOMPARE(m_f->requests(u"tasks.tasks.insert"_s), 0);
@@ -393,10 +396,10 @@ void tst_AccountGuard::signOutKeepsTheBinding()
     ContentView &view = m_f->show();
     m_f->restore(WindowFixture::accountA);
     QVERIFY(m_f->waitForState(Case::signedIn));
-    QTRY_VERIFY(view.taskSync().isStarted());
+    QTRY_VERIFY(view.syncScheduler().taskSync().isStarted());
     view.signOut();
     QCOMPARE(m_f->signIn->state().kind(), Case::signedOut);
-    QVERIFY(!view.taskSync().isStarted());
+    QVERIFY(!view.syncScheduler().taskSync().isStarted());
     QCOMPARE(m_f->settings->string(SettingsKeys::cachedGoogleAccountEmail),
              WindowFixture::accountA);
     QVERIFY(m_f->context->fetchByKey<TaskListRecord>(listA));

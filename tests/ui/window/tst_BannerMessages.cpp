@@ -14,7 +14,9 @@
 #include "ui/base/DisclosureGroup.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/window/EventActions.h"
+#include "ui/window/SyncScheduler.h"
 #include "ui/window/TaskActions.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -274,10 +276,10 @@ void tst_BannerMessages::provoke(Path path, Fault fault)
     m_f->clock->advance(std::chrono::seconds(3));
     switch (path) {
     case Path::taskSync:
-        view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+        view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
         break;
     case Path::calendarSync:
-        view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+        view.syncScheduler().calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
         break;
     case Path::taskQueue:
         m_f->taskMutations->updateTask(task, u"牛乳を買う"_s, std::nullopt, false, std::nullopt,
@@ -389,19 +391,20 @@ void tst_BannerMessages::readOnlyStoreOffersNoRetry()
     auto *held = f->find<QWidget>(u"syncHeldBanner"_s);
     QTRY_VERIFY(held->isVisibleTo(&view));
     QCOMPARE(f->labelText(u"syncHeldBanner"_s + u"Text"_s),
-             ContentView::syncWaitsForWritableStoreText);
+             SyncScheduler::waitsForWritableStoreText);
     f->clock->advance(std::chrono::minutes(2));
     QTest::qWait(50);
     QCOMPARE(f->listPulls(), 0);
     QCOMPARE(f->calendarPulls(), 0);
-    QVERIFY(!view.taskSync().errorMessage() && !view.calendarSync().errorMessage());
+    QVERIFY(!view.syncScheduler().taskSync().errorMessage() &&
+            !view.syncScheduler().calendarSync().errorMessage());
     for (const QString &name : bannerNames)
         QVERIFY2(!f->find<QWidget>(name)->isVisibleTo(&view), qPrintable(name));
     QVERIFY(!f->find<QWidget>(u"syncHeldBannerRetry"_s)->isVisibleTo(&view));
     view.setShowingVisibilityPanel(true);
     QTRY_VERIFY(f->find<QWidget>(u"sidePanelSyncError"_s));
     QCOMPARE(f->labelText(u"sidePanelSyncErrorMessage"_s),
-             ContentView::syncWaitsForWritableStoreText);
+             SyncScheduler::waitsForWritableStoreText);
     QVERIFY(!f->find<QWidget>(u"sidePanelRetryButton"_s));
     m_f = std::move(f);
 }
@@ -480,9 +483,9 @@ void tst_BannerMessages::refusedChangeKeepsItsOwnWords()
     m_f->tasksOnGoogle().seedTask(listID, {{u"id"_s, u"task-2"_s}, {u"title"_s, u"新着"_s}});
     StoreWriteFaults::setFailing(true);
     m_f->clock->advance(std::chrono::seconds(3));
-    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
     QTRY_VERIFY(m_f->context->hasChanges());
-    QTRY_VERIFY(!view.taskSync().isSynchronizing());
+    QTRY_VERIFY(!view.syncScheduler().taskSync().isSynchronizing());
 
     if (change == u"move event")
         view.eventActions().moveEvent(event, meetingStart.addDays(1));
@@ -523,11 +526,11 @@ void tst_BannerMessages::undoNoticeLeavesTheRetryInReach()
     // The pointer rests on the sidebar, away from both.
     QTest::mouseMove(&view, QPoint(20, 300));
     if (noticeFirst)
-        view.showUndoNotice(u"予定を削除しました"_s);
+        view.undoHistory().showNotice(u"予定を削除しました"_s);
     provoke(Path::taskSync, Fault::googleServerError);
     QVERIFY(!QTest::currentTestFailed());
     if (!noticeFirst)
-        view.showUndoNotice(u"予定を削除しました"_s);
+        view.undoHistory().showNotice(u"予定を削除しました"_s);
     auto *retry = m_f->find<QWidget>(u"taskSyncBannerRetry"_s);
     auto *undo = m_f->find<QWidget>(u"undoNoticeUndoButton"_s);
     auto *notice = m_f->find<QWidget>(u"undoBannerSlot"_s);
@@ -544,7 +547,7 @@ void tst_BannerMessages::undoNoticeLeavesTheRetryInReach()
     const QRect raised = notice->geometry();
     m_f->fake->clearFaults();
     m_f->clock->advance(std::chrono::seconds(3));
-    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
     QTRY_VERIFY(!shownBanners().contains(u"taskSyncBanner"_s));
     QTRY_VERIFY(notice->geometry().top() > raised.top());
     QVERIFY(reachable(undo));

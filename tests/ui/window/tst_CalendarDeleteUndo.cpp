@@ -10,11 +10,15 @@
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/RemoteCalendarEvent.h"
 #include "ui/events/SeriesOperationSheet.h"
+#include "ui/window/CalendarScreen.h"
+#include "ui/window/EditMenu.h"
 #include "ui/window/EventActions.h"
 #include "ui/window/EventDeleteConfirmation.h"
 #include "ui/window/OperationSheetPresenter.h"
 #include "ui/window/TaskActions.h"
+#include "ui/window/UndoHistory.h"
 #include "ui/window/UndoNoticeBanner.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -268,9 +272,9 @@ void tst_CalendarDeleteUndo::deleteHidesAndShowsTheNotice()
     QVERIFY(isDeletedHere(kind));
     QVERIFY(isHidden(kind));
     QCOMPARE(deleteRows(kind), 1);
-    QCOMPARE(view.undoNotice(), std::optional(notice));
+    QCOMPARE(view.undoHistory().notice(), std::optional(notice));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
-    QCOMPARE(view.undoStack().count(), 1);
+    QCOMPARE(view.undoHistory().stack().count(), 1);
     auto *slot = m_f->find<QWidget>(u"undoBannerSlot"_s);
     QVERIFY(slot->isVisible());
     QVERIFY(slot->height() > 0);
@@ -278,9 +282,9 @@ void tst_CalendarDeleteUndo::deleteHidesAndShowsTheNotice()
     QCOMPARE(m_f->labelText(u"undoNoticeText"_s), notice);
     // The notice ends on the clock, not on a real timer.
     m_f->clock->advance(7900ms);
-    QCOMPARE(view.undoNotice(), std::optional(notice));
+    QCOMPARE(view.undoHistory().notice(), std::optional(notice));
     m_f->clock->advance(100ms);
-    QCOMPARE(view.undoNotice(), std::nullopt);
+    QCOMPARE(view.undoHistory().notice(), std::nullopt);
     QVERIFY(!slot->isVisible());
 }
 
@@ -301,8 +305,8 @@ void tst_CalendarDeleteUndo::undoInTimeRestoresWithoutDelete()
     QVERIFY(!isHidden(kind));
     QCOMPARE(deleteRows(kind), 0);
     QCOMPARE(createRows(kind), 0);
-    QCOMPARE(view.undoNotice(), std::nullopt);
-    QVERIFY(!view.undoStack().canUndo());
+    QCOMPARE(view.undoHistory().notice(), std::nullopt);
+    QVERIFY(!view.undoHistory().stack().canUndo());
     // Past the delete's wait: nothing is left to send.
     m_f->clock->advance(10s);
     QTest::qWait(50);
@@ -339,7 +343,7 @@ void tst_CalendarDeleteUndo::undoAfterConfirmedDeleteRecreatesOnce()
         QCOMPARE(row->notes(), m_event->notes());
     }
     // Nothing is left to undo: a second undo makes no second copy.
-    QVERIFY(!view.undoStack().canUndo());
+    QVERIFY(!view.undoHistory().stack().canUndo());
     m_f->pressUndo();
     QCOMPARE(createRows(kind), 1);
 }
@@ -486,9 +490,9 @@ void tst_CalendarDeleteUndo::undoWhileDeleteUnsettledChangesNothing()
     m_f->pressUndo();
     if (kind == u"task")
         QCOMPARE(m_f->taskMutations->errorMessage(),
-                 std::optional(ContentView::unsettledDeleteUndoText));
+                 std::optional(UndoHistory::unsettledDeleteText));
     else
-        QCOMPARE(view.calendarWriteError(), std::optional(ContentView::unsettledDeleteUndoText));
+        QCOMPARE(view.calendarWriteError(), std::optional(UndoHistory::unsettledDeleteText));
     QVERIFY(isDeletedHere(kind));
     QVERIFY(isHidden(kind));
     QCOMPARE(createRows(kind), 0);
@@ -522,11 +526,11 @@ void tst_CalendarDeleteUndo::undoUnderAnotherAccountDoesNothing()
         return;
     const int taskRows = m_f->taskRowCount();
     const int calendarRows = m_f->calendarRowCount();
-    view.undoAction()->trigger();
+    view.editMenu().undoAction()->trigger();
     QCOMPARE(m_f->taskRowCount(), taskRows);
     QCOMPARE(m_f->calendarRowCount(), calendarRows);
     QCOMPARE(createRows(kind), 0);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
 }
 
 void tst_CalendarDeleteUndo::assignedTaskIsRefused()
@@ -540,8 +544,8 @@ void tst_CalendarDeleteUndo::assignedTaskIsRefused()
              std::optional(TaskActions::assignedTaskDeleteText));
     QVERIFY(!isDeletedHere(u"task"_s));
     QCOMPARE(m_f->taskRowCount(), 0);
-    QCOMPARE(view.undoNotice(), std::nullopt);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().notice(), std::nullopt);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
 }
 
 void tst_CalendarDeleteUndo::confirmationShowsHostileTitleVerbatim_data()
@@ -572,7 +576,7 @@ void tst_CalendarDeleteUndo::confirmationShowsHostileTitleVerbatim()
         m_event->setRecurringEventID(u"series00100"_s);
     view.weekCalendarView()->inputs().deleteEvent(m_event);
     QCOMPARE(view.calendarRequests().eventToDelete, m_event);
-    QCOMPARE(view.presentedIdentity(PresentationSlot::eventDeleteConfirmation),
+    QCOMPARE(view.presentations().presentedIdentity(PresentationSlot::eventDeleteConfirmation),
              std::optional(m_event->remoteKey()));
     auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
     QVERIFY(box);
@@ -611,7 +615,7 @@ void tst_CalendarDeleteUndo::confirmationAnswers()
     m_event->setRecurringEventID(u"series00100"_s);
     m_event->setOriginalStartJSON(u"{\"dateTime\":\"2026-03-09T00:00:00Z\"}"_s);
     m_f->context->save();
-    view.requestEventDeletion(m_event);
+    view.calendarScreen().requestEventDeletion(m_event);
     auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
     QVERIFY(box);
     QAbstractButton *chosen = nullptr;
@@ -623,7 +627,7 @@ void tst_CalendarDeleteUndo::confirmationAnswers()
     chosen->click();
     const auto &requests = view.calendarRequests();
     QVERIFY(!requests.eventToDelete);
-    QTRY_VERIFY(!view.presentedIdentity(PresentationSlot::eventDeleteConfirmation));
+    QTRY_VERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventDeleteConfirmation));
     OperationSheetPresenter &sheets = view.operationSheets();
     QCOMPARE(sheets.event(PresentationSlot::seriesTrimSheet),
              answer == EventDeleteConfirmation::trimText ? m_event
@@ -636,12 +640,12 @@ void tst_CalendarDeleteUndo::confirmationAnswers()
     for (const PresentationSlot slot :
          {PresentationSlot::seriesTrimSheet, PresentationSlot::seriesDeleteSheet}) {
         const QPointer<SeriesOperationSheet> sheet = sheets.sheet(slot);
-        QCOMPARE(view.presentedIdentity(slot).has_value(), bool(sheet));
+        QCOMPARE(view.presentations().presentedIdentity(slot).has_value(), bool(sheet));
         QTRY_VERIFY(!sheet || !sheet->isBusy());
     }
     const bool deleted = answer == EventDeleteConfirmation::deleteOccurrenceText;
     QCOMPARE(isDeletedHere(u"event"_s), deleted);
-    QCOMPARE(view.undoNotice().has_value(), deleted);
+    QCOMPARE(view.undoHistory().notice().has_value(), deleted);
 }
 
 void tst_CalendarDeleteUndo::returnKeyKeepsTheEvent_data()
@@ -663,16 +667,16 @@ void tst_CalendarDeleteUndo::returnKeyKeepsTheEvent()
         m_event->setOriginalStartJSON(u"{\"dateTime\":\"2026-03-09T00:00:00Z\"}"_s);
         m_f->context->save();
     }
-    view.requestEventDeletion(m_event);
+    view.calendarScreen().requestEventDeletion(m_event);
     auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
     QVERIFY(box);
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QVERIFY(box->defaultButton());
     QCOMPARE(box->defaultButton()->text(), EventDeleteConfirmation::cancelText);
     QTest::keyClick(box, Qt::Key_Return);
-    QTRY_VERIFY(!view.presentedIdentity(PresentationSlot::eventDeleteConfirmation));
+    QTRY_VERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventDeleteConfirmation));
     QVERIFY(!isDeletedHere(u"event"_s));
-    QVERIFY(!view.undoNotice().has_value());
+    QVERIFY(!view.undoHistory().notice().has_value());
 }
 
 QTEST_MAIN(tst_CalendarDeleteUndo)

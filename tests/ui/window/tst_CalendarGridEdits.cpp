@@ -16,8 +16,10 @@
 #include "ui/calendar/WeekTaskCard.h"
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
+#include "ui/window/EditMenu.h"
 #include "ui/window/EventActions.h"
 #include "ui/window/TaskActions.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QAction>
 #include <QMimeData>
@@ -218,7 +220,7 @@ void tst_CalendarGridEdits::eventDropOnTheHourGrid()
     QCOMPARE(m_f->calendarRowCount(), 1);
     QCOMPARE(rows.first()->start(), at(wednesday, QTime(14, 15)));
     QCOMPARE(rows.first()->start().secsTo(rows.first()->end()), 90 * 60);
-    QCOMPARE(view.undoStack().count(), 1);
+    QCOMPARE(view.undoHistory().stack().count(), 1);
     QVERIFY(!view.calendarWriteError());
     QTRY_VERIFY(blockOn(wednesday, *event));
     QCOMPARE(blockOn(wednesday, *event)->rect().top(), yOf(QTime(14, 15)));
@@ -228,7 +230,7 @@ void tst_CalendarGridEdits::eventDropOnTheHourGrid()
 
     QCOMPARE(event->startAt(), start);
     QCOMPARE(event->endAt(), end);
-    QVERIFY(!view.undoStack().canUndo());
+    QVERIFY(!view.undoHistory().stack().canUndo());
     QTRY_VERIFY(blockOn(startDay, *event));
     QCOMPARE(blockOn(startDay, *event)->rect().top(), yOf(startTime));
     QVERIFY(!blockOn(wednesday, *event));
@@ -245,7 +247,7 @@ void tst_CalendarGridEdits::eventDropOnItsOwnStartChangesNothing()
     dropOnHourGrid(eventPayload(*event), QDate(2026, 3, 9), QTime(9, 0));
 
     QCOMPARE(m_f->calendarRowCount(), 0);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
     QVERIFY(!view.calendarWriteError());
     QCOMPARE(event->startAt(), start);
 }
@@ -273,7 +275,7 @@ void tst_CalendarGridEdits::refusedEventDrop()
     QCOMPARE(m_f->calendarRowCount(), rowsBefore);
     QVERIFY(m_f->calendarRows(PendingCalendarKind::update).isEmpty());
     QCOMPARE(event->startAt(), start);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
 }
 
 void tst_CalendarGridEdits::eventDropOnAMonthCell_data()
@@ -341,16 +343,16 @@ void tst_CalendarGridEdits::taskDropOnADay()
 
     QCOMPARE(task->dueDateKey(), std::optional(dayKey));
     QCOMPARE(m_f->taskRowCount(), moves ? 1 : 0);
-    QCOMPARE(view.undoStack().count(), moves ? 1 : 0);
+    QCOMPARE(view.undoHistory().stack().count(), moves ? 1 : 0);
     if (!moves)
         return;
     QCOMPARE(m_f->context->fetch<PendingTaskMutation>().first()->dueDateKey(), dayKey);
-    QCOMPARE(view.undoStack().undoText(), TaskActions::dueMoveActionName);
+    QCOMPARE(view.undoHistory().stack().undoText(), TaskActions::dueMoveActionName);
 
     m_f->pressUndo();
 
     QCOMPARE(task->dueDateKey(), u"2026-03-09"_s);
-    QVERIFY(!view.undoStack().canUndo());
+    QVERIFY(!view.undoHistory().stack().canUndo());
 }
 
 void tst_CalendarGridEdits::taskCheckboxCompletesOnce_data()
@@ -397,8 +399,8 @@ void tst_CalendarGridEdits::taskCheckboxCompletesOnce()
     const auto rows = m_f->context->fetch<PendingTaskMutation>();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first()->status(), TaskRecord::statusCompleted);
-    QCOMPARE(view.undoStack().count(), 1);
-    QCOMPARE(view.undoStack().undoText(), CompletionUndoCommand::actionName);
+    QCOMPARE(view.undoHistory().stack().count(), 1);
+    QCOMPARE(view.undoHistory().stack().undoText(), CompletionUndoCommand::actionName);
 }
 
 void tst_CalendarGridEdits::undoAfterADropGuardsItsRecord_data()
@@ -418,7 +420,7 @@ void tst_CalendarGridEdits::undoAfterADropGuardsItsRecord()
     const auto event = m_f->addEvent(start, start.addSecs(3600));
     showStoredRecords();
     dropOnHourGrid(eventPayload(*event), QDate(2026, 3, 11), QTime(14, 15));
-    QCOMPARE(view.undoStack().count(), 1);
+    QCOMPARE(view.undoHistory().stack().count(), 1);
     // The queue is sending the change, so an undo could only add a row.
     QTRY_COMPARE(m_f->fake->heldCount(), 1);
 
@@ -432,11 +434,11 @@ void tst_CalendarGridEdits::undoAfterADropGuardsItsRecord()
     }
     const int rows = m_f->calendarRowCount();
 
-    view.undoAction()->trigger();
+    view.editMenu().undoAction()->trigger();
 
     QCOMPARE(m_f->calendarRowCount(), rows);
     QCOMPARE(event->startAt(), at(QDate(2026, 3, 11), QTime(14, 15)));
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
 }
 
 QTEST_MAIN(tst_CalendarGridEdits)

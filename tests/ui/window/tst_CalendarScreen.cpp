@@ -13,6 +13,7 @@
 #include "sync/tasks/TaskSyncController.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
+#include "ui/window/SyncScheduler.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -76,7 +77,10 @@ ContentView &tst_CalendarScreen::signedInWindow()
     ContentView &view = m_f->show();
     m_f->restore(WindowFixture::accountA);
     [&] { QVERIFY(m_f->waitForState(Case::signedIn)); }();
-    [&] { QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt()); }();
+    [&] {
+        QTRY_VERIFY(view.syncScheduler().taskSync().lastSyncedAt() &&
+                    view.syncScheduler().calendarSync().lastSyncedAt());
+    }();
     // The account's own calendars from the first sync become read-only, so
     // that each case decides which calendars may be written.
     for (const auto &calendar : m_f->context->fetch<CalendarRecord>()) {
@@ -205,7 +209,8 @@ void tst_CalendarScreen::statusBarDoublePressSyncsOnce()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(view.weekCalendarView()->isManualSyncing());
     QTRY_VERIFY(!view.weekCalendarView()->isManualSyncing());
-    QTRY_VERIFY(!view.taskSync().isSynchronizing() && !view.calendarSync().isSynchronizing());
+    QTRY_VERIFY(!view.syncScheduler().taskSync().isSynchronizing() &&
+                !view.syncScheduler().calendarSync().isSynchronizing());
     QCOMPARE(m_f->listPulls(), taskPulls + 1);
     QCOMPARE(m_f->calendarPulls(), calendarPulls + 1);
     QVERIFY(button->text().startsWith(u"同期: "_s));

@@ -6,8 +6,11 @@
 
 #include "model/CalendarRecurrenceError.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
+#include "ui/window/EditMenu.h"
 #include "ui/window/EventActions.h"
+#include "ui/window/SyncScheduler.h"
 #include "ui/window/TaskActions.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QAction>
 #include <QUndoStack>
@@ -92,7 +95,7 @@ void tst_CalendarWindowActions::eventMoveReachesTheQueueOnce()
     const QDateTime end = start.addSecs(90 * 60);
     const auto event = m_f->addEvent(start, end);
     const int revision = view.calendarDataRevision();
-    view.setUndoNotice(u"タスクを削除しました"_s);
+    view.undoHistory().setNotice(u"タスクを削除しました"_s);
 
     const QDateTime newStart = local(2026, 3, 11, 14, 15);
     view.eventActions().moveEvent(event, newStart);
@@ -104,9 +107,9 @@ void tst_CalendarWindowActions::eventMoveReachesTheQueueOnce()
     QCOMPARE(rows.first()->start().toLocalTime().time(), QTime(14, 15));
     QCOMPARE(rows.first()->start().secsTo(rows.first()->end()), 90 * 60);
     QCOMPARE(event->startAt(), newStart);
-    QCOMPARE(view.undoStack().count(), 1);
-    QCOMPARE(view.undoStack().undoText(), EventActions::editActionName);
-    QCOMPARE(view.undoNotice(), std::nullopt);
+    QCOMPARE(view.undoHistory().stack().count(), 1);
+    QCOMPARE(view.undoHistory().stack().undoText(), EventActions::editActionName);
+    QCOMPARE(view.undoHistory().notice(), std::nullopt);
     QCOMPARE(view.calendarDataRevision(), revision);
     QVERIFY(!view.calendarWriteError());
 
@@ -115,8 +118,8 @@ void tst_CalendarWindowActions::eventMoveReachesTheQueueOnce()
     QCOMPARE(event->startAt(), start);
     QCOMPARE(event->endAt(), end);
     QCOMPARE(event->notes(), u"議題"_s);
-    QVERIFY(!view.undoStack().canUndo());
-    QVERIFY(view.undoStack().canRedo());
+    QVERIFY(!view.undoHistory().stack().canUndo());
+    QVERIFY(view.undoHistory().stack().canRedo());
     QCOMPARE(view.calendarDataRevision(), revision + 1);
 }
 
@@ -154,7 +157,7 @@ void tst_CalendarWindowActions::eventMoveToItsOwnStartChangesNothing()
     view.eventActions().moveEvent(event, start);
 
     QCOMPARE(m_f->calendarRowCount(), 0);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
     QVERIFY(!view.calendarWriteError());
 }
 
@@ -180,7 +183,7 @@ void tst_CalendarWindowActions::refusedEventMove()
     QCOMPARE(m_f->calendarRowCount(), rowsBefore);
     QVERIFY(m_f->calendarRows(PendingCalendarKind::update).isEmpty());
     QCOMPARE(event->startAt(), start);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
 }
 
 void tst_CalendarWindowActions::taskDueMove()
@@ -195,13 +198,13 @@ void tst_CalendarWindowActions::taskDueMove()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first()->dueDateKey(), u"2026-03-11"_s);
     QCOMPARE(task->dueDateKey(), u"2026-03-11"_s);
-    QCOMPARE(view.undoStack().undoText(), TaskActions::dueMoveActionName);
+    QCOMPARE(view.undoHistory().stack().undoText(), TaskActions::dueMoveActionName);
     QCOMPARE(view.calendarDataRevision(), revision);
 
     m_f->pressUndo();
 
     QCOMPARE(task->dueDateKey(), u"2026-03-09"_s);
-    QVERIFY(!view.undoStack().canUndo());
+    QVERIFY(!view.undoHistory().stack().canUndo());
     QCOMPARE(view.calendarDataRevision(), revision + 1);
 }
 
@@ -213,7 +216,7 @@ void tst_CalendarWindowActions::taskDueMoveToItsOwnDayChangesNothing()
     view.taskActions().moveTaskDue(task, u"2026-03-09"_s);
 
     QCOMPARE(m_f->taskRowCount(), 0);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
 }
 
 void tst_CalendarWindowActions::completionToggleAndUndo()
@@ -221,7 +224,7 @@ void tst_CalendarWindowActions::completionToggleAndUndo()
     ContentView &view = signedInWindow();
     const auto task = m_f->addTask(std::nullopt);
     const int revision = view.calendarDataRevision();
-    view.setUndoNotice(u"タスクを削除しました"_s);
+    view.undoHistory().setNotice(u"タスクを削除しました"_s);
 
     view.taskActions().toggleTaskCompletion(task);
 
@@ -229,15 +232,15 @@ void tst_CalendarWindowActions::completionToggleAndUndo()
     const auto rows = m_f->context->fetch<PendingTaskMutation>();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first()->status(), TaskRecord::statusCompleted);
-    QCOMPARE(view.undoStack().count(), 1);
-    QCOMPARE(view.undoStack().undoText(), CompletionUndoCommand::actionName);
-    QCOMPARE(view.undoNotice(), std::nullopt);
+    QCOMPARE(view.undoHistory().stack().count(), 1);
+    QCOMPARE(view.undoHistory().stack().undoText(), CompletionUndoCommand::actionName);
+    QCOMPARE(view.undoHistory().notice(), std::nullopt);
     QCOMPARE(view.calendarDataRevision(), revision + 1);
 
     m_f->pressUndo();
 
     QCOMPARE(task->status(), TaskRecord::statusNeedsAction);
-    QVERIFY(!view.undoStack().canUndo());
+    QVERIFY(!view.undoHistory().stack().canUndo());
 }
 
 void tst_CalendarWindowActions::undoStepsGuardTheirRecord_data()
@@ -267,7 +270,7 @@ void tst_CalendarWindowActions::undoStepsGuardTheirRecord()
         view.taskActions().toggleTaskCompletion(task);
     else
         view.eventActions().moveEvent(event, local(2026, 3, 11, 14, 15));
-    QCOMPARE(view.undoStack().count(), 1);
+    QCOMPARE(view.undoHistory().stack().count(), 1);
     // The queue is sending the change, so an undo could only add a row.
     QTRY_COMPARE(m_f->fake->heldCount(), 1);
 
@@ -289,14 +292,14 @@ void tst_CalendarWindowActions::undoStepsGuardTheirRecord()
     const auto status = task->status();
     const auto eventStart = event->startAt();
 
-    view.undoAction()->trigger();
+    view.editMenu().undoAction()->trigger();
 
     QCOMPARE(m_f->taskRowCount(), taskRows);
     QCOMPARE(m_f->calendarRowCount(), calendarRows);
     QCOMPARE(task->dueDateKey(), due);
     QCOMPARE(task->status(), status);
     QCOMPARE(event->startAt(), eventStart);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
 }
 
 void tst_CalendarWindowActions::manualSyncDoublePressRunsOneSyncOfEachKind()
@@ -307,11 +310,12 @@ void tst_CalendarWindowActions::manualSyncDoublePressRunsOneSyncOfEachKind()
     const int taskPulls = m_f->listPulls();
     const int calendarPulls = m_f->calendarPulls();
 
-    QCoro::Task<> first = view.runManualSync();
-    QVERIFY(view.isManualSyncing());
-    QCoro::Task<> second = view.runManualSync();
-    QTRY_VERIFY(!view.isManualSyncing());
-    QTRY_VERIFY(!view.taskSync().isSynchronizing() && !view.calendarSync().isSynchronizing());
+    QCoro::Task<> first = view.syncScheduler().runManualSync();
+    QVERIFY(view.syncScheduler().isManualSyncing());
+    QCoro::Task<> second = view.syncScheduler().runManualSync();
+    QTRY_VERIFY(!view.syncScheduler().isManualSyncing());
+    QTRY_VERIFY(!view.syncScheduler().taskSync().isSynchronizing() &&
+                !view.syncScheduler().calendarSync().isSynchronizing());
 
     QCOMPARE(m_f->listPulls(), taskPulls + 1);
     QCOMPARE(m_f->calendarPulls(), calendarPulls + 1);

@@ -6,6 +6,8 @@
 #include "ui/events/EventEditorSheet.h"
 #include "ui/window/EventEditorActions.h"
 #include "ui/window/EventEditorPresenter.h"
+#include "ui/window/UndoHistory.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,14 +70,14 @@ void tst_EventEditorWindow::editPresentsTheEditorInItsSlot()
     EventEditorSheet *sheet = openEditor();
     QVERIFY(sheet);
     QVERIFY(sheet->isVisible());
-    QCOMPARE(m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet), key);
+    QCOMPARE(m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet), key);
     QCOMPARE(m_f->view->calendarRequests().editingEvent, m_event);
     QCOMPARE(sheet->state().existingEvent, m_event);
     QCOMPARE(sheet->findChild<QLineEdit *>(u"eventEditorTitle"_s)->text(), m_event->title());
-    QVERIFY(m_f->view->isEditorOpen());
+    QVERIFY(m_f->view->presentations().isEditorOpen());
 
     sheet->findChild<QToolButton *>(u"eventEditorClose"_s)->click();
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QVERIFY(!m_f->view->calendarRequests().editingEvent);
 }
 
@@ -87,11 +89,11 @@ void tst_EventEditorWindow::newRemoteKeyStillDismisses()
     // Google's key replaces the local one, as when a create is confirmed.
     m_event->setRemoteKey(CalendarEditFixture::calendarID + u"|confirmed"_s);
     m_f->context->save();
-    QCOMPARE(m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet), key);
+    QCOMPARE(m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet), key);
 
     sheet->reject();
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet));
-    QVERIFY(!m_f->view->isEditorOpen());
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!m_f->view->presentations().isEditorOpen());
 }
 
 void tst_EventEditorWindow::signOutClosesTheEditor()
@@ -100,7 +102,7 @@ void tst_EventEditorWindow::signOutClosesTheEditor()
     QVERIFY(sheet);
     m_f->view->signOut();
     QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedOut));
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QVERIFY(!sheet || !sheet->isVisible());
     QVERIFY(!m_f->view->calendarRequests().editingEvent);
 }
@@ -113,10 +115,10 @@ void tst_EventEditorWindow::savedEditClosesTheEditor()
     QTest::keyClick(sheet->findChild<QLineEdit *>(u"eventEditorTitle"_s), Qt::Key_Return);
 
     QVERIFY(!sheet || !sheet->isVisible());
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QCOMPARE(m_event->title(), u"週次定例"_s);
     QCOMPARE(m_f->calendarRows(PendingCalendarKind::update).size(), 1);
-    QCOMPARE(m_f->view->undoStack().count(), 1);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 1);
 }
 
 // The event was deleted while the editor was open: the save is refused, and
@@ -134,7 +136,7 @@ void tst_EventEditorWindow::refusedSaveKeepsTheEditorOpen()
     QTest::keyClick(sheet->findChild<QLineEdit *>(u"eventEditorTitle"_s), Qt::Key_Return);
 
     QVERIFY(sheet && sheet->isVisible());
-    QCOMPARE(m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet), key);
+    QCOMPARE(m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet), key);
     QCOMPARE(sheet->findChild<QLineEdit *>(u"eventEditorTitle"_s)->text(), u"週次定例"_s);
     QVERIFY(!sheet->state().didSubmit);
     QCOMPARE(sheet->state().validationMessage, EventEditorActions::changedMeanwhileText);
@@ -142,7 +144,7 @@ void tst_EventEditorWindow::refusedSaveKeepsTheEditorOpen()
     QVERIFY(message->isVisibleTo(sheet));
     QCOMPARE(message->text(), EventEditorActions::changedMeanwhileText);
     QVERIFY(!m_f->view->calendarWriteError());
-    QCOMPARE(m_f->view->undoStack().count(), 0);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 0);
     QCOMPARE(m_f->calendarRowCount(), rowsBefore);
     QVERIFY(sheet->canSave());
 }
@@ -163,14 +165,15 @@ void tst_EventEditorWindow::refusedWriteIsDiscardedFromTheEditor()
     auto *discard = sheet->findChild<QPushButton *>(u"eventEditorDiscardAccessReview"_s);
     QVERIFY(discard->isEnabled());
     discard->click();
-    QVERIFY(sheet->discardQuestion());
-    for (QAbstractButton *button : sheet->discardQuestion()->buttons()) {
-        if (sheet->discardQuestion()->buttonRole(button) == QMessageBox::DestructiveRole)
+    QVERIFY(sheet->operations().discardQuestion());
+    for (QAbstractButton *button : sheet->operations().discardQuestion()->buttons()) {
+        if (sheet->operations().discardQuestion()->buttonRole(button) ==
+            QMessageBox::DestructiveRole)
             button->click();
     }
 
     QVERIFY(!sheet || !sheet->isVisible());
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QCOMPARE(m_f->calendarRowCount(), 0);
     const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarEditFixture::calendarID);
     QCOMPARE(calendar->lastFullSyncAt(), std::nullopt);
@@ -194,8 +197,8 @@ void tst_EventEditorWindow::datePickersStartOnTheStoredFirstWeekday()
     EventEditorSheet *sheet = openEditor();
     QVERIFY(sheet);
     sheet->openDateField(EventEditorState::startFieldTitle);
-    QVERIFY(sheet->datePicker());
-    QCOMPARE(sheet->datePicker()->weekdayTitles().first(), firstTitle);
+    QVERIFY(sheet->datePopover().picker());
+    QCOMPARE(sheet->datePopover().picker()->weekdayTitles().first(), firstTitle);
 }
 
 QTEST_MAIN(tst_EventEditorWindow)

@@ -14,6 +14,8 @@
 #include "ui/events/EventRemindersPanel.h"
 #include "ui/window/EventEditorActions.h"
 #include "ui/window/EventEditorPresenter.h"
+#include "ui/window/SyncScheduler.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -140,8 +142,8 @@ void tst_EventWindowActions::editQueuesOnePatchAndUndoes()
     QCOMPARE(m_f->calendarRows(PendingCalendarKind::update).size(), 1);
     QCOMPARE(m_f->calendarRowCount(), 1);
     QTRY_COMPARE(patches(), 1);
-    QCOMPARE(view.undoStack().count(), 1);
-    QCOMPARE(view.undoStack().undoText(), EventActions::editActionName);
+    QCOMPARE(view.undoHistory().stack().count(), 1);
+    QCOMPARE(view.undoHistory().stack().undoText(), EventActions::editActionName);
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(!view.calendarWriteError());
 
@@ -188,7 +190,7 @@ void tst_EventWindowActions::refusedSaveChangesNothing()
     QVERIFY(!m_f->calendarMutations->errorMessage());
     QCOMPARE(m_event->title(), u"定例会議"_s);
     QCOMPARE(m_f->calendarRowCount(), rowsBefore);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
     QTest::qWait(0);
     QCOMPARE(patches(), patchesBefore);
 }
@@ -202,8 +204,8 @@ void tst_EventWindowActions::untouchedFieldsKeepWhatASyncBrought()
     store().patchEvent(CalendarEditFixture::calendarID, eventID,
                        {{u"summary"_s, u"定例会議（場所変更）"_s}});
     m_f->clock->advance(std::chrono::seconds(3));
-    QCoro::Task<> sync = m_f->view->runManualSync();
-    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    QCoro::Task<> sync = m_f->view->syncScheduler().runManualSync();
+    QTRY_VERIFY(!m_f->view->syncScheduler().isManualSyncing());
     QTRY_COMPARE(m_event->title(), u"定例会議（場所変更）"_s);
 
     values.edited.location = u"会議室A"_s;
@@ -266,13 +268,13 @@ void tst_EventWindowActions::undoRestoresOnlyWhatItsStepChanged()
         values.edited.notes = u"議題（更新）"_s;
     if (step != u"move")
         QCOMPARE(save(values), std::nullopt);
-    QCOMPARE(m_f->view->undoStack().count(), 1);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 1);
     QTRY_COMPARE(m_f->calendarRowCount(), 0);
 
     store().patchEvent(CalendarEditFixture::calendarID, eventID, elsewhere);
     m_f->clock->advance(std::chrono::seconds(3));
-    QCoro::Task<> sync = m_f->view->runManualSync();
-    QTRY_VERIFY(!m_f->view->isManualSyncing());
+    QCoro::Task<> sync = m_f->view->syncScheduler().runManualSync();
+    QTRY_VERIFY(!m_f->view->syncScheduler().isManualSyncing());
     const QJsonObject synced = store().event(CalendarEditFixture::calendarID, eventID);
     QCOMPARE(m_event->title(), synced.value(u"summary"_s).toString());
     QCOMPARE(m_event->notes(), std::optional(synced.value(u"description"_s).toString()));
@@ -299,7 +301,7 @@ EventEditorSheet *tst_EventWindowActions::editReminders(bool useDefault)
         return nullptr;
     QTest::mouseClick(sheet->findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
                       Qt::LeftButton);
-    EventRemindersPanel *panel = sheet->remindersPanel();
+    EventRemindersPanel *panel = sheet->options().remindersPanel();
     if (!panel)
         return nullptr;
     auto *box = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
@@ -335,7 +337,7 @@ void tst_EventWindowActions::backToTheCalendarsDefaultReminders()
     if (byUndo)
         sheet->setTitle(u"週次定例"_s);
     QTest::mouseClick(sheet->findChild<QPushButton *>(u"eventEditorPrimary"_s), Qt::LeftButton);
-    QCOMPARE(m_f->view->undoStack().count(), 1);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 1);
     QTRY_COMPARE(m_f->calendarRowCount(), 0);
     if (byUndo) {
         QCOMPARE(store()
@@ -350,7 +352,7 @@ void tst_EventWindowActions::backToTheCalendarsDefaultReminders()
         m_f->view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
         m_f->pressUndo();
-        QVERIFY(!m_f->view->undoStack().canUndo());
+        QVERIFY(!m_f->view->undoHistory().stack().canUndo());
         QTRY_COMPARE(m_f->calendarRowCount(), 0);
     }
 
@@ -386,7 +388,7 @@ void tst_EventWindowActions::saveOfAnEventGoneMeanwhileIsRefused()
     QCOMPARE(save(values), std::optional(EventEditorActions::changedMeanwhileText));
 
     QCOMPARE(m_f->calendarRowCount(), 0);
-    QCOMPARE(m_f->view->undoStack().count(), 0);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 0);
     QVERIFY(!m_f->view->calendarWriteError());
 }
 
@@ -422,7 +424,7 @@ void tst_EventWindowActions::createdEventColour()
         m_f->context->fetchByKey<CalendarEventRecord>(rows.first()->eventRemoteKey());
     QCOMPARE(created->title(), u"新しい予定"_s);
     QCOMPARE(created->colorHex(), std::optional(colorHex));
-    QCOMPARE(view.undoStack().undoText(), EventEditorActions::createActionName);
+    QCOMPARE(view.undoHistory().stack().undoText(), EventEditorActions::createActionName);
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QCOMPARE(view.calendarRequests().newEventTitle, QString());
 }
@@ -453,7 +455,7 @@ void tst_EventWindowActions::refusedCreation()
 
     QCOMPARE(m_f->calendarRowCount(), 0);
     QCOMPARE(m_f->context->count<CalendarEventRecord>(), 0);
-    QCOMPARE(view.undoStack().count(), 0);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
     QVERIFY(!view.calendarWriteError());
     QCOMPARE(view.calendarRequests().newEventTitle, QString());
     QTest::qWait(0);
@@ -474,7 +476,7 @@ void tst_EventWindowActions::createdEventAppliedThenDroppedExistsOnce()
     QCOMPARE(m_f->view->eventEditorActions().createEvent(values), std::nullopt);
     QTRY_COMPARE(inserts(), 1);
     m_f->clock->advance(std::chrono::minutes(5));
-    m_f->view->retryCalendarMutations();
+    m_f->view->syncScheduler().retryCalendarMutations();
     QTRY_VERIFY(!m_f->calendarMutations->isProcessing());
 
     int copies = 0;
@@ -488,7 +490,7 @@ void tst_EventWindowActions::seriesCreationHasNoUndo()
 {
     ContentView &view = *m_f->view;
     m_f->addCalendar();
-    view.setUndoNotice(u"予定を削除しました"_s);
+    view.undoHistory().setNotice(u"予定を削除しました"_s);
     CalendarSeriesDraft draft;
     draft.frequency = CalendarSeriesDraft::Frequency::weekly;
     draft.interval = 1;
@@ -501,8 +503,8 @@ void tst_EventWindowActions::seriesCreationHasNoUndo()
     const auto rows = m_f->calendarRows(PendingCalendarKind::create);
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows.first()->seriesCreationJSON());
-    QCOMPARE(view.undoStack().count(), 0);
-    QCOMPARE(view.undoNotice(), std::optional(u"予定を削除しました"_s));
+    QCOMPARE(view.undoHistory().stack().count(), 0);
+    QCOMPARE(view.undoHistory().notice(), std::optional(u"予定を削除しました"_s));
 }
 
 void tst_EventWindowActions::undoingACreationLeavesNoCopy()
@@ -518,12 +520,12 @@ void tst_EventWindowActions::undoingACreationLeavesNoCopy()
         m_f->calendarRows(PendingCalendarKind::create).first()->eventRemoteKey());
 
     // Undone in the same turn, before the queue had a chance to send.
-    view.undoStack().undo();
+    view.undoHistory().stack().undo();
 
     QVERIFY(created->localDeletedAt() || !created->isInContext());
     QVERIFY(view.locallyHiddenEventKeys().contains(created->remoteKey()));
     m_f->clock->advance(std::chrono::seconds(30));
-    m_f->view->retryCalendarMutations();
+    m_f->view->syncScheduler().retryCalendarMutations();
     QTRY_COMPARE(m_f->calendarRowCount(), 0);
     FakeEventFilter live;
     QVERIFY(store().listEvents(CalendarEditFixture::calendarID, live).isEmpty());
@@ -559,11 +561,11 @@ void tst_EventWindowActions::undoingACreationSendsOnlyWhatGoogleMustHear()
     if (sentFirst)
         QTRY_COMPARE(m_f->calendarRowCount(), 0);
 
-    view.undoStack().undo();
+    view.undoHistory().stack().undo();
 
     QVERIFY(view.locallyHiddenEventKeys().contains(created->remoteKey()));
     m_f->clock->advance(std::chrono::seconds(30));
-    view.retryCalendarMutations();
+    view.syncScheduler().retryCalendarMutations();
     QTRY_COMPARE(m_f->calendarRowCount(), 0);
     QTRY_VERIFY(!m_f->calendarMutations->isProcessing());
     QCOMPARE(inserts(), expectedInserts);

@@ -13,6 +13,7 @@
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
 #include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/SyncScheduler.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorPresenter.h"
 
@@ -469,7 +470,8 @@ void tst_KeyboardOnlyScenario::connectByKeyboard()
     m_f->client->next = m_f->user(SignedInWindowFixture::accountA);
     press(Qt::Key_Space);
     QVERIFY(m_f->waitForState(GoogleSignInService::State::Case::signedIn));
-    QTRY_VERIFY(window.taskSync().lastSyncedAt() && window.calendarSync().lastSyncedAt());
+    QTRY_VERIFY(window.syncScheduler().taskSync().lastSyncedAt() &&
+                window.syncScheduler().calendarSync().lastSyncedAt());
     QTRY_VERIFY((m_event = m_f->context->fetchByKey<CalendarEventRecord>(
                      CalendarEventRecord::remoteKeyFor(m_f->eventCalendarID, eventID))) &&
                 m_event->timeZonesSynced());

@@ -279,7 +279,7 @@ void tst_OperationSheetScreenshots::editorSheets()
         editor->openMove();
     else
         editor->openStoredTimeZones();
-    QPointer<QDialog> sheet = editor->operationSheet();
+    QPointer<QDialog> sheet = editor->operations().sheet();
     QVERIFY(sheet);
     QVERIFY(sheet->isVisible());
     checkTextsFit(*sheet);

@@ -5,8 +5,10 @@
 #include "ui/events/CalendarEventMoveSheet.h"
 #include "ui/events/CalendarStoredTimeZoneSheet.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/window/CalendarScreen.h"
 #include "ui/window/EventDeleteConfirmation.h"
 #include "ui/window/EventEditorPresenter.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,7 +114,7 @@ QPointer<SeriesOperationSheet> tst_OperationSheetWindow::openMetadataSheet(Event
 {
     editor.openSeriesMetadata();
     QPointer<SeriesOperationSheet> sheet =
-        qobject_cast<SeriesOperationSheet *>(editor.operationSheet());
+        qobject_cast<SeriesOperationSheet *>(editor.operations().sheet());
     return sheet && waitUntilIdle(sheet) ? sheet : nullptr;
 }
 
@@ -128,7 +130,7 @@ QPointer<CalendarEventMoveSheet> tst_OperationSheetWindow::openMoveSheet(EventEd
     if (!row || !row->isEnabled())
         return nullptr;
     QTest::mouseClick(row, Qt::LeftButton);
-    return qobject_cast<CalendarEventMoveSheet *>(editor.operationSheet());
+    return qobject_cast<CalendarEventMoveSheet *>(editor.operations().sheet());
 }
 
 void tst_OperationSheetWindow::pressMove(CalendarEventMoveSheet &sheet)
@@ -159,7 +161,7 @@ void tst_OperationSheetWindow::deleteConfirmationOpensSeriesSheets()
     QFETCH(QString, sheetName);
     ContentView &view = *m_f->view;
     const auto event = m_f->selected();
-    view.requestEventDeletion(event);
+    view.calendarScreen().requestEventDeletion(event);
     auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
     QVERIFY(box);
     for (QAbstractButton *button : box->buttons()) {
@@ -171,13 +173,13 @@ void tst_OperationSheetWindow::deleteConfirmationOpensSeriesSheets()
     QCOMPARE(sheet->objectName(), sheetName);
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->parentWidget(), &view);
-    QCOMPARE(view.presentedIdentity(slot), event->remoteKey());
+    QCOMPARE(view.presentations().presentedIdentity(slot), event->remoteKey());
     QCOMPARE(m_f->sheets().event(slot), event);
     QVERIFY(waitUntilIdle(sheet));
     QCOMPARE(sheet->mode(), SeriesOperationSheet::Mode::normal);
 
     sheet->reject();
-    QVERIFY(!view.presentedIdentity(slot));
+    QVERIFY(!view.presentations().presentedIdentity(slot));
     QVERIFY(!m_f->sheets().event(slot));
 }
 
@@ -189,8 +191,9 @@ void tst_OperationSheetWindow::completionRaisesTheRevision()
     QVERIFY(sheet);
     confirmDeletion(*sheet, SeriesSheetWindowFixture::seriesTitle);
     QTest::mouseClick(sheetButton(*sheet, u"seriesDeleteButton"_s), Qt::LeftButton);
-    QVERIFY(
-        spinUntil([&] { return !view.presentedIdentity(PresentationSlot::seriesDeleteSheet); }));
+    QVERIFY(spinUntil([&] {
+        return !view.presentations().presentedIdentity(PresentationSlot::seriesDeleteSheet);
+    }));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(m_f->rows().isEmpty());
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.delete"_s), 1);
@@ -220,7 +223,7 @@ void tst_OperationSheetWindow::reopeningTheSameEventKeepsTheNewSheet()
     QVERIFY(second && second != first);
     QVERIFY(spinUntil([&] { return !first; }));
     QVERIFY(second->isVisible());
-    QCOMPARE(view.presentedIdentity(slot), m_f->selected()->remoteKey());
+    QCOMPARE(view.presentations().presentedIdentity(slot), m_f->selected()->remoteKey());
     QCOMPARE(m_f->sheets().sheet(slot), second.data());
     QCOMPARE(m_f->sheets().event(slot), m_f->selected());
 }
@@ -243,7 +246,7 @@ void tst_OperationSheetWindow::signOutDuringADelayedWriteClosesEverySheet()
     view.signOut();
     QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
     for (const PresentationSlot slot : OperationSheetPresenter::seriesSlots) {
-        QVERIFY(!view.presentedIdentity(slot));
+        QVERIFY(!view.presentations().presentedIdentity(slot));
         QVERIFY(!m_f->sheets().sheet(slot) || !m_f->sheets().sheet(slot)->isVisible());
     }
     QVERIFY(spinUntil([&] {
@@ -282,14 +285,14 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
         editor->openSeriesMetadata();
     QVERIFY(split ? editor->state().showingSeriesSplit : editor->state().showingSeriesMetadata);
     QPointer<SeriesOperationSheet> sheet =
-        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+        qobject_cast<SeriesOperationSheet *>(editor->operations().sheet());
     QVERIFY(sheet);
     QCOMPARE(sheet->objectName(), sheetName);
     QCOMPARE(sheet->parentWidget(), editor.data());
     QVERIFY(sheet->isVisible());
     // Over the editor, not in the window's slots.
     for (const PresentationSlot slot : OperationSheetPresenter::seriesSlots)
-        QVERIFY(!view.presentedIdentity(slot));
+        QVERIFY(!view.presentations().presentedIdentity(slot));
     QVERIFY(waitUntilIdle(sheet));
 
     const int revision = view.calendarDataRevision();
@@ -297,7 +300,9 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
     QVERIFY(canPress(*sheet, action));
     QTest::mouseClick(sheetButton(*sheet, action), Qt::LeftButton);
     // The editor hears of it once and closes with its sheet.
-    QVERIFY(spinUntil([&] { return !view.presentedIdentity(PresentationSlot::eventEditorSheet); }));
+    QVERIFY(spinUntil([&] {
+        return !view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet);
+    }));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     QVERIFY(m_f->rows().isEmpty());
@@ -319,7 +324,7 @@ void tst_OperationSheetWindow::closingTheEditorsSheetKeepsTheEditor()
     // And it opens again, anew.
     sheet = openMetadataSheet(*editor);
     QVERIFY(sheet);
-    QVERIFY(editor->operationSheet() != nullptr && editor->state().showingSeriesMetadata);
+    QVERIFY(editor->operations().sheet() != nullptr && editor->state().showingSeriesMetadata);
 }
 
 // Opened from the banner's button by the keyboard, the sheet gives the keys
@@ -334,7 +339,7 @@ void tst_OperationSheetWindow::closingTheEditorsSheetGivesItsButtonTheKeys()
     opener->setFocus(Qt::TabFocusReason);
     QTest::keyClick(opener, Qt::Key_Space);
     QPointer<SeriesOperationSheet> sheet =
-        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+        qobject_cast<SeriesOperationSheet *>(editor->operations().sheet());
     QVERIFY(sheet && waitUntilIdle(sheet));
     QTest::mouseClick(sheetButton(*sheet, u"operationSheetCloseButton"_s), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !sheet; }));
@@ -362,7 +367,7 @@ void tst_OperationSheetWindow::signOutClosesTheEditorsBusySheet()
 
     view.signOut();
     QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
-    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QVERIFY(!sheet || !sheet->isVisible());
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     m_f->fake->releaseHeld();
@@ -385,7 +390,9 @@ void tst_OperationSheetWindow::editorMoveRowOpensTheMoveSheet()
     const int revision = view.calendarDataRevision();
     pressMove(*sheet);
     // The editor hears of it once and closes with its sheet.
-    QVERIFY(spinUntil([&] { return !view.presentedIdentity(PresentationSlot::eventEditorSheet); }));
+    QVERIFY(spinUntil([&] {
+        return !view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet);
+    }));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     QVERIFY(m_f->rows().isEmpty());
@@ -409,7 +416,7 @@ void tst_OperationSheetWindow::signOutDuringADelayedMoveClosesTheSheet()
 
     view.signOut();
     QVERIFY(m_f->waitForState(SeriesSheetWindowFixture::Case::signedOut));
-    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
 
     // The move ends without its sheet, and its controller goes after it. The
@@ -441,7 +448,7 @@ void tst_OperationSheetWindow::editorStoredTimeZoneButtonOpensItsCheck()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(editor->state().showingStoredTimeZones);
     QPointer<CalendarStoredTimeZoneSheet> sheet =
-        qobject_cast<CalendarStoredTimeZoneSheet *>(editor->operationSheet());
+        qobject_cast<CalendarStoredTimeZoneSheet *>(editor->operations().sheet());
     QVERIFY(sheet);
     QCOMPARE(sheet->parentWidget(), editor.data());
     QVERIFY(sheet->isVisible());
@@ -453,7 +460,7 @@ void tst_OperationSheetWindow::editorStoredTimeZoneButtonOpensItsCheck()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QTest::mouseClick(sheetButton(*sheet, u"discardChangeButton"_s), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
-    QVERIFY(!view.presentedIdentity(PresentationSlot::eventEditorSheet));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(m_f->rows().isEmpty());
 }

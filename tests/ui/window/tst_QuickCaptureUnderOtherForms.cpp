@@ -6,11 +6,13 @@
 #include "model/PendingTaskKind.h"
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/window/AccountGuard.h"
 #include "ui/window/EventEditorPresenter.h"
 #include "ui/window/OperationSheetPresenter.h"
 #include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/QuickCaptureRequests.h"
 #include "ui/window/TaskEditorPresenter.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -58,7 +60,7 @@ ContentView &tst_QuickCaptureUnderOtherForms::askingAboutUnsentEdits()
     m_f->context->save();
     ContentView &view = m_f->show();
     m_f->restore(CalendarEditFixture::accountB);
-    [&] { QTRY_VERIFY(view.isAwaitingAccountSwitchAnswer()); }();
+    [&] { QTRY_VERIFY(view.accountGuard().isAwaitingAnswer()); }();
     return view;
 }
 
@@ -101,7 +103,7 @@ void tst_QuickCaptureUnderOtherForms::requestMeetsAnOpenForm()
     } else if (open == u"list sheet") {
         view.taskEditor().openTaskListManager();
     }
-    const std::optional<QString> shown = view.presentedIdentity(slot);
+    const std::optional<QString> shown = view.presentations().presentedIdentity(slot);
     QVERIFY(question || shown);
 
     view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}});
@@ -110,20 +112,20 @@ void tst_QuickCaptureUnderOtherForms::requestMeetsAnOpenForm()
     QCOMPARE(bool(openCapture()), replaced);
     if (replaced) {
         QCOMPARE(openCapture()->title(), u"牛乳"_s);
-        QVERIFY(!view.presentedIdentity(slot));
+        QVERIFY(!view.presentations().presentedIdentity(slot));
         return;
     }
     if (question) {
-        QVERIFY(view.isAwaitingAccountSwitchAnswer());
+        QVERIFY(view.accountGuard().isAwaitingAnswer());
         view.findChild<QPushButton *>(u"accountSwitchConfirm"_s)->click();
     } else {
-        QCOMPARE(view.presentedIdentity(slot), shown);
+        QCOMPARE(view.presentations().presentedIdentity(slot), shown);
         if (open.startsWith(u"edited"_s)) {
             QCOMPARE(
                 view.eventEditor().sheet()->findChild<QLineEdit *>(u"eventEditorTitle"_s)->text(),
                 u"定例会議（延期）"_s);
         }
-        view.dismiss(slot, *shown);
+        view.presentations().dismiss(slot, *shown);
     }
     QTRY_VERIFY(openCapture());
     QCOMPARE(openCapture()->title(), u"牛乳"_s);
@@ -158,8 +160,8 @@ void tst_QuickCaptureUnderOtherForms::linkWhileSignedOutIsNotKept()
     QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedIn));
     QCoreApplication::processEvents();
     QVERIFY(!openCapture());
-    QVERIFY(!view.presentedIdentity(PresentationSlot::newTaskCapturePanel));
-    QVERIFY(!view.presentedIdentity(PresentationSlot::newEventCapturePanel));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::newTaskCapturePanel));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::newEventCapturePanel));
 }
 
 QTEST_MAIN(tst_QuickCaptureUnderOtherForms)

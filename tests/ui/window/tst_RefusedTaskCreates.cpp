@@ -9,6 +9,7 @@
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/tasks/DeletedListTaskDialog.h"
 #include "ui/window/DeletedListChoicePresenter.h"
+#include "ui/window/SyncScheduler.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -96,7 +97,8 @@ void tst_RefusedTaskCreates::refusedCreateHoldsNothingBack()
     m_f->tasksOnGoogle().patchTask(listID, u"milk"_s, {{u"title"_s, u"牛乳L1"_s}});
     m_f->syncNow();
     QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"milk"_s)->title(), u"牛乳L1"_s);
-    QCOMPARE(m_f->view->taskSync().lastSyncedAt(), std::optional(m_f->clock->now()));
+    QCOMPARE(m_f->view->syncScheduler().taskSync().lastSyncedAt(),
+             std::optional(m_f->clock->now()));
 
     QVERIFY(task->isInContext());
     QVERIFY(task->pendingError());

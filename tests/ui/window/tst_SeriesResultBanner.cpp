@@ -5,6 +5,7 @@
 #include "ui/events/CalendarSeriesDeleteSheet.h"
 #include "ui/events/CalendarSeriesTrimSheet.h"
 #include "ui/window/SeriesResultBanner.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QLabel>
 #include <QTest>
@@ -116,10 +117,10 @@ void tst_SeriesResultBanner::textAndSheetPerKind()
     QVERIFY(event);
     QCOMPARE(m_f->context->fetchByKey<CalendarEventRecord>(event->remoteKey()), event);
     QCOMPARE(CalendarSeriesGuard::seriesID(*event), m_f->series);
-    QCOMPARE(view.presentedIdentity(slot), event->remoteKey());
+    QCOMPARE(view.presentations().presentedIdentity(slot), event->remoteKey());
 
     QTest::mouseClick(sheetButton(*sheet, u"operationSheetCloseButton"_s), Qt::LeftButton);
-    QVERIFY(!view.presentedIdentity(slot));
+    QVERIFY(!view.presentations().presentedIdentity(slot));
     QVERIFY(!m_f->sheets().event(slot));
     // Closing settles nothing: the row and its banner stay.
     QVERIFY(m_f->bannerShown());
@@ -245,7 +246,7 @@ void tst_SeriesResultBanner::restartOpensTheResultCheckWithoutLoading()
     const int revision = view.calendarDataRevision();
     QVERIFY(canPress(*sheet, u"resultCheckButton"_s));
     QTest::mouseClick(sheetButton(*sheet, u"resultCheckButton"_s), Qt::LeftButton);
-    QVERIFY(spinUntil([&] { return !view.presentedIdentity(slot); }));
+    QVERIFY(spinUntil([&] { return !view.presentations().presentedIdentity(slot); }));
     QCOMPARE(view.calendarDataRevision(), revision + 1);
     QVERIFY(m_f->rows().isEmpty());
     QVERIFY(!m_f->bannerShown());

@@ -19,6 +19,7 @@
 #include "ui/window/ConnectionView.h"
 #include "ui/window/SidePanel.h"
 #include "ui/window/SidebarIcon.h"
+#include "ui/window/SyncScheduler.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -137,7 +138,7 @@ void tst_SignInAndSidePanel::checksThenInvites()
     QCOMPARE(m_f->find<QPushButton>(u"connectButton"_s)->text(), u"Googleアカウントを接続"_s);
     QCOMPARE(m_f->labelText(u"connectionFailureMessage"_s), QString());
     QVERIFY(m_f->fake->requests().isEmpty());
-    QVERIFY(!view.taskSync().isStarted());
+    QVERIFY(!view.syncScheduler().taskSync().isStarted());
 }
 
 void tst_SignInAndSidePanel::failureMessageShowsUnderTheInvitation()
@@ -228,10 +229,11 @@ void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
     QVERIFY(m_f->waitForState(Case::signedIn));
     view.setShowingVisibilityPanel(true);
 
-    QTRY_VERIFY(view.taskSync().errorMessage() && view.calendarSync().errorMessage());
+    QTRY_VERIFY(view.syncScheduler().taskSync().errorMessage() &&
+                view.syncScheduler().calendarSync().errorMessage());
     QTRY_COMPARE(m_f->labelText(u"sidePanelSyncErrorTitle"_s), u"同期できませんでした"_s);
     // The label says what happened; Google's status waits behind 「詳細」.
-    const QString error = *view.taskSync().errorMessage();
+    const QString error = *view.syncScheduler().taskSync().errorMessage();
     QCOMPARE(m_f->labelText(u"sidePanelSyncErrorMessage"_s), mainMessage(error));
     QVERIFY(!mainMessage(error).contains(u"HTTP"_s));
     QCOMPARE(m_f->find<QLabel>(u"sidePanelSyncErrorDetailText"_s)->text(), messageDetail(error));
@@ -243,7 +245,8 @@ void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
     QVERIFY(retry && retry->isVisible());
     QCOMPARE(retry->text(), u"再試行"_s);
     QTest::mouseClick(retry, Qt::LeftButton);
-    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+    QTRY_VERIFY(view.syncScheduler().taskSync().lastSyncedAt() &&
+                view.syncScheduler().calendarSync().lastSyncedAt());
     QTRY_VERIFY(!toggles(u"calendarToggle"_s).isEmpty());
     QCOMPARE(m_f->listPulls(), lists + 1);
     QCOMPARE(m_f->calendarPulls(), calendars + 1);
@@ -258,7 +261,8 @@ void tst_SignInAndSidePanel::refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits()
     m_f->restore(WindowFixture::accountA);
     ContentView &view = m_f->show();
     QVERIFY(m_f->waitForState(Case::signedIn));
-    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+    QTRY_VERIFY(view.syncScheduler().taskSync().lastSyncedAt() &&
+                view.syncScheduler().calendarSync().lastSyncedAt());
 
     m_f->fake->injectFault(u"tasks.tasks.insert"_s, FakeFault::googleError(503), 1, 0);
     m_f->fake->injectFault(u"calendar.events.insert"_s, FakeFault::googleError(503), 1, 0);
@@ -281,7 +285,7 @@ void tst_SignInAndSidePanel::refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits()
     const int listPulls = m_f->requests(u"tasks.tasklists.list"_s);
     // The clock stands still: nothing that sleeps on it wakes meanwhile.
     const int sleepers = m_f->clock->sleeperCount();
-    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
     // Refused with the first token and with a refreshed one, the pass waits
     // before its last try.
     QTRY_COMPARE(m_f->requests(u"tasks.tasklists.list"_s), listPulls + 2);
@@ -293,8 +297,8 @@ void tst_SignInAndSidePanel::refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits()
     QCOMPARE(m_f->requests(u"tasks.tasklists.list"_s), listPulls + 3);
     QCOMPARE(m_f->signIn->state().message(), GoogleSignInService::refusedAccessText);
     // A calendar pass that finds the account gone keeps the reason shown.
-    view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
-    QTRY_VERIFY(!view.calendarSync().isSynchronizing());
+    view.syncScheduler().calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+    QTRY_VERIFY(!view.syncScheduler().calendarSync().isSynchronizing());
     QCOMPARE(m_f->signIn->state().message(), GoogleSignInService::refusedAccessText);
     QTRY_COMPARE(m_f->labelText(u"connectionFailureMessage"_s),
                  GoogleSignInService::refusedAccessText);
@@ -338,10 +342,10 @@ void tst_SignInAndSidePanel::untickedCalendarSurvivesReopening()
     ContentView &reopened = m_f->show();
     reopened.setShowingVisibilityPanel(true);
     m_f->clock->advance(std::chrono::seconds(5));
-    QTRY_VERIFY(reopened.calendarSync().lastSyncedAt());
+    QTRY_VERIFY(reopened.syncScheduler().calendarSync().lastSyncedAt());
     QVERIFY(calendarToggle(work));
     QVERIFY(!calendarToggle(work)->isChecked());
-    QVERIFY(!reopened.visibleCalendarIDs().contains(work));
+    QVERIFY(!reopened.queries().visibleCalendarIDs().contains(work));
 }
 
 void tst_SignInAndSidePanel::sidebarWorksWhileSignedOut()
@@ -385,7 +389,8 @@ void tst_SignInAndSidePanel::tickingACalendarSyncsCalendars()
     ContentView &view = m_f->show();
     view.setShowingVisibilityPanel(true);
     QTRY_VERIFY(calendarToggle(work) && !calendarToggle(work)->isChecked());
-    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+    QTRY_VERIFY(view.syncScheduler().taskSync().lastSyncedAt() &&
+                view.syncScheduler().calendarSync().lastSyncedAt());
 
     // Within two seconds of the last pass a tick starts none.
     const int pulls = m_f->calendarPulls();
@@ -401,7 +406,7 @@ void tst_SignInAndSidePanel::tickingACalendarSyncsCalendars()
     QTRY_VERIFY(calendarToggle(work) && !calendarToggle(work)->isChecked());
     calendarToggle(work)->click(); // on again: one pass
     QTRY_COMPARE(m_f->calendarPulls(), pulls + 1);
-    QVERIFY(view.visibleCalendarIDs().contains(work));
+    QVERIFY(view.queries().visibleCalendarIDs().contains(work));
 }
 
 void tst_SignInAndSidePanel::choiceMadeWhileUnlistedIsKept_data()
@@ -438,13 +443,14 @@ void tst_SignInAndSidePanel::choiceMadeWhileUnlistedIsKept()
         }
     }
     const auto lastPass = [&] {
-        return isCalendar ? m_f->view->calendarSync().lastSyncedAt()
-                          : m_f->view->taskSync().lastSyncedAt();
+        return isCalendar ? m_f->view->syncScheduler().calendarSync().lastSyncedAt()
+                          : m_f->view->syncScheduler().taskSync().lastSyncedAt();
     };
     m_f->restore(WindowFixture::accountA);
     ContentView &view = m_f->show();
     view.setShowingVisibilityPanel(true);
-    QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt());
+    QTRY_VERIFY(view.syncScheduler().taskSync().lastSyncedAt() &&
+                view.syncScheduler().calendarSync().lastSyncedAt());
     if (isCalendar) {
         QTRY_VERIFY(toggle(name, id));
         toggle(name, id)->click();

@@ -15,6 +15,8 @@
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
 #include "ui/calendar/CalendarStatusBar.h"
+#include "ui/window/SyncScheduler.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QDialog>
 
@@ -115,20 +117,24 @@ ContentView &tst_SyncLifecycle::signedInWindow()
     ContentView &view = m_f->show();
     m_f->restore(WindowFixture::accountA);
     [&] { QVERIFY(m_f->waitForState(Case::signedIn)); }();
-    [&] { QTRY_VERIFY(view.taskSync().lastSyncedAt() && view.calendarSync().lastSyncedAt()); }();
+    [&] {
+        QTRY_VERIFY(view.syncScheduler().taskSync().lastSyncedAt() &&
+                    view.syncScheduler().calendarSync().lastSyncedAt());
+    }();
     return view;
 }
 
 bool tst_SyncLifecycle::isPolling() const
 {
-    return m_f->view->taskSync().isStarted() && m_f->view->calendarSync().isStarted();
+    return m_f->view->syncScheduler().taskSync().isStarted() &&
+           m_f->view->syncScheduler().calendarSync().isStarted();
 }
 
 void tst_SyncLifecycle::settle()
 {
     QTest::qWait(20);
-    QTRY_VERIFY(!m_f->view->taskSync().isSynchronizing() &&
-                !m_f->view->calendarSync().isSynchronizing());
+    QTRY_VERIFY(!m_f->view->syncScheduler().taskSync().isSynchronizing() &&
+                !m_f->view->syncScheduler().calendarSync().isSynchronizing());
 }
 
 void tst_SyncLifecycle::pollsWhileSignedInAndActive()
@@ -159,7 +165,7 @@ void tst_SyncLifecycle::dialogHoldsPollingBack()
     QFETCH(bool, holds);
     ContentView &view = signedInWindow();
     QPointer<QDialog> dialog = new QDialog;
-    view.present(slot, u"cal|ev1"_s, dialog);
+    view.presentations().present(slot, u"cal|ev1"_s, dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     QTRY_COMPARE(isPolling(), !holds);
@@ -170,7 +176,7 @@ void tst_SyncLifecycle::dialogHoldsPollingBack()
     QCOMPARE(m_f->listPulls() > lists, !holds);
 
     dialog->reject(); // the user closes it
-    QVERIFY(!view.presentedIdentity(slot));
+    QVERIFY(!view.presentations().presentedIdentity(slot));
     QTRY_VERIFY(isPolling());
     QTRY_VERIFY(!dialog);
 }
@@ -200,7 +206,7 @@ void tst_SyncLifecycle::catchUp()
     QFETCH(int, passes);
     ContentView &view = signedInWindow();
     if (slot) {
-        view.present(*slot, u"cal|ev1"_s, new QDialog);
+        view.presentations().present(*slot, u"cal|ev1"_s, new QDialog);
         QTRY_VERIFY(!isPolling());
     }
     if (trigger == u"activation") {
@@ -244,13 +250,15 @@ void tst_SyncLifecycle::dismissalOfAnOlderIdentityChangesNothing()
 {
     ContentView &view = signedInWindow();
     QPointer<QDialog> first = new QDialog;
-    view.present(PresentationSlot::seriesSplitSheet, u"cal|ev1"_s, first);
-    view.present(PresentationSlot::seriesSplitSheet, u"cal|ev2"_s, new QDialog);
+    view.presentations().present(PresentationSlot::seriesSplitSheet, u"cal|ev1"_s, first);
+    view.presentations().present(PresentationSlot::seriesSplitSheet, u"cal|ev2"_s, new QDialog);
     QTRY_VERIFY(!first);
-    view.dismiss(PresentationSlot::seriesSplitSheet, u"cal|ev1"_s);
-    QCOMPARE(view.presentedIdentity(PresentationSlot::seriesSplitSheet), u"cal|ev2"_s);
-    view.dismiss(PresentationSlot::seriesSplitSheet, u"cal|ev2"_s);
-    QCOMPARE(view.presentedIdentity(PresentationSlot::seriesSplitSheet), std::nullopt);
+    view.presentations().dismiss(PresentationSlot::seriesSplitSheet, u"cal|ev1"_s);
+    QCOMPARE(view.presentations().presentedIdentity(PresentationSlot::seriesSplitSheet),
+             u"cal|ev2"_s);
+    view.presentations().dismiss(PresentationSlot::seriesSplitSheet, u"cal|ev2"_s);
+    QCOMPARE(view.presentations().presentedIdentity(PresentationSlot::seriesSplitSheet),
+             std::nullopt);
 }
 
 void tst_SyncLifecycle::noSyncBeforeSignedIn()
@@ -262,7 +270,7 @@ void tst_SyncLifecycle::noSyncBeforeSignedIn()
     m_f->session->reportWake();
     m_f->session->setApplicationActive(false);
     m_f->session->setApplicationActive(true);
-    view.catchUpAfterActivation();
+    view.syncScheduler().catchUpAfterActivation();
     settle();
     QVERIFY(m_f->fake->requests().isEmpty());
     QVERIFY(!isPolling());
@@ -281,11 +289,11 @@ void tst_SyncLifecycle::sampleModeNeverSyncs()
                      ContentViewRoots{m_f->tasksRoot(), m_f->calendarRoot()}, true);
     view.show();
     m_f->session->reportWake();
-    view.present(PresentationSlot::seriesSplitSheet, u"k"_s, new QDialog);
-    view.dismiss(PresentationSlot::seriesSplitSheet, u"k"_s);
+    view.presentations().present(PresentationSlot::seriesSplitSheet, u"k"_s, new QDialog);
+    view.presentations().dismiss(PresentationSlot::seriesSplitSheet, u"k"_s);
     QTest::qWait(50);
     QVERIFY(m_f->fake->requests().isEmpty());
-    QVERIFY(!view.taskSync().isStarted());
+    QVERIFY(!view.syncScheduler().taskSync().isStarted());
     QVERIFY(!m_f->settings->contains(SettingsKeys::cachedGoogleAccountEmail));
     view.signOut();
     QCOMPARE(sample.state().kind(), Case::signedOut);
@@ -295,10 +303,10 @@ void tst_SyncLifecycle::signOutClosesEverything()
 {
     ContentView &view = signedInWindow();
     QPointer<QDialog> sheet = new QDialog;
-    view.present(PresentationSlot::eventDeleteConfirmation, u"cal|ev1"_s, sheet);
+    view.presentations().present(PresentationSlot::eventDeleteConfirmation, u"cal|ev1"_s, sheet);
     view.setShowingVisibilityPanel(true);
     view.signOut();
-    QVERIFY(!view.presentedIdentity(PresentationSlot::eventDeleteConfirmation));
+    QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventDeleteConfirmation));
     QVERIFY(!view.showingVisibilityPanel());
     QVERIFY(!isPolling());
     QTRY_VERIFY(!sheet);
@@ -433,8 +441,8 @@ void tst_SyncLifecycle::queueWaitingForTheNetworkSendsOnceGoogleAnswers()
     settleQueues();
     const QDateTime syncedAt = m_f->clock->now();
     const int pullsBefore = m_f->listPulls();
-    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
-    QTRY_COMPARE(view.taskSync().lastSyncedAt(), syncedAt);
+    view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    QTRY_COMPARE(view.syncScheduler().taskSync().lastSyncedAt(), syncedAt);
     QCOMPARE(m_f->listPulls(), pullsBefore + 1);
     settleQueues();
 
@@ -499,10 +507,10 @@ void tst_SyncLifecycle::editsReachGoogleAsPromisedAfterAnOutage()
     advanceUntil(tasksPromise);
     // The clock stands still while the woken queues send.
     QTRY_VERIFY(taskOnGoogle().value().isCompleted());
-    QVERIFY(view.taskSync().lastSyncedAt() > back);
+    QVERIFY(view.syncScheduler().taskSync().lastSyncedAt() > back);
     advanceUntil(calendarPromise);
     QTRY_COMPARE(titleOnGoogle(Queue::events), newTitle);
-    QVERIFY(view.calendarSync().lastSyncedAt() > back);
+    QVERIFY(view.syncScheduler().calendarSync().lastSyncedAt() > back);
     settleQueues();
 
     QCOMPARE(m_f->fake->requestCount(u"tasks.tasks.patch"_s), 1);
@@ -524,18 +532,18 @@ void tst_SyncLifecycle::backOffNamesTheNextAttemptAndAClickSyncsNow()
     m_f->fake->injectFault(u"tasks.tasklists.list"_s, FakeFault::googleError(503), 1, 2);
     for (int failures = 0; failures < 2; ++failures) {
         m_f->clock->advance(TaskSyncController::pollingDelay(failures));
-        QTRY_COMPARE(view.taskSync().consecutiveFailureCount(), failures + 1);
+        QTRY_COMPARE(view.syncScheduler().taskSync().consecutiveFailureCount(), failures + 1);
     }
     settle();
     const QDateTime next = m_f->clock->now().addMSecs(TaskSyncController::pollingDelay(2).count());
-    QTRY_COMPARE(view.taskSync().backOffUntil(), std::optional(next));
+    QTRY_COMPARE(view.syncScheduler().taskSync().backOffUntil(), std::optional(next));
     QTRY_COMPARE(intervals->text(), CalendarStatusBar::intervalsText(next, std::nullopt));
     QVERIFY(intervals->text().contains(next.toLocalTime().toString(u"H:mm:ss"_s)));
 
     const int pulls = m_f->listPulls();
     QTest::mouseClick(intervals, Qt::LeftButton);
     QTRY_COMPARE(m_f->listPulls(), pulls + 1);
-    QTRY_COMPARE(view.taskSync().consecutiveFailureCount(), 0);
+    QTRY_COMPARE(view.syncScheduler().taskSync().consecutiveFailureCount(), 0);
     QTRY_COMPARE(intervals->text(), usual);
     settle();
 
@@ -581,7 +589,8 @@ void tst_SyncLifecycle::syncFailureGoesOnceGoogleAnswersAgain()
     ContentView &view = signedInWindow();
     const bool tasks = failing == Queue::tasks;
     const auto failure = [&] {
-        return tasks ? view.taskSync().errorMessage() : view.calendarSync().errorMessage();
+        return tasks ? view.syncScheduler().taskSync().errorMessage()
+                     : view.syncScheduler().calendarSync().errorMessage();
     };
     const auto pulls = [&] { return tasks ? m_f->listPulls() : m_f->calendarPulls(); };
     if (outage == Outage::network)
@@ -591,9 +600,9 @@ void tst_SyncLifecycle::syncFailureGoesOnceGoogleAnswersAgain()
                                FakeFault::googleError(503), 1, 0);
     m_f->clock->advance(std::chrono::seconds(3));
     if (tasks)
-        view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+        view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
     else
-        view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+        view.syncScheduler().calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
     QTRY_VERIFY(failure());
     settle();
     auto *banner = m_f->find<QWidget>(tasks ? u"taskSyncBanner"_s : u"calendarSyncBanner"_s);

@@ -12,9 +12,12 @@
 #include "ui/events/EventDateCalendar.h"
 #include "ui/tasks/TaskBoardSettings.h"
 #include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/SyncScheduler.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorActions.h"
 #include "ui/window/TaskEditorPresenter.h"
+#include "ui/window/UndoHistory.h"
+#include "ui/window/WindowPresentations.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -160,9 +163,9 @@ void tst_TaskActionsEditor::changeOnGoogle(const TaskRecord &task, const QJsonOb
     // Sync waits while the window is inactive.
     m_f->view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
-    QCoro::Task<> sync = m_f->view->runManualSync();
-    QTRY_VERIFY(!m_f->view->isManualSyncing());
-    QTRY_VERIFY(!m_f->view->taskSync().isSynchronizing());
+    QCoro::Task<> sync = m_f->view->syncScheduler().runManualSync();
+    QTRY_VERIFY(!m_f->view->syncScheduler().isManualSyncing());
+    QTRY_VERIFY(!m_f->view->syncScheduler().taskSync().isSynchronizing());
 }
 
 QStringList tst_TaskActionsEditor::lastPatchedKeys() const
@@ -178,7 +181,7 @@ void tst_TaskActionsEditor::returnReturnAndClickSaveOnce()
     auto task = addSyncedTask();
     QPointer<TaskEditorSheet> sheet = openEditor(task);
     QVERIFY(sheet);
-    QCOMPARE(m_f->view->presentedIdentity(PresentationSlot::taskEditorSheet),
+    QCOMPARE(m_f->view->presentations().presentedIdentity(PresentationSlot::taskEditorSheet),
              std::optional(m_f->view->taskEditor().editor()->identity()));
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     auto *title = sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s);
@@ -189,11 +192,11 @@ void tst_TaskActionsEditor::returnReturnAndClickSaveOnce()
     QTest::keyClick(title, Qt::Key_Return);
     QTest::mouseClick(save, Qt::LeftButton);
 
-    QCOMPARE(m_f->view->undoStack().count(), 1);
-    QCOMPARE(m_f->view->undoStack().undoText(), TaskEditorActions::editActionName);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 1);
+    QCOMPARE(m_f->view->undoHistory().stack().undoText(), TaskEditorActions::editActionName);
     QCOMPARE(rows(PendingTaskKind::patch).size(), 1);
     QVERIFY(!m_f->view->taskEditor().editor());
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::taskEditorSheet));
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::taskEditorSheet));
     drainQueue();
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 1);
     QCOMPARE(m_f->fake->tasks(CalendarEditFixture::accountA)
@@ -447,8 +450,8 @@ void tst_TaskActionsEditor::newTaskAndSubtaskOpenTheSheetAndCreateOnce()
         m_f->view->taskEditor().openSubtaskCapture(parent);
     QPointer<TaskEditorSheet> sheet = subtask ? m_f->view->taskEditor().sheet() : openEditor({});
     QVERIFY(sheet);
-    QVERIFY(m_f->view->presentedIdentity(PresentationSlot::newTaskCapturePanel));
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::taskEditorSheet));
+    QVERIFY(m_f->view->presentations().presentedIdentity(PresentationSlot::newTaskCapturePanel));
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::taskEditorSheet));
     QCOMPARE(sheet->headerTitle(), u"タスク"_s);
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     auto *save = sheet->findChild<QPushButton *>(u"taskEditorSave"_s);
@@ -467,10 +470,10 @@ void tst_TaskActionsEditor::newTaskAndSubtaskOpenTheSheetAndCreateOnce()
     const auto task = tasks.first();
     // A new task goes to the first list; a subtask to its parent's.
     QCOMPARE(task->taskListID(),
-             subtask ? parent->taskListID() : m_f->view->taskLists().first()->remoteID());
+             subtask ? parent->taskListID() : m_f->view->queries().taskLists().first()->remoteID());
     QCOMPARE(task->parentTaskID(), subtask ? std::optional(parent->remoteID()) : std::nullopt);
-    QCOMPARE(m_f->view->undoStack().undoText(), TaskEditorActions::createActionName);
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::newTaskCapturePanel));
+    QCOMPARE(m_f->view->undoHistory().stack().undoText(), TaskEditorActions::createActionName);
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::newTaskCapturePanel));
     QTRY_VERIFY(!sheet || !sheet->isVisible());
 
     pressUndo();
@@ -486,13 +489,13 @@ void tst_TaskActionsEditor::aNewDraftReplacesTheOpenSheet()
     QPointer<TaskEditorSheet> adding = openEditor({});
     QVERIFY(adding && adding != editing);
     QTRY_VERIFY(!editing);
-    QVERIFY(!m_f->view->presentedIdentity(PresentationSlot::taskEditorSheet));
-    QCOMPARE(m_f->view->presentedIdentity(PresentationSlot::newTaskCapturePanel),
+    QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::taskEditorSheet));
+    QCOMPARE(m_f->view->presentations().presentedIdentity(PresentationSlot::newTaskCapturePanel),
              std::optional(m_f->view->taskEditor().editor()->identity()));
     // Cancel writes the state back.
     QTest::mouseClick(adding->findChild<QPushButton *>(u"taskEditorCancel"_s), Qt::LeftButton);
     QVERIFY(!m_f->view->taskEditor().editor());
-    QVERIFY(!m_f->view->isEditorOpen());
+    QVERIFY(!m_f->view->presentations().isEditorOpen());
     QCOMPARE(m_f->taskRowCount(), 0);
 }
 
@@ -501,10 +504,11 @@ void tst_TaskActionsEditor::taskListManagerOpensItsSheet()
     m_f->view->taskEditor().openTaskListManager();
     QVERIFY(m_f->view->taskEditor().showingTaskListManager());
     QVERIFY(!m_f->view->taskEditor().editor());
-    QVERIFY(m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
+    QVERIFY(m_f->view->presentations().presentedIdentity(PresentationSlot::taskListManagerSheet));
     // Closing the sheet, however it closes, ends the request.
-    m_f->view->dismiss(PresentationSlot::taskListManagerSheet,
-                       *m_f->view->presentedIdentity(PresentationSlot::taskListManagerSheet));
+    m_f->view->presentations().dismiss(
+        PresentationSlot::taskListManagerSheet,
+        *m_f->view->presentations().presentedIdentity(PresentationSlot::taskListManagerSheet));
     QTRY_VERIFY(!m_f->view->taskEditor().showingTaskListManager());
 }
 
@@ -580,7 +584,7 @@ void tst_TaskActionsEditor::newTaskTheStoreRefusedLeavesNothingToUndo()
     QTest::keyClick(title, Qt::Key_Return);
 
     QVERIFY(rows(PendingTaskKind::create).isEmpty());
-    QCOMPARE(m_f->view->undoStack().count(), 0);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 0);
     QCOMPARE(m_f->taskMutations->errorMessage(), TaskMutationController::localSaveFailureMessage);
 }
 
@@ -634,7 +638,7 @@ void tst_TaskActionsEditor::editTheStoreRefusedStaysInTheEditor()
     QCOMPARE(task->dueDateKey(), std::optional(u"2025-03-10"_s));
     QCOMPARE(task->taskListID(), u"list-1"_s);
     QCOMPARE(m_f->taskRowCount(), 0);
-    QCOMPARE(m_f->view->undoStack().count(), 0);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 0);
     m_f->view->taskActions().retryTaskMutations();
     QTest::qWait(200);
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 0);
@@ -642,8 +646,8 @@ void tst_TaskActionsEditor::editTheStoreRefusedStaysInTheEditor()
 
     QTest::keyClick(titleField, Qt::Key_Return);
     QTRY_VERIFY(!sheet);
-    QCOMPARE(m_f->view->undoStack().count(), 1);
-    QCOMPARE(m_f->view->undoStack().undoText(), TaskEditorActions::editActionName);
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 1);
+    QCOMPARE(m_f->view->undoHistory().stack().undoText(), TaskEditorActions::editActionName);
     QVERIFY(m_f->taskRowCount() > 0);
 }
 
@@ -678,8 +682,8 @@ void tst_TaskActionsEditor::refusedMoveKeepsTheEditorAndUndoesOnlyTheTitle()
     QCOMPARE(refusal, m_f->taskMutations->errorMessage());
     QCOMPARE(task->title(), u"買い物に行く"_s);
     QVERIFY(rows(PendingTaskKind::move).isEmpty());
-    QCOMPARE(m_f->view->undoStack().count(), 1);
-    m_f->view->undoStack().undo();
+    QCOMPARE(m_f->view->undoHistory().stack().count(), 1);
+    m_f->view->undoHistory().stack().undo();
     QCOMPARE(task->title(), title);
     QVERIFY(rows(PendingTaskKind::move).isEmpty());
 }
@@ -766,7 +770,7 @@ void tst_TaskActionsEditor::dueDaySavedFromTheListShowsInItsRow()
     };
     QTRY_VERIFY(row());
     QCOMPARE(row()->text(QAccessible::Description), u"日付なし"_s);
-    QTRY_VERIFY(!m_f->view->taskSync().isSynchronizing());
+    QTRY_VERIFY(!m_f->view->syncScheduler().taskSync().isSynchronizing());
 
     // Its edit button, clicked where it is painted.
     QAccessibleInterface *edit = nullptr;
@@ -792,7 +796,7 @@ void tst_TaskActionsEditor::dueDaySavedFromTheListShowsInItsRow()
     // A pull reads the task, and stops at the list after the task's.
     m_f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold(), 3);
     m_f->clock->advance(std::chrono::seconds(3));
-    QCoro::Task<> sync = m_f->view->runManualSync();
+    QCoro::Task<> sync = m_f->view->syncScheduler().runManualSync();
     QTRY_COMPARE(m_f->fake->heldCount(), 1);
     // Meanwhile the PATCH goes again, and Google confirms the day.
     m_f->clock->advance(std::chrono::seconds(3));
@@ -800,8 +804,8 @@ void tst_TaskActionsEditor::dueDaySavedFromTheListShowsInItsRow()
     QCOMPARE(google().task(task->taskListID(), task->remoteID()).due,
              QDate::fromString(today, Qt::ISODate));
     m_f->fake->releaseHeld();
-    QTRY_VERIFY(!m_f->view->isManualSyncing());
-    QVERIFY(!m_f->view->taskSync().errorMessage());
+    QTRY_VERIFY(!m_f->view->syncScheduler().isManualSyncing());
+    QVERIFY(!m_f->view->syncScheduler().taskSync().errorMessage());
     QCOMPARE(task->dueDateKey(), std::optional(today));
     QCOMPARE(row()->text(QAccessible::Description), today);
 }

@@ -11,6 +11,7 @@
 #include "ui/window/EventEditorActions.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorActions.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QLineEdit>
 #include <QUndoStack>
@@ -175,15 +176,15 @@ void tst_WindowRedo::redoMakesTheChangeAgainOnce()
         m_f->drainQueues();
         QCOMPARE(onGoogle(), before);
     }
-    QVERIFY(m_f->view->undoStack().canRedo());
+    QVERIFY(m_f->view->undoHistory().stack().canRedo());
 
     pressRedo();
     QCOMPARE(inCache(), changed);
     m_f->drainQueues();
 
     QCOMPARE(onGoogle(), changed);
-    QVERIFY(m_f->view->undoStack().canUndo());
-    QVERIFY(!m_f->view->undoStack().canRedo());
+    QVERIFY(m_f->view->undoHistory().stack().canUndo());
+    QVERIFY(!m_f->view->undoHistory().stack().canRedo());
 }
 
 void tst_WindowRedo::stepTheStoreRefusesStaysOffered_data()
@@ -205,7 +206,7 @@ void tst_WindowRedo::stepTheStoreRefusesStaysOffered()
 {
     QFETCH(QString, change);
     QFETCH(bool, redo);
-    QUndoStack &stack = m_f->view->undoStack();
+    QUndoStack &stack = m_f->view->undoHistory().stack();
     const QStringList before = inCache();
     this->change(change);
     const QStringList changed = inCache();
@@ -244,11 +245,11 @@ void tst_WindowRedo::redoUnderAnotherAccountDoesNothing()
     m_f->switchToAccountB();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(view.undoStack().canRedo());
+    QVERIFY(view.undoHistory().stack().canRedo());
 
     view.editMenu().redoAction()->trigger();
 
-    QVERIFY(!view.undoStack().canRedo());
+    QVERIFY(!view.undoHistory().stack().canRedo());
     QCOMPARE(m_f->taskRowCount(), 0);
     m_f->drainQueues();
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), patches);

@@ -12,8 +12,10 @@
 #include "ui/tasks/TaskEditorSave.h"
 #include "ui/window/EventActions.h"
 #include "ui/window/EventEditorActions.h"
+#include "ui/window/SyncScheduler.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorActions.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QPushButton>
 #include <QUndoStack>
@@ -216,8 +218,8 @@ void tst_WindowSaves::eventDeleteGuards()
     QCOMPARE(view.calendarWriteError(), deleted ? std::nullopt : std::optional(alert));
     QCOMPARE(event->localDeletedAt().has_value(), deleted);
     QCOMPARE(m_f->calendarRowCount(), deleted ? 1 : 0);
-    QCOMPARE(view.undoStack().count(), deleted ? 1 : 0);
-    QCOMPARE(view.undoNotice().has_value(), deleted);
+    QCOMPARE(view.undoHistory().stack().count(), deleted ? 1 : 0);
+    QCOMPARE(view.undoHistory().notice().has_value(), deleted);
 }
 
 void tst_WindowSaves::taskRetryOfferedOnlyForChangesToSend_data()
@@ -244,7 +246,7 @@ void tst_WindowSaves::taskRetryOfferedOnlyForChangesToSend()
     m_f->context->insert(row);
     m_f->context->save();
     m_f->taskMutations->setErrorMessage(u"送信できませんでした"_s);
-    view.catchUpAfterActivation();
+    view.syncScheduler().catchUpAfterActivation();
     QTRY_VERIFY(!m_f->taskMutations->isProcessing());
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 0);
 
@@ -307,7 +309,7 @@ void tst_WindowSaves::eventRetryOfferedOnlyForChangesToSend()
             CalendarEventRecord::remoteKeyFor(account, eventID), eventID, u"定例"_s, start,
             start.addSecs(3600), false, std::nullopt));
         m_f->context->save();
-        view.retryCalendarMutations();
+        view.syncScheduler().retryCalendarMutations();
     }
     QTRY_VERIFY(!m_f->calendarMutations->isProcessing());
 

@@ -14,6 +14,7 @@
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskEditorActions.h"
 #include "ui/window/TaskOrderActions.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QJsonDocument>
 #include <QUndoStack>
@@ -117,11 +118,11 @@ void tst_WindowUndoSteps::noticeEnds()
     const auto other = addSyncedTask(u"task-2"_s, u"掃除"_s);
     if (deleted == u"task") {
         view.taskActions().deleteTask(task);
-        QCOMPARE(view.undoNotice(), std::optional(TaskActions::deletedNotice));
+        QCOMPARE(view.undoHistory().notice(), std::optional(TaskActions::deletedNotice));
     } else {
         const auto event = addSyncedEvent({}, u"Asia/Tokyo"_s, u"Asia/Tokyo"_s);
         view.eventActions().deleteEvent(event);
-        QCOMPARE(view.undoNotice(), std::optional(EventActions::deletedNotice));
+        QCOMPARE(view.undoHistory().notice(), std::optional(EventActions::deletedNotice));
     }
     auto *slot = m_f->find<QWidget>(u"undoBannerSlot"_s);
     QVERIFY(slot->isVisible());
@@ -133,10 +134,10 @@ void tst_WindowUndoSteps::noticeEnds()
     else
         view.taskActions().toggleTaskCompletion(other);
 
-    QCOMPARE(view.undoNotice(), std::nullopt);
+    QCOMPARE(view.undoHistory().notice(), std::nullopt);
     QVERIFY(!slot->isVisible());
     if (then == u"undo")
-        QVERIFY(!view.undoStack().canUndo());
+        QVERIFY(!view.undoHistory().stack().canUndo());
 }
 
 // Each notice ends on its own timer; an earlier notice's timer ends only
@@ -149,14 +150,14 @@ void tst_WindowUndoSteps::anEarlierNoticesTimerLeavesALaterNotice()
     view.taskActions().deleteTask(task);
     m_f->clock->advance(5s);
     view.eventActions().deleteEvent(event);
-    QCOMPARE(view.undoNotice(), std::optional(EventActions::deletedNotice));
+    QCOMPARE(view.undoHistory().notice(), std::optional(EventActions::deletedNotice));
 
     m_f->clock->advance(3s);
-    QCOMPARE(view.undoNotice(), std::optional(EventActions::deletedNotice));
+    QCOMPARE(view.undoHistory().notice(), std::optional(EventActions::deletedNotice));
     m_f->clock->advance(4900ms);
-    QCOMPARE(view.undoNotice(), std::optional(EventActions::deletedNotice));
+    QCOMPARE(view.undoHistory().notice(), std::optional(EventActions::deletedNotice));
     m_f->clock->advance(100ms);
-    QCOMPARE(view.undoNotice(), std::nullopt);
+    QCOMPARE(view.undoHistory().notice(), std::nullopt);
 }
 
 void tst_WindowUndoSteps::undoOfADueMoveRestoresTheDay_data()
@@ -310,7 +311,7 @@ void tst_WindowUndoSteps::refusedDeleteOrReorderLeavesNoStep()
     const auto first = addSyncedTask(u"task-1"_s, u"買い物"_s);
     const auto second = addSyncedTask(u"task-2"_s, u"掃除"_s);
     const QString earlier = u"予定を削除しました"_s;
-    view.setUndoNotice(earlier);
+    view.undoHistory().setNotice(earlier);
     if (action == u"delete") {
         auto child = std::make_shared<TaskRecord>(u"task-3"_s, listID, u"卵"_s, std::nullopt,
                                                   TaskRecord::statusNeedsAction, std::nullopt,
@@ -325,16 +326,16 @@ void tst_WindowUndoSteps::refusedDeleteOrReorderLeavesNoStep()
         m_f->fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::hold(), 1, 100);
         view.taskActions().moveTaskDue(second, u"2026-03-11"_s);
         // Only what the reorder leaves is looked at.
-        view.undoStack().clear();
-        view.setUndoNotice(earlier);
+        view.undoHistory().stack().clear();
+        view.undoHistory().setNotice(earlier);
         view.taskOrderActions().reorderTask(first, second->remoteID());
         for (const auto &row : m_f->context->fetch<PendingTaskMutation>())
             QVERIFY(row->kind() != PendingTaskKind::reorder);
     }
 
     QCOMPARE(m_f->taskMutations->errorMessage(), std::optional(refusal));
-    QCOMPARE(view.undoStack().count(), 0);
-    QCOMPARE(view.undoNotice(), std::optional(earlier));
+    QCOMPARE(view.undoHistory().stack().count(), 0);
+    QCOMPARE(view.undoHistory().notice(), std::optional(earlier));
 }
 
 QTEST_MAIN(tst_WindowUndoSteps)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/calendar/CalendarDisplayMode.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class CalendarEventRecord;
+class CalendarMutationController;
+class CalendarRangeIndex;
+class Clock;
+class ContentView;
+class ModelContext;
+class QObject;
+class QWidget;
+class SessionMonitor;
+class Settings;
+class SyncScheduler;
+class TaskMutationController;
+class WeekCalendarView;
+class WindowPresentations;
+struct WeekCalendarInputs;
+
+// Puts the calendar in the window's calendar slot while that section is
+// shown, and hands it the window's values and actions on each refresh. A
+// screen shown anew starts from today: it is made each time the calendar
+// appears and goes when it leaves; only the week or month the user chose
+// comes back with it. It also asks before its deletes.
+class CalendarScreen
+{
+public:
+    struct Services
+    {
+        ContentView &window;
+        ModelContext &context;
+        Settings &settings;
+        Clock &clock;
+        SessionMonitor &session;
+        TaskMutationController &taskMutations;
+        CalendarMutationController &calendarMutations;
+        SyncScheduler &syncs;
+        WindowPresentations &presentations;
+    };
+
+    CalendarScreen(const Services &services, QWidget &slot);
+    ~CalendarScreen();
+
+    void update(bool shown);
+    // The screen while shown; null otherwise.
+    WeekCalendarView *view() const { return m_view; }
+    // Gives the keyboard to the week's or the month's grid.
+    void focusGrid();
+    // Asks before deleting `event`: a confirmation whose answers delete it,
+    // lead to the series sheets, or cancel.
+    void requestEventDeletion(const std::shared_ptr<CalendarEventRecord> &event);
+
+private:
+    WeekCalendarInputs inputs();
+    void answerDeleteConfirmation(const std::shared_ptr<CalendarEventRecord> &event,
+                                  const QObject *button);
+
+    Services m_s;
+    QWidget &m_slot;
+    // Null when the cache could not be read: the calendar then shows no events.
+    std::unique_ptr<CalendarRangeIndex> m_rangeIndex;
+    // A manual sync may end after the screen went with a sign-out.
+    QPointer<WeekCalendarView> m_view;
+    // The calendar's week or month, kept while another section shows.
+    CalendarDisplayMode m_mode = CalendarDisplayMode::month;
+};
