@@ -217,7 +217,7 @@ void tst_ShellQuickCapture::linkThatCannotOpenIsRefusedToItsSender_data()
         << QuickCaptureRequests::unreadableStartText(u"2025-03-14T09:30"_s) << true;
     for (const char *due : {"2025-02-30", "2025-99-99", "9999-99-99", "2025-3-5", "10000-01-01"}) {
         QTest::addRow("due %s", due)
-            << "dorvik://add-task?title=X&due=" + QByteArray(due)
+            << QByteArray("dorvik://add-task?title=X&due=").append(due)
             << QuickCaptureRequests::unreadableDueText(QString::fromLatin1(due)) << true;
     }
     // Refused before the window reads it, as a message that is not UTF-8 is.

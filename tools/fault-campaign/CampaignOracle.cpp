@@ -696,10 +696,17 @@ void CampaignOracle::checkFreshEvents(FakeGoogle &fake, const QString &account,
         if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
             heldCalendars.insert(*row->moveDestinationID());
     }
+    // Only the shown calendars and the write target are synced; a moved
+    // event elsewhere is not shown.
+    QSet<QString> synced;
+    for (const auto &calendar : context.fetch<CalendarRecord>()) {
+        if (calendar->isVisible() || calendar->isDefaultWriteTarget())
+            synced.insert(calendar->remoteID());
+    }
     FakeEventFilter withDeleted;
     withDeleted.showDeleted = true;
     for (const QString &calendarID : calendarsOf(fake, account)) {
-        if (heldCalendars.contains(calendarID))
+        if (heldCalendars.contains(calendarID) || !synced.contains(calendarID))
             continue;
         for (const QJsonObject &event :
              fake.calendar(account).listEvents(calendarID, withDeleted)) {

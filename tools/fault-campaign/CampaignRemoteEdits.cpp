@@ -145,7 +145,9 @@ bool CampaignRemoteEdits::editEvent(const CampaignStep &step, int stepIndex)
     const QJsonObject &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
     const QString title = chosen.value(u"summary"_s).toString();
     const QString eventID = chosen.value(u"id"_s).toString();
-    const bool deletes = step.amount % 4 == 3;
+    // A series deleted elsewhere leaves its occurrences' queued rows to a
+    // case of their own; only single events are deleted here.
+    const bool deletes = step.amount % 4 == 3 && !chosen.contains(u"recurrence"_s);
     try {
         if (deletes)
             store.deleteEvent(m_world.calendarID(), eventID);

@@ -39,7 +39,7 @@ void tst_TaskDetailPopover::longNotesScrollWithinTheScreen_data()
     QTest::newRow("Google's limit, one paragraph") << words << words;
     const QString beyond = u"0123456789"_s.repeated(1'500);
     QTest::newRow("longer than an event popover shows")
-        << beyond << beyond.left(EventNotesReadOnlyView::shownLength) + u"…"_s;
+        << beyond << QString(beyond.left(EventNotesReadOnlyView::shownLength) + u"…"_s);
 }
 
 // Whatever the notes, the popover stays on the screen with its buttons in
