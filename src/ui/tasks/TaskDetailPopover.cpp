@@ -1,5 +1,6 @@
 #include "ui/tasks/TaskDetailPopover.h"
 
+#include "model/DisplayTitle.h"
 #include "ui/base/DetailFooterButtons.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
@@ -105,7 +106,7 @@ void TaskDetailPopover::setToggle(std::function<void()> toggle)
 
 QString TaskDetailPopover::shownTitle(const TaskRecord &task)
 {
-    return task.title().isEmpty() ? u"（無題）"_s : task.title();
+    return DisplayTitle::of(task.title());
 }
 
 QString TaskDetailPopover::deleteToolTip(const TaskRecord &task)
