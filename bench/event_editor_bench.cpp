@@ -1,9 +1,9 @@
 // Measures the event editor over a busy account (50,000 events in 3
 // calendars over two years, 200 pending calendar rows, one occurrence of a
 // recurring series with 2 KB of notes and one single event) in the real main
-// window, offscreen: opening, typing a time, saving and closing, and typing
-// into the notes editors. Prints "name: value unit" lines; the figures are
-// medians of 20, the save's of 10, and the opening of the rich editor on a
+// window, offscreen: opening, typing a time, saving and closing, typing into
+// the notes editors, and an input method's questions to the plain notes. Prints "name: value unit"
+// lines; the figures are medians of 20, the save's of 10, and the opening of the rich editor on a
 // log paragraph is timed once.
 
 #include "BenchSupport.h"
@@ -23,6 +23,7 @@
 #include "ui/window/EventEditorPresenter.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -293,19 +294,73 @@ QString japaneseParagraph()
     return notes.left(200 * 1024);
 }
 
-// The plain notes field, which tests for tags on every key, holding `notes`
-// in one paragraph.
-double notesFieldKeystroke(const QString &notes)
+// 8,192 characters (the most a task's notes hold) of Japanese prose with
+// Latin words among it, as real notes have: each change of script is a run
+// of its own to shape.
+QString mixedJapaneseParagraph()
 {
-    SeriesNotesField field(EventEditorSheet::notesHeight, QStringLiteral("予定のメモ"));
-    field.resize(EventEditorSheet::sheetWidth - 2 * EventEditorSheet::padding - 20, 120);
-    field.setNotes(notes);
-    field.show();
-    auto *source = field.findChild<QPlainTextEdit *>(QStringLiteral("notesSource"));
-    source->moveCursor(QTextCursor::End);
-    const double milliseconds = keystrokeMilliseconds(field, *source);
-    check(field.notes().endsWith(QString(runs, u'a')), "typing did not reach the notes");
+    const QString sentence = QStringLiteral(
+        "来期の plan と budget を確認し、担当者は各自の進捗を Slack で共有してください。"
+        "次回の review は Zoom で行い、資料は Google Drive に置きます。");
+    QString notes;
+    while (notes.size() < 8192)
+        notes += sentence;
+    return notes.left(8192);
+}
+
+// The plain notes field of an event's editor, showing `notes`.
+struct NotesField
+{
+    explicit NotesField(const QString &notes)
+        : field(EventEditorSheet::notesHeight, QStringLiteral("予定のメモ"))
+    {
+        field.resize(EventEditorSheet::sheetWidth - 2 * EventEditorSheet::padding - 20, 120);
+        field.setNotes(notes);
+        field.show();
+        source = field.findChild<QPlainTextEdit *>(QStringLiteral("notesSource"));
+    }
+
+    SeriesNotesField field;
+    QPlainTextEdit *source = nullptr;
+};
+
+// The plain notes field, which tests for tags on every key, holding `notes`
+// in one paragraph, with keys typed at `offset` (-1: the end).
+double notesFieldKeystroke(const QString &notes, int offset = -1)
+{
+    NotesField notesField(notes);
+    QTextCursor cursor = notesField.source->textCursor();
+    cursor.setPosition(offset < 0 ? int(notes.size()) : offset);
+    notesField.source->setTextCursor(cursor);
+    const double milliseconds = keystrokeMilliseconds(notesField.field, *notesField.source);
+    check(notesField.field.notes().contains(QString(runs, u'a')), "typing did not reach the notes");
     return milliseconds;
+}
+
+// One round of the questions an input method asks the focused field after a
+// key, with the cursor at the end of 100,000 short lines; the median of 200.
+double notesFieldInputMethodRound()
+{
+    QString notes;
+    for (int line = 0; line < 100'000; ++line)
+        notes += QStringLiteral("持ち物 %1\n").arg(line);
+    NotesField notesField(notes);
+    notesField.source->setFocus();
+    notesField.source->moveCursor(QTextCursor::End);
+    const Qt::InputMethodQueries asked = Qt::ImSurroundingText | Qt::ImCursorPosition |
+                                         Qt::ImAnchorPosition | Qt::ImTextBeforeCursor |
+                                         Qt::ImTextAfterCursor;
+    QList<double> rounds;
+    qsizetype read = 0;
+    for (int i = 0; i < 200; ++i) {
+        rounds.append(millisecondsOf([&] {
+            QInputMethodQueryEvent query(asked);
+            QApplication::sendEvent(notesField.source, &query);
+            read += query.value(Qt::ImTextBeforeCursor).toString().size();
+        }));
+    }
+    check(read >= 200 * 1024, "the input method read too little before the cursor");
+    return median(rounds);
 }
 
 } // namespace
@@ -332,5 +387,8 @@ int main(int argc, char *argv[])
     print("notes_field_keystroke_ms", notesFieldKeystroke(unclosedOpeners()), "ms");
     print("notes_field_unbroken_keystroke_ms", notesFieldKeystroke(unbrokenDigits()), "ms");
     print("notes_field_keystroke_japanese_ms", notesFieldKeystroke(japaneseParagraph()), "ms");
+    print("notes_field_keystroke_japanese_8k_ms",
+          notesFieldKeystroke(mixedJapaneseParagraph(), 4096), "ms");
+    print("notes_field_input_method_round_ms", notesFieldInputMethodRound(), "ms");
     return 0;
 }

@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 
 #include <fcntl.h>
@@ -42,7 +43,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int starts = 3;
+// A start's time swings by a tenth or more from one start to the next as
+// the machine's other work comes and goes; the median of this many starts
+// moves much less, and a budget checked against it measures the code.
+constexpr int starts = 7;
 const QString account = u"alice@example.com"_s;
 // Nothing listens there: the emulator profile needs a root, and no request may leave.
 const QString closedRoot = u"http://127.0.0.1:9"_s;
@@ -180,6 +184,14 @@ Start startToPaintedCalendar(const QProcessEnvironment &environment,
     return start;
 }
 
+// The fastest and the slowest of `values`, as "<stem>_min_ms" and "<stem>_max_ms".
+void printSpread(const char *stem, const QList<double> &values)
+{
+    const auto [fastest, slowest] = std::minmax_element(values.cbegin(), values.cend());
+    print(QByteArray(stem).append("_min_ms").constData(), *fastest, "ms");
+    print(QByteArray(stem).append("_max_ms").constData(), *slowest, "ms");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -255,6 +267,9 @@ int main(int argc, char *argv[])
     }
     print("start_to_calendar_cold_ms", median(cold), "ms");
     print("start_to_calendar_warm_ms", median(warm), "ms");
+    // The spread says how far one start strays from the median here and now.
+    printSpread("start_to_calendar_cold", cold);
+    printSpread("start_to_calendar_warm", warm);
     // What each start took of the processor: on a busy machine the times
     // above grow with the wait for it, these much less.
     print("start_to_calendar_cold_cpu_ms", median(coldProcessor), "ms", 0);

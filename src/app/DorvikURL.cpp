@@ -2,6 +2,7 @@
 
 #include "app/QuickCaptureNotifications.h"
 
+#include <QStringDecoder>
 #include <QUrlQuery>
 
 using namespace Qt::Literals::StringLiterals;
@@ -10,22 +11,32 @@ namespace {
 
 // Qt's own decoding turns a noncharacter such as U+FFFF into replacement
 // characters; a title must arrive as it was sent, so each part is decoded
-// here from its percent-encoded UTF-8.
-QString decoded(const QString &encoded)
+// here from its percent-encoded UTF-8. Bytes that are not UTF-8 give no
+// value: read leniently, they would become replacement characters in a form.
+std::optional<QString> decoded(const QString &encoded)
 {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toUtf8()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArray::fromPercentEncoding(encoded.toUtf8()));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
 
-QVariantMap dorvikRequestItems(const QUrl &url)
+std::optional<QVariantMap> dorvikRequestItems(const QUrl &url)
 {
     QVariantMap items;
     if (!url.isValid() || !url.hasQuery())
         return items;
     const QList<std::pair<QString, QString>> pairs = QUrlQuery(url).queryItems(QUrl::FullyEncoded);
-    for (const auto &[name, value] : pairs)
-        items.insert(decoded(name), decoded(value));
+    for (const auto &[name, value] : pairs) {
+        const std::optional<QString> decodedName = decoded(name);
+        const std::optional<QString> decodedValue = decoded(value);
+        if (!decodedName || !decodedValue)
+            return std::nullopt;
+        items.insert(*decodedName, *decodedValue);
+    }
     return items;
 }
 
@@ -33,14 +44,19 @@ bool handleDorvikURL(const QUrl &url, std::optional<QString> *refusal)
 {
     if (url.scheme().isEmpty() || url.scheme().toLower() != "dorvik"_L1)
         return false;
-    const QVariantMap items = dorvikRequestItems(url);
     const QString host = url.host().toLower();
     auto &notifications = QuickCaptureNotifications::shared();
     const QString name = host == "add-task"_L1    ? QuickCaptureNotifications::quickTask
                          : host == "add-event"_L1 ? QuickCaptureNotifications::quickEvent
                                                   : QString();
     if (!name.isNull()) {
-        const std::optional<QString> refused = notifications.post(name, items);
+        const std::optional<QVariantMap> items = dorvikRequestItems(url);
+        if (!items) {
+            if (refusal)
+                *refusal = brokenTextRefusal;
+            return true;
+        }
+        const std::optional<QString> refused = notifications.post(name, *items);
         if (refusal)
             *refusal = refused;
         return true;

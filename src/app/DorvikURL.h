@@ -12,9 +12,14 @@
 // refused the request, `refusal` (if given) gets its reason.
 //
 // The query's values are untrusted: they only prefill a form.
+// A query that is not UTF-8 once its escapes are decoded is refused with
+// `brokenTextRefusal`, and nothing opens.
 bool handleDorvikURL(const QUrl &url, std::optional<QString> *refusal = nullptr);
+
+inline const QString brokenTextRefusal =
+    QStringLiteral("リンクの文字をUTF-8として読めないため、追加を開けませんでした。");
 
 // The query items of `url` in order, percent escapes decoded and "+" kept;
 // a later item replaces an earlier one of the same name, and an item without
-// "=" has the empty text.
-QVariantMap dorvikRequestItems(const QUrl &url);
+// "=" has the empty text. No value when a name or value is not UTF-8.
+std::optional<QVariantMap> dorvikRequestItems(const QUrl &url);

@@ -51,7 +51,6 @@ DorvikMenuBarView &MenuBarExtra::view() const
 {
     if (!m_view) {
         m_view = std::make_unique<DorvikMenuBarView>(m_services, m_openApp);
-        m_view->setWindowTitle(u"クイック追加"_s);
         if (m_trayAvailable) {
             m_view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
             m_view->installEventFilter(const_cast<MenuBarExtra *>(this));

@@ -110,9 +110,13 @@ void tst_ShellCommands::dorvikLinks_data()
         << QVariantMap{{u"title"_s, u"a+b c"_s}, {u"Due"_s, u"2025-03-01"_s}};
     QTest::newRow("Japanese") << u"dorvik://add-task?title=%E7%89%9B%E4%B9%B3"_s << true
                               << u"task"_s << QVariantMap{{u"title"_s, u"牛乳"_s}};
-    QTest::newRow("noncharacter kept, bad UTF-8 replaced")
-        << u"dorvik://add-task?title=a%EF%BF%BFb%FF"_s << true << u"task"_s
-        << QVariantMap{{u"title"_s, u"a\uFFFFb\uFFFD"_s}};
+    QTest::newRow("noncharacter kept") << u"dorvik://add-task?title=a%EF%BF%BFb"_s << true
+                                       << u"task"_s << QVariantMap{{u"title"_s, u"a\uFFFFb"_s}};
+    // Not UTF-8: refused, nothing posted.
+    QTest::newRow("broken UTF-8 title")
+        << u"dorvik://add-task?title=%FF%FE%C3"_s << true << QString() << none;
+    QTest::newRow("broken UTF-8 name")
+        << u"dorvik://add-event?ti%C3tle=x"_s << true << QString() << none;
     QTest::newRow("escaped delimiters and names")
         << u"dorvik://add-task?ti%74le=a%26b%3Dc%23"_s << true << u"task"_s
         << QVariantMap{{u"title"_s, u"a&b=c#"_s}};

@@ -6,6 +6,7 @@
 #include "ShellFixture.h"
 
 #include "app/AppProfile.h"
+#include "app/DorvikURL.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "fakegoogle/FakeGoogle.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
 
     void handedOverLinkOpensFocusedPanelAndCreatesOnce();
     void cancelledTitleStaysWithItsPanel();
+    void linkThatCannotOpenIsRefusedToItsSender_data();
     void linkThatCannotOpenIsRefusedToItsSender();
     void linkWaitsForTheTypedPanel();
     void typedTaskTheStoreRefusesStaysInThePanel();
@@ -204,10 +206,36 @@ void tst_ShellQuickCapture::cancelledTitleStaysWithItsPanel()
     QCOMPARE(capture.openSheet()->title(), QString());
 }
 
+void tst_ShellQuickCapture::linkThatCannotOpenIsRefusedToItsSender_data()
+{
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("windowSays");
+
+    QTest::newRow("start without offset")
+        << QByteArray("dorvik://add-event?title=%E4%BC%9A%E8%AD%B0&start=2025-03-14T09:30")
+        << QuickCaptureRequests::unreadableStartText(u"2025-03-14T09:30"_s) << true;
+    for (const char *due : {"2025-02-30", "2025-99-99", "9999-99-99", "2025-3-5", "10000-01-01"}) {
+        QTest::addRow("due %s", due)
+            << "dorvik://add-task?title=X&due=" + QByteArray(due)
+            << QuickCaptureRequests::unreadableDueText(QString::fromLatin1(due)) << true;
+    }
+    // Refused before the window reads it, as a message that is not UTF-8 is.
+    QTest::newRow("title not UTF-8")
+        << QByteArray("dorvik://add-task?title=%FF%FE%C3") << brokenTextRefusal << false;
+    QTest::newRow("cut-off sequence in an event")
+        << QByteArray("dorvik://add-event?title=%E4%BC&start=2025-03-14T09:30:00Z")
+        << brokenTextRefusal << false;
+}
+
 // The later start that sent the link is answered with the reason the
-// window gives, rather than told that its link was taken.
+// window gives, rather than told that its link was taken; it then exits
+// with status 1.
 void tst_ShellQuickCapture::linkThatCannotOpenIsRefusedToItsSender()
 {
+    QFETCH(QByteArray, link);
+    QFETCH(QString, reason);
+    QFETCH(bool, windowSays);
     keepListInStore();
     NimbrelMacApp app(emulatorEnvironment());
     SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
@@ -215,13 +243,13 @@ void tst_ShellQuickCapture::linkThatCannotOpenIsRefusedToItsSender()
     if (QTest::currentTestFailed())
         return;
 
-    const QString reason = QuickCaptureRequests::unreadableStartText(u"2025-03-14T09:30"_s);
-    QCOMPARE(instance.receive("dorvik://add-event?title=%E4%BC%9A%E8%AD%B0&start=2025-03-14T09:30"),
-             reason);
+    QCOMPARE(instance.receive(link), reason);
     QVERIFY(!app.contentView()->quickCapture().openPanel());
+    QVERIFY(!app.contentView()->quickCaptureRequests().hasWaitingRequest());
     auto *alert = app.contentView()->findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
-    QVERIFY(alert && alert->isVisible());
-    QCOMPARE(alert->text(), reason);
+    QCOMPARE(alert && alert->isVisible(), windowSays);
+    if (windowSays)
+        QCOMPARE(alert->text(), reason);
 }
 
 // A link that comes while the user types in another capture is taken: the

@@ -227,7 +227,8 @@ void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit()
     QFETCH(QString, leftBy);
     QFETCH(bool, logStaysWritable);
     NimbrelMacApp::Environment environment = emulatorEnvironment(*m_fixture, *m_fake, *m_browser);
-    m_fake->tasks(alice).insertTask(listID, {{u"title"_s, u"前からのタスク"_s}});
+    const QString taskID =
+        m_fake->tasks(alice).insertTask(listID, {{u"title"_s, u"前からのタスク"_s}}).id;
     m_fixture->clock.advance(10min);
     const QString crashed = m_fixture->folder.filePath(u"crashed"_s);
     {
@@ -242,12 +243,15 @@ void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit()
         if (QTest::currentTestFailed())
             return;
     }
+    // Another device renames the task meanwhile: a store that cannot keep
+    // the rename must not show it.
+    m_fake->tasks(alice).patchTask(listID, taskID, {{u"title"_s, u"別の端末で変更"_s}});
     m_fixture->clock.advance(1h);
     const QString folder = leftBy == u"crash" ? crashed : QFileInfo(m_fixture->storePath()).path();
     const QStringList names{u"Dorvik.sqlite"_s, u"Dorvik.sqlite-wal"_s, u"Dorvik.sqlite-shm"_s};
     QCOMPARE(QFileInfo::exists(folder + u"/Dorvik.sqlite-wal"_s), leftBy == u"crash");
     ReadOnlyFolder readOnly(folder, logStaysWritable ? names : QStringList());
-    QVERIFY2(!readOnly.path().isEmpty(), qPrintable(readOnly.failure()));
+    SKIP_UNLESS_READ_ONLY(readOnly);
     const QString path = readOnly.filePath(u"Dorvik.sqlite"_s);
     const QByteArray digest = fileDigest(path);
     const QByteArray logDigest = fileDigest(path + u"-wal"_s);
@@ -260,6 +264,8 @@ void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit()
         QFAIL(qPrintable(u"taken as in use: "_s + inUse.text));
     }
     NimbrelMacApp &app = *opened;
+    const int pullsBefore = m_fake->requestCount(u"tasks.tasklists.list"_s) +
+                            m_fake->requestCount(u"calendar.calendarList.list"_s);
     QVERIFY2(!app.startupError(), qPrintable(app.startupError().value_or(QString())));
     QVERIFY(app.storeWarning());
     QVERIFY(!app.modelContainer().isInMemory());
@@ -275,6 +281,14 @@ void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit()
         return;
     QVERIFY(notice->isVisible());
     const auto task = taskTitled(app, u"前からのタスク"_s);
+    QVERIFY(task);
+    m_fixture->clock.advance(5min);
+    QTest::qWait(50);
+    QCOMPARE(task->title(), u"前からのタスク"_s);
+    QVERIFY(!taskTitled(app, u"別の端末で変更"_s));
+    QCOMPARE(m_fake->requestCount(u"tasks.tasklists.list"_s) +
+                 m_fake->requestCount(u"calendar.calendarList.list"_s),
+             pullsBefore);
 
     app.contentView()->taskActions().toggleTaskCompletion(task);
     QCOMPARE(task->status(), TaskRecord::statusNeedsAction);

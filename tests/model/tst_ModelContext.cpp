@@ -173,6 +173,7 @@ private Q_SLOTS:
     void failedSaveKeepsChangesForTheNextSave();
     void fullDiskFailsSavesUntilSpaceReturns_data();
     void fullDiskFailsSavesUntilSpaceReturns();
+    void takesWritesAgainOnlyOnceAWriteLands();
     void rollbackRestoresSavedValues();
     void saveOrUndoTakesBackOnlyItsOwnChanges_data();
     void saveOrUndoTakesBackOnlyItsOwnChanges();
@@ -366,6 +367,32 @@ void tst_ModelContext::fullDiskFailsSavesUntilSpaceReturns()
     auto onDisk = reopen();
     QCOMPARE(onDisk->count<TaskRecord>(), newRows + 1);
     QCOMPARE(onDisk->fetchByKey<TaskRecord>(u"a"_s)->title(), u"後"_s);
+}
+
+// The window offers a retry only while the store takes writes. A save with
+// nothing to write commits even on a full disk, so it proves nothing: only a
+// save that wrote tells that the disk has room again.
+void tst_ModelContext::takesWritesAgainOnlyOnceAWriteLands()
+{
+    auto context = reopen();
+    auto task = makeTask(u"a"_s, u"前"_s);
+    context->insert(task);
+    context->save();
+    QVERIFY(context->takesWrites());
+    {
+        StoreWriteFaults::Scope fullDisk;
+        task->setTitle(u"後"_s);
+        QVERIFY_THROWS_EXCEPTION(StoreError, context->save());
+        QVERIFY(!context->takesWrites());
+        context->rollback();
+        context->save();
+        QVERIFY(!context->takesWrites());
+    }
+    context->save();
+    QVERIFY(!context->takesWrites());
+    task->setTitle(u"後"_s);
+    context->save();
+    QVERIFY(context->takesWrites());
 }
 
 void tst_ModelContext::rollbackRestoresSavedValues()
@@ -975,7 +1002,7 @@ void tst_ModelContext::readOnlyFileReadsAndRefusesEverySave()
     } else if (how == u"folder" || how == u"crashed") {
         QVERIFY(!QFileInfo::exists(m_path + u"-wal"_s) || how == u"crashed");
         folder.emplace(QFileInfo(m_path).path());
-        QVERIFY2(!folder->path().isEmpty(), qPrintable(folder->failure()));
+        SKIP_UNLESS_READ_ONLY(*folder);
         context = ModelContext::openFileReadOnly(folder->filePath(u"Dorvik.sqlite"_s));
     } else {
         if (::geteuid() == 0)

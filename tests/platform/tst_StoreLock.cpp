@@ -159,7 +159,7 @@ void tst_StoreLock::readOnlyFolderLeavesTheLockUnavailable()
     if (leftLock)
         writeLockFile(endedPid(), QSysInfo::machineHostName());
     ReadOnlyFolder readOnly(folder);
-    QVERIFY2(!readOnly.path().isEmpty(), qPrintable(readOnly.failure()));
+    SKIP_UNLESS_READ_ONLY(readOnly);
 
     StoreLock lock(readOnly.filePath(QFileInfo(storePath()).fileName()));
     QCOMPARE(lock.state(), StoreLock::State::unavailable);

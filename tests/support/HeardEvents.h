@@ -3,17 +3,44 @@
 #include "ui/base/ReaderEvents.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-// What a screen reader is told by our views while an instance lives: every
-// event they send, with the object it is about as it reads at that moment.
-// Qt's own events are not heard: Qt drops them while no assistive
-// technology is active, as on the offscreen platform.
+// Qt's platform layer, which no installed header declares: the two members
+// that say whether assistive technology is active. Offscreen, the platform
+// keeps the one object that QAccessible::isActive() asks, as every platform
+// without a bridge of its own does.
+class QPlatformAccessibility
+{
+public:
+    void setActive(bool active);
+};
+class QPlatformIntegration
+{
+public:
+    QPlatformAccessibility *accessibility() const;
+};
+class QGuiApplicationPrivate
+{
+public:
+    static QPlatformIntegration *platform_integration;
+};
+
+// What a screen reader is told while an instance lives: every event, with
+// the object it is about as it reads at that moment.
+// - By default only what our views send: Qt drops its own widgets' events
+//   while no assistive technology is active, as on the offscreen platform.
+// - With Source::qtToo, assistive technology counts as active meanwhile, so
+//   that Qt's widgets send their events as they would to a screen reader;
+//   those, and ours, are heard instead of going anywhere. isHearingQt() says
+//   whether the platform let that be.
 class HeardEvents
 {
 public:
+    enum class Source { ourViews, qtToo };
+
     struct Event
     {
         QAccessible::Event type;
@@ -26,14 +53,24 @@ public:
         QAccessible::State changed;
     };
 
-    HeardEvents()
+    explicit HeardEvents(Source source = Source::ourViews) : m_source(source)
     {
-        ReaderEvents::setListener([](QAccessibleEvent &event) { hear(&event); });
         events().clear();
+        if (m_source == Source::ourViews) {
+            ReaderEvents::setListener([](QAccessibleEvent &event) { hear(&event); });
+            return;
+        }
+        m_formerHandler = QAccessible::installUpdateHandler(&hear);
+        setPlatformActive(true);
     }
     ~HeardEvents()
     {
-        ReaderEvents::setListener({});
+        if (m_source == Source::ourViews) {
+            ReaderEvents::setListener({});
+        } else {
+            setPlatformActive(false);
+            QAccessible::installUpdateHandler(m_formerHandler);
+        }
         events().clear();
     }
     HeardEvents(const HeardEvents &) = delete;
@@ -45,6 +82,7 @@ public:
         return list;
     }
     void clear() { events().clear(); }
+    bool isHearingQt() const { return m_source == Source::qtToo && QAccessible::isActive(); }
 
     // The events of `type` about `owner` or anything inside it.
     QList<Event> about(QObject *owner, QAccessible::Event type) const
@@ -74,6 +112,12 @@ public:
     }
 
 private:
+    static void setPlatformActive(bool active)
+    {
+        if (QPlatformIntegration *platform = QGuiApplicationPrivate::platform_integration)
+            platform->accessibility()->setActive(active);
+    }
+
     static void hear(QAccessibleEvent *event)
     {
         QAccessibleInterface *face = event->accessibleInterface();
@@ -89,4 +133,7 @@ private:
             heard.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
         events().append(heard);
     }
+
+    Source m_source;
+    QAccessible::UpdateHandler m_formerHandler = nullptr;
 };

@@ -10,7 +10,10 @@
 // the thread. Any other user gets the folder itself with its write
 // permission taken away. Either way path() is where the read-only folder is
 // seen; the files named as writable stay writable there, as files whose own
-// permissions allow writing do in a folder that does not.
+// permissions allow writing do in a folder that does not. Where the superuser
+// may make no mount namespace (a container without the right to), no folder
+// can be read-only for it: a test then skips, saying so, through
+// SKIP_UNLESS_READ_ONLY(folder), and fails on any other failure.
 //
 // Meant for the GUI thread, where the store is opened: a thread that enters
 // the namespace stays in it, which later tests of the same process do not
@@ -59,6 +62,9 @@ public:
     const QString &path() const { return m_path; }
     QString filePath(const QString &name) const { return m_path + u'/' + name; }
     const QString &failure() const { return m_failure; }
+    // Whether this process may make no mount namespace of its own, and so no
+    // read-only view at all; failure() then says what refused it.
+    bool isUnavailableHere() const { return m_namespaceRefused; }
 
 private:
     // Once per thread: its own mount namespace, whose mounts reach no other.
@@ -67,10 +73,12 @@ private:
         static thread_local bool entered = false;
         if (entered)
             return true;
+        m_namespaceRefused = true;
         if (::unshare(CLONE_NEWNS) != 0)
             return fail("unshare");
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return fail("mount --make-rprivate /");
+        m_namespaceRefused = false;
         entered = true;
         return true;
     }
@@ -128,4 +136,15 @@ private:
     QString m_failure;
     QStringList m_mounts;
     QFile::Permissions m_permissions;
+    bool m_namespaceRefused = false;
 };
+
+// In a test function: skips the test where `folder` (a ReadOnlyFolder) cannot
+// be had on this machine, and fails it where it could but was not made.
+#define SKIP_UNLESS_READ_ONLY(folder)                                                              \
+    do {                                                                                           \
+        if ((folder).isUnavailableHere())                                                          \
+            QSKIP(qPrintable(QStringLiteral("no mount namespace for a read-only view as root: ") + \
+                             (folder).failure()));                                                 \
+        QVERIFY2(!(folder).path().isEmpty(), qPrintable((folder).failure()));                      \
+    } while (false)

@@ -11,9 +11,11 @@
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
 #include "sync/events/CalendarMutationController.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -113,6 +115,45 @@ bool isLive(const TaskRecord &task)
 bool isLive(const CalendarEventRecord &event)
 {
     return !event.localDeletedAt() && !event.isDeleted();
+}
+
+// A create that may still reach Google holds back its list's tasks in a
+// pull; one Google refused for good holds nothing.
+bool holdsItsList(const PendingTaskMutation &row)
+{
+    return row.kind() == PendingTaskKind::create &&
+           (!row.requiresAttention() || row.repeatCreateAttempted());
+}
+
+QSet<QString> heldTaskLists(const ModelContext &context)
+{
+    QSet<QString> held;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        if (holdsItsList(*row))
+            held.insert(row->taskListID());
+    }
+    return held;
+}
+
+QSet<QString> pendingTaskIDs(const ModelContext &context)
+{
+    QSet<QString> pending;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        if (row->taskID())
+            pending.insert(*row->taskID());
+    }
+    return pending;
+}
+
+// The lists whose tasks the window shows.
+QSet<QString> shownTaskLists(const ModelContext &context)
+{
+    QSet<QString> shown;
+    for (const auto &list : context.fetch<TaskListRecord>()) {
+        if (list->isVisible() && !list->localDeletedAt())
+            shown.insert(list->remoteID());
+    }
+    return shown;
 }
 
 bool isSplitRecoveryKind(const QString &kind)
@@ -316,16 +357,28 @@ QString CampaignOracle::taskListOf(int number) const
     return list;
 }
 
+void CampaignOracle::noteRefusedInput(bool queued)
+{
+    if (queued)
+        ++m_refusedInputQueued;
+}
+
 CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
-                                      const ModelContext &context) const
+                                      const ModelContext &context, const SyncTimes &syncTimes) const
 {
     CampaignVerdict verdict;
+    for (int i = 0; i < m_refusedInputQueued; ++i)
+        verdict.breakCheck(&CampaignVerdict::refusedInputQueued,
+                           u"refused input: a link's impossible due day was queued"_s);
     checkTasks(fake, account, verdict);
     checkEvents(fake, account, verdict);
     checkRemoteDescriptions(fake, account, verdict);
     checkOtherAccounts(fake, account, verdict);
     checkTaskCache(fake, account, context, verdict);
     checkEventCache(fake, account, context, verdict);
+    checkFreshTasks(fake, account, context, syncTimes, verdict);
+    checkFreshEvents(fake, account, context, verdict);
+    checkCreatesOfDeletedLists(fake, account, context, verdict);
     checkSeries(fake, account, verdict);
     checkSeriesRecords(fake, account, verdict);
     checkLeftRows(context, verdict);
@@ -528,24 +581,24 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
 void CampaignOracle::checkTaskCache(FakeGoogle &fake, const QString &account,
                                     const ModelContext &context, CampaignVerdict &verdict) const
 {
-    QSet<QString> pending;
-    for (const auto &row : context.fetch<PendingTaskMutation>()) {
-        // While a create waits, task syncs write no task at all: the cache
-        // is held back on purpose, and the row is counted as left.
-        if (row->kind() == PendingTaskKind::create)
-            return;
-        if (row->taskID())
-            pending.insert(*row->taskID());
-    }
+    const QSet<QString> pending = pendingTaskIDs(context);
+    const QSet<QString> held = heldTaskLists(context);
+    const QSet<QString> shown = shownTaskLists(context);
     QHash<QString, GoogleTask> google;
     for (const GoogleTask &entry : googleTasks(fake, account)) {
-        if (!entry.task.deleted)
+        if (!entry.task.deleted && !held.contains(entry.listID))
             google.insert(entry.task.id, entry);
     }
     QSet<QString> seen;
     for (const auto &task : context.fetch<TaskRecord>()) {
         if (!isLive(*task) || pending.contains(task->remoteID()))
             continue;
+        // A list held back by a create is the create's to settle; one Google
+        // no longer lists is hidden, and its tasks with it.
+        if (held.contains(task->taskListID()) || !shown.contains(task->taskListID())) {
+            seen.insert(task->remoteID());
+            continue;
+        }
         seen.insert(task->remoteID());
         const auto found = google.constFind(task->remoteID());
         const QString name = u"task \"%1\""_s.arg(task->title());
@@ -587,6 +640,114 @@ void CampaignOracle::checkTaskCache(FakeGoogle &fake, const QString &account,
         verdict.breakCheck(&CampaignVerdict::cacheMismatches,
                            u"cache: task \"%1\" is on Google but not cached"_s.arg(
                                it->task.title.value_or(QString())));
+    }
+}
+
+void CampaignOracle::checkFreshTasks(FakeGoogle &fake, const QString &account,
+                                     const ModelContext &context, const SyncTimes &syncTimes,
+                                     CampaignVerdict &verdict) const
+{
+    const QSet<QString> pending = pendingTaskIDs(context);
+    const QSet<QString> held = heldTaskLists(context);
+    for (const GoogleTask &entry : googleTasks(fake, account)) {
+        const auto number = taskNumberIn(entry.task.title.value_or(QString()));
+        if (!number || !m_remoteTasks.contains(*number) || pending.contains(entry.task.id) ||
+            held.contains(entry.listID))
+            continue;
+        const auto cached = context.fetchByKey<TaskRecord>(entry.task.id);
+        if (cached && held.contains(cached->taskListID()))
+            continue;
+        const QString name = u"task %1"_s.arg(*number);
+        if (entry.task.deleted) {
+            if (cached && isLive(*cached))
+                verdict.breakCheck(&CampaignVerdict::staleShown,
+                                   u"stale: %1, deleted on Google, is shown"_s.arg(name));
+            continue;
+        }
+        if (!cached || !isLive(*cached))
+            verdict.breakCheck(&CampaignVerdict::staleShown,
+                               u"stale: %1, changed on Google, is not shown"_s.arg(name));
+        else if (cached->title() != entry.task.title.value_or(QString()) ||
+                 cached->status() != entry.task.status ||
+                 notesOf(cached->notes()) != notesOf(entry.task.notes))
+            verdict.breakCheck(&CampaignVerdict::staleShown,
+                               u"stale: %1 is shown as \"%2\" (%3), Google has \"%4\" (%5)"_s.arg(
+                                   name, cached->title(), cached->status(),
+                                   entry.task.title.value_or(QString()), entry.task.status));
+    }
+    // With nothing held back the last pass applied all of Google's changes.
+    if (held.isEmpty() && syncTimes.lastTaskPassAt &&
+        (!syncTimes.taskSyncShown || *syncTimes.taskSyncShown < *syncTimes.lastTaskPassAt))
+        verdict.breakCheck(&CampaignVerdict::staleShown,
+                           u"stale: the task sync time shown is older than the last pass"_s);
+}
+
+void CampaignOracle::checkFreshEvents(FakeGoogle &fake, const QString &account,
+                                      const ModelContext &context, CampaignVerdict &verdict) const
+{
+    QSet<QString> pending;
+    QSet<QString> heldCalendars;
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        pending.insert(row->eventRemoteKey());
+        if (row->kind() == PendingCalendarKind::create ||
+            row->kind() == PendingCalendarKind::seriesSplit ||
+            row->kind() == PendingCalendarKind::move)
+            heldCalendars.insert(row->calendarID());
+        if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
+            heldCalendars.insert(*row->moveDestinationID());
+    }
+    FakeEventFilter withDeleted;
+    withDeleted.showDeleted = true;
+    for (const QString &calendarID : calendarsOf(fake, account)) {
+        if (heldCalendars.contains(calendarID))
+            continue;
+        for (const QJsonObject &event :
+             fake.calendar(account).listEvents(calendarID, withDeleted)) {
+            const auto number = numberIn(event.value(u"summary"_s).toString(), u'e');
+            const QString key =
+                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString());
+            if (!number || !m_remoteEvents.contains(*number) || m_seriesNumbers.contains(*number) ||
+                event.contains(u"recurringEventId"_s) || event.contains(u"recurrence"_s) ||
+                pending.contains(key))
+                continue;
+            const auto cached = context.fetchByKey<CalendarEventRecord>(key);
+            const QString name = u"event %1"_s.arg(*number);
+            if (isCancelled(event)) {
+                if (cached && isLive(*cached))
+                    verdict.breakCheck(&CampaignVerdict::staleShown,
+                                       u"stale: %1, deleted on Google, is shown"_s.arg(name));
+            } else if (!cached || !isLive(*cached)) {
+                verdict.breakCheck(&CampaignVerdict::staleShown,
+                                   u"stale: %1, changed on Google, is not shown"_s.arg(name));
+            } else if (cached->title() != event.value(u"summary"_s).toString()) {
+                verdict.breakCheck(
+                    &CampaignVerdict::staleShown,
+                    u"stale: %1 is shown as \"%2\", Google has \"%3\""_s.arg(
+                        name, cached->title(), event.value(u"summary"_s).toString()));
+            }
+        }
+    }
+}
+
+void CampaignOracle::checkCreatesOfDeletedLists(FakeGoogle &fake, const QString &account,
+                                                const ModelContext &context,
+                                                CampaignVerdict &verdict) const
+{
+    QSet<QString> onGoogle;
+    for (const FakeTaskList &list : fake.tasks(account).taskLists())
+        onGoogle.insert(list.id);
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        if (row->kind() != PendingTaskKind::create || onGoogle.contains(row->taskListID()))
+            continue;
+        const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        if (!task || !isLive(*task))
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: a task typed into a list deleted on Google is gone"_s);
+        else if (!row->parentTaskID() && !TaskQueueFailureRules::isCreateIntoDeletedList(*row))
+            verdict.breakCheck(
+                &CampaignVerdict::stuck,
+                u"left: task \"%1\" waits for a list deleted on Google, unnamed"_s.arg(
+                    task->title()));
     }
 }
 
@@ -1155,7 +1316,8 @@ QJsonObject CampaignOracle::toJson() const
             {u"remoteEvents"_s, numbersJson(m_remoteEvents)},
             {u"remoteDescriptions"_s, remoteDescriptions},
             {u"surfacedTasks"_s, numbersJson(m_surfacedTasks)},
-            {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)}};
+            {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)},
+            {u"refusedInputQueued"_s, m_refusedInputQueued}};
 }
 
 CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
@@ -1191,6 +1353,7 @@ CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
         oracle.m_remoteDescriptions.insert(it.key().toInt(), it.value().toString());
     oracle.m_surfacedTasks = numbersFrom(json.value(u"surfacedTasks"_s));
     oracle.m_surfacedEvents = numbersFrom(json.value(u"surfacedEvents"_s));
+    oracle.m_refusedInputQueued = json.value(u"refusedInputQueued"_s).toInt();
     return oracle;
 }
 

@@ -157,8 +157,19 @@ public:
     const QMap<int, TaskIntent> &tasks() const { return m_tasks; }
     const QMap<int, EventIntent> &events() const { return m_events; }
 
-    CampaignVerdict check(FakeGoogle &fake, const QString &account,
-                          const ModelContext &context) const;
+    // What the status bar says after the last passes: the task sync's time,
+    // and when the last task pass ran.
+    struct SyncTimes
+    {
+        std::optional<QDateTime> taskSyncShown;
+        std::optional<QDateTime> lastTaskPassAt;
+    };
+
+    // A link's impossible day was refused (`queued` false) or made something.
+    void noteRefusedInput(bool queued);
+
+    CampaignVerdict check(FakeGoogle &fake, const QString &account, const ModelContext &context,
+                          const SyncTimes &syncTimes = {}) const;
 
     // The whole model, for a process that takes over from one that may die.
     QJsonObject toJson() const;
@@ -177,6 +188,15 @@ private:
                         CampaignVerdict &verdict) const;
     void checkEventCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
                          CampaignVerdict &verdict) const;
+    // Items another client changed are shown as Google has them, unless a
+    // change of them waits here or a create holds their list or calendar.
+    void checkFreshTasks(FakeGoogle &fake, const QString &account, const ModelContext &context,
+                         const SyncTimes &syncTimes, CampaignVerdict &verdict) const;
+    void checkFreshEvents(FakeGoogle &fake, const QString &account, const ModelContext &context,
+                          CampaignVerdict &verdict) const;
+    // A create whose list is gone from Google is named so, and its task kept.
+    void checkCreatesOfDeletedLists(FakeGoogle &fake, const QString &account,
+                                    const ModelContext &context, CampaignVerdict &verdict) const;
     void checkSeries(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
     void checkSeriesRecords(FakeGoogle &fake, const QString &account,
                             CampaignVerdict &verdict) const;
@@ -204,4 +224,5 @@ private:
     QMap<int, QString> m_remoteDescriptions;
     QSet<int> m_surfacedTasks;
     QSet<int> m_surfacedEvents;
+    int m_refusedInputQueued = 0;
 };

@@ -8,11 +8,22 @@
 #include "fakegoogle/FakeGoogleError.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Tasks and repeating tasks: what another client's deletion takes along.
+std::optional<int> taskNumberIn(const std::optional<QString> &title)
+{
+    const QString text = title.value_or(QString());
+    if (const auto number = CampaignOracle::numberIn(text, u't'))
+        return number;
+    return CampaignOracle::numberIn(text, u'r');
+}
 
 QString retitled(const QString &title, const QString &text)
 {
@@ -37,8 +48,36 @@ bool CampaignRemoteEdits::run(const CampaignStep &step, int stepIndex)
                                                            : editEvent(step, stepIndex);
 }
 
+bool CampaignRemoteEdits::deleteListUnderCreate()
+{
+    const QString listID = m_world.secondListID();
+    if (m_world.isSecondListDeleted())
+        return false;
+    const auto rows = m_world.context().fetch<PendingTaskMutation>();
+    const bool createWaits = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        return row->kind() == PendingTaskKind::create && row->taskListID() == listID &&
+               !row->requiresAttention();
+    });
+    if (!createWaits)
+        return false;
+    FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
+    // What Google held in the list goes with it: the other client's doing.
+    for (const FakeTask &task : store.tasks(listID)) {
+        if (const auto number = taskNumberIn(task.title))
+            m_oracle.markTaskRemote(*number);
+    }
+    store.deleteList(listID);
+    m_world.markSecondListDeleted();
+    if (m_log)
+        m_log(u"    remote deletion of list %1 under a queued create"_s.arg(listID));
+    return true;
+}
+
 bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
 {
+    const int variant = step.amount % 10;
+    if (variant == 9 && deleteListUnderCreate())
+        return true;
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
     struct Candidate
     {
@@ -62,17 +101,33 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
     if (candidates.isEmpty())
         return false;
     const Candidate &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
-    QJsonObject fields{{u"title"_s, retitled(*chosen.task.title, u"remote%1"_s.arg(stepIndex))}};
-    if (step.amount % 3 == 0)
-        fields.insert(u"notes"_s, u"別のクライアント%1"_s.arg(stepIndex));
+    QString what = u"edit"_s;
     try {
-        store.patchTask(chosen.listID, chosen.task.id, fields);
+        if (variant == 8) {
+            // Its subtasks go with it on Google: theirs too from now on.
+            for (const FakeTask &task : store.tasks(chosen.listID)) {
+                const auto number = taskNumberIn(task.title);
+                if (task.parent == chosen.task.id && number)
+                    m_oracle.markTaskRemote(*number);
+            }
+            store.deleteTask(chosen.listID, chosen.task.id);
+            what = u"deletion"_s;
+        } else if (variant >= 6 && !chosen.task.isCompleted()) {
+            store.patchTask(chosen.listID, chosen.task.id, {{u"status"_s, u"completed"_s}});
+            what = u"completion"_s;
+        } else {
+            QJsonObject fields{
+                {u"title"_s, retitled(*chosen.task.title, u"remote%1"_s.arg(stepIndex))}};
+            if (step.amount % 3 == 0)
+                fields.insert(u"notes"_s, u"別のクライアント%1"_s.arg(stepIndex));
+            store.patchTask(chosen.listID, chosen.task.id, fields);
+        }
     } catch (const FakeGoogleError &) {
         return false;
     }
     m_oracle.markTaskRemote(chosen.number);
     if (m_log)
-        m_log(u"    remote edit of task %1 (%2)"_s.arg(chosen.number).arg(chosen.task.id));
+        m_log(u"    remote %1 of task %2 (%3)"_s.arg(what).arg(chosen.number).arg(chosen.task.id));
     return true;
 }
 
@@ -90,14 +145,19 @@ bool CampaignRemoteEdits::editEvent(const CampaignStep &step, int stepIndex)
     const QJsonObject &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
     const QString title = chosen.value(u"summary"_s).toString();
     const QString eventID = chosen.value(u"id"_s).toString();
+    const bool deletes = step.amount % 4 == 3;
     try {
-        store.patchEvent(m_world.calendarID(), eventID,
-                         {{u"summary"_s, retitled(title, u"remote%1"_s.arg(stepIndex))}});
+        if (deletes)
+            store.deleteEvent(m_world.calendarID(), eventID);
+        else
+            store.patchEvent(m_world.calendarID(), eventID,
+                             {{u"summary"_s, retitled(title, u"remote%1"_s.arg(stepIndex))}});
     } catch (const FakeGoogleError &) {
         return false;
     }
     m_oracle.markEventRemote(*CampaignOracle::numberIn(title, u'e'));
     if (m_log)
-        m_log(u"    remote edit of event %1 (%2)"_s.arg(title, eventID));
+        m_log(u"    remote %1 of event %2 (%3)"_s.arg(deletes ? u"deletion"_s : u"edit"_s, title,
+                                                      eventID));
     return true;
 }

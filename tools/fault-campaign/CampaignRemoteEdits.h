@@ -11,7 +11,9 @@ class CampaignWorld;
 
 // Edits "as another client": made in FakeGoogle's stores directly, on items
 // Google holds, which the oracle treats as the other client's from then on.
-// Each keeps the item's number in its title.
+// A task is renamed, completed or deleted, an event renamed or deleted; once
+// a run, the second task list is deleted under a create queued into it. A
+// rename keeps the item's number in its title.
 class CampaignRemoteEdits
 {
 public:
@@ -25,6 +27,8 @@ public:
 private:
     bool editTask(const CampaignStep &step, int stepIndex);
     bool editEvent(const CampaignStep &step, int stepIndex);
+    // Deletes the second list when a create waits to go into it.
+    bool deleteListUnderCreate();
 
     CampaignWorld &m_world;
     CampaignOracle &m_oracle;

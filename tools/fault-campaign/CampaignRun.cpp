@@ -7,9 +7,13 @@
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
+#include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
 #include "storefaults/StoreWriteFaults.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "sync/tasks/TaskSyncController.h"
 
 #include <QDir>
 
@@ -242,23 +246,49 @@ bool CampaignRun::quiesce()
     failStoreWrites(false);
     if (!m_world->driveUntilIdle() || !m_world->runQueues(true))
         return false;
-    for (int round = 0; round < drainRounds && hasSendableRows(); ++round) {
-        log(u"    drain round %1: task queue says %2, calendar queue says %3"_s.arg(round).arg(
-            m_world->tasks().errorMessage().value_or(u"-"_s),
-            m_world->events().errorMessage().value_or(u"-"_s)));
-        if (!m_world->advanceClock(pastEveryBackoff) || !m_world->runQueues())
-            return false;
-        m_oracle.observeSurfaced(m_world->context());
-    }
+    // Tasks kept from a deleted list go out in the next rounds; the list
+    // they are kept in is never deleted, so one more round suffices.
+    int choices = 0;
+    do {
+        for (int round = 0; round < drainRounds && hasSendableRows(); ++round) {
+            log(u"    drain round %1: task queue says %2, calendar queue says %3"_s.arg(round).arg(
+                m_world->tasks().errorMessage().value_or(u"-"_s),
+                m_world->events().errorMessage().value_or(u"-"_s)));
+            if (!m_world->advanceClock(pastEveryBackoff) || !m_world->runQueues())
+                return false;
+            m_oracle.observeSurfaced(m_world->context());
+        }
+    } while (choices++ < 2 && keepTasksOfDeletedLists());
     // Held rows hold the calendar's queue until their result checks.
     if (!m_operationSteps.confirmRecordedRows() || !m_seriesSteps.confirmRecordedRows() ||
         !m_world->runQueues())
         return false;
     m_oracle.observeSurfaced(m_world->context());
     m_world->forgetSyncPositions();
+    m_lastTaskPassAt = m_world->clock().now();
     const bool synced = m_world->syncBoth();
     m_oracle.observeSurfaced(m_world->context());
     return synced;
+}
+
+// The user's choice for a task whose list was deleted on Google: kept in
+// the first list, which Google keeps. False when there was none to make.
+bool CampaignRun::keepTasksOfDeletedLists()
+{
+    ModelContext &context = m_world->context();
+    bool kept = false;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        const auto task = TaskQueueFailureRules::isCreateIntoDeletedList(*row) && row->taskID()
+                              ? context.fetchByKey<TaskRecord>(*row->taskID())
+                              : nullptr;
+        if (!task || !m_world->tasks().keepStoppedCreateInList(task, m_world->firstListID(),
+                                                               m_world->signIn(), context))
+            continue;
+        log(u"    kept \"%1\" in the first list"_s.arg(task->title()));
+        m_oracle.recordTask(*task, context);
+        kept = true;
+    }
+    return kept && m_world->runQueues();
 }
 
 bool CampaignRun::hasSendableRows()
@@ -277,7 +307,8 @@ bool CampaignRun::hasSendableRows()
 
 CampaignVerdict CampaignRun::check()
 {
-    return m_oracle.check(m_world->fake(), CampaignWorld::account, m_world->context());
+    return m_oracle.check(m_world->fake(), CampaignWorld::account, m_world->context(),
+                          {m_world->taskSync().lastSyncedAt(), m_lastTaskPassAt});
 }
 
 void CampaignRun::failStoreWrites(bool failing)

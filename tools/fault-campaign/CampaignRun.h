@@ -13,12 +13,14 @@
 #include "fault-campaign/CampaignVerdict.h"
 #include "fault-campaign/CampaignWorld.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One seed: the world, the faults drawn from the seed, the steps drawn from
 // the seed, then the quiescence and the oracle's checks.
@@ -93,6 +95,7 @@ private:
     bool crash();
     Result finish(Result result, bool settled);
     bool hasSendableRows();
+    bool keepTasksOfDeletedLists();
     void log(const QString &line) const;
     void followFaultPlan();
     // Every write to the store fails while set, as on a full disk.
@@ -113,4 +116,6 @@ private:
     int m_crashes = 0;
     // The step from which a full disk has room again.
     int m_storeFailsUntilStep = 0;
+    // When the quiescence's last task pass began.
+    std::optional<QDateTime> m_lastTaskPassAt;
 };

@@ -34,6 +34,8 @@ void CampaignTally::add(const CampaignRun::Result &result)
     m_seriesBroken += verdict.seriesBroken;
     m_seriesRecordLost += verdict.seriesRecordLost;
     m_remoteFieldsOverwritten += verdict.remoteFieldsOverwritten;
+    m_staleShown += verdict.staleShown;
+    m_refusedInputQueued += verdict.refusedInputQueued;
     addAll(m_resets, result.resets);
     addAll(m_accountSwitches, result.accountSwitches);
     addAll(m_leftAttention, verdict.leftAttention);
@@ -75,6 +77,8 @@ QStringList CampaignTally::lines() const
         u"series_broken: %1"_s.arg(m_seriesBroken),
         u"series_record_lost: %1"_s.arg(m_seriesRecordLost),
         u"remote_fields_overwritten: %1"_s.arg(m_remoteFieldsOverwritten),
+        u"stale_shown: %1"_s.arg(m_staleShown),
+        u"refused_input_queued: %1"_s.arg(m_refusedInputQueued),
         u"left_attention: %1"_s.arg(breakdown(m_leftAttention)),
         u"left_uncertain: %1"_s.arg(breakdown(m_leftUncertain)),
     };

@@ -38,6 +38,8 @@ private:
     qint64 m_seriesBroken = 0;
     qint64 m_seriesRecordLost = 0;
     qint64 m_remoteFieldsOverwritten = 0;
+    qint64 m_staleShown = 0;
+    qint64 m_refusedInputQueued = 0;
     QMap<QString, int> m_resets;
     QMap<QString, int> m_accountSwitches;
     QMap<QString, int> m_leftAttention;

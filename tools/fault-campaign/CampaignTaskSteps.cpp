@@ -4,6 +4,7 @@
 #include "fault-campaign/CampaignWorld.h"
 
 #include "model/ModelContext.h"
+#include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
 #include "platform/ManualClock.h"
@@ -152,6 +153,8 @@ bool CampaignTaskSteps::create(const CampaignStep &step, bool subtask, bool repe
                          : step.otherPick % 3 == 0 ? m_world.secondListID()
                                                    : m_world.firstListID();
     const QDate today = m_world.clock().now().date();
+    if (!repeating && !parent && step.amount % 25 == 24)
+        return createWithImpossibleDue(title, list, step.amount);
     std::optional<QString> due;
     if (repeating || step.amount % 3 == 0)
         due = today.addDays(step.amount % 5).toString(u"yyyy-MM-dd"_s);
@@ -167,6 +170,23 @@ bool CampaignTaskSteps::create(const CampaignStep &step, bool subtask, bool repe
         m_world.tasks().createTask(title, list, due, notes, m_world.signIn(), m_world.context(),
                                    parent ? std::optional(parent->remoteID()) : std::nullopt, rule);
     record(task);
+    return true;
+}
+
+// A link's due day that does not exist is refused: nothing is made or queued.
+bool CampaignTaskSteps::createWithImpossibleDue(const QString &title, const QString &list,
+                                                int variant)
+{
+    static const QStringList impossible = {u"2025-02-30"_s, u"2025-99-99"_s, u"9999-99-99"_s};
+    const QString due = impossible.at(variant % impossible.size());
+    const qsizetype rowsBefore = m_world.context().count<PendingTaskMutation>();
+    const auto task = m_world.tasks().createTask(title, list, due, std::nullopt, m_world.signIn(),
+                                                 m_world.context());
+    const bool queued =
+        task->isInContext() || m_world.context().count<PendingTaskMutation>() != rowsBefore;
+    m_oracle.noteRefusedInput(queued);
+    if (m_log)
+        m_log(u"    link with due %1 %2"_s.arg(due, queued ? u"was queued"_s : u"was refused"_s));
     return true;
 }
 

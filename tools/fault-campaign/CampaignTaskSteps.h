@@ -34,6 +34,7 @@ private:
     void record(const std::shared_ptr<TaskRecord> &task);
 
     bool create(const CampaignStep &step, bool subtask, bool repeating);
+    bool createWithImpossibleDue(const QString &title, const QString &list, int variant);
     bool edit(const CampaignStep &step, int stepIndex);
     bool toggle(const CampaignStep &step);
     bool move(const CampaignStep &step);

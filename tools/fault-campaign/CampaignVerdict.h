@@ -16,6 +16,13 @@ struct CampaignVerdict
     int seriesRecordLost = 0;
     // Fields another client changed on Google that a save of other fields wrote over.
     int remoteFieldsOverwritten = 0;
+    // After the last passes: an item another client changed, with nothing of
+    // it waiting here, shown otherwise than Google has it; or a sync time
+    // older than the last pass that applied all of Google's changes.
+    int staleShown = 0;
+    // Input the application must refuse (a link's day that does not exist)
+    // that made a task or a queued row.
+    int refusedInputQueued = 0;
     // Pending rows left after the quiescence, by "side/kind" ("task/create").
     QMap<QString, int> leftAttention;
     QMap<QString, int> leftUncertain;
@@ -30,8 +37,8 @@ struct CampaignVerdict
     bool passed() const
     {
         return duplicates == 0 && lost == 0 && cacheMismatches == 0 && seriesBroken == 0 &&
-               seriesRecordLost == 0 && remoteFieldsOverwritten == 0 && stuck == 0 &&
-               firstBroken.isEmpty();
+               seriesRecordLost == 0 && remoteFieldsOverwritten == 0 && staleShown == 0 &&
+               refusedInputQueued == 0 && stuck == 0 && firstBroken.isEmpty();
     }
     void breakCheck(int CampaignVerdict::*counter, const QString &what)
     {

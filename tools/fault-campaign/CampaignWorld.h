@@ -90,6 +90,9 @@ public:
 
     const QString &firstListID() const { return m_endpoint.firstListID; }
     const QString &secondListID() const { return m_endpoint.secondListID; }
+    // Another client deleted the second list on Google.
+    bool isSecondListDeleted() const { return m_secondListDeleted; }
+    void markSecondListDeleted() { m_secondListDeleted = true; }
     QString calendarID() const { return account; }
     static inline const QString &workCalendarID = CampaignServer::workCalendarID;
 
@@ -161,6 +164,7 @@ private:
     CampaignFaultPlan *m_plan = nullptr;
     CampaignAccountGuard m_guard{*this};
     int m_disownedHeld = 0;
+    bool m_secondListDeleted = false;
     std::optional<QDateTime> m_heldSince;
 
     std::unique_ptr<Settings> m_settings;

@@ -170,6 +170,9 @@ QCoro::Task<> CalendarSyncController::synchronize(QPointer<GoogleSignInService> 
     const QPointer<CalendarSyncController> self(this);
     if (m_isSynchronizing || !isCurrent(self, generation) || !signIn || !context)
         co_return;
+    // A pull that cannot be stored would show what the store does not hold.
+    if (context->isReadOnly())
+        co_return;
     setSynchronizing(true);
     std::exception_ptr failure;
     try {

@@ -32,6 +32,7 @@ class Settings;
 // one and, after a pause, a last time; a third refusal signs out and says
 // why. Passes come from a polling loop with back-off and on request; one
 // asked for while the loop backs off restarts the loop's wait from it.
+// On a store opened read-only no pass runs: nothing is fetched or applied.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next

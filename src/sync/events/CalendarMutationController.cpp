@@ -346,7 +346,7 @@ bool CalendarMutationController::updateEvent(
     } catch (const StoreError &) {
         // Taken back whole: an edit shown but not stored would be lost at
         // quit, or reach Google with some later save without its record.
-        setErrorMessage(updateSaveFailedMessage);
+        refuse(updateSaveFailedMessage);
         return false;
     }
     startProcessing(signIn, context);
@@ -492,7 +492,7 @@ void CalendarMutationController::deleteEvent(const std::shared_ptr<CalendarEvent
         });
     } catch (const StoreError &) {
         // Taken back whole: the event stays as it was, and callers see no deletion.
-        setErrorMessage(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
+        refuse(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
         return;
     }
     startProcessing(signIn, context);
@@ -581,7 +581,7 @@ bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventR
     } catch (const StoreError &) {
         // The delete stays queued and goes to Google: shown as undone, the
         // event would vanish later, or come back at the next start.
-        setErrorMessage(undoDeleteSaveFailedMessage);
+        refuse(undoDeleteSaveFailedMessage);
     }
     // The queue's one wake-up stays: it may be another row's back-off, and
     // that row was promised an automatic retry.
@@ -753,12 +753,16 @@ QCoro::Task<> CalendarMutationController::processPendingMutations(
     std::optional<QString> skippedMessage;
     try {
         while (self && self->m_generation == generation && signIn && context) {
+            // A store opened read-only records no answer: a row sent from it
+            // would go again once the store can be written.
+            if (context->isReadOnly())
+                break;
             // A row is sent only from a state the store holds: a row settled
             // or a failure counted only in the context would be lost with the
             // process after Google applied the next row. While what an
             // earlier failed save left cannot be stored, nothing is sent.
             if (!trySave(*context)) {
-                self->setErrorMessage(storeUnwritableMessage);
+                self->setErrorMessage(self->storeUnwritableLine());
                 self->retryUnreadQueue(generation, *signIn, *context);
                 break;
             }
@@ -1103,4 +1107,19 @@ void CalendarMutationController::cancelRetryTask()
         return;
     m_retryTask.reset();
     Q_EMIT hasRetryTaskChanged();
+}
+
+void CalendarMutationController::refuse(const QString &message)
+{
+    m_refusal = message;
+    setErrorMessage(message);
+}
+
+QString CalendarMutationController::storeUnwritableLine() const
+{
+    if (!m_refusal)
+        return storeUnwritableMessage;
+    const QString joined = joinMessages(*m_refusal, storeUnwritableMessage);
+    return m_errorMessage == m_refusal || m_errorMessage == joined ? joined
+                                                                   : storeUnwritableMessage;
 }

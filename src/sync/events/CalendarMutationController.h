@@ -203,6 +203,12 @@ Q_SIGNALS:
     void googleReached();
 
 private:
+    // Tells of a change of the user's that the store refused to keep.
+    void refuse(const QString &message);
+    // What the queue says while the store takes no writes: the standing line,
+    // behind a refusal the user was just told of, which it must not put out
+    // of sight at the next retry.
+    QString storeUnwritableLine() const;
     enum class PassStep { nextRow, skipEvent, end };
 
     static QCoro::Task<> processPendingMutations(CalendarMutationController *controller,
@@ -267,6 +273,8 @@ private:
     bool m_waitsForNetwork = false;
     bool m_isEnding = false;
     qint64 m_generation = 0;
+    // The last message of a change of the user's that the store refused.
+    std::optional<QString> m_refusal;
     std::optional<QString> m_errorMessage;
     // The message of a refused delete given up: no row is left to show it.
     // Kept until a pass ends that can show it, alone or beside another

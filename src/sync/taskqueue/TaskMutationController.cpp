@@ -1,5 +1,6 @@
 #include "sync/taskqueue/TaskMutationController.h"
 
+#include "model/DayKey.h"
 #include "model/EarliestDate.h"
 #include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
@@ -186,13 +187,17 @@ QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationContro
     const QPointer<ModelContext> context(modelContext);
     try {
         while (self && self->m_generation == generation && signIn && context) {
+            // A store opened read-only records no answer: a row sent from it
+            // would go again once the store can be written.
+            if (context->isReadOnly())
+                break;
             // A row is sent only from a state the store holds: a create
             // adopted, a row settled or a failure counted only in the context
             // would be lost with the process after Google applied the next
             // row. While what an earlier failed save left cannot be stored,
             // nothing is sent.
             if (!trySave(*context)) {
-                self->setErrorMessage(storeUnwritableMessage);
+                self->setErrorMessage(self->storeUnwritableLine());
                 self->retryUnreadQueue(generation, *signIn, *context);
                 break;
             }
@@ -468,7 +473,7 @@ bool TaskMutationController::saveEdit(ModelContext &context, const std::function
         context.saveOrUndo(edit);
         return true;
     } catch (const StoreError &) {
-        setErrorMessage(failureMessage);
+        refuse(failureMessage);
         return false;
     }
 }
@@ -497,6 +502,12 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
         task->setRepeatRuleJSON(rule->jsonString());
     const std::optional<QString> queuedNotes =
         rule ? std::optional<QString>(rule->appendMarker(notes, *dueDateKey)) : notes;
+    // Google refuses a day that does not exist, and a lenient reading would
+    // send another day: such a task is not made.
+    if (dueDateKey && !dayOfKey(*dueDateKey)) {
+        setErrorMessage(impossibleDueMessage);
+        return task;
+    }
     auto create = std::make_shared<PendingTaskMutation>(PendingTaskKind::create, id, taskListID,
                                                         title, queuedNotes, dueDateKey, false,
                                                         std::nullopt, std::nullopt, m_clock.now());
@@ -771,7 +782,7 @@ bool TaskMutationController::moveTaskToList(const std::shared_ptr<TaskRecord> &t
         context.save();
     } catch (const StoreError &) {
         context.remove(move);
-        setErrorMessage(moveSaveFailed);
+        refuse(moveSaveFailed);
         return false;
     }
     task->setPendingError(std::nullopt);
@@ -863,7 +874,7 @@ bool TaskMutationController::reorderTask(const std::shared_ptr<TaskRecord> &task
         context.save();
     } catch (const StoreError &) {
         context.remove(reorder);
-        setErrorMessage(reorderSaveFailed);
+        refuse(reorderSaveFailed);
         return false;
     }
     scheduleProcessing(signIn, context);
@@ -909,7 +920,7 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
     } catch (const StoreError &) {
         // Taken back whole: a deletion shown but not stored would come back
         // at the next start, or reach Google with some later save.
-        setErrorMessage(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
+        refuse(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
         return;
     }
     addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
@@ -973,6 +984,39 @@ bool TaskMutationController::discardStoppedChanges(const std::shared_ptr<TaskRec
     if (!neverOnGoogle)
         requestFullTaskPull(m_settings, task->taskListID());
     setErrorMessage(std::nullopt);
+    return true;
+}
+
+bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskRecord> &task,
+                                                     const QString &destinationListID,
+                                                     GoogleSignInService &signIn,
+                                                     ModelContext &context)
+{
+    const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
+    const auto create = std::find_if(rows.cbegin(), rows.cend(), [](const auto &row) {
+        return TaskQueueFailureRules::isCreateIntoDeletedList(*row);
+    });
+    if (create == rows.cend() || (*create)->id() == m_processingMutationID ||
+        destinationListID.isEmpty() || destinationListID == task->taskListID())
+        return false;
+    const QString goneListID = task->taskListID();
+    try {
+        context.saveOrUndo([&] {
+            for (const auto &row : rows) {
+                if (row->taskListID() == goneListID)
+                    row->setTaskListID(destinationListID);
+            }
+            (*create)->setRequiresAttention(false);
+            (*create)->setLastError(std::nullopt);
+            task->setTaskListID(destinationListID);
+            task->setPendingError(std::nullopt);
+        });
+    } catch (const StoreError &) {
+        setErrorMessage(localSaveFailureMessage);
+        return false;
+    }
+    setErrorMessage(std::nullopt);
+    scheduleProcessing(signIn, context);
     return true;
 }
 
@@ -1060,4 +1104,19 @@ void TaskMutationController::cancelRetryTimer()
         return;
     m_retryTimer.reset();
     Q_EMIT hasRetryTimerChanged();
+}
+
+void TaskMutationController::refuse(const QString &message)
+{
+    m_refusal = message;
+    setErrorMessage(message);
+}
+
+QString TaskMutationController::storeUnwritableLine() const
+{
+    if (!m_refusal)
+        return storeUnwritableMessage;
+    const QString joined = joinMessages(*m_refusal, storeUnwritableMessage);
+    return m_errorMessage == m_refusal || m_errorMessage == joined ? joined
+                                                                   : storeUnwritableMessage;
 }

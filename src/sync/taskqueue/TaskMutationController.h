@@ -98,7 +98,8 @@ public:
     void updateHiddenState(const TaskRecord &task);
 
     // --- Entry operations ---------------------------------------------------------
-    // The new task; in no context when the store could not save it.
+    // The new task; in no context when the store could not save it, or when
+    // `dueDateKey` is not a real day ("yyyy-MM-dd"; errorMessage then says so).
     std::shared_ptr<TaskRecord> createTask(const QString &title, const QString &taskListID,
                                            const std::optional<QString> &dueDateKey,
                                            const std::optional<QString> &notes,
@@ -138,6 +139,14 @@ public:
     // no row of the task is stopped, one is being sent, or the store cannot
     // keep the change (errorMessage then says so).
     bool discardStoppedChanges(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
+    // Puts a task whose create stopped because its list is gone from Google
+    // into another list, with its queued rows, and queues the create again.
+    // False, with nothing changed, when the task has no such create, it is
+    // being sent, the list is the same, or the store cannot keep the change
+    // (errorMessage then says so).
+    bool keepStoppedCreateInList(const std::shared_ptr<TaskRecord> &task,
+                                 const QString &destinationListID, GoogleSignInService &signIn,
+                                 ModelContext &context);
     // Whether the task's delete is being sent or was sent without a known
     // answer: Google may have it, so it can neither be withdrawn nor undone
     // by a new task without risking a second copy.
@@ -179,6 +188,8 @@ public:
     static inline const QueueRetry::Words retryWords{
         storeUnwritableMessage, transientFailureMessage, createOutcomeUnknownMessage,
         InMemoryQueueMessages::taskRetry, InMemoryQueueMessages::taskCreateOutcomeUnknown};
+    static inline const QString impossibleDueMessage =
+        QStringLiteral("期日が実在しない日付のため、タスクを追加できませんでした。");
     static inline const QString discardFailedMessage =
         QStringLiteral("停止中の変更を破棄できませんでした。もう一度お試しください。");
 
@@ -195,6 +206,12 @@ Q_SIGNALS:
     void googleReached();
 
 private:
+    // Tells of a change of the user's that the store refused to keep.
+    void refuse(const QString &message);
+    // What the queue says while the store takes no writes: the standing line,
+    // behind a refusal the user was just told of, which it must not put out
+    // of sight at the next retry.
+    QString storeUnwritableLine() const;
     enum class PassStep { nextRow, end };
 
     // Detached tasks take plain pointers and make their own guards.
@@ -264,6 +281,8 @@ private:
     bool m_waitsForNetwork = false;
     bool m_isEnding = false;
     qint64 m_generation = 0;
+    // The last message of a change of the user's that the store refused.
+    std::optional<QString> m_refusal;
     std::optional<QString> m_errorMessage;
     QSet<qint64> m_hiddenTaskModelIDs;
     QHash<qint64, double> m_completionTapTimes;

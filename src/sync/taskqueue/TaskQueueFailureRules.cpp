@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/FailureDescription.h"
 #include "platform/WriteFailureClass.h"
@@ -43,6 +44,17 @@ bool isSampleModeError(const std::exception_ptr &failure)
         return error.errorCase() == GoogleSignInError::Case::sampleMode;
     } catch (...) {
         return false;
+    }
+}
+
+int httpStatusOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TaskSyncError &error) {
+        return error.httpStatus();
+    } catch (...) {
+        return 0;
     }
 }
 
@@ -111,6 +123,11 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         outcome.errorMessage = description;
         return outcome;
     }
+    // A create names no task yet, only its list: Google answers 404 when the
+    // list is gone.
+    if (kind == PendingTaskKind::create && !row.parentTaskID() &&
+        errorCase == TaskSyncError::Case::http && httpStatusOf(failure) == 404)
+        return stopCreateIntoDeletedList(rowPointer, task, description, context);
     const bool permanent = TaskQueueLookups::isPermanentTaskSyncError(failure);
     if (kind == PendingTaskKind::create && row.parentTaskID() && permanent) {
         // The subtask stays queued with what the user typed, waiting for them.
@@ -130,9 +147,37 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         }
         return outcome;
     }
-    if (classifyWriteFailure(failure) == WriteFailureClass::refusedForGood)
+    // An edit of a task Google no longer has, its list deleted there, meets
+    // the same 404 however often it is sent, and would hold back the queue.
+    const bool taskGone = kind == PendingTaskKind::patch &&
+                          errorCase == TaskSyncError::Case::http && httpStatusOf(failure) == 404;
+    if (taskGone || classifyWriteFailure(failure) == WriteFailureClass::refusedForGood)
         return settleRefusedForGood(rowPointer, task, description, context);
     return std::nullopt;
+}
+
+bool TaskQueueFailureRules::isCreateIntoDeletedList(const PendingTaskMutation &row)
+{
+    return row.kind() == PendingTaskKind::create && row.requiresAttention() &&
+           row.lastError() == listDeletedReason;
+}
+
+TaskQueueFailureRules::Outcome TaskQueueFailureRules::stopCreateIntoDeletedList(
+    const std::shared_ptr<PendingTaskMutation> &rowPointer, const std::shared_ptr<TaskRecord> &task,
+    const QString &description, ModelContext &context)
+{
+    PendingTaskMutation &row = *rowPointer;
+    const auto list = recordWithKey<TaskListRecord>(context, row.taskListID());
+    const QString title = task ? task->title() : row.title().value_or(QString());
+    const QString message = withDetail(
+        createListDeleted.arg(list ? list->title() : row.taskListID(), title), description);
+    row.setRequiresAttention(true);
+    row.setLastError(listDeletedReason);
+    if (task)
+        task->setPendingError(message);
+    Outcome outcome;
+    outcome.errorMessage = message;
+    return outcome;
 }
 
 // Sent again, the same request meets the same refusal: retrying it would

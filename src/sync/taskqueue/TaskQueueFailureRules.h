@@ -53,8 +53,23 @@ public:
                        "タスクを開き、停止中の変更を破棄してください。");
     static inline const QString deleteRefusedForGood = QStringLiteral(
         "タスク「%1」の削除をGoogleが受け付けませんでした。タスクを元に戻しました。");
+    // %1: the list's name, %2: the task's title.
+    static inline const QString createListDeleted = QStringLiteral(
+        "リスト「%1」はGoogleで削除されていたため、タスク「%2」を作成できませんで"
+        "した。入力内容は端末に保持しています。別のリストに残すか、破棄してください。");
+    // The stopped create's own error, by which the window knows to offer the choice.
+    static inline const QString listDeletedReason =
+        QStringLiteral("作成先のリストはGoogleで削除されています。");
+
+    // A create stopped because its list is gone from Google: sent again, it
+    // can only be refused again, so the user moves it to another list or
+    // discards it.
+    static bool isCreateIntoDeletedList(const PendingTaskMutation &row);
 
 private:
+    static Outcome stopCreateIntoDeletedList(const std::shared_ptr<PendingTaskMutation> &row,
+                                             const std::shared_ptr<TaskRecord> &task,
+                                             const QString &description, ModelContext &context);
     Outcome settleRefusedForGood(const std::shared_ptr<PendingTaskMutation> &row,
                                  const std::shared_ptr<TaskRecord> &task,
                                  const QString &description, ModelContext &context) const;

@@ -57,9 +57,7 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
 
     readPending();
     const QList<ListRow> cachedLists = m_context.fetch<TaskListRecord>();
-    // No task is written while a create is queued: its task would come back
-    // from Google as a second copy before the queue has adopted Google's ID.
-    const bool appliesTasks = !m_hasPendingCreate && !snapshot.tasks.isEmpty();
+    const bool appliesTasks = !snapshot.tasks.isEmpty();
     QList<TaskRow> cachedTasks;
     if (appliesTasks) {
         cachedTasks = m_context.fetch<TaskRecord>();
@@ -77,7 +75,7 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
     }
     hideMissingLists(cachedLists, remoteListIDs);
     if (!appliesTasks)
-        return {m_changed, m_hasPendingCreate};
+        return {m_changed, m_heldListIDs};
 
     purgePlaceholders(cachedTasks);
     m_taskIndex.clear();
@@ -89,21 +87,33 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
         if (!remote.isDeleted())
             m_liveRemoteTaskIDs.insert(remote.id);
     }
-    for (const RemoteTask &remote : snapshot.tasks)
-        applyTask(remote);
-    return {m_changed, false};
+    for (const RemoteTask &remote : snapshot.tasks) {
+        if (!m_heldListIDs.contains(remote.taskListID))
+            applyTask(remote);
+    }
+    return {m_changed, m_heldListIDs};
 }
 
 void TaskSnapshotApplier::readPending()
 {
     m_pendingTaskIDs.clear();
-    m_hasPendingCreate = false;
+    m_heldListIDs.clear();
     for (const auto &mutation : m_context.fetch<PendingTaskMutation>()) {
         if (mutation->taskID())
             m_pendingTaskIDs.insert(*mutation->taskID());
-        if (mutation->kind() == PendingTaskKind::create)
-            m_hasPendingCreate = true;
+        if (mayStillReachGoogle(*mutation))
+            m_heldListIDs.insert(mutation->taskListID());
     }
+}
+
+// A create that may be on Google, or may get there during this pass, would
+// come back from the pull as a second copy before the queue has adopted
+// Google's ID. One that Google refused for good created nothing: it waits for
+// the user alone. A repeat occurrence stopped by its guard may still be there.
+bool TaskSnapshotApplier::mayStillReachGoogle(const PendingTaskMutation &mutation)
+{
+    return mutation.kind() == PendingTaskKind::create &&
+           (!mutation.requiresAttention() || mutation.repeatCreateAttempted());
 }
 
 bool TaskSnapshotApplier::isChangedHereSincePull(const std::optional<QDateTime> &localTime) const
@@ -153,7 +163,8 @@ void TaskSnapshotApplier::purgePlaceholders(const QList<TaskRow> &cachedTasks)
 {
     for (const TaskRow &task : cachedTasks) {
         if (LocalIdentifier::isLocal(task->remoteID()) &&
-            !m_pendingTaskIDs.contains(task->remoteID())) {
+            !m_pendingTaskIDs.contains(task->remoteID()) &&
+            !m_heldListIDs.contains(task->taskListID())) {
             m_context.remove(task);
             m_changed = true;
         }

@@ -19,12 +19,13 @@ class TaskRecord;
 //
 // Local state wins over the pull: a task named by any pending mutation, a task
 // or list deleted here, a list changed or a task moved here at or after
-// `fetchedAt` keep their local values, and no task is written at all while a
-// "create" is queued. A task whose Google `updated` time is earlier than the
-// cached one (an answer to our own write came after the pull) is left alone. Lists missing from
-// Google are hidden, never deleted, and ticked again when Google lists them again (a list the user
-// unticked stays unticked); Google's deletions become `isDeleted`; only "local-" placeholders that
-// no pending mutation names are removed.
+// `fetchedAt` keep their local values, and no task of a list is written while
+// a "create" into that list may still reach Google (queued, in flight, or of
+// unknown outcome; not one Google refused for good). A task whose Google `updated` time is earlier
+// than the cached one (an answer to our own write came after the pull) is left alone. Lists missing
+// from Google are hidden, never deleted, and ticked again when Google lists them again (a list the
+// user unticked stays unticked); Google's deletions become `isDeleted`; only "local-" placeholders
+// that no pending mutation names are removed.
 //
 // Every read of the cache comes before the first write. A failed read raises
 // StoreError and leaves the context untouched, so that a pass never mistakes
@@ -40,9 +41,9 @@ public:
         // A row was inserted, deleted or written; false when the cache already
         // matched the snapshot.
         bool changed = false;
-        // A queued create kept every task of the snapshot from being written,
-        // so its pull must not count as done for them.
-        bool tasksHeldBack = false;
+        // Lists whose tasks a queued create kept from being written, so
+        // their pull must not count as done.
+        QSet<QString> heldListIDs;
     };
 
     Outcome apply(const TaskSyncSnapshot &snapshot);
@@ -52,6 +53,7 @@ private:
     using TaskRow = std::shared_ptr<TaskRecord>;
 
     void readPending();
+    static bool mayStillReachGoogle(const PendingTaskMutation &mutation);
     void applyList(const RemoteTaskList &remote);
     void hideMissingLists(const QList<ListRow> &cachedLists, const QSet<QString> &remoteListIDs);
     void purgePlaceholders(const QList<TaskRow> &cachedTasks);
@@ -76,7 +78,7 @@ private:
     const Settings &m_settings;
     QDateTime m_fetchedAt;
     QSet<QString> m_pendingTaskIDs;
-    bool m_hasPendingCreate = false;
+    QSet<QString> m_heldListIDs;
     QHash<QString, ListRow> m_listIndex;
     QHash<QString, TaskRow> m_taskIndex;
     QSet<QString> m_deletedTaskKeys;

@@ -165,7 +165,7 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
             co_await m_clock.sleep(requestWaitStep);
         if (!isCurrent(self, generation))
             co_return;
-        if (m_lastSyncedAt && SyncPassSpacing::endedJustNow(*m_lastSyncedAt, m_clock.now()))
+        if (m_lastPassEndedAt && SyncPassSpacing::endedJustNow(*m_lastPassEndedAt, m_clock.now()))
             co_return;
         // A pass asked for during a back-off is the user's "now": the
         // polling goes on from it at the interval its outcome gives.
@@ -183,6 +183,9 @@ QCoro::Task<> TaskSyncController::performSync(QPointer<GoogleSignInService> sign
 {
     const QPointer<TaskSyncController> self(this);
     if (m_isSynchronizing || !isCurrent(self, generation) || !signIn || !context)
+        co_return;
+    // A pull that cannot be stored would show what the store does not hold.
+    if (context->isReadOnly())
         co_return;
     setSynchronizing(true);
     std::exception_ptr failure;
@@ -231,14 +234,15 @@ void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
     // cache may already match this snapshot while the file does not.
     if (context.hasChanges())
         context.save();
-    // Only now are the pulled changes on disk. While a create is queued the
-    // tasks were held back, and the old pull times make the next pass fetch
-    // them again.
-    if (!outcome.tasksHeldBack) {
-        dropFullTaskPullRequests(m_settings, fullPullRequests);
-        recordPullTimes(std::move(sinceMap), snapshot);
-    }
-    setLastSyncedAt(m_clock.now());
+    // Only now are the pulled changes on disk. The tasks of a list with a
+    // queued create were held back, and its old pull time makes the next pass
+    // fetch them again.
+    dropFullTaskPullRequests(m_settings, fullPullRequests - outcome.heldListIDs);
+    recordPullTimes(std::move(sinceMap), snapshot, outcome.heldListIDs);
+    m_lastPassEndedAt = m_clock.now();
+    // The time shown says when Google's changes were last all in the cache.
+    if (outcome.heldListIDs.isEmpty())
+        setLastSyncedAt(m_lastPassEndedAt);
     m_googleUnreachable = false;
     setConsecutiveFailureCount(0);
     setErrorMessage(std::nullopt);
@@ -262,11 +266,14 @@ TaskSyncController::sinceMapForPass(ModelContext &context,
 }
 
 void TaskSyncController::recordPullTimes(QHash<QString, QDateTime> sinceMap,
-                                         const TaskSyncEngine::Snapshot &snapshot)
+                                         const TaskSyncEngine::Snapshot &snapshot,
+                                         const QSet<QString> &heldListIDs)
 {
     // Lists no longer on Google keep their old entries, and so do lists that
-    // the pull gave no time on Google's clock for.
+    // the pull gave no time on Google's clock for or whose tasks were held back.
     for (const RemoteTaskList &list : snapshot.taskLists) {
+        if (heldListIDs.contains(list.id))
+            continue;
         const auto next = snapshot.nextPullFrom.constFind(list.id);
         if (next != snapshot.nextPullFrom.cend())
             sinceMap.insert(list.id, *next);

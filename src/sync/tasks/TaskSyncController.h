@@ -30,6 +30,7 @@ class Settings;
 // a refreshed one and, after a pause, a last time; a third refusal signs out
 // and says why. Passes come from a polling loop with back-off and on request;
 // one asked for while the loop backs off restarts the loop's wait from it.
+// On a store opened read-only no pass runs: nothing is fetched or applied.
 //
 // `stop` raises the generation and cancels the transfers in flight: a loop,
 // a waiting request or a pass of an older generation then ends at its next
@@ -60,7 +61,8 @@ public:
     bool isSynchronizing() const { return m_isSynchronizing; }
     int generation() const { return m_generation; }
     int consecutiveFailureCount() const { return m_consecutiveFailureCount; }
-    // End of the last successful pass.
+    // End of the last successful pass that applied all of Google's changes; a
+    // pass that held a list's tasks back behind a queued create leaves it.
     const std::optional<QDateTime> &lastSyncedAt() const { return m_lastSyncedAt; }
     // While the polling loop waits longer than its usual interval because
     // Google answered with errors: when its next pass starts. None otherwise.
@@ -126,7 +128,8 @@ private:
     QHash<QString, QDateTime> sinceMapForPass(ModelContext &context,
                                               const QSet<QString> &fullPullRequests) const;
     void recordPullTimes(QHash<QString, QDateTime> sinceMap,
-                         const TaskSyncEngine::Snapshot &snapshot);
+                         const TaskSyncEngine::Snapshot &snapshot,
+                         const QSet<QString> &heldListIDs);
     void handleFailure(std::exception_ptr failure, GoogleSignInService *signIn, int generation);
     QHash<QString, QDateTime> loadUpdatedSince() const;
     void saveUpdatedSince(const QHash<QString, QDateTime> &sinceMap);
@@ -149,6 +152,8 @@ private:
     // The last pass failed because Google could not be reached.
     bool m_googleUnreachable = false;
     std::optional<QDateTime> m_lastSyncedAt;
+    // End of the last successful pass, whatever it held back.
+    std::optional<QDateTime> m_lastPassEndedAt;
     std::optional<QDateTime> m_backOffUntil;
     // Counts the polling loops started; only the latest one polls.
     int m_loopRun = 0;

@@ -1,8 +1,8 @@
 #include "ui/base/DetailFooterButtons.h"
 
-#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/StatusText.h"
 
 #include <QPushButton>
 
@@ -14,11 +14,8 @@ QPushButton *makeDeleteButton(QWidget *parent)
         new QPushButton(DorvikTheme::icon(QStringLiteral("trash")), QStringLiteral("削除"), parent);
     button->setObjectName(QStringLiteral("deleteButton"));
     button->setFlat(true);
-    QPalette destructive = button->palette();
     // Disabled keeps the style's dimmed text, so a refused delete looks refused.
-    destructive.setColor(QPalette::Active, QPalette::ButtonText, DorvikPalette::errorRed());
-    destructive.setColor(QPalette::Inactive, QPalette::ButtonText, DorvikPalette::errorRed());
-    button->setPalette(destructive);
+    StatusText::apply(*button, StatusText::Tone::error, QPalette::ButtonText);
     return button;
 }
 

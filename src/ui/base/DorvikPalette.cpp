@@ -73,13 +73,28 @@ QColor DorvikPalette::focusRing(const QPalette &palette)
     // What a ring is drawn on: the window, a field, a button's plate, a header.
     const QList<QColor> grounds{palette.color(QPalette::Window), palette.color(QPalette::Base),
                                 palette.color(QPalette::Button), headerShade(palette)};
-    return keptApart(palette.color(QPalette::Highlight), grounds, isDark(palette),
-                     minimumRingContrast);
+    return keptApart(palette.color(QPalette::Highlight), shownGrounds(grounds, palette),
+                     isDark(palette), minimumMarkContrast);
 }
 
 QColor DorvikPalette::accentText(const QPalette &palette)
 {
     return standingOut(palette.color(QPalette::Highlight), palette, minimumTextContrast);
+}
+
+QColor DorvikPalette::warningText(const QPalette &palette)
+{
+    return standingOut(warningOrange(), palette, minimumTextContrast);
+}
+
+QColor DorvikPalette::errorText(const QPalette &palette)
+{
+    return standingOut(errorRed(), palette, minimumTextContrast);
+}
+
+QColor DorvikPalette::successText(const QPalette &palette)
+{
+    return standingOut(successGreen(), palette, minimumTextContrast);
 }
 
 QColor DorvikPalette::accentMark(const QPalette &palette)
@@ -95,21 +110,35 @@ QColor DorvikPalette::standingOut(const QColor &color, const QPalette &palette, 
                                 canvas(palette),
                                 headerShade(palette),
                                 segmentFill(palette)};
-    return keptApart(color, grounds, isDark(palette), minimum);
+    return keptApart(color, shownGrounds(grounds, palette), isDark(palette), minimum);
 }
 
-QColor DorvikPalette::standingOutAt(const QColor &color, float opacity, const QPalette &palette,
-                                    double minimum)
+QColor DorvikPalette::shownOnWindow(const QColor &color, float opacity, const QPalette &palette)
 {
     const QColor window = palette.color(QPalette::Window).toRgb();
     const QColor rgb = color.toRgb();
     const auto over = [opacity](float top, float ground) {
         return opacity * top + (1 - opacity) * ground;
     };
-    const QColor shown =
-        QColor::fromRgbF(over(rgb.redF(), window.redF()), over(rgb.greenF(), window.greenF()),
-                         over(rgb.blueF(), window.blueF()));
-    return standingOut(shown, palette, minimum);
+    return QColor::fromRgbF(over(rgb.redF(), window.redF()), over(rgb.greenF(), window.greenF()),
+                            over(rgb.blueF(), window.blueF()));
+}
+
+// A see-through ground (a list that lets the panel show through its
+// transparent base) is the window behind it.
+QList<QColor> DorvikPalette::shownGrounds(const QList<QColor> &grounds, const QPalette &palette)
+{
+    QList<QColor> shown;
+    shown.reserve(grounds.size());
+    for (const QColor &ground : grounds)
+        shown.append(shownOnWindow(ground, ground.alphaF(), palette));
+    return shown;
+}
+
+QColor DorvikPalette::standingOutAt(const QColor &color, float opacity, const QPalette &palette,
+                                    double minimum)
+{
+    return standingOut(shownOnWindow(color, opacity, palette), palette, minimum);
 }
 
 QList<QColor> DorvikPalette::markGradient(const QList<QColor> &stops, const QPalette &palette)
@@ -121,51 +150,50 @@ QList<QColor> DorvikPalette::markGradient(const QList<QColor> &stops, const QPal
     return kept;
 }
 
-QColor DorvikPalette::onPlate(const QList<QColor> &stops)
+DorvikPalette::InkedPlate DorvikPalette::textPlate(const QList<QColor> &stops,
+                                                   const QPalette &palette)
 {
-    const QColor white(Qt::white);
-    for (const QColor &stop : stops) {
-        if (contrast(white, stop) < minimumMarkContrast && onFill(stop) != white)
-            return onFill(stop);
-    }
-    return white;
+    return inkedPlate(stops, palette, minimumTextContrast);
 }
 
-QList<QColor> DorvikPalette::labelPlate(const QList<QColor> &stops, const QPalette &palette,
-                                        double labelMinimum)
+DorvikPalette::InkedPlate DorvikPalette::markPlate(const QList<QColor> &stops,
+                                                   const QPalette &palette)
 {
-    QList<QColor> kept = markGradient(stops, palette);
-    if (labelOn(kept, labelMinimum) == QColor(Qt::white))
-        return kept;
-    // Deepening keeps a plate apart from a light window and lightening from
-    // a dark one, so the label gains without the plate losing its edge.
-    const bool dark = isDark(palette);
-    const QColor ink = dark ? nearBlack() : QColor(Qt::white);
-    for (QColor &stop : kept)
-        stop = keptApart(stop, {ink}, dark, labelMinimum);
-    return kept;
+    return inkedPlate(stops, palette, minimumMarkContrast);
 }
 
-QColor DorvikPalette::labelOn(const QList<QColor> &stops, double minimum)
+DorvikPalette::InkedPlate DorvikPalette::inkedPlate(const QList<QColor> &stops,
+                                                    const QPalette &palette, double minimum)
 {
+    InkedPlate plate;
+    for (const QColor &stop : stops)
+        plate.stops.append(QColor(shownOnWindow(stop, stop.alphaF(), palette).rgb()));
+    plate.ink = betterInk(plate.stops);
+    // Away from the ink: a deep plate under white deepens, a pale one under
+    // near-black pales, so the plate keeps the side of the colour chosen.
+    const bool lighten = plate.ink != QColor(Qt::white);
+    for (QColor &stop : plate.stops)
+        stop = keptApart(stop, {plate.ink}, lighten, minimum);
+    return plate;
+}
+
+// White or near-black, whichever reads better on the stop where it reads
+// worst; white where they read alike.
+QColor DorvikPalette::betterInk(const QList<QColor> &stops)
+{
+    const auto weakest = [&stops](const QColor &ink) {
+        double lowest = std::numeric_limits<double>::max();
+        for (const QColor &stop : stops)
+            lowest = std::min(lowest, contrast(ink, stop));
+        return lowest;
+    };
     const QColor white(Qt::white);
-    for (const QColor &stop : stops) {
-        if (contrast(white, stop) < minimum)
-            return nearBlack();
-    }
-    return white;
+    return weakest(white) >= weakest(nearBlack()) ? white : nearBlack();
 }
 
 QColor DorvikPalette::nearBlack()
 {
     return QColor::fromRgb(0x1C, 0x1C, 0x1E);
-}
-
-QColor DorvikPalette::onFill(const QColor &fill)
-{
-    const QColor ink = QColor(Qt::white);
-    const QColor dark = nearBlack();
-    return contrast(ink, fill) >= contrast(dark, fill) ? ink : dark;
 }
 
 // The colour itself where it stands out; else the colour with more light on

@@ -64,17 +64,17 @@ void DorvikPrimaryButton::paintEvent(QPaintEvent *)
     }
 
     QLinearGradient fill(body.topLeft(), body.topRight());
-    // The plate is the button's shape: it stands out from the window, and
-    // its label from it, whatever the accent and the scheme.
-    const QList<QColor> &accent = themeAccent().gradient;
-    const QList<QColor> stops = DorvikPalette::markGradient(
-        accent.isEmpty() ? QList<QColor>{themeAccent().color} : accent, palette());
+    // The plate keeps the accent; its label reads on it whatever the accent
+    // and the scheme.
+    const DorvikPalette::InkedPlate plate =
+        DorvikPalette::textPlate(themeAccent().stops(), palette());
+    const QList<QColor> &stops = plate.stops;
     for (qsizetype i = 0; i < stops.size(); ++i)
         fill.setColorAt(stops.size() == 1 ? 0.0 : double(i) / double(stops.size() - 1), stops[i]);
     painter.setBrush(fill);
     painter.drawRoundedRect(body, cornerRadius, cornerRadius);
 
-    painter.setPen(DorvikPalette::onPlate(stops));
+    painter.setPen(plate.ink);
     painter.setFont(font());
     painter.drawText(body, Qt::AlignCenter | Qt::TextShowMnemonic, text());
 }

@@ -191,8 +191,8 @@ void DorvikStyle::drawCheckIndicator(const QStyleOption &option, QPainter &paint
     }
     painter.drawRoundedRect(box, checkBoxRadius, checkBoxRadius);
 
-    QPen mark(DorvikPalette::onFill(DorvikPalette::accentMark(palette)), tickWidth, Qt::SolidLine,
-              Qt::RoundCap, Qt::RoundJoin);
+    QPen mark(DorvikPalette::markPlate({DorvikPalette::accentMark(palette)}, palette).ink,
+              tickWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(mark);
     painter.setBrush(Qt::NoBrush);
     const auto at = [&box](qreal x, qreal y) {

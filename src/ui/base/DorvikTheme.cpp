@@ -216,11 +216,18 @@ std::optional<DorvikTheme::ColorScheme> DorvikTheme::preferredColorScheme(const 
 QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme, const DorvikThemeAccent &accent)
 {
     QPalette palette = QApplication::style()->standardPalette();
-    palette.setColor(QPalette::Highlight, accent.color);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    if (!scheme)
-        return palette;
-    const bool dark = *scheme == ColorScheme::dark;
+    if (scheme)
+        setSchemeColors(palette, *scheme == ColorScheme::dark);
+    // A highlight is a plate with text on it: a menu's row, a chosen time,
+    // selected text.
+    const DorvikPalette::InkedPlate highlight = DorvikPalette::textPlate({accent.color}, palette);
+    palette.setColor(QPalette::Highlight, highlight.stops.first());
+    palette.setColor(QPalette::HighlightedText, highlight.ink);
+    return palette;
+}
+
+void DorvikTheme::setSchemeColors(QPalette &palette, bool dark)
+{
     const QColor window =
         dark ? QColor::fromRgb(0x1F, 0x20, 0x24) : QColor::fromRgb(0xF6, 0xF7, 0xF9);
     const QColor base = dark ? QColor::fromRgb(0x2A, 0x2B, 0x30) : QColor(Qt::white);
@@ -253,7 +260,6 @@ QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme, const DorvikThe
     const QColor link = dark ? QColor::fromRgb(0x41, 0x9C, 0xFF) : DorvikPalette::systemBlue();
     palette.setColor(QPalette::Link, link);
     palette.setColor(QPalette::LinkVisited, link);
-    return palette;
 }
 
 void DorvikTheme::applyColorScheme(std::optional<ColorScheme> scheme)

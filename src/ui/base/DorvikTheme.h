@@ -51,7 +51,9 @@ public:
     // The palette to give the application for a scheme and an accent; no
     // scheme means the style's own palette, which follows the system. The
     // accent is the palette's highlight, so that everything drawn in the
-    // highlight (selections, progress, ticks, completion marks) takes it.
+    // highlight (selections, progress, ticks, completion marks) takes it;
+    // the highlighted text is the ink that reads on it, and the highlight
+    // moves off the accent only as far as that ink needs.
     static QPalette palette(std::optional<ColorScheme> scheme,
                             const DorvikThemeAccent &accent = DorvikThemeAccent::standard());
     // Give the application the palette of `scheme` or of `accent`, keeping
@@ -71,4 +73,7 @@ public:
     // as markup.
     static QLabel *plainLabel(const QString &text, TextStyle style, bool secondary,
                               QWidget *parent);
+
+private:
+    static void setSchemeColors(QPalette &palette, bool dark);
 };

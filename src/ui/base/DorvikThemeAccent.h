@@ -17,6 +17,10 @@ struct DorvikThemeAccent
     QColor color;
     QList<QColor> gradient;
 
+    // The colours an accented surface runs through: the gradient, or the one
+    // colour where there is none.
+    QList<QColor> stops() const { return gradient.isEmpty() ? QList<QColor>{color} : gradient; }
+
     // System blue, with a gradient from system blue to system indigo.
     static const DorvikThemeAccent &standard();
     // Resolves the five theme settings; unusable colour text gives purple.

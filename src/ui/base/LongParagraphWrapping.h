@@ -10,7 +10,7 @@ class QTextDocument;
 
 // Chooses how the lines of a document break: between words, as usual, while
 // every paragraph is at most `longParagraph` characters long, and anywhere
-// while one is longer.
+// while one is longer. Every notes field and view follows this one rule.
 //
 // Qt breaks a line inside a word only after it has looked for the word's end,
 // so each shown line of a paragraph without a break opportunity (a long
@@ -30,22 +30,21 @@ class LongParagraphWrapping : public QObject
 public:
     using Apply = std::function<void(QTextOption::WrapMode)>;
 
-    // The length past which an editable field breaks lines anywhere: typing
-    // into longer paragraphs without break opportunities stays fluent, and
-    // paragraphs people write stay shorter, with the line-start rules of
-    // Japanese text kept.
-    static constexpr int editableLimit = 4000;
+    // The length past which lines break anywhere: typing into longer
+    // paragraphs without break opportunities stays fluent, and paragraphs
+    // people write stay shorter, with the line-start rules of Japanese text
+    // kept.
+    static constexpr int longParagraph = 4000;
 
-    LongParagraphWrapping(QTextDocument &document, int longParagraph, Apply apply);
+    LongParagraphWrapping(QTextDocument &document, Apply apply);
 
     bool breaksAnywhere() const { return m_breaksAnywhere; }
-    static bool isLong(const QTextBlock &block, int longParagraph);
+    static bool isLong(const QTextBlock &block);
 
 private:
     void choose(int from, int added);
 
     QTextDocument &m_document;
-    int m_longParagraph;
     Apply m_apply;
     bool m_breaksAnywhere = false;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ui/base/EditedPlainText.h"
-#include "ui/base/SplitParagraphs.h"
 
 #include <QPlainTextEdit>
 
 // A plain text field for text of any shape: paragraphs of any length, drops
-// of any length, notes from elsewhere with their own line breaks.
+// of any length, notes from elsewhere with their own line breaks. Each
+// paragraph of the text is one block of the document, so every position in
+// the document is the same offset into the text, for keys, input methods and
+// screen readers alike.
 //
 // setText() and text() keep every character the user did not edit as it was
 // given (see EditedPlainText): reading the field back never rewrites a line
@@ -17,19 +19,8 @@
 // It is a form field: Tab and Shift+Tab move the focus instead of typing a
 // tab. Pasted and dropped content arrives as its plain text, exactly, even
 // when the clipboard offers Markdown first (which Qt would otherwise read as
-// Markdown even here).
-//
-// A paragraph longer than longParagraph is held in chunks (see
-// SplitParagraphs), so that a key lays out one chunk, not the paragraph.
-// Keys act across a chunk break as inside one paragraph; copying, input
-// methods and screen readers read the chunks joined.
-//
-// Qt breaks a line inside a word only after it has looked for the word's end,
-// so each shown line of a paragraph without a break opportunity (a long
-// number, encoded data, a link) costs the rest of the paragraph, and a key in
-// 300,000 such characters takes seconds. While a paragraph is longer than
-// longParagraph the field breaks lines anywhere, which costs each line its
-// own length; otherwise it breaks between words, as usual.
+// Markdown even here). Long paragraphs break lines anywhere (see
+// LongParagraphWrapping).
 //
 // Qt 6.4 inserts a drop inside an edit block of its own and, still inside
 // it, scrolls to the cursor. The layout learns of the insertion only when
@@ -42,40 +33,24 @@ class PlainTextField : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    static constexpr int longParagraph = SplitParagraphs::longParagraph;
-
     explicit PlainTextField(QWidget *parent = nullptr);
 
     // Shows `text` with an empty undo history; text() gives it back until
-    // the user edits it.
+    // the user edits it. An input method composing in the field goes on
+    // composing where it was, so that its text lands there.
     void setText(const QString &text);
     // The last text given with its user's edits; an edit made otherwise
     // (setPlainText) counts as the user's.
     QString text() const;
 
-    // What an input method reads around the cursor: the whole paragraph,
-    // whatever chunks it is held in. Input methods ask through this one.
-    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    void chooseWrapping(int from, int added);
-    void noteChange(int from, int added);
-    void joinEmptyChunks();
-    void crossChunkBreak(const QKeyEvent &event);
-    void keepTypingUnmarked();
-    QString textAround(bool before, int reach) const;
+    QString preedit() const;
 
     EditedPlainText m_given;
     bool m_dropping = false;
-    // The span changed since the last look for empty chunks, or -1.
-    int m_changedFrom = -1;
-    int m_changedTo = -1;
 };

@@ -1,7 +1,6 @@
 #include "ui/base/PlainTextFieldAccessible.h"
 
 #include "ui/base/PlainTextField.h"
-#include "ui/base/SplitParagraphs.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
@@ -19,36 +18,26 @@ QAccessibleInterface *plainTextFieldFactory(const QString &, QObject *object)
     return nullptr;
 }
 
-QAccessible::UpdateHandler &handedOnTo()
+// `text` as QTextDocument::toPlainText() reads the document: every break a
+// line feed, no-break spaces spaces.
+QString plainTextOf(QString text)
 {
-    static QAccessible::UpdateHandler handler = nullptr;
-    return handler;
-}
-
-// Sends `event` on as it would go without this handler: to the handler
-// before it, or to assistive technology.
-void handOn(QAccessibleEvent *event)
-{
-    const QAccessible::UpdateHandler own = QAccessible::installUpdateHandler(handedOnTo());
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(own);
-}
-
-void mapFieldEvents(QAccessibleEvent *event)
-{
-    const std::unique_ptr<QAccessibleEvent> mapped = PlainTextFieldAccessible::mappedEvent(*event);
-    handOn(mapped ? mapped.get() : event);
-}
-
-// The document's text from `position`, `length` document positions long,
-// as Qt's text events carry it, without chunk breaks.
-QString textAt(const QTextDocument &document, int position, qsizetype length)
-{
-    QTextCursor cursor(const_cast<QTextDocument *>(&document));
-    const int last = document.characterCount() - 1;
-    cursor.setPosition(std::min(position, last));
-    cursor.setPosition(std::min(position + int(length), last), QTextCursor::KeepAnchor);
-    return SplitParagraphs::selectedText(cursor);
+    for (QChar &character : text) {
+        switch (character.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0:
+        case 0xfdd1:
+            character = u'\n';
+            break;
+        case QChar::Nbsp:
+            character = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -61,57 +50,9 @@ void PlainTextFieldAccessible::install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(plainTextFieldFactory);
-        handedOnTo() = QAccessible::installUpdateHandler(mapFieldEvents);
         return true;
     }();
     Q_UNUSED(installed);
-}
-
-std::unique_ptr<QAccessibleEvent> PlainTextFieldAccessible::mappedEvent(QAccessibleEvent &event)
-{
-    auto *field = qobject_cast<PlainTextField *>(event.object());
-    if (!field)
-        return {};
-    const QTextDocument &document = *field->document();
-    const auto offset = [&](int position) {
-        return SplitParagraphs::textOffset(document, position);
-    };
-    switch (event.type()) {
-    case QAccessible::TextInserted: {
-        const auto &inserted = static_cast<QAccessibleTextInsertEvent &>(event);
-        const int at = inserted.changePosition();
-        return std::make_unique<QAccessibleTextInsertEvent>(
-            field, offset(at), textAt(document, at, inserted.textInserted().size()));
-    }
-    case QAccessible::TextRemoved: {
-        const auto &removed = static_cast<QAccessibleTextRemoveEvent &>(event);
-        return std::make_unique<QAccessibleTextRemoveEvent>(field, offset(removed.changePosition()),
-                                                            removed.textRemoved());
-    }
-    case QAccessible::TextUpdated: {
-        const auto &updated = static_cast<QAccessibleTextUpdateEvent &>(event);
-        const int at = updated.changePosition();
-        return std::make_unique<QAccessibleTextUpdateEvent>(
-            field, offset(at), updated.textRemoved(),
-            textAt(document, at, updated.textInserted().size()));
-    }
-    case QAccessible::TextSelectionChanged: {
-        auto &selection = static_cast<QAccessibleTextSelectionEvent &>(event);
-        const int cursor = offset(selection.cursorPosition());
-        if (selection.selectionStart() >= 0)
-            selection.setSelection(offset(selection.selectionStart()),
-                                   offset(selection.selectionEnd()));
-        selection.setCursorPosition(cursor);
-        return {};
-    }
-    case QAccessible::TextCaretMoved: {
-        auto &caret = static_cast<QAccessibleTextCursorEvent &>(event);
-        caret.setCursorPosition(offset(caret.cursorPosition()));
-        return {};
-    }
-    default:
-        return {};
-    }
 }
 
 PlainTextField *PlainTextFieldAccessible::field() const
@@ -141,7 +82,7 @@ QAccessible::State PlainTextFieldAccessible::state() const
 QString PlainTextFieldAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Value)
-        return SplitParagraphs::plainTextOf(SplitParagraphs::heldText(*field()->document()));
+        return field()->document()->toPlainText();
     return QAccessibleWidget::text(kind);
 }
 
@@ -155,18 +96,12 @@ void PlainTextFieldAccessible::setText(QAccessible::Text kind, const QString &te
         field()->setPlainText(text);
 }
 
-int PlainTextFieldAccessible::offsetOf(int position) const
-{
-    return SplitParagraphs::textOffset(*field()->document(), position);
-}
-
 QTextCursor PlainTextFieldAccessible::span(int startOffset, int endOffset) const
 {
-    const QTextDocument &document = *field()->document();
+    const int last = characterCount();
     QTextCursor cursor(field()->document());
-    cursor.setPosition(SplitParagraphs::documentPosition(document, startOffset));
-    cursor.setPosition(SplitParagraphs::documentPosition(document, endOffset),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(std::clamp(startOffset, 0, last));
+    cursor.setPosition(std::clamp(endOffset, 0, last), QTextCursor::KeepAnchor);
     return cursor;
 }
 
@@ -176,8 +111,8 @@ void PlainTextFieldAccessible::selection(int selectionIndex, int *startOffset, i
     const QTextCursor cursor = field()->textCursor();
     if (selectionIndex != 0 || !cursor.hasSelection())
         return;
-    *startOffset = offsetOf(cursor.selectionStart());
-    *endOffset = offsetOf(cursor.selectionEnd());
+    *startOffset = cursor.selectionStart();
+    *endOffset = cursor.selectionEnd();
 }
 
 int PlainTextFieldAccessible::selectionCount() const
@@ -207,7 +142,7 @@ void PlainTextFieldAccessible::setSelection(int selectionIndex, int startOffset,
 
 int PlainTextFieldAccessible::cursorPosition() const
 {
-    return offsetOf(field()->textCursor().position());
+    return field()->textCursor().position();
 }
 
 void PlainTextFieldAccessible::setCursorPosition(int position)
@@ -217,12 +152,64 @@ void PlainTextFieldAccessible::setCursorPosition(int position)
 
 QString PlainTextFieldAccessible::text(int startOffset, int endOffset) const
 {
-    return SplitParagraphs::plainText(span(startOffset, endOffset));
+    return plainTextOf(span(startOffset, endOffset).selectedText());
+}
+
+// A cursor's lines are the lines as shown.
+std::pair<int, int> PlainTextFieldAccessible::pieceAt(int offset,
+                                                      QAccessible::TextBoundaryType type) const
+{
+    return QAccessible::qAccessibleTextBoundaryHelper(span(offset, offset), type);
+}
+
+QString PlainTextFieldAccessible::textOf(std::pair<int, int> piece, int *startOffset,
+                                         int *endOffset) const
+{
+    *startOffset = piece.first;
+    *endOffset = piece.second;
+    return text(piece.first, piece.second);
+}
+
+QString PlainTextFieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type,
+                                               int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    if (offset < 0 || offset > characterCount())
+        return {};
+    return textOf(pieceAt(offset, type), startOffset, endOffset);
+}
+
+QString PlainTextFieldAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
+                                                   int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    if (offset < 0 || offset > characterCount())
+        return {};
+    const int start = pieceAt(offset, type).first;
+    if (start == 0)
+        return {};
+    return textOf(pieceAt(start - 1, type), startOffset, endOffset);
+}
+
+QString PlainTextFieldAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type,
+                                                  int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    if (offset < 0 || offset > characterCount())
+        return {};
+    const std::pair<int, int> here = pieceAt(offset, type);
+    if (here.second >= characterCount())
+        return {};
+    std::pair<int, int> next = pieceAt(here.second, type);
+    // At a paragraph's end the next piece starts after the line break.
+    if (next.first < here.second || next == here)
+        next = pieceAt(here.second + 1, type);
+    return textOf(next, startOffset, endOffset);
 }
 
 int PlainTextFieldAccessible::characterCount() const
 {
-    return offsetOf(field()->document()->characterCount() - 1);
+    return field()->document()->characterCount() - 1;
 }
 
 QRect PlainTextFieldAccessible::characterRect(int offset) const
@@ -242,7 +229,7 @@ int PlainTextFieldAccessible::offsetAtPoint(const QPoint &point) const
     const QPoint inView = field()->viewport()->mapFromGlobal(point);
     if (!field()->viewport()->rect().contains(inView))
         return -1;
-    return offsetOf(field()->cursorForPosition(inView).position());
+    return field()->cursorForPosition(inView).position();
 }
 
 void PlainTextFieldAccessible::scrollToSubstring(int startIndex, int)
@@ -279,6 +266,5 @@ void PlainTextFieldAccessible::replaceText(int startOffset, int endOffset, const
 {
     if (field()->isReadOnly())
         return;
-    QTextCursor cursor = span(startOffset, endOffset);
-    cursor.insertText(text, SplitParagraphs::withoutMark(cursor.charFormat()));
+    span(startOffset, endOffset).insertText(text);
 }

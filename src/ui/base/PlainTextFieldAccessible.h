@@ -2,16 +2,17 @@
 
 #include <QAccessibleWidget>
 
-#include <memory>
+#include <utility>
 
 class PlainTextField;
 class QTextCursor;
 
-// The accessible interface of every PlainTextField: the text as the field
-// reads it back, with the chunks of a long paragraph joined, so that a
-// screen reader counts and reads the same characters the user typed.
-// Offsets are offsets into that text, in the interface and in the events
-// Qt sends about the field's text and cursor.
+// The accessible interface of every PlainTextField. A line is a line as the
+// field shows it: the interface's own answer to a screen reader that asks
+// for the line at an offset reads the whole text and gives the whole
+// paragraph, thousands of characters of notes read as one line. Every
+// answer here reads only the paragraph it is about, so that notes of many
+// lines are as quick to ask about as a few.
 class PlainTextFieldAccessible : public QAccessibleWidget,
                                  public QAccessibleTextInterface,
                                  public QAccessibleEditableTextInterface
@@ -19,14 +20,8 @@ class PlainTextFieldAccessible : public QAccessibleWidget,
 public:
     explicit PlainTextFieldAccessible(PlainTextField *field);
 
-    // Registers the factory that gives each field this interface, and the
-    // handler that maps the field's text events; once.
+    // Registers the factory that gives each field this interface; once.
     static void install();
-
-    // `event`, when it tells of a field's text or cursor, with its document
-    // positions as offsets into the text and its text without chunk breaks.
-    // Another event is made when the event cannot carry the offsets itself.
-    static std::unique_ptr<QAccessibleEvent> mappedEvent(QAccessibleEvent &event);
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
@@ -41,6 +36,12 @@ public:
     int cursorPosition() const override;
     void setCursorPosition(int position) override;
     QString text(int startOffset, int endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int *startOffset, int *endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int *startOffset, int *endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override;
     int characterCount() const override;
     QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint &point) const override;
@@ -53,7 +54,9 @@ public:
 
 private:
     PlainTextField *field() const;
-    // A cursor over the text between two offsets.
+    // A cursor over the text between two offsets, kept inside the text.
     QTextCursor span(int startOffset, int endOffset) const;
-    int offsetOf(int position) const;
+    // The start and end of the piece of text of `boundaryType` at `offset`.
+    std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType boundaryType) const;
+    QString textOf(std::pair<int, int> piece, int *startOffset, int *endOffset) const;
 };

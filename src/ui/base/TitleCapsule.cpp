@@ -17,14 +17,12 @@ QLabel *TitleCapsule::create(const QString &text, const QString &objectName,
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);
     label->setFont(font);
-    const QColor start = accent.gradient.value(0, accent.color);
-    const QList<QColor> plate =
-        DorvikPalette::labelPlate({start, accent.gradient.value(1, start)}, parent->palette(),
-                                  DorvikPalette::minimumTextContrast);
-    const QColor ink = DorvikPalette::labelOn(plate, DorvikPalette::minimumTextContrast);
-    label->setStyleSheet(
-        u"QLabel { color: %1; padding: 5px 13px; border-radius: 11px;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-        " stop:0 %2, stop:1 %3); }"_s.arg(ink.name(), plate.first().name(), plate.last().name()));
+    const DorvikPalette::InkedPlate plate =
+        DorvikPalette::textPlate(accent.stops(), parent->palette());
+    label->setStyleSheet(u"QLabel { color: %1; padding: 5px 13px; border-radius: 11px;"
+                         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                         " stop:0 %2, stop:1 %3); }"_s.arg(plate.ink.name(),
+                                                           plate.stops.first().name(),
+                                                           plate.stops.last().name()));
     return label;
 }

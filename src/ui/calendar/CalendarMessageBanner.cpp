@@ -4,6 +4,7 @@
 #include "ui/base/DetailDisclosure.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/StatusText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,9 +44,7 @@ CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString 
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_text->setFont(font);
     m_text->setMaximumHeight(QFontMetrics(font).lineSpacing() * maximumLines);
-    QPalette orange = m_text->palette();
-    orange.setColor(QPalette::WindowText, DorvikPalette::warningOrange());
-    m_text->setPalette(orange);
+    StatusText::apply(*m_text, StatusText::Tone::warning);
     row->addWidget(m_text);
 
     m_button = new QPushButton(buttonTitle, this);
@@ -69,6 +68,14 @@ void CalendarMessageBanner::setMessage(const std::optional<QString> &message)
     m_details->setMessage(m_message);
     fitText();
     setVisible(message.has_value());
+}
+
+void CalendarMessageBanner::setButtonTitle(const QString &title)
+{
+    if (m_button->text() == title)
+        return;
+    m_button->setText(title);
+    fitText();
 }
 
 void CalendarMessageBanner::setRetryOffered(bool offered)

@@ -25,6 +25,7 @@ public:
     void setMessage(const std::optional<QString> &message);
     // Whether the retry button shows; it does until told otherwise.
     void setRetryOffered(bool offered);
+    void setButtonTitle(const QString &title);
     // The whole message, detail included.
     QString message() const { return m_message; }
 

@@ -139,10 +139,10 @@ void DayPanelRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 void DayPanelRowDelegate::paintSectionRule(QPainter &painter, const QRect &rect, bool header,
                                            const QColor &accent, const QPalette &palette)
 {
-    // A faint line by design: faint in the accent as a mark shows it, so
-    // that a deep accent on a dark panel fades no further than any other.
-    QColor rule = DorvikPalette::standingOut(accent, palette, DorvikPalette::minimumMarkContrast);
-    rule.setAlphaF(0.2f);
+    // A thin line, but a mark: it shows which rows the section holds, so it
+    // stands out from the panel as any other mark does.
+    const QColor rule =
+        DorvikPalette::standingOut(accent, palette, DorvikPalette::minimumMarkContrast);
     const int top = header ? rect.top() + ruleTopInHeader : rect.top() - rowGap;
     painter.fillRect(QRectF(rect.left() + ruleInset, top, 1, rect.bottom() + 1 - top), rule);
 }

@@ -382,7 +382,13 @@ void DayTaskPanel::refresh()
 void DayTaskPanel::updateSegments()
 {
     const int mode = panelMode();
-    const QColor accent = m_inputs.themeAccent.color;
+    // The chosen segment's plate alone tells the mode: a mark on the window,
+    // with its label's ink reading on it.
+    const DorvikPalette::InkedPlate plate =
+        DorvikPalette::textPlate({DorvikPalette::standingOut(m_inputs.themeAccent.color, palette(),
+                                                             DorvikPalette::minimumMarkContrast)},
+                                 palette());
+    const QColor accent = plate.stops.first();
     // Showing the stored mode is no choice of the user's.
     const QSignalBlocker blocker(m_segments);
     for (QAbstractButton *segment : m_segments->buttons()) {
@@ -392,7 +398,7 @@ void DayTaskPanel::updateSegments()
         // takes its text from the window, through every change of scheme.
         QPalette own;
         own.setColor(QPalette::Button, accent);
-        const QColor ink = DorvikPalette::onFill(accent);
+        const QColor ink = plate.ink;
         if (selected)
             own.setColor(QPalette::ButtonText, ink);
         const QPalette &current = segment->palette();
@@ -412,8 +418,10 @@ void DayTaskPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // The accent is kept readable against the scheme's own surfaces.
-    if (event->type() == QEvent::PaletteChange && m_todayMark)
+    if (event->type() == QEvent::PaletteChange && m_todayMark) {
+        updateSegments();
         updateHeaderTexts();
+    }
 }
 
 void DayTaskPanel::updateHeaderTexts()

@@ -1,5 +1,6 @@
 #include "ui/calendar/EventDetailPopover.h"
 
+#include "ui/base/DetailBodyHeight.h"
 #include "ui/base/DetailFooterButtons.h"
 #include "ui/base/DetailLinkButton.h"
 #include "ui/base/DorvikOverlayScrollView.h"
@@ -8,7 +9,6 @@
 #include "ui/base/HexColor.h"
 #include "ui/base/RoundedPanel.h"
 #include "ui/calendar/EventCollaborationDetails.h"
-#include "ui/calendar/EventDetailBodyHeight.h"
 #include "ui/calendar/GridHelpers.h"
 #include "ui/events/CalendarWebLink.h"
 #include "ui/events/EventNotesReadOnlyView.h"
@@ -107,7 +107,7 @@ std::optional<QUrl> notesLink(const QString &raw)
 
 EventDetailPopover::EventDetailPopover(Inputs inputs, QWidget *owner)
     : DetailPopoverFrame(owner), m_inputs(std::move(inputs)),
-      m_measuredBodyHeight(EventDetailBodyHeight::initial)
+      m_measuredBodyHeight(DetailBodyHeight::initial)
 {
     setObjectName(u"eventDetailPopover"_s);
     setFixedWidth(popoverWidth);
@@ -149,7 +149,7 @@ const QString &EventDetailPopover::readOnlyFootnote()
 
 double EventDetailPopover::bodyCap() const
 {
-    return EventDetailBodyHeight::cap(m_inputs.screenHeight, m_inputs.isEditable);
+    return DetailBodyHeight::cap(m_inputs.screenHeight, m_inputs.isEditable);
 }
 
 int EventDetailPopover::bodyHeight() const
@@ -164,7 +164,7 @@ bool EventDetailPopover::showsFooter() const
 
 void EventDetailPopover::applyMeasuredHeight(double height)
 {
-    const double next = EventDetailBodyHeight::next(m_measuredBodyHeight, height);
+    const double next = DetailBodyHeight::next(m_measuredBodyHeight, height);
     if (next == m_measuredBodyHeight)
         return;
     m_measuredBodyHeight = next;

@@ -6,8 +6,8 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
-#include "ui/base/FocusRing.h"
 #include "ui/base/MenuPlacement.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -96,8 +95,9 @@ QWidget *GlobalCalendarSearchView::buildSearchRow()
     close->setObjectName(u"searchCloseButton"_s);
     close->setAutoRaise(true);
     close->setIcon(DorvikTheme::icon(u"xmark.circle.fill"_s));
-    close->setAccessibleName(u"閉じる"_s);
-    close->setToolTip(u"閉じる"_s);
+    // It closes the search, not the field's text, which its mark may suggest.
+    close->setAccessibleName(u"検索を閉じる"_s);
+    close->setToolTip(close->accessibleName());
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     layout->addWidget(close);
     return row;
@@ -209,8 +209,9 @@ QWidget *GlobalCalendarSearchView::buildContent()
     m_content->addWidget(m_noResults);
 
     m_model = new GlobalSearchResultModel(this);
-    m_list = new QListView(m_content);
+    m_list = new PaintedItemList(m_content);
     m_list->setObjectName(u"searchResultList"_s);
+    m_list->setItemDescriber([this](int row) { return describeRow(row); });
     m_list->setAccessibleName(u"検索結果"_s);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new GlobalSearchResultDelegate(m_list));
@@ -221,9 +222,6 @@ QWidget *GlobalCalendarSearchView::buildContent()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DorvikTaskScroller::configure(*m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The chosen row carries the ring, not the list round it.
-    FocusRing::drawsOwnRing(*m_list);
-    m_list->installEventFilter(this);
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex &index) { choose(index.row()); });
     connect(m_list, &QListView::customContextMenuRequested, this,
@@ -318,8 +316,33 @@ void GlobalCalendarSearchView::showContextMenu(const QPoint &position)
     MenuPlacement::popupAt(*menu, m_list->viewport()->mapToGlobal(position));
 }
 
-// Down from the field enters the results on the first one; Return on the
-// selected row chooses it, as a click would, and the menu key opens its menu.
+AccessibleListItem GlobalCalendarSearchView::describeRow(int row)
+{
+    const QModelIndex index = m_model->index(row, 0);
+    AccessibleListItem item;
+    item.rect = m_list->visualRect(index);
+    item.name = m_model->data(index).toString();
+    if (m_model->kind(row) == GlobalSearchResultModel::RowKind::heading) {
+        item.role = QAccessible::Heading;
+        item.isFocusable = false;
+        return item;
+    }
+    item.description = m_model->data(index, GlobalSearchResultModel::dateTextRole).toString();
+    if (const auto event = m_model->event(row))
+        item.key = DayCalendarItem::idOf(*event);
+    else if (const auto task = m_model->task(row))
+        item.key = DayCalendarItem::idOf(*task);
+    item.actions.append({AccessibleListItem::press(), {}, [this, row] { choose(row); }});
+    // The menu of the row the keys are on, not of the row under the list's
+    // middle, where a menu from the keyboard would open.
+    item.actions.append({AccessibleListItem::showMenu(), {}, [this, row] {
+                             showContextMenu(m_list->visualRect(m_model->index(row, 0)).center());
+                         }});
+    return item;
+}
+
+// Down from the field enters the results on the first one; the list itself
+// chooses a row with Return, as a click would, and opens its menu.
 bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress &&
@@ -330,20 +353,5 @@ bool GlobalCalendarSearchView::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress && m_scopes && m_scopes->buttons().contains(watched))
         return stepScope(*static_cast<QKeyEvent *>(event));
-    if (watched == m_list && event->type() == QEvent::KeyPress &&
-        m_list->currentIndex().isValid()) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            choose(m_list->currentIndex().row());
-            return true;
-        }
-        // The menu of the row the keys are on, not of the row under the
-        // list's middle, where a menu from the keyboard would open.
-        if (key->key() == Qt::Key_Menu ||
-            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-            showContextMenu(m_list->visualRect(m_list->currentIndex()).center());
-            return true;
-        }
-    }
     return QDialog::eventFilter(watched, event);
 }

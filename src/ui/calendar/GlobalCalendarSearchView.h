@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/AccessibleListItem.h"
 #include "ui/calendar/GlobalSearchResults.h"
 
 #include <QDialog>
@@ -9,10 +10,10 @@
 class EmptyContentView;
 class GlobalSearchResultModel;
 class ModelContext;
+class PaintedItemList;
 class QButtonGroup;
 class QKeyEvent;
 class QLineEdit;
-class QListView;
 class QStackedWidget;
 
 // The search across every synced day: a query field, the scope (all, events,
@@ -47,7 +48,7 @@ public:
     GlobalSearchScope scope() const { return m_criteria.scope; }
     const GlobalSearchResults &results() const { return m_results; }
     GlobalSearchResultModel *resultModel() const { return m_model; }
-    QListView *resultList() const { return m_list; }
+    PaintedItemList *resultList() const { return m_list; }
 
     // What a click on a result row does, and its "編集" item.
     void choose(int row);
@@ -59,6 +60,8 @@ private:
     QWidget *buildScopePicker();
     QWidget *buildContent();
     void showContextMenu(const QPoint &position);
+    // Headings are read as such; a result is read, pressed and has its menu.
+    AccessibleListItem describeRow(int row);
     void setScope(GlobalSearchScope scope);
     void showScope();
     bool stepScope(const QKeyEvent &key);
@@ -78,5 +81,5 @@ private:
     EmptyContentView *m_startState = nullptr;
     EmptyContentView *m_noResults = nullptr;
     GlobalSearchResultModel *m_model = nullptr;
-    QListView *m_list = nullptr;
+    PaintedItemList *m_list = nullptr;
 };

@@ -186,9 +186,12 @@ void GridKeyboardFocus::paint(QPainter &painter) const
         } else {
             // Around the item, clear of its edges, but kept inside the grid:
             // a list's cards reach its edges, which would cut the ring off.
+            // An item over several days is one stop: every day's part of it
+            // is ringed, or the ring would seem to sit on its first day only.
             painter.setPen(QPen(ring, 2.5));
-            painter.drawRoundedRect(
-                QRectF(item->rect).adjusted(-2.5, -2.5, 2.5, 2.5).intersected(inside), 5, 5);
+            for (const QRect &part : partsOf(*item))
+                painter.drawRoundedRect(
+                    QRectF(part).adjusted(-2.5, -2.5, 2.5, 2.5).intersected(inside), 5, 5);
         }
     }
     // The grid's own ring, lighter, on the part of it in view.
@@ -196,6 +199,29 @@ void GridKeyboardFocus::paint(QPainter &painter) const
     painter.setPen(QPen(ring, 2));
     painter.drawRect(QRectF(visible).adjusted(1, 1, -1, -1));
     painter.restore();
+}
+
+QList<QRect> GridKeyboardFocus::partsOf(const Item &item) const
+{
+    QList<QRect> parts;
+    for (const Placed &placed : allItems(m_items)) {
+        if (identity(placed.item) == identity(item))
+            parts.append(placed.item.rect);
+    }
+    if (parts.isEmpty())
+        parts.append(item.rect);
+    return parts;
+}
+
+void GridKeyboardFocus::returnToStart()
+{
+    m_hasMoved = false;
+    m_onItself = false;
+    m_key.clear();
+    m_index = 0;
+    announce();
+    scrollIntoView();
+    m_grid.update();
 }
 
 bool GridKeyboardFocus::eventFilter(QObject *watched, QEvent *event)

@@ -3,7 +3,9 @@
 #include "ui/calendar/AccessibleGridItems.h"
 
 #include <QAccessible>
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -36,6 +38,9 @@ public:
     // onto the item itself rather than a task's mark, as it was just opened;
     // false, and no move, when the grid shows none.
     bool moveToItem(QStringView itemID);
+    // Back where the keys start before they have moved: the start day's
+    // first item, as after the grid was first shown.
+    void returnToStart();
     void paint(QPainter &painter) const;
     // To be called once the grid's items are laid out anew: tells a reader
     // what now reads differently, and where the keys stand when that is no
@@ -48,6 +53,8 @@ protected:
 private:
     static constexpr int daysPerWeek = 7;
     bool handleKey(const QKeyEvent &event);
+    // Where `item` stands on each day it is shown.
+    QList<QRect> partsOf(const AccessibleGridItems::Item &item) const;
     // Where the keys stand before they have moved: the first item of the
     // start day, or of the nearest later day that has one.
     int startIndex() const;

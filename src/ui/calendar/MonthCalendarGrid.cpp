@@ -26,6 +26,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+// A band shown where it would land is drawn a little lighter than a placed one.
+constexpr double landingOpacity = 0.85;
+} // namespace
+
 MonthCalendarGrid::MonthCalendarGrid(Clock &clock, QWidget *parent)
     : QWidget(parent), m_clock(clock)
 {
@@ -124,6 +129,11 @@ int MonthCalendarGrid::accessibleStartColumn() const
 bool MonthCalendarGrid::moveKeyboardFocusTo(QStringView itemID)
 {
     return m_keyboard->moveToItem(itemID);
+}
+
+void MonthCalendarGrid::returnKeyboardFocusToStart()
+{
+    m_keyboard->returnToStart();
 }
 
 void MonthCalendarGrid::setData(const CalendarGridData &gridData)
@@ -231,6 +241,13 @@ void MonthCalendarGrid::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     layout().paint(painter, m_dragState.identifier());
+    if (m_dragState.showsLanding()) {
+        painter.save();
+        painter.setOpacity(landingOpacity);
+        for (const MonthItemRow &piece : landingBand())
+            piece.paint(painter);
+        painter.restore();
+    }
     m_keyboard->paint(painter);
 }
 
@@ -283,8 +300,10 @@ void MonthCalendarGrid::mouseMoveEvent(QMouseEvent *event)
         updateHoverCursor(position);
         return;
     }
-    if (m_dragSource)
+    if (m_dragSource) {
         m_dragSource->move(event->position(), m_dragState, devicePixelRatioF());
+        showLanding();
+    }
     const bool isDrag = m_dragSource
                             ? m_dragSource->isDragging()
                             : MonthDragSource::isPastThreshold(m_pressPosition, event->position());
@@ -386,14 +405,51 @@ void MonthCalendarGrid::endGesture(QPointF position)
 // the pointer, which may hold the image near one of its ends.
 void MonthCalendarGrid::dropLifted(const QString &identifier, QDate takenDay)
 {
+    if (const std::optional<QDate> target = dayUnderImage())
+        applyDrop(identifier,
+                  MonthGridRules::dropDay(identifier, takenDay, *target, m_data.events));
+}
+
+std::optional<QDate> MonthCalendarGrid::dayUnderImage() const
+{
     const QPointF centre = QRectF(m_dragState.point(), m_dragState.sourceFrame().size()).center();
     // Over the header, on a separator line or outside the grid: no day, no move.
     const std::optional<int> index =
         MonthGridRules::dayIndex(centre.x(), centre.y(), width(), height());
     if (!index || *index >= m_data.days.size())
-        return;
-    applyDrop(identifier,
-              MonthGridRules::dropDay(identifier, takenDay, m_data.days.at(*index), m_data.events));
+        return std::nullopt;
+    return m_data.days.at(*index);
+}
+
+// The band lands as the drop would move it: its piece taken on a later day
+// of its run lands under the image, the rest of the run around it.
+QList<MonthItemRow> MonthCalendarGrid::landingBand() const
+{
+    if (!m_dragSource || m_dragState.identifier() != m_dragSource->identifier())
+        return {};
+    const DayCalendarItem &item = m_dragSource->row().item();
+    const std::optional<int> days =
+        item.isEvent() ? MonthGridRules::bandLength(*item.event()) : std::nullopt;
+    const std::optional<QDate> target = dayUnderImage();
+    if (!days || *days < 2 || !target)
+        return {};
+    const QDate first = MonthGridRules::dropDay(m_dragSource->identifier(), m_dragSource->day(),
+                                                *target, m_data.events);
+    double offsetY = 0;
+    for (const MonthGridLayout::Cell &cell : layout().cells()) {
+        if (cell.day == m_dragSource->day())
+            offsetY = m_dragSource->row().rect().top() - cell.rect.top();
+    }
+    return layout().bandAt(item, first, *days, offsetY);
+}
+
+// Off the days a band lands nowhere: its image floats as any row's does.
+void MonthCalendarGrid::showLanding()
+{
+    const bool shows = !landingBand().isEmpty();
+    if (shows || m_dragState.showsLanding())
+        update();
+    m_dragState.setShowsLanding(shows);
 }
 
 void MonthCalendarGrid::followDraggedRow()

@@ -48,6 +48,9 @@ public:
     int layoutsMade() const { return m_layoutsMade; }
     // The row floating under the pointer, if any.
     const MonthDragState &dragState() const { return m_dragState; }
+    // Where the lifted band would land, piece by piece; empty unless an
+    // all-day event of several days floats.
+    QList<MonthItemRow> landingBand() const;
     // The details and day lists opened from the rows and counts.
     CalendarDetailPopovers &popovers() const { return *m_popovers; }
 
@@ -63,6 +66,8 @@ public:
     // (DayCalendarItem::id), for when the grid next has the focus; false
     // when it shows none.
     bool moveKeyboardFocusTo(QStringView itemID);
+    // Puts the keys back on the start day's first item (today where shown).
+    void returnKeyboardFocusToStart();
     // The row's menu at a point of the grid, or null where there is none.
     QMenu *menuAt(QPoint position);
 
@@ -92,6 +97,9 @@ private:
     void beginGesture(QPointF position);
     void endGesture(QPointF position);
     void dropLifted(const QString &identifier, QDate takenDay);
+    // The day under the centre of the floating image; none off the days.
+    std::optional<QDate> dayUnderImage() const;
+    void showLanding();
     void followDraggedRow();
     void followDragState();
     void endDrag();

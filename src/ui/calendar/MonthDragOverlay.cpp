@@ -39,11 +39,12 @@ MonthDragOverlay::MonthDragOverlay(const MonthDragState &state, QWidget *grid)
     connect(&m_state, &MonthDragState::previewChanged, this, &MonthDragOverlay::follow);
     connect(&m_state, &MonthDragState::pointChanged, this, &MonthDragOverlay::follow);
     connect(&m_state, &MonthDragState::sourceFrameChanged, this, &MonthDragOverlay::follow);
+    connect(&m_state, &MonthDragState::showsLandingChanged, this, &MonthDragOverlay::follow);
 }
 
 void MonthDragOverlay::follow()
 {
-    if (!m_state.identifier() || m_state.preview().isNull()) {
+    if (!m_state.identifier() || m_state.preview().isNull() || m_state.showsLanding()) {
         hide();
         return;
     }

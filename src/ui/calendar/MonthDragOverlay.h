@@ -8,7 +8,7 @@ class MonthDragState;
 // The floating image of the item dragged across the month grid, on a rounded
 // card with a hairline and a soft shadow. A child of the grid, so the grid's
 // edges cut it off; it never takes the pointer. Shown only while something
-// floats.
+// floats, and not while the grid shows where it would land instead.
 class MonthDragOverlay : public QWidget
 {
     Q_OBJECT

@@ -32,6 +32,8 @@ public:
 
     const QString &identifier() const { return m_identifier; }
     QDate day() const { return m_day; }
+    // The row as last laid out.
+    const MonthItemRow &row() const { return m_row; }
     // Whether the pointer went far enough for this gesture to be a drag.
     bool isDragging() const { return m_isDragging; }
 

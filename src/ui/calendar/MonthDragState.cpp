@@ -46,6 +46,14 @@ void MonthDragState::setSourceFrame(const QRectF &frame)
     Q_EMIT sourceFrameChanged();
 }
 
+void MonthDragState::setShowsLanding(bool shows)
+{
+    if (shows == m_showsLanding)
+        return;
+    m_showsLanding = shows;
+    Q_EMIT showsLandingChanged();
+}
+
 void MonthDragState::setOwnsDragCursor(bool owns)
 {
     if (owns == m_ownsDragCursor)
@@ -66,6 +74,7 @@ void MonthDragState::clear()
 {
     setIdentifier(std::nullopt);
     setPreview(QPixmap());
+    setShowsLanding(false);
     if (!m_ownsDragCursor)
         return;
     QGuiApplication::restoreOverrideCursor();

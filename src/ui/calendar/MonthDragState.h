@@ -29,16 +29,20 @@ public:
     const QRectF &sourceFrame() const { return m_sourceFrame; }
     // Whether this state pushed the closed hand and still has to pop it.
     bool ownsDragCursor() const { return m_ownsDragCursor; }
+    // Whether the grid shows the floating item where it would land, whole,
+    // instead of its image (a band of several days); cleared with the drag.
+    bool showsLanding() const { return m_showsLanding; }
 
     void setIdentifier(const std::optional<QString> &identifier);
     void setPreview(const QPixmap &preview);
     void setPoint(QPointF point);
     void setSourceFrame(const QRectF &frame);
+    void setShowsLanding(bool shows);
 
     // Pushes the closed-hand override cursor unless this state already did.
     void showDragCursor();
-    // Ends the drag: no identifier, no preview, and the cursor popped once if
-    // it was pushed. The point and the frame stay.
+    // Ends the drag: no identifier, no preview, no landing shown, and the
+    // cursor popped once if it was pushed. The point and the frame stay.
     void clear();
 
 Q_SIGNALS:
@@ -47,6 +51,7 @@ Q_SIGNALS:
     void pointChanged();
     void sourceFrameChanged();
     void ownsDragCursorChanged();
+    void showsLandingChanged();
 
 private:
     void setOwnsDragCursor(bool owns);
@@ -56,4 +61,5 @@ private:
     QPointF m_point;
     QRectF m_sourceFrame;
     bool m_ownsDragCursor = false;
+    bool m_showsLanding = false;
 };

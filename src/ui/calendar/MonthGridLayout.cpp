@@ -31,10 +31,13 @@ QColor withAlpha(QColor color, double alpha)
 QColor headerColor(MonthGridRules::HeaderTint tint, const QPalette &palette)
 {
     switch (tint) {
+    // Text: the tint as it shows, kept readable on the header.
     case MonthGridRules::HeaderTint::red:
-        return withAlpha(DorvikPalette::errorRed(), 0.75);
+        return DorvikPalette::standingOutAt(DorvikPalette::errorRed(), 0.75f, palette,
+                                            DorvikPalette::minimumTextContrast);
     case MonthGridRules::HeaderTint::blue:
-        return withAlpha(DorvikPalette::systemBlue(), 0.78);
+        return DorvikPalette::standingOutAt(DorvikPalette::systemBlue(), 0.78f, palette,
+                                            DorvikPalette::minimumTextContrast);
     case MonthGridRules::HeaderTint::secondary:
         break;
     }
@@ -105,7 +108,7 @@ void MonthGridLayout::buildSeparators(const Inputs &inputs)
 
 void MonthGridLayout::buildCells(const Inputs &inputs)
 {
-    MonthItemRow::Context context;
+    MonthItemRow::Context &context = m_rowContext;
     context.palette = inputs.palette;
     context.style = inputs.data.displayStyle;
     context.colorOverrides = inputs.data.colorOverrides;
@@ -122,6 +125,23 @@ void MonthGridLayout::buildCells(const Inputs &inputs)
     m_cells.reserve(count);
     for (int index = 0; index < count; ++index)
         m_cells.append(buildCell(inputs, index, context, tasksByDay, eventsByDay));
+}
+
+QList<MonthItemRow> MonthGridLayout::bandAt(const DayCalendarItem &item, QDate first, int days,
+                                            double offsetY) const
+{
+    QList<MonthItemRow> pieces;
+    const QDate end = first.addDays(days);
+    for (const Cell &cell : m_cells) {
+        if (cell.day < first || !(cell.day < end))
+            continue;
+        const QRectF rect(cell.rect.left() + cellPaddingX, cell.rect.top() + offsetY,
+                          std::max(cell.rect.width() - 2 * cellPaddingX, 0.0), itemRowHeight);
+        pieces.append(
+            MonthItemRow(item, rect, cell.day, cell.weekdayIndex, m_rowContext,
+                         MonthGridRules::bandSegment(first, end, cell.day, cell.weekdayIndex)));
+    }
+    return pieces;
 }
 
 MonthGridLayout::Cell MonthGridLayout::buildCell(
@@ -178,13 +198,12 @@ void MonthGridLayout::placeLabel(Cell &cell, const Inputs &inputs) const
         QRectF(cell.rect.left() + cellPaddingX, cell.rect.top() + cellPaddingTop, width, labelSize);
     cell.labelOrigin = centredIn(cell.labelRect, cell.label);
     if (cell.isToday) {
-        // The circle stands out from the cell and the number from the
-        // circle, whatever the accent and the scheme.
-        const QList<QColor> colors = DorvikPalette::labelPlate(
-            inputs.accent.gradient.isEmpty() ? QList<QColor>{inputs.accent.color}
-                                             : inputs.accent.gradient,
-            inputs.palette, DorvikPalette::minimumTextContrast);
-        cell.labelColor = DorvikPalette::labelOn(colors, DorvikPalette::minimumTextContrast);
+        // The circle keeps the accent and the number reads on it, whatever
+        // the accent and the scheme.
+        const DorvikPalette::InkedPlate plate =
+            DorvikPalette::textPlate(inputs.accent.stops(), inputs.palette);
+        const QList<QColor> &colors = plate.stops;
+        cell.labelColor = plate.ink;
         cell.todayCircle = cell.labelRect;
         cell.todayGradient =
             QLinearGradient(cell.labelRect.topLeft(), cell.labelRect.bottomRight());

@@ -89,6 +89,11 @@ public:
     // One cell per shown day, in order; fewer than 42 only when fewer days are given.
     const QList<Cell> &cells() const { return m_cells; }
     const MonthItemRow *row(const Hit &hit) const;
+    // The pieces of the band of `item` (an all-day event) as it would run
+    // `days` days from `first`, one per shown day of the run, each `offsetY`
+    // below the top of its cell: where a dragged band would land.
+    QList<MonthItemRow> bandAt(const DayCalendarItem &item, QDate first, int days,
+                               double offsetY) const;
     double rowHeight() const { return m_rowHeight; }
 
 private:
@@ -112,4 +117,5 @@ private:
     QColor m_separatorColor;
     QColor m_overflowColor;
     QList<Cell> m_cells;
+    MonthItemRow::Context m_rowContext;
 };

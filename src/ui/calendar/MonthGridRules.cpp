@@ -150,14 +150,31 @@ Segment monthEventSegment(const CalendarEventRecord &event, QDate day, int weekd
     const std::optional<QString> &end = event.endDateKey();
     if (!event.isAllDay() || !start || !end || !(*start < *end))
         return {};
-    const QString key = dayKey(day);
+    return bandSegment(QDate::fromString(*start, Qt::ISODate), QDate::fromString(*end, Qt::ISODate),
+                       day, weekdayIndex);
+}
+
+Segment bandSegment(QDate first, QDate end, QDate day, int weekdayIndex)
+{
+    if (!first.isValid() || !end.isValid() || !(first < end))
+        return {};
     const QDate next = day.addDays(1);
-    const QString nextKey = dayKey(next.isValid() ? next : day);
     Segment segment;
-    segment.continuesFromPrevious = weekdayIndex > 0 && *start < key;
-    segment.continuesToNext = weekdayIndex < columnCount - 1 && nextKey < *end;
+    segment.continuesFromPrevious = weekdayIndex > 0 && first < day;
+    segment.continuesToNext = weekdayIndex < columnCount - 1 && (next.isValid() ? next : day) < end;
     segment.showsLabel = !segment.continuesFromPrevious;
     return segment;
+}
+
+std::optional<int> bandLength(const CalendarEventRecord &event)
+{
+    if (!event.isAllDay() || !event.startDateKey() || !event.endDateKey())
+        return std::nullopt;
+    const QDate first = QDate::fromString(*event.startDateKey(), Qt::ISODate);
+    const QDate end = QDate::fromString(*event.endDateKey(), Qt::ISODate);
+    if (!first.isValid() || !end.isValid())
+        return std::nullopt;
+    return int(std::max<qint64>(first.daysTo(end), 1));
 }
 
 std::optional<int> dayIndex(double x, double y, double width, double height)

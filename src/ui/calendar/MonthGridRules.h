@@ -61,6 +61,11 @@ struct Segment
     friend bool operator==(const Segment &, const Segment &) = default;
 };
 Segment monthEventSegment(const CalendarEventRecord &event, QDate day, int weekdayIndex);
+// The same for a band that runs from `first` up to, not including, `end`.
+Segment bandSegment(QDate first, QDate end, QDate day, int weekdayIndex);
+// The days an all-day event's band runs, at least one; none for an event
+// that is not all-day or whose days cannot be read.
+std::optional<int> bandLength(const CalendarEventRecord &event);
 
 // The index 0 to 41 of the cell under (x, y) in a grid of width × height; none
 // over the header, on a separator line or outside the grid.

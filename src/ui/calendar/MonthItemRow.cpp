@@ -59,11 +59,15 @@ QPainterPath checkmarkIn(const QRectF &circle)
 } // namespace
 
 MonthItemRow::MonthItemRow(const DayCalendarItem &item, const QRectF &rect, QDate day,
-                           int weekdayIndex, const Context &context)
+                           int weekdayIndex, const Context &context,
+                           const std::optional<MonthGridRules::Segment> &band)
     : m_item(item), m_rect(rect), m_textFont(context.font)
 {
     if (item.isEvent())
-        buildEvent(*item.event(), day, weekdayIndex, context);
+        buildEvent(
+            *item.event(), day,
+            band.value_or(MonthGridRules::monthEventSegment(*item.event(), day, weekdayIndex)),
+            context);
     else if (item.task()->repeatPreviewSourceID())
         buildPreview(*item.task(), day, context);
     else
@@ -123,11 +127,11 @@ void MonthItemRow::buildPreview(const TaskRecord &task, QDate day, const Context
         u"繰り返しのプレビューです。Googleには未作成です。クリックで元のタスクを編集します"_s;
 }
 
-void MonthItemRow::buildEvent(const CalendarEventRecord &event, QDate day, int weekdayIndex,
-                              const Context &context)
+void MonthItemRow::buildEvent(const CalendarEventRecord &event, QDate day,
+                              const MonthGridRules::Segment &segment, const Context &context)
 {
     m_kind = Kind::event;
-    m_segment = MonthGridRules::monthEventSegment(event, day, weekdayIndex);
+    m_segment = segment;
     if (m_segment.continuesFromPrevious)
         m_rect.setLeft(m_rect.left() - bandOverhang);
     if (m_segment.continuesToNext)

@@ -45,9 +45,12 @@ public:
     };
 
     // `rect` is the row inside the cell's padding; an event band that
-    // continues widens itself to the cell's edge on that side.
+    // continues widens itself to the cell's edge on that side. `band` puts an
+    // event's piece of another run than its own there (a dragged band where
+    // it would land).
     MonthItemRow(const DayCalendarItem &item, const QRectF &rect, QDate day, int weekdayIndex,
-                 const Context &context);
+                 const Context &context,
+                 const std::optional<MonthGridRules::Segment> &band = std::nullopt);
 
     void paint(QPainter &painter) const;
 
@@ -79,8 +82,8 @@ public:
 private:
     void buildTask(const TaskRecord &task, QDate day, const Context &context);
     void buildPreview(const TaskRecord &task, QDate day, const Context &context);
-    void buildEvent(const CalendarEventRecord &event, QDate day, int weekdayIndex,
-                    const Context &context);
+    void buildEvent(const CalendarEventRecord &event, QDate day,
+                    const MonthGridRules::Segment &segment, const Context &context);
     void setText(const QString &text, double left, double right);
     void paintTask(QPainter &painter) const;
     void paintPreview(QPainter &painter) const;

@@ -52,7 +52,13 @@ struct WeekCalendarInputs
     // A new due day key; the window ignores the task's own.
     std::function<void(const TaskPointer &, const QString &)> moveDue;
     std::optional<QString> mutationError;
+    // Sends the waiting task changes now; offered only when some change is
+    // not stopped for good, for resending a refused one cannot help.
     Action retry;
+    bool canRetryTaskMutation = true;
+    // Set while a typed task waits because its list was deleted on Google:
+    // the task queue's banner then offers this choice instead of the retry.
+    Action chooseListForStoppedCreate;
     std::optional<QString> taskSyncError;
     Action retryTaskSync;
     std::optional<QString> calendarError;
@@ -65,8 +71,11 @@ struct WeekCalendarInputs
     bool canRetryCalendarMutation = true;
     // Whether the store takes writes. While it does not (read-only, or full),
     // no retry could record its outcome, so no banner offers one: the queues
-    // and the syncs go on by themselves once it does.
+    // and the syncs go on by themselves once a full store has room again.
     bool storeTakesWrites = true;
+    // Why the syncs and the queues wait where nothing in this run can start
+    // them again (a store opened read-only): one banner, with no retry.
+    std::optional<QString> syncHeld;
     Action retryCalendarMutation;
     EventAction editEvent;
     std::function<void(const EventPointer &, const QDateTime &)> moveEvent;

@@ -45,6 +45,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const QString retryTitle = QStringLiteral("再試行");
+const QString chooseListTitle = QStringLiteral("リストを選ぶ…");
 constexpr int paneMargin = 18;
 constexpr double standardPanelWidth = 280;
 constexpr double samplePanelWidth = 224;
@@ -112,10 +114,12 @@ void WeekCalendarView::buildLayout()
     // In the order of the way a change travels: task queue, task sync,
     // calendar sync, calendar queue.
     m_banners = {
-        new CalendarMessageBanner(u"taskMutationBanner"_s, u"再試行"_s, this),
+        new CalendarMessageBanner(u"taskMutationBanner"_s, retryTitle, this),
         new CalendarMessageBanner(u"taskSyncBanner"_s, u"Tasksを再試行"_s, this),
         new CalendarMessageBanner(u"calendarSyncBanner"_s, u"Calendarを再試行"_s, this),
         new CalendarMessageBanner(u"calendarMutationBanner"_s, u"予定送信を再試行"_s, this)};
+    m_syncHeldBanner = new CalendarMessageBanner(u"syncHeldBanner"_s, QString(), this);
+    m_syncHeldBanner->setRetryOffered(false);
     m_noticeHold = new PointerPressHold(this);
 
     auto *middle = new QWidget(this);
@@ -147,6 +151,7 @@ void WeekCalendarView::buildLayout()
     // Sync and send failures come and go while the user works in the grid:
     // they never move it under the pointer, and never hide the dates.
     m_bannerOverlay = new BannerOverlay(*m_pane, *middle, *this);
+    m_bannerOverlay->addBanner(m_syncHeldBanner);
     for (CalendarMessageBanner *banner : std::as_const(m_banners))
         m_bannerOverlay->addBanner(banner);
     m_bannerOverlay->setBottomEdgeFree([this](int change) { return weekGridBottomIsFree(change); });
@@ -189,7 +194,11 @@ void WeekCalendarView::connectSignals()
     for (qsizetype i = 0; i < m_banners.size(); ++i) {
         connect(m_banners[i], &CalendarMessageBanner::retryRequested, this,
                 [this, retry = retries[std::size_t(i)]] {
-                    if (const auto &action = m_inputs.*retry)
+                    const bool choosesList =
+                        retry == &WeekCalendarInputs::retry && m_inputs.chooseListForStoppedCreate;
+                    const auto &action =
+                        choosesList ? m_inputs.chooseListForStoppedCreate : m_inputs.*retry;
+                    if (action)
                         action();
                 });
     }
@@ -311,10 +320,15 @@ void WeekCalendarView::shiftPeriod(int days, int months)
     navigationChanged();
 }
 
+// The keys go to today with the view: else the ring stays on an item of the
+// period left, which is no longer shown.
 void WeekCalendarView::goToToday()
 {
     m_navigation.goToToday(m_clock);
     navigationChanged();
+    m_monthGrid->returnKeyboardFocusToStart();
+    m_weekHeader->returnKeyboardFocusToStart();
+    m_weekTimeGrid->canvas()->returnKeyboardFocusToStart();
 }
 
 void WeekCalendarView::showDate(const QDateTime &date)
@@ -381,12 +395,16 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
         [this, showsNotice = !m_inputs.canCreateEvent] { m_notice->setVisible(showsNotice); });
     const std::array messages = {m_inputs.mutationError, m_inputs.taskSyncError,
                                  m_inputs.calendarError, m_inputs.calendarMutationError};
+    const std::array helps = {m_inputs.canRetryTaskMutation ||
+                                  bool(m_inputs.chooseListForStoppedCreate),
+                              true, true, m_inputs.canRetryCalendarMutation};
     for (qsizetype i = 0; i < m_banners.size(); ++i) {
         m_banners[i]->setMessage(messages[std::size_t(i)]);
-        const bool helps =
-            m_banners[i] != m_banners.constLast() || m_inputs.canRetryCalendarMutation;
-        m_banners[i]->setRetryOffered(m_inputs.storeTakesWrites && helps);
+        m_banners[i]->setRetryOffered(m_inputs.storeTakesWrites && helps[std::size_t(i)]);
     }
+    m_syncHeldBanner->setMessage(m_inputs.syncHeld);
+    m_banners.constFirst()->setButtonTitle(m_inputs.chooseListForStoppedCreate ? chooseListTitle
+                                                                               : retryTitle);
     if (m_search)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();
@@ -715,6 +733,22 @@ void WeekCalendarView::giveFocusBack(QWidget *focus)
         window()->activateWindow();
     if (focus && focus->isVisible() && focus->isEnabled())
         focus->setFocus(Qt::OtherFocusReason);
+}
+
+bool WeekCalendarView::focusItemIfShown(const QString &itemID)
+{
+    QWidget *grid = nullptr;
+    if (m_navigation.displayMode == CalendarDisplayMode::month) {
+        if (m_monthGrid->moveKeyboardFocusTo(itemID))
+            grid = m_monthGrid;
+    } else if (m_weekHeader->moveKeyboardFocusTo(itemID)) {
+        grid = m_weekHeader;
+    } else if (m_weekTimeGrid->canvas()->moveKeyboardFocusTo(itemID)) {
+        grid = m_weekTimeGrid->canvas();
+    }
+    if (grid)
+        grid->setFocus(Qt::OtherFocusReason);
+    return grid != nullptr;
 }
 
 // The grid shown takes the keys on the item opened from the search, so that

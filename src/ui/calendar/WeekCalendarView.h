@@ -76,6 +76,9 @@ public:
     // Selects the day a search result names, brings it into view and closes
     // the search.
     void showDate(const QDateTime &date);
+    // Gives the keys to the grid shown, on the item `itemID`
+    // (DayCalendarItem::id); false, and no move, when it does not show it.
+    bool focusItemIfShown(const QString &itemID);
     // Selects `day` and asks the window to add a task on it.
     void quickAddOnDay(const QDate &day);
     // Moves to a new day when the date changed while the user looked at today.
@@ -171,6 +174,7 @@ private:
     CalendarHeaderBar *m_header = nullptr;
     WriteTargetNotice *m_notice = nullptr;
     QList<CalendarMessageBanner *> m_banners;
+    CalendarMessageBanner *m_syncHeldBanner = nullptr;
     PointerPressHold *m_noticeHold = nullptr;
     BannerOverlay *m_bannerOverlay = nullptr;
     QStackedWidget *m_pane = nullptr;

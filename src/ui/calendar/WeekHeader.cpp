@@ -104,6 +104,11 @@ bool WeekHeader::moveKeyboardFocusTo(QStringView itemID)
     return m_keyboard->moveToItem(itemID);
 }
 
+void WeekHeader::returnKeyboardFocusToStart()
+{
+    m_keyboard->returnToStart();
+}
+
 void WeekHeader::setData(const CalendarGridData &gridData)
 {
     m_data = gridData;

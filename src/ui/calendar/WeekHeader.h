@@ -54,6 +54,8 @@ public:
     // (DayCalendarItem::id), for when the grid next has the focus; false
     // when it shows none.
     bool moveKeyboardFocusTo(QStringView itemID);
+    // Puts the keys back on the start day's first item (today where shown).
+    void returnKeyboardFocusToStart();
     // The menu of the card under `point` (a widget position); none where no
     // card offers one. The caller owns it.
     QMenu *contextMenuAt(const QPointF &point);

@@ -33,27 +33,27 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// Saturday blue and Sunday red whatever day the week starts on.
+// Saturday blue and Sunday red whatever day the week starts on, as they
+// show and kept readable on the header.
 QColor weekdayColor(QDate day, const WeekHeaderLook &look)
 {
     switch (day.dayOfWeek()) {
     case Qt::Saturday:
-        return withAlpha(DorvikPalette::systemBlue(), 0.78);
+        return DorvikPalette::standingOutAt(DorvikPalette::systemBlue(), 0.78f, look.palette,
+                                            DorvikPalette::minimumTextContrast);
     case Qt::Sunday:
-        return withAlpha(DorvikPalette::errorRed(), 0.75);
+        return DorvikPalette::standingOutAt(DorvikPalette::errorRed(), 0.75f, look.palette,
+                                            DorvikPalette::minimumTextContrast);
     default:
         return look.secondary;
     }
 }
 
-// The circle stands out from the header and the number from the circle,
-// whatever the accent and the scheme.
-QList<QColor> todayPlate(const WeekHeaderLook &look)
+// The circle keeps the accent and the number reads on it, whatever the
+// accent and the scheme.
+DorvikPalette::InkedPlate todayPlate(const WeekHeaderLook &look)
 {
-    const DorvikThemeAccent &accent = look.accent;
-    return DorvikPalette::labelPlate(accent.gradient.isEmpty() ? QList<QColor>{accent.color}
-                                                               : accent.gradient,
-                                     look.palette, DorvikPalette::minimumTextContrast);
+    return DorvikPalette::textPlate(look.accent.stops(), look.palette);
 }
 
 QBrush todayGradient(const QRectF &circle, const QList<QColor> &colors)
@@ -125,13 +125,13 @@ void WeekHeaderLayout::placeHeading(Column &column, const QRectF &content,
                labelWidth, labelHeight);
     column.dayLabelColor = look.primary;
     if (column.isToday) {
-        const QList<QColor> plate = todayPlate(look);
-        column.dayLabelColor = DorvikPalette::labelOn(plate, DorvikPalette::minimumTextContrast);
+        const DorvikPalette::InkedPlate plate = todayPlate(look);
+        column.dayLabelColor = plate.ink;
         const double diameter = std::min(labelWidth, labelHeight);
         column.todayCircle =
             QRectF(column.dayLabelRect.center().x() - diameter / 2,
                    column.dayLabelRect.center().y() - diameter / 2, diameter, diameter);
-        column.todayCircleBrush = todayGradient(column.todayCircle, plate);
+        column.todayCircleBrush = todayGradient(column.todayCircle, plate.stops);
     }
     column.headingRect = QRectF(content.left(), content.top(), content.width(),
                                 column.dayLabelRect.bottom() - content.top());

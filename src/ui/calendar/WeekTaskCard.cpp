@@ -44,6 +44,7 @@ WeekTaskCard::WeekTaskCard(std::shared_ptr<TaskRecord> task, const QRectF &rect,
       m_outline(withAlpha(look.primary, 0.035)), m_primary(look.primary),
       m_accent(DorvikPalette::standingOut(look.accent.color, look.palette,
                                           DorvikPalette::minimumMarkContrast)),
+      m_tick(DorvikPalette::markPlate({m_accent}, look.palette).ink),
       m_isCompleted(m_task->status() == QStringLiteral("completed"))
 {
     m_checkboxRect = QRectF(rect.left() + horizontalPadding, rect.center().y() - checkboxSize / 2,
@@ -97,8 +98,8 @@ void WeekTaskCard::paint(QPainter &painter) const
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_accent);
         painter.drawEllipse(circle);
-        painter.strokePath(m_checkPath, QPen(DorvikPalette::onFill(m_accent), 1.6, Qt::SolidLine,
-                                             Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(m_checkPath,
+                           QPen(m_tick, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     } else {
         painter.setPen(QPen(m_primary, 1.2));
         painter.setBrush(Qt::NoBrush);

@@ -53,6 +53,7 @@ private:
     QColor m_outline;
     QColor m_primary;
     QColor m_accent;
+    QColor m_tick;
     bool m_isCompleted = false;
     bool m_isTitleElided = false;
 };

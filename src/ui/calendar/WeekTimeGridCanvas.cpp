@@ -162,6 +162,11 @@ bool WeekTimeGridCanvas::moveKeyboardFocusTo(QStringView itemID)
     return m_keyboard->moveToItem(itemID);
 }
 
+void WeekTimeGridCanvas::returnKeyboardFocusToStart()
+{
+    m_keyboard->returnToStart();
+}
+
 // The columns and lines cost little; the blocks of a busy week cost much, and
 // a change often comes with others in the same turn (a setting re-derives the
 // screen twice): they are laid out once, when next painted or read.

@@ -68,6 +68,8 @@ public:
     // (DayCalendarItem::id), for when the grid next has the focus; false
     // when it shows none.
     bool moveKeyboardFocusTo(QStringView itemID);
+    // Puts the keys back on the start day's first item (today where shown).
+    void returnKeyboardFocusToStart();
     // The topmost block under `point`, or -1.
     int blockAt(const QPointF &point) const;
     // How a drag taken at `press` on `block` holds it.

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/StatusText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,9 +23,7 @@ WriteTargetNotice::WriteTargetNotice(QWidget *parent) : QWidget(parent)
     label->setObjectName(QStringLiteral("writeTargetNoticeText"));
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette orange = label->palette();
-    orange.setColor(QPalette::WindowText, DorvikPalette::warningOrange());
-    label->setPalette(orange);
+    StatusText::apply(*label, StatusText::Tone::warning);
     row->addWidget(label);
     row->addStretch();
 

@@ -22,6 +22,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/StatusText.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
@@ -33,6 +34,7 @@
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/QuickCaptureTabs.h"
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,6 +52,15 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// A plain widget is a filler to a reader, even as a window of its own; this
+// one is a window, named by its title.
+QAccessibleInterface *windowFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("DorvikMenuBarView") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
 
 using Style = DorvikTheme::TextStyle;
 constexpr int contentWidth = DorvikMenuBarView::fixedWidth - 2 * 16;
@@ -93,7 +104,13 @@ DorvikMenuBarView::DorvikMenuBarView(const Services &services, std::function<voi
     : QWidget(parent), m_s(services), m_openApp(std::move(openApp)),
       m_index(std::make_unique<CalendarRangeIndex>(services.context))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(u"menuBarView"_s);
+    setWindowTitle(u"クイック追加"_s);
     m_state.dueDate = m_s.clock.now();
     m_state.eventStart = EventEditorDates::newEventStart(m_s.clock.now());
     m_state.eventEnd = m_state.eventStart.addSecs(proposedEventSeconds);
@@ -171,6 +188,7 @@ QWidget *DorvikMenuBarView::buildForm()
     column->addWidget(divider(page));
     column->addWidget(buildTodayHeader());
     m_todayList = new MenuBarTodayList(page);
+    m_todayList->setAccessibleName(u"今日の予定とタスク"_s);
     connect(m_todayList, &MenuBarTodayList::completionRequested, this,
             &DorvikMenuBarView::completeTask);
     connect(m_todayList, &MenuBarTodayList::appRequested, this, [this] {
@@ -478,11 +496,13 @@ void DorvikMenuBarView::showMessage()
     const QString text = messageText();
     m_message->setText(text);
     m_message->setVisible(!text.isEmpty());
-    QPalette palette = m_message->palette();
-    palette.setColor(QPalette::WindowText, messageIsError()
-                                               ? DorvikPalette::warningOrange()
-                                               : DorvikPalette::secondaryText(this->palette()));
-    m_message->setPalette(palette);
+    StatusText::apply(*m_message,
+                      messageIsError() ? std::optional(StatusText::Tone::warning) : std::nullopt);
+    if (!messageIsError()) {
+        QPalette palette = m_message->palette();
+        palette.setColor(QPalette::WindowText, DorvikPalette::secondaryText(this->palette()));
+        m_message->setPalette(palette);
+    }
 }
 
 // The focus ring round the field shows where the keys go; an accent

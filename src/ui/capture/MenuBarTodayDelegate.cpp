@@ -244,5 +244,5 @@ void MenuBarTodayDelegate::paintMark(QPainter &painter, const QRect &mark, const
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(circle);
-    paintCheck(painter, circle, DorvikPalette::onFill(fill));
+    paintCheck(painter, circle, DorvikPalette::markPlate({fill}, palette).ink);
 }

@@ -8,6 +8,7 @@
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/QuickCaptureTabs.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -156,6 +157,9 @@ void QuickCreationSheet::buildTaskLayer(Inputs &inputs, const ModelContext &cont
 void QuickCreationSheet::embed(QDialog *editor, QWidget *layer)
 {
     editor->setWindowFlags(Qt::Widget);
+    // No longer a window, it has no title to be read by: its page reads as
+    // the title it would have had.
+    editor->setAccessibleName(editor->windowTitle());
     layer->layout()->addWidget(editor);
     connect(editor, &QDialog::finished, this, &QuickCreationSheet::closeAction);
     editor->installEventFilter(this);
@@ -235,6 +239,10 @@ void QuickCreationSheet::refocusTitle()
             return;
         QWidget *layer =
             view->m_kind == QuickCaptureKind::event ? view->m_eventLayer : view->m_taskLayer;
+        // Keys given back to a control of the form, as after its popover
+        // closed, stay on it.
+        if (layer->isAncestorOf(QApplication::focusWidget()))
+            return;
         if (QLineEdit *field = TopAnchoredCapturePresenter::firstEditableTextField(layer))
             field->setFocus(Qt::ActiveWindowFocusReason);
     });

@@ -55,7 +55,7 @@ void EventDateCalendarDay::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Highlight));
         painter.drawEllipse(circle);
-        textColor = DorvikPalette::onFill(palette().color(QPalette::Highlight));
+        textColor = palette().color(QPalette::HighlightedText);
     } else if (!m_isInDisplayedMonth) {
         textColor = DorvikPalette::secondaryText(palette());
         textColor.setAlphaF(textColor.alphaF() * 0.5f);

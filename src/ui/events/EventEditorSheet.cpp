@@ -12,6 +12,7 @@
 #include "ui/base/EditorPopup.h"
 #include "ui/base/HexColor.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/base/StatusText.h"
 #include "ui/base/TitleCapsule.h"
 #include "ui/events/CompositionKeyGuard.h"
 #include "ui/events/EventAccessPanel.h"
@@ -31,6 +32,7 @@
 #include "ui/events/QuickCaptureTabs.h"
 #include "ui/events/SeriesNotesField.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -195,9 +197,7 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     m_validation = addNotice(QString(), u"eventEditorValidation"_s, layout);
     // Notices are secondary text; this line alone says what went wrong.
     m_validation->setForegroundRole(QPalette::WindowText);
-    QPalette red = m_validation->palette();
-    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    m_validation->setPalette(red);
+    StatusText::apply(*m_validation, StatusText::Tone::error);
     buildFooter(layout);
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow())
@@ -423,9 +423,7 @@ void EventEditorSheet::buildStoredTimeZone(QVBoxLayout *layout)
     m_storedTimeZoneButton = plainButton(u"保存タイムゾーンの変更結果を確認してください…"_s,
                                          u"eventEditorStoredTimeZoneButton"_s, this);
     m_storedTimeZoneButton->setFont(DorvikTheme::font(DorvikTheme::TextStyle::caption));
-    QPalette orange = m_storedTimeZoneButton->palette();
-    orange.setColor(QPalette::ButtonText, DorvikPalette::warningOrange());
-    m_storedTimeZoneButton->setPalette(orange);
+    StatusText::apply(*m_storedTimeZoneButton, StatusText::Tone::warning, QPalette::ButtonText);
     connect(m_storedTimeZoneButton, &QPushButton::clicked, this,
             &EventEditorSheet::openStoredTimeZones);
     layout->addWidget(m_storedTimeZoneButton);
@@ -831,13 +829,21 @@ void EventEditorSheet::refocusTitle()
         m_state.showingStoredTimeZones)
         return;
     m_state.titleIsFocused = false;
-    // Deferred one turn: the window's own focus restore runs first.
+    // Deferred one turn: the window's own focus restore runs first. Keys it
+    // gave back to a control of the editor stay there: back from a sheet or
+    // a popover, they return to the button that opened it.
     QTimer::singleShot(0, this, [view = QPointer<EventEditorSheet>(this)] {
-        if (!view || view->m_state.showingStoredTimeZones)
+        if (!view || view->m_state.showingStoredTimeZones || view->keepsItsKeys())
             return;
         view->m_state.titleIsFocused = true;
         view->m_title->setFocus(Qt::ActiveWindowFocusReason);
     });
+}
+
+bool EventEditorSheet::keepsItsKeys() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus != m_title && isAncestorOf(focus);
 }
 
 void EventEditorSheet::keyPressEvent(QKeyEvent *event)
@@ -1073,6 +1079,7 @@ void EventEditorSheet::openSeriesSettings()
 {
     delete m_seriesPopup;
     m_seriesPopup = newPopover(u"eventSeriesSettings"_s, m_state.showingSeriesSettings);
+    m_seriesPopup->setAccessibleName(EventRecurrencePanel::title);
     auto *panel = new EventRecurrencePanel(m_state, m_s.firstWeekday, m_seriesPopup);
     connect(panel, &EventRecurrencePanel::edited, this, &EventEditorSheet::scheduleUpdate);
     connect(panel, &EventRecurrencePanel::closeRequested, m_seriesPopup, &QWidget::close);

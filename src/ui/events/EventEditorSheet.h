@@ -183,6 +183,8 @@ private:
     void updateFooter(const EventEditorPending &pending);
     void focusTitle();
     void refocusTitle();
+    // Whether a control of the editor other than the title has the keys.
+    bool keepsItsKeys() const;
     void closeDatePopup();
     bool isCalendarButtonEnabled(const EventEditorPending &pending) const;
     EventEditorPending::Rows pendingRows() const;

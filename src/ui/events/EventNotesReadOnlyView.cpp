@@ -1,5 +1,6 @@
 #include "ui/events/EventNotesReadOnlyView.h"
 
+#include "ui/base/LongParagraphWrapping.h"
 #include "ui/events/NotesLinkSafety.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -23,37 +24,16 @@ EventNotesReadOnlyView::EventNotesReadOnlyView(QWidget *parent)
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
     document()->setDocumentMargin(0);
+    new LongParagraphWrapping(*document(),
+                              [this](QTextOption::WrapMode mode) { setWordWrapMode(mode); });
     connect(this, &QTextBrowser::anchorClicked, this, &EventNotesReadOnlyView::openLink);
 }
-
-namespace {
-
-bool hasLongParagraph(const QString &text)
-{
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
-        if (end - start > EventNotesReadOnlyView::shownLength)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-} // namespace
 
 void EventNotesReadOnlyView::setNotes(const EventNotesDocument &notes)
 {
     if (notes == m_notes)
         return;
     m_notes = notes;
-    // Lines of a paragraph without break opportunities would each cost the
-    // rest of the paragraph: a paragraph longer than a view's beginning of
-    // notes breaks anywhere, as in the plain notes field.
-    setWordWrapMode(hasLongParagraph(m_notes.text()) ? QTextOption::WrapAnywhere
-                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_notes.writeTo(*document(), palette());
     // The view's cursor moved along with the writing to the end of the
     // notes; new notes are read from their start.

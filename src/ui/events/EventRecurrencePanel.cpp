@@ -82,10 +82,12 @@ EventRecurrencePanel::EventRecurrencePanel(EventEditorState &state, Qt::DayOfWee
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    column->addWidget(DorvikTheme::plainLabel(u"繰り返し設定"_s, TextStyle::headline, false, this));
+    column->addWidget(DorvikTheme::plainLabel(title, TextStyle::headline, false, this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"eventRecurrenceScroll"_s);
+    // Tab stops on the scrolled rows too; a reader reads them by the panel's title.
+    m_scroll->setAccessibleName(title);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -292,7 +294,7 @@ void EventRecurrencePanel::refresh()
         QPalette palette = button->palette();
         button->setStyleSheet(
             selected ? u"QToolButton { color: %1; background: %2; border-radius: 8px; }"_s.arg(
-                           DorvikPalette::onFill(palette.color(QPalette::Highlight)).name(),
+                           palette.color(QPalette::HighlightedText).name(),
                            palette.color(QPalette::Highlight).name())
                      : u"QToolButton { border-radius: 8px; background: rgba(%1, %2, %3, 13); }"_s
                            .arg(palette.color(QPalette::WindowText).red())

@@ -27,6 +27,7 @@ public:
     static constexpr int expandedHeight = 365;
     static constexpr int weekdayWidth = 32;
     static constexpr int weekdayHeight = 30;
+    static inline const QString title = QStringLiteral("繰り返し設定");
 
     // `firstWeekday`: the first column of the end-date picker.
     EventRecurrencePanel(EventEditorState &state, Qt::DayOfWeek firstWeekday,

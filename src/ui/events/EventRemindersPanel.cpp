@@ -3,6 +3,7 @@
 #include "model/EventOptionsError.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/StatusText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,9 +69,7 @@ EventRemindersPanel::EventRemindersPanel(const EventReminders &reminders, QWidge
     m_error = DorvikTheme::plainLabel(EventOptionsError::sentence(EventOptionsError::Case::invalid),
                                       TextStyle::caption, false, this);
     m_error->setObjectName(u"eventRemindersError"_s);
-    QPalette red = m_error->palette();
-    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    m_error->setPalette(red);
+    StatusText::apply(*m_error, StatusText::Tone::error);
     column->addWidget(m_error);
 
     auto *closeRow = new QHBoxLayout;

@@ -27,7 +27,7 @@ EventRichNotesInput::EventRichNotesInput(EventNotesEditingSession &session, QWid
     // Chosen before the notes arrive, so that a paragraph of log output or
     // encoded data is laid out once, breaking anywhere, and not first word by
     // word, which takes seconds.
-    new LongParagraphWrapping(*document(), LongParagraphWrapping::editableLimit,
+    new LongParagraphWrapping(*document(),
                               [this](QTextOption::WrapMode mode) { setWordWrapMode(mode); });
     session.attach(*this);
     // Typed text starts plain in the body font, whatever the notes begin with.

@@ -9,7 +9,7 @@ class EventNotesEditingSession;
 // window's undo stack. Pasted and dropped content arrives as its plain
 // characters in the current format; no markup of another program gets in,
 // and the text names no resource that could be loaded. While a paragraph is
-// longer than LongParagraphWrapping::editableLimit, lines break anywhere.
+// longer than LongParagraphWrapping::longParagraph, lines break anywhere.
 class EventRichNotesInput : public QTextEdit
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/ScreenPlacement.h"
+#include "ui/base/StatusText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,13 +24,6 @@
 namespace {
 
 constexpr int titleLines = 2;
-
-void makeRed(QWidget &widget, QPalette::ColorRole role)
-{
-    QPalette palette = widget.palette();
-    palette.setColor(role, DorvikPalette::errorRed());
-    widget.setPalette(palette);
-}
 
 } // namespace
 
@@ -207,10 +201,12 @@ void OperationSheet::releaseLater(std::shared_ptr<void> kept)
 void OperationSheet::setErrorText(const std::optional<QString> &text, bool asNote)
 {
     m_errorText = text;
-    QPalette palette = m_error->palette();
-    palette.setColor(QPalette::WindowText, asNote ? DorvikPalette::secondaryText(this->palette())
-                                                  : DorvikPalette::errorRed());
-    m_error->setPalette(palette);
+    StatusText::apply(*m_error, asNote ? std::nullopt : std::optional(StatusText::Tone::error));
+    if (asNote) {
+        QPalette palette = m_error->palette();
+        palette.setColor(QPalette::WindowText, DorvikPalette::secondaryText(this->palette()));
+        m_error->setPalette(palette);
+    }
     // The sentences stand in the line; the technical words wait behind 「詳細」.
     m_error->setText(mainMessage(text.value_or(QString())));
     m_error->setVisible(text.has_value());
@@ -228,7 +224,7 @@ QPushButton *OperationSheet::addActionButton(const QString &text, const QString 
     button->setAutoDefault(false);
     button->setDefault(false);
     if (style == ButtonStyle::destructive)
-        makeRed(*button, QPalette::ButtonText);
+        StatusText::apply(*button, StatusText::Tone::error, QPalette::ButtonText);
     m_buttons->addWidget(button);
     return button;
 }

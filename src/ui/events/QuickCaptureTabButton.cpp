@@ -39,9 +39,7 @@ void QuickCaptureTabButton::paintEvent(QPaintEvent *)
         QLinearGradient gradient(bounds.topLeft(), bounds.topRight());
         // The underline is all that tells the chosen tab: it stands out on
         // the tab's plate whatever the accent and the scheme.
-        const QList<QColor> colors = DorvikPalette::markGradient(
-            m_accent.gradient.isEmpty() ? QList<QColor>{m_accent.color} : m_accent.gradient,
-            palette());
+        const QList<QColor> colors = DorvikPalette::markGradient(m_accent.stops(), palette());
         gradient.setColorAt(0, colors.first());
         gradient.setColorAt(1, colors.last());
         painter.setBrush(gradient);

@@ -5,6 +5,7 @@
 #include "sync/account/GoogleSignInService.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/StatusText.h"
 #include "ui/settings/SettingsCalendars.h"
 #include "ui/settings/SettingsForm.h"
 
@@ -33,9 +34,7 @@ QLabel *accessLabel(bool canWrite, QWidget *parent)
         DorvikTheme::makeSecondary(*label);
         return label;
     }
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, DorvikPalette::successGreen());
-    label->setPalette(palette);
+    StatusText::apply(*label, StatusText::Tone::success);
     return label;
 }
 
@@ -83,9 +82,7 @@ QWidget *AccountTab::buildAccountSection(QWidget &parent)
     switchButton->setObjectName(u"switchAccountButton"_s);
     auto *disconnect = new QPushButton(u"接続を解除"_s, m_signedInRows);
     disconnect->setObjectName(u"disconnectButton"_s);
-    QPalette destructive = disconnect->palette();
-    destructive.setColor(QPalette::ButtonText, DorvikPalette::errorRed());
-    disconnect->setPalette(destructive);
+    StatusText::apply(*disconnect, StatusText::Tone::error, QPalette::ButtonText);
     rows->addWidget(switchButton, 0, Qt::AlignLeft);
     rows->addWidget(disconnect, 0, Qt::AlignLeft);
     layout->addWidget(m_signedInRows);

@@ -37,6 +37,9 @@ CalendarSettingsView::CalendarSettingsView(const SettingsViewContext &view, QWid
                    u"ショートカット"_s);
     m_tabs->addTab(new AccountTab(view.signIn, view.context),
                    DorvikTheme::icon(u"person.crop.circle"_s), u"アカウント"_s);
+    // A reader meets each page by itself too: it reads as its tab.
+    for (int index = 0; index < m_tabs->count(); ++index)
+        m_tabs->widget(index)->setAccessibleName(m_tabs->tabText(index));
     connect(&view.settings, &Settings::writeFailed, this, &CalendarSettingsView::showFileProblems);
     showFileProblems();
 }

@@ -1,8 +1,8 @@
 #include "ui/settings/SettingsForm.h"
 
-#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/SpokenComboValue.h"
+#include "ui/base/StatusText.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -73,10 +73,7 @@ QLabel *warning(const QString &text, const QString &objectName, bool isError, QW
 {
     auto *label = DorvikTheme::plainLabel(text, DorvikTheme::TextStyle::caption, false, parent);
     label->setObjectName(objectName);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText,
-                     isError ? DorvikPalette::errorRed() : DorvikPalette::warningOrange());
-    label->setPalette(palette);
+    StatusText::apply(*label, isError ? StatusText::Tone::error : StatusText::Tone::warning);
     label->setVisible(false);
     return label;
 }

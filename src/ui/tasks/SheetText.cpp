@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/StatusText.h"
 
 #include <QLabel>
 
@@ -27,9 +28,7 @@ QLabel *sheetLabel(const QString &text, const QFont &font, bool secondary, QWidg
 
 void makeErrorText(QLabel &label)
 {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    label.setPalette(palette);
+    StatusText::apply(label, StatusText::Tone::error);
     // On a sheet filled with the text background, labels draw in the Text
     // role unless told otherwise.
     label.setForegroundRole(QPalette::WindowText);

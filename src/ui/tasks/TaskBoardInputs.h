@@ -37,6 +37,9 @@ struct TaskBoardInputs
     // Moves the task to follow the sibling with that remote ID; none: first.
     std::function<void(const TaskPointer &, const std::optional<QString> &)> reorder;
     std::optional<QString> mutationError;
+    // Set while a typed task waits because its list was deleted on Google:
+    // the error line then offers this choice.
+    Action chooseListForStoppedCreate;
     // The window is narrower than 900 px: list mode whatever is stored.
     bool isCompactWindow = false;
     DorvikThemeAccent themeAccent = DorvikThemeAccent::standard();

@@ -18,6 +18,7 @@
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/MenuPlacement.h"
+#include "ui/base/StatusText.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
@@ -293,10 +295,16 @@ QWidget *TaskBoardView::makeErrorLine()
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::body);
     font.setPixelSize(12);
     m_errorText->setFont(font);
-    QPalette pal = m_errorText->palette();
-    pal.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    m_errorText->setPalette(pal);
+    StatusText::apply(*m_errorText, StatusText::Tone::error);
     row->addWidget(m_errorText, 1);
+    m_chooseList = new QPushButton(QStringLiteral("リストを選ぶ…"), m_errorLine);
+    m_chooseList->setObjectName(QStringLiteral("taskBoardChooseList"));
+    m_chooseList->hide();
+    connect(m_chooseList, &QPushButton::clicked, this, [this] {
+        if (m_inputs.chooseListForStoppedCreate)
+            m_inputs.chooseListForStoppedCreate();
+    });
+    row->addWidget(m_chooseList, 0, Qt::AlignTop);
     m_errorDetails = new DisclosureGroup(QStringLiteral("詳細"), m_errorLine);
     m_errorDetails->setObjectName(QStringLiteral("taskBoardErrorDetails"));
     m_errorDetailText = new QLabel(m_errorDetails);
@@ -322,6 +330,7 @@ QWidget *TaskBoardView::makeListMode()
     row->setSpacing(0);
 
     auto *sidebar = new QWidget(page);
+    m_sidebar = sidebar;
     sidebar->setObjectName(QStringLiteral("taskListSidebar"));
     sidebar->setFixedWidth(sidebarWidth);
     // The board's canvas, inherited so that it follows light and dark.
@@ -701,6 +710,7 @@ void TaskBoardView::refreshHeader()
         m_errorDetails->setExpanded(false);
     m_errorDetailText->setText(detail);
     m_errorDetails->setVisible(!detail.isEmpty());
+    m_chooseList->setVisible(bool(m_inputs.chooseListForStoppedCreate));
     m_errorLine->setVisible(m_inputs.mutationError.has_value());
 }
 
@@ -736,6 +746,20 @@ void TaskBoardView::updateFilterMenu()
     }
 }
 
+// Made after the list, a row would come after it in Tab order; the lists
+// stand before it. Qt links only widgets that take the focus, so the
+// sidebar takes it for as long as the link is made.
+void TaskBoardView::placeInTabOrder(TaskListSidebarRow &row)
+{
+    QWidget *previous = m_sidebarRowWidgets.isEmpty()
+                            ? m_sidebar
+                            : static_cast<QWidget *>(m_sidebarRowWidgets.constLast());
+    const Qt::FocusPolicy policy = m_sidebar->focusPolicy();
+    m_sidebar->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(previous, &row);
+    m_sidebar->setFocusPolicy(policy);
+}
+
 void TaskBoardView::refreshSidebar(const QHash<QString, int> &counts, int total)
 {
     const QStringList ids = sortedListIDs();
@@ -743,8 +767,9 @@ void TaskBoardView::refreshSidebar(const QHash<QString, int> &counts, int total)
     while (m_sidebarRowWidgets.size() < wanted) {
         const bool all = m_sidebarRowWidgets.isEmpty();
         auto *row = new TaskListSidebarRow(
-            all ? QStringLiteral("tray.full") : QStringLiteral("checklist"), this);
+            all ? QStringLiteral("tray.full") : QStringLiteral("checklist"), m_sidebar);
         const int position = int(m_sidebarRowWidgets.size());
+        placeInTabOrder(*row);
         connect(row, &QAbstractButton::clicked, this, [this, position] {
             const QStringList current = sortedListIDs();
             setSelectedListID(position == 0 ? std::nullopt

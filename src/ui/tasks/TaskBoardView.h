@@ -18,6 +18,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -120,6 +121,7 @@ private:
     void refreshHeader();
     void refreshViewModePicker(bool matrix);
     void refreshSidebar(const QHash<QString, int> &counts, int total);
+    void placeInTabOrder(TaskListSidebarRow &row);
     void refreshListPanel(const TaskList &shown);
     TaskList shownInListMode(TaskList filtered) const;
     void updateFilterMenu();
@@ -155,10 +157,12 @@ private:
     DorvikPrimaryButton *m_addButton = nullptr;
     QWidget *m_errorLine = nullptr;
     QLabel *m_errorText = nullptr;
+    QPushButton *m_chooseList = nullptr;
     DisclosureGroup *m_errorDetails = nullptr;
     QLabel *m_errorDetailText = nullptr;
     QStackedWidget *m_modes = nullptr;
     BannerOverlay *m_bannerOverlay = nullptr;
+    QWidget *m_sidebar = nullptr;
     QVBoxLayout *m_sidebarRows = nullptr;
     QList<TaskListSidebarRow *> m_sidebarRowWidgets;
     TaskListPanel *m_listPanel = nullptr;

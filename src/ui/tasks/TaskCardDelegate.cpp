@@ -175,8 +175,8 @@ void TaskCardDelegate::paintMark(QPainter &painter, const QRect &mark, const QPa
     check.moveTo(circle.left() + circle.width() * 0.28, circle.center().y());
     check.lineTo(circle.left() + circle.width() * 0.44, circle.top() + circle.height() * 0.66);
     check.lineTo(circle.left() + circle.width() * 0.72, circle.top() + circle.height() * 0.34);
-    painter.setPen(
-        QPen(DorvikPalette::onFill(accent), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(DorvikPalette::markPlate({accent}, palette).ink, 1.6, Qt::SolidLine,
+                        Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(check);
 }

@@ -1,15 +1,19 @@
 #include "ui/tasks/TaskDetailPopover.h"
 
 #include "model/DisplayTitle.h"
+#include "ui/base/DetailBodyHeight.h"
 #include "ui/base/DetailFooterButtons.h"
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/tasks/TaskAssignmentInfoView.h"
 
 #include "model/TaskRecord.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -18,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -89,12 +95,19 @@ QHBoxLayout *fact(const QString &symbol, const QString &text, const QFont &font,
 TaskDetailPopover::TaskDetailPopover(std::shared_ptr<TaskRecord> task, std::function<void()> edit,
                                      std::function<void()> remove, QWidget *owner)
     : DetailPopoverFrame(owner), m_task(std::move(task)), m_edit(std::move(edit)),
-      m_remove(std::move(remove))
+      m_remove(std::move(remove)), m_measuredHeight(DetailBodyHeight::initial)
 {
     setObjectName(u"taskDetailPopover"_s);
     setFixedWidth(popoverWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_scroll = new DorvikOverlayScrollView(0, this);
+    m_scroll->setObjectName(u"taskDetailBody"_s);
+    // The keys stop on the body to scroll long notes.
+    m_scroll->setAccessibleName(u"タスクの詳細"_s);
+    layout->addWidget(m_scroll);
+    layout->addWidget(buildFooter());
     refresh();
 }
 
@@ -107,6 +120,12 @@ void TaskDetailPopover::setToggle(std::function<void()> toggle)
 QString TaskDetailPopover::shownTitle(const TaskRecord &task)
 {
     return DisplayTitle::of(task.title());
+}
+
+QString TaskDetailPopover::shownNotes(const QString &notes)
+{
+    constexpr qsizetype shownLength = EventNotesReadOnlyView::shownLength;
+    return notes.size() > shownLength ? notes.left(shownLength) + u'…' : notes;
 }
 
 QString TaskDetailPopover::deleteToolTip(const TaskRecord &task)
@@ -134,20 +153,46 @@ void TaskDetailPopover::refresh()
     // A layout shows a new child a turn late; Tab would skip it until then.
     if (m_content->isVisible())
         body->show();
+    showFooter();
     setAccessibleName(shownTitle(*m_task));
-    if (isVisible())
-        refit();
+    measureContent();
 }
 
 void TaskDetailPopover::buildContent()
 {
-    m_content = new QWidget(this);
+    m_content = new QWidget;
     auto *layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setContentsMargins(18, 18, 18, 0);
     layout->setSpacing(16);
+    layout->setAlignment(Qt::AlignTop);
     addHeader(layout, m_content);
-    this->layout()->addWidget(m_content);
+    m_scroll->setContent(m_content);
+    m_content->installEventFilter(this);
     setInitialFocus(m_mark);
+}
+
+bool TaskDetailPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        measureContent();
+    return DetailPopoverFrame::eventFilter(watched, event);
+}
+
+// The content's height at the popover's width sets the body's, up to what
+// keeps the popover and its buttons on the screen.
+void TaskDetailPopover::measureContent()
+{
+    QLayout *layout = m_content->layout();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(popoverWidth)
+                                                   : layout->totalSizeHint().height();
+    m_measuredHeight = DetailBodyHeight::next(m_measuredHeight, height);
+    const double cap = DetailBodyHeight::cap(screenHeight(parentWidget()), true);
+    const int bodyHeight = int(std::ceil(std::min(cap, m_measuredHeight)));
+    if (m_scroll->height() == bodyHeight && m_scroll->minimumHeight() == bodyHeight)
+        return;
+    m_scroll->setFixedHeight(bodyHeight);
+    if (isVisible())
+        refit();
 }
 
 QWidget *TaskDetailPopover::buildBody()
@@ -160,7 +205,6 @@ QWidget *TaskDetailPopover::buildBody()
     addNotes(layout, body);
     if (m_task->isAssigned())
         layout->addWidget(new TaskAssignmentInfoView(m_task, body));
-    addButtons(layout, body);
     return body;
 }
 
@@ -239,7 +283,7 @@ void TaskDetailPopover::addNotes(QVBoxLayout *layout, QWidget *content)
     auto *box = new RoundedPanel(fill, 10, content);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
-    auto *text = plainLabel(*notes, DorvikTheme::font(Style::callout), box);
+    auto *text = plainLabel(shownNotes(*notes), DorvikTheme::font(Style::callout), box);
     text->setObjectName(u"taskNotes"_s);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -248,22 +292,32 @@ void TaskDetailPopover::addNotes(QVBoxLayout *layout, QWidget *content)
     layout->addWidget(box);
 }
 
-void TaskDetailPopover::addButtons(QVBoxLayout *layout, QWidget *content)
+// Outside the scrolling body: the buttons stay in reach whatever the notes.
+QWidget *TaskDetailPopover::buildFooter()
 {
-    auto *divider = new QFrame(content);
+    auto *footer = new QWidget(this);
+    auto *layout = new QVBoxLayout(footer);
+    layout->setContentsMargins(18, 16, 18, 18);
+    layout->setSpacing(16);
+    auto *divider = new QFrame(footer);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
     layout->addWidget(divider);
     auto *buttons = new QHBoxLayout;
-    QPushButton *remove = DetailFooterButtons::makeDeleteButton(content);
-    remove->setEnabled(!m_task->isAssigned());
-    remove->setToolTip(deleteToolTip(*m_task));
-    connect(remove, &QPushButton::clicked, this, [this] { closeThen(m_remove); });
-    buttons->addWidget(remove);
+    m_removeButton = DetailFooterButtons::makeDeleteButton(footer);
+    connect(m_removeButton, &QPushButton::clicked, this, [this] { closeThen(m_remove); });
+    buttons->addWidget(m_removeButton);
     buttons->addStretch();
-    DorvikPrimaryButton *edit = DetailFooterButtons::makeEditButton(content);
+    DorvikPrimaryButton *edit = DetailFooterButtons::makeEditButton(footer);
     connect(edit, &QPushButton::clicked, this, [this] { closeThen(m_edit); });
     buttons->addWidget(edit);
     layout->addLayout(buttons);
+    return footer;
+}
+
+void TaskDetailPopover::showFooter()
+{
+    m_removeButton->setEnabled(!m_task->isAssigned());
+    m_removeButton->setToolTip(deleteToolTip(*m_task));
 }

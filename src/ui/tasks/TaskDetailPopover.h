@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 
+class DorvikOverlayScrollView;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class TaskRecord;
@@ -16,7 +18,9 @@ class TaskRecord;
 // call the host; "削除" is disabled for an assigned task, whose deletion
 // would reach its source. The completion mark is where the keyboard starts:
 // Space on it completes or reopens the task, as on the card, while the
-// popover stays open with the new state.
+// popover stays open with the new state. Everything above the buttons
+// scrolls within a height that keeps the popover on the screen, and notes
+// longer than an event popover shows are cut, as there.
 class TaskDetailPopover : public DetailPopoverFrame
 {
     Q_OBJECT
@@ -35,6 +39,11 @@ public:
 
     static QString shownTitle(const TaskRecord &task);
     static QString deleteToolTip(const TaskRecord &task);
+    // The notes as shown: cut after as many characters as an event popover shows.
+    static QString shownNotes(const QString &notes);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildContent();
@@ -43,14 +52,19 @@ private:
     void showHeader();
     void addFacts(QVBoxLayout *layout, QWidget *content);
     void addNotes(QVBoxLayout *layout, QWidget *content);
-    void addButtons(QVBoxLayout *layout, QWidget *content);
+    QWidget *buildFooter();
+    void showFooter();
+    void measureContent();
 
     std::shared_ptr<TaskRecord> m_task;
     std::function<void()> m_edit;
     std::function<void()> m_remove;
     std::function<void()> m_toggle;
+    DorvikOverlayScrollView *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_body = nullptr;
+    QPushButton *m_removeButton = nullptr;
+    double m_measuredHeight;
     QToolButton *m_mark = nullptr;
     QLabel *m_title = nullptr;
 };

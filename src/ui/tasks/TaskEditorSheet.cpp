@@ -15,6 +15,7 @@
 #include "ui/base/EditorPopup.h"
 #include "ui/base/PlainTextField.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/base/StatusText.h"
 #include "ui/base/TitleCapsule.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/QuickCaptureTabs.h"
@@ -467,9 +468,7 @@ void TaskEditorSheet::buildRefusalLine(QVBoxLayout *layout)
     m_refusalLine->setObjectName(u"taskEditorRefusal"_s);
     // Whatever role the form's text takes, this line says what went wrong.
     m_refusalLine->setForegroundRole(QPalette::WindowText);
-    QPalette red = m_refusalLine->palette();
-    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    m_refusalLine->setPalette(red);
+    StatusText::apply(*m_refusalLine, StatusText::Tone::error);
     m_refusalLine->hide();
     layout->addWidget(m_refusalLine);
 }
@@ -569,11 +568,13 @@ void TaskEditorSheet::updateControls()
     m_listNote->setVisible(note.has_value());
     if (note) {
         m_listNote->setText(note->text);
-        QPalette palette = m_listNote->palette();
-        palette.setColor(QPalette::WindowText, note->isError
-                                                   ? DorvikPalette::errorRed()
-                                                   : DorvikPalette::secondaryText(palette));
-        m_listNote->setPalette(palette);
+        StatusText::apply(*m_listNote,
+                          note->isError ? std::optional(StatusText::Tone::error) : std::nullopt);
+        if (!note->isError) {
+            QPalette palette = m_listNote->palette();
+            palette.setColor(QPalette::WindowText, DorvikPalette::secondaryText(palette));
+            m_listNote->setPalette(palette);
+        }
     }
 
     // Typed input would go with the discard: it waits until the form is as it opened.

@@ -2,6 +2,7 @@
 
 #include "platform/TextOrder.h"
 #include "ui/base/DorvikPalette.h"
+#include "ui/base/StatusText.h"
 #include "ui/tasks/SheetText.h"
 
 #include <QHBoxLayout>
@@ -53,9 +54,7 @@ TaskListDeletionConfirmation::TaskListDeletionConfirmation(QWidget *parent)
     m_delete->setObjectName(u"confirmDeletionButton"_s);
     for (QPushButton *button : {cancel, m_delete})
         button->setAutoDefault(false);
-    QPalette destructive = m_delete->palette();
-    destructive.setColor(QPalette::ButtonText, DorvikPalette::errorRed());
-    m_delete->setPalette(destructive);
+    StatusText::apply(*m_delete, StatusText::Tone::error, QPalette::ButtonText);
     buttons->addWidget(cancel);
     buttons->addStretch();
     buttons->addWidget(m_delete);

@@ -440,8 +440,25 @@ TaskListManagerSheet::saveList(std::shared_ptr<TaskListManagementController> con
                                QString name, GoogleSignInService &signIn, ModelContext &context)
 {
     const bool saved = co_await controller->saveList(listID, name, signIn, context);
-    if (saved && sheet)
-        sheet->m_nameForm->setEditing(std::nullopt);
+    if (sheet)
+        sheet->endSave(saved, listID);
+}
+
+// The sheet was locked while it saved, which took the keys from the form:
+// they go back to the renamed list's row, else to the field, for the next
+// list or for the name that was not saved.
+void TaskListManagerSheet::endSave(bool saved, const std::optional<QString> &listID)
+{
+    activateWindow();
+    if (!saved) {
+        m_nameForm->focusName();
+        return;
+    }
+    m_nameForm->setEditing(std::nullopt);
+    if (listID)
+        focusRenameButton(*listID);
+    else
+        m_nameForm->focusName();
 }
 
 QCoro::Task<>

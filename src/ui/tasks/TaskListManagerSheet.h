@@ -70,6 +70,7 @@ private:
 
     void startRefresh();
     void startSave();
+    void endSave(bool saved, const std::optional<QString> &listID);
     void startPreparation(const QString &listID);
     void startDeletion();
     void openCleanup(const QString &listID, const QString &title, const QWidget &row);

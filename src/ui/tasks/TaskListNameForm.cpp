@@ -67,6 +67,13 @@ bool TaskListNameForm::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && takeEscape())
             return true;
+        // Return does what the button does, and only what it would.
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (isReturn && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (m_save->isEnabled())
+                m_save->click();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

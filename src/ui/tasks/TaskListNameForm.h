@@ -14,7 +14,8 @@ class QPushButton;
 
 // The name field of the manager sheet: it makes a new list, or renames the
 // list it was given. Its button needs a name that is not blank, and for a
-// new list also that creating is not blocked. Return starts nothing.
+// new list also that creating is not blocked. Return in the field presses
+// the button when it is enabled.
 //
 // Escape in the field never drops a name the user typed: while the field
 // holds anything but what it opened with, Escape does nothing (キャンセル

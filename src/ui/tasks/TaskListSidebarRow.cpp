@@ -13,7 +13,6 @@ constexpr int horizontalPadding = 11;
 constexpr int symbolSize = 16;
 constexpr int gap = 8;
 constexpr int cornerRadius = 9;
-constexpr double selectedCountOpacity = 0.85;
 
 } // namespace
 
@@ -61,20 +60,19 @@ void TaskListSidebarRow::paintEvent(QPaintEvent *)
     QColor text = pal.color(QPalette::Text);
     QColor countColor = DorvikPalette::secondaryText(pal);
     if (m_selected) {
-        // The plate stands out from the sidebar and the name from the plate,
-        // whatever the accent and the scheme.
-        const QColor start = m_accent.gradient.value(0, m_accent.color);
-        const QList<QColor> colors = DorvikPalette::labelPlate(
-            {start, m_accent.gradient.value(1, start)}, pal, DorvikPalette::minimumTextContrast);
+        // The plate keeps the accent and the name reads on it, whatever the
+        // accent and the scheme.
+        const DorvikPalette::InkedPlate plate = DorvikPalette::textPlate(m_accent.stops(), pal);
+        const QList<QColor> &colors = plate.stops;
         QLinearGradient gradient(0, 0, width(), 0);
         gradient.setColorAt(0, colors.first());
         gradient.setColorAt(1, colors.last());
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(path, gradient);
-        text = DorvikPalette::labelOn(colors, DorvikPalette::minimumTextContrast);
+        text = plate.ink;
+        // Text on the plate too: faded, it would fall under what the ink reads by.
         countColor = text;
-        countColor.setAlphaF(selectedCountOpacity);
     }
     const QRect iconRect(horizontalPadding, (height() - symbolSize) / 2, symbolSize, symbolSize);
     if (m_selected)

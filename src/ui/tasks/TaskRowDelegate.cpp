@@ -228,7 +228,7 @@ void TaskRowDelegate::paintMark(QPainter &painter, const QRect &rect, const QPal
     painter.setPen(Qt::NoPen);
     painter.setBrush(accent);
     painter.drawEllipse(circle);
-    QPen check(DorvikPalette::onFill(accent), 1.8);
+    QPen check(DorvikPalette::markPlate({accent}, palette).ink, 1.8);
     check.setCapStyle(Qt::RoundCap);
     check.setJoinStyle(Qt::RoundJoin);
     painter.setPen(check);

@@ -3,6 +3,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
+#include "ui/base/StatusText.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -87,9 +88,7 @@ QWidget *ConnectionView::buildInvitation()
     m_failureMessage->setObjectName(QStringLiteral("connectionFailureMessage"));
     m_failureMessage->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                               Qt::TextSelectableByKeyboard);
-    QPalette red = m_failureMessage->palette();
-    red.setColor(QPalette::WindowText, DorvikPalette::errorRed());
-    m_failureMessage->setPalette(red);
+    StatusText::apply(*m_failureMessage, StatusText::Tone::error);
     lines->addWidget(m_failureMessage);
     description->setFixedWidth(descriptionWidth);
     view->setDescription(description);

@@ -2,6 +2,7 @@
 
 #include "CompactSidebar.h"
 #include "ConnectionView.h"
+#include "DeletedListChoicePresenter.h"
 #include "EditMenu.h"
 #include "EventActions.h"
 #include "EventDeleteConfirmation.h"
@@ -115,6 +116,8 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
     buildActions();
     m_taskListManager =
         new TaskListManagerPresenter({*this, m_signIn, m_context, m_clock, roots.tasks}, this);
+    m_deletedListChoice =
+        new DeletedListChoicePresenter({*this, m_taskMutations, m_signIn, m_context}, this);
     m_operationSheets = new OperationSheetPresenter(
         {*this, m_context, m_signIn, m_settings, m_clock, roots.calendar, m_sampleMode}, this);
     reloadQueries();
@@ -498,6 +501,13 @@ bool ContentView::hasCalendarChangesToSend() const
     });
 }
 
+bool ContentView::hasTaskChangesToSend() const
+{
+    const auto rows = fetchOrEmpty<PendingTaskMutation>(m_context);
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [](const auto &row) { return !row->requiresAttention(); });
+}
+
 bool ContentView::canCreateEvent() const
 {
     return isSignedIn() && std::any_of(m_calendars.begin(), m_calendars.end(),
@@ -546,6 +556,13 @@ bool ContentView::isSignedIn() const
     return m_signIn.state().kind() == GoogleSignInService::State::Case::signedIn;
 }
 
+std::optional<QString> ContentView::syncHeldMessage() const
+{
+    if (!m_context.isReadOnly())
+        return std::nullopt;
+    return syncWaitsForWritableStoreText;
+}
+
 // --- What the window shows ---------------------------------------------------------------
 
 void ContentView::refresh()
@@ -578,8 +595,10 @@ void ContentView::refresh()
             const auto it = overrides.constFind(calendar.remoteID());
             return it != overrides.constEnd() ? std::optional<QString>(*it) : calendar.colorHex();
         };
-        contents.syncError = m_taskSync->errorMessage() ? m_taskSync->errorMessage()
-                                                        : m_calendarSync->errorMessage();
+        contents.syncError = syncHeldMessage();
+        if (!contents.syncError)
+            contents.syncError = m_taskSync->errorMessage() ? m_taskSync->errorMessage()
+                                                            : m_calendarSync->errorMessage();
         contents.hasFinishedSync =
             m_taskSync->lastSyncedAt().has_value() || m_calendarSync->lastSyncedAt().has_value();
         contents.storeTakesWrites = m_context.takesWrites();
@@ -752,11 +771,13 @@ QSet<QString> ContentView::writableCalendarIDs() const
 }
 
 // A screen shown anew starts from today: it is made each time the calendar
-// appears and goes when it leaves.
+// appears and goes when it leaves. Only the week or month the user chose
+// comes back with it.
 void ContentView::updateCalendarScreen(bool shown)
 {
     if (!shown) {
         if (m_weekCalendar) {
+            m_calendarMode = m_weekCalendar->navigation().displayMode;
             m_weekCalendar->hide();
             // Later: one of its own actions may have led here.
             m_weekCalendar->deleteLater();
@@ -768,6 +789,7 @@ void ContentView::updateCalendarScreen(bool shown)
         m_weekCalendar = new WeekCalendarView(m_context, m_rangeIndex.get(), m_settings, m_clock,
                                               m_session, m_weekCalendarSlot);
         m_weekCalendarSlot->layout()->addWidget(m_weekCalendar);
+        m_weekCalendar->setDisplayMode(m_calendarMode);
     }
     m_weekCalendar->setInputs(weekCalendarInputs());
 }
@@ -796,7 +818,9 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
     in.calendarError = m_calendarSync->errorMessage();
     in.calendarMutationError = m_calendarMutations.errorMessage();
     in.canRetryCalendarMutation = hasCalendarChangesToSend();
+    in.canRetryTaskMutation = hasTaskChangesToSend();
     in.storeTakesWrites = m_context.takesWrites();
+    in.syncHeld = syncHeldMessage();
     in.canCreateTask = canCreateTask();
     in.canCreateEvent = canCreateEvent();
     in.sampleMode = m_sampleMode;
@@ -814,6 +838,8 @@ WeekCalendarInputs ContentView::weekCalendarInputs()
         m_taskActions->moveTaskDue(task, key);
     };
     in.retry = [this] { m_taskActions->retryTaskMutations(); };
+    if (m_deletedListChoice->waitingTask())
+        in.chooseListForStoppedCreate = [this] { m_deletedListChoice->present(); };
     in.retryTaskSync = [this] { requestTaskSync(); };
     in.retryCalendar = [this] { requestCalendarSync(); };
     in.manualSync = [this] { return runManualSync(); };

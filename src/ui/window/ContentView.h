@@ -57,6 +57,7 @@ class TaskBoardView;
 class TaskEditorActions;
 class TaskEditorPresenter;
 class TaskListManagerPresenter;
+class DeletedListChoicePresenter;
 class TaskListRecord;
 class TaskMutationController;
 class TaskOrderActions;
@@ -108,6 +109,10 @@ public:
     // The undo of a task's or an event's delete whose send has no known answer yet.
     static inline const QString unsettledDeleteUndoText =
         QStringLiteral("削除の送信結果を確認中のため、元に戻せません。同期後に確認してください。");
+    // Said once, in place of the syncs' and queues' own messages, while the
+    // store was opened read-only: nothing starts them until Dorvik opens again.
+    static inline const QString syncWaitsForWritableStoreText = QStringLiteral(
+        "Googleとの同期は、書き込めるローカルデータでDorvikを開き直すまで止まっています。");
     static constexpr std::chrono::seconds undoNoticeLifetime{8};
 
     // `sampleMode`: the build shows sample data; no account handling and no
@@ -177,6 +182,7 @@ public:
     bool sampleMode() const { return m_sampleMode; }
     // The task-list sheet and the list controller that outlives it.
     TaskListManagerPresenter &taskListManager() { return *m_taskListManager; }
+    DeletedListChoicePresenter &deletedListChoice() { return *m_deletedListChoice; }
     AppSection selectedSection() const { return m_selectedSection; }
     void setSelectedSection(AppSection section);
     bool showingVisibilityPanel() const { return m_showingVisibilityPanel; }
@@ -206,6 +212,8 @@ public:
     bool canCreateTask() const;
     bool canCreateEvent() const;
     bool hasCalendarChangesToSend() const;
+    // A queued task change a retry would send: one not stopped for good.
+    bool hasTaskChangesToSend() const;
     const QSet<QString> &locallyHiddenTaskIDs() const { return m_locallyHiddenTaskIDs; }
     void setLocallyHiddenTaskIDs(const QSet<QString> &ids) { m_locallyHiddenTaskIDs = ids; }
     // Remote keys of events deleted here, left out until the queue confirms.
@@ -338,6 +346,8 @@ private:
     void closeAllPresentations();
     void closeAccountSwitchQuestion();
     bool isSignedIn() const;
+    // Why no sync runs, when the store was opened read-only; none otherwise.
+    std::optional<QString> syncHeldMessage() const;
     void focusCalendarGrid();
     void requestTaskSync();
     void requestCalendarSync();
@@ -386,6 +396,7 @@ private:
     TaskEditorPresenter *m_taskEditor = nullptr;
     EventEditorPresenter *m_eventEditor = nullptr;
     TaskListManagerPresenter *m_taskListManager = nullptr;
+    DeletedListChoicePresenter *m_deletedListChoice = nullptr;
     OperationSheetPresenter *m_operationSheets = nullptr;
     std::optional<QString> m_calendarWriteError;
     QPointer<QMessageBox> m_writeErrorAlert;
@@ -401,6 +412,8 @@ private:
     CalendarRequests m_calendarRequests;
     // A manual sync may end after the screen went with a sign-out.
     QPointer<WeekCalendarView> m_weekCalendar;
+    // The calendar's week or month, kept while another section shows.
+    CalendarDisplayMode m_calendarMode = CalendarDisplayMode::month;
 
     CompactSidebar *m_sidebar = nullptr;
     QStackedWidget *m_screens = nullptr;

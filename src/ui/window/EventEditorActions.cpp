@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/events/CalendarMutationController.h"
+#include "ui/calendar/DayCalendarItem.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,9 +143,11 @@ EventEditorActions::saveEventEditor(const std::shared_ptr<CalendarEventRecord> &
     return std::nullopt;
 }
 
-std::optional<QString> EventEditorActions::createEvent(const EventEditorSaveValues &values)
+std::optional<QString>
+EventEditorActions::createEvent(const EventEditorSaveValues &values,
+                                const std::function<void(const QString &)> &onCreated)
 {
-    return create(values, std::nullopt);
+    return create(values, std::nullopt, onCreated);
 }
 
 std::optional<QString> EventEditorActions::createEventSeries(const EventEditorSaveValues &values,
@@ -153,8 +156,10 @@ std::optional<QString> EventEditorActions::createEventSeries(const EventEditorSa
     return create(values, draft);
 }
 
-std::optional<QString> EventEditorActions::create(const EventEditorSaveValues &values,
-                                                  const std::optional<CalendarSeriesDraft> &draft)
+std::optional<QString>
+EventEditorActions::create(const EventEditorSaveValues &values,
+                           const std::optional<CalendarSeriesDraft> &draft,
+                           const std::function<void(const QString &)> &onCreated)
 {
     m_s.window.calendarRequests().newEventTitle = QString();
     bool writable = false;
@@ -174,6 +179,8 @@ std::optional<QString> EventEditorActions::create(const EventEditorSaveValues &v
     if (!draft)
         registerCreation(record);
     m_s.window.bumpCalendarDataRevision();
+    if (onCreated)
+        onCreated(DayCalendarItem::idOf(*record));
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,8 +50,10 @@ public:
     std::optional<QString> saveEventEditor(const std::shared_ptr<CalendarEventRecord> &event,
                                            const EventEditorSaveValues &values);
     // Creates the new event with its edited values; undo deletes it again,
-    // and redo brings it back.
-    std::optional<QString> createEvent(const EventEditorSaveValues &values);
+    // and redo brings it back. `onCreated` learns the new item's grid identity
+    // (DayCalendarItem::idOf).
+    std::optional<QString> createEvent(const EventEditorSaveValues &values,
+                                       const std::function<void(const QString &)> &onCreated = {});
     // Creates a recurring series; it cannot be undone, so no step is kept.
     std::optional<QString> createEventSeries(const EventEditorSaveValues &values,
                                              const CalendarSeriesDraft &draft);
@@ -61,7 +64,8 @@ private:
     EventEditorSaveValues::Fields fieldsToSave(const CalendarEventRecord &event,
                                                const EventEditorSaveValues &values) const;
     std::optional<QString> create(const EventEditorSaveValues &values,
-                                  const std::optional<CalendarSeriesDraft> &draft);
+                                  const std::optional<CalendarSeriesDraft> &draft,
+                                  const std::function<void(const QString &)> &onCreated = {});
     std::optional<QString> colorHexFor(const EventEditorSaveValues &values) const;
     std::optional<QString> takeControllerRefusal();
 

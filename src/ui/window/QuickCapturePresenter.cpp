@@ -13,6 +13,8 @@
 
 #include <QUuid>
 
+#include <utility>
+
 QuickCapturePresenter::QuickCapturePresenter(const Services &services, QObject *parent)
     : QObject(parent), m_s(services)
 {}
@@ -35,20 +37,21 @@ std::optional<PresentationSlot> QuickCapturePresenter::openSlot() const
     return m_slot;
 }
 
-QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind) const
+QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind)
 {
     QuickCreationSheet::Inputs in;
     in.calendars = m_s.window.calendars();
     in.taskLists = m_s.window.taskLists();
-    in.saveEvent = [window = &m_s.window](const EventEditorSaveValues &values) {
-        return window->eventEditorActions().createEvent(values);
+    const auto created = [this](const QString &itemID) { m_createdItemID = itemID; };
+    in.saveEvent = [window = &m_s.window, created](const EventEditorSaveValues &values) {
+        return window->eventEditorActions().createEvent(values, created);
     };
     in.saveSeries = [window = &m_s.window](const EventEditorSaveValues &values,
                                            const CalendarSeriesDraft &draft) {
         return window->eventEditorActions().createEventSeries(values, draft);
     };
-    in.saveTask = [actions = &m_s.taskActions](const TaskEditorSave &values) {
-        return actions->createTask(values);
+    in.saveTask = [actions = &m_s.taskActions, created](const TaskEditorSave &values) {
+        return actions->createTask(values, created);
     };
     in.kind = kind;
     in.accent = m_s.window.themeAccent();
@@ -123,6 +126,21 @@ CapturePanel *QuickCapturePresenter::present(PresentationSlot slot, const QStrin
     panel->setKeepsOnCancel([sheet] { return sheet->isTouched(); });
     m_panel = panel;
     m_slot = slot;
+    m_createdItemID.clear();
     m_s.window.present(slot, identity, panel);
+    // After the window has given the keys back to where they were.
+    connect(panel, &QDialog::finished, this, [this, panel] {
+        if (m_panel == panel)
+            keysToCreatedItem();
+    });
     return panel;
+}
+
+// The keys go on to what was just made, where the calendar shows it, for
+// the next key to act on it; elsewhere they stay where they were.
+void QuickCapturePresenter::keysToCreatedItem()
+{
+    const QString itemID = std::exchange(m_createdItemID, QString());
+    if (WeekCalendarView *calendar = m_s.window.weekCalendarView(); calendar && !itemID.isEmpty())
+        calendar->focusItemIfShown(itemID);
 }

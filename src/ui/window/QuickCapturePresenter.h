@@ -53,11 +53,15 @@ public:
     std::optional<PresentationSlot> openSlot() const;
 
 private:
-    QuickCreationSheet::Inputs inputs(QuickCaptureKind kind) const;
+    QuickCreationSheet::Inputs inputs(QuickCaptureKind kind);
     CapturePanel *present(PresentationSlot slot, const QString &identity,
                           QuickCreationSheet::Inputs inputs);
 
+    void keysToCreatedItem();
+
     Services m_s;
     QPointer<CapturePanel> m_panel;
+    // What the panel showing made, by its grid identity; empty until it made one.
+    QString m_createdItemID;
     PresentationSlot m_slot = PresentationSlot::newTaskCapturePanel;
 };

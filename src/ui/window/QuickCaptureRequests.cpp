@@ -5,6 +5,7 @@
 #include "QuickCapturePresenter.h"
 #include "TaskEditorPresenter.h"
 
+#include "model/DayKey.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/account/GoogleSignInService.h"
 #include "ui/capture/CapturePanel.h"
@@ -30,14 +31,25 @@ QVariantMap QuickCaptureRequests::textItems(const QVariantMap &userInfo)
     return userInfo;
 }
 
+// The value is anyone's text: a long one is cut.
+static QString shownValue(const QString &value)
+{
+    constexpr qsizetype shownLength = 40;
+    return value.size() > shownLength ? value.left(shownLength) + u'…' : value;
+}
+
 QString QuickCaptureRequests::unreadableStartText(const QString &start)
 {
-    // The value is anyone's text: a long one is cut.
-    constexpr qsizetype shownLength = 40;
-    const QString shown = start.size() > shownLength ? start.left(shownLength) + u'…' : start;
     return QStringLiteral("開始日時「%1」を読み取れないため、予定の追加を開けませんでした。時差を"
                           "含む日時（例: 2025-03-14T09:30:00+09:00）で指定してください。")
-        .arg(shown);
+        .arg(shownValue(start));
+}
+
+QString QuickCaptureRequests::unreadableDueText(const QString &due)
+{
+    return QStringLiteral("期日「%1」を読み取れないため、タスクの追加を開けませんでした。実在する"
+                          "日付（例: 2025-03-14）で指定してください。")
+        .arg(shownValue(due));
 }
 
 std::optional<QString> QuickCaptureRequests::handleQuickTask(const QVariantMap &userInfo)
@@ -56,14 +68,22 @@ bool QuickCaptureRequests::isRestoringAtLaunch() const
     return !m_launchRestoreEnded && (state == Case::restoring || state == Case::signingIn);
 }
 
-// A start without its offset would silently become "now": such a request
-// is refused as it comes, before it could wait.
+// A start without its offset would silently become "now", and an impossible
+// due day another day: such a request is refused as it comes, before it
+// could wait.
 std::optional<QString> QuickCaptureRequests::handle(const Request &request)
 {
     if (request.kind == Kind::event) {
         const QString start = textItems(request.userInfo).value(QStringLiteral("start")).toString();
         if (!start.isEmpty() && !parseRFC3339Date(start))
             return refuse(unreadableStartText(start));
+    }
+    // Read leniently, an impossible day would become another one, and that
+    // day would be sent.
+    if (request.kind == Kind::task) {
+        const QString due = textItems(request.userInfo).value(QStringLiteral("due")).toString();
+        if (!due.isEmpty() && !dayOfKey(due))
+            return refuse(unreadableDueText(due));
     }
     // A new request never overtakes those already waiting; signed out, it
     // is refused as they will be.

@@ -21,7 +21,9 @@ class TaskEditorPresenter;
 // waits and opens later, or is refused, and then the window says why in an
 // alert and the caller gets the same reason (a link's sender learns it).
 // - An event's start must carry its offset (RFC 3339); any other text is
-//   refused rather than read as "now".
+//   refused rather than read as "now". A task's due day must be a real day
+//   written "yyyy-MM-dd"; any other text is refused rather than read as
+//   another day.
 // - Requests are heeded while signed in. One that arrives while the
 //   sign-in of the launch is being restored waits and is acted on once the
 //   window has bound the restored account; at any other time, signed out,
@@ -52,6 +54,8 @@ public:
         QStringLiteral("Googleアカウントに接続していないため、追加を開けませんでした。");
     // The refusal of an event request whose start cannot be read.
     static QString unreadableStartText(const QString &start);
+    // The refusal of a task request whose due day is not a real "yyyy-MM-dd" day.
+    static QString unreadableDueText(const QString &due);
 
     explicit QuickCaptureRequests(const Services &services, QObject *parent = nullptr);
 

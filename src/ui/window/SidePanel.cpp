@@ -10,6 +10,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
 #include "ui/base/HexColor.h"
+#include "ui/base/StatusText.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -200,9 +201,7 @@ QWidget *SidePanel::buildStatus(const Contents &contents, QWidget *parent)
         auto *title =
             styledLabel(QStringLiteral("同期できませんでした"), Style::body, status, false);
         title->setObjectName(QStringLiteral("sidePanelSyncErrorTitle"));
-        QPalette orange = title->palette();
-        orange.setColor(QPalette::WindowText, DorvikPalette::warningOrange());
-        title->setPalette(orange);
+        StatusText::apply(*title, StatusText::Tone::warning);
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
         auto *message = styledLabel(mainMessage(*contents.syncError), Style::caption, status, true);

@@ -70,13 +70,11 @@ QPixmap SidebarIcon::tintedSymbol(const QColor &color) const
     return pixmap;
 }
 
-// The chosen plate stands out from the sidebar and its symbol from the
-// plate, whatever the accent and the scheme.
-QList<QColor> SidebarIcon::selectedPlate() const
+// The chosen plate keeps the accent and its symbol reads on it, whatever
+// the accent and the scheme.
+DorvikPalette::InkedPlate SidebarIcon::selectedPlate() const
 {
-    return DorvikPalette::labelPlate(m_accent.gradient.isEmpty() ? QList<QColor>{m_accent.color}
-                                                                 : m_accent.gradient,
-                                     palette(), DorvikPalette::minimumMarkContrast);
+    return DorvikPalette::markPlate(m_accent.stops(), palette());
 }
 
 void SidebarIcon::paintEvent(QPaintEvent *)
@@ -92,7 +90,7 @@ void SidebarIcon::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(frame.translated(0, 2).adjusted(1, 1, -1, 0), cornerRadius,
                                 cornerRadius);
         QLinearGradient fill(frame.topLeft(), frame.bottomRight());
-        const QList<QColor> stops = selectedPlate();
+        const QList<QColor> stops = selectedPlate().stops;
         for (qsizetype i = 0; i < stops.size(); ++i)
             fill.setColorAt(stops.size() == 1 ? 0.0 : double(i) / double(stops.size() - 1),
                             stops[i]);
@@ -105,9 +103,7 @@ void SidebarIcon::paintEvent(QPaintEvent *)
         painter.setBrush(hover);
         painter.drawRoundedRect(frame, cornerRadius, cornerRadius);
     }
-    QColor symbolColor =
-        m_selected ? DorvikPalette::labelOn(selectedPlate(), DorvikPalette::minimumMarkContrast)
-                   : DorvikPalette::secondaryText(palette());
+    QColor symbolColor = m_selected ? selectedPlate().ink : DorvikPalette::secondaryText(palette());
     if (!isEnabled())
         symbolColor.setAlphaF(symbolColor.alphaF() * 0.4f);
     const QPixmap symbol = tintedSymbol(symbolColor);

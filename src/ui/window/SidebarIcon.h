@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikThemeAccent.h"
 
 #include <QToolButton>
@@ -35,7 +36,7 @@ protected:
 private:
     void setHovering(bool hovering);
     QPixmap tintedSymbol(const QColor &color) const;
-    QList<QColor> selectedPlate() const;
+    DorvikPalette::InkedPlate selectedPlate() const;
 
     QString m_systemName;
     bool m_selected = false;

@@ -125,7 +125,9 @@ void TaskActions::setHidden(const TaskRecord &task, bool hidden)
 
 void TaskActions::retryTaskMutations()
 {
-    m_s.taskMutations.retryNow(m_s.signIn, m_s.context, true);
+    // A stopped row was refused for good: the same request would be refused
+    // again. It waits for the user to change or discard it.
+    m_s.taskMutations.retryNow(m_s.signIn, m_s.context, false);
 }
 
 bool TaskActions::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task)

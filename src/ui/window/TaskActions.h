@@ -45,7 +45,7 @@ public:
     // Deletes the task here at once and queues the delete, with an undo step
     // and the undo notice. An assigned task is refused with a message.
     void deleteTask(const std::shared_ptr<TaskRecord> &task);
-    // Sends the queue again, including rows that stopped for the user's attention.
+    // Sends the waiting rows now; rows stopped for the user's attention stay stopped.
     void retryTaskMutations();
     // Drops the task's stopped, unsent changes and pulls its list, which
     // brings Google's copy back; false when nothing was dropped.

@@ -1,6 +1,7 @@
 #include "TaskBoardScreen.h"
 
 #include "ContentView.h"
+#include "DeletedListChoicePresenter.h"
 #include "TaskActions.h"
 #include "TaskEditorPresenter.h"
 #include "TaskOrderActions.h"
@@ -72,6 +73,8 @@ TaskBoardInputs TaskBoardScreen::inputs() const
             in.listNames.insert(list->remoteID(), list->title());
     }
     in.mutationError = m_s.taskMutations.errorMessage();
+    if (window.deletedListChoice().waitingTask())
+        in.chooseListForStoppedCreate = [view = &window] { view->deletedListChoice().present(); };
     in.isCompactWindow = window.isCompactWindow();
     in.themeAccent = window.themeAccent();
     ContentView *view = &window;

@@ -6,6 +6,7 @@
 #include "model/ModelContext.h"
 #include "model/TaskRecord.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/calendar/DayCalendarItem.h"
 #include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorSave.h"
 
@@ -31,7 +32,9 @@ template<typename T> std::optional<T> onlyIf(bool changed, const T &value)
 TaskEditorActions::TaskEditorActions(const Services &services) : m_s(services)
 {}
 
-std::optional<QString> TaskEditorActions::createTask(const TaskEditorSave &values)
+std::optional<QString>
+TaskEditorActions::createTask(const TaskEditorSave &values,
+                              const std::function<void(const QString &)> &onCreated)
 {
     const TaskEditorSave::Fields &edited = values.edited;
     const std::shared_ptr<TaskRecord> task = m_s.taskMutations.createTask(
@@ -52,6 +55,8 @@ std::optional<QString> TaskEditorActions::createTask(const TaskEditorSave &value
             return actions.bringBack(deleted, TaskActions::keep(*deleted));
         });
     m_s.window.bumpCalendarDataRevision();
+    if (onCreated)
+        onCreated(DayCalendarItem::idOf(*task));
     return std::nullopt;
 }
 

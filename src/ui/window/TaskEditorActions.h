@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,7 +37,9 @@ public:
     // Creates the task with the edited values and queues its create; undo
     // deletes it again, and redo brings it back. Returns why the task was
     // not made (the store refused it); none when it was.
-    std::optional<QString> createTask(const TaskEditorSave &values);
+    // `onCreated` learns the new task's grid identity (DayCalendarItem::idOf).
+    std::optional<QString> createTask(const TaskEditorSave &values,
+                                      const std::function<void(const QString &)> &onCreated = {});
     // Saves the editor of `draft`: creates for a draft without a task, else
     // changes those of the task's title, day, notes, repeat, and list or
     // parent that the user changed in the editor. Returns why the save was

@@ -86,16 +86,20 @@ void tst_TaskWriteRefusals::pullTasks()
 void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask_data()
 {
     QTest::addColumn<bool>("creates");
-    QTest::newRow("edit of a Google task") << false;
-    QTest::newRow("new task") << true;
+    QTest::addColumn<int>("status");
+    QTest::newRow("edit of a Google task") << false << 400;
+    QTest::newRow("new task") << true << 400;
+    QTest::newRow("edit of a task whose list Google deleted") << false << 404;
 }
 
 void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask()
 {
     QFETCH(bool, creates);
+    QFETCH(int, status);
     const QString list = f->defaultList();
     const QString route = creates ? insertRoute : patchRoute;
-    f->fake->injectFault(route, invalidRequest());
+    f->fake->injectFault(route, status == 400 ? invalidRequest()
+                                              : FakeFault::googleError(404, u"notFound"_s));
     std::shared_ptr<TaskRecord> refused;
     if (creates) {
         refused = f->controller->createTask(u"買い物"_s, list, std::nullopt, std::nullopt,
@@ -120,7 +124,7 @@ void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask()
     QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named + u'\n'));
     // Google's status and words are for a report, behind the detail.
     QCOMPARE(mainMessage(*f->controller->errorMessage()), named);
-    QVERIFY(messageDetail(*f->controller->errorMessage()).contains(u"HTTP 400"_s));
+    QVERIFY(messageDetail(*f->controller->errorMessage()).contains(u"HTTP %1"_s.arg(status)));
     QCOMPARE(refused->pendingError(), f->controller->errorMessage());
 
     // No back-off is armed, and no amount of waiting sends it again.

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void localListChangesWinOverThePull_data();
     void localListChangesWinOverThePull();
     void pendingCreateFreezesEveryTask();
+    void createHoldsOnlyWhatItCouldDuplicate_data();
+    void createHoldsOnlyWhatItCouldDuplicate();
     void placeholdersArePurgedOnlyWhenUnnamed();
     void taskDecisionTable_data();
     void taskDecisionTable();
@@ -264,6 +266,47 @@ void tst_TaskSnapshotApply::pendingCreateFreezesEveryTask()
     QCOMPARE(task(u"t1"_s)->title(), u"local"_s);
     QVERIFY(!task(u"t2"_s));
     QVERIFY(task(u"local-orphan"_s));
+}
+
+void tst_TaskSnapshotApply::createHoldsOnlyWhatItCouldDuplicate_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("repeatAttempted");
+    QTest::addColumn<bool>("holdsItsList");
+    QTest::newRow("queued, may reach Google") << false << false << true;
+    QTest::newRow("refused for good, stopped") << true << false << false;
+    QTest::newRow("repeat occurrence stopped, may be on Google") << true << true << true;
+}
+
+// A create holds back only its own list's tasks, and only while Google may
+// get it; other lists' tasks arrive whatever waits.
+void tst_TaskSnapshotApply::createHoldsOnlyWhatItCouldDuplicate()
+{
+    QFETCH(bool, stopped);
+    QFETCH(bool, repeatAttempted);
+    QFETCH(bool, holdsItsList);
+    addList(u"L"_s);
+    addList(u"M"_s);
+    m_context->insert(cachedTask(u"t1"_s, u"L"_s));
+    m_context->insert(cachedTask(u"m1"_s, u"M"_s));
+    m_context->insert(cachedTask(u"local-new"_s, u"L"_s));
+    auto create = pending(PendingTaskKind::create, u"local-new"_s, u"L"_s);
+    create->setRequiresAttention(stopped);
+    create->setRepeatCreateAttempted(repeatAttempted);
+    m_context->insert(create);
+    m_context->save();
+
+    const TaskSnapshotApplier::Outcome outcome =
+        TaskSnapshotApplier(*m_context, *m_settings)
+            .apply({{{u"L"_s, u"List"_s, std::nullopt}, {u"M"_s, u"Other"_s, std::nullopt}},
+                    {remoteTask(u"t1"_s, u"L"_s), remoteTask(u"m1"_s, u"M"_s),
+                     remoteTask(u"m2"_s, u"M"_s)},
+                    fetchedAt});
+    QCOMPARE(outcome.heldListIDs, holdsItsList ? QSet<QString>{u"L"_s} : QSet<QString>());
+    QCOMPARE(task(u"t1"_s)->title(), holdsItsList ? u"local"_s : u"remote"_s);
+    QCOMPARE(task(u"m1"_s)->title(), u"remote"_s);
+    QVERIFY(task(u"m2"_s));
+    QVERIFY(task(u"local-new"_s));
 }
 
 void tst_TaskSnapshotApply::placeholdersArePurgedOnlyWhenUnnamed()

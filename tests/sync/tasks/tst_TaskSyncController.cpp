@@ -515,11 +515,13 @@ void tst_TaskSyncController::pendingCreateFreezesTasksAndPullTimes()
     m_context->insert(create);
     m_context->save();
 
+    const std::optional<QDateTime> lastApplied = m_controller->lastSyncedAt();
     m_clock->advance(60s);
     store().patchTask(list, existing, {{u"title"_s, u"変更"_s}});
     sync();
     QVERIFY(!m_controller->errorMessage());
-    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+    // The time shown is when Google's changes were last all applied.
+    QCOMPARE(m_controller->lastSyncedAt(), lastApplied);
     QCOMPARE(task(existing)->title(), u"既存"_s);
     QVERIFY(task(u"local-orphan"_s));
     QCOMPARE(*storedSinceMap(), firstMap);
@@ -534,6 +536,7 @@ void tst_TaskSyncController::pendingCreateFreezesTasksAndPullTimes()
     QVERIFY(!task(u"local-orphan"_s));
     QVERIFY(task(u"local-new"_s));
     QVERIFY(*storedSinceMap() != firstMap);
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
 }
 
 void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()

@@ -244,7 +244,8 @@ void tst_LiveAppearance::accentReachesWhatExists()
     auto *edit = DetailFooterButtons::makeEditButton(&popover);
     (new QVBoxLayout(&popover))->addWidget(edit);
 
-    const QColor red = QColor::fromRgb(0xFF, 0x00, 0x00);
+    // A red that white reads on: a highlight and a plate keep it as it is.
+    const QColor red = QColor::fromRgb(0xCC, 0x00, 0x00);
     switchTo(red);
 
     QCOMPARE(edit->themeAccent().color, red);

@@ -1,19 +1,21 @@
 // The plain text field that notes are typed into: reading it back keeps
 // every character the user did not edit, an undone edit gives the given
-// text back, pastes arrive as the clipboard's plain text, and Tab leaves
-// the field.
+// text back, pastes arrive as the clipboard's plain text, Tab leaves the
+// field, and keys, input methods and screen readers meet each paragraph as
+// one.
 
 #include "ui/base/EditedPlainText.h"
 #include "ui/base/PlainTextField.h"
-#include "ui/base/PlainTextFieldAccessible.h"
-#include "ui/base/SplitParagraphs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,36 +35,12 @@ QString awkwardText()
            QChar(0xd83d) + QChar(0xde00) + QChar(0xdc00) + u"\r\r\n\n十"_s;
 }
 
-// One paragraph of Japanese prose, long enough to be held in chunks.
+// One paragraph of Japanese prose.
 QString japaneseProse(int length)
 {
     return u"来期の計画と予算を確認し、担当者は各自の進捗を共有してください。"_s
         .repeated(length / 30 + 1)
         .left(length);
-}
-
-// The first block that goes on the paragraph before it.
-QTextBlock firstContinuation(const QPlainTextEdit &field)
-{
-    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
-        if (SplitParagraphs::continuesParagraph(block))
-            return block;
-    }
-    return {};
-}
-
-// Whether every paragraph is whole to the eye: no empty block stands between
-// chunks of one paragraph, and no block is longer than a long paragraph.
-bool chunksAreSound(const QPlainTextEdit &field)
-{
-    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
-        if (block.length() - 1 > PlainTextField::longParagraph)
-            return false;
-        if (block.length() == 1 && (SplitParagraphs::continuesParagraph(block) ||
-                                    SplitParagraphs::continuesParagraph(block.next())))
-            return false;
-    }
-    return true;
 }
 
 // A shown field with a line edit after it, to take the focus.
@@ -109,13 +87,15 @@ private Q_SLOTS:
     void pasteTakesThePlainText();
     void readOnlyFieldTakesNoPaste();
     void tabMovesTheFocus();
-    void longParagraphIsHeldInChunks_data();
-    void longParagraphIsHeldInChunks();
-    void keysActAcrossAChunkBreak_data();
-    void keysActAcrossAChunkBreak();
-    void cutAndPasteAcrossAChunkBreak();
-    void emptiedChunkLeavesNoEmptyLine();
-    void readerEventsCountTheText();
+    void longParagraphIsOneBlock_data();
+    void longParagraphIsOneBlock();
+    void keysAtALinesEdges_data();
+    void keysAtALinesEdges();
+    void inputMethodReadsTheCursorsParagraph_data();
+    void inputMethodReadsTheCursorsParagraph();
+    void composingGoesOnAfterNewText();
+    void readerHearsTheShownLine_data();
+    void readerHearsTheShownLine();
 };
 
 void tst_PlainTextField::heldAsADocumentHoldsIt_data()
@@ -294,194 +274,196 @@ void tst_PlainTextField::tabMovesTheFocus()
     QCOMPARE(f.field->text(), u"メモ"_s);
 }
 
-void tst_PlainTextField::longParagraphIsHeldInChunks_data()
+void tst_PlainTextField::longParagraphIsOneBlock_data()
 {
     QTest::addColumn<QString>("given");
-    QTest::addColumn<QString>("chunkEnds");
-    QTest::newRow("Japanese prose")
-        << u"議題\r\n"_s + japaneseProse(9'000) + u"\r\n以上"_s << u"。"_s;
-    QTest::newRow("digits without a break") << u"1234567890"_s.repeated(900) << QString();
-    // A cut between the two halves of a character would tear it in two.
-    QTest::newRow("characters of two halves") << u"\U0001F600"_s.repeated(4'500) << QString();
+    QTest::addColumn<int>("paragraphs");
+    QTest::newRow("Japanese prose between lines")
+        << u"議題\r\n"_s + japaneseProse(9'000) + u"\r\n以上"_s << 3;
+    QTest::newRow("digits without a break") << u"1234567890"_s.repeated(900) << 1;
+    QTest::newRow("characters of two halves") << u"\U0001F600"_s.repeated(4'500) << 1;
 }
 
-// A long paragraph reads back whole and breaks lines anywhere, however it is
-// held; cut after a sentence where one ends near the cut.
-void tst_PlainTextField::longParagraphIsHeldInChunks()
+// A long paragraph is one block of the document, reads back whole and breaks
+// lines anywhere; a key at its end and its undo leave the rest as given.
+void tst_PlainTextField::longParagraphIsOneBlock()
 {
     QFETCH(QString, given);
-    QFETCH(QString, chunkEnds);
+    QFETCH(int, paragraphs);
     FieldFixture f;
     f.field->setText(given);
     QCOMPARE(f.field->text(), given);
-    QVERIFY(firstContinuation(*f.field).isValid());
-    QVERIFY(chunksAreSound(*f.field));
+    QCOMPARE(f.field->document()->blockCount(), paragraphs);
     QVERIFY(!f.field->document()->isUndoAvailable());
     QCOMPARE(f.field->wordWrapMode(), QTextOption::WrapAnywhere);
-    for (QTextBlock block = f.field->document()->begin(); block.isValid(); block = block.next()) {
-        QVERIFY(!block.text().startsWith(QChar(0xde00)));
-        if (!chunkEnds.isEmpty() && SplitParagraphs::continuesParagraph(block.next()))
-            QVERIFY(chunkEnds.contains(block.text().back()));
-    }
     QTest::keyClick(f.field, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(f.field, u"x"_s);
     QCOMPARE(f.field->text(), given + u"x"_s);
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given);
 }
 
-void tst_PlainTextField::keysActAcrossAChunkBreak_data()
+void tst_PlainTextField::keysAtALinesEdges_data()
 {
-    // Each row puts the cursor on one side of a chunk break, presses its key,
-    // then types "x"; the text changes at the break's offset plus `at`.
-    QTest::addColumn<bool>("atChunkStart");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
+    // Each row puts the cursor at `at` (-1: where the long paragraph's second
+    // shown line starts), presses the key, then types "|": the text loses
+    // `removed` characters after `from` and takes "|" at `to`, relative to
+    // the cursor.
     QTest::addColumn<int>("at");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("from");
     QTest::addColumn<int>("removed");
-    QTest::addColumn<QString>("inserted");
-    const int none = Qt::NoModifier;
-    const int shift = Qt::ShiftModifier;
-    for (const bool atStart : {true, false}) {
-        const char *side = atStart ? "at a chunk's start" : "at a chunk's end";
-        auto row = [&](const char *what) {
-            return &QTest::newRow(
-                qPrintable(QString::fromLatin1(what) + u' ' + QString::fromLatin1(side)));
-        };
-        *row("Backspace") << atStart << int(Qt::Key_Backspace) << none << -1 << 1 << u"x"_s;
-        *row("Delete") << atStart << int(Qt::Key_Delete) << none << 0 << 1 << u"x"_s;
-        *row("Return") << atStart << int(Qt::Key_Return) << none << 0 << 0 << u"\nx"_s;
-        *row("Shift+Return") << atStart << int(Qt::Key_Return) << shift << 0 << 0 << u"\nx"_s;
-    }
-    QTest::newRow("Left from a chunk's start")
-        << true << int(Qt::Key_Left) << none << -1 << 0 << u"x"_s;
-    QTest::newRow("Right from a chunk's end")
-        << false << int(Qt::Key_Right) << none << 1 << 0 << u"x"_s;
-    QTest::newRow("Shift+Left from a chunk's start")
-        << true << int(Qt::Key_Left) << shift << -1 << 1 << u"x"_s;
-    QTest::newRow("Shift+Right from a chunk's end")
-        << false << int(Qt::Key_Right) << shift << 0 << 1 << u"x"_s;
+    QTest::addColumn<int>("to");
+    const int lineStart = 3;
+    const int lineEnd = 2;
+    QTest::newRow("Backspace at a line's start joins it to the line before")
+        << lineStart << int(Qt::Key_Backspace) << -1 << 1 << -1;
+    QTest::newRow("Delete at a line's end joins the next line")
+        << lineEnd << int(Qt::Key_Delete) << 0 << 1 << 0;
+    QTest::newRow("Left at a line's start") << lineStart << int(Qt::Key_Left) << 0 << 0 << -1;
+    QTest::newRow("Right at a line's end") << lineEnd << int(Qt::Key_Right) << 0 << 0 << 1;
+    QTest::newRow("Backspace at a shown line's start")
+        << -1 << int(Qt::Key_Backspace) << -1 << 1 << -1;
+    QTest::newRow("Delete at a shown line's edge") << -1 << int(Qt::Key_Delete) << 0 << 1 << 0;
+    QTest::newRow("Left at a shown line's start") << -1 << int(Qt::Key_Left) << 0 << 0 << -1;
+    QTest::newRow("Right at a shown line's edge") << -1 << int(Qt::Key_Right) << 0 << 0 << 1;
 }
 
-// The two sides of a chunk break are one place in the text: every key acts
-// there as it would inside one paragraph, and undoing gives the text back.
-void tst_PlainTextField::keysActAcrossAChunkBreak()
+void tst_PlainTextField::keysAtALinesEdges()
 {
-    QFETCH(bool, atChunkStart);
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
     QFETCH(int, at);
+    QFETCH(int, key);
+    QFETCH(int, from);
     QFETCH(int, removed);
-    QFETCH(QString, inserted);
+    QFETCH(int, to);
     FieldFixture f;
-    const QString given = u"0123456789"_s.repeated(900);
+    const QString given = u"議題\n"_s + japaneseProse(600) + u"\n以上"_s;
     f.field->setText(given);
-    const QTextBlock chunk = firstContinuation(*f.field);
-    QVERIFY(chunk.isValid());
-    const int breakOffset = chunk.position() - 1;
+    if (at < 0) {
+        const QTextBlock paragraph = f.field->document()->findBlockByNumber(1);
+        QVERIFY(paragraph.layout()->lineCount() > 2);
+        at = paragraph.position() + paragraph.layout()->lineAt(1).textStart();
+    }
     QTextCursor cursor = f.field->textCursor();
-    cursor.setPosition(atChunkStart ? chunk.position() : chunk.position() - 1);
+    cursor.setPosition(at);
     f.field->setTextCursor(cursor);
 
-    QTest::keyClick(f.field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::keyClicks(f.field, u"x"_s);
-    QCOMPARE(f.field->text(), QString(given).replace(breakOffset + at, removed, inserted));
-    QVERIFY(chunksAreSound(*f.field));
-    while (f.field->document()->isUndoAvailable())
-        QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.field->text(), given);
+    QTest::keyClick(f.field, Qt::Key(key));
+    QTest::keyClicks(f.field, u"|"_s);
+
+    QCOMPARE(f.field->text(), QString(given).remove(at + from, removed).insert(at + to, u'|'));
 }
 
-// What is cut across a chunk break is the text as it reads, and pasting it
-// back, or pasting a long text, gives the text as it was.
-void tst_PlainTextField::cutAndPasteAcrossAChunkBreak()
+void tst_PlainTextField::inputMethodReadsTheCursorsParagraph_data()
 {
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("paragraph");
+    QTest::addColumn<int>("paragraphStart");
+    // 一行目 | 二行目です | 三行目
+    QTest::newRow("first paragraph") << 1 << 2 << u"一行目"_s << 0;
+    QTest::newRow("second paragraph") << 6 << 6 << u"二行目です"_s << 4;
+    QTest::newRow("second paragraph, selected") << 5 << 9 << u"二行目です"_s << 4;
+    QTest::newRow("third paragraph's end") << 13 << 13 << u"三行目"_s << 10;
+}
+
+// An input method reads the paragraph it composes in, with the cursor and
+// the anchor counted from that paragraph's start, as QInputMethod asks.
+void tst_PlainTextField::inputMethodReadsTheCursorsParagraph()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, paragraph);
+    QFETCH(int, paragraphStart);
     FieldFixture f;
-    const QString given = japaneseProse(9'000);
-    f.field->setText(given);
-    const int breakOffset = firstContinuation(*f.field).position() - 1;
+    f.field->setText(u"一行目\n二行目です\n三行目"_s);
     QTextCursor cursor = f.field->textCursor();
-    cursor.setPosition(breakOffset - 5);
-    cursor.setPosition(breakOffset + 1 + 5, QTextCursor::KeepAnchor);
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
     f.field->setTextCursor(cursor);
 
-    QTest::keyClick(f.field, Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), given.mid(breakOffset - 5, 10));
-    QCOMPARE(f.field->text(), QString(given).remove(breakOffset - 5, 10));
-    QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(f.field->text(), given);
+    const Qt::InputMethodQueries asked = Qt::ImSurroundingText | Qt::ImCursorPosition |
+                                         Qt::ImAnchorPosition | Qt::ImAbsolutePosition;
+    QInputMethodQueryEvent query(asked);
+    QApplication::sendEvent(f.field, &query);
+    QCOMPARE(query.value(Qt::ImSurroundingText).toString(), paragraph);
+    QCOMPARE(query.value(Qt::ImCursorPosition).toInt(), position - paragraphStart);
+    QCOMPARE(query.value(Qt::ImAnchorPosition).toInt(), anchor - paragraphStart);
+    QCOMPARE(query.value(Qt::ImAbsolutePosition).toInt(), position);
+}
 
-    f.field->selectAll();
-    QTest::keyClick(f.field, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), given);
-    f.field->moveCursor(QTextCursor::End);
-    QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(f.field->text(), given + given);
-    QVERIFY(chunksAreSound(*f.field));
+// New notes arriving while an input method composes (a sync, another
+// editor of the same notes) leave the composition where it was: what the
+// input method then commits lands there, not at the notes' start.
+void tst_PlainTextField::composingGoesOnAfterNewText()
+{
+    FieldFixture f;
+    f.field->setText(u"議題と予算"_s);
+    QTextCursor cursor = f.field->textCursor();
+    cursor.setPosition(2);
+    f.field->setTextCursor(cursor);
+    QInputMethodEvent composing(u"かな"_s, {});
+    QApplication::sendEvent(f.field, &composing);
+
+    f.field->setText(u"議題と予算の確認"_s);
+    QCOMPARE(f.field->textCursor().block().layout()->preeditAreaText(), u"かな"_s);
+    QInputMethodEvent commit;
+    commit.setCommitString(u"仮名"_s);
+    QApplication::sendEvent(f.field, &commit);
+
+    QCOMPARE(f.field->text(), u"議題仮名と予算の確認"_s);
     QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.field->text(), given);
+    QCOMPARE(f.field->text(), u"議題と予算の確認"_s);
 }
 
-// A chunk whose text is all taken away joins its neighbour instead of
-// showing an empty line inside the paragraph; one undo brings both back.
-void tst_PlainTextField::emptiedChunkLeavesNoEmptyLine()
+void tst_PlainTextField::readerHearsTheShownLine_data()
 {
-    FieldFixture f;
-    const QString given = u"0123456789"_s.repeated(900);
-    f.field->setText(given);
-    const QTextBlock chunk = firstContinuation(*f.field);
-    const int start = chunk.position();
-    const int length = chunk.length() - 1;
-    const int blocks = f.field->document()->blockCount();
-    QTextCursor cursor = f.field->textCursor();
-    cursor.setPosition(start);
-    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-    f.field->setTextCursor(cursor);
-    QTest::keyClick(f.field, Qt::Key_Delete);
-
-    QCOMPARE(f.field->text(), QString(given).remove(start - 1, length));
-    QCOMPARE(f.field->document()->blockCount(), blocks - 1);
-    QVERIFY(chunksAreSound(*f.field));
-    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.field->text(), given);
-    QVERIFY(!f.field->document()->isUndoAvailable());
+    QTest::addColumn<int>("offset");
+    // The paragraph of 9,000 characters runs from 3 to 9,003.
+    QTest::newRow("the short first paragraph") << 1;
+    QTest::newRow("the long paragraph's start") << 3;
+    QTest::newRow("the long paragraph's middle") << 4'500;
+    QTest::newRow("the long paragraph's end") << 9'003;
 }
 
-// What Qt tells a screen reader about the field's text and cursor counts
-// document positions; the reader hears offsets into the text instead, and
-// inserted text without chunk breaks.
-void tst_PlainTextField::readerEventsCountTheText()
+// A screen reader that reads by line hears the line as shown, not the whole
+// paragraph; lines before and after follow on without a gap.
+void tst_PlainTextField::readerHearsTheShownLine()
 {
+    QFETCH(int, offset);
     FieldFixture f;
-    const QString given = u"0123456789"_s.repeated(900);
+    f.window.resize(400, 300);
+    const QString given = u"議題\n"_s + japaneseProse(9'000) + u"\n以上"_s;
     f.field->setText(given);
-    const int chunk = firstContinuation(*f.field).position();
-    const int breakOffset = chunk - 1;
+    QAccessibleTextInterface *reader =
+        QAccessible::queryAccessibleInterface(f.field)->textInterface();
+    QVERIFY(reader);
 
-    QAccessibleTextCursorEvent caret(f.field, chunk + 10);
-    QVERIFY(!PlainTextFieldAccessible::mappedEvent(caret));
-    QCOMPARE(caret.cursorPosition(), breakOffset + 10);
+    int start = -1;
+    int end = -1;
+    const QString line = reader->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+    QVERIFY2(start <= offset && offset <= end, qPrintable(u"%1-%2"_s.arg(start).arg(end)));
+    QCOMPARE(line, given.mid(start, end - start));
+    QVERIFY(!line.isEmpty());
+    QVERIFY(line.size() < 100);
+    QVERIFY(!line.contains(u'\n'));
+    // One row on screen, and the characters beside it on others.
+    const auto top = [&](int at) { return reader->characterRect(at).top(); };
+    QCOMPARE(top(end - 1), top(start));
+    if (start > 0 && given.at(start - 1) != u'\n')
+        QVERIFY(top(start - 1) < top(start));
+    if (end < given.size() && given.at(end) != u'\n')
+        QVERIFY(top(end) > top(start));
 
-    QAccessibleTextSelectionEvent selection(f.field, chunk - 6, chunk + 4);
-    PlainTextFieldAccessible::mappedEvent(selection);
-    QCOMPARE(selection.selectionStart(), breakOffset - 5);
-    QCOMPARE(selection.selectionEnd(), breakOffset + 4);
-    QCOMPARE(selection.cursorPosition(), breakOffset + 4);
-
-    // Qt's event for ten document positions across the break, as it reads
-    // them from the document.
-    QTextCursor across(f.field->document());
-    across.setPosition(chunk - 6);
-    across.setPosition(chunk + 4, QTextCursor::KeepAnchor);
-    QAccessibleTextInsertEvent inserted(f.field, chunk - 6, across.selectedText());
-    const auto mapped = PlainTextFieldAccessible::mappedEvent(inserted);
-    QVERIFY(mapped);
-    const auto &insert = static_cast<const QAccessibleTextInsertEvent &>(*mapped);
-    QCOMPARE(insert.changePosition(), breakOffset - 5);
-    QCOMPARE(insert.textInserted(), given.mid(breakOffset - 5, 9));
-
-    QAccessibleTextRemoveEvent removed(f.field, chunk + 2, u"  "_s);
-    const auto remove = PlainTextFieldAccessible::mappedEvent(removed);
-    QCOMPARE(static_cast<const QAccessibleTextRemoveEvent &>(*remove).changePosition(),
-             breakOffset + 2);
+    int beforeStart = -1;
+    int beforeEnd = -1;
+    reader->textBeforeOffset(offset, QAccessible::LineBoundary, &beforeStart, &beforeEnd);
+    if (start > 0)
+        QVERIFY(beforeEnd == start || (beforeEnd == start - 1 && given.at(beforeEnd) == u'\n'));
+    int afterStart = -1;
+    int afterEnd = -1;
+    reader->textAfterOffset(offset, QAccessible::LineBoundary, &afterStart, &afterEnd);
+    QVERIFY(afterStart == end || (afterStart == end + 1 && given.at(end) == u'\n'));
 }
 
 QTEST_MAIN(tst_PlainTextField)

@@ -360,8 +360,9 @@ void tst_Theme::focusRingStandsOut_data()
 }
 
 // Whatever accent the settings give, the focus ring stands out three to one
-// from every surface it is drawn on, and stays that accent: the accent
-// itself where it stands out already, else its hue in more or less light.
+// from every surface it is drawn on, and stays that accent: the palette's
+// highlight (the accent, moved only as far as its highlighted text needs)
+// where it stands out already, else its hue in more or less light.
 void tst_Theme::focusRingStandsOut()
 {
     QFETCH(QColor, accent);
@@ -370,15 +371,16 @@ void tst_Theme::focusRingStandsOut()
     const QColor ring = DorvikPalette::focusRing(palette);
     const QColor grounds[] = {palette.color(QPalette::Window), palette.color(QPalette::Base),
                               palette.color(QPalette::Button), DorvikPalette::headerShade(palette)};
+    const QColor highlight = palette.color(QPalette::Highlight);
     bool accentStandsOut = true;
     for (const QColor &ground : grounds) {
         QVERIFY2(contrastRatio(ring, ground) >= 3,
                  qPrintable(ring.name() + u" on "_s + ground.name()));
-        accentStandsOut = accentStandsOut && contrastRatio(accent, ground) >= 3;
+        accentStandsOut = accentStandsOut && contrastRatio(highlight, ground) >= 3;
     }
     QCOMPARE(ring.alpha(), 255);
     if (accentStandsOut)
-        QCOMPARE(ring.name(), accent.name());
+        QCOMPARE(ring.name(), highlight.name());
     else if (accent.hslSaturation() > 0 && ring.hslSaturation() > 40) {
         const int apart = std::abs(ring.hslHue() - accent.hslHue());
         QVERIFY2(std::min(apart, 360 - apart) <= 6, qPrintable(ring.name()));

@@ -23,6 +23,8 @@
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/PanelSectionTitle.h"
 #include "ui/calendar/WeekHeader.h"
+#include "ui/events/EventDateCalendar.h"
+#include "ui/events/EventDateCalendarDay.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventEditorState.h"
 #include "ui/events/QuickCaptureTabButton.h"
@@ -34,10 +36,13 @@
 #include "ui/tasks/TaskRowModel.h"
 #include "ui/window/SidebarIcon.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -70,6 +75,24 @@ QString describe(const QString &what, double measured)
     return u"%1: %2 to 1"_s.arg(what).arg(measured, 0, 'f', 2);
 }
 
+// The colour most pixels of `image` show: the ground of a label, the fill
+// of a mark.
+QColor commonest(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int count = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > count) {
+            most = it.key();
+            count = it.value();
+        }
+    return QColor(most);
+}
+
 std::shared_ptr<TaskRecord> task(const QString &id, const QString &status)
 {
     return std::make_shared<TaskRecord>(id, u"list-1"_s, u"請求書を送る"_s, std::nullopt, status,
@@ -77,18 +100,37 @@ std::shared_ptr<TaskRecord> task(const QString &id, const QString &status)
                                         std::nullopt, std::nullopt);
 }
 
-// A plate that carries a label: the plate against the ground beside it by
-// three to one, the label against the plate by `labelMinimum`. `plate` lies
-// inside the plate clear of the label; `label` holds the label on its plate.
-void checkLabelledPlate(QWidget &widget, QPoint plate, QPoint ground, const QRect &label,
-                        double labelMinimum)
+// A plate that carries a label keeps the accent; the label reads on it by
+// `labelMinimum`. `label` holds the label on its plate, the plate its
+// commonest colour there.
+void checkLabelOnPlate(QWidget &widget, const QRect &label, double labelMinimum)
 {
-    const QImage drawn = looks(widget);
-    const double plateContrast =
-        DorvikPalette::contrast(drawn.pixelColor(plate), drawn.pixelColor(ground));
-    QVERIFY2(plateContrast >= 3, qPrintable(describe(u"plate"_s, plateContrast)));
     const double labelContrast = inkContrast(looks(widget, label));
     QVERIFY2(labelContrast >= labelMinimum, qPrintable(describe(u"label"_s, labelContrast)));
+}
+
+// The two inks a plate or a filled mark may carry.
+const QList<QColor> &inks()
+{
+    static const QList<QColor> both{QColor(Qt::white), QColor::fromRgb(0x1C, 0x1C, 0x1E)};
+    return both;
+}
+
+// A filled mark's ink is the one of the two inks that reads better on its
+// fill: the strongest pixel of `drawn` stands from `fill` by nearly as much
+// as the better ink would (antialiasing takes a little off a thin line).
+void checkBetterInk(const QImage &drawn, const QColor &fill, const QString &what)
+{
+    double best = 0;
+    for (const QColor &ink : inks())
+        best = std::max(best, DorvikPalette::contrast(ink, fill));
+    double strongest = 1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            strongest = std::max(strongest, DorvikPalette::contrast(drawn.pixelColor(x, y), fill));
+    QVERIFY2(strongest >= 0.85 * best,
+             qPrintable(describe(what + u" on "_s + fill.name(), strongest) +
+                        u", the better ink gives %1"_s.arg(best, 0, 'f', 2)));
 }
 
 // A window of the palette's own ground holding `child`, `margin` clear all
@@ -110,9 +152,7 @@ void checkTitleCapsule(QWidget &sheet, const QString &name, const QString &text)
     QVERIFY(title);
     QCOMPARE(title->text(), text);
     const QRect bounds(title->mapTo(&sheet, QPoint()), title->size());
-    const int middle = bounds.center().y();
-    checkLabelledPlate(sheet, QPoint(bounds.left() + 5, middle), QPoint(bounds.left() - 4, middle),
-                       bounds.adjusted(13, 4, -13, -4), DorvikPalette::minimumTextContrast);
+    checkLabelOnPlate(sheet, bounds.adjusted(13, 4, -13, -4), DorvikPalette::minimumTextContrast);
 }
 
 } // namespace
@@ -139,8 +179,20 @@ private Q_SLOTS:
     void daySectionDotAndRuleStandOut();
     void chosenCaptureTabIsUnderlined_data() { accentKeepsItsContrast_data(); }
     void chosenCaptureTabIsUnderlined();
-    void primaryPlateStandsOut_data() { accentKeepsItsContrast_data(); }
-    void primaryPlateStandsOut();
+    void primaryButtonLabelIsReadable_data() { accentKeepsItsContrast_data(); }
+    void primaryButtonLabelIsReadable();
+    void labelledPlateKeepsTheChosenColour_data();
+    void labelledPlateKeepsTheChosenColour();
+    void highlightPairIsReadable_data() { accentKeepsItsContrast_data(); }
+    void highlightPairIsReadable();
+    void daySegmentStandsOutAndReads_data() { accentKeepsItsContrast_data(); }
+    void daySegmentStandsOutAndReads();
+    void dayPanelRingIsTheAccentsRing_data() { accentKeepsItsContrast_data(); }
+    void dayPanelRingIsTheAccentsRing();
+    void weekendHeadingsAreReadable_data() { accentKeepsItsContrast_data(); }
+    void weekendHeadingsAreReadable();
+    void tickInkIsTheBetterOfTheTwo_data() { accentKeepsItsContrast_data(); }
+    void tickInkIsTheBetterOfTheTwo();
     void monthTodayCircleIsReadable_data() { accentKeepsItsContrast_data(); }
     void monthTodayCircleIsReadable();
     void weekTodayCircleIsReadable_data() { accentKeepsItsContrast_data(); }
@@ -337,14 +389,12 @@ void tst_AccentInk::daySectionDotAndRuleStandOut()
         looks(*list->viewport(), QRect(line.left() + 2, title.top(), 1, 1)).pixelColor(0, 0));
     QVERIFY2(dotContrast >= 3, qPrintable(describe(u"dot"_s, dotContrast)));
 
-    // A hairline by design, faint in every accent: the standard accent's
-    // own shows by 1.12 to 1, a deep red drawn as it comes by 1.01 (it
-    // vanishes); drawn in the accent's mark shade, none falls under 1.05.
+    // Thin, but a mark like the dot.
     const QRect taskRow = list->visualRect(model->index(titleRow + 1));
     const int x = taskRow.left() + int(DayPanelRowDelegate::ruleInset);
     const QRect rule(x - 2, taskRow.top() + 2, 6, taskRow.height() - 4);
     const double ruleContrast = inkContrast(looks(*list->viewport(), rule));
-    QVERIFY2(ruleContrast >= 1.05, qPrintable(describe(u"rule"_s, ruleContrast)));
+    QVERIFY2(ruleContrast >= 3, qPrintable(describe(u"rule"_s, ruleContrast)));
 }
 
 // The underline is all that marks the chosen tab of the quick-add window.
@@ -365,9 +415,9 @@ void tst_AccentInk::chosenCaptureTabIsUnderlined()
     QVERIFY2(measured >= 3, qPrintable(describe(u"underline"_s, measured)));
 }
 
-// The plate of a primary button, such as the quick-add window's →, and its
-// label on it.
-void tst_AccentInk::primaryPlateStandsOut()
+// A primary button's label on its plate, such as 保存 or the quick-add
+// window's →.
+void tst_AccentInk::primaryButtonLabelIsReadable()
 {
     useAccent();
     QFETCH(QColor, accent);
@@ -375,21 +425,243 @@ void tst_AccentInk::primaryPlateStandsOut()
     window.setAutoFillBackground(true);
     auto *row = new QHBoxLayout(&window);
     row->setContentsMargins(20, 20, 20, 20);
-    auto *arrow = new DorvikPrimaryButton(u"→"_s, &window);
-    arrow->setFixedSize(34, 30);
-    arrow->setThemeAccent({accent, {accent, accent}});
-    row->addWidget(arrow);
+    auto *save = new DorvikPrimaryButton(u"保存"_s, &window);
+    save->setThemeAccent({accent, {accent, accent}});
+    row->addWidget(save);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QImage drawn = looks(window);
-    const QColor ground = drawn.pixelColor(2, 2);
-    // The plate's left edge, clear of the label and the shadow.
-    const QPoint plate = arrow->mapTo(&window, QPoint(9, 4));
-    const double plateContrast = DorvikPalette::contrast(drawn.pixelColor(plate), ground);
-    QVERIFY2(plateContrast >= 3, qPrintable(describe(u"plate"_s, plateContrast)));
-    const QRect label(arrow->mapTo(&window, QPoint(9, 2)), QSize(16, 19));
+    // The label, clear of the plate's rounded ends and its shadow.
+    const QRect body = save->rect().adjusted(7, 0, -7, -7);
+    const QRect label(save->mapTo(&window, body.topLeft() + QPoint(14, 4)),
+                      body.size() - QSize(28, 8));
     const double labelContrast = inkContrast(looks(window, label));
-    QVERIFY2(labelContrast >= 3, qPrintable(describe(u"→"_s, labelContrast)));
+    QVERIFY2(labelContrast >= 4.5, qPrintable(describe(u"保存"_s, labelContrast)));
+}
+
+void tst_AccentInk::labelledPlateKeepsTheChosenColour_data()
+{
+    QTest::addColumn<QColor>("accent");
+    QTest::addColumn<Scheme>("scheme");
+    QTest::addColumn<bool>("darkLabel");
+    for (const auto &[scheme, name] :
+         {std::pair{Scheme::light, "light"}, std::pair{Scheme::dark, "dark"}}) {
+        QTest::addRow("pale yellow %s", name) << QColor(u"#ffff99"_s) << scheme << true;
+        QTest::addRow("deep red %s", name) << QColor(u"#8b0000"_s) << scheme << false;
+        QTest::addRow("navy %s", name) << QColor(u"#000080"_s) << scheme << false;
+        QTest::addRow("light green %s", name) << QColor(u"#80ff80"_s) << scheme << true;
+    }
+}
+
+// A plate that carries a label shows the colour the user chose, a pale one
+// too, and the label turns dark on a pale accent and light on a deep one.
+void tst_AccentInk::labelledPlateKeepsTheChosenColour()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QFETCH(bool, darkLabel);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(20, 20, 20, 20);
+    auto *save = new DorvikPrimaryButton(u"保存"_s, &window);
+    save->setThemeAccent({accent, {accent, accent}});
+    row->addWidget(save);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage drawn = looks(*save);
+    // The plate beside the label, inside its rounded left end.
+    QCOMPARE(drawn.pixelColor(16, 6).name(), accent.name());
+    const QRect body = save->rect().adjusted(7, 0, -7, -7);
+    const QImage label = looks(*save, body.adjusted(14, 4, -14, -4));
+    QColor ink = accent;
+    for (int y = 0; y < label.height(); ++y)
+        for (int x = 0; x < label.width(); ++x)
+            if (DorvikPalette::contrast(label.pixelColor(x, y), accent) >
+                DorvikPalette::contrast(ink, accent))
+                ink = label.pixelColor(x, y);
+    QCOMPARE(ink.lightnessF() < 0.5f, darkLabel);
+}
+
+// Qt's highlight pair, as menus, selected text and chosen rows draw it: the
+// highlighted text reads on the highlight in every group a window shows.
+void tst_AccentInk::highlightPairIsReadable()
+{
+    useAccent();
+    const QPalette palette = QApplication::palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        const double measured =
+            DorvikPalette::contrast(palette.color(group, QPalette::Highlight),
+                                    palette.color(group, QPalette::HighlightedText));
+        QVERIFY2(measured >= 4.5, qPrintable(describe(u"highlighted text"_s, measured)));
+    }
+    QListWidget list;
+    list.addItems({u"09:00"_s, u"09:15"_s, u"09:30"_s});
+    list.resize(160, 120);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setCurrentRow(1);
+    list.setFocus();
+    const QRect chosen = list.visualItemRect(list.item(1));
+    const double measured = inkContrast(looks(*list.viewport(), chosen));
+    QVERIFY2(measured >= 4.5, qPrintable(describe(u"chosen row"_s, measured)));
+}
+
+// 選択日 or タスク above the day panel: the chosen segment's plate alone
+// tells the mode, so it stands from the panel as a mark, and its label
+// reads on it.
+void tst_AccentInk::daySegmentStandsOutAndReads()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QTemporaryDir folder;
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    Settings settings(folder.filePath(u"settings.ini"_s));
+    DayTaskPanel panel(settings, clock);
+    DayTaskPanelInputs in;
+    in.day = today;
+    in.themeAccent = {accent, {accent, accent}};
+    panel.setInputs(in);
+    panel.resize(320, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *segment = panel.findChild<QToolButton *>(u"dayPanelDaySegment"_s);
+    QVERIFY(segment);
+    QVERIFY(segment->isChecked());
+    const QImage drawn = looks(*segment);
+    const QColor plate = commonest(drawn);
+    const QPoint beside = segment->mapTo(&panel, QPoint(segment->width() / 2, -3));
+    const QColor ground = looks(panel).pixelColor(beside);
+    const double plateContrast = DorvikPalette::contrast(plate, ground);
+    QVERIFY2(plateContrast >= 3, qPrintable(describe(u"選択日's plate"_s, plateContrast)));
+    const double labelContrast = inkContrast(drawn);
+    QVERIFY2(labelContrast >= 4.5, qPrintable(describe(u"選択日"_s, labelContrast)));
+}
+
+// The day panel's list lets the panel show through its base; its ring is
+// still the one every other list draws in the accent.
+void tst_AccentInk::dayPanelRingIsTheAccentsRing()
+{
+    useAccent();
+    QFETCH(QColor, accent);
+    QTemporaryDir folder;
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    Settings settings(folder.filePath(u"settings.ini"_s));
+    DayTaskPanel panel(settings, clock);
+    DayTaskPanelInputs in;
+    in.day = today;
+    in.tasks = {task(u"t1"_s, TaskRecord::statusNeedsAction)};
+    in.allTasks = in.tasks;
+    in.themeAccent = {accent, {accent, accent}};
+    panel.setInputs(in);
+    panel.resize(320, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    PaintedItemList *list = panel.list();
+    const QImage unfocused = looks(*list->viewport());
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Home);
+    const QImage focused = looks(*list->viewport());
+    const QColor ring = DorvikPalette::focusRing(QApplication::palette());
+    int ringPixels = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            ringPixels +=
+                focused.pixel(x, y) != unfocused.pixel(x, y) && focused.pixel(x, y) == ring.rgb();
+    QVERIFY2(ringPixels >= 4 * 14,
+             qPrintable(u"%1 pixels of %2"_s.arg(ringPixels).arg(ring.name())));
+    const double measured =
+        DorvikPalette::contrast(ring, QApplication::palette().color(QPalette::Window));
+    QVERIFY2(measured >= 3, qPrintable(describe(u"ring"_s, measured)));
+}
+
+// 日 and 土 over the month and the week, in their tints.
+void tst_AccentInk::weekendHeadingsAreReadable()
+{
+    useAccent();
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    MonthCalendarGrid grid(clock);
+    grid.resize(840, 720);
+    grid.setMonth(QDateTime(today, QTime(0, 0), QTimeZone::systemTimeZone()));
+    CalendarGridData month;
+    const QDate first = today.addDays(-today.day() + 1);
+    for (int offset = 0; offset < 42; ++offset)
+        month.days.append(first.addDays(offset - first.dayOfWeek() % 7));
+    grid.setData(month);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    int weekend = 0;
+    for (const MonthGridLayout::HeaderLabel &label : grid.layout().header()) {
+        if (label.text.text() != u"日"_s && label.text.text() != u"土"_s)
+            continue;
+        ++weekend;
+        const double measured = inkContrast(looks(grid, label.rect.toAlignedRect()));
+        QVERIFY2(measured >= 4.5, qPrintable(describe(label.text.text(), measured)));
+    }
+    QCOMPARE(weekend, 2);
+
+    WeekHeader header(clock);
+    header.resize(WeekHeader::gutterWidth + 7 * 120, 218);
+    CalendarGridData week;
+    for (int offset = 0; offset < 7; ++offset)
+        week.days.append(today.addDays(offset - today.dayOfWeek() % 7));
+    header.setData(week);
+    header.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&header));
+    weekend = 0;
+    for (const WeekHeaderLayout::Column &column : header.layout().columns()) {
+        if (column.day.dayOfWeek() < Qt::Saturday)
+            continue;
+        ++weekend;
+        const double measured = inkContrast(looks(header, column.weekdayRect.toAlignedRect()));
+        QVERIFY2(measured >= 4.5, qPrintable(describe(column.weekdayName, measured)));
+    }
+    QCOMPARE(weekend, 2);
+}
+
+// The tick in a ticked check box, a done task's circle and the chosen day
+// of the date picker, each on its accent fill.
+void tst_AccentInk::tickInkIsTheBetterOfTheTwo()
+{
+    useAccent();
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(&window);
+    auto *box = new QCheckBox(u"終日"_s, &window);
+    box->setChecked(true);
+    row->addWidget(box);
+    auto *picker = new EventDateCalendar(today, {}, today, Qt::Sunday, &window);
+    row->addWidget(picker);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QImage tick = looks(*box, indicator);
+    checkBetterInk(tick, commonest(tick), u"check box tick"_s);
+
+    EventDateCalendarDay *chosen = nullptr;
+    for (int index = 0; index < EventDateCalendar::dayCount; ++index)
+        if (picker->day(index)->isSelected())
+            chosen = picker->day(index);
+    QVERIFY(chosen);
+    const QImage day = looks(*chosen);
+    checkBetterInk(day, commonest(day), u"chosen day"_s);
+
+    TaskListPanel panel;
+    panel.resize(480, 320);
+    panel.setContents({u"個人"_s, {task(u"t1"_s, TaskRecord::statusCompleted)}});
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QListView *rows = panel.rowsView();
+    QVERIFY(panel.rowModel()->rowCount() > 0);
+    const QRect circle = panel.rowDelegate()->buttonRect(
+        rows->visualRect(panel.rowModel()->index(0)), panel.rowModel()->row(0),
+        panel.rowModel()->isManualOrder(), TaskRowDelegate::Button::complete);
+    const QImage done = looks(*rows->viewport(), circle);
+    checkBetterInk(done, commonest(done), u"task circle tick"_s);
 }
 
 // The filled circle behind today's number in the month, and the number on it.
@@ -414,10 +686,8 @@ void tst_AccentInk::monthTodayCircleIsReadable()
                                    [](const MonthGridLayout::Cell &each) { return each.isToday; });
     QVERIFY(cell != cells.cend());
     const QRect circle = cell->todayCircle.toAlignedRect();
-    const int middle = circle.center().y();
-    checkLabelledPlate(grid, QPoint(circle.left() + 3, middle), QPoint(circle.right() + 4, middle),
-                       circle.adjusted(circle.height() / 4, 3, -circle.height() / 4, -3),
-                       DorvikPalette::minimumTextContrast);
+    checkLabelOnPlate(grid, circle.adjusted(circle.height() / 4, 3, -circle.height() / 4, -3),
+                      DorvikPalette::minimumTextContrast);
 }
 
 // The same circle at the head of today's column in the week.
@@ -441,11 +711,8 @@ void tst_AccentInk::weekTodayCircleIsReadable()
                      [](const WeekHeaderLayout::Column &each) { return each.isToday; });
     QVERIFY(column != columns.cend());
     const QRect circle = column->todayCircle.toAlignedRect();
-    const int middle = circle.center().y();
-    checkLabelledPlate(header, QPoint(circle.left() + 3, middle),
-                       QPoint(circle.right() + 4, middle),
-                       circle.adjusted(circle.width() / 5, 3, -circle.width() / 5, -3),
-                       DorvikPalette::minimumTextContrast);
+    checkLabelOnPlate(header, circle.adjusted(circle.width() / 5, 3, -circle.width() / 5, -3),
+                      DorvikPalette::minimumTextContrast);
 }
 
 // The plate behind the chosen screen's icon in the left column, and the
@@ -462,9 +729,8 @@ void tst_AccentInk::chosenSidebarIconStandsOut()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const QRect bounds = icon->geometry();
     const QRect symbol(QPoint(), icon->size() / 2);
-    checkLabelledPlate(*window, QPoint(bounds.left() + 3, bounds.center().y()), QPoint(2, 2),
-                       symbol.translated(bounds.center() - symbol.center()),
-                       DorvikPalette::minimumMarkContrast);
+    checkLabelOnPlate(*window, symbol.translated(bounds.center() - symbol.center()),
+                      DorvikPalette::minimumMarkContrast);
 }
 
 // The plate of the chosen list in the task sidebar, and its name and
@@ -482,8 +748,7 @@ void tst_AccentInk::chosenTaskListRowIsReadable()
     const QRect bounds = row->geometry();
     // The name, clear of the symbol before it and the count after it.
     const QRect name(bounds.left() + 40, bounds.top() + 2, 100, bounds.height() - 4);
-    checkLabelledPlate(*window, QPoint(bounds.left() + 3, bounds.center().y()), QPoint(2, 2), name,
-                       DorvikPalette::minimumTextContrast);
+    checkLabelOnPlate(*window, name, DorvikPalette::minimumTextContrast);
     if (QTest::currentTestFailed())
         return;
     // The list's symbol before the name, a mark on the same plate.

@@ -10,6 +10,7 @@
 #include "ui/calendar/LaneGeometry.h"
 #include "ui/calendar/QuarterHourSnap.h"
 #include "ui/calendar/RecordOrdering.h"
+#include "ui/calendar/SpokenEventFacts.h"
 #include "ui/calendar/WeekTimeGridLayout.h"
 
 #include <QRandomGenerator>
@@ -151,6 +152,8 @@ private Q_SLOTS:
     void labelsAndTimes();
     void spansMultipleDays_data();
     void spansMultipleDays();
+    void spokenDayCount_data();
+    void spokenDayCount();
 
 private:
     QByteArray m_savedZone = qgetenv("TZ");
@@ -736,6 +739,43 @@ void tst_CalendarLayout::spansMultipleDays()
     QFETCH(bool, expected);
 
     QCOMPARE(GridHelpers::spansMultipleDays(*event), expected);
+}
+
+void tst_CalendarLayout::spokenDayCount_data()
+{
+    QTest::addColumn<std::shared_ptr<CalendarEventRecord>>("event");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("spoken");
+
+    const QDate day(2025, 5, 1);
+    const QTimeZone tokyo("Asia/Tokyo");
+    const auto time = [&](int dayOffset, int hour, int minute) {
+        return QDateTime(day.addDays(dayOffset), QTime(hour, minute), tokyo);
+    };
+    QTest::newRow("to midnight: one day")
+        << timedEvent(u"a"_s, time(0, 22, 0), time(1, 0, 0)) << day << u"22:00〜00:00"_s;
+    QTest::newRow("past midnight, first day") << timedEvent(u"a"_s, time(0, 22, 0), time(1, 0, 30))
+                                              << day << u"22:00〜00:30、1日目/2日"_s;
+    QTest::newRow("past midnight, second day") << timedEvent(u"a"_s, time(0, 22, 0), time(1, 0, 30))
+                                               << day.addDays(1) << u"22:00〜00:30、2日目/2日"_s;
+    QTest::newRow("from midnight to midnight")
+        << timedEvent(u"a"_s, time(0, 0, 0), time(1, 0, 0)) << day << u"00:00〜00:00"_s;
+    QTest::newRow("one all-day day")
+        << allDayEvent(u"a"_s, u"2025-05-01"_s, u"2025-05-02"_s) << day << u"終日"_s;
+    QTest::newRow("second of two all-day days")
+        << allDayEvent(u"a"_s, u"2025-05-01"_s, u"2025-05-03"_s) << day.addDays(1)
+        << u"終日、2日目/2日"_s;
+}
+
+// A reader hears the day count only of an event that runs into another
+// day: one that ends at midnight lasts its one day.
+void tst_CalendarLayout::spokenDayCount()
+{
+    QFETCH(std::shared_ptr<CalendarEventRecord>, event);
+    QFETCH(QDate, day);
+    QFETCH(QString, spoken);
+
+    QCOMPARE(SpokenEventFacts::timeText(*event, day), spoken);
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarLayout)

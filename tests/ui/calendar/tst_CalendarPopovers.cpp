@@ -4,6 +4,7 @@
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
 #include "platform/Settings.h"
+#include "ui/base/DetailBodyHeight.h"
 #include "ui/base/DetailLinkButton.h"
 #include "ui/base/DetailLinkOpener.h"
 #include "ui/base/DisclosureGroup.h"
@@ -13,7 +14,6 @@
 #include "ui/calendar/DayItems.h"
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/EventCollaborationDetails.h"
-#include "ui/calendar/EventDetailBodyHeight.h"
 #include "ui/calendar/EventDetailPopover.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekHeader.h"
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QFETCH(double, screenHeight);
         QFETCH(bool, isEditable);
         QFETCH(double, cap);
-        QCOMPARE(EventDetailBodyHeight::cap(screenHeight, isEditable), cap);
+        QCOMPARE(DetailBodyHeight::cap(screenHeight, isEditable), cap);
         auto inputs = inputsFor(timedEvent(u"e"_s, u"会議"_s), isEditable);
         inputs.screenHeight = screenHeight;
         EventDetailPopover popover(inputs, nullptr);
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         QFETCH(double, reported);
         QFETCH(double, measured);
-        QCOMPARE(EventDetailBodyHeight::next(EventDetailBodyHeight::initial, reported), measured);
+        QCOMPARE(DetailBodyHeight::next(DetailBodyHeight::initial, reported), measured);
     }
 
     void guestListShowsTwentyThenAll_data()
@@ -462,7 +462,7 @@ private Q_SLOTS:
         QCOMPARE(bool(popover.findChild<QLabel *>(u"readOnlyFootnote"_s)),
                  footnote == u"readOnlyFootnote"_s);
         // The footer's room is kept whenever the event is editable.
-        QCOMPARE(popover.bodyCap(), EventDetailBodyHeight::cap(800, isEditable));
+        QCOMPARE(popover.bodyCap(), DetailBodyHeight::cap(800, isEditable));
     }
 
     void pendingDetailsHint_data()

@@ -14,6 +14,7 @@
 #include "ui/calendar/WeekCalendarView.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -403,6 +404,42 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(f.openedDates.size(), 1);
         QCOMPARE(dayOf(f.openedDates.first()), QDate(2026, 5, 1));
+    }
+
+    // A reader meets each section's heading as a heading, never as a result
+    // it could choose; a result reads its title and date and opens its day.
+    // The close button says what it closes.
+    void resultsReadAsHeadingsAndResults()
+    {
+        SearchFixture f;
+        f.addEvent(u"e1"_s, u"会議 A"_s, at(QDate(2026, 4, 2), QTime(15, 30)));
+        f.addTask(u"t1"_s, u"会議 準備"_s, std::nullopt, u"2026-05-01"_s);
+        GlobalCalendarSearchView &view = f.make();
+        view.resize(620, 560);
+        view.show();
+        f.type(u"会議"_s);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view.resultList());
+        QVERIFY(list);
+        QStringList read;
+        for (int index = 0; index < list->childCount(); ++index) {
+            QAccessibleInterface *row = list->child(index);
+            const bool heading = row->role() == QAccessible::Heading;
+            QVERIFY(heading || row->role() == QAccessible::ListItem);
+            QCOMPARE(
+                bool(row->actionInterface() && !row->actionInterface()->actionNames().isEmpty()),
+                !heading);
+            read.append((heading ? u"# "_s : u""_s) + row->text(QAccessible::Name));
+        }
+        QCOMPARE(read,
+                 (QStringList{u"# 予定 1件"_s, u"会議 A"_s, u"# タスク 1件"_s, u"会議 準備"_s}));
+        QAccessibleInterface *task = list->child(3);
+        QVERIFY(task->text(QAccessible::Description).contains(u"2026"_s));
+        task->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.openedDates.size(), 1);
+        QCOMPARE(dayOf(f.openedDates.first()), QDate(2026, 5, 1));
+        auto *close = view.findChild<QToolButton *>(u"searchCloseButton"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(close)->text(QAccessible::Name),
+                 u"検索を閉じる"_s);
     }
 
     // The row the keys are on wears the keyboard's ring, in light and dark,

@@ -204,6 +204,8 @@ private Q_SLOTS:
     void previewIsRenderedOncePerLift();
     void liftedRowFadesWhileItsImageFloats_data();
     void liftedRowFadesWhileItsImageFloats();
+    void bandShowsWholeWhereItWouldLand_data();
+    void bandShowsWholeWhereItWouldLand();
     void rendersMidDragLightAndDark();
 };
 
@@ -408,6 +410,71 @@ void tst_MonthDrag::liftedRowFadesWhileItsImageFloats()
     QTest::mouseRelease(&fixture.grid, Qt::LeftButton, {}, fixture.pointOf(u"header"_s));
     QVERIFY(!overlay->isVisible());
     QCOMPARE(fixture.grid.grab().toImage().copy(lifted), before.copy(lifted));
+}
+
+void tst_MonthDrag::bandShowsWholeWhereItWouldLand_data()
+{
+    QTest::addColumn<QString>("target");
+    // Each day of the band's landing run, with the label its piece shows.
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("call");
+
+    QTest::newRow("within a week")
+        << u"2026-05-28"_s
+        << QStringList{u"2026-05-26 開発合宿"_s, u"2026-05-27"_s, u"2026-05-28"_s}
+        << u"moveEvent camp 2026-05-26 00:00"_s;
+    // A band never runs past a week's end: its label shows again at the start
+    // of the next row.
+    QTest::newRow("across a week's end")
+        << u"2026-05-31"_s
+        << QStringList{u"2026-05-29 開発合宿"_s, u"2026-05-30"_s, u"2026-05-31 開発合宿"_s}
+        << u"moveEvent camp 2026-05-29 00:00"_s;
+}
+
+// The three-day camp taken on its third day: the grid shows all of it where
+// a release would put it, not an image of the one unlabelled piece taken.
+void tst_MonthDrag::bandShowsWholeWhereItWouldLand()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, call);
+
+    Fixture fixture;
+    auto *overlay = fixture.grid.findChild<QWidget *>(u"monthDragOverlay"_s);
+    QVERIFY(overlay);
+    const QPoint grab = grabPointOf(fixture, u"camp on its third day"_s);
+    const double rowOffset = fixture.rowOf(u"2026-05-21"_s, u"camp"_s).rect().top() -
+                             fixture.cellOf(u"2026-05-21"_s).rect.top();
+    QTest::mousePress(&fixture.grid, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(&fixture.grid, grab + QPoint(12, 9));
+    QTest::mouseMove(&fixture.grid, fixture.pointOf(target));
+
+    QVERIFY(fixture.state().showsLanding());
+    QVERIFY(!overlay->isVisible());
+    const QList<MonthItemRow> band = fixture.grid.landingBand();
+    QCOMPARE(band.size(), pieces.size());
+    for (qsizetype i = 0; i < band.size(); ++i) {
+        const QString key = pieces.at(i).first(10);
+        const QRectF cell = fixture.cellOf(key).rect;
+        const QRectF piece = band.at(i).rect();
+        QVERIFY2(piece.center().x() > cell.left() && piece.center().x() < cell.right(),
+                 qPrintable(key));
+        QCOMPARE(piece.top() - cell.top(), rowOffset);
+        QCOMPARE(band.at(i).shownText().trimmed(), pieces.at(i).mid(11));
+    }
+    const QImage shown = fixture.grid.grab().toImage();
+    const QRect landed = band.constFirst().rect().toAlignedRect();
+    QTest::mouseMove(&fixture.grid, fixture.pointOf(u"header"_s));
+    QVERIFY(fixture.grid.landingBand().isEmpty());
+    QVERIFY(!fixture.state().showsLanding());
+    QVERIFY(overlay->isVisible());
+    // What the band showed was painted, and goes where it no longer lands.
+    QVERIFY(fixture.grid.grab().toImage().copy(landed) != shown.copy(landed));
+
+    QTest::mouseMove(&fixture.grid, fixture.pointOf(target));
+    QTest::mouseRelease(&fixture.grid, Qt::LeftButton, {}, fixture.pointOf(target));
+    QCOMPARE(fixture.calls, QStringList{call});
+    QVERIFY(!fixture.state().showsLanding());
 }
 
 void tst_MonthDrag::rendersMidDragLightAndDark()

@@ -8,10 +8,12 @@
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QUndoStack>
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void cancelKeysKeepTypedInput();
     void closingGivesTheFocusBack_data();
     void closingGivesTheFocusBack();
+    void closingThePopoverGivesItsButtonTheKeys();
     void tabLeavesTheNotesUntouched_data();
     void tabLeavesTheNotesUntouched();
     void notesTakeThePastedPlainText_data();
@@ -243,6 +246,36 @@ void tst_CapturePanelInWindow::closingGivesTheFocusBack()
     QTRY_VERIFY(!view.quickCapture().openPanel());
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), opener);
+}
+
+// The repeat settings, opened from their button by the keyboard and closed
+// by Escape, give the keys back to that button, also once the window is
+// active again after its popover: the title took them, and Tab had to find
+// the way back.
+void tst_CapturePanelInWindow::closingThePopoverGivesItsButtonTheKeys()
+{
+    ContentView &view = m_f->signedInWindow();
+    view.handleQuickEventNotification({});
+    QVERIFY(openSheet());
+    QTRY_COMPARE(QApplication::focusWidget(), visibleTitle());
+    auto *repeat = openSheet()->findChild<QPushButton *>(u"eventEditorRepeatButton"_s);
+    QVERIFY(repeat);
+    repeat->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(repeat, Qt::Key_Space);
+    QWidget *popover = nullptr;
+    QTRY_VERIFY((popover = QApplication::activePopupWidget()));
+    QCOMPARE(QAccessible::queryAccessibleInterface(popover)->text(QAccessible::Name),
+             u"繰り返し設定"_s);
+    QTest::keyClick(popover->focusWidget() ? popover->focusWidget() : popover, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), repeat);
+    // The window active again, as a window manager makes it once the
+    // popover is gone.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(repeat->window(), &activate);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), repeat);
 }
 
 QPlainTextEdit *tst_CapturePanelInWindow::focusNotes(const QString &tab) const

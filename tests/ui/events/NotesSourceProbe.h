@@ -1,10 +1,7 @@
 #pragma once
 
 // Drives the plain notes source of a SeriesNotesField and reads it the ways a
-// user, a screen reader and an input method read it. Places are offsets into
-// the notes text; a field that held a paragraph as several blocks of its
-// document would still be driven to the right place, so that what the tests
-// compare is the text, not where they put the cursor.
+// user, a screen reader and an input method read it.
 
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/SeriesNotesField.h"
@@ -39,61 +36,18 @@ struct NotesSourceProbe
 
     QString text() const { return field->notes(); }
 
-    // The document position of `offset` into `text`, the text the field
-    // should hold. A block boundary that is no line break of `text` joins two
-    // parts of one paragraph; there `afterJoin` picks the later part's start.
-    int positionOf(const QString &text, int offset, bool afterJoin = false) const
-    {
-        int consumed = 0;
-        for (QTextBlock block = source->document()->begin(); block.isValid();
-             block = block.next()) {
-            const int length = block.length() - 1;
-            const bool last = !block.next().isValid();
-            const int end = consumed + length;
-            const bool joins = !last && (end >= text.size() || text.at(end) != u'\n');
-            if (offset < end || last || (offset == end && !(joins && afterJoin)))
-                return block.position() + qMin(offset - consumed, length);
-            consumed = end + (joins ? 0 : 1);
-        }
-        return 0;
-    }
-
-    // The offset into `text` of document position `position`.
-    int offsetOf(const QString &text, int position) const
-    {
-        int consumed = 0;
-        for (QTextBlock block = source->document()->begin(); block.isValid();
-             block = block.next()) {
-            const int length = block.length() - 1;
-            if (position <= block.position() + length || !block.next().isValid())
-                return consumed + (position - block.position());
-            const int end = consumed + length;
-            const bool joins = end >= text.size() || text.at(end) != u'\n';
-            consumed = end + (joins ? 0 : 1);
-        }
-        return 0;
-    }
-
-    void select(const QString &text, int anchor, int position, bool afterJoin = false) const
+    // Places are offsets into the notes, which are the document's positions:
+    // each paragraph is one block.
+    void select(int anchor, int position) const
     {
         QTextCursor cursor = source->textCursor();
-        cursor.setPosition(positionOf(text, anchor, afterJoin));
-        cursor.setPosition(positionOf(text, position, afterJoin), QTextCursor::KeepAnchor);
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
         source->setTextCursor(cursor);
     }
-    void place(const QString &text, int offset, bool afterJoin = false) const
-    {
-        select(text, offset, offset, afterJoin);
-    }
-    // The cursor's position and anchor as offsets into `text`.
-    int cursorOffset(const QString &text) const
-    {
-        return offsetOf(text, source->textCursor().position());
-    }
-    int anchorOffset(const QString &text) const
-    {
-        return offsetOf(text, source->textCursor().anchor());
-    }
+    void place(int offset) const { select(offset, offset); }
+    int cursorOffset() const { return source->textCursor().position(); }
+    int anchorOffset() const { return source->textCursor().anchor(); }
 
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
     {
@@ -118,13 +72,12 @@ struct NotesSourceProbe
     }
 
     // Text from another program dropped on the cursor as shown; gives the
-    // offset into `text` it lands at, read before the drop changes how the
-    // document holds the text, or -1 when the field refuses it.
-    int dropOnCursor(const QString &text, const QString &dropped) const
+    // offset it lands at, or -1 when the field refuses it.
+    int dropOnCursor(const QString &dropped) const
     {
         source->ensureCursorVisible();
         const QPoint point = source->cursorRect().center();
-        const int target = offsetOf(text, source->cursorForPosition(point).position());
+        const int target = source->cursorForPosition(point).position();
         QMimeData mime;
         mime.setText(dropped);
         QWidget *viewport = source->viewport();

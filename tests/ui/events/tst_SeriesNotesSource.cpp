@@ -141,7 +141,7 @@ void tst_SeriesNotesSource::selectionFromAParagraphStartKeepsTheBreaks()
     QFETCH(int, position);
     QFETCH(int, action);
     NotesSourceProbe probe(text);
-    probe.select(text, anchor, position, true);
+    probe.select(anchor, position);
     const QString selected = text.mid(anchor, position - anchor);
 
     perform(probe, Action(action));
@@ -199,11 +199,11 @@ void tst_SeriesNotesSource::undoTakesBackKeysInALongParagraph()
     QFETCH(int, removedAfter);
     const QString original = u"a"_s.repeated(length);
     NotesSourceProbe probe(original);
-    probe.place(original, 10);
+    probe.place(10);
     probe.type(u"b"_s);
     QString earlier = original;
     earlier.insert(10, u'b');
-    probe.place(earlier, offset + 1, true);
+    probe.place(offset + 1);
 
     probe.key(Qt::Key(key));
 
@@ -224,7 +224,6 @@ void tst_SeriesNotesSource::undoTakesBackKeysInALongParagraph()
 void tst_SeriesNotesSource::wordKeysActOnWords_data()
 {
     QTest::addColumn<int>("offset");
-    QTest::addColumn<bool>("afterJoin");
     QTest::addColumn<QList<QKeyCombination>>("keys");
     const auto ctrl = [](Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key); };
     const auto ctrlShift = [](Qt::Key key) {
@@ -232,20 +231,19 @@ void tst_SeriesNotesSource::wordKeysActOnWords_data()
     };
     // 2000 starts a word of a paragraph of 6000 characters, where a field
     // that cut the paragraph would cut it.
-    QTest::newRow("ctrl+backspace at a word start")
-        << 2000 << true << QList{ctrl(Qt::Key_Backspace)};
-    QTest::newRow("ctrl+delete before a word") << 2000 << false << QList{ctrl(Qt::Key_Delete)};
-    QTest::newRow("ctrl+left at a word start") << 2000 << true << QList{ctrl(Qt::Key_Left)};
+    QTest::newRow("ctrl+backspace at a word start") << 2000 << QList{ctrl(Qt::Key_Backspace)};
+    QTest::newRow("ctrl+delete before a word") << 2000 << QList{ctrl(Qt::Key_Delete)};
+    QTest::newRow("ctrl+left at a word start") << 2000 << QList{ctrl(Qt::Key_Left)};
     QTest::newRow("ctrl+right twice from inside a word")
-        << 1997 << false << QList{ctrl(Qt::Key_Right), ctrl(Qt::Key_Right)};
+        << 1997 << QList{ctrl(Qt::Key_Right), ctrl(Qt::Key_Right)};
     QTest::newRow("ctrl+left twice from inside a word")
-        << 2002 << true << QList{ctrl(Qt::Key_Left), ctrl(Qt::Key_Left)};
+        << 2002 << QList{ctrl(Qt::Key_Left), ctrl(Qt::Key_Left)};
     QTest::newRow("ctrl+shift+right, then delete")
-        << 2000 << false << QList{ctrlShift(Qt::Key_Right), QKeyCombination(Qt::Key_Delete)};
+        << 2000 << QList{ctrlShift(Qt::Key_Right), QKeyCombination(Qt::Key_Delete)};
     QTest::newRow("ctrl+shift+right, then enter")
-        << 2000 << false << QList{ctrlShift(Qt::Key_Right), QKeyCombination(Qt::Key_Return)};
+        << 2000 << QList{ctrlShift(Qt::Key_Right), QKeyCombination(Qt::Key_Return)};
     QTest::newRow("ctrl+shift+left, then backspace")
-        << 2000 << true << QList{ctrlShift(Qt::Key_Left), QKeyCombination(Qt::Key_Backspace)};
+        << 2000 << QList{ctrlShift(Qt::Key_Left), QKeyCombination(Qt::Key_Backspace)};
 }
 
 // Word keys do what they do in a plain field; the "|" typed last shows where
@@ -253,11 +251,10 @@ void tst_SeriesNotesSource::wordKeysActOnWords_data()
 void tst_SeriesNotesSource::wordKeysActOnWords()
 {
     QFETCH(int, offset);
-    QFETCH(bool, afterJoin);
     QFETCH(QList<QKeyCombination>, keys);
     const QString text = words(1200);
     NotesSourceProbe probe(text);
-    probe.place(text, offset, afterJoin);
+    probe.place(offset);
 
     for (const QKeyCombination key : keys)
         probe.key(key.key(), key.keyboardModifiers());
@@ -285,7 +282,7 @@ void tst_SeriesNotesSource::screenReadersReadTheText()
     QCOMPARE(probe.accessibleText(), text);
     QCOMPARE(accessible->text(QAccessible::Value), text);
     const int offset = 4100;
-    probe.place(text, offset, true);
+    probe.place(offset);
     QCOMPARE(reader->cursorPosition(), offset);
     QCOMPARE(reader->text(offset - 3, offset + 3), text.mid(offset - 3, 6));
 
@@ -311,7 +308,7 @@ void tst_SeriesNotesSource::inputMethodsReadTheParagraph()
     QFETCH(int, paragraphStart);
     NotesSourceProbe probe(text);
     const int offset = 4002;
-    probe.place(text, offset, true);
+    probe.place(offset);
 
     QCOMPARE(probe.query(Qt::ImSurroundingText).toString(), text.mid(paragraphStart));
     QCOMPARE(probe.query(Qt::ImCursorPosition).toInt(), offset - paragraphStart);
@@ -341,7 +338,7 @@ void tst_SeriesNotesSource::longParagraphsBreakAnywhere()
     NotesSourceProbe probe(u"持ち物\n名刺"_s);
     QVERIFY(!breaksAnywhere(probe));
 
-    probe.place(probe.text(), 3);
+    probe.place(3);
     probe.paste(digits);
     QVERIFY(breaksAnywhere(probe));
     probe.type(u"x"_s);
@@ -386,14 +383,14 @@ void tst_SeriesNotesSource::longDropLandsWhole()
     QFETCH(int, offset);
     QFETCH(QString, dropped);
     NotesSourceProbe probe(text);
-    probe.place(text, offset);
+    probe.place(offset);
 
-    const int at = probe.dropOnCursor(text, dropped);
+    const int at = probe.dropOnCursor(dropped);
 
     QVERIFY(at >= 0);
     QVERIFY(qAbs(at - offset) <= 1);
     QCOMPARE(probe.text(), QString(text).insert(at, dropped));
-    QCOMPARE(probe.cursorOffset(probe.text()), at + dropped.size());
+    QCOMPARE(probe.cursorOffset(), at + dropped.size());
     probe.key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(probe.text(), text);
 }
@@ -420,12 +417,12 @@ void tst_SeriesNotesSource::cursorStopsOnlyBetweenCharactersAsShown()
     for (const int from : {1950, 3950}) {
         graphemes.setPosition(from);
         const int start = int(graphemes.toPreviousBoundary());
-        probe.place(text, start);
+        probe.place(start);
         int expected = start;
         while (expected < from + 100) {
             probe.key(Qt::Key_Right);
             expected = int(graphemes.toNextBoundary());
-            QCOMPARE(probe.cursorOffset(text), expected);
+            QCOMPARE(probe.cursorOffset(), expected);
         }
     }
     QCOMPARE(probe.text(), text);

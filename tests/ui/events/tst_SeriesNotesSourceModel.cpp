@@ -4,14 +4,17 @@
 // method reads must match the string; at the end the whole history is undone
 // back to the original and redone to the end.
 //
-// NOTES_MODEL_SEED picks the run (a number; by default a fixed one),
-// NOTES_MODEL_STEPS its length, and NOTES_MODEL_TRACE prints each step; for
-// example, twenty seeds by hand:
-//   for s in $(seq 1 20); do NOTES_MODEL_SEED=$s ./ui_events_tst_SeriesNotesSourceModel; done
+// By default a few fixed seeds run. NOTES_MODEL_SEEDS=N runs seeds 1 to N
+// instead, NOTES_MODEL_SEED one seed alone, NOTES_MODEL_STEPS sets a run's
+// length, and NOTES_MODEL_TRACE prints each step; for example, a thousand
+// seeds by hand:
+//   NOTES_MODEL_SEEDS=1000 ./ui_events_tst_SeriesNotesSourceModel
 
 #include "NotesSourceProbe.h"
 
+#include <QAccessibleEditableTextInterface>
 #include <QAccessibleTextInterface>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QTextDocument>
@@ -105,7 +108,7 @@ public:
     QString step()
     {
         m_stepName.clear();
-        switch (m_random.bounded(21)) {
+        switch (m_random.bounded(23)) {
         case 0:
             placeAnywhere();
             break;
@@ -126,7 +129,7 @@ public:
             typeCharacter();
             break;
         case 7:
-            edit("enter", u"\n"_s, [&] { m_probe.key(Qt::Key_Return); });
+            enter();
             break;
         case 8:
             backspace();
@@ -167,8 +170,14 @@ public:
         case 19:
             undoRun();
             break;
-        default:
+        case 20:
             redoRun();
+            break;
+        case 21:
+            accessibleEdit();
+            break;
+        default:
+            pull();
             break;
         }
         return m_problem.isEmpty() ? compare() : m_problem;
@@ -218,7 +227,7 @@ private:
     {
         m_anchor = anchor;
         m_position = position;
-        m_probe.select(m_text, anchor, position, m_random.bounded(2) == 1);
+        m_probe.select(anchor, position);
     }
 
     void placeAnywhere()
@@ -241,8 +250,8 @@ private:
     // the layout.
     void learnCursor()
     {
-        m_position = m_probe.cursorOffset(m_text);
-        m_anchor = m_probe.anchorOffset(m_text);
+        m_position = m_probe.cursorOffset();
+        m_anchor = m_probe.anchorOffset();
     }
 
     void lineKey()
@@ -390,23 +399,99 @@ private:
             replace(start, end, {});
     }
 
-    // Short words, a few lines, or a long line without a break.
+    // Short words, a few lines with any kind of line break, or a long line
+    // without a break.
     QString clip()
     {
-        switch (m_random.bounded(3)) {
+        switch (m_random.bounded(5)) {
         case 0:
             return randomText(m_random, m_random.bounded(1, 20), false);
         case 1:
             return randomText(m_random, m_random.bounded(20, 400), true);
+        case 2: {
+            static const QStringList breaks{u"\r\n"_s, u"\r"_s, u"\u2028"_s, u"\u2029"_s};
+            return randomText(m_random, m_random.bounded(20, 400), true)
+                .replace(u'\n', breaks.at(m_random.bounded(breaks.size())));
+        }
+        case 3:
+            return randomText(m_random, 10'000, false);
         default:
             return randomText(m_random, m_random.bounded(2000, 7000), false);
         }
     }
 
+    // `clip` as the notes read once it is pasted: every line break a line
+    // feed, since the run's notes hold no CR LF; a line separator stays.
+    static QString asPasted(QString clip)
+    {
+        return clip.replace(u"\r\n"_s, u"\n"_s)
+            .replace(u'\r', u'\n')
+            .replace(QChar::ParagraphSeparator, u'\n');
+    }
+
+    void enter()
+    {
+        const bool shift = m_random.bounded(2) == 1;
+        edit(shift ? "shift+enter" : "enter", u"\n"_s,
+             [&] { m_probe.key(Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier); });
+    }
+
     void paste()
     {
         const QString pasted = clip();
-        edit("paste", pasted, [&] { m_probe.paste(pasted); });
+        edit("paste", asPasted(pasted), [&] { m_probe.paste(pasted); });
+    }
+
+    // An edit a screen reader makes through the field's accessible text: the
+    // field's own cursor stays where it was, moved along by the edit.
+    void accessibleEdit()
+    {
+        m_stepName = u"accessible edit"_s;
+        const int start = anywhere();
+        const int end = qMin(int(m_text.size()), start + m_random.bounded(0, 30));
+        const QString inserted = m_random.bounded(3) == 0 ? QString() : clip().left(40);
+        QAccessibleEditableTextInterface *editor = m_probe.accessible()->editableTextInterface();
+        if (!editor) {
+            m_problem = u"the field takes no accessible edits"_s;
+            return;
+        }
+        editor->replaceText(start, end, inserted);
+        if (start == end && inserted.isEmpty())
+            return;
+        replace(start, end, asPasted(inserted));
+        learnCursor();
+    }
+
+    // New notes from elsewhere while the keys are in the field, sometimes
+    // while an input method composes: its commit lands where it composed.
+    void pull()
+    {
+        m_stepName = u"pull"_s;
+        QString pulled = m_text;
+        const int at = anywhere();
+        pulled.insert(at, randomText(m_random, m_random.bounded(1, 40), true));
+        const bool composing = m_random.bounded(3) == 0;
+        if (composing) {
+            m_stepName = u"pull while composing"_s;
+            setCursor(m_position, m_position);
+            QInputMethodEvent preedit(u"よてい"_s, {});
+            QApplication::sendEvent(m_probe.source, &preedit);
+        }
+        m_probe.field->setNotes(pulled);
+        m_text = pulled;
+        m_states = {pulled};
+        m_at = 0;
+        m_referenceStale = true;
+        if (!composing) {
+            learnCursor();
+            return;
+        }
+        const int position = qMin(m_position, int(pulled.size()));
+        QInputMethodEvent commit;
+        commit.setCommitString(u"予定"_s);
+        QApplication::sendEvent(m_probe.source, &commit);
+        m_anchor = m_position = position;
+        replace(position, position, u"予定"_s);
     }
 
     void checkClipboard(const QString &expected)
@@ -472,12 +557,12 @@ private:
         const int offset = anywhere();
         setCursor(offset, offset);
         const QString dropped = clip();
-        const int target = m_probe.dropOnCursor(m_text, dropped);
+        const int target = m_probe.dropOnCursor(dropped);
         if (target < 0) {
             m_problem = u"the drop was refused"_s;
             return;
         }
-        replace(target, target, dropped);
+        replace(target, target, asPasted(dropped));
     }
 
     // One action of the field's context menu.
@@ -508,7 +593,7 @@ private:
         } else if (name == u"edit-paste"_s) {
             const QString pasted = clip();
             QGuiApplication::clipboard()->setText(pasted);
-            edit("menu paste", pasted, [&] { action->trigger(); });
+            edit("menu paste", asPasted(pasted), [&] { action->trigger(); });
         } else {
             const QString expected = selected();
             edit("menu delete or cut", {}, [&] { action->trigger(); });
@@ -571,12 +656,14 @@ private:
         if (reader->characterCount() != m_text.size())
             return u"the accessible character count is %1, not %2"_s.arg(reader->characterCount())
                 .arg(m_text.size());
+        // A screen reader reads a line separator as a line break.
+        const QString shown = QString(m_text).replace(QChar::LineSeparator, u'\n');
         const QString value = accessible->text(QAccessible::Value);
-        if (value != m_text)
-            return describeDifference("the accessible value", value, m_text);
+        if (value != shown)
+            return describeDifference("the accessible value", value, shown);
         const QString read = m_probe.accessibleText();
-        if (read != m_text)
-            return describeDifference("the accessible text", read, m_text);
+        if (read != shown)
+            return describeDifference("the accessible text", read, shown);
         if (reader->cursorPosition() != m_position)
             return u"the accessible cursor is at %1, not %2"_s.arg(reader->cursorPosition())
                 .arg(m_position);
@@ -647,11 +734,19 @@ private:
     QString m_problem;
 };
 
-quint32 seedFromEnvironment()
+QList<quint32> seedsFromEnvironment()
 {
     bool ok = false;
     const uint seed = qEnvironmentVariable("NOTES_MODEL_SEED").toUInt(&ok);
-    return ok ? seed : 20261215;
+    if (ok)
+        return {seed};
+    const uint count = qEnvironmentVariable("NOTES_MODEL_SEEDS").toUInt(&ok);
+    if (!ok || count == 0)
+        return {20261215, 7, 1031};
+    QList<quint32> seeds;
+    for (quint32 s = 1; s <= count; ++s)
+        seeds.append(s);
+    return seeds;
 }
 
 int stepsFromEnvironment(int fallback)
@@ -676,15 +771,18 @@ void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString_data()
 {
     QTest::addColumn<bool>("oneParagraph");
     QTest::addColumn<int>("steps");
-    QTest::newRow("300,000 characters without a break") << true << 100;
-    QTest::newRow("mixed lines") << false << 200;
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : seedsFromEnvironment()) {
+        QTest::addRow("one paragraph of 300,000 characters, seed %u", seed) << true << 100 << seed;
+        QTest::addRow("mixed lines, seed %u", seed) << false << 200 << seed;
+    }
 }
 
 void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString()
 {
     QFETCH(bool, oneParagraph);
     QFETCH(int, steps);
-    const quint32 seed = seedFromEnvironment();
+    QFETCH(quint32, seed);
     QRandomGenerator random(seed);
     const QString original = oneParagraph ? randomText(random, 300'000, false) : mixedLines(random);
     Run run(original, seed);

@@ -1,9 +1,15 @@
 #include "model/TaskRecord.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/tasks/TaskDetailPopover.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,7 +25,48 @@ private Q_SLOTS:
 
     void everyWayOfTickingTheMarkTogglesOnce_data();
     void everyWayOfTickingTheMarkTogglesOnce();
+    void longNotesScrollWithinTheScreen_data();
+    void longNotesScrollWithinTheScreen();
 };
+
+void tst_TaskDetailPopover::longNotesScrollWithinTheScreen_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("shown");
+    const QString limit = u"買い物のメモ\n"_s.repeated(8192 / 7) + u"末"_s;
+    QTest::newRow("Google's limit, one paragraph a line") << limit << limit;
+    const QString words = u"長い段落 "_s.repeated(8192 / 5);
+    QTest::newRow("Google's limit, one paragraph") << words << words;
+    const QString beyond = u"0123456789"_s.repeated(1'500);
+    QTest::newRow("longer than an event popover shows")
+        << beyond << beyond.left(EventNotesReadOnlyView::shownLength) + u"…"_s;
+}
+
+// Whatever the notes, the popover stays on the screen with its buttons in
+// reach; the notes scroll inside it.
+void tst_TaskDetailPopover::longNotesScrollWithinTheScreen()
+{
+    QFETCH(QString, notes);
+    QFETCH(QString, shown);
+    auto task = std::make_shared<TaskRecord>(u"g1"_s, u"list"_s, u"買い物"_s, notes,
+                                             TaskRecord::statusNeedsAction, std::nullopt,
+                                             std::nullopt, false, std::nullopt, std::nullopt);
+    TaskDetailPopover popover(task, {}, {}, nullptr);
+    const QRect available = popover.screen()->availableGeometry();
+    popover.showBeside(QRect(available.left() + 40, available.top() + 40, 40, 20));
+    QVERIFY(QTest::qWaitForWindowExposed(&popover));
+    QCoreApplication::processEvents();
+
+    QVERIFY2(available.contains(popover.geometry()),
+             qPrintable(u"%1x%2"_s.arg(popover.width()).arg(popover.height())));
+    auto *edit = popover.findChild<QPushButton *>(u"editButton"_s);
+    QVERIFY(edit && edit->isVisible());
+    QVERIFY(popover.rect().contains(QRect(edit->mapTo(&popover, QPoint()), edit->size())));
+    auto *body = popover.findChild<QScrollArea *>(u"taskDetailBody"_s);
+    QVERIFY(body);
+    QVERIFY(body->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(popover.findChild<QLabel *>(u"taskNotes"_s)->text(), shown);
+}
 
 void tst_TaskDetailPopover::everyWayOfTickingTheMarkTogglesOnce_data()
 {

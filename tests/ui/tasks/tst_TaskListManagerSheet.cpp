@@ -74,6 +74,10 @@ private Q_SLOTS:
     void keysActOnTheRowTheyAreOn_data();
     void keysActOnTheRowTheyAreOn();
     void keysStayOnTheirListWhenTheRowsReload();
+    void rowKeysReadTheirModifiers_data();
+    void rowKeysReadTheirModifiers();
+    void returnInTheNameFieldSaves_data();
+    void returnInTheNameFieldSaves();
     void everyStopIsRinged_data();
     void everyStopIsRinged();
     void screenshots();
@@ -177,6 +181,13 @@ void tst_TaskListManagerSheet::rowsFollowTheCache()
     QCOMPARE(titles, (QStringList{u"マイタスク"_s, u"非表示のリスト"_s}));
     QVERIFY(rowTitled(u"非表示のリスト"_s)->findChild<QLabel *>(u"hiddenListBadge"_s));
     QVERIFY(!rowTitled(u"マイタスク"_s)->findChild<QLabel *>(u"hiddenListBadge"_s));
+    // A reader hears it of the hidden list, and of no other.
+    const auto heard = [this](const QString &title) {
+        return QAccessible::queryAccessibleInterface(rowTitled(title))
+            ->text(QAccessible::Description);
+    };
+    QCOMPARE(heard(u"非表示のリスト"_s), u"非表示"_s);
+    QCOMPARE(heard(u"マイタスク"_s), QString());
     QCOMPARE(rowTitled(u"マイタスク"_s)
                  ->findChild<QToolButton *>(u"deleteListButton"_s)
                  ->accessibleName(),
@@ -680,6 +691,90 @@ void tst_TaskListManagerSheet::keysStayOnTheirListWhenTheRowsReload()
     QCOMPARE(QApplication::focusWidget(), button(u"仕事"_s, u"renameListButton"_s));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), button(u"個人"_s, u"cleanupListButton"_s));
+}
+
+void tst_TaskListManagerSheet::rowKeysReadTheirModifiers_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    // Where the plain key takes the keys from 仕事's rename: "personal" to
+    // 個人's clean-up, "delete" to 仕事's delete, "name" into the name field.
+    QTest::addColumn<QString>("plainGoes");
+    QTest::addColumn<bool>("actsAsPlain");
+    const Qt::KeyboardModifiers keypad(Qt::KeypadModifier);
+    QTest::newRow("keypad Down") << Qt::Key_Down << keypad << u"personal"_s << true;
+    QTest::newRow("keypad Right") << Qt::Key_Right << keypad << u"delete"_s << true;
+    QTest::newRow("keypad End") << Qt::Key_End << keypad << u"personal"_s << true;
+    QTest::newRow("keypad Enter") << Qt::Key_Enter << keypad << u"name"_s << true;
+    QTest::newRow("Ctrl+Down") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ControlModifier)
+                               << u"personal"_s << false;
+    QTest::newRow("Alt+Right") << Qt::Key_Right << Qt::KeyboardModifiers(Qt::AltModifier)
+                               << u"delete"_s << false;
+    QTest::newRow("Ctrl+Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                 << u"name"_s << false;
+    QTest::newRow("Alt+End") << Qt::Key_End << Qt::KeyboardModifiers(Qt::AltModifier)
+                             << u"personal"_s << false;
+}
+
+// The keypad's keys are the keys; with Ctrl or Alt a key is another
+// command, which the row leaves to the window.
+void tst_TaskListManagerSheet::rowKeysReadTheirModifiers()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, plainGoes);
+    QFETCH(bool, actsAsPlain);
+    openWithThreeLists();
+    QToolButton *from = button(u"仕事"_s, u"renameListButton"_s);
+    rowTitled(u"仕事"_s)->focusButton(TaskListManagerRow::renameButton);
+    QCOMPARE(QApplication::focusWidget(), from);
+    QTest::keyClick(from, key, modifiers);
+    QWidget *plainTarget = find<QLineEdit>(u"listNameField"_s);
+    if (plainGoes == u"personal")
+        plainTarget = button(u"個人"_s, u"cleanupListButton"_s);
+    else if (plainGoes == u"delete")
+        plainTarget = button(u"仕事"_s, u"deleteListButton"_s);
+    QCOMPARE(QApplication::focusWidget() == plainTarget, actsAsPlain);
+    const bool renames = actsAsPlain && plainGoes == u"name";
+    QCOMPARE(find<QLabel>(u"nameFormHeading"_s)->text(),
+             renames ? u"リスト名を変更"_s : u"新しいリスト"_s);
+}
+
+void tst_TaskListManagerSheet::returnInTheNameFieldSaves_data()
+{
+    QTest::addColumn<bool>("renames");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("new list, Return") << false << Qt::Key_Return;
+    QTest::newRow("rename, keypad Enter") << true << Qt::Key_Enter;
+}
+
+// Return in the field does what the button does. The keys then stay in the
+// sheet: on the renamed list's row, or in the field for the next list.
+void tst_TaskListManagerSheet::returnInTheNameFieldSaves()
+{
+    QFETCH(bool, renames);
+    QFETCH(Qt::Key, key);
+    openWithThreeLists();
+    auto *name = find<QLineEdit>(u"listNameField"_s);
+    if (renames) {
+        rowTitled(u"仕事"_s)->focusButton(TaskListManagerRow::renameButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    } else {
+        name->setFocus(Qt::TabFocusReason);
+    }
+    QCOMPARE(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, u"あとで"_s);
+    QTest::keyClick(name, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_VERIFY(rowTitled(u"あとで"_s));
+    waitUntilIdle();
+    QCOMPARE(bool(rowTitled(u"仕事"_s)), !renames);
+    QCOMPARE(find<QLabel>(u"nameFormHeading"_s)->text(), u"新しいリスト"_s);
+    QCOMPARE(name->text(), QString());
+    QTRY_VERIFY(QApplication::focusWidget());
+    if (renames)
+        QCOMPARE(QApplication::focusWidget(), button(u"あとで"_s, u"renameListButton"_s));
+    else
+        QCOMPARE(QApplication::focusWidget(), name);
 }
 
 void tst_TaskListManagerSheet::everyStopIsRinged_data()

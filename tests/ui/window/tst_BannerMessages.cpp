@@ -9,9 +9,12 @@
 #include "model/StoreError.h"
 #include "platform/FailureDescription.h"
 #include "platform/SettingsKeys.h"
+#include "sync/events/CalendarMutationController.h"
+#include "sync/taskqueue/TaskMutationController.h"
 #include "ui/base/DisclosureGroup.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/window/EventActions.h"
+#include "ui/window/TaskActions.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -155,6 +158,10 @@ private Q_SLOTS:
     void retryOnlyWhereItCanHelp_data();
     void retryOnlyWhereItCanHelp();
     void readOnlyStoreOffersNoRetry();
+    void retryComesBackOnceAWriteLands_data();
+    void retryComesBackOnceAWriteLands();
+    void refusedChangeKeepsItsOwnWords_data();
+    void refusedChangeKeepsItsOwnWords();
     void undoNoticeLeavesTheRetryInReach_data();
     void undoNoticeLeavesTheRetryInReach();
 
@@ -362,9 +369,11 @@ void tst_BannerMessages::retryOnlyWhereItCanHelp()
     }
 }
 
-// A store on a read-only file system takes no pass's result: its sync
-// failure says why, and offers no retry, neither in the banner nor in the
-// side panel.
+// A store opened read-only shows what it holds: no pass pulls from Google,
+// whose changes it could not keep, and one banner says that syncing waits
+// until Dorvik opens again on a store it can write. No banner says that a
+// sync failed or that sending goes on by itself, and none offers a retry,
+// neither in the banners nor in the side panel.
 void tst_BannerMessages::readOnlyStoreOffersNoRetry()
 {
     m_f.reset();
@@ -377,16 +386,125 @@ void tst_BannerMessages::readOnlyStoreOffersNoRetry()
     ContentView &view = f->show();
     f->restore(WindowFixture::accountA);
     QVERIFY(f->waitForState(SignedInWindowFixture::Case::signedIn));
-    QTRY_VERIFY(view.taskSync().errorMessage() && view.calendarSync().errorMessage());
-    for (const QString &name : {u"taskSyncBanner"_s, u"calendarSyncBanner"_s}) {
-        QTRY_VERIFY(f->find<QWidget>(name)->isVisibleTo(&view));
-        QVERIFY2(!f->find<QWidget>(name + u"Retry"_s)->isVisibleTo(&view), qPrintable(name));
-    }
+    auto *held = f->find<QWidget>(u"syncHeldBanner"_s);
+    QTRY_VERIFY(held->isVisibleTo(&view));
+    QCOMPARE(f->labelText(u"syncHeldBanner"_s + u"Text"_s),
+             ContentView::syncWaitsForWritableStoreText);
+    f->clock->advance(std::chrono::minutes(2));
+    QTest::qWait(50);
+    QCOMPARE(f->listPulls(), 0);
+    QCOMPARE(f->calendarPulls(), 0);
+    QVERIFY(!view.taskSync().errorMessage() && !view.calendarSync().errorMessage());
+    for (const QString &name : bannerNames)
+        QVERIFY2(!f->find<QWidget>(name)->isVisibleTo(&view), qPrintable(name));
+    QVERIFY(!f->find<QWidget>(u"syncHeldBannerRetry"_s)->isVisibleTo(&view));
     view.setShowingVisibilityPanel(true);
     QTRY_VERIFY(f->find<QWidget>(u"sidePanelSyncError"_s));
-    QVERIFY(f->find<QWidget>(u"sidePanelSyncErrorMessage"_s));
+    QCOMPARE(f->labelText(u"sidePanelSyncErrorMessage"_s),
+             ContentView::syncWaitsForWritableStoreText);
     QVERIFY(!f->find<QWidget>(u"sidePanelRetryButton"_s));
     m_f = std::move(f);
+}
+
+void tst_BannerMessages::retryComesBackOnceAWriteLands_data()
+{
+    QTest::addColumn<bool>("diskHasRoom");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("the disk has room and a write lands") << true << true;
+    // A save with nothing to write commits on a full disk too.
+    QTest::newRow("the disk stays full, a save has nothing to write") << false << false;
+}
+
+// A full disk takes the retry away from a banner whose retry would help;
+// it comes back once a write lands, and not before.
+void tst_BannerMessages::retryComesBackOnceAWriteLands()
+{
+    QFETCH(bool, diskHasRoom);
+    QFETCH(bool, offered);
+    provoke(Path::calendarQueue, Fault::googleServerError);
+    QVERIFY(!QTest::currentTestFailed());
+    ContentView &view = *m_f->view;
+    auto *retry = m_f->find<QWidget>(u"calendarMutationBannerRetry"_s);
+    QTRY_VERIFY(retry->isVisibleTo(&view));
+    auto task =
+        m_f->addSyncedTask({{u"id"_s, u"task-1"_s}, {u"title"_s, u"買い物"_s}}, std::nullopt);
+
+    StoreWriteFaults::setFailing(true);
+    m_f->taskMutations->updateTask(task, u"牛乳を買う"_s, std::nullopt, false, std::nullopt,
+                                   std::nullopt, *m_f->signIn, *m_f->context);
+    QTRY_VERIFY(!retry->isVisibleTo(&view));
+
+    StoreWriteFaults::setFailing(!diskHasRoom);
+    if (diskHasRoom) {
+        m_f->taskMutations->updateTask(task, u"牛乳を買う"_s, std::nullopt, false, std::nullopt,
+                                       std::nullopt, *m_f->signIn, *m_f->context);
+    } else {
+        QVERIFY(!m_f->context->hasChanges());
+        m_f->context->save();
+    }
+    // Whatever else the window shows anew, it asks the store again.
+    view.setShowingVisibilityPanel(true);
+    QTRY_COMPARE(retry->isVisibleTo(&view), offered);
+    QTest::qWait(50);
+    QCOMPARE(retry->isVisibleTo(&view), offered);
+}
+
+void tst_BannerMessages::refusedChangeKeepsItsOwnWords_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("an event dragged") << u"move event"_s << u"calendarMutationBanner"_s
+                                      << CalendarMutationController::updateSaveFailedMessage;
+    QTest::newRow("an event deleted") << u"delete event"_s << u"calendarMutationBanner"_s
+                                      << CalendarMutationController::deleteSaveFailedPrefix;
+    QTest::newRow("a task completed") << u"complete task"_s << u"taskMutationBanner"_s
+                                      << TaskMutationController::localSaveFailureMessage;
+    QTest::newRow("a task deleted") << u"delete task"_s << u"taskMutationBanner"_s
+                                    << u"タスクの削除情報を端末へ保存できませんでした"_s;
+}
+
+// On a full disk a pass's changes wait in memory and the queues say that
+// they stop sending. A change the user then makes is taken back: its banner
+// says what was not kept, also after the queue has looked at the store
+// again, with the standing line behind it.
+void tst_BannerMessages::refusedChangeKeepsItsOwnWords()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, banner);
+    QFETCH(QString, words);
+    ContentView &view = *m_f->view;
+    auto task =
+        m_f->addSyncedTask({{u"id"_s, u"task-1"_s}, {u"title"_s, u"買い物"_s}}, std::nullopt);
+    auto event = m_f->addSyncedEvent(SignedInWindowFixture::meeting(meetingStart));
+    m_f->tasksOnGoogle().seedTask(listID, {{u"id"_s, u"task-2"_s}, {u"title"_s, u"新着"_s}});
+    StoreWriteFaults::setFailing(true);
+    m_f->clock->advance(std::chrono::seconds(3));
+    view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    QTRY_VERIFY(m_f->context->hasChanges());
+    QTRY_VERIFY(!view.taskSync().isSynchronizing());
+
+    if (change == u"move event")
+        view.eventActions().moveEvent(event, meetingStart.addDays(1));
+    else if (change == u"delete event")
+        view.eventActions().deleteEvent(event);
+    else if (change == u"complete task")
+        view.taskActions().toggleTaskCompletion(task);
+    else
+        view.taskActions().deleteTask(task);
+    QCOMPARE(task->status(), TaskRecord::statusNeedsAction);
+    QVERIFY(!task->localDeletedAt() && !event->localDeletedAt());
+    QCOMPARE(event->startAt(), std::optional(meetingStart));
+
+    const auto line = [&] { return m_f->labelText(banner + u"Text"_s); };
+    QTRY_VERIFY2(line().startsWith(words), qPrintable(line()));
+    // The queues look at the store again after their wait.
+    for (int wait = 0; wait < 3; ++wait) {
+        m_f->clock->advance(std::chrono::seconds(70));
+        QTest::qWait(20);
+    }
+    QVERIFY2(line().startsWith(words), qPrintable(line()));
+    QVERIFY2(line().contains(u"送信を止めています"_s), qPrintable(line()));
 }
 
 void tst_BannerMessages::undoNoticeLeavesTheRetryInReach_data()

@@ -7,6 +7,7 @@
 #include "HeardEvents.h"
 
 #include "model/LocalTimeResolver.h"
+#include "ui/base/KeyboardMenus.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/DayOverflowList.h"
 #include "ui/calendar/DayOverflowPopover.h"
@@ -17,8 +18,10 @@
 #include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
+#include "ui/capture/CapturePanel.h"
 #include "ui/tasks/TaskDetailPopover.h"
 #include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/TaskEditorPresenter.h"
 
 #include <QAccessible>
@@ -26,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
@@ -112,7 +116,11 @@ class tst_CalendarGridAccess : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void initTestCase()
+    {
+        DorvikTheme::installApplicationLook();
+        KeyboardMenus::install(*qApp);
+    }
     void init();
     void cleanup() { m_f.reset(); }
 
@@ -145,6 +153,11 @@ private Q_SLOTS:
     void aTaskReadsAsItsMarkAndItself();
     void spaceTellsTheNewStateOrTheNewStop_data();
     void spaceTellsTheNewStateOrTheNewStop();
+    void aMultiDayEventIsRingedOnEveryDay_data();
+    void aMultiDayEventIsRingedOnEveryDay();
+    void ctrlTTakesTheKeysToToday_data();
+    void ctrlTTakesTheKeysToToday();
+    void theKeysGoToWhatCtrlNMade();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -154,6 +167,8 @@ private:
     std::shared_ptr<TaskRecord> addTask(const QString &id, const QString &title, QDate due);
     void addTimedEvent(const QString &id, const QString &title, QDate day, QTime from);
     void showStoredRecords();
+    // The window anew, on the sample week, with `today` as the clock's day.
+    void startOn(QDate today);
     void showWeek();
     void showMonth();
     // The grid named by a test row, shown, with its day list open for the
@@ -882,6 +897,9 @@ void tst_CalendarGridAccess::menuKeyOpensTheItemMenu()
     QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
     QVERIFY(!menu->actions().isEmpty());
     QCOMPARE(menu->actions().first()->text(), firstAction);
+    // Opened on its first item, which a reader then says: else it heard
+    // nothing until the first Down.
+    QTRY_COMPARE(menu->activeAction(), menu->actions().first());
     menu->close();
     QTRY_VERIFY(!QApplication::activePopupWidget());
 }
@@ -1099,6 +1117,120 @@ void tst_CalendarGridAccess::spaceTellsTheNewStateOrTheNewStop()
     const QList<HeardEvents::Event> names = heard.about(itemID, QAccessible::NameChanged);
     QCOMPARE(names.size(), 1);
     QCOMPARE(names.first().name, u"無題のタスク、3月9日 月曜日、未完了"_s);
+}
+
+void tst_CalendarGridAccess::startOn(QDate today)
+{
+    // Set before signing in, while nothing sleeps on the clock yet.
+    m_f.reset();
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->clock->setNow(at(today, QTime(8, 0)));
+    m_f->signedInWindow();
+    addSampleWeek();
+    showStoredRecords();
+}
+
+void tst_CalendarGridAccess::aMultiDayEventIsRingedOnEveryDay_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("all-day row") << u"all-day row"_s;
+    QTest::newRow("month grid") << u"month grid"_s;
+}
+
+// An event over several days is one stop, ringed on every day it stands
+// in, not only on its first.
+void tst_CalendarGridAccess::aMultiDayEventIsRingedOnEveryDay()
+{
+    QFETCH(QString, grid);
+    const QDate wednesday = monday.addDays(2);
+    const auto trip = m_f->context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(CalendarEditFixture::calendarID, u"evt1"_s));
+    QVERIFY(trip);
+    trip->setTitle(u"出張（大阪）"_s);
+    trip->setStartDateKey(wednesday.toString(Qt::ISODate));
+    trip->setEndDateKey(wednesday.addDays(3).toString(Qt::ISODate));
+    m_f->context->save();
+    showStoredRecords();
+    const QString stop = u"出張（大阪）、3月11日 水曜日、終日、1日目/3日"_s;
+    QWidget *widget = focusedOn(grid, stop);
+    QVERIFY(widget);
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
+    const QString key = items.accessibleItem(items.accessibleFocusedItem())->key;
+    const QString identity = key.left(key.lastIndexOf(u'@'));
+    QList<QRect> parts;
+    for (int index = 0; index < items.accessibleItemCount(); ++index) {
+        const auto item = items.accessibleItem(index);
+        if (item && item->key.startsWith(identity + u'@'))
+            parts.append(item->rect);
+    }
+    QCOMPARE(parts.size(), 3);
+    const QImage ringed = widget->grab().toImage();
+    // The same grid with the keys on another item.
+    press(Qt::Key_Left);
+    QVERIFY(focusedName(*widget) != stop);
+    const QImage elsewhere = widget->grab().toImage();
+    const qreal scale = ringed.devicePixelRatio();
+    for (const QRect &part : std::as_const(parts)) {
+        const QPoint below = (QPointF(part.center().x(), part.bottom() + 2) * scale).toPoint();
+        QVERIFY2(ringed.pixel(below) != elsewhere.pixel(below),
+                 qPrintable(u"day at x %1"_s.arg(part.center().x())));
+    }
+}
+
+void tst_CalendarGridAccess::ctrlTTakesTheKeysToToday_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("away");
+    QTest::newRow("month grid") << u"month grid"_s << u"ジム、3月13日 金曜日、未完了"_s;
+    QTest::newRow("hour grid") << u"hour grid"_s << meeting;
+}
+
+// Ctrl+T shows today and puts the keys on its first item, which a reader
+// hears; the ring stayed on the item it was on, elsewhere in the period.
+void tst_CalendarGridAccess::ctrlTTakesTheKeysToToday()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, away);
+    startOn(monday.addDays(1));
+    QWidget *widget = focusedOn(grid, away);
+    QVERIFY(widget);
+    press(Qt::Key_Right, Qt::ControlModifier);
+    press(Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(focusedName(*widget), away);
+
+    HeardEvents heard;
+    press(Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), widget);
+    QCOMPARE(focusedName(*widget), interview);
+    const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
+    QVERIFY(!moves.isEmpty());
+    QCOMPARE(moves.constLast().name, interview);
+}
+
+// Ctrl+N and Return in the title make an event, and the keys go on to it
+// in the grid they came from, where a reader hears it.
+void tst_CalendarGridAccess::theKeysGoToWhatCtrlNMade()
+{
+    startOn(monday.addDays(1));
+    QWidget *widget = focusedOn(u"month grid"_s, interview);
+    QVERIFY(widget);
+    press(Qt::Key_N, Qt::ControlModifier);
+    CapturePanel *panel = nullptr;
+    QTRY_VERIFY((panel = m_f->view->quickCapture().openPanel()));
+    QLineEdit *title = nullptr;
+    QTRY_VERIFY((title = qobject_cast<QLineEdit *>(QApplication::focusWidget())) &&
+                panel->isAncestorOf(title));
+    QTest::keyClicks(title, u"ヨガ教室"_s);
+
+    HeardEvents heard;
+    QTest::keyClick(title, Qt::Key_Return);
+    QTRY_VERIFY(!m_f->view->quickCapture().openPanel());
+    finishDeferredFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    QVERIFY2(focusedName(*widget).startsWith(u"ヨガ教室、"_s), qPrintable(focusedName(*widget)));
+    const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
+    QVERIFY(!moves.isEmpty());
+    QCOMPARE(moves.constLast().name, focusedName(*widget));
 }
 
 QTEST_MAIN(tst_CalendarGridAccess)

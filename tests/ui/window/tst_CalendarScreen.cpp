@@ -11,9 +11,11 @@
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QToolButton>
 
 #include <ctime>
@@ -133,9 +135,19 @@ void tst_CalendarScreen::signingInShowsTheScreenAndSigningOutRemovesIt()
     QVERIFY(view.weekCalendarView());
     QCOMPARE(view.weekCalendarView()->navigation().monthDate.date().month(), 3);
 
-    // Another section removes it too.
+    // Another section removes it too; it comes back from today, in the
+    // week or month the user chose.
+    view.weekCalendarView()->setDisplayMode(CalendarDisplayMode::week);
+    view.weekCalendarView()->shiftPeriod(14, 0);
     view.setSelectedSection(AppSection::tasks);
     QVERIFY(!view.weekCalendarView());
+    view.setSelectedSection(AppSection::calendar);
+    QVERIFY(view.weekCalendarView());
+    QCOMPARE(view.weekCalendarView()->navigation().displayMode, CalendarDisplayMode::week);
+    const QDate today = m_f->clock->now().date();
+    QVERIFY(view.weekCalendarView()->navigation().weekDays().contains(today));
+    QVERIFY(view.weekCalendarView()->calendarPane()->currentWidget() !=
+            view.weekCalendarView()->monthGrid());
 }
 
 void tst_CalendarScreen::screenGetsTheWindowsCacheAndCalendars()

@@ -8,8 +8,10 @@
 #include "ui/window/EventDeleteConfirmation.h"
 #include "ui/window/EventEditorPresenter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void editorOpensSeriesSheets_data();
     void editorOpensSeriesSheets();
     void closingTheEditorsSheetKeepsTheEditor();
+    void closingTheEditorsSheetGivesItsButtonTheKeys();
     void signOutClosesTheEditorsBusySheet();
     void editorMoveRowOpensTheMoveSheet();
     void signOutDuringADelayedMoveClosesTheSheet();
@@ -317,6 +320,31 @@ void tst_OperationSheetWindow::closingTheEditorsSheetKeepsTheEditor()
     sheet = openMetadataSheet(*editor);
     QVERIFY(sheet);
     QVERIFY(editor->operationSheet() != nullptr && editor->state().showingSeriesMetadata);
+}
+
+// Opened from the banner's button by the keyboard, the sheet gives the keys
+// back to that button when it closes, also once the editor is active again:
+// the editor's title took them.
+void tst_OperationSheetWindow::closingTheEditorsSheetGivesItsButtonTheKeys()
+{
+    QPointer<EventEditorSheet> editor = openEditor();
+    QVERIFY(editor);
+    auto *opener = editor->findChild<QPushButton *>(u"eventSeriesWholeButton"_s);
+    QVERIFY(opener);
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Space);
+    QPointer<SeriesOperationSheet> sheet =
+        qobject_cast<SeriesOperationSheet *>(editor->operationSheet());
+    QVERIFY(sheet && waitUntilIdle(sheet));
+    QTest::mouseClick(sheetButton(*sheet, u"operationSheetCloseButton"_s), Qt::LeftButton);
+    QVERIFY(spinUntil([&] { return !sheet; }));
+    // The editor active again, as a window manager makes it.
+    opener->setFocus(Qt::ActiveWindowFocusReason);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(editor, &activate);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), opener);
 }
 
 void tst_OperationSheetWindow::signOutClosesTheEditorsBusySheet()

@@ -118,7 +118,7 @@ void tst_ReaderAnnouncements::listWithoutTheKeysSendsNoFocus_data()
 // While another window has the keys, a refresh of the task list's rows
 // moves no reader there: it said a row had the keys on every poll. (Qt's
 // own list announced it; the list now tells its row itself, and only
-// with the keys.)
+// with the keys.) Qt's events are heard too, as a screen reader would.
 void tst_ReaderAnnouncements::listWithoutTheKeysSendsNoFocus()
 {
     QFETCH(QString, change);
@@ -137,7 +137,8 @@ void tst_ReaderAnnouncements::listWithoutTheKeysSendsNoFocus()
     QTRY_VERIFY(elsewhere.hasFocus());
     QVERIFY(!list->hasFocus());
 
-    HeardEvents heard;
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
     if (change == u"setting") {
         m_f->settings->setValue(SettingsKeys::calendarColorOverrides,
                                 u"{\"work@example.com\":\"#FF0000\"}"_s);

@@ -34,7 +34,8 @@ enum class Outage {
     noToken,
     // Google answers the write alone with 429 (its rate limit); reads go.
     rateLimit,
-    // Google answers Calendar's list of calendars with 503; the rest goes.
+    // Google answers the failing sync's first read (Calendar's list of
+    // calendars, Tasks' list of lists) with 503; the rest goes.
     serverError,
 };
 
@@ -545,55 +546,73 @@ void tst_SyncLifecycle::backOffNamesTheNextAttemptAndAClickSyncsNow()
 
 void tst_SyncLifecycle::syncFailureGoesOnceGoogleAnswersAgain_data()
 {
+    QTest::addColumn<Queue>("failing");
     QTest::addColumn<Outage>("outage");
     QTest::addColumn<Queue>("answered");
     QTest::addColumn<bool>("goes");
-    QTest::newRow("no network, then an event edit lands")
-        << Outage::network << Queue::events << true;
-    QTest::newRow("no network, then a task edit lands") << Outage::network << Queue::tasks << true;
-    QTest::newRow("Calendar's server error, then an event edit lands")
-        << Outage::serverError << Queue::events << true;
-    // Tasks answering says nothing of Calendar's own trouble: its poll tells.
-    QTest::newRow("Calendar's server error, then a task edit lands")
-        << Outage::serverError << Queue::tasks << false;
+    for (const auto &[failing, sync, service, other] :
+         {std::tuple(Queue::events, "calendar sync", "Calendar", Queue::tasks),
+          std::tuple(Queue::tasks, "task sync", "Tasks", Queue::events)}) {
+        const Queue own = failing;
+        QTest::addRow("%s: no network, then an event edit lands", sync)
+            << failing << Outage::network << Queue::events << true;
+        QTest::addRow("%s: no network, then a task edit lands", sync)
+            << failing << Outage::network << Queue::tasks << true;
+        QTest::addRow("%s: %s's server error, then its own edit lands", sync, service)
+            << failing << Outage::serverError << own << true;
+        // The other service answering says nothing of this one's own
+        // trouble: its poll tells.
+        QTest::addRow("%s: %s's server error, then the other's edit lands", sync, service)
+            << failing << Outage::serverError << other << false;
+    }
 }
 
-// The calendar sync failed, and now Google takes the edits again. Its message
-// must not stand beside edits that visibly reach Google until its next poll,
-// a minute or, backing off, minutes away: a pass of its own goes at once, and
-// its success takes the message away.
+// A sync failed, and now Google takes the edits again. Its message must not
+// stand beside edits that visibly reach Google until its next poll, a minute
+// or, backing off, minutes away: a pass of its own goes at once, and its
+// success takes the message away.
 void tst_SyncLifecycle::syncFailureGoesOnceGoogleAnswersAgain()
 {
+    QFETCH(Queue, failing);
     QFETCH(Outage, outage);
     QFETCH(Queue, answered);
     QFETCH(bool, goes);
     seedTaskAndEvent();
     ContentView &view = signedInWindow();
+    const bool tasks = failing == Queue::tasks;
+    const auto failure = [&] {
+        return tasks ? view.taskSync().errorMessage() : view.calendarSync().errorMessage();
+    };
+    const auto pulls = [&] { return tasks ? m_f->listPulls() : m_f->calendarPulls(); };
     if (outage == Outage::network)
         m_f->fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
     else
-        m_f->fake->injectFault(u"calendar.calendarList.list"_s, FakeFault::googleError(503), 1, 0);
+        m_f->fake->injectFault(tasks ? u"tasks.tasklists.list"_s : u"calendar.calendarList.list"_s,
+                               FakeFault::googleError(503), 1, 0);
     m_f->clock->advance(std::chrono::seconds(3));
-    view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
-    QTRY_VERIFY(view.calendarSync().errorMessage());
+    if (tasks)
+        view.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+    else
+        view.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+    QTRY_VERIFY(failure());
     settle();
-    auto *banner = m_f->find<QWidget>(u"calendarSyncBanner"_s);
+    auto *banner = m_f->find<QWidget>(tasks ? u"taskSyncBanner"_s : u"calendarSyncBanner"_s);
     QTRY_VERIFY(banner->isVisible());
-    const int calendarPulls = m_f->calendarPulls();
+    const int pullsBefore = pulls();
 
     m_f->fake->clearFaults();
     retitle(answered);
     settleQueues();
     QTRY_COMPARE(titleOnGoogle(answered), newTitle);
     if (goes) {
-        QTRY_VERIFY(!view.calendarSync().errorMessage());
+        QTRY_VERIFY(!failure());
         QTRY_VERIFY(!banner->isVisible());
-        QCOMPARE(m_f->calendarPulls(), calendarPulls + 1);
+        QCOMPARE(pulls(), pullsBefore + 1);
     } else {
         QTest::qWait(50);
         settle();
-        QVERIFY(view.calendarSync().errorMessage());
-        QCOMPARE(m_f->calendarPulls(), calendarPulls);
+        QVERIFY(failure());
+        QCOMPARE(pulls(), pullsBefore);
     }
 }
 

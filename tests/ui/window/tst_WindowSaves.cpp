@@ -43,7 +43,8 @@ private Q_SLOTS:
     void eventEditorSaveMovesTheEvent();
     void eventDeleteGuards_data();
     void eventDeleteGuards();
-    void retryButtonSendsAStoppedRow();
+    void taskRetryOfferedOnlyForChangesToSend_data();
+    void taskRetryOfferedOnlyForChangesToSend();
     void eventRetryOfferedOnlyForChangesToSend_data();
     void eventRetryOfferedOnlyForChangesToSend();
 
@@ -219,18 +220,28 @@ void tst_WindowSaves::eventDeleteGuards()
     QCOMPARE(view.undoNotice().has_value(), deleted);
 }
 
-// A row stopped for the user's attention goes again only when the user
-// asks; the automatic start leaves it.
-void tst_WindowSaves::retryButtonSendsAStoppedRow()
+void tst_WindowSaves::taskRetryOfferedOnlyForChangesToSend_data()
 {
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("refused for good, stopped") << true;
+    QTest::newRow("waiting out its back-off") << false;
+}
+
+// A row stopped because Google refused it for good would only be refused
+// again: neither the automatic start nor the banner sends it. A row waiting
+// out its back-off goes at once when the user asks.
+void tst_WindowSaves::taskRetryOfferedOnlyForChangesToSend()
+{
+    QFETCH(bool, stopped);
     ContentView &view = *m_f->view;
     const auto task = addSyncedTask(u"task-1"_s, u"買い物"_s, std::nullopt);
-    auto stopped = std::make_shared<PendingTaskMutation>(
+    auto row = std::make_shared<PendingTaskMutation>(
         PendingTaskKind::patch, task->remoteID(), listID, u"買い物に行く"_s, std::nullopt,
         std::nullopt, false, std::nullopt, std::nullopt, m_f->clock->now());
-    stopped->setRequiresAttention(true);
-    stopped->setLastError(u"送信できませんでした"_s);
-    m_f->context->insert(stopped);
+    row->setRequiresAttention(stopped);
+    row->setNotBefore(m_f->clock->now().addSecs(300));
+    row->setLastError(u"送信できませんでした"_s);
+    m_f->context->insert(row);
     m_f->context->save();
     m_f->taskMutations->setErrorMessage(u"送信できませんでした"_s);
     view.catchUpAfterActivation();
@@ -239,10 +250,18 @@ void tst_WindowSaves::retryButtonSendsAStoppedRow()
 
     auto *retry = m_f->find<QPushButton>(u"taskMutationBannerRetry"_s);
     QVERIFY(retry);
-    QVERIFY(retry->isVisibleTo(&view));
+    QCOMPARE(retry->isVisibleTo(&view), !stopped);
+    if (stopped) {
+        view.taskActions().retryTaskMutations();
+        QTRY_VERIFY(!m_f->taskMutations->isProcessing());
+        QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 0);
+        QCOMPARE(m_f->taskRowCount(), 1);
+        return;
+    }
     QCOMPARE(retry->text(), u"再試行"_s);
+    row->setNotBefore(std::nullopt);
+    m_f->context->save();
     QTest::mouseClick(retry, Qt::LeftButton);
-
     QTRY_COMPARE(m_f->taskRowCount(), 0);
     QCOMPARE(m_f->requests(u"tasks.tasks.patch"_s), 1);
     QCOMPARE(m_f->tasksOnGoogle().task(listID, task->remoteID()).title,

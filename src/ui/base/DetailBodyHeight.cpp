@@ -1,9 +1,9 @@
-#include "ui/calendar/EventDetailBodyHeight.h"
+#include "ui/base/DetailBodyHeight.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace EventDetailBodyHeight {
+namespace DetailBodyHeight {
 
 double cap(double screenHeight, bool isEditable)
 {
@@ -20,4 +20,4 @@ double next(double measured, double height)
     return std::ceil(height);
 }
 
-} // namespace EventDetailBodyHeight
+} // namespace DetailBodyHeight

@@ -1,0 +1,92 @@
+#include "ui/base/KeyboardMenus.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <algorithm>
+
+KeyboardMenus::KeyboardMenus(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("keyboardMenus"));
+}
+
+void KeyboardMenus::install(QCoreApplication &application)
+{
+    if (application.findChild<KeyboardMenus *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    application.installEventFilter(new KeyboardMenus(&application));
+}
+
+bool KeyboardMenus::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        m_lastPressWasKey = true;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier && isTextField(watched)) {
+            openTextFieldMenu(*static_cast<QWidget *>(watched));
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_lastPressWasKey = false;
+        break;
+    case QEvent::Show:
+        // A turn later: Qt shows the menu, then maps it and makes it the
+        // popup that takes the keys.
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && m_lastPressWasKey) {
+            QMetaObject::invokeMethod(
+                menu, [menu] { startOnFirstItem(*menu); }, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool KeyboardMenus::isTextField(const QObject *watched)
+{
+    return qobject_cast<const QLineEdit *>(watched) ||
+           qobject_cast<const QAbstractSpinBox *>(watched) ||
+           qobject_cast<const QPlainTextEdit *>(watched) ||
+           qobject_cast<const QTextEdit *>(watched);
+}
+
+// At the text cursor, as the menu key opens it.
+void KeyboardMenus::openTextFieldMenu(QWidget &field)
+{
+    QPoint at = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    if (!field.rect().contains(at))
+        at = field.rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, field.mapToGlobal(at));
+    QCoreApplication::sendEvent(&field, &menu);
+}
+
+bool KeyboardMenus::isSubmenu(const QMenu &menu)
+{
+    const QList<QObject *> holders = menu.menuAction()->associatedObjects();
+    return std::any_of(holders.cbegin(), holders.cend(), [&menu](QObject *holder) {
+        auto *opener = qobject_cast<QMenu *>(holder);
+        return opener && opener != &menu && opener->isVisible();
+    });
+}
+
+// As the first Down does: it passes over separators and disabled items,
+// and opens no submenu.
+void KeyboardMenus::startOnFirstItem(QMenu &menu)
+{
+    if (!menu.isVisible() || menu.activeAction() || isSubmenu(menu))
+        return;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(&menu, &down);
+}

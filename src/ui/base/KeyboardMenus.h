@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+class QCoreApplication;
+class QMenu;
+class QWidget;
+
+// Menus for a keyboard user, the same in every widget:
+// - Shift+F10 opens a text field's menu, as the menu key does;
+// - a menu opened from the keyboard starts on its first item, so that a
+//   screen reader says the menu as it opens and the arrows go on from
+//   there; one opened by the mouse, and a submenu, start as Qt opens them.
+// Views with their own items (grids, painted lists) handle both keys
+// themselves; their menus start on the first item as well.
+class KeyboardMenus : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches every widget of `application` for as long as it runs.
+    static void install(QCoreApplication &application);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit KeyboardMenus(QObject *parent);
+
+    static bool isTextField(const QObject *watched);
+    static void openTextFieldMenu(QWidget &field);
+    static bool isSubmenu(const QMenu &menu);
+    static void startOnFirstItem(QMenu &menu);
+
+    // Whether the last press came from the keyboard rather than the mouse.
+    bool m_lastPressWasKey = false;
+};

@@ -1,0 +1,70 @@
+#include "ui/tasks/DeletedListTaskDialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int padding = 20;
+constexpr int spacing = 12;
+constexpr int messageWidth = 380;
+
+} // namespace
+
+DeletedListTaskDialog::DeletedListTaskDialog(Inputs inputs, QWidget *parent)
+    : QDialog(parent), m_in(std::move(inputs))
+{
+    setObjectName(u"deletedListTaskDialog"_s);
+    setWindowTitle(windowTitleText);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+
+    auto *message = new QLabel(m_in.message, this);
+    message->setObjectName(u"deletedListTaskMessage"_s);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setFixedWidth(messageWidth);
+    column->addWidget(message);
+
+    auto *listRow = new QHBoxLayout;
+    auto *listLabel = new QLabel(u"残すリスト"_s, this);
+    m_lists = new QComboBox(this);
+    m_lists->setObjectName(u"deletedListTaskTarget"_s);
+    for (const ListChoice &list : std::as_const(m_in.lists))
+        m_lists->addItem(list.title, list.id);
+    listLabel->setBuddy(m_lists);
+    listRow->addWidget(listLabel);
+    listRow->addWidget(m_lists, 1);
+    column->addLayout(listRow);
+
+    auto *buttons = new QHBoxLayout;
+    auto *discard = new QPushButton(discardButtonText, this);
+    discard->setObjectName(u"deletedListTaskDiscard"_s);
+    auto *cancel = new QPushButton(u"キャンセル"_s, this);
+    auto *keep = new QPushButton(keepButtonText, this);
+    keep->setObjectName(u"deletedListTaskKeep"_s);
+    keep->setDefault(true);
+    keep->setEnabled(!m_in.lists.isEmpty());
+    buttons->addWidget(discard);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(keep);
+    column->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(discard, &QPushButton::clicked, this, [this] {
+        if (m_in.discard && m_in.discard())
+            accept();
+    });
+    connect(keep, &QPushButton::clicked, this, [this] {
+        const QString listID = m_lists->currentData().toString();
+        if (!listID.isEmpty() && m_in.keepIn && m_in.keepIn(listID))
+            accept();
+    });
+}

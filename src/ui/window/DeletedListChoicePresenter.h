@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class ContentView;
+class DeletedListTaskDialog;
+class GoogleSignInService;
+class ModelContext;
+class TaskMutationController;
+class TaskRecord;
+
+// Offers the choice for a typed task whose create stopped because its list
+// was deleted on Google: keep it in another list, or discard it.
+class DeletedListChoicePresenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        ContentView &window;
+        TaskMutationController &taskMutations;
+        GoogleSignInService &signIn;
+        ModelContext &context;
+    };
+
+    explicit DeletedListChoicePresenter(Services services, QObject *parent = nullptr);
+
+    // The oldest such task; null when none waits.
+    std::shared_ptr<TaskRecord> waitingTask() const;
+    // Opens the choice for the waiting task; nothing when none waits.
+    void present();
+    // The dialog on show; null when none is.
+    DeletedListTaskDialog *dialog() const { return m_dialog; }
+
+private:
+    Services m_s;
+    QPointer<DeletedListTaskDialog> m_dialog;
+};

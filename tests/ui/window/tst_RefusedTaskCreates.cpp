@@ -1,0 +1,150 @@
+// A task create that Google refuses for good, against FakeGoogle on loopback
+// with another device changing Google meanwhile: the Tasks side goes on
+// syncing, the refusal is named, and a list deleted on Google leaves the
+// typed task to the user's choice.
+
+#include "SignedInWindowFixture.h"
+
+#include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "ui/calendar/CalendarMessageBanner.h"
+#include "ui/tasks/DeletedListTaskDialog.h"
+#include "ui/window/DeletedListChoicePresenter.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString &listID = SignedInWindowFixture::listID;
+const QString shoppingListID = u"list-shopping"_s;
+
+} // namespace
+
+class tst_RefusedTaskCreates : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void init();
+    void cleanup() { m_f.reset(); }
+
+    void refusedCreateHoldsNothingBack_data();
+    void refusedCreateHoldsNothingBack();
+    void deletedListChoiceKeepsOrDiscards_data();
+    void deletedListChoiceKeepsOrDiscards();
+
+private:
+    // Typed into 買い物リスト, then sent; `refusal` "404" deletes the list on
+    // Google first, "400" has Google refuse the body.
+    std::shared_ptr<TaskRecord> createRefused(const QString &refusal);
+    QPushButton *bannerButton() const;
+
+    std::unique_ptr<SignedInWindowFixture> m_f;
+};
+
+void tst_RefusedTaskCreates::init()
+{
+    m_f = SignedInWindowFixture::start();
+    m_f->tasksOnGoogle().insertList(u"買い物リスト"_s, shoppingListID);
+    m_f->tasksOnGoogle().seedTask(listID, {{u"id"_s, u"milk"_s}, {u"title"_s, u"牛乳を買う"_s}});
+    m_f->syncNow();
+    QVERIFY(m_f->context->fetchByKey<TaskRecord>(u"milk"_s));
+}
+
+std::shared_ptr<TaskRecord> tst_RefusedTaskCreates::createRefused(const QString &refusal)
+{
+    if (refusal == u"404")
+        m_f->tasksOnGoogle().deleteList(shoppingListID);
+    else
+        m_f->fake->injectFault(u"tasks.tasks.insert"_s, FakeFault::googleError(400, u"invalid"_s));
+    const auto task = m_f->taskMutations->createTask(u"パン"_s, shoppingListID, std::nullopt,
+                                                     std::nullopt, *m_f->signIn, *m_f->context);
+    [&] { QTRY_VERIFY(!m_f->taskMutations->isProcessing() && m_f->taskRowCount() == 1); }();
+    return task;
+}
+
+QPushButton *tst_RefusedTaskCreates::bannerButton() const
+{
+    return m_f->find<QPushButton>(u"taskMutationBannerRetry"_s);
+}
+
+void tst_RefusedTaskCreates::refusedCreateHoldsNothingBack_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("offersChoice");
+    QTest::newRow("list deleted on Google (404)")
+        << u"404"_s << TaskQueueFailureRules::createListDeleted.arg(u"買い物リスト"_s, u"パン"_s)
+        << true;
+    QTest::newRow("body refused (400)")
+        << u"400"_s << TaskQueueFailureRules::writeRefusedForGood.arg(u"パン"_s) << false;
+}
+
+// Another device's rename arrives with the next pass, and the sync time
+// says so; the refused create stays, named, with no retry that would only
+// send it again.
+void tst_RefusedTaskCreates::refusedCreateHoldsNothingBack()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, message);
+    QFETCH(bool, offersChoice);
+    const auto task = createRefused(refusal);
+
+    m_f->tasksOnGoogle().patchTask(listID, u"milk"_s, {{u"title"_s, u"牛乳L1"_s}});
+    m_f->syncNow();
+    QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"milk"_s)->title(), u"牛乳L1"_s);
+    QCOMPARE(m_f->view->taskSync().lastSyncedAt(), std::optional(m_f->clock->now()));
+
+    QVERIFY(task->isInContext());
+    QVERIFY(task->pendingError());
+    QVERIFY(task->pendingError()->startsWith(message));
+    QVERIFY(m_f->taskMutations->errorMessage()->startsWith(message));
+    auto *button = bannerButton();
+    QVERIFY(button);
+    QCOMPARE(button->isVisibleTo(m_f->view.get()), offersChoice);
+    if (offersChoice)
+        QCOMPARE(button->text(), u"リストを選ぶ…"_s);
+}
+
+void tst_RefusedTaskCreates::deletedListChoiceKeepsOrDiscards_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("kept in another list") << true;
+    QTest::newRow("discarded") << false;
+}
+
+void tst_RefusedTaskCreates::deletedListChoiceKeepsOrDiscards()
+{
+    QFETCH(bool, keep);
+    const auto task = createRefused(u"404"_s);
+    // The pull hides the list Google no longer has; its task waits anyway.
+    m_f->syncNow();
+    QVERIFY(task->isInContext());
+
+    QTest::mouseClick(bannerButton(), Qt::LeftButton);
+    QPointer<DeletedListTaskDialog> dialog = m_f->view->deletedListChoice().dialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    auto *lists = dialog->findChild<QComboBox *>(u"deletedListTaskTarget"_s);
+    QCOMPARE(lists->count(), 1);
+    QCOMPARE(lists->currentText(), u"個人"_s);
+    const QString button = keep ? u"deletedListTaskKeep"_s : u"deletedListTaskDiscard"_s;
+    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+
+    QTRY_COMPARE(m_f->taskRowCount(), 0);
+    QStringList titles;
+    for (const FakeTask &onGoogle : m_f->tasksOnGoogle().tasks(listID))
+        titles.append(onGoogle.title.value_or(QString()));
+    QCOMPARE(titles.contains(u"パン"_s), keep);
+    QCOMPARE(titles.count(u"パン"_s), keep ? 1 : 0);
+    QCOMPARE(task->isInContext(), keep);
+    QVERIFY(!m_f->taskMutations->errorMessage());
+    QVERIFY(!bannerButton()->isVisibleTo(m_f->view.get()));
+}
+
+QTEST_MAIN(tst_RefusedTaskCreates)
+#include "tst_RefusedTaskCreates.moc"
