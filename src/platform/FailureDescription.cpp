@@ -11,8 +11,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcFailure, "dorvik.failure")
 } // namespace
 
-const QString detailMarker = u"\n詳細: "_s;
-
 QString withDetail(const QString &sentence, const QString &detail)
 {
     return detail.isEmpty() ? sentence : sentence + detailMarker + detail;
@@ -29,7 +27,7 @@ QString messageDetail(const QString &message)
     const qsizetype marker = message.indexOf(detailMarker);
     if (marker < 0)
         return {};
-    return message.mid(marker + detailMarker.size()).replace(detailMarker, u"\n"_s);
+    return message.mid(marker + detailMarker.size()).replace(detailMarker.toString(), u"\n"_s);
 }
 
 QString joinMessages(const QString &first, const QString &second)

@@ -28,7 +28,9 @@ QString describeFailurePlainly(const std::exception_ptr &failure);
 // followed by technical detail (SQLite's or the JSON parser's own words, a
 // path) behind detailMarker. Views show the sentences and keep the detail
 // for a 「詳細」 disclosure; a view that shows the whole text still reads well.
-extern const QString detailMarker;
+// A compile-time constant, so that constants of other files may be built
+// from it before any file's objects are made.
+inline constexpr QStringView detailMarker = u"\n詳細: ";
 // `sentence`, then `detail` behind the marker; `sentence` alone when the
 // detail is empty.
 QString withDetail(const QString &sentence, const QString &detail);

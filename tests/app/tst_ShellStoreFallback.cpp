@@ -13,12 +13,14 @@
 #include "fakegoogle/FakeOAuth.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/ModelContext.h"
+#include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
 #include "platform/EmulatorBrowser.h"
 #include "platform/SessionMonitor.h"
 #include "sync/account/GoogleSignInService.h"
-#include "sync/account/InMemoryQueueMessages.h"
+#include "sync/events/CalendarMutationController.h"
+#include "sync/retry/InMemoryQueueMessages.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/capture/QuickCreationSheet.h"
@@ -74,6 +76,8 @@ private Q_SLOTS:
 
     void halfAStoreFileLeavesTheWindowWorkingFromMemory();
     void quittingWithChangesOnlyInMemoryAsksFirst();
+    void unsentCalendarChangeAsksOnlyFromMemory_data();
+    void unsentCalendarChangeAsksOnlyFromMemory();
 
 private:
     void runAndSync(NimbrelMacApp &app);
@@ -241,6 +245,38 @@ void tst_ShellStoreFallback::quittingWithChangesOnlyInMemoryAsksFirst()
     QTimer::singleShot(10'000, &app, [] { QCoreApplication::exit(2); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!window.isVisible());
+}
+
+void tst_ShellStoreFallback::unsentCalendarChangeAsksOnlyFromMemory_data()
+{
+    QTest::addColumn<bool>("inMemory");
+    QTest::newRow("store in memory") << true;
+    QTest::newRow("store file") << false;
+}
+
+// An event that Google does not have yet is lost with a store in memory, so
+// quitting asks first; a store file keeps it for the next start.
+void tst_ShellStoreFallback::unsentCalendarChangeAsksOnlyFromMemory()
+{
+    QFETCH(bool, inMemory);
+    if (inMemory)
+        m_fixture->writeGarbageStore("not a store");
+    NimbrelMacApp app(emulatorEnvironment(*m_fixture, *m_fake, *m_browser));
+    QCOMPARE(app.modelContainer().isInMemory(), inMemory);
+    MainWindow &window = app.mainWindow();
+    app.showMainWindow();
+    // Nobody is signed in: the event waits in the queue.
+    const QDateTime start = m_fixture->clock.now().addDays(1);
+    app.calendarMutations().createEvent(u"未送信の予定"_s, start, start.addSecs(3600), false,
+                                        u"primary"_s, std::nullopt, app.googleSignIn(),
+                                        app.modelContainer());
+    QCOMPARE(app.modelContainer().count<PendingCalendarMutation>(), 1);
+    QCOMPARE(app.modelContainer().count<PendingTaskMutation>(), 0);
+
+    QCOMPARE(window.close(), !inMemory);
+    QCOMPARE(window.quitQuestion() != nullptr, inMemory);
+    if (inMemory)
+        QCOMPARE(window.quitQuestion()->windowTitle(), MainWindow::quitQuestionTitle);
 }
 
 QTEST_MAIN(tst_ShellStoreFallback)

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto syncNowWaitStep = 100ms;
-constexpr qint64 recentSuccessSeconds = 2;
+constexpr std::chrono::seconds usualInterval(60);
 
 QString paletteText(const CalendarSyncController::EventColors &colors)
 {
@@ -55,8 +55,7 @@ CalendarSyncController::~CalendarSyncController()
 
 std::chrono::milliseconds CalendarSyncController::pollingDelay(int consecutiveFailureCount)
 {
-    const int doublings = std::clamp(consecutiveFailureCount, 0, maxFailureCount);
-    return std::chrono::seconds(std::min(300, 60 << doublings));
+    return SyncPassSpacing::delay(usualInterval, consecutiveFailureCount);
 }
 
 // The back-off eases Google's load after it answered with an error or a rate
@@ -119,9 +118,7 @@ QCoro::Task<> CalendarSyncController::pollingLoop(QPointer<CalendarSyncControlle
             passFirst = true;
             const std::chrono::milliseconds delay = controller->nextPollingDelay();
             controller->setBackOffUntil(
-                delay > pollingDelay(0)
-                    ? std::optional(controller->m_clock.now().addMSecs(delay.count()))
-                    : std::nullopt);
+                SyncPassSpacing::backOffUntil(delay, usualInterval, controller->m_clock.now()));
             co_await controller->m_clock.sleep(delay);
         }
     } catch (...) {
@@ -154,10 +151,7 @@ QCoro::Task<> CalendarSyncController::syncNow(GoogleSignInService *signIn, Model
             co_await m_clock.sleep(syncNowWaitStep);
         if (!isCurrent(self, generation))
             co_return;
-        // A pass that ended "later" than now did so before the clock was put back.
-        const QDateTime now = m_clock.now();
-        if (m_lastSyncedAt && *m_lastSyncedAt > now.addSecs(-recentSuccessSeconds) &&
-            *m_lastSyncedAt <= now)
+        if (m_lastSyncedAt && SyncPassSpacing::endedJustNow(*m_lastSyncedAt, m_clock.now()))
             co_return;
         // A pass asked for during a back-off is the user's "now": the
         // polling goes on from it at the interval its outcome gives.
@@ -284,7 +278,7 @@ void CalendarSyncController::handleFailure(std::exception_ptr failure, GoogleSig
             signIn->signOutRefusedAccess();
         return;
     }
-    setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));
+    setConsecutiveFailureCount(SyncPassSpacing::countedFailure(m_consecutiveFailureCount));
     setErrorMessage(u"Google Calendarの同期に失敗しました: "_s + describeFailurePlainly(failure));
 }
 

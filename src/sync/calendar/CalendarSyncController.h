@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/calendar/CalendarSyncEngine.h"
+#include "sync/retry/SyncPassSpacing.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -51,7 +52,7 @@ class CalendarSyncController : public QObject
 
 public:
     using EventColors = QMap<QString, QString>;
-    static constexpr int maxFailureCount = 5;
+    static constexpr int maxFailureCount = SyncPassSpacing::maxFailureCount;
     // A full reload at least this old makes the next fetch of the calendar full again.
     static constexpr qint64 fullSyncMaxAgeSeconds = 21600;
 

@@ -29,8 +29,6 @@
 #include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/account/GoogleSignInService.h"
-#include "sync/account/InMemoryQueueMessages.h"
-#include "sync/account/NetworkFailure.h"
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/CalendarSyncError.h"
 
@@ -917,8 +915,7 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
         return PassStep::nextRow;
     }
 
-    row->setAttemptCount(row->attemptCount() + 1);
-    row->setLastError(description);
+    QueueRetry::countAttempt(*row, description);
     trySave(context);
     const bool creationRefused = [&] {
         try {
@@ -929,25 +926,12 @@ CalendarMutationController::PassStep CalendarMutationController::handleFailure(
             return false;
         }
     }();
-    // Google may well have the change: only its record failed. Nothing tells
-    // when the store will take writes again, so the queue looks again soon.
-    const bool storeFailed = isStoreFailure(failure);
-    // A create that Google may hold is looked for under its ID before it is sent again.
-    const bool createMayBeOnGoogle =
-        row->kind() == Kind::create &&
-        classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
-    const bool inMemory = context.isInMemory();
+    const QueueRetry retry(failure, row->kind() == Kind::create);
     setErrorMessage(creationRefused ? description
-                    : storeFailed   ? storeUnwritableMessage
-                    : createMayBeOnGoogle
-                        ? (inMemory ? InMemoryQueueMessages::eventCreateOutcomeUnknown
-                                    : createOutcomeUnknownMessage)
-                    : inMemory ? InMemoryQueueMessages::eventRetry
-                               : transientFailureMessage);
-    m_waitsForNetwork = isNetworkFailure(failure);
+                                    : retry.message(retryWords, context.isInMemory()));
+    m_waitsForNetwork = retry.waitsForNetwork();
     if (!m_retryTask && m_generation == generation)
-        armRetryTask(retryBackoffDelay(storeFailed ? 1 : row->attemptCount()), generation, signIn,
-                     context);
+        armRetryTask(retry.delay(row->attemptCount()), generation, signIn, context);
     setProcessingMutationID(std::nullopt);
     return isRowSpecificFailure(failure) ? PassStep::skipEvent : PassStep::end;
 }

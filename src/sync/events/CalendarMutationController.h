@@ -6,6 +6,8 @@
 #include "platform/ApiRoot.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/events/CalendarMutationSender.h"
+#include "sync/retry/InMemoryQueueMessages.h"
+#include "sync/retry/QueueRetry.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -177,6 +179,10 @@ public:
     static inline const QString createOutcomeUnknownMessage = QStringLiteral(
         "予定の作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
         "Google側を確認してから送り直します。");
+    // What the queue says while a row waits for its retry.
+    static inline const QueueRetry::Words retryWords{
+        storeUnwritableMessage, transientFailureMessage, createOutcomeUnknownMessage,
+        InMemoryQueueMessages::eventRetry, InMemoryQueueMessages::eventCreateOutcomeUnknown};
     // %1: the event's title. Google's own words follow behind the detail marker.
     static inline const QString refusedWriteStoppedMessage =
         QStringLiteral("予定「%1」の送信内容をGoogleが受け付けませんでした。自動再送はしません。"

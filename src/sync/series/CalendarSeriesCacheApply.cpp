@@ -5,6 +5,7 @@
 #include "model/CalendarRecord.h"
 #include "model/CalendarSeriesMetadataPlan.h"
 #include "model/CalendarSeriesTrimPlan.h"
+#include "model/DisplayTitle.h"
 #include "model/EventReminders.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
@@ -124,7 +125,7 @@ EventRow sampleFutureRecord(const QString &calendarID, const RemoteCalendarEvent
     }
     auto record = std::make_shared<CalendarEventRecord>(
         CalendarEventRecord::remoteKeyFor(calendarID, event.id), calendarID, event.id,
-        event.summary.value_or(u"（無題）"_s), instant(event.start.dateTime),
+        event.summary.value_or(DisplayTitle::untitled), instant(event.start.dateTime),
         instant(event.end.dateTime), event.start.date, event.end.date, event.start.date.has_value(),
         false, std::nullopt, std::nullopt, colorHex);
     record->setNotes(event.description);

@@ -1,6 +1,7 @@
 #include "sync/series/CalendarSeriesEngine.h"
 
 #include "model/CalendarSeriesSplitWriteError.h"
+#include "model/DisplayTitle.h"
 #include "platform/JsonReader.h"
 #include "platform/UrlBuilder.h"
 #include "platform/UuidText.h"
@@ -268,7 +269,7 @@ QCoro::Task<CalendarSeriesDeletePreview> CalendarSeriesEngine::seriesPreview(QSt
     CalendarSeriesDeletePreview preview{calendarID,
                                         seriesID,
                                         selectedID,
-                                        master.summary.value_or(u"（無題）"_s),
+                                        master.summary.value_or(DisplayTitle::untitled),
                                         master.etag.value_or(QString()),
                                         std::move(tags)};
     co_return preview;

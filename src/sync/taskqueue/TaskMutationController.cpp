@@ -13,10 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
 #include "platform/HttpTransport.h"
-#include "platform/WriteFailureClass.h"
 #include "sync/account/GoogleSignInError.h"
-#include "sync/account/InMemoryQueueMessages.h"
-#include "sync/account/NetworkFailure.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatingTasks.h"
@@ -343,29 +340,15 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
                                                const std::exception_ptr &failure, qint64 generation,
                                                GoogleSignInService &signIn, ModelContext &context)
 {
-    row.setAttemptCount(row.attemptCount() + 1);
-    row.setLastError(describeFailure(failure));
-    // Google may well have the change: only its record failed. Nothing tells
-    // when the store will take writes again, so the queue looks again soon.
-    const bool storeFailed = isStoreFailure(failure);
-    // A create that Google may hold is looked for before it is sent again.
-    const bool createMayBeOnGoogle =
-        row.kind() == PendingTaskKind::create &&
-        classifyWriteFailure(failure) == WriteFailureClass::outcomeUnknown;
-    const bool inMemory = context.isInMemory();
-    setErrorMessage(storeFailed ? storeUnwritableMessage
-                    : createMayBeOnGoogle
-                        ? (inMemory ? InMemoryQueueMessages::taskCreateOutcomeUnknown
-                                    : createOutcomeUnknownMessage)
-                    : inMemory ? InMemoryQueueMessages::taskRetry
-                               : transientFailureMessage);
-    m_waitsForNetwork = isNetworkFailure(failure);
+    QueueRetry::countAttempt(row, describeFailure(failure));
+    const QueueRetry retry(failure, row.kind() == PendingTaskKind::create);
+    setErrorMessage(retry.message(retryWords, context.isInMemory()));
+    m_waitsForNetwork = retry.waitsForNetwork();
     // On failure the count stays in the context and goes with the next save.
     trySave(context);
     if (m_retryTimer || m_generation != generation)
         return;
-    armRetryTimer(retryBackoffDelay(storeFailed ? 1 : row.attemptCount()), generation, signIn,
-                  context);
+    armRetryTimer(retry.delay(row.attemptCount()), generation, signIn, context);
 }
 
 // Only reading both lists anew can tell where the task went, so only the move
@@ -375,8 +358,7 @@ void TaskMutationController::waitForMovedTask(PendingTaskMutation &row,
                                               const std::exception_ptr &failure,
                                               ModelContext &context)
 {
-    row.setAttemptCount(row.attemptCount() + 1);
-    row.setLastError(describeFailure(failure));
+    QueueRetry::countAttempt(row, describeFailure(failure));
     row.setNotBefore(m_clock.now().addSecs(retryBackoffDelay(row.attemptCount()).count()));
     setErrorMessage(*row.lastError());
     // On failure the wait stays in the context and goes with the next save.

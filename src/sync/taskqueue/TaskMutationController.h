@@ -3,6 +3,8 @@
 #include "model/TaskRepeatRule.h"
 #include "platform/ApiRoot.h"
 #include "sync/account/GoogleSignInService.h"
+#include "sync/retry/InMemoryQueueMessages.h"
+#include "sync/retry/QueueRetry.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/taskqueue/TaskMutationSender.h"
 #include "sync/tasks/TaskSyncEngine.h"
@@ -182,6 +184,10 @@ public:
     static inline const QString createOutcomeUnknownMessage = QStringLiteral(
         "タスクの作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
         "Google側を確認してから送り直します。");
+    // What the queue says while a row waits for its retry.
+    static inline const QueueRetry::Words retryWords{
+        storeUnwritableMessage, transientFailureMessage, createOutcomeUnknownMessage,
+        InMemoryQueueMessages::taskRetry, InMemoryQueueMessages::taskCreateOutcomeUnknown};
     static inline const QString impossibleDueMessage =
         QStringLiteral("期日が実在しない日付のため、タスクを追加できませんでした。");
     static inline const QString discardFailedMessage =

@@ -29,7 +29,7 @@ namespace {
 // Metadata versions up to 3 predate the fields that a full pull now fills.
 constexpr qint64 currentTaskMetadataVersion = 4;
 constexpr auto requestWaitStep = 100ms;
-constexpr qint64 recentSuccessSeconds = 2;
+constexpr std::chrono::seconds usualInterval(15);
 // Stored pull times outside these bounds cannot be real: Google would refuse
 // them on every pass, and far-off values do not even convert to a date. A
 // time past Google's own clock is dealt with by the pull (TaskSyncEngine).
@@ -49,13 +49,6 @@ QSet<QString> listsNeedingFullPull(const ModelContext &context)
     for (const auto &task : context.fetch(stale))
         listIDs.insert(task->taskListID());
     return listIDs;
-}
-
-// A pass that ended less than 2 s ago. One that ended "later" than now
-// happened before the clock was put back, and is no reason to skip a pass.
-bool isRecent(const QDateTime &passEnd, const QDateTime &now)
-{
-    return passEnd > now.addSecs(-recentSuccessSeconds) && passEnd <= now;
 }
 
 } // namespace
@@ -78,8 +71,7 @@ TaskSyncController::~TaskSyncController()
 
 std::chrono::milliseconds TaskSyncController::pollingDelay(int consecutiveFailureCount)
 {
-    const int doublings = std::clamp(consecutiveFailureCount, 0, maxFailureCount);
-    return std::chrono::seconds(std::min(300, 15 << doublings));
+    return SyncPassSpacing::delay(usualInterval, consecutiveFailureCount);
 }
 
 // The back-off eases Google's load after it answered with an error or a rate
@@ -140,9 +132,7 @@ QCoro::Task<> TaskSyncController::pollingLoop(QPointer<TaskSyncController> contr
             passFirst = true;
             const std::chrono::milliseconds delay = controller->nextPollingDelay();
             controller->setBackOffUntil(
-                delay > pollingDelay(0)
-                    ? std::optional(controller->m_clock.now().addMSecs(delay.count()))
-                    : std::nullopt);
+                SyncPassSpacing::backOffUntil(delay, usualInterval, controller->m_clock.now()));
             co_await controller->m_clock.sleep(delay);
         }
     } catch (...) {
@@ -175,7 +165,7 @@ QCoro::Task<> TaskSyncController::requestSync(GoogleSignInService *signIn, Model
             co_await m_clock.sleep(requestWaitStep);
         if (!isCurrent(self, generation))
             co_return;
-        if (m_lastPassEndedAt && isRecent(*m_lastPassEndedAt, m_clock.now()))
+        if (m_lastPassEndedAt && SyncPassSpacing::endedJustNow(*m_lastPassEndedAt, m_clock.now()))
             co_return;
         // A pass asked for during a back-off is the user's "now": the
         // polling goes on from it at the interval its outcome gives.
@@ -307,7 +297,7 @@ void TaskSyncController::handleFailure(std::exception_ptr failure, GoogleSignInS
             signIn->signOutRefusedAccess();
         return;
     }
-    setConsecutiveFailureCount(std::min(m_consecutiveFailureCount + 1, maxFailureCount));
+    setConsecutiveFailureCount(SyncPassSpacing::countedFailure(m_consecutiveFailureCount));
     setErrorMessage(u"Google Tasksの同期に失敗しました: "_s + describeFailurePlainly(failure));
 }
 

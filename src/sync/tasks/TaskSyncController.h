@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/retry/SyncPassSpacing.h"
 #include "sync/tasks/TaskSnapshotApplier.h"
 #include "sync/tasks/TaskSyncEngine.h"
 
@@ -47,7 +48,7 @@ class TaskSyncController : public QObject
                    consecutiveFailureCountChanged)
 
 public:
-    static constexpr int maxFailureCount = 5;
+    static constexpr int maxFailureCount = SyncPassSpacing::maxFailureCount;
 
     // `root` is Google's Tasks API unless a test or the local emulator says
     // otherwise. The settings and the clock must outlive the controller: its

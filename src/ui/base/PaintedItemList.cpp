@@ -300,8 +300,7 @@ void PaintedItemList::announceFocus(bool onlyIfMoved)
         return;
     m_toldStop = QAccessible::uniqueId(stop);
     m_toldKey = key;
-    QAccessibleEvent focus(stop, QAccessible::Focus);
-    ReaderEvents::send(focus);
+    ReaderEvents::send(stop, QAccessible::Focus);
 }
 
 void PaintedItemList::announceRowChanges()

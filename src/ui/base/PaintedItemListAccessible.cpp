@@ -273,25 +273,24 @@ public:
     {
         const Reading now = readNow();
         if (now.name != m_told.name)
-            send(this, QAccessible::NameChanged);
+            ReaderEvents::send(this, QAccessible::NameChanged);
         if (now.description != m_told.description)
-            send(this, QAccessible::DescriptionChanged);
+            ReaderEvents::send(this, QAccessible::DescriptionChanged);
         if (now.isChecked != m_told.isChecked)
-            sendCheckedChange(this);
+            ReaderEvents::sendCheckedChange(this);
         const qsizetype parts = std::min(now.parts.size(), m_told.parts.size());
         for (int index = 0; index < std::min(parts, m_partIds.size()); ++index) {
             QAccessibleInterface *part = QAccessible::accessibleInterface(m_partIds.at(index));
             const Reading::Button &before = m_told.parts.at(index);
             const Reading::Button &after = now.parts.at(index);
             if (after.name != before.name)
-                send(part, QAccessible::NameChanged);
+                ReaderEvents::send(part, QAccessible::NameChanged);
             if (after.isChecked != before.isChecked)
-                sendCheckedChange(part);
+                ReaderEvents::sendCheckedChange(part);
             if (after.isEnabled != before.isEnabled) {
                 QAccessible::State changed;
                 changed.disabled = true;
-                QAccessibleStateChangeEvent event(part, changed);
-                ReaderEvents::send(event);
+                ReaderEvents::sendStateChange(part, changed);
             }
         }
         m_told = now;
@@ -321,18 +320,6 @@ private:
         for (const AccessibleListItem::Part &part : row.parts)
             reading.parts.append({part.name, part.isChecked, part.isEnabled});
         return reading;
-    }
-    static void send(QAccessibleInterface *face, QAccessible::Event kind)
-    {
-        QAccessibleEvent event(face, kind);
-        ReaderEvents::send(event);
-    }
-    static void sendCheckedChange(QAccessibleInterface *face)
-    {
-        QAccessible::State changed;
-        changed.checked = true;
-        QAccessibleStateChangeEvent event(face, changed);
-        ReaderEvents::send(event);
     }
 
     mutable QList<QAccessible::Id> m_partIds;

@@ -25,6 +25,29 @@ void send(QAccessibleEvent &event)
     QAccessible::updateAccessibility(&event);
 }
 
+void send(QAccessibleInterface *face, QAccessible::Event kind)
+{
+    if (!face)
+        return;
+    QAccessibleEvent event(face, kind);
+    send(event);
+}
+
+void sendStateChange(QAccessibleInterface *face, QAccessible::State changed)
+{
+    if (!face)
+        return;
+    QAccessibleStateChangeEvent event(face, changed);
+    send(event);
+}
+
+void sendCheckedChange(QAccessibleInterface *face)
+{
+    QAccessible::State changed;
+    changed.checked = true;
+    sendStateChange(face, changed);
+}
+
 void setListener(std::function<void(QAccessibleEvent &)> listener)
 {
     ReaderEvents::listener() = std::move(listener);

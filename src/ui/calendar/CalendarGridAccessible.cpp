@@ -18,24 +18,6 @@ bool hasMark(const GridItem &item)
     return !item.markRect.isEmpty() && bool(item.toggle);
 }
 
-void send(QAccessibleInterface *face, QAccessible::Event kind)
-{
-    if (!face)
-        return;
-    QAccessibleEvent event(face, kind);
-    ReaderEvents::send(event);
-}
-
-void sendCheckedChange(QAccessibleInterface *face)
-{
-    if (!face)
-        return;
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(face, changed);
-    ReaderEvents::send(event);
-}
-
 } // namespace
 
 // What an item and the two halves of a task share: the grid, the index of
@@ -323,19 +305,20 @@ public:
         const Reading now = readNow();
         const bool halves = !m_halfIds.isEmpty() && now.hasMark && m_told.hasMark;
         if (now.name != m_told.name) {
-            send(this, QAccessible::NameChanged);
+            ReaderEvents::send(this, QAccessible::NameChanged);
             if (halves)
-                send(QAccessible::accessibleInterface(m_halfIds.at(1)), QAccessible::NameChanged);
+                ReaderEvents::send(QAccessible::accessibleInterface(m_halfIds.at(1)),
+                                   QAccessible::NameChanged);
         }
         if (now.description != m_told.description)
-            send(this, QAccessible::DescriptionChanged);
+            ReaderEvents::send(this, QAccessible::DescriptionChanged);
         if (now.isChecked != m_told.isChecked) {
             if (halves) {
-                sendCheckedChange(QAccessible::accessibleInterface(m_halfIds.at(0)));
-                send(QAccessible::accessibleInterface(m_halfIds.at(0)),
-                     QAccessible::DescriptionChanged);
+                ReaderEvents::sendCheckedChange(QAccessible::accessibleInterface(m_halfIds.at(0)));
+                ReaderEvents::send(QAccessible::accessibleInterface(m_halfIds.at(0)),
+                                   QAccessible::DescriptionChanged);
             } else if (!now.hasMark) {
-                sendCheckedChange(this);
+                ReaderEvents::sendCheckedChange(this);
             }
         }
         m_told = now;

@@ -1,6 +1,7 @@
 #include "ui/calendar/DayPanelRowDelegate.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/DisplayTitle.h"
 #include "model/TaskRecord.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
@@ -209,7 +210,7 @@ void DayPanelRowDelegate::paintTask(QPainter &painter, const QRect &rect, const 
 
     painter.setFont(titleFont);
     painter.setPen(palette.color(QPalette::WindowText));
-    const QString title = task.title().isEmpty() ? u"（無題）"_s : task.title();
+    const QString title = DisplayTitle::of(task.title());
     drawElided(painter, QRect(left, card.top(), dueRect.left() - 9 - left, card.height()), title,
                Qt::AlignLeft | Qt::AlignVCenter);
 }

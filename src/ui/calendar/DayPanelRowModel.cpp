@@ -1,6 +1,7 @@
 #include "ui/calendar/DayPanelRowModel.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/DisplayTitle.h"
 #include "model/TaskRecord.h"
 #include "ui/calendar/RepeatTaskPreviewCard.h"
 
@@ -63,7 +64,7 @@ QVariant DayPanelRowModel::data(const QModelIndex &index, int role) const
         return u"予定はありません"_s;
     case Kind::task:
     case Kind::repeatPreview:
-        return row.title.isEmpty() ? u"（無題）"_s : row.title;
+        return DisplayTitle::of(row.title);
     default:
         return row.title;
     }

@@ -2,6 +2,7 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/DayKey.h"
+#include "model/DisplayTitle.h"
 #include "model/LocalTimeResolver.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
@@ -638,7 +639,7 @@ AccessibleListItem DayTaskPanel::describeTask(int row, const QRect &rect)
     AccessibleListItem item;
     item.key = u"task:"_s + task->remoteID();
     item.rect = DayPanelRowDelegate::taskCardRect(rect);
-    item.name = task->title().isEmpty() ? u"（無題）"_s : task->title();
+    item.name = DisplayTitle::of(task->title());
     const auto edit = [this, task] {
         if (m_inputs.edit)
             m_inputs.edit(task);

@@ -1,6 +1,7 @@
 #include "ui/calendar/GlobalSearchResultModel.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/DisplayTitle.h"
 #include "model/LocalTimeResolver.h"
 #include "model/TaskRecord.h"
 
@@ -10,11 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString shownTitle(const QString &title)
-{
-    return title.isEmpty() ? u"（無題）"_s : title;
-}
 
 // "予定 3件"; with more matches than are listed, "予定 100件以上".
 QString heading(const QString &kind, qsizetype count, bool hasMore)
@@ -39,7 +35,7 @@ void GlobalSearchResultModel::setResults(const GlobalSearchResults &results)
                        {}});
         for (const auto &event : results.events)
             m_rows.append({RowKind::event,
-                           shownTitle(event->title()),
+                           DisplayTitle::of(event->title()),
                            dateText(GlobalSearchResults::resultDate(*event)),
                            event,
                            {}});
@@ -52,7 +48,7 @@ void GlobalSearchResultModel::setResults(const GlobalSearchResults &results)
                        {}});
         for (const auto &task : results.tasks)
             m_rows.append({RowKind::task,
-                           shownTitle(task->title()),
+                           DisplayTitle::of(task->title()),
                            dateText(GlobalSearchResults::resultDate(*task)),
                            {},
                            task});

@@ -1,6 +1,7 @@
 #include "ui/calendar/GridHelpers.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/DisplayTitle.h"
 #include "model/LenientDayKey.h"
 #include "model/LocalTimeResolver.h"
 #include "ui/base/HexColor.h"
@@ -47,7 +48,7 @@ QString dayNumberLabel(QDate date)
 
 QString spokenTitle(const QString &title)
 {
-    return title.isEmpty() ? QStringLiteral("（無題）") : title;
+    return DisplayTitle::of(title);
 }
 
 bool isMultiDayAllDay(const CalendarEventRecord &event)

@@ -447,8 +447,7 @@ void GridKeyboardFocus::announce()
         return;
     m_toldStop = QAccessible::uniqueId(stop);
     m_toldKey = m_items.accessibleItem(index)->key;
-    QAccessibleEvent event(stop, QAccessible::Focus);
-    ReaderEvents::send(event);
+    ReaderEvents::send(stop, QAccessible::Focus);
 }
 
 void GridKeyboardFocus::scrollIntoView() const

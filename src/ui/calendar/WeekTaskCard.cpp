@@ -1,5 +1,6 @@
 #include "WeekTaskCard.h"
 
+#include "model/DisplayTitle.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/calendar/WeekHeaderLook.h"
 
@@ -18,11 +19,6 @@ constexpr double spacing = 4;
 constexpr double checkboxSize = 14;
 constexpr double cornerRadius = 6;
 constexpr double completedOpacity = 0.58;
-
-QString untitledOr(const QString &title)
-{
-    return title.isEmpty() ? QStringLiteral("（無題）") : title;
-}
 
 QColor withAlpha(QColor color, double alpha)
 {
@@ -74,7 +70,7 @@ double WeekTaskCard::height(const WeekHeaderLook &look)
 
 QString WeekTaskCard::fullTitle() const
 {
-    return untitledOr(m_task->title());
+    return DisplayTitle::of(m_task->title());
 }
 
 QString WeekTaskCard::accessibleName() const

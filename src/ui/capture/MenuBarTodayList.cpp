@@ -1,6 +1,7 @@
 #include "ui/capture/MenuBarTodayList.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/DisplayTitle.h"
 #include "model/TaskRecord.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/capture/MenuBarTodayDelegate.h"
@@ -102,7 +103,7 @@ AccessibleListItem MenuBarTodayList::describeRow(int index)
         return item;
     }
     if (item.name.isEmpty())
-        item.name = u"（無題）"_s;
+        item.name = DisplayTitle::untitled;
     item.actions.append(
         {AccessibleListItem::press(), u"Dorvikを開く"_s, [this] { Q_EMIT appRequested(); }});
     if (row.kind == MenuBarTodayModel::Kind::event) {
@@ -120,7 +121,7 @@ AccessibleListItem MenuBarTodayList::describeRow(int index)
     if (!completed)
         item.actions.append({AccessibleListItem::toggle(), completionHelp, complete});
     AccessibleListItem::Part mark;
-    mark.name = (task->title().isEmpty() ? u"（無題）"_s : task->title()) + u"を完了にする"_s;
+    mark.name = DisplayTitle::of(task->title()) + u"を完了にする"_s;
     mark.role = QAccessible::CheckBox;
     mark.rect = MenuBarTodayDelegate::markRect(visualRect(m_model->index(index, 0)));
     mark.isEnabled = !completed;

@@ -1,5 +1,6 @@
 #include "ui/events/EventNotesWindow.h"
 
+#include "model/DisplayTitle.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/FocusRing.h"
@@ -36,7 +37,7 @@ EventNotesWindow::EventNotesWindow(const QString &notes, const QString &title, Q
     // A title is remote text: "[*]" in it would otherwise be taken for the
     // placeholder of unsaved changes and vanish. Qt shows "[*][*]" as one
     // literal "[*]".
-    const QString shown = title.trimmed().isEmpty() ? untitled : title;
+    const QString shown = title.trimmed().isEmpty() ? DisplayTitle::untitled : title;
     setWindowTitle(QString(shown).replace(u"[*]"_s, u"[*][*]"_s));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);

@@ -18,7 +18,6 @@ class EventNotesWindow : public QDialog
 public:
     static constexpr int defaultWidth = 560;
     static constexpr int defaultHeight = 640;
-    static inline const QString untitled = QStringLiteral("（無題）");
     // The window's margin round the text.
     static constexpr int margin = 18;
     // From the inner edge of the focus ring to the text, as in a line edit.

@@ -1,6 +1,7 @@
 #include "ui/settings/CalendarColorsSection.h"
 
 #include "model/CalendarRecord.h"
+#include "model/DisplayTitle.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "ui/base/CalendarColorOverrides.h"
@@ -37,7 +38,7 @@ QPixmap dotPixmap(const QColor &color)
 // Each calendar's button is told apart by its calendar.
 QString swatchName(const CalendarRecord &calendar)
 {
-    return (calendar.title().isEmpty() ? u"（無題）"_s : calendar.title()) + u"の色"_s;
+    return DisplayTitle::of(calendar.title()) + u"の色"_s;
 }
 
 CalendarColorOverrides::Map storedOverrides(const Settings &settings)

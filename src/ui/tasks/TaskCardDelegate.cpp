@@ -1,5 +1,6 @@
 #include "ui/tasks/TaskCardDelegate.h"
 
+#include "model/DisplayTitle.h"
 #include "model/TaskRecord.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
@@ -27,11 +28,6 @@ constexpr int markHitMargin = 4;
 constexpr int subtaskIconSize = 12;
 constexpr int minimumSpacer = 8;
 constexpr int verticalPadding = 7;
-
-QString shownTitle(const TaskRecord &task)
-{
-    return task.title().isEmpty() ? u"（無題）"_s : task.title();
-}
 
 bool isCompleted(const TaskRecord &task)
 {
@@ -126,7 +122,9 @@ TaskCardDelegate::CardLayout TaskCardDelegate::cardLayout(const QRect &itemRect,
     // Rounded up: the line breaker measures in fractions, and a box cut to the
     // rounded advance broke "Milk" before its last letter.
     const int natural =
-        int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(shownTitle(task)))) + 1;
+        int(std::ceil(
+            QFontMetricsF(titleFont()).horizontalAdvance(DisplayTitle::of(task.title())))) +
+        1;
     layout.title = QRect(left, card.top(), std::min(natural, titleRoom), card.height());
     if (subtask) {
         layout.subtask =
@@ -186,7 +184,7 @@ void TaskCardDelegate::paintMark(QPainter &painter, const QRect &mark, const QPa
 QStringList TaskCardDelegate::titleLines(const QRect &itemRect, const TaskRecord &task) const
 {
     const QRect rect = cardLayout(itemRect, task).title;
-    return brokenLines(shownTitle(task), titleFont(), rect.width(), maxTitleLines());
+    return brokenLines(DisplayTitle::of(task.title()), titleFont(), rect.width(), maxTitleLines());
 }
 
 void TaskCardDelegate::paintTitle(QPainter &painter, const QRect &rect, const QPalette &palette,
@@ -196,7 +194,8 @@ void TaskCardDelegate::paintTitle(QPainter &painter, const QRect &rect, const QP
     font.setStrikeOut(isCompleted(task));
     painter.setFont(font);
     painter.setPen(palette.color(QPalette::WindowText));
-    const QStringList lines = brokenLines(shownTitle(task), font, rect.width(), maxTitleLines());
+    const QStringList lines =
+        brokenLines(DisplayTitle::of(task.title()), font, rect.width(), maxTitleLines());
     const int lineHeight = painter.fontMetrics().lineSpacing();
     int top = rect.top() + (rect.height() - int(lines.size()) * lineHeight) / 2;
     for (const QString &line : lines) {
@@ -243,7 +242,7 @@ bool TaskCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const TaskRecord &task = *model->task(index.row());
     const CardLayout layout = cardLayout(option.rect, task);
-    QString text = shownTitle(task);
+    QString text = DisplayTitle::of(task.title());
     if (completionRect(option.rect).contains(event->pos()))
         text = completionLabel(task);
     else if (layout.subtask.contains(event->pos()))

@@ -1,5 +1,6 @@
 #include "ui/tasks/TaskCardList.h"
 
+#include "model/DisplayTitle.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskCardDelegate.h"
@@ -156,8 +157,8 @@ AccessibleListItem TaskCardList::describeCard(int row) const
                          }});
     AccessibleListItem::Part mark;
     // The task is named: the card's only button says what it acts on.
-    mark.name = (task->title().isEmpty() ? u"（無題）"_s : task->title()) +
-                (completed ? u"を未完了に戻す"_s : u"を完了にする"_s);
+    mark.name =
+        DisplayTitle::of(task->title()) + (completed ? u"を未完了に戻す"_s : u"を完了にする"_s);
     mark.role = QAccessible::CheckBox;
     // The mark itself: the wider area that takes a click would ring the title.
     mark.rect = m_delegate->completionRect(rect).adjusted(2, 2, -2, -2);
@@ -169,7 +170,7 @@ AccessibleListItem TaskCardList::describeCard(int row) const
     // Space there opens it.
     if (const AccessibleListItem::Action *open = item.action(AccessibleListItem::press())) {
         AccessibleListItem::Part body;
-        body.name = (task->title().isEmpty() ? u"（無題）"_s : task->title()) + u"を編集"_s;
+        body.name = DisplayTitle::of(task->title()) + u"を編集"_s;
         body.description = item.description;
         body.rect = rect.adjusted(1, 1, -1, -1);
         body.click = open->run;

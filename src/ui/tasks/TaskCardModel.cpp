@@ -1,5 +1,6 @@
 #include "ui/tasks/TaskCardModel.h"
 
+#include "model/DisplayTitle.h"
 #include "model/TaskRecord.h"
 #include "ui/tasks/MatrixTaskSet.h"
 
@@ -31,7 +32,7 @@ QVariant TaskCardModel::data(const QModelIndex &index, int role) const
         return {};
     const TaskRecord &task = *m_tasks[index.row()];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return task.title().isEmpty() ? u"（無題）"_s : task.title();
+        return DisplayTitle::of(task.title());
     if (role == Qt::UserRole)
         return MatrixTaskSet::taskKey(m_accountID, task);
     return {};

@@ -1,5 +1,6 @@
 #include "ui/tasks/TaskDetailPopover.h"
 
+#include "model/DisplayTitle.h"
 #include "ui/base/DetailBodyHeight.h"
 #include "ui/base/DetailFooterButtons.h"
 #include "ui/base/DorvikOverlayScrollView.h"
@@ -118,7 +119,7 @@ void TaskDetailPopover::setToggle(std::function<void()> toggle)
 
 QString TaskDetailPopover::shownTitle(const TaskRecord &task)
 {
-    return task.title().isEmpty() ? u"（無題）"_s : task.title();
+    return DisplayTitle::of(task.title());
 }
 
 QString TaskDetailPopover::shownNotes(const QString &notes)

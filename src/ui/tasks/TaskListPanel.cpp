@@ -2,6 +2,7 @@
 
 #include "TaskRowModel.h"
 #include "TaskRowsView.h"
+#include "model/DisplayTitle.h"
 
 #include "model/TaskHierarchyRow.h"
 #include "model/TaskRecord.h"
@@ -39,7 +40,7 @@ bool showsAddSubtask(const TaskRecord &task)
 QString spokenName(TaskRowDelegate::Button button, const TaskRow &row)
 {
     const TaskRecord &task = *row.task;
-    const QString title = task.title().isEmpty() ? TaskRowDelegate::untitledText : task.title();
+    const QString title = DisplayTitle::of(task.title());
     switch (button) {
     case TaskRowDelegate::Button::complete:
         return title + (task.status() == TaskRecord::statusCompleted
@@ -258,7 +259,7 @@ AccessibleListItem TaskListPanel::describeRow(int index)
     AccessibleListItem item;
     item.key = task.remoteID();
     item.rect = TaskRowDelegate::cardRect(rect, row);
-    item.name = task.title().isEmpty() ? TaskRowDelegate::untitledText : task.title();
+    item.name = DisplayTitle::of(task.title());
     QStringList lines;
     if (task.parentTaskID())
         lines.append(row.depth > 0 ? TaskRowDelegate::subtaskText

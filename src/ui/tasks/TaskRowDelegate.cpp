@@ -1,5 +1,6 @@
 #include "TaskRowDelegate.h"
 
+#include "model/DisplayTitle.h"
 #include "model/TaskRecord.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
@@ -112,7 +113,7 @@ bool TaskRowDelegate::isEnabled(const TaskRow &row, Button button) const
 
 QString TaskRowDelegate::buttonLabel(Button button, const TaskRow &row)
 {
-    const QString &title = row.task->title().isEmpty() ? untitledText : row.task->title();
+    const QString title = DisplayTitle::of(row.task->title());
     switch (button) {
     case Button::complete:
         return isCompleted(*row.task) ? QStringLiteral("未完了に戻す") : QStringLiteral("完了");
@@ -256,7 +257,7 @@ void TaskRowDelegate::paintTexts(QPainter &painter, const QRect &card, const QRe
     title.setStrikeOut(isCompleted(task));
     painter.setFont(title);
     painter.setPen(palette.color(QPalette::Text));
-    const QString text = task.title().isEmpty() ? untitledText : task.title();
+    const QString text = DisplayTitle::of(task.title());
     painter.drawText(QRect(left, y, width, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(title).elidedText(text, Qt::ElideRight, width));
     y += m_titleHeight + titleSpacing;

@@ -27,7 +27,6 @@ public:
     static constexpr int markSize = 18;
     static constexpr int iconButtonSize = 22;
 
-    static inline const QString untitledText = QStringLiteral("（無題）");
     static inline const QString subtaskText = QStringLiteral("サブタスク");
     static inline const QString orphanSubtaskText = QStringLiteral("サブタスク（親は表示外）");
     static inline const QString noDueText = QStringLiteral("日付なし");

@@ -3,8 +3,8 @@
 #include "GoogleSignInTesting.h"
 
 #include "platform/FailureDescription.h"
-#include "sync/account/InMemoryQueueMessages.h"
 #include "sync/calendar/CalendarSyncController.h"
+#include "sync/retry/InMemoryQueueMessages.h"
 
 #include <algorithm>
 

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void movedCopyDeletedBeforeTheAnswerStaysDeleted();
     void subtaskTakenOutBeforeItsParentMovesStays();
+    void subtaskQueuedUnderAMovingParentGoesWithIt();
 
 private:
     // Moves the task "移す" from the default list to a new one; Google applies
@@ -274,6 +275,49 @@ void tst_TaskCrossListMove::subtaskTakenOutBeforeItsParentMovesStays()
     QCOMPARE(subtask->remoteID(), stayed.at(0).id);
     QCOMPARE(subtask->taskListID(), source);
     QVERIFY(!subtask->parentTaskID());
+}
+
+// Subtasks are queued under a parent whose move is on its way: the move
+// reaches Google first and the parent comes back under a new identifier. The
+// subtask is made under that parent in its new list; a subtask of another
+// task stays where it was asked for.
+void tst_TaskCrossListMove::subtaskQueuedUnderAMovingParentGoesWithIt()
+{
+    const auto otherParent = f->seedCached(source, u"残る親"_s);
+    f->fake->injectFault(moveRoute, FakeFault::hold());
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+    const auto subtask = f->controller->createTask(u"一緒に移る子"_s, source, std::nullopt,
+                                                   std::nullopt, *f->signIn, *f->context, oldID);
+    const auto otherSubtask =
+        f->controller->createTask(u"残る子"_s, source, std::nullopt, std::nullopt, *f->signIn,
+                                  *f->context, otherParent->remoteID());
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+
+    const QString movedID = task->remoteID();
+    QVERIFY(movedID != oldID);
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 2);
+    const auto child = std::find_if(moved.cbegin(), moved.cend(), [](const FakeTask &t) {
+        return t.title == std::optional(u"一緒に移る子"_s);
+    });
+    QVERIFY(child != moved.cend());
+    QCOMPARE(child->parent, movedID);
+    QCOMPARE(subtask->remoteID(), child->id);
+    QCOMPARE(subtask->taskListID(), destination);
+    QCOMPARE(subtask->parentTaskID(), std::optional(movedID));
+
+    const QList<FakeTask> stayed = f->liveRemoteTasks(source);
+    QCOMPARE(stayed.size(), 2);
+    const auto otherChild = std::find_if(stayed.cbegin(), stayed.cend(), [](const FakeTask &t) {
+        return t.title == std::optional(u"残る子"_s);
+    });
+    QVERIFY(otherChild != stayed.cend());
+    QCOMPARE(otherChild->parent, otherParent->remoteID());
+    QCOMPARE(otherSubtask->taskListID(), source);
+    QCOMPARE(otherSubtask->parentTaskID(), std::optional(otherParent->remoteID()));
 }
 
 QTEST_GUILESS_MAIN(tst_TaskCrossListMove)

@@ -504,11 +504,14 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
     QVERIFY(stoppedWithCodeOne);
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
 
-    f->controller->updateTask(task, u"別の題"_s, std::nullopt, false, std::nullopt, std::nullopt,
-                              *f->signIn, *f->context);
+    // Reported as refused, so that the editor that asked stays open with
+    // what was typed.
+    QVERIFY(!f->controller->updateTask(task, u"別の題"_s, std::nullopt, false, std::nullopt,
+                                       std::nullopt, *f->signIn, *f->context));
     QCOMPARE(f->controller->errorMessage(),
              u"作成結果の確認が完了するまで、このタスクの編集をお待ちください。"_s);
     QCOMPARE(task->title(), u"水やり"_s);
+    QCOMPARE(f->queue().size(), 1);
 }
 
 void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data()

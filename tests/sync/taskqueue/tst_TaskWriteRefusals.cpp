@@ -5,7 +5,7 @@
 #include "fakegoogle/FakeFault.h"
 #include "model/FetchOrEmpty.h"
 #include "platform/FailureDescription.h"
-#include "sync/account/InMemoryQueueMessages.h"
+#include "sync/retry/InMemoryQueueMessages.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncController.h"

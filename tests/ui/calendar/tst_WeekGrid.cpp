@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
@@ -453,9 +454,14 @@ void tst_WeekGrid::blockLandsWhereItsImageShowsIt_data()
             << QByteArray(zone) << u"A"_s << middle << QPoint(0, 107) << u"2026-03-04 14:00"_s;
         *row("its image held above the top starts the day")
             << QByteArray(zone) << u"A"_s << middle << QPoint(0, -700) << u"2026-03-04 00:00"_s;
+        *row("its image held past the bottom ends the day at 23:45")
+            << QByteArray(zone) << u"A"_s << middle << QPoint(0, 800) << u"2026-03-04 23:45"_s;
         *row("taken at its right end, the pointer just over the next day")
             << QByteArray(zone) << u"A"_s << QPointF(0.95, 0.5) << QPoint(12, 0)
             << u"2026-03-04 12:00"_s;
+        *row("taken at its left end, the image mostly over the next day")
+            << QByteArray(zone) << u"A"_s << QPointF(0.05, 0.5) << QPoint(60, 0)
+            << u"2026-03-05 12:00"_s;
         *row("the piece after midnight keeps the start before it")
             << QByteArray(zone) << u"N"_s << middle << QPoint(0, 56) << u"2026-03-03 23:00"_s;
     }
@@ -496,7 +502,8 @@ void tst_WeekGrid::blockLandsWhereItsImageShowsIt()
     const QDateTime shownStart = event == u"N" ? start.addSecs(2 * 3600) : start;
     const double shownMinutes =
         QTime(0, 0).secsTo(shownStart.toTimeZone(QTimeZone::systemTimeZone()).time()) / 60.0;
-    QVERIFY2(std::abs(std::max(image.top(), 0.0) / hourHeight * 60 - shownMinutes) <= 7.5,
+    const double shownTop = std::clamp(image.top(), 0.0, 23.75 * hourHeight);
+    QVERIFY2(std::abs(shownTop / hourHeight * 60 - shownMinutes) <= 7.5,
              qPrintable(QString::number(image.top())));
 }
 

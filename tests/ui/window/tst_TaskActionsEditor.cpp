@@ -66,6 +66,7 @@ private Q_SLOTS:
     void newTaskTheStoreRefusedLeavesNothingToUndo();
     void editTheStoreRefusedStaysInTheEditor_data();
     void editTheStoreRefusedStaysInTheEditor();
+    void refusedMoveKeepsTheEditorAndUndoesOnlyTheTitle_data();
     void refusedMoveKeepsTheEditorAndUndoesOnlyTheTitle();
     void saveLeavingRepeatAloneKeepsTheSeries_data();
     void saveLeavingRepeatAloneKeepsTheSeries();
@@ -651,10 +652,20 @@ void tst_TaskActionsEditor::editTheStoreRefusedStaysInTheEditor()
     QVERIFY(m_f->taskRowCount() > 0);
 }
 
+void tst_TaskActionsEditor::refusedMoveKeepsTheEditorAndUndoesOnlyTheTitle_data()
+{
+    QTest::addColumn<bool>("titleEdited");
+    QTest::newRow("title and list") << true;
+    QTest::newRow("list only") << false;
+}
+
 // A move the queue refuses after the title was saved: the editor hears
-// why, and the undo step takes back the title only.
+// why, and the undo step takes back the title only; its redo brings the
+// title again and never makes the refused move. A save of which nothing was
+// made leaves no step at all.
 void tst_TaskActionsEditor::refusedMoveKeepsTheEditorAndUndoesOnlyTheTitle()
 {
+    QFETCH(bool, titleEdited);
     auto task = addSyncedTask();
     m_f->context->insert(
         std::make_shared<TaskListRecord>(u"list-2"_s, u"仕事"_s, true, std::nullopt, std::nullopt));
@@ -666,25 +677,37 @@ void tst_TaskActionsEditor::refusedMoveKeepsTheEditorAndUndoesOnlyTheTitle()
     m_f->context->insert(reparent);
     m_f->context->save();
     const QString title = task->title();
+    const QString listID = task->taskListID();
     TaskEditorDraft draft;
     draft.task = task;
     TaskEditorSave values;
     values.opening.title = title;
-    values.opening.taskListID = task->taskListID();
+    values.opening.taskListID = listID;
     values.opening.dueDateKey = task->dueDateKey();
     values.edited = values.opening;
-    values.edited.title = u"買い物に行く"_s;
+    if (titleEdited)
+        values.edited.title = u"買い物に行く"_s;
     values.edited.taskListID = u"list-2"_s;
 
     const std::optional<QString> refusal =
         m_f->view->taskEditorActions().saveTaskEditor(draft, values);
     QVERIFY(refusal);
     QCOMPARE(refusal, m_f->taskMutations->errorMessage());
-    QCOMPARE(task->title(), u"買い物に行く"_s);
+    QCOMPARE(task->title(), values.edited.title);
     QVERIFY(rows(PendingTaskKind::move).isEmpty());
-    QCOMPARE(m_f->view->undoHistory().stack().count(), 1);
-    m_f->view->undoHistory().stack().undo();
+    QUndoStack &undo = m_f->view->undoHistory().stack();
+    QCOMPARE(undo.count(), titleEdited ? 1 : 0);
+    if (!titleEdited)
+        return;
+    undo.undo();
     QCOMPARE(task->title(), title);
+    QVERIFY(rows(PendingTaskKind::move).isEmpty());
+    // Nothing stands in a move's way any more; the redo still makes none.
+    m_f->context->remove(reparent);
+    m_f->context->save();
+    undo.redo();
+    QCOMPARE(task->title(), u"買い物に行く"_s);
+    QCOMPARE(task->taskListID(), listID);
     QVERIFY(rows(PendingTaskKind::move).isEmpty());
 }
 
