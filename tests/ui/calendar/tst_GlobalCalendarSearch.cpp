@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EmptyContentView.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
 #include "ui/calendar/WeekCalendarView.h"

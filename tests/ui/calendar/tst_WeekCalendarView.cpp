@@ -18,7 +18,6 @@
 #include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
-#include "ui/window/SyncScheduler.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -1154,11 +1153,11 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         view.startManualSync();
         QCOMPARE(started, 1);
-        QVERIFY(view.syncScheduler().isManualSyncing());
+        QVERIFY(view.isManualSyncing());
         QCOMPARE(button->text(), u"同期中…"_s);
         QVERIFY(!button->isEnabled());
         f.clock.advance(std::chrono::seconds(5));
-        QVERIFY(!view.syncScheduler().isManualSyncing());
+        QVERIFY(!view.isManualSyncing());
         QCOMPARE(button->text(), u"今すぐ同期"_s);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(started, 2);

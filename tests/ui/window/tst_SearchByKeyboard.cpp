@@ -6,6 +6,7 @@
 #include "CalendarEditFixture.h"
 
 #include "model/LocalTimeResolver.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
