@@ -72,6 +72,15 @@ void PlainTextField::dropEvent(QDropEvent *event)
     QPlainTextEdit::dropEvent(event);
 }
 
+// Qt's own copy turns line separators into line breaks and no-break spaces
+// into spaces, so text cut and pasted back would no longer be the same text.
+QMimeData *PlainTextField::createMimeDataFromSelection() const
+{
+    auto *mime = new QMimeData;
+    mime->setText(textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    return mime;
+}
+
 // The clipboard's or the drag's plain text, whatever else it offers.
 void PlainTextField::insertFromMimeData(const QMimeData *source)
 {

@@ -19,7 +19,10 @@
 // It is a form field: Tab and Shift+Tab move the focus instead of typing a
 // tab. Pasted and dropped content arrives as its plain text, exactly, even
 // when the clipboard offers Markdown first (which Qt would otherwise read as
-// Markdown even here). Long paragraphs break lines anywhere (see
+// Markdown even here). Copied, cut and dragged text is the selection's
+// characters as they are in the field, each paragraph break a line feed: a
+// line separator or a no-break space moved by cut and paste stays what it
+// was. Long paragraphs break lines anywhere (see
 // LongParagraphWrapping).
 //
 // Qt 6.4 inserts a drop inside an edit block of its own and, still inside
@@ -46,6 +49,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
