@@ -41,6 +41,10 @@ void SyncScheduler::connectSignals()
             [this] { scheduleUpdate(); });
     connect(m_taskSync.get(), &TaskSyncController::lastSyncedAtChanged, this,
             [this] { advanceRepeatingTasksAfterSync(); });
+    connect(&m_s.taskMutations, &TaskMutationController::errorMessageChanged, this,
+            [this] { queuesWatchUnsavedStore(); });
+    connect(&m_s.calendarMutations, &CalendarMutationController::errorMessageChanged, this,
+            [this] { queuesWatchUnsavedStore(); });
     connect(m_taskSync.get(), &TaskSyncController::googleReached, this,
             [this] { googleAnswered(GoogleService::tasks); });
     connect(m_calendarSync.get(), &CalendarSyncController::googleReached, this,
@@ -136,6 +140,17 @@ void SyncScheduler::advanceRepeatingTasksAfterSync()
 {
     if (m_s.taskMutations.advanceRepeatingTasks(m_s.context))
         m_s.taskMutations.scheduleProcessing(m_s.signIn, m_s.context);
+}
+
+void SyncScheduler::queuesWatchUnsavedStore()
+{
+    if (!mayPoll() || !m_s.context.hasChanges() || m_s.context.isReadOnly())
+        return;
+    // A queue already waiting keeps its own wait.
+    if (!m_s.taskMutations.hasRetryTimer())
+        m_s.taskMutations.scheduleProcessing(m_s.signIn, m_s.context);
+    if (!m_s.calendarMutations.hasRetryTask())
+        m_s.calendarMutations.startProcessing(m_s.signIn, m_s.context);
 }
 
 void SyncScheduler::stopAll()

@@ -91,6 +91,10 @@ private:
     bool mayPoll() const;
     void setManualSyncing(bool syncing);
     void advanceRepeatingTasksAfterSync();
+    // After a queue told of a change the store refused while it holds what
+    // it could not write: the queues look at the store, say behind that
+    // refusal that they stop sending, and look again until it has room.
+    void queuesWatchUnsavedStore();
     // Google answered a client of `service`: the network is back, and that
     // service works again.
     void googleAnswered(GoogleService service);
