@@ -6,6 +6,7 @@
 #include "platform/SettingsKeys.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskSyncError.h"
 #include <QJsonDocument>
@@ -443,7 +444,10 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome_data()
     QTest::newRow("occurrence refused with 429: sent again") << true << u"429"_s << 1 << false;
     QTest::newRow("occurrence meets a 403 rate limit: sent again")
         << true << u"403 rateLimitExceeded"_s << 1 << false;
-    QTest::newRow("occurrence refused with 404: sent again") << true << u"404"_s << 1 << false;
+    // A create names only its list: 404 says the list is gone from Google,
+    // and sending it again could only be refused again.
+    QTest::newRow("occurrence refused with 404: stopped, list deleted")
+        << true << u"404"_s << 0 << true;
     QTest::newRow("plain create dropped before apply: sent again")
         << false << u"dropBeforeApply"_s << 1 << false;
     QTest::newRow("plain create applied, answer lost: adopted")
@@ -484,6 +488,20 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
     }
     const auto row = f->queue().at(0);
     QVERIFY(row->requiresAttention());
+    if (fault == u"404") {
+        // Stopped for the user to keep it in another list or discard it;
+        // never sent again by itself.
+        QCOMPARE(row->lastError(), TaskQueueFailureRules::listDeletedReason);
+        QVERIFY(TaskQueueFailureRules::isCreateIntoDeletedList(*row));
+        QVERIFY(task->pendingError());
+        QVERIFY(task->pendingError()->startsWith(
+            TaskQueueFailureRules::createListDeleted.arg(list, u"水やり"_s)));
+        QVERIFY(f->advance(60s));
+        QCOMPARE(f->fake->requestCount(insertRoute), 1);
+        QCOMPARE(f->queue().size(), 1);
+        QVERIFY(f->liveRemoteTasks(list).isEmpty());
+        return;
+    }
     QCOMPARE(row->lastError(), RepeatCreateStopError().description());
 
     // Sending it by hand stops it again with the repeat domain's code 1.

@@ -37,6 +37,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -853,9 +855,15 @@ private Q_SLOTS:
         QCOMPARE(remove->isEnabled(), deleteEnabled);
         QCOMPARE(remove->toolTip(), deleteTip);
         QCOMPARE(bool(popover->findChild<QWidget *>(u"taskAssignmentInfo"_s)), assigned);
-        // Wrapped text gets its full height at the popover's width.
-        QCOMPARE(popover->height(),
-                 popover->layout()->totalHeightForWidth(TaskDetailPopover::popoverWidth));
+        // Wrapped text gets its full height at the popover's width: the
+        // body scrolls only what the screen cannot hold, and the buttons
+        // sit below it.
+        auto *body = popover->findChild<QScrollArea *>(u"taskDetailBody"_s);
+        QVERIFY(body);
+        QCOMPARE(body->height(),
+                 body->widget()->layout()->totalHeightForWidth(TaskDetailPopover::popoverWidth));
+        QCOMPARE(body->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(popover->height(), popover->layout()->totalSizeHint().height());
         QTest::mouseClick(popover->findChild<QPushButton *>(u"editButton"_s), Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(calls.log, QStringList{u"edit t"_s});

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void requests();
     void unreadableStartIsRefused_data();
     void unreadableStartIsRefused();
+    void unreadableDueIsRefused_data();
+    void unreadableDueIsRefused();
     void linkOpensFocusedPanelAndCreatesOnce();
     void coldStartLinkOpensOnceAfterRestore();
     void coldStartLinkIsDroppedAfterFailedRestore();
@@ -85,11 +87,6 @@ void tst_QuickCaptureRequests::requests_data()
     QTest::newRow("task with due, no title")
         << u"task"_s << QVariantMap{{u"due"_s, u"2025-03-14"_s}} << QString()
         << QVariant(u"2025-03-14"_s) << QDateTime(QDate(2025, 3, 14), QTime(19, 0));
-    QTest::newRow("task due read leniently")
-        << u"task"_s << QVariantMap{{u"due"_s, u"2025-3-4"_s}} << QString()
-        << QVariant(u"2025-3-4"_s) << QDateTime(QDate(2025, 3, 4), QTime(19, 0));
-    QTest::newRow("task due without a day") << u"task"_s << QVariantMap{{u"due"_s, u"2025-03"_s}}
-                                            << QString() << QVariant(u"2025-03"_s) << now;
     QTest::newRow("task with a title")
         << u"task"_s << QVariantMap{{u"title"_s, u"牛乳"_s}} << u"牛乳"_s << QVariant() << now;
     QTest::newRow("not all text reads as empty")
@@ -159,6 +156,37 @@ void tst_QuickCaptureRequests::unreadableStartIsRefused()
     QVERIFY(alert && alert->isVisible());
     QCOMPARE(alert->text(), *refusal);
     QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+}
+
+void tst_QuickCaptureRequests::unreadableDueIsRefused_data()
+{
+    QTest::addColumn<QString>("due");
+    // Only the written day itself is taken: read leniently, a day like
+    // 2025-02-30 would silently become another one and be sent.
+    QTest::newRow("task due read leniently") << u"2025-3-4"_s;
+    QTest::newRow("task due without a day") << u"2025-03"_s;
+    QTest::newRow("task due on no real day") << u"2025-02-30"_s;
+}
+
+// A due the window cannot take as one real day is refused as it comes, the
+// window says why, and the caller gets the reason.
+void tst_QuickCaptureRequests::unreadableDueIsRefused()
+{
+    QFETCH(QString, due);
+    m_f->addCalendar();
+    ContentView &view = m_f->signedInWindow();
+
+    const std::optional<QString> refusal =
+        view.handleQuickTaskNotification({{u"title"_s, u"牛乳"_s}, {u"due"_s, due}});
+
+    QVERIFY(!openSheet());
+    QCOMPARE(refusal, QuickCaptureRequests::unreadableDueText(due));
+    QVERIFY(refusal->contains(due));
+    auto *alert = view.findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    QVERIFY(alert && alert->isVisible());
+    QCOMPARE(alert->text(), *refusal);
+    QVERIFY(!view.quickCaptureRequests().hasWaitingRequest());
+    QCOMPARE(m_f->taskRowCount(), 0);
 }
 
 void tst_QuickCaptureRequests::linkOpensFocusedPanelAndCreatesOnce()

@@ -131,7 +131,15 @@ void tst_RefusedTaskCreates::deletedListChoiceKeepsOrDiscards()
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     auto *lists = dialog->findChild<QComboBox *>(u"deletedListTaskTarget"_s);
-    QCOMPARE(lists->count(), 1);
+    // Every list Google still has is offered (Google's default list as
+    // well), never the deleted one.
+    QStringList offered;
+    for (int i = 0; i < lists->count(); ++i)
+        offered.append(lists->itemData(i).toString());
+    QCOMPARE(offered.size(), m_f->tasksOnGoogle().taskLists().size());
+    QVERIFY(offered.contains(listID));
+    QVERIFY(!offered.contains(shoppingListID));
+    lists->setCurrentIndex(lists->findData(listID));
     QCOMPARE(lists->currentText(), u"個人"_s);
     const QString button = keep ? u"deletedListTaskKeep"_s : u"deletedListTaskDiscard"_s;
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
