@@ -33,13 +33,17 @@ void tst_TaskDetailPopover::longNotesScrollWithinTheScreen_data()
 {
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("shown");
+    // A label breaks lines only between words, so a run with no break
+    // opportunity scrolls sideways inside the body instead of downwards.
+    QTest::addColumn<Qt::Orientation>("scrolls");
     const QString limit = u"買い物のメモ\n"_s.repeated(8192 / 7) + u"末"_s;
-    QTest::newRow("Google's limit, one paragraph a line") << limit << limit;
+    QTest::newRow("Google's limit, one paragraph a line") << limit << limit << Qt::Vertical;
     const QString words = u"長い段落 "_s.repeated(8192 / 5);
-    QTest::newRow("Google's limit, one paragraph") << words << words;
+    QTest::newRow("Google's limit, one paragraph") << words << words << Qt::Vertical;
     const QString beyond = u"0123456789"_s.repeated(1'500);
     QTest::newRow("longer than an event popover shows")
-        << beyond << QString(beyond.left(EventNotesReadOnlyView::shownLength) + u"…"_s);
+        << beyond << QString(beyond.left(EventNotesReadOnlyView::shownLength) + u"…"_s)
+        << Qt::Horizontal;
 }
 
 // Whatever the notes, the popover stays on the screen with its buttons in
@@ -48,6 +52,7 @@ void tst_TaskDetailPopover::longNotesScrollWithinTheScreen()
 {
     QFETCH(QString, notes);
     QFETCH(QString, shown);
+    QFETCH(Qt::Orientation, scrolls);
     auto task = std::make_shared<TaskRecord>(u"g1"_s, u"list"_s, u"買い物"_s, notes,
                                              TaskRecord::statusNeedsAction, std::nullopt,
                                              std::nullopt, false, std::nullopt, std::nullopt);
@@ -64,7 +69,9 @@ void tst_TaskDetailPopover::longNotesScrollWithinTheScreen()
     QVERIFY(popover.rect().contains(QRect(edit->mapTo(&popover, QPoint()), edit->size())));
     auto *body = popover.findChild<QScrollArea *>(u"taskDetailBody"_s);
     QVERIFY(body);
-    QVERIFY(body->verticalScrollBar()->maximum() > 0);
+    const QScrollBar *bar =
+        scrolls == Qt::Vertical ? body->verticalScrollBar() : body->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
     QCOMPARE(popover.findChild<QLabel *>(u"taskNotes"_s)->text(), shown);
 }
 
