@@ -144,7 +144,9 @@ void DayPanelRowDelegate::paintSectionRule(QPainter &painter, const QRect &rect,
     const QColor rule =
         DorvikPalette::standingOut(accent, palette, DorvikPalette::minimumMarkContrast);
     const int top = header ? rect.top() + ruleTopInHeader : rect.top() - rowGap;
-    painter.fillRect(QRectF(rect.left() + ruleInset, top, 1, rect.bottom() + 1 - top), rule);
+    // On one whole pixel column: a hairline laid between two columns would
+    // be smoothed into two half-tone ones, neither standing out as a mark.
+    painter.fillRect(QRect(rect.left() + int(ruleInset), top, 1, rect.bottom() + 1 - top), rule);
 }
 
 void DayPanelRowDelegate::paintEvent(QPainter &painter, const QRect &rect, const QPalette &palette,

@@ -407,6 +407,13 @@ void DayTaskPanel::updateSegments()
             (!selected || current.color(QPalette::ButtonText) == ink))
             continue;
         segment->setPalette(own);
+        // The style would shade a checked button's plate away from the
+        // colour its ink was chosen for; the chosen plate is drawn as it is.
+        // Only the chosen one: an unchosen segment follows the window's scheme.
+        segment->setStyleSheet(
+            selected ? u"QToolButton:checked { background: %1; color: %2; border: none; "
+                       u"border-radius: 6px; }"_s.arg(accent.name(), ink.name())
+                     : QString());
     }
     m_titles->setCurrentIndex(mode == DayPanelContent::dayMode ? 0 : 1);
     const QString sort = taskSortMode();

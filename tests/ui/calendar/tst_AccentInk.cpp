@@ -529,7 +529,11 @@ void tst_AccentInk::daySegmentStandsOutAndReads()
     QVERIFY(segment->isChecked());
     const QImage drawn = looks(*segment);
     const QColor plate = commonest(drawn);
-    const QPoint beside = segment->mapTo(&panel, QPoint(segment->width() / 2, -3));
+    // The header's own ground, level with the segments and clear of them:
+    // the segments sit too near the panel's top to look above them.
+    auto *other = panel.findChild<QToolButton *>(u"dayPanelTaskSegment"_s);
+    QVERIFY(other);
+    const QPoint beside = other->mapTo(&panel, QPoint(other->width() + 12, other->height() / 2));
     const QColor ground = looks(panel).pixelColor(beside);
     const double plateContrast = DorvikPalette::contrast(plate, ground);
     QVERIFY2(plateContrast >= 3, qPrintable(describe(u"選択日's plate"_s, plateContrast)));
@@ -660,7 +664,9 @@ void tst_AccentInk::tickInkIsTheBetterOfTheTwo()
     const QRect circle = panel.rowDelegate()->buttonRect(
         rows->visualRect(panel.rowModel()->index(0)), panel.rowModel()->row(0),
         panel.rowModel()->isManualOrder(), TaskRowDelegate::Button::complete);
-    const QImage done = looks(*rows->viewport(), circle);
+    // Inside the filled circle only: the button's square shows more of the
+    // row around the circle than of the circle's own fill.
+    const QImage done = looks(*rows->viewport(), circle.adjusted(4, 4, -4, -4));
     checkBetterInk(done, commonest(done), u"task circle tick"_s);
 }
 

@@ -392,10 +392,16 @@ void tst_MonthCalendarGrid::firstWeekdayOrdersTheHeader()
     QCOMPARE(texts, header);
     QCOMPARE(fixture.grid.layout().cells().size(), 42);
     QCOMPARE(fixture.grid.layout().cells().first().day, day(firstDay));
-    // Sunday is red wherever it stands.
+    // Sunday is red wherever it stands: the red as it shows on the header,
+    // kept readable there.
     const int sundayColumn = firstWeekday == 2 ? 6 : 0;
-    QCOMPARE(fixture.grid.layout().header().at(sundayColumn).color.rgb(),
-             DorvikPalette::errorRed().rgb());
+    const QPalette palette = fixture.grid.palette();
+    const QColor sunday = fixture.grid.layout().header().at(sundayColumn).color;
+    QCOMPARE(sunday.rgb(), DorvikPalette::standingOutAt(DorvikPalette::errorRed(), 0.75f, palette,
+                                                        DorvikPalette::minimumTextContrast)
+                               .rgb());
+    QVERIFY(DorvikPalette::contrast(sunday, palette.color(QPalette::Window)) >=
+            DorvikPalette::minimumTextContrast);
 }
 
 void tst_MonthCalendarGrid::hostileTitlesStayVerbatim_data()

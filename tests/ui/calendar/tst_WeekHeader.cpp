@@ -629,10 +629,15 @@ void tst_WeekHeader::weekdayColours()
             QCOMPARE(colour, DorvikPalette::secondaryText(header->palette()));
             continue;
         }
-        const QColor base =
-            colours.at(i) == u"blue"_s ? DorvikPalette::systemBlue() : DorvikPalette::errorRed();
-        QCOMPARE(colour.rgb(), base.rgb());
-        QVERIFY(colour.alphaF() < 0.8f);
+        // The tint as it shows on the header, made readable there.
+        const bool blue = colours.at(i) == u"blue"_s;
+        const QColor base = blue ? DorvikPalette::systemBlue() : DorvikPalette::errorRed();
+        const QColor expected = DorvikPalette::standingOutAt(
+            base, blue ? 0.78f : 0.75f, header->palette(), DorvikPalette::minimumTextContrast);
+        QCOMPARE(colour.rgb(), expected.rgb());
+        QCOMPARE(colour.alpha(), 255);
+        QVERIFY(DorvikPalette::contrast(colour, header->palette().color(QPalette::Window)) >=
+                DorvikPalette::minimumTextContrast);
     }
     // Japanese whatever the system's language.
     QTEST(columns.at(0).weekdayName, "firstName");

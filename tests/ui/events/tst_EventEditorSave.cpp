@@ -503,7 +503,13 @@ void tst_EventEditorSave::messageLineColours()
     refused.submit();
     const auto *line = refused.findChild<QLabel *>(u"eventEditorValidation"_s);
     QVERIFY(line->isVisible());
-    QCOMPARE(shownColour(*line), DorvikPalette::errorRed());
+    // The error red as it reads on this scheme's window, not the raw red.
+    const QPalette palette = QApplication::palette();
+    QCOMPARE(shownColour(*line), DorvikPalette::errorText(palette));
+    const double reads =
+        DorvikPalette::contrast(shownColour(*line), palette.color(QPalette::Window));
+    QVERIFY2(reads >= DorvikPalette::minimumTextContrast,
+             qPrintable(u"refusal reads %1 to 1"_s.arg(reads, 0, 'f', 2)));
 }
 
 QTEST_MAIN(tst_EventEditorSave)
