@@ -8,7 +8,6 @@
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/QuickCaptureTabs.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -240,8 +239,10 @@ void QuickCreationSheet::refocusTitle()
         QWidget *layer =
             view->m_kind == QuickCaptureKind::event ? view->m_eventLayer : view->m_taskLayer;
         // Keys given back to a control of the form, as after its popover
-        // closed, stay on it.
-        if (layer->isAncestorOf(QApplication::focusWidget()))
+        // closed, stay on it. The window's own focus child: the window may
+        // have lost the activation again by now and still gives them back
+        // there.
+        if (layer->isAncestorOf(view->window()->focusWidget()))
             return;
         if (QLineEdit *field = TopAnchoredCapturePresenter::firstEditableTextField(layer))
             field->setFocus(Qt::ActiveWindowFocusReason);

@@ -26,7 +26,6 @@
 #include "ui/events/QuickCaptureTabs.h"
 #include "ui/events/SeriesNotesField.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -654,7 +653,10 @@ void EventEditorSheet::refocusTitle()
 
 bool EventEditorSheet::keepsItsKeys() const
 {
-    const QWidget *focus = QApplication::focusWidget();
+    // The editor's own focus child, not the application's: by the time this
+    // runs a sheet of the editor may already be active, and the keys the
+    // editor gives back when it is active again are still its own.
+    const QWidget *focus = focusWidget();
     return focus && focus != m_title && isAncestorOf(focus);
 }
 

@@ -259,6 +259,8 @@ void tst_CapturePanelInWindow::closingThePopoverGivesItsButtonTheKeys()
     view.handleQuickEventNotification({});
     QVERIFY(openSheet());
     QTRY_COMPARE(QApplication::focusWidget(), visibleTitle());
+    // The opening settled, as before a first key of the user.
+    QCoreApplication::processEvents();
     auto *repeat = openSheet()->findChild<QPushButton *>(u"eventEditorRepeatButton"_s);
     QVERIFY(repeat);
     repeat->setFocus(Qt::TabFocusReason);
@@ -272,8 +274,8 @@ void tst_CapturePanelInWindow::closingThePopoverGivesItsButtonTheKeys()
     QTRY_COMPARE(QApplication::focusWidget(), repeat);
     // The window active again, as a window manager makes it once the
     // popover is gone.
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(repeat->window(), &activate);
+    repeat->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(repeat->window()));
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), repeat);

@@ -400,8 +400,12 @@ void tst_EventEditorForm::titleTakesTheFocus()
     QVERIFY(title->hasFocus());
     QVERIFY(sheet.state().titleIsFocused);
 
-    // Activation brings the focus back to the title one turn later.
-    sheet.findChild<QWidget *>(u"eventStartTime"_s)->setFocus();
+    // Activation brings the focus back to the title one turn later when no
+    // control of the editor has the keys.
+    auto *start = sheet.findChild<QWidget *>(u"eventStartTime"_s);
+    start->setFocus();
+    start->clearFocus();
+    QVERIFY(!QApplication::focusWidget());
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&sheet, &activate);
     QVERIFY(!sheet.state().titleIsFocused);
@@ -409,8 +413,16 @@ void tst_EventEditorForm::titleTakesTheFocus()
     QVERIFY(sheet.state().titleIsFocused);
     QVERIFY(title->hasFocus());
 
+    // Keys the window gave back to another control of the editor stay there.
+    start->setFocus();
+    QCoreApplication::sendEvent(&sheet, &activate);
+    QCoreApplication::processEvents();
+    QVERIFY(!sheet.state().titleIsFocused);
+    QVERIFY(start->hasFocus());
+
     // Not while the stored-zone sheet is asked for.
-    sheet.findChild<QWidget *>(u"eventStartTime"_s)->setFocus();
+    start->setFocus();
+    start->clearFocus();
     sheet.openStoredTimeZones();
     QCoreApplication::sendEvent(&sheet, &activate);
     QCoreApplication::processEvents();

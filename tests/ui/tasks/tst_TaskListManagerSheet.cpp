@@ -763,7 +763,8 @@ void tst_TaskListManagerSheet::returnInTheNameFieldSaves()
         name->setFocus(Qt::TabFocusReason);
     }
     QCOMPARE(QApplication::focusWidget(), name);
-    QTest::keyClicks(name, u"あとで"_s);
+    // Japanese comes through the input method, not as single key presses.
+    name->insert(u"あとで"_s);
     QTest::keyClick(name, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QTRY_VERIFY(rowTitled(u"あとで"_s));
     waitUntilIdle();

@@ -344,9 +344,8 @@ void tst_OperationSheetWindow::closingTheEditorsSheetGivesItsButtonTheKeys()
     QTest::mouseClick(sheetButton(*sheet, u"operationSheetCloseButton"_s), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !sheet; }));
     // The editor active again, as a window manager makes it.
-    opener->setFocus(Qt::ActiveWindowFocusReason);
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(editor, &activate);
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), opener);
