@@ -496,10 +496,13 @@ private Q_SLOTS:
         QVERIFY2(changedPixels(withKeys, without) <= ring + 8,
                  qPrintable(u"%1 vs %2"_s.arg(changedPixels(withKeys, without)).arg(ring)));
 
-        // A click gives the list the focus but shows no ring.
+        // A click acts on the row without taking the focus from where the
+        // user was, and shows no ring.
+        QWidget *focusBeforeClick = QApplication::focusWidget();
+        QVERIFY(focusBeforeClick);
         const int clicked = f.rowOf(u"会議 準備"_s);
         f.click(clicked);
-        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(QApplication::focusWidget(), focusBeforeClick);
         QCOMPARE(list->currentIndex().row(), clicked);
         const QImage clickedImage = grabList();
         view.findChild<QToolButton *>(u"searchScopeAll"_s)->setFocus(Qt::OtherFocusReason);

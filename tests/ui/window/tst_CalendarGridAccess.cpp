@@ -852,14 +852,17 @@ QWidget *tst_CalendarGridAccess::focusedOn(const QString &grid, const QString &n
     widget->activateWindow();
     widget->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
-    // Down through a day, then Right to the next day's first item.
-    for (int step = 0; step < 40 && focusedName(*widget) != name; ++step) {
-        const QString before = focusedName(*widget);
-        QTest::keyClick(widget, Qt::Key_Down);
-        if (focusedName(*widget) == before) {
-            QTest::keyClick(widget, Qt::Key_Right);
-            for (int up = 0; up < 10; ++up)
-                QTest::keyClick(widget, Qt::Key_Up);
+    // Down through a day, then Right to the next day's first item; the keys
+    // start on today, so an item before it is sought to the Left after that.
+    for (const Qt::Key nextDay : {Qt::Key_Right, Qt::Key_Left}) {
+        for (int step = 0; step < 40 && focusedName(*widget) != name; ++step) {
+            const QString before = focusedName(*widget);
+            QTest::keyClick(widget, Qt::Key_Down);
+            if (focusedName(*widget) == before) {
+                QTest::keyClick(widget, nextDay);
+                for (int up = 0; up < 10; ++up)
+                    QTest::keyClick(widget, Qt::Key_Up);
+            }
         }
     }
     return focusedName(*widget) == name ? widget : nullptr;
@@ -901,7 +904,10 @@ void tst_CalendarGridAccess::menuKeyOpensTheItemMenu()
     // nothing until the first Down.
     QTRY_COMPARE(menu->activeAction(), menu->actions().first());
     menu->close();
-    QTRY_VERIFY(!QApplication::activePopupWidget());
+    // Back to where the item is: the window, or the overflow list's own
+    // popover, which the menu leaves open.
+    QWidget *home = widget->window()->windowType() == Qt::Popup ? widget->window() : nullptr;
+    QTRY_COMPARE(QApplication::activePopupWidget(), home);
 }
 
 void tst_CalendarGridAccess::popoverIsANamedDialogOfTheApplication_data()
@@ -1012,13 +1018,15 @@ void tst_CalendarGridAccess::popoverMarkCompletesByKeyboard()
     QCOMPARE(mark->objectName(), u"taskCompletionMark"_s);
     QCOMPARE(mark->accessibleName(), u"タスクを未完了にする"_s);
     QCOMPARE(popover->findChild<QLabel *>(u"taskState"_s)->text(), u"完了"_s);
-    // Tab goes round the popover's three stops.
+    // Tab goes round the popover's four stops: the body, which scrolls long
+    // notes, and the three buttons.
     QStringList stops;
-    for (int tab = 0; tab < 3; ++tab) {
+    for (int tab = 0; tab < 4; ++tab) {
         press(Qt::Key_Tab);
         stops.append(QApplication::focusWidget()->objectName());
     }
-    QCOMPARE(stops.last(), u"taskCompletionMark"_s);
+    QCOMPARE(stops, (QStringList{u"taskDetailBody"_s, u"deleteButton"_s, u"editButton"_s,
+                                 u"taskCompletionMark"_s}));
     press(Qt::Key_Escape);
     QTRY_VERIFY(!screen().monthGrid()->popovers().taskPopover());
     QCOMPARE(QApplication::focusWidget(), grid);
@@ -1214,13 +1222,16 @@ void tst_CalendarGridAccess::theKeysGoToWhatCtrlNMade()
     startOn(monday.addDays(1));
     QWidget *widget = focusedOn(u"month grid"_s, interview);
     QVERIFY(widget);
-    press(Qt::Key_N, Qt::ControlModifier);
+    // Ctrl+N is the application menu's "予定を追加", which this window-only
+    // fixture has no menu bar for: the window gets what that command sends.
+    QCOMPARE(m_f->view->handleQuickEventNotification({}), std::nullopt);
     CapturePanel *panel = nullptr;
     QTRY_VERIFY((panel = m_f->view->quickCapture().openPanel()));
     QLineEdit *title = nullptr;
     QTRY_VERIFY((title = qobject_cast<QLineEdit *>(QApplication::focusWidget())) &&
                 panel->isAncestorOf(title));
-    QTest::keyClicks(title, u"ヨガ教室"_s);
+    // Typed as an input method commits it: QTest types Latin-1 keys only.
+    title->insert(u"ヨガ教室"_s);
 
     HeardEvents heard;
     QTest::keyClick(title, Qt::Key_Return);
