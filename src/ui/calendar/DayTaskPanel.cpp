@@ -159,6 +159,9 @@ QWidget *DayTaskPanel::buildHeader()
         segment->setAutoRaise(true);
         segment->setFixedHeight(30);
         segment->setFont(weighted(DorvikTheme::TextStyle::callout, QFont::DemiBold));
+        // Both segments keep one width whether chosen or not, so choosing one
+        // neither moves the other nor squeezes its own label to the plate's edge.
+        segment->setMinimumWidth(segment->fontMetrics().horizontalAdvance(segment->text()) + 24);
         m_segments->addButton(segment, value);
         controls->addWidget(segment);
     }

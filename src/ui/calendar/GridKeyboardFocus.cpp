@@ -180,8 +180,8 @@ void GridKeyboardFocus::paint(QPainter &painter) const
     const int index = current();
     if (const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt) {
         if (isOnMark()) {
-            // A small ring, a little bolder, so that it shows as well.
-            painter.setPen(QPen(ring, 3));
+            // A small ring, bolder, so that as many of its pixels show as round an item.
+            painter.setPen(QPen(ring, 3.5));
             painter.drawEllipse(markRing(item->markRect));
         } else {
             // Around the item, clear of its edges, but kept inside the grid:
