@@ -12,6 +12,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemClock.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/ItemFocusEvents.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -129,6 +130,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "dorvik: Qt's Japanese texts are missing from "
                             << QtTranslations::folder() << Qt::endl;
     DorvikTheme::installApplicationLook();
+    ItemFocusEvents::install();
     Settings settings(profile->settingsPath());
     SystemClock clock;
     KeychainSecretStore secretStore(profile->keyringService());

@@ -1,6 +1,7 @@
 #include "WeekTaskCard.h"
 
 #include "ui/base/DorvikPalette.h"
+#include "ui/calendar/SpokenEventFacts.h"
 #include "ui/calendar/WeekHeaderLook.h"
 
 #include "model/TaskRecord.h"
@@ -85,8 +86,7 @@ QString WeekTaskCard::accessibleName() const
 
 QString WeekTaskCard::toggleActionName() const
 {
-    return m_isCompleted ? QStringLiteral("タスクを未完了にする")
-                         : QStringLiteral("タスクを完了にする");
+    return SpokenEventFacts::taskMarkName(m_task->title(), m_isCompleted);
 }
 
 void WeekTaskCard::paint(QPainter &painter) const

@@ -22,6 +22,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
@@ -476,8 +477,7 @@ void DorvikMenuBarView::showState()
 void DorvikMenuBarView::showMessage()
 {
     const QString text = messageText();
-    m_message->setText(text);
-    m_message->setVisible(!text.isEmpty());
+    SpokenMessage::show(*m_message, text);
     QPalette palette = m_message->palette();
     palette.setColor(QPalette::WindowText, messageIsError()
                                                ? DorvikPalette::warningOrange()

@@ -1,6 +1,7 @@
 #include "ui/events/EventTimeChoicesWindow.h"
 
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/ReaderEvents.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -96,12 +97,12 @@ void EventTimeChoicesWindow::moveKeyRow(int step)
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index, QAbstractItemView::EnsureVisible);
     // The field keeps the keys; a screen reader hears the row they point at.
-    if (QAccessible::isActive()) {
+    if (ReaderEvents::isListening()) {
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
         QAccessibleInterface *row = list ? list->child(m_keyRow) : nullptr;
         if (row) {
             QAccessibleEvent focus(row, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
+            ReaderEvents::send(focus);
         }
     }
 }

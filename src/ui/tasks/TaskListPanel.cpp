@@ -5,6 +5,7 @@
 
 #include "model/TaskHierarchyRow.h"
 #include "model/TaskRecord.h"
+#include "ui/base/CompletionMarkName.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
@@ -42,9 +43,7 @@ QString spokenName(TaskRowDelegate::Button button, const TaskRow &row)
     const QString title = task.title().isEmpty() ? TaskRowDelegate::untitledText : task.title();
     switch (button) {
     case TaskRowDelegate::Button::complete:
-        return title + (task.status() == TaskRecord::statusCompleted
-                            ? QStringLiteral("を未完了に戻す")
-                            : QStringLiteral("を完了にする"));
+        return CompletionMarkName::of(title, task.status() == TaskRecord::statusCompleted);
     case TaskRowDelegate::Button::edit:
         return title + QStringLiteral("を編集");
     default:
