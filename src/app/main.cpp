@@ -13,6 +13,7 @@
 #include "platform/SystemClock.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/KeyboardMenus.h"
+#include "ui/base/ItemFocusEvents.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -131,6 +132,7 @@ int main(int argc, char *argv[])
                             << QtTranslations::folder() << Qt::endl;
     DorvikTheme::installApplicationLook();
     KeyboardMenus::install(application);
+    ItemFocusEvents::install();
     Settings settings(profile->settingsPath());
     SystemClock clock;
     KeychainSecretStore secretStore(profile->keyringService());

@@ -298,6 +298,9 @@ void PaintedItemList::announceFocus(bool onlyIfMoved)
     const QString key = describeRow(currentRow()).key;
     if (onlyIfMoved && QAccessible::uniqueId(stop) == m_toldStop && key == m_toldKey)
         return;
+    // Its objects stand for whatever row is at their place now: a reader
+    // keeps what it last read of one, so what changed is told first.
+    announceRowChanges();
     m_toldStop = QAccessible::uniqueId(stop);
     m_toldKey = key;
     ReaderEvents::send(stop, QAccessible::Focus);

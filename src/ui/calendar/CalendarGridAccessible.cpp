@@ -94,10 +94,11 @@ public:
         const auto item = shown();
         if (!item)
             return {};
+        // The mark is named as elsewhere, after what it does to which task.
         if (kind == QAccessible::Name)
-            return m_kind == Kind::mark ? QStringLiteral("完了") : item->name;
+            return m_kind == Kind::mark ? item->toggleName : item->name;
         if (kind == QAccessible::Description)
-            return m_kind == Kind::mark ? item->toggleName : item->description;
+            return m_kind == Kind::mark ? QString() : item->description;
         return {};
     }
     QRect rect() const override
@@ -310,6 +311,10 @@ public:
                 ReaderEvents::send(QAccessible::accessibleInterface(m_halfIds.at(1)),
                                    QAccessible::NameChanged);
         }
+        // The mark is named after its task and what it does.
+        if (halves && now.markName != m_told.markName)
+            ReaderEvents::send(QAccessible::accessibleInterface(m_halfIds.at(0)),
+                               QAccessible::NameChanged);
         if (now.description != m_told.description)
             ReaderEvents::send(this, QAccessible::DescriptionChanged);
         if (now.isChecked != m_told.isChecked) {
@@ -329,6 +334,7 @@ private:
     {
         QString name;
         QString description;
+        QString markName;
         bool isChecked = false;
         bool hasMark = false;
     };
@@ -338,7 +344,7 @@ private:
         const auto item = shown();
         if (!item)
             return {};
-        return {item->name, item->description, item->checked, hasMark(*item)};
+        return {item->name, item->description, item->toggleName, item->checked, hasMark(*item)};
     }
 
     mutable QList<QAccessible::Id> m_halfIds;

@@ -441,10 +441,14 @@ void GridKeyboardFocus::announce()
     const int index = current();
     if (index < 0 || !m_grid.hasFocus() || !ReaderEvents::isListening())
         return;
-    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&m_grid);
+    auto *grid =
+        dynamic_cast<CalendarGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
     QAccessibleInterface *stop = grid ? grid->focusChild() : nullptr;
     if (!stop)
         return;
+    // Its objects stand for whatever item is at their place now: a reader
+    // keeps what it last read of one, so what changed is told first.
+    grid->announceChanges();
     m_toldStop = QAccessible::uniqueId(stop);
     m_toldKey = m_items.accessibleItem(index)->key;
     ReaderEvents::send(stop, QAccessible::Focus);

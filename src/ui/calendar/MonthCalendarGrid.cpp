@@ -97,8 +97,7 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
             item.checkable = true;
             item.checked = row.isCompleted();
             item.markRect = row.checkCircle().toAlignedRect();
-            item.toggleName =
-                row.isCompleted() ? u"タスクを未完了にする"_s : u"タスクを完了にする"_s;
+            item.toggleName = row.markName();
             item.toggle = [self, cellIndex, index] {
                 self->click({Region::checkbox, cellIndex, index});
             };

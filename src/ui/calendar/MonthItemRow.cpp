@@ -106,6 +106,7 @@ void MonthItemRow::buildTask(const TaskRecord &task, QDate day, const Context &c
     m_textFont.setStrikeOut(m_isCompleted);
     setText(task.title(), m_checkCircle.right() + contentSpacing, m_rect.right() - taskPadding);
     m_accessibleName = SpokenEventFacts::taskName(task.title(), day, m_isCompleted);
+    m_markName = SpokenEventFacts::taskMarkName(task.title(), m_isCompleted);
     m_toolTip = task.title();
     m_dragPayload = task.remoteID();
 }

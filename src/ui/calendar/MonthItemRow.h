@@ -75,6 +75,8 @@ public:
 
     // What assistive technology reads, and the full text of the hover tip.
     const QString &accessibleName() const { return m_accessibleName; }
+    // What a task's completion mark reads; none for other rows.
+    const QString &markName() const { return m_markName; }
     const QString &toolTip() const { return m_toolTip; }
     // The text/plain a drag of this row carries; none when it cannot move.
     const std::optional<QString> &dragPayload() const { return m_dragPayload; }
@@ -114,6 +116,7 @@ private:
     bool m_isEditableEvent = false;
     bool m_showsDot = false;
     QString m_accessibleName;
+    QString m_markName;
     QString m_toolTip;
     std::optional<QString> m_dragPayload;
 };

@@ -3,6 +3,7 @@
 #include "model/CalendarEventRecord.h"
 #include "model/LenientDayKey.h"
 #include "model/LocalTimeResolver.h"
+#include "ui/base/CompletionMarkName.h"
 #include "ui/calendar/GridHelpers.h"
 
 #include <QLocale>
@@ -83,6 +84,11 @@ QString withDay(QString spoken, QDate day)
 }
 
 } // namespace
+
+QString taskMarkName(const QString &title, bool isCompleted)
+{
+    return CompletionMarkName::of(title.isEmpty() ? u"無題のタスク"_s : title, isCompleted);
+}
 
 QString taskName(const QString &title, QDate day, bool isCompleted)
 {

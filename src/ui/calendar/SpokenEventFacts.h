@@ -25,6 +25,9 @@ QString name(const CalendarEventRecord &event, QDate day, bool isEditable);
 // "無題のタスク" for an empty title.
 QString taskName(const QString &title, QDate day, bool isCompleted);
 
+// "買い物を完了にする": what the task's completion mark does, to which task.
+QString taskMarkName(const QString &title, bool isCompleted);
+
 // "ジム、3月9日 月曜日、繰り返しプレビュー、Googleには未作成".
 QString previewName(const QString &title, QDate day);
 

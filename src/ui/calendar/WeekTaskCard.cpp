@@ -2,6 +2,7 @@
 
 #include "model/DisplayTitle.h"
 #include "ui/base/DorvikPalette.h"
+#include "ui/calendar/SpokenEventFacts.h"
 #include "ui/calendar/WeekHeaderLook.h"
 
 #include "model/TaskRecord.h"
@@ -82,8 +83,7 @@ QString WeekTaskCard::accessibleName() const
 
 QString WeekTaskCard::toggleActionName() const
 {
-    return m_isCompleted ? QStringLiteral("タスクを未完了にする")
-                         : QStringLiteral("タスクを完了にする");
+    return SpokenEventFacts::taskMarkName(m_task->title(), m_isCompleted);
 }
 
 void WeekTaskCard::paint(QPainter &painter) const

@@ -23,6 +23,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/StatusText.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
 #include "ui/capture/MenuBarTaskOptions.h"
@@ -494,8 +495,7 @@ void DorvikMenuBarView::showState()
 void DorvikMenuBarView::showMessage()
 {
     const QString text = messageText();
-    m_message->setText(text);
-    m_message->setVisible(!text.isEmpty());
+    SpokenMessage::show(*m_message, text);
     StatusText::apply(*m_message,
                       messageIsError() ? std::optional(StatusText::Tone::warning) : std::nullopt);
     if (!messageIsError()) {

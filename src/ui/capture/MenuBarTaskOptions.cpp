@@ -4,6 +4,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorPopup.h"
+#include "ui/base/SpokenValue.h"
 #include "ui/capture/MenuBarFieldStyle.h"
 #include "ui/events/EventDateCalendar.h"
 
@@ -19,6 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int listPopupWidth = 180;
+const QString dueButtonPurpose = QStringLiteral("期限日");
 
 QString listTitle(const QList<std::shared_ptr<TaskListRecord>> &lists, const QString &remoteID)
 {
@@ -68,7 +70,7 @@ MenuBarTaskOptions::MenuBarTaskOptions(QWidget *parent)
 
     m_dueButton->setObjectName(u"menuBarDueDateButton"_s);
     m_dueButton->setFixedSize(dueSlotWidth, controlHeight);
-    m_dueButton->setAccessibleName(u"期限日"_s);
+    m_dueButton->setAccessibleName(dueButtonPurpose);
     MenuBarFieldStyle::apply(*m_dueButton, 11, 7, true);
     // Off, the slot stays empty at the same size, so the row does not shift.
     QSizePolicy keep = m_dueButton->sizePolicy();
@@ -93,8 +95,9 @@ void MenuBarTaskOptions::setOptions(const QList<std::shared_ptr<TaskListRecord>>
     m_dueSwitch->setChecked(hasDueDate);
     m_dueSwitch->setAccessibleDescription(hasDueDate ? u"有効"_s : u"無効"_s);
     m_dueButton->setVisible(hasDueDate);
-    m_dueButton->setText(QLocale(QLocale::Japanese, QLocale::Japan).toString(dueDate, u"M月d日"_s) +
-                         u" ▾"_s);
+    const QString due = QLocale(QLocale::Japanese, QLocale::Japan).toString(dueDate, u"M月d日"_s);
+    m_dueButton->setText(due + u" ▾"_s);
+    SpokenValue::nameButton(*m_dueButton, dueButtonPurpose, due);
 }
 
 void MenuBarTaskOptions::setAccent(const QColor &accent)

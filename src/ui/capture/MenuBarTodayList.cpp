@@ -3,6 +3,7 @@
 #include "model/CalendarEventRecord.h"
 #include "model/DisplayTitle.h"
 #include "model/TaskRecord.h"
+#include "ui/base/CompletionMarkName.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/capture/MenuBarTodayDelegate.h"
 #include "ui/capture/MenuBarTodayModel.h"
@@ -121,7 +122,8 @@ AccessibleListItem MenuBarTodayList::describeRow(int index)
     if (!completed)
         item.actions.append({AccessibleListItem::toggle(), completionHelp, complete});
     AccessibleListItem::Part mark;
-    mark.name = DisplayTitle::of(task->title()) + u"を完了にする"_s;
+    // Only an open task's mark acts here.
+    mark.name = CompletionMarkName::of(task->title(), false);
     mark.role = QAccessible::CheckBox;
     mark.rect = MenuBarTodayDelegate::markRect(visualRect(m_model->index(index, 0)));
     mark.isEnabled = !completed;

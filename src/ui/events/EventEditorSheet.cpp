@@ -8,7 +8,9 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorEscape.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/base/SpokenValue.h"
 #include "ui/base/StatusText.h"
 #include "ui/base/TitleCapsule.h"
 #include "ui/events/CompositionKeyGuard.h"
@@ -75,6 +77,9 @@ QPushButton *plainButton(const QString &text, const QString &name, QWidget *pare
     button->setStyleSheet(u"QPushButton { text-align: left; padding: 2px 0; }"_s);
     return button;
 }
+
+const QString calendarButtonPurpose = QStringLiteral("書き込み先");
+const QString colorButtonPurpose = QStringLiteral("予定の色を選択");
 
 QPushButton *optionButton(const QString &name, const QString &accessibleName, QWidget *parent)
 {
@@ -240,7 +245,7 @@ void EventEditorSheet::buildCalendarRow(QVBoxLayout *layout)
     m_calendarButton->setObjectName(u"eventEditorCalendarButton"_s);
     m_calendarButton->setFlat(true);
     m_calendarButton->setAutoDefault(false);
-    m_calendarButton->setAccessibleName(u"書き込み先"_s);
+    m_calendarButton->setAccessibleName(calendarButtonPurpose);
     m_calendarButton->setLayoutDirection(Qt::LeftToRight);
     connect(m_calendarButton, &QPushButton::clicked, this,
             &EventEditorSheet::openCalendarDestination);
@@ -311,7 +316,7 @@ void EventEditorSheet::buildOptionRow(QVBoxLayout *layout)
     box->setObjectName(u"eventEditorOptions"_s);
     auto *row = new QHBoxLayout(box);
     tight(row, 16);
-    m_colorButton = optionButton(u"eventEditorColorButton"_s, u"予定の色を選択"_s, box);
+    m_colorButton = optionButton(u"eventEditorColorButton"_s, colorButtonPurpose, box);
     connect(m_colorButton, &QPushButton::clicked, m_options,
             &EventOptionPopovers::openColorPalette);
     m_remindersButton = optionButton(u"eventEditorRemindersButton"_s, QString(), box);
@@ -525,8 +530,9 @@ void EventEditorSheet::updateSections(const EventEditorPending &pending)
     }
     m_colorButton->setIcon(QIcon(EventColorDot::pixmap(hex, 10)));
     m_colorButton->setIconSize(QSize(10, 10));
-    m_colorButton->setText(
-        EventColorPalettePanel::summaryText(m_state.selectedColorID).replace(u'&', u"&&"_s));
+    const QString colorName = EventColorPalettePanel::summaryText(m_state.selectedColorID);
+    SpokenValue::nameButton(*m_colorButton, colorButtonPurpose, colorName);
+    m_colorButton->setText(QString(colorName).replace(u'&', u"&&"_s));
     m_colorButton->setEnabled(m_state.optionsWereLoaded);
     const EventReminders &reminders = m_state.reminders;
     m_remindersButton->setText(
@@ -575,6 +581,8 @@ void EventEditorSheet::updateCalendarButton(const EventEditorPending &pending)
         QIcon(EventColorDot::pixmap(selected ? selected->colorHex() : std::nullopt)));
     m_calendarButton->setIconSize(QSize(9, 9));
     const QFontMetrics metrics(m_calendarButton->font());
+    SpokenValue::nameButton(*m_calendarButton, calendarButtonPurpose,
+                            selected ? selected->title() : QString());
     m_calendarButton->setText(
         metrics.elidedText(title.replace(u'&', u"&&"_s), Qt::ElideRight, 200) + u"  ⌄"_s);
     m_calendarButton->setEnabled(isCalendarButtonEnabled(pending));
@@ -662,13 +670,9 @@ bool EventEditorSheet::keepsItsKeys() const
 
 void EventEditorSheet::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        // Escape would drop typed input; only an untouched form closes on it.
-        if (formEqualsOpening())
-            reject();
-        event->accept();
+    if (EditorEscape::handle(*this, *event, formEqualsOpening()))
         return;
+    switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Nothing here saves on Return, and no button is the default.

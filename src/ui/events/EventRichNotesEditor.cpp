@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorEscape.h"
 #include "ui/base/RoundedPanel.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventRichNotesInput.h"
@@ -229,6 +230,17 @@ void EventRichNotesEditor::applyNotes()
     if (m_apply)
         m_apply(notes);
     accept();
+}
+
+void EventRichNotesEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (!EditorEscape::handle(*this, *event, isUntouched()))
+        QDialog::keyPressEvent(event);
+}
+
+bool EventRichNotesEditor::isUntouched() const
+{
+    return !m_session->changed() && (m_linkRow->isHidden() || m_link->text().trimmed().isEmpty());
 }
 
 void EventRichNotesEditor::reject()

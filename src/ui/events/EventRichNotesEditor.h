@@ -11,6 +11,7 @@ class DorvikPrimaryButton;
 class EventNotesEditingSession;
 class EventRichNotesInput;
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -18,9 +19,9 @@ class QToolButton;
 // The sheet "メモを編集": bold, italic, underline and links on the selected
 // notes, undo and redo, and typing, over one editing session. It stores
 // nothing: "メモに適用" hands the notes to `apply` (notes HTML for a changed
-// draft, the starting text byte for byte otherwise) and "キャンセル", Escape
-// or closing hand nothing to `cancel`. Applying needs a change and the
-// acknowledgement every time. Window-modal; opened with open().
+// draft, the starting text byte for byte otherwise) and "キャンセル" or closing
+// hand nothing to `cancel`, and so does Escape while nothing is typed. Applying needs a change and
+// the acknowledgement every time. Window-modal; opened with open().
 class EventRichNotesEditor : public QDialog
 {
     Q_OBJECT
@@ -42,7 +43,12 @@ public:
     void applyNotes();
     void reject() override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    // Nothing typed: neither the notes nor a link waiting to be set.
+    bool isUntouched() const;
     QWidget *makeToolbar();
     QWidget *makeLinkRow();
     QWidget *makeFooter();

@@ -3,8 +3,10 @@
 #include "model/EventTimeZone.h"
 #include "model/TimeText.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/ReaderEvents.h"
 #include "ui/events/EventTimeChoicesWindow.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,7 +30,7 @@ EventTimeInput::EventTimeInput(const QDateTime &date, bool integrated, const QSt
     }
     setText(formattedTime(m_date));
     // Only committed text: an input method's composition is not a time yet.
-    connect(this, &QLineEdit::textEdited, this, &EventTimeInput::applyText);
+    connect(this, &QLineEdit::textEdited, this, &EventTimeInput::followTypedText);
 }
 
 EventTimeInput::~EventTimeInput()
@@ -100,10 +102,35 @@ void EventTimeInput::applyText(const QString &text)
         writeDate(*instant);
 }
 
+// An open list follows the typing: its marked row and the row the first
+// arrow starts on are the typed time's, not the time it opened with.
+void EventTimeInput::followTypedText(const QString &text)
+{
+    applyText(text);
+    if (!showsChoices())
+        return;
+    setShowsChoices(false);
+    setShowsChoices(true);
+}
+
+// A clicked row closes the list and leaves the keys in the field, where a
+// reader hears them again.
 void EventTimeInput::selectChoice(int index)
 {
     applyChoice(index);
-    endEditing();
+    closeChoices();
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void EventTimeInput::closeChoices()
+{
+    const bool readerWasOnARow = m_choices && m_choices->keyRow() >= 0;
+    setShowsChoices(false);
+    if (readerWasOnARow && hasFocus() && ReaderEvents::isListening()) {
+        QAccessibleEvent backHere(this, QAccessible::Focus);
+        ReaderEvents::send(backHere);
+    }
 }
 
 void EventTimeInput::applyChoice(int index)
@@ -149,6 +176,8 @@ void EventTimeInput::setShowsChoices(bool shows)
         return;
     }
     m_choices = new EventTimeChoicesWindow(choiceIndex(), existingQuarters(), m_choicesHost);
+    m_choices->setAccessibleName(accessibleName().isEmpty() ? u"時刻の候補"_s
+                                                            : accessibleName() + u"の候補"_s);
     connect(m_choices, &EventTimeChoicesWindow::chosen, this, &EventTimeInput::selectChoice);
     placeChoices();
     m_choices->show();
@@ -160,7 +189,9 @@ void EventTimeInput::placeChoices()
         m_choices->placeAt(QRect(mapTo(m_choicesHost, QPoint(0, 0)), size()));
 }
 
-// While the list is open, the arrows walk it and Return takes the row they
+// The list opens only when asked, by Down (Alt+Down included) or a click:
+// opened on every arrival, it hid the form under it and spoke over the
+// field. While it is open, the arrows walk it and Return takes the row they
 // reached (or, without one, what was typed); Return and Escape close it and
 // leave the keys here, where they were. With the list closed the keys act
 // as in any field of the form.
@@ -185,12 +216,12 @@ void EventTimeInput::keyPressEvent(QKeyEvent *event)
             break;
         if (m_choices->keyRow() >= 0)
             applyChoice(m_choices->quarterAt(m_choices->keyRow()));
-        setShowsChoices(false);
+        closeChoices();
         return;
     case Qt::Key_Escape:
         if (!listOpen)
             break;
-        setShowsChoices(false);
+        closeChoices();
         return;
     default:
         break;
@@ -202,12 +233,6 @@ void EventTimeInput::mousePressEvent(QMouseEvent *event)
 {
     QLineEdit::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
-    setShowsChoices(true);
-}
-
-void EventTimeInput::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
     setShowsChoices(true);
 }
 

@@ -10,8 +10,9 @@
 // A typed time of day ("HH:mm") for a date the form owns. Every committed
 // change of the text is applied at once to the date's day in the field's
 // zone; text that is no time of that day only marks the field invalid. The
-// text stays as typed until someone else changes the date or the zone. While
-// the field has the focus, the quarter-hour list hangs under it.
+// text stays as typed until someone else changes the date or the zone. The
+// quarter-hour list hangs under it when asked for, by Down or a click, and
+// follows what is typed; closing it leaves the keys in the field.
 class EventTimeInput : public QLineEdit
 {
     Q_OBJECT
@@ -55,12 +56,13 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    void followTypedText(const QString &text);
     void applyText(const QString &text);
+    void closeChoices();
     void applyChoice(int index);
     void setValid(bool valid, bool skipped = false);
     void writeDate(const QDateTime &date);

@@ -1,5 +1,7 @@
 #include "ui/settings/ColorSwatchButton.h"
 
+#include "ui/base/SpokenValue.h"
+
 #include <QColorDialog>
 #include <QPainter>
 
@@ -23,7 +25,7 @@ QIcon swatchIcon(const QColor &color)
 } // namespace
 
 ColorSwatchButton::ColorSwatchButton(const QString &accessibleName, QWidget *parent)
-    : QToolButton(parent)
+    : QToolButton(parent), m_purpose(accessibleName)
 {
     setAccessibleName(accessibleName);
     setToolTip(accessibleName.toHtmlEscaped());
@@ -38,6 +40,7 @@ void ColorSwatchButton::setColor(const QColor &color)
         return;
     m_color = color;
     setIcon(swatchIcon(color));
+    SpokenValue::nameButton(*this, m_purpose, color.name(QColor::HexRgb).toUpper());
 }
 
 void ColorSwatchButton::openDialog()

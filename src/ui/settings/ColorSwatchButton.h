@@ -27,6 +27,8 @@ Q_SIGNALS:
 private:
     void openDialog();
 
+    // What the swatch is for; a reader hears it with the colour.
+    QString m_purpose;
     QColor m_color;
     QPointer<QColorDialog> m_dialog;
 };

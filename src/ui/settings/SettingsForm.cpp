@@ -47,6 +47,10 @@ void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fil
     title->setBuddy(control);
     if (control->accessibleName().isEmpty() && !qobject_cast<QLabel *>(control))
         control->setAccessibleName(label);
+    // A drop-down reads its value as its name here; a reader that kept the
+    // old one read the old choice on coming back.
+    if (auto *combo = qobject_cast<QComboBox *>(control))
+        SpokenComboValue::follow(*combo);
     row->addWidget(title);
     if (fillsRow) {
         row->addWidget(control, 1);

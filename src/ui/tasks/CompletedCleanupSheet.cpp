@@ -2,6 +2,7 @@
 
 #include "sync/tasklists/CompletedCleanupController.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/tasks/SheetText.h"
 
 #include <QCheckBox>
@@ -117,8 +118,7 @@ void CompletedCleanupSheet::showState()
     m_acknowledged->setVisible(preview && count > 0);
     m_result->setVisible(controller.resultMessage().has_value());
     m_result->setText(controller.resultMessage().value_or(QString()));
-    m_error->setVisible(controller.errorMessage().has_value());
-    m_error->setText(controller.errorMessage().value_or(QString()));
+    SpokenMessage::show(*m_error, controller.errorMessage().value_or(QString()));
     m_run->setEnabled(!busy && m_acknowledged->isChecked() && count > 0);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/tasks/TaskCardList.h"
 
 #include "model/DisplayTitle.h"
+#include "ui/base/CompletionMarkName.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskCardDelegate.h"
@@ -158,7 +159,7 @@ AccessibleListItem TaskCardList::describeCard(int row) const
     AccessibleListItem::Part mark;
     // The task is named: the card's only button says what it acts on.
     mark.name =
-        DisplayTitle::of(task->title()) + (completed ? u"を未完了に戻す"_s : u"を完了にする"_s);
+        CompletionMarkName::of(task->title(), completed);
     mark.role = QAccessible::CheckBox;
     // The mark itself: the wider area that takes a click would ring the title.
     mark.rect = m_delegate->completionRect(rect).adjusted(2, 2, -2, -2);

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenValue.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -58,9 +59,16 @@ void TaskEditorFieldButton::setHelpText(const QString &help)
     showToolTip();
 }
 
+void TaskEditorFieldButton::setPurpose(const QString &purpose)
+{
+    m_purpose = purpose;
+    SpokenValue::nameButton(*this, m_purpose, text());
+}
+
 void TaskEditorFieldButton::setFieldText(const QString &text)
 {
     setText(text);
+    SpokenValue::nameButton(*this, m_purpose, text);
     showToolTip();
     update();
 }

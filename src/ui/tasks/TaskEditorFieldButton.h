@@ -23,6 +23,8 @@ public:
     // The tooltip when the text is not elided; the whole text otherwise.
     void setHelpText(const QString &help);
     void setFieldText(const QString &text);
+    // What the button is for; a reader hears it with the field's text.
+    void setPurpose(const QString &purpose);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, height()}; }
@@ -47,4 +49,5 @@ private:
     QIcon m_icon;
     bool m_showsChevron = false;
     QString m_help;
+    QString m_purpose;
 };

@@ -12,6 +12,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorEscape.h"
 #include "ui/base/EditorPopup.h"
 #include "ui/base/PlainTextField.h"
 #include "ui/base/RoundedPanel.h"
@@ -262,7 +263,7 @@ void TaskEditorSheet::buildDateCard(QVBoxLayout *layout)
     m_dateButton->setObjectName(u"taskEditorDateButton"_s);
     m_dateButton->setFont(sizedFont(14, QFont::Medium));
     m_dateButton->setMinimumWidth(138);
-    m_dateButton->setAccessibleName(u"タスクの日付"_s);
+    m_dateButton->setPurpose(u"タスクの日付"_s);
     m_dateButton->setHelpText(u"実施する日付を選択。締め切りではありません"_s);
     connect(m_dateButton, &QAbstractButton::clicked, this, &TaskEditorSheet::openDatePicker);
     column->addWidget(m_dateButton, 0, Qt::AlignLeft);
@@ -280,7 +281,7 @@ void TaskEditorSheet::buildListRow(QVBoxLayout *layout)
     m_listButton->setObjectName(u"taskEditorListButton"_s);
     m_listButton->setLeading(TaskEditorFieldButton::Leading::accentDot);
     m_listButton->setShowsChevron(true);
-    m_listButton->setAccessibleName(u"タスクリスト"_s);
+    m_listButton->setPurpose(u"タスクリスト"_s);
     m_listButton->setHelpText(
         u"保存先を選択。既存タスクはGoogleへの移動成功後にリストが変わります"_s);
     connect(m_listButton, &QAbstractButton::clicked, this, &TaskEditorSheet::openListChooser);
@@ -321,7 +322,7 @@ void TaskEditorSheet::buildRepeat(QVBoxLayout *layout)
                                   DorvikTheme::icon(u"repeat"_s));
     m_repeatFrequency->setShowsChevron(true);
     m_repeatFrequency->setMinimumWidth(138);
-    m_repeatFrequency->setAccessibleName(u"繰り返し"_s);
+    m_repeatFrequency->setPurpose(u"繰り返し"_s);
     m_repeatMenu = new QMenu(this);
     m_repeatMenu->setObjectName(u"taskEditorRepeatMenu"_s);
     auto *choices = new QActionGroup(m_repeatMenu);
@@ -356,7 +357,7 @@ void TaskEditorSheet::buildParent(QVBoxLayout *layout)
     m_parentButton->setLeading(TaskEditorFieldButton::Leading::icon,
                                DorvikTheme::icon(u"arrow.turn.down.right"_s));
     m_parentButton->setShowsChevron(true);
-    m_parentButton->setAccessibleName(u"親タスクを選択"_s);
+    m_parentButton->setPurpose(u"親タスクを選択"_s);
     connect(m_parentButton, &QAbstractButton::clicked, this, &TaskEditorSheet::openParentChooser);
     m_parentGroup->contentLayout()->addWidget(m_parentButton);
     m_parentNote = plainLabel(QString(), 11, true, m_parentGroup);
@@ -515,15 +516,8 @@ void TaskEditorSheet::showEvent(QShowEvent *event)
 
 void TaskEditorSheet::keyPressEvent(QKeyEvent *event)
 {
-    // Escape would drop typed input; only an untouched form closes on it,
-    // as in the event editor. キャンセル and the close button still close.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (formEqualsOpening())
-            reject();
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!EditorEscape::handle(*this, *event, formEqualsOpening()))
+        QDialog::keyPressEvent(event);
 }
 
 // --- State -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/ScreenPlacement.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/tasks/CompletedCleanupSheet.h"
 #include "ui/tasks/SheetText.h"
 #include "ui/tasks/TaskListDeletionConfirmation.h"
@@ -326,8 +327,7 @@ void TaskListManagerSheet::showState()
     setLocked(busy);
     m_content->setEnabled(!busy);
     m_busyLine->setVisible(busy);
-    m_errorLine->setVisible(controller.errorMessage().has_value());
-    m_errorLine->setText(controller.errorMessage().value_or(QString()));
+    SpokenMessage::show(*m_errorLine, controller.errorMessage().value_or(QString()));
     m_nameForm->setCreationBlocked(controller.creationNeedsRefresh());
     const auto &preview = controller.deletionPreview();
     if (preview)

@@ -6,6 +6,7 @@
 
 #include "model/TaskHierarchyRow.h"
 #include "model/TaskRecord.h"
+#include "ui/base/CompletionMarkName.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
@@ -43,9 +44,7 @@ QString spokenName(TaskRowDelegate::Button button, const TaskRow &row)
     const QString title = DisplayTitle::of(task.title());
     switch (button) {
     case TaskRowDelegate::Button::complete:
-        return title + (task.status() == TaskRecord::statusCompleted
-                            ? QStringLiteral("を未完了に戻す")
-                            : QStringLiteral("を完了にする"));
+        return CompletionMarkName::of(title, task.status() == TaskRecord::statusCompleted);
     case TaskRowDelegate::Button::edit:
         return title + QStringLiteral("を編集");
     default:

@@ -30,7 +30,10 @@ void TaskListSidebarRow::setContents(const QString &name, int count, bool select
     m_count = count;
     m_selected = selected;
     m_accent = accent;
-    setAccessibleName(name);
+    // Qt tells a reader of every name set, and the rows are refreshed with
+    // every poll: a reader on the row heard its name again and again.
+    if (accessibleName() != name)
+        setAccessibleName(name);
     setToolTip(name.toHtmlEscaped());
     update();
 }

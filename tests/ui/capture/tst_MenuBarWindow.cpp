@@ -1,3 +1,4 @@
+#include "HeardEvents.h"
 #include "MenuBarFixture.h"
 #include "PixelInk.h"
 #include "ShellFixture.h"
@@ -862,7 +863,12 @@ void tst_MenuBarWindow::titleClearedOnlyWhenStored()
     type(u"歯医者"_s);
     if (saveFails)
         m_f->context->failNextSaveForTesting(u"disk full"_s);
+    HeardEvents heard;
     QTest::keyClick(view.titleField(), Qt::Key_Return);
+    // The keys stay in the title: a reader hears the outcome as a message.
+    const auto told = heard.about(view.window(), QAccessible::ObjectShow);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().name, view.messageText());
     const qsizetype created =
         kind == QuickCaptureKind::task ? createdTasks().size() : createdEvents().size();
     QCOMPARE(created, saveFails ? 0 : 1);

@@ -380,7 +380,8 @@ void tst_EventEditorForm::calendarButtonLocks()
     auto *button = sheet.findChild<QPushButton *>(u"eventEditorCalendarButton"_s);
     QCOMPARE(button->isEnabled(), enabled);
     QCOMPARE(button->toolTip(), tooltip);
-    QCOMPARE(button->accessibleName(), u"書き込み先"_s);
+    // The button reads what it is for and the calendar it holds.
+    QCOMPARE(button->accessibleName(), u"書き込み先、仕事"_s);
     auto *zone = sheet.findChild<QPushButton *>(u"eventEditorStoredTimeZoneButton"_s);
     QCOMPARE(zone->isVisibleTo(&sheet), pending == PendingCalendarKind::timeZoneChange);
     if (enabled) {

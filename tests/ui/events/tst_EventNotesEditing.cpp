@@ -2,9 +2,12 @@
 // the rich notes editor sheet and the series sheets' notes field, on real
 // widgets offscreen, hostile notes included.
 
+#include "HeardEvents.h"
+
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorEscape.h"
 #include "ui/base/TextLinkButton.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
@@ -92,6 +95,8 @@ private Q_SLOTS:
     void unchangedApplyReturnsTheSource();
     void changedPlainNotesComeBackAsHtml();
     void cancelHandsNothingBack();
+    void escapeKeepsWhatWasTyped_data();
+    void escapeKeepsWhatWasTyped();
     void linkField_data();
     void linkField();
     void linkRowWithoutSelectionOnlyHides();
@@ -313,6 +318,49 @@ void tst_EventNotesEditing::cancelHandsNothingBack()
     QCOMPARE(f.cancelled, 1);
     QCOMPARE(f.applied, std::nullopt);
     QVERIFY(!f.editor.isVisible());
+}
+
+void tst_EventNotesEditing::escapeKeepsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("inLink");
+    QTest::newRow("nothing") << QString() << false;
+    // Typed as keys, which QTest sends for Latin-1 only.
+    QTest::newRow("notes") << u" memo"_s << false;
+    QTest::newRow("a link to set") << u"https://a.example/"_s << true;
+}
+
+// Escape drops nothing typed: it closes an untouched editor, and otherwise
+// keeps it open with the text and tells a reader why.
+void tst_EventNotesEditing::escapeKeepsWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, inLink);
+    HeardEvents heard;
+    EditorFixture f(u"会議"_s);
+    QWidget *keys = &f.input();
+    f.input().moveCursor(QTextCursor::End);
+    if (inLink) {
+        f.selectAll();
+        QTest::mouseClick(&f.child<QToolButton>(u"linkButton"_s), Qt::LeftButton);
+        keys = &f.child<QLineEdit>(u"notesLinkField"_s);
+    }
+    QTest::keyClicks(keys, typed);
+    QTest::keyClick(keys, Qt::Key_Escape);
+
+    const bool closes = typed.isEmpty();
+    QCOMPARE(f.editor.isVisible(), !closes);
+    QCOMPARE(f.cancelled, closes ? 1 : 0);
+    const auto shows = heard.about(&f.editor, QAccessible::ObjectShow);
+    QCOMPARE(shows.size(), closes ? 0 : 1);
+    if (closes)
+        return;
+    QCOMPARE(shows.first().name, EditorEscape::refusedText);
+    QCOMPARE(shows.first().role, QAccessible::Notification);
+    if (inLink)
+        QCOMPARE(f.child<QLineEdit>(u"notesLinkField"_s).text(), typed);
+    else
+        QCOMPARE(f.session->draft().text(), u"会議"_s + typed);
 }
 
 void tst_EventNotesEditing::linkField_data()

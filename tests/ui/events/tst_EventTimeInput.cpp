@@ -1,10 +1,12 @@
 #include "EventEditorFixture.h"
+#include "HeardEvents.h"
 
 #include "ui/base/DorvikTheme.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventTimeChoicesWindow.h"
 #include "ui/events/EventTimeInput.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void arrowsWalkTheListAndReturnTakesTheRow_data();
     void arrowsWalkTheListAndReturnTakesTheRow();
     void rowClickKeepsTheFieldFocused();
+    void listOpensOnlyWhenAskedAndIsRead();
     void placement_data();
     void placement();
     void closingTheEditorRemovesTheList();
@@ -193,6 +196,7 @@ void tst_EventTimeInput::anotherZoneShowsTheSameInstant()
 {
     Host host(tokyo(QTime(9, 0)));
     host.showFocused();
+    QTest::keyClick(host.field, Qt::Key_Down);
     QVERIFY(host.field->showsChoices());
     host.field->setTimeZoneID(u"UTC"_s);
     QCOMPARE(host.field->text(), u"00:00"_s);
@@ -239,24 +243,35 @@ void tst_EventTimeInput::keysOpenAndEndTheEditing()
 
 void tst_EventTimeInput::arrowsWalkTheListAndReturnTakesTheRow_data()
 {
+    QTest::addColumn<bool>("typedFirst");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<QString>("text");
     QTest::newRow("Return alone keeps the time")
-        << QString() << QList<int>{Qt::Key_Return} << QTime(9, 0) << u"09:00"_s;
+        << false << QString() << QList<int>{Qt::Key_Return} << QTime(9, 0) << u"09:00"_s;
     QTest::newRow("first Down rings the current quarter")
-        << QString() << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(9, 0) << u"09:00"_s;
-    QTest::newRow("Down twice") << QString()
+        << false << QString() << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(9, 0)
+        << u"09:00"_s;
+    QTest::newRow("Down twice") << false << QString()
                                 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
                                 << QTime(9, 15) << u"09:15"_s;
-    QTest::newRow("Up twice") << QString() << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}
-                              << QTime(8, 45) << u"08:45"_s;
+    QTest::newRow("Up twice") << false << QString()
+                              << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter} << QTime(8, 45)
+                              << u"08:45"_s;
     QTest::newRow("typed time stays on Return")
-        << u"10:37"_s << QList<int>{Qt::Key_Return} << QTime(10, 37) << u"10:37"_s;
+        << false << u"10:37"_s << QList<int>{Qt::Key_Return} << QTime(10, 37) << u"10:37"_s;
     QTest::newRow("Escape takes no row")
-        << QString() << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape} << QTime(9, 0)
-        << u"09:00"_s;
+        << false << QString() << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}
+        << QTime(9, 0) << u"09:00"_s;
+    // The list follows the typing: the first arrow starts on the typed
+    // quarter, not on the one the list opened with.
+    QTest::newRow("typed 14:00 in the open list, Down")
+        << false << u"14:00"_s << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(14, 0)
+        << u"14:00"_s;
+    QTest::newRow("typed 16:30, then opened, Down")
+        << true << u"16:30"_s << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(16, 30)
+        << u"16:30"_s;
 }
 
 // By keyboard alone: with the list open, the arrows walk its rows while the
@@ -264,17 +279,24 @@ void tst_EventTimeInput::arrowsWalkTheListAndReturnTakesTheRow_data()
 // list closes and the keys stay in the field for what comes next.
 void tst_EventTimeInput::arrowsWalkTheListAndReturnTakesTheRow()
 {
+    QFETCH(bool, typedFirst);
     QFETCH(QString, typed);
     QFETCH(QList<int>, keys);
     QFETCH(QTime, time);
     QFETCH(QString, text);
     Host host(tokyo(QTime(9, 0)));
     host.showFocused();
-    QVERIFY(host.field->showsChoices());
-    if (!typed.isEmpty()) {
+    const auto type = [&] {
+        if (typed.isEmpty())
+            return;
         host.field->selectAll();
         QTest::keyClicks(host.field, typed);
-    }
+    };
+    if (typedFirst)
+        type();
+    QTest::keyClick(host.field, Qt::Key_Down, Qt::AltModifier);
+    if (!typedFirst)
+        type();
     for (const int key : keys) {
         QVERIFY(host.field->showsChoices());
         QTest::keyClick(host.field, Qt::Key(key));
@@ -297,6 +319,7 @@ void tst_EventTimeInput::rowClickKeepsTheFieldFocused()
 {
     Host host(tokyo(QTime(9, 0)));
     host.showFocused();
+    QTest::mouseClick(host.field, Qt::LeftButton);
     EventTimeChoicesWindow *list = host.field->choices();
     QVERIFY(list && list->isVisible());
     // The list sits below the field, inside the window.
@@ -308,6 +331,39 @@ void tst_EventTimeInput::rowClickKeepsTheFieldFocused()
     QCOMPARE(host.field->date(), tokyo(QTime(9, 30)));
     QCOMPARE(host.field->text(), u"09:30"_s);
     QVERIFY(!host.field->showsChoices());
+}
+
+// Arriving and typing open nothing: the list hid the form below and spoke
+// over the field. Asked for, it is named, a reader hears the row the arrows
+// reach, and back in the field when it closes.
+void tst_EventTimeInput::listOpensOnlyWhenAskedAndIsRead()
+{
+    Host host(tokyo(QTime(9, 0)));
+    host.field->setAccessibleName(u"開始時刻"_s);
+    HeardEvents heard;
+    host.showFocused();
+    QVERIFY(host.field->hasFocus());
+    QVERIFY(!host.field->showsChoices());
+    host.field->selectAll();
+    QTest::keyClicks(host.field, u"14:00"_s);
+    QVERIFY(!host.field->showsChoices());
+
+    QTest::keyClick(host.field, Qt::Key_Down);
+    EventTimeChoicesWindow *list = host.field->choices();
+    QVERIFY(list);
+    QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name),
+             u"開始時刻の候補"_s);
+    QTest::keyClick(host.field, Qt::Key_Down);
+    const auto rows = heard.about(list, QAccessible::Focus);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().name, u"14:00"_s);
+    QTest::keyClick(host.field, Qt::Key_Escape);
+    QVERIFY(!host.field->showsChoices());
+    const auto back = heard.about(host.field, QAccessible::Focus);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first().id,
+             QAccessible::uniqueId(QAccessible::queryAccessibleInterface(host.field)));
+    QCOMPARE(host.field->date(), tokyo(QTime(14, 0)));
 }
 
 void tst_EventTimeInput::placement_data()
@@ -349,6 +405,7 @@ void tst_EventTimeInput::closingTheEditorRemovesTheList()
     QVERIFY(QTest::qWaitForWindowActive(sheet));
     auto *start = sheet->findChild<EventTimeInput *>(u"eventStartTime"_s);
     start->setFocus();
+    QTest::keyClick(start, Qt::Key_Down);
     QVERIFY(sheet->findChild<EventTimeChoicesWindow *>());
     QPointer<EventTimeChoicesWindow> list = sheet->findChild<EventTimeChoicesWindow *>();
     sheet->reject();

@@ -2,6 +2,7 @@
 // order of writes, the reset, the colour overrides, and the main window
 // following a change at once.
 
+#include "HeardEvents.h"
 #include "SettingsFixture.h"
 
 #include "WindowFixture.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void resetStoresAllFive();
     void overrideChangeKeepsTheOtherEntries();
     void mainWindowFollowsAtOnce();
+    void dropDownsTellTheirNewValue_data();
+    void dropDownsTellTheirNewValue();
     void cancelledColourChangesNothing_data();
     void cancelledColourChangesNothing();
 };
@@ -195,8 +198,12 @@ void tst_SettingsAppearance::pickingTheSingleColourStoresTheTextFirst()
     f.settings->setValue(SettingsKeys::usesStandardThemeAccent, standard);
     f.open();
     QSignalSpy spy(f.settings.get(), &Settings::changed);
-    pickColor(*f.find<ColorSwatchButton>(u"singleAccentSwatch"_s), QColor(0x12, 0x34, 0x56));
+    auto *swatch = f.find<ColorSwatchButton>(u"singleAccentSwatch"_s);
+    pickColor(*swatch, QColor(0x12, 0x34, 0x56));
     QCOMPARE(changedKeys(spy), keys);
+    // A reader hears the colour the swatch shows with what it is for.
+    QCOMPARE(QAccessible::queryAccessibleInterface(swatch)->text(QAccessible::Name),
+             u"色、#123456"_s);
     const Settings reread(f.iniPath());
     QCOMPARE(reread.string(SettingsKeys::themeAccentHex), u"#123456"_s);
     QCOMPARE(reread.boolean(SettingsKeys::usesStandardThemeAccent), false);
@@ -349,6 +356,37 @@ void tst_SettingsAppearance::cancelledColourChangesNothing()
     QCOMPARE(button->color(), before);
     QVERIFY(file.open(QIODevice::ReadOnly) || stored.isEmpty());
     QCOMPARE(file.readAll(), stored);
+}
+
+void tst_SettingsAppearance::dropDownsTellTheirNewValue_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("表示モード") << u"appearancePicker"_s << 2 << u"ダーク"_s;
+    QTest::newRow("新しい予定の修飾キー") << u"eventModifiersPicker"_s << 1 << QString();
+}
+
+// A drop-down reads its value as its name here, and a reader keeps a name
+// until told: a choice made by keys was read as the old one on return.
+void tst_SettingsAppearance::dropDownsTellTheirNewValue()
+{
+    QFETCH(QString, picker);
+    QFETCH(int, downs);
+    QFETCH(QString, chosen);
+    SettingsFixture f;
+    f.open();
+    auto *combo = f.find<QComboBox>(picker);
+    QVERIFY(combo);
+    HeardEvents heard;
+    combo->setFocus();
+    for (int down = 0; down < downs; ++down)
+        QTest::keyClick(combo, Qt::Key_Down);
+    if (!chosen.isEmpty())
+        QCOMPARE(combo->currentText(), chosen);
+    const auto names = heard.about(combo, QAccessible::NameChanged);
+    QCOMPARE(names.size(), downs);
+    QCOMPARE(names.last().name, combo->currentText());
 }
 
 QTEST_MAIN(tst_SettingsAppearance)

@@ -408,7 +408,7 @@ void tst_SettingsWindow::controlsAreReadByTheirRows_data()
     QTest::newRow("density segments")
         << u"taskDensityPicker"_s << u"カード密度"_s << u"カード密度"_s << QAccessible::Grouping;
     QTest::newRow("observance colour")
-        << u"observanceSwatch"_s << u"行事の色"_s << u"行事の色"_s << QAccessible::Button;
+        << u"observanceSwatch"_s << u"行事の色"_s << u"行事の色、#7B8492"_s << QAccessible::Button;
     QTest::newRow("second category's name") << u"categoryName1"_s << u"マトリックスの分類"_s
                                             << u"分類2の名前"_s << QAccessible::EditableText;
     QTest::newRow("account address")
@@ -443,7 +443,7 @@ void tst_SettingsWindow::controlsAreReadByTheirRows()
 }
 
 // Each segment reads its own text inside its named group, and each
-// calendar's colour button its calendar.
+// calendar's colour button its calendar and colour.
 void tst_SettingsWindow::segmentsAreReadByTheirOwnTexts()
 {
     SettingsFixture f;
@@ -465,7 +465,9 @@ void tst_SettingsWindow::segmentsAreReadByTheirOwnTexts()
             swatches.append(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name));
     }
     swatches.sort();
-    QCOMPARE(swatches, (QStringList{u"仕事の色"_s, u"家族の色"_s, u"（無題）の色"_s}));
+    // A swatch reads the colour it holds as well.
+    QCOMPARE(swatches, (QStringList{u"仕事の色、#33AA55"_s, u"家族の色、#33AA55"_s,
+                                    u"（無題）の色、#33AA55"_s}));
 }
 
 // For a person to look at, in the build folder: each tab, light and dark,

@@ -1,3 +1,5 @@
+#include "HeardEvents.h"
+
 #include "model/DayKey.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
@@ -7,6 +9,7 @@
 #include "platform/ManualClock.h"
 #include "ui/base/DetailLinkButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorEscape.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventDateCalendarDay.h"
 #include "ui/tasks/TaskEditorFieldButton.h"
@@ -14,6 +17,7 @@
 #include "ui/tasks/TaskEditorRules.h"
 #include "ui/tasks/TaskEditorSheet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -334,6 +338,8 @@ void tst_TaskEditorSheet::listNoteTellsWhyTheListIsFixed()
         QCOMPARE(label->text(), note);
     auto *button = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorListButton"_s);
     QCOMPARE(button->isEnabled(), note.isNull());
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+             u"タスクリスト、"_s + button->text());
 }
 
 void tst_TaskEditorSheet::stoppedChangeOffersItsDiscard_data()
@@ -463,6 +469,10 @@ void tst_TaskEditorSheet::datePickerTakesAndGivesBackTheKeys()
     QTRY_VERIFY(!sheet->datePicker());
     QCOMPARE(sheet->form().dueDate, std::optional(dueDate));
     QCOMPARE(sheet->focusWidget(), button);
+    // A reader hears the day the button holds, not its purpose alone.
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+             u"タスクの日付、"_s +
+                 QLocale(QLocale::Japanese, QLocale::Japan).toString(dueDate, u"M月d日(ddd)"_s));
     // No window manager gives the sheet back the activation the popup took.
     if (!QApplication::activeWindow())
         sheet->activateWindow();
@@ -487,6 +497,7 @@ void tst_TaskEditorSheet::escapeClosesOnlyAnUntouchedForm()
 {
     QFETCH(QString, edit);
     QFETCH(bool, closes);
+    HeardEvents heard;
     TaskEditorDraft draft;
     draft.task = editedTask({});
     TaskEditorSheet *sheet = makeSheet(draft);
@@ -513,8 +524,12 @@ void tst_TaskEditorSheet::escapeClosesOnlyAnUntouchedForm()
 
     QCOMPARE(sheet->isVisible(), !closes);
     QVERIFY(m_saves.isEmpty());
+    const auto told = heard.about(sheet, QAccessible::ObjectShow);
+    QCOMPARE(told.size(), closes ? 0 : 1);
     if (closes)
         return;
+    // A reader hears why nothing closed.
+    QCOMPARE(told.first().name, EditorEscape::refusedText);
     QCOMPARE(sheet->result(), 0);
     QCOMPARE(QApplication::focusWidget(), typedIn);
     QCOMPARE(title->text(), edit == u"title"_s ? u"買い物 run"_s : u"買い物"_s);
@@ -857,7 +872,7 @@ void tst_TaskEditorSheet::repeatFrequencyIsChosenFromAMenu()
     auto *field = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorRepeatFrequency"_s);
     QVERIFY(field && field->isVisible());
     QCOMPARE(field->text(), u"毎月"_s);
-    QCOMPARE(field->accessibleName(), u"繰り返し"_s);
+    QCOMPARE(field->accessibleName(), u"繰り返し、毎月"_s);
     if (const QString folder = qEnvironmentVariable("DORVIK_SCREENSHOT_DIR"); !folder.isEmpty()) {
         for (const auto scheme :
              {DorvikTheme::ColorScheme::dark, DorvikTheme::ColorScheme::light}) {

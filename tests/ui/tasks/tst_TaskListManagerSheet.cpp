@@ -1,3 +1,4 @@
+#include "HeardEvents.h"
 #include "TabStopRings.h"
 #include "TaskListsFakeGoogle.h"
 
@@ -276,9 +277,14 @@ void tst_TaskListManagerSheet::previewRefusalsShowTheBareReason()
             f->store().deleteList(work);
     }
     open();
+    HeardEvents heard;
     press(rowTitled(target), u"deleteListButton"_s);
     waitUntilIdle();
     QCOMPARE(errorLine(), reason);
+    // The keys stay on the row: a reader hears the refusal as a message.
+    const auto told = heard.about(m_sheet.get(), QAccessible::ObjectShow);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().name, reason);
     QVERIFY(!confirmationShows());
     QVERIFY(find<QWidget>(u"nameForm"_s)->isVisibleTo(m_sheet.get()));
     QCOMPARE(f->writeCount(), 0);

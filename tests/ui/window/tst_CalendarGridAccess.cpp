@@ -7,6 +7,7 @@
 #include "HeardEvents.h"
 
 #include "model/LocalTimeResolver.h"
+#include "ui/base/ItemFocusEvents.h"
 #include "ui/base/KeyboardMenus.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/DayOverflowList.h"
@@ -23,6 +24,7 @@
 #include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/TaskEditorPresenter.h"
+#include "ui/window/UndoHistory.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QUndoStack>
 
 using namespace Qt::StringLiterals;
 
@@ -158,6 +161,10 @@ private Q_SLOTS:
     void ctrlTTakesTheKeysToToday_data();
     void ctrlTTakesTheKeysToToday();
     void theKeysGoToWhatCtrlNMade();
+    void theGridsFocusIsItsItems_data();
+    void theGridsFocusIsItsItems();
+    void aReusedObjectIsToldBeforeItHasTheKeys_data();
+    void aReusedObjectIsToldBeforeItHasTheKeys();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -379,12 +386,15 @@ void tst_CalendarGridAccess::everyItemIsNamedAndPressable()
         if (expected == u"task") {
             QCOMPARE(item->text(QAccessible::Description), u"クリックすると詳細を表示します"_s);
             QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            // Named after the task it acts on, as a list's mark is.
+            const QString markName = name.section(u'、', 0, 0) + u"を完了にする"_s;
             QCOMPARE(actions->localizedActionName(QAccessibleActionInterface::toggleAction()),
-                     u"タスクを完了にする"_s);
+                     markName);
             // What a screen reader reads out for the action, not Qt's English.
             QCOMPARE(
                 actions->localizedActionDescription(QAccessibleActionInterface::toggleAction()),
-                u"タスクを完了にする"_s);
+                markName);
+            QCOMPARE(item->child(0)->text(QAccessible::Name), markName);
         } else if (expected == u"editor") {
             QCOMPARE(
                 item->text(QAccessible::Description),
@@ -678,7 +688,8 @@ void tst_CalendarGridAccess::toggleCompletesTheTaskInTheStore()
         return;
     QVERIFY(done->child(0)->state().checked);
     QCOMPARE(actionsOf(done)->localizedActionName(QAccessibleActionInterface::toggleAction()),
-             u"タスクを未完了にする"_s);
+             u"報告書を未完了に戻す"_s);
+    QCOMPARE(done->child(0)->text(QAccessible::Name), u"報告書を未完了に戻す"_s);
 }
 
 // Tab reaches the hour grid; Down keeps to the day in time order, Right and
@@ -1055,7 +1066,7 @@ void tst_CalendarGridAccess::aTaskReadsAsItsMarkAndItself()
     QAccessibleInterface *mark = item->child(0);
     QAccessibleInterface *body = item->child(1);
     QCOMPARE(mark->role(), QAccessible::CheckBox);
-    QCOMPARE(mark->text(QAccessible::Name), u"完了"_s);
+    QCOMPARE(mark->text(QAccessible::Name), u"報告書を完了にする"_s);
     QVERIFY(mark->state().checkable && !mark->state().checked);
     QVERIFY(item->rect().contains(mark->rect()));
     QCOMPARE(body->role(), QAccessible::Button);
@@ -1242,6 +1253,101 @@ void tst_CalendarGridAccess::theKeysGoToWhatCtrlNMade()
     const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
     QVERIFY(!moves.isEmpty());
     QCOMPARE(moves.constLast().name, focusedName(*widget));
+}
+
+void tst_CalendarGridAccess::theGridsFocusIsItsItems_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("hour grid") << u"hour grid"_s << meeting;
+    QTest::newRow("all-day row") << u"all-day row"_s << u"報告書、3月9日 月曜日、未完了"_s;
+    QTest::newRow("month grid") << u"month grid"_s << interview;
+    QTest::newRow("overflow list") << u"overflow list"_s << trip;
+}
+
+// Qt says a grid took the keys after the grid told its item (Tab in, back
+// from a popover, a menu or search): a reader ended on the grid. What goes
+// out is the item, once.
+void tst_CalendarGridAccess::theGridsFocusIsItsItems()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, item);
+    QWidget *widget = focusedOn(grid, item);
+    QVERIFY(widget);
+    QAccessibleEvent gridTookTheKeys(widget, QAccessible::Focus);
+
+    QAccessibleInterface *stop = ItemFocusEvents::stopToTell(gridTookTheKeys, 0);
+    QVERIFY(stop);
+    QVERIFY(!stop->object());
+    QCOMPARE(QAccessible::uniqueId(stop),
+             QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)->focusChild()));
+    const QString name = stop->text(QAccessible::Name);
+    QVERIFY2(name == item || stop->parent()->text(QAccessible::Name) == item, qPrintable(name));
+    QCOMPARE(ItemFocusEvents::stopToTell(gridTookTheKeys, QAccessible::uniqueId(stop)), nullptr);
+
+    // Any other widget goes out as itself.
+    QLineEdit field;
+    QAccessibleEvent fieldTookTheKeys(&field, QAccessible::Focus);
+    QCOMPARE(ItemFocusEvents::stopToTell(fieldTookTheKeys, 0),
+             QAccessible::queryAccessibleInterface(&field));
+}
+
+void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys_data()
+{
+    addGridRowsWithCompletedTaskShown();
+}
+
+// A grid's objects read whatever item stands at their place, and a reader
+// keeps what it last read of an object until told it changed. Complete a
+// task by Space, undo it, and step on: every object the keys reach must
+// have been told its new name and state before its focus event, or the
+// reader speaks another task than the ringed one.
+void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys()
+{
+    QFETCH(QString, grid);
+    QWidget *widget = focusedOn(grid, u"報告書、3月9日 月曜日、未完了"_s);
+    QVERIFY(widget);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    // What the reader knows: every object, as it read them walking the tree.
+    QHash<QAccessible::Id, QString> known;
+    const auto readTree = [&] {
+        for (int index = 0; index < face->childCount(); ++index) {
+            QAccessibleInterface *item = face->child(index);
+            known.insert(QAccessible::uniqueId(item), item->text(QAccessible::Name));
+            for (int half = 0; half < item->childCount(); ++half)
+                known.insert(QAccessible::uniqueId(item->child(half)),
+                             item->child(half)->text(QAccessible::Name));
+        }
+    };
+    readTree();
+
+    HeardEvents heard;
+    QTest::keyClick(widget, Qt::Key_Space);
+    QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->status(),
+             TaskRecord::statusCompleted);
+    m_f->view->undoHistory().stack().undo();
+    QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->status(),
+             TaskRecord::statusNeedsAction);
+    QTest::keyClick(widget, Qt::Key_Right);
+    QTest::keyClick(widget, Qt::Key_Down);
+    finishDeferredFocus();
+
+    int focusEvents = 0;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::NameChanged) {
+            known.insert(event.id, event.name);
+        } else if (event.type == QAccessible::Focus) {
+            ++focusEvents;
+            QVERIFY2(!known.contains(event.id) || known.value(event.id) == event.name,
+                     qPrintable(u"heard %1, read %2"_s.arg(known.value(event.id), event.name)));
+            known.insert(event.id, event.name);
+        }
+    }
+    QVERIFY(focusEvents >= 2);
+    // And the last one told is the ringed item.
+    QAccessibleInterface *stop = face->focusChild();
+    QVERIFY(stop);
+    QCOMPARE(known.value(QAccessible::uniqueId(stop)), stop->text(QAccessible::Name));
 }
 
 QTEST_MAIN(tst_CalendarGridAccess)

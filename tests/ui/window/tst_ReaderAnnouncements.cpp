@@ -7,6 +7,7 @@
 #include "CalendarEditFixture.h"
 #include "HeardEvents.h"
 
+#include "ui/base/ItemFocusEvents.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
 #include "ui/calendar/WeekCalendarView.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void stopsAreNamed_data();
     void stopsAreNamed();
     void sortBoxTellsTheOrderShown();
+    void listFocusIsItsRow_data();
+    void listFocusIsItsRow();
 
 private:
     // The list `where` names ("day" or "list"), shown.
@@ -279,6 +282,33 @@ void tst_ReaderAnnouncements::sortBoxTellsTheOrderShown()
     const QList<HeardEvents::Event> names = heard.about(sort, QAccessible::NameChanged);
     QCOMPARE(names.size(), 1);
     QCOMPARE(names.first().name, u"手動順"_s);
+}
+
+void tst_ReaderAnnouncements::listFocusIsItsRow_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("day list") << u"day"_s;
+    QTest::newRow("task list") << u"list"_s;
+}
+
+// Qt says a list took the keys after the list told its row: a reader
+// ended on the list. What goes out is the row, and only when not just told.
+void tst_ReaderAnnouncements::listFocusIsItsRow()
+{
+    QFETCH(QString, where);
+    PaintedItemList *list = showList(where);
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(list)->focusChild();
+    QVERIFY(row && !row->object());
+
+    QAccessibleEvent listTookTheKeys(list, QAccessible::Focus);
+    QAccessibleInterface *stop = ItemFocusEvents::stopToTell(listTookTheKeys, 0);
+    QVERIFY(stop);
+    QCOMPARE(QAccessible::uniqueId(stop), QAccessible::uniqueId(row));
+    QVERIFY(!stop->text(QAccessible::Name).isEmpty());
+    QCOMPARE(ItemFocusEvents::stopToTell(listTookTheKeys, QAccessible::uniqueId(row)), nullptr);
 }
 
 QTEST_MAIN(tst_ReaderAnnouncements)

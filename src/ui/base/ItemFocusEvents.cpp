@@ -1,0 +1,81 @@
+#include "ui/base/ItemFocusEvents.h"
+
+#include <QAccessible>
+
+namespace {
+
+QAccessible::UpdateHandler &handedOnTo()
+{
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
+QAccessible::Id &lastTold()
+{
+    static QAccessible::Id told = 0;
+    return told;
+}
+
+// Sends `event` on as it would go without this handler: to the handler
+// before it, or to assistive technology.
+void handOn(QAccessibleEvent *event)
+{
+    const QAccessible::UpdateHandler own = QAccessible::installUpdateHandler(handedOnTo());
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(own);
+}
+
+void tellItemsOnFocus(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus) {
+        handOn(event);
+        return;
+    }
+    QAccessibleInterface *face = event->accessibleInterface();
+    QAccessibleInterface *stop = ItemFocusEvents::stopToTell(*event, lastTold());
+    if (!stop)
+        return;
+    lastTold() = QAccessible::uniqueId(stop);
+    if (stop == face) {
+        handOn(event);
+        return;
+    }
+    QAccessibleEvent onItem(stop, QAccessible::Focus);
+    handOn(&onItem);
+}
+
+// The deepest object a widget's interface says has the keys inside it,
+// when that is something the widget paints rather than another widget.
+QAccessibleInterface *paintedStop(QAccessibleInterface *face)
+{
+    QAccessibleInterface *stop = nullptr;
+    for (QAccessibleInterface *at = face->focusChild(); at && at != stop && at != face;
+         at = at->focusChild()) {
+        if (at->object())
+            return nullptr;
+        stop = at;
+    }
+    return stop;
+}
+
+} // namespace
+
+void ItemFocusEvents::install()
+{
+    static const bool installed = [] {
+        handedOnTo() = QAccessible::installUpdateHandler(tellItemsOnFocus);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QAccessibleInterface *ItemFocusEvents::stopToTell(QAccessibleEvent &event, QAccessible::Id told)
+{
+    QAccessibleInterface *face = event.accessibleInterface();
+    if (!face || !face->object() || !face->object()->isWidgetType())
+        return face;
+    QAccessibleInterface *stop = paintedStop(face);
+    if (!stop)
+        return face;
+    return QAccessible::uniqueId(stop) == told ? nullptr : stop;
+}

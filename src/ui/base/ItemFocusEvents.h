@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QAccessible>
+
+class QAccessibleEvent;
+class QAccessibleInterface;
+
+// A view that paints its items (a list, a grid) has the keys as a widget,
+// but a reader must hear the item the keys are on. Qt tells a reader the
+// widget took the keys after the widget's own focus-in, where the view has
+// already told its item, so the reader ended on the container. Once
+// installed, a focus event about such a view goes out as one about its
+// current item, and not at all when that item was the last one told.
+class ItemFocusEvents
+{
+public:
+    // Hooks into every event Qt hands to assistive technology; once.
+    static void install();
+
+    // The object a focus event `event` should go out about, given that the
+    // last focus told was about `lastTold`: the event's own object, the
+    // item a view has the keys on, or none when that item was just told.
+    static QAccessibleInterface *stopToTell(QAccessibleEvent &event, QAccessible::Id lastTold);
+};

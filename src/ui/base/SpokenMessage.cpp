@@ -1,0 +1,81 @@
+#include "ui/base/SpokenMessage.h"
+
+#include "ui/base/ReaderEvents.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The hidden object a window's messages are read from, a plain widget
+// marked by its name.
+const QString messageName = u"spokenMessage"_s;
+
+bool isMessage(const QObject *object)
+{
+    return object && object->isWidgetType() && object->objectName() == messageName;
+}
+
+class MessageAccessible : public QAccessibleWidget
+{
+public:
+    explicit MessageAccessible(QWidget *message)
+        : QAccessibleWidget(message, QAccessible::Notification)
+    {}
+};
+
+QAccessibleInterface *messageFactory(const QString &, QObject *object)
+{
+    if (isMessage(object))
+        return new MessageAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+void installFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(messageFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QWidget &messageOf(QWidget &window)
+{
+    if (auto *found = window.findChild<QWidget *>(messageName, Qt::FindDirectChildrenOnly))
+        return *found;
+    auto *message = new QWidget(&window);
+    message->setObjectName(messageName);
+    message->hide();
+    return *message;
+}
+
+} // namespace
+
+namespace SpokenMessage {
+
+void say(QWidget &within, const QString &text)
+{
+    if (!ReaderEvents::isListening() || text.isEmpty())
+        return;
+    installFactory();
+    QWidget &message = messageOf(*within.window());
+    message.setAccessibleName(text);
+    QAccessibleEvent event(&message, QAccessible::ObjectShow);
+    ReaderEvents::send(event);
+}
+
+void show(QLabel &line, const QString &text)
+{
+    const bool isNew = text != line.text() || line.isHidden();
+    line.setText(text);
+    line.setVisible(!text.isEmpty());
+    if (isNew)
+        say(line, text);
+}
+
+} // namespace SpokenMessage

@@ -1,0 +1,21 @@
+#pragma once
+
+class QLabel;
+class QString;
+class QWidget;
+
+// A message that a window shows, or a refusal it makes, while the keys stay
+// where they are: a screen reader reads only what has the keys unless told.
+// Qt has no announcement on this desktop, so each window keeps one hidden
+// object in the notification role, and a message is that object showing
+// with the message as its name, which a reader speaks at once.
+namespace SpokenMessage {
+
+// Tells a reader `text`, as a message of the window `within` stands in.
+void say(QWidget &within, const QString &text);
+
+// Shows `text` in the message line `line`, hidden while empty, and says it
+// when it is new: a line refreshed with the same text is not said again.
+void show(QLabel &line, const QString &text);
+
+} // namespace SpokenMessage

@@ -1,0 +1,15 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+// A button that holds a value (a date, a list, a colour) is read by what it
+// is for and what it holds, "タスクの日付、3月1日": a reader that heard only
+// its purpose never learnt the value the button shows.
+namespace SpokenValue {
+
+// Names `button` after `purpose` and the shown `value` (none: the purpose
+// alone); a reader is told only when the name really changes.
+void nameButton(QWidget &button, const QString &purpose, const QString &value);
+
+} // namespace SpokenValue
