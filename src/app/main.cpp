@@ -12,8 +12,8 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemClock.h"
 #include "ui/base/DorvikTheme.h"
-#include "ui/base/KeyboardMenus.h"
 #include "ui/base/ItemFocusEvents.h"
+#include "ui/base/KeyboardMenus.h"
 
 #include <QApplication>
 #include <QMessageBox>

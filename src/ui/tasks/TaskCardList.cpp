@@ -158,8 +158,7 @@ AccessibleListItem TaskCardList::describeCard(int row) const
                          }});
     AccessibleListItem::Part mark;
     // The task is named: the card's only button says what it acts on.
-    mark.name =
-        CompletionMarkName::of(task->title(), completed);
+    mark.name = CompletionMarkName::of(task->title(), completed);
     mark.role = QAccessible::CheckBox;
     // The mark itself: the wider area that takes a click would ring the title.
     mark.rect = m_delegate->completionRect(rect).adjusted(2, 2, -2, -2);
