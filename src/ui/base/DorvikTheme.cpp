@@ -235,8 +235,6 @@ void DorvikTheme::setSchemeColors(QPalette &palette, bool dark)
         dark ? QColor::fromRgb(0xEC, 0xEC, 0xEE) : QColor::fromRgb(0x1C, 0x1C, 0x1E);
     const QColor button =
         dark ? QColor::fromRgb(0x32, 0x33, 0x39) : QColor::fromRgb(0xEE, 0xEF, 0xF2);
-    QColor secondary = text;
-    secondary.setAlphaF(0.55f);
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, base);
@@ -246,7 +244,11 @@ void DorvikTheme::setSchemeColors(QPalette &palette, bool dark)
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, secondary);
+    // Secondary text is the main text faded towards the window, but no
+    // further than it still reads on every surface it is written on.
+    palette.setColor(
+        QPalette::PlaceholderText,
+        DorvikPalette::standingOutAt(text, 0.55f, palette, DorvikPalette::minimumTextContrast));
     // setColor fills every group; disabled text needs its own faded colour.
     QColor disabled = text;
     disabled.setAlphaF(0.35f);

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void primaryButtonOpacity();
     void focusRingStandsOut_data();
     void focusRingStandsOut();
+    void secondaryTextReads_data();
+    void secondaryTextReads();
 
 private:
     QTemporaryDir m_folder;
@@ -384,6 +386,32 @@ void tst_Theme::focusRingStandsOut()
     else if (accent.hslSaturation() > 0 && ring.hslSaturation() > 40) {
         const int apart = std::abs(ring.hslHue() - accent.hslHue());
         QVERIFY2(std::min(apart, 360 - apart) <= 6, qPrintable(ring.name()));
+    }
+}
+
+void tst_Theme::secondaryTextReads_data()
+{
+    QTest::addColumn<DorvikTheme::ColorScheme>("scheme");
+    QTest::newRow("light") << DorvikTheme::ColorScheme::light;
+    QTest::newRow("dark") << DorvikTheme::ColorScheme::dark;
+}
+
+// Dates, counts and hints are text like any other: each surface they are
+// written on keeps them readable, as they show there.
+void tst_Theme::secondaryTextReads()
+{
+    QFETCH(DorvikTheme::ColorScheme, scheme);
+    const QPalette palette = DorvikTheme::palette(scheme);
+    const QColor text = DorvikPalette::secondaryText(palette);
+    const QColor grounds[] = {palette.color(QPalette::Window), palette.color(QPalette::Base),
+                              palette.color(QPalette::Button), DorvikPalette::headerShade(palette)};
+    for (const QColor &ground : grounds) {
+        const float alpha = text.alphaF();
+        const QColor shown = QColor::fromRgbF(alpha * text.redF() + (1 - alpha) * ground.redF(),
+                                              alpha * text.greenF() + (1 - alpha) * ground.greenF(),
+                                              alpha * text.blueF() + (1 - alpha) * ground.blueF());
+        QVERIFY2(contrastRatio(shown, ground) >= 4.5,
+                 qPrintable(shown.name() + u" on "_s + ground.name()));
     }
 }
 
