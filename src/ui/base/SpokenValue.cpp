@@ -10,10 +10,13 @@ namespace SpokenValue {
 void nameButton(QWidget &button, const QString &purpose, const QString &value)
 {
     const QString shown = value.trimmed();
-    const QString name = shown.isEmpty() ? purpose : purpose + u"、"_s + shown;
-    // Qt tells a reader of every name set, the same one too.
-    if (button.accessibleName() != name)
-        button.setAccessibleName(name);
+    SpokenValue::name(button, shown.isEmpty() ? purpose : purpose + u"、"_s + shown);
+}
+
+void name(QWidget &widget, const QString &name)
+{
+    if (widget.accessibleName() != name)
+        widget.setAccessibleName(name);
 }
 
 } // namespace SpokenValue

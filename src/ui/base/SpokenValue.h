@@ -12,4 +12,9 @@ namespace SpokenValue {
 // alone); a reader is told only when the name really changes.
 void nameButton(QWidget &button, const QString &purpose, const QString &value);
 
+// Names `widget` `name`. Qt tells a reader of every name set, the same one
+// too, and views are refreshed on every sync pass: a reader would hear
+// unchanged names again and again.
+void name(QWidget &widget, const QString &name);
+
 } // namespace SpokenValue

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenValue.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -35,7 +36,7 @@ void CalendarHeaderTitle::setTitle(const QStringList &parts, CalendarDisplayMode
     // as a date is said.
     QStringList spoken = parts;
     const QString year = spoken.isEmpty() ? QString() : spoken.takeLast();
-    setAccessibleName(year.isEmpty() ? QString() : year + u"年"_s + spoken.join(QString()));
+    SpokenValue::name(*this, year.isEmpty() ? QString() : year + u"年"_s + spoken.join(QString()));
     m_pieces.clear();
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString &text = parts[i];

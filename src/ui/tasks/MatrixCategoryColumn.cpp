@@ -4,6 +4,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/MenuButton.h"
 #include "ui/base/MenuPlacement.h"
+#include "ui/base/SpokenValue.h"
 #include "ui/tasks/TaskBoardOrdering.h"
 #include "ui/tasks/TaskCardList.h"
 
@@ -122,7 +123,7 @@ void MatrixCategoryColumn::setCategory(const QString &name, const QColor &color,
 {
     m_name->setText(name);
     m_cards->setListName(name);
-    m_menuButton->setAccessibleName(name + u"のメニュー"_s);
+    SpokenValue::name(*m_menuButton, name + u"のメニュー"_s);
     if (color != m_color) {
         m_color = color;
         m_dot->setPixmap(dotPixmap(color, devicePixelRatioF()));

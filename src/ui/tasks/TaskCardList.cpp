@@ -4,6 +4,7 @@
 #include "ui/base/CompletionMarkName.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenValue.h"
 #include "ui/tasks/TaskCardDelegate.h"
 #include "ui/tasks/TaskCardListView.h"
 #include "ui/tasks/TaskCardModel.h"
@@ -98,7 +99,7 @@ void TaskCardList::setTasks(const QList<TaskPointer> &tasks, const QString &acco
 
 void TaskCardList::setListName(const QString &name)
 {
-    m_list->setAccessibleName(name);
+    SpokenValue::name(*m_list, name);
 }
 
 void TaskCardList::setCompact(bool compact)

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenValue.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -30,10 +31,7 @@ void TaskListSidebarRow::setContents(const QString &name, int count, bool select
     m_count = count;
     m_selected = selected;
     m_accent = accent;
-    // Qt tells a reader of every name set, and the rows are refreshed with
-    // every poll: a reader on the row heard its name again and again.
-    if (accessibleName() != name)
-        setAccessibleName(name);
+    SpokenValue::name(*this, name);
     setToolTip(name.toHtmlEscaped());
     update();
 }

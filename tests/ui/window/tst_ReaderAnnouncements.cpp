@@ -46,6 +46,8 @@ private Q_SLOTS:
     void sortBoxTellsTheOrderShown();
     void listFocusIsItsRow_data();
     void listFocusIsItsRow();
+    void aPassThatChangesNothingRenamesNothing_data();
+    void aPassThatChangesNothingRenamesNothing();
 
 private:
     // The list `where` names ("day" or "list"), shown.
@@ -309,6 +311,38 @@ void tst_ReaderAnnouncements::listFocusIsItsRow()
     QCOMPARE(QAccessible::uniqueId(stop), QAccessible::uniqueId(row));
     QVERIFY(!stop->text(QAccessible::Name).isEmpty());
     QCOMPARE(ItemFocusEvents::stopToTell(listTookTheKeys, QAccessible::uniqueId(row)), nullptr);
+}
+
+void tst_ReaderAnnouncements::aPassThatChangesNothingRenamesNothing_data()
+{
+    QTest::addColumn<AppSection>("section");
+    QTest::newRow("calendar") << AppSection::calendar;
+    QTest::newRow("tasks") << AppSection::tasks;
+}
+
+// A reader says a name again when told it changed: a sync pass that brings
+// nothing new must not tell it of names that stayed as they were (the
+// window's title was said again on every pass). Qt's events are heard too.
+void tst_ReaderAnnouncements::aPassThatChangesNothingRenamesNothing()
+{
+    QFETCH(AppSection, section);
+    m_f->view->setSelectedSection(section);
+    m_f->syncNow();
+    QHash<QObject *, QString> before;
+    for (QWidget *widget : m_f->view->findChildren<QWidget *>())
+        before.insert(widget,
+                      QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name));
+
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    if (!heard.isHearingQt())
+        QSKIP("This platform sends Qt's own events nowhere.");
+    m_f->syncNow();
+    QStringList repeated;
+    for (const HeardEvents::Event &event : heard.about(m_f->view.get(), QAccessible::NameChanged)) {
+        if (before.contains(event.owner) && before.value(event.owner) == event.name)
+            repeated.append(event.name);
+    }
+    QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(u" | "_s)));
 }
 
 QTEST_MAIN(tst_ReaderAnnouncements)
