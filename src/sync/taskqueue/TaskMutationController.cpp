@@ -171,13 +171,8 @@ bool TaskMutationController::isMutationEligible(
 {
     if (row.requiresAttention() || (row.notBefore() && *row.notBefore() > now))
         return false;
-    // A task's rows go in order, and a subtask's wait for its parent's: sent
-    // before its parent reached Google, a subtask would name a parent Google
-    // does not have.
-    return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
-        return earlier->taskID() == row.taskID() ||
-               (row.parentTaskID() && earlier->taskID() == row.parentTaskID());
-    });
+    return std::none_of(queue.cbegin(), queue.cbegin() + index,
+                        [&](const auto &earlier) { return earlier->taskID() == row.taskID(); });
 }
 
 QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationController *controller,
@@ -992,23 +987,6 @@ bool TaskMutationController::discardStoppedChanges(const std::shared_ptr<TaskRec
     return true;
 }
 
-void TaskMutationController::moveStoppedTask(TaskRecord &task, const QString &goneListID,
-                                             const QString &destinationListID,
-                                             ModelContext &context)
-{
-    for (const auto &row :
-         fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()))) {
-        if (row->taskListID() == goneListID)
-            row->setTaskListID(destinationListID);
-        if (TaskQueueFailureRules::isCreateIntoDeletedList(*row)) {
-            row->setRequiresAttention(false);
-            row->setLastError(std::nullopt);
-        }
-    }
-    task.setTaskListID(destinationListID);
-    task.setPendingError(std::nullopt);
-}
-
 bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskRecord> &task,
                                                      const QString &destinationListID,
                                                      GoogleSignInService &signIn,
@@ -1022,15 +1000,16 @@ bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskR
         destinationListID.isEmpty() || destinationListID == task->taskListID())
         return false;
     const QString goneListID = task->taskListID();
-    // Subtasks made under the task go with it: left behind, each would meet
-    // the deleted list on its own, and one kept elsewhere would lose its parent.
-    QList<std::shared_ptr<TaskRecord>> moving{task};
-    moving.append(
-        fetchOrEmpty(context, Lookups::everyLiveSubtaskPredicate(goneListID, task->remoteID())));
     try {
         context.saveOrUndo([&] {
-            for (const auto &record : std::as_const(moving))
-                moveStoppedTask(*record, goneListID, destinationListID, context);
+            for (const auto &row : rows) {
+                if (row->taskListID() == goneListID)
+                    row->setTaskListID(destinationListID);
+            }
+            (*create)->setRequiresAttention(false);
+            (*create)->setLastError(std::nullopt);
+            task->setTaskListID(destinationListID);
+            task->setPendingError(std::nullopt);
         });
     } catch (const StoreError &) {
         setErrorMessage(localSaveFailureMessage);

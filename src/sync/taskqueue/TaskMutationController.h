@@ -212,9 +212,6 @@ private:
     // behind a refusal the user was just told of, which it must not put out
     // of sight at the next retry.
     QString storeUnwritableLine() const;
-    // Moves `task` and its queued rows out of the deleted list, sendable again.
-    static void moveStoppedTask(TaskRecord &task, const QString &goneListID,
-                                const QString &destinationListID, ModelContext &context);
     enum class PassStep { nextRow, end };
 
     // Detached tasks take plain pointers and make their own guards.

@@ -107,16 +107,6 @@ FetchDescriptor<TaskRecord> liveSubtasksPredicate(const QString &taskListID,
     return descriptor;
 }
 
-FetchDescriptor<TaskRecord> everyLiveSubtaskPredicate(const QString &taskListID,
-                                                      const std::optional<QString> &parentID)
-{
-    FetchDescriptor<TaskRecord> descriptor;
-    descriptor.predicate = [taskListID, parentID](const TaskRecord &candidate) {
-        return isLiveSubtask(candidate, taskListID, parentID);
-    };
-    return descriptor;
-}
-
 FetchDescriptor<PendingTaskMutation> pendingForTaskPredicate(const std::optional<QString> &taskID)
 {
     FetchDescriptor<PendingTaskMutation> descriptor;

@@ -49,9 +49,6 @@ FetchDescriptor<TaskRecord> openSubtasksPredicate(const QString &taskListID,
 // Live subtasks, completed ones included.
 FetchDescriptor<TaskRecord> liveSubtasksPredicate(const QString &taskListID,
                                                   const std::optional<QString> &parentID);
-// Every live subtask, where liveSubtasksPredicate stops at the first.
-FetchDescriptor<TaskRecord> everyLiveSubtaskPredicate(const QString &taskListID,
-                                                      const std::optional<QString> &parentID);
 FetchDescriptor<PendingTaskMutation> pendingForTaskPredicate(const std::optional<QString> &taskID);
 // Tasks with a repeat rule that were not advanced yet.
 FetchDescriptor<TaskRecord> repeatCandidatePredicate();

@@ -36,7 +36,6 @@ private Q_SLOTS:
     void refusedCreateHoldsNothingBack();
     void deletedListChoiceKeepsOrDiscards_data();
     void deletedListChoiceKeepsOrDiscards();
-    void keptTaskTakesItsSubtasks();
 
 private:
     // Typed into 買い物リスト, then sent; `refusal` "404" deletes the list on
@@ -155,36 +154,6 @@ void tst_RefusedTaskCreates::deletedListChoiceKeepsOrDiscards()
     QCOMPARE(task->isInContext(), keep);
     QVERIFY(!m_f->taskMutations->errorMessage());
     QVERIFY(!bannerButton()->isVisibleTo(m_f->view.get()));
-}
-
-// A subtask typed under the task while its list was being deleted goes
-// with it, still its subtask on Google, and asks nothing of its own.
-void tst_RefusedTaskCreates::keptTaskTakesItsSubtasks()
-{
-    m_f->tasksOnGoogle().deleteList(shoppingListID);
-    const auto task = m_f->taskMutations->createTask(u"パン"_s, shoppingListID, std::nullopt,
-                                                     std::nullopt, *m_f->signIn, *m_f->context);
-    const auto subtask =
-        m_f->taskMutations->createTask(u"全粒粉"_s, shoppingListID, std::nullopt, std::nullopt,
-                                       *m_f->signIn, *m_f->context, task->remoteID());
-    QTRY_VERIFY(!m_f->taskMutations->isProcessing() && m_f->taskRowCount() == 2);
-    QVERIFY(task->pendingError());
-
-    QVERIFY(m_f->taskMutations->keepStoppedCreateInList(task, listID, *m_f->signIn, *m_f->context));
-    QTRY_COMPARE(m_f->taskRowCount(), 0);
-    QVERIFY(!m_f->taskMutations->errorMessage());
-    QCOMPARE(subtask->taskListID(), listID);
-    QVERIFY(!subtask->pendingError());
-    QString parentOnGoogle;
-    QString subtaskParentOnGoogle;
-    for (const FakeTask &onGoogle : m_f->tasksOnGoogle().tasks(listID)) {
-        if (onGoogle.title == u"パン"_s)
-            parentOnGoogle = onGoogle.id;
-        if (onGoogle.title == u"全粒粉"_s)
-            subtaskParentOnGoogle = onGoogle.parent;
-    }
-    QVERIFY(!parentOnGoogle.isEmpty());
-    QCOMPARE(subtaskParentOnGoogle, parentOnGoogle);
 }
 
 QTEST_MAIN(tst_RefusedTaskCreates)
