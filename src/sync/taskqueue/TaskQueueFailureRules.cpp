@@ -123,10 +123,14 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         outcome.errorMessage = description;
         return outcome;
     }
+    const bool createNotFound = kind == PendingTaskKind::create &&
+                                errorCase == TaskSyncError::Case::http &&
+                                httpStatusOf(failure) == 404;
+    if (createNotFound && task && isDeleteQueued(*task, context))
+        return dropDeletedTaskNeverMade(task, context);
     // A create names no task yet, only its list: Google answers 404 when the
     // list is gone.
-    if (kind == PendingTaskKind::create && !row.parentTaskID() &&
-        errorCase == TaskSyncError::Case::http && httpStatusOf(failure) == 404)
+    if (createNotFound && !row.parentTaskID())
         return stopCreateIntoDeletedList(rowPointer, task, description, context);
     const bool permanent = TaskQueueLookups::isPermanentTaskSyncError(failure);
     if (kind == PendingTaskKind::create && row.parentTaskID() && permanent) {
@@ -154,6 +158,32 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
     if (taskGone || classifyWriteFailure(failure) == WriteFailureClass::refusedForGood)
         return settleRefusedForGood(rowPointer, task, description, context);
     return std::nullopt;
+}
+
+bool TaskQueueFailureRules::isDeleteQueued(const TaskRecord &task, const ModelContext &context)
+{
+    const auto rows =
+        fetchOrEmpty(context, TaskQueueLookups::pendingForTaskPredicate(task.remoteID()));
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [](const auto &row) { return row->kind() == PendingTaskKind::remove; });
+}
+
+// A create refused with 404 made nothing: its list or its parent is gone from
+// Google, and any copy an earlier attempt made went with it. When the user has
+// deleted the task since, there is nothing to send and nothing to keep; left
+// queued, the stopped create would ask about a task the window no longer shows.
+TaskQueueFailureRules::Outcome
+TaskQueueFailureRules::dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
+                                                ModelContext &context) const
+{
+    for (const auto &row :
+         fetchOrEmpty(context, TaskQueueLookups::pendingForTaskPredicate(task->remoteID())))
+        context.remove(row);
+    removeDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
+    context.remove(task);
+    Outcome outcome;
+    outcome.errorMessage = std::optional<QString>();
+    return outcome;
 }
 
 bool TaskQueueFailureRules::isCreateIntoDeletedList(const PendingTaskMutation &row)

@@ -67,6 +67,9 @@ public:
     static bool isCreateIntoDeletedList(const PendingTaskMutation &row);
 
 private:
+    static bool isDeleteQueued(const TaskRecord &task, const ModelContext &context);
+    Outcome dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
+                                     ModelContext &context) const;
     static Outcome stopCreateIntoDeletedList(const std::shared_ptr<PendingTaskMutation> &row,
                                              const std::shared_ptr<TaskRecord> &task,
                                              const QString &description, ModelContext &context);

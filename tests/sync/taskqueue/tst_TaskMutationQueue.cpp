@@ -35,6 +35,8 @@ private Q_SLOTS:
     void offlineCreateReachesGoogleOnce();
     void createAfterUnknownOutcome_data();
     void createAfterUnknownOutcome();
+    void deletedTaskWhoseCreateIsNotFoundLeavesNothing_data();
+    void deletedTaskWhoseCreateIsNotFoundLeavesNothing();
     void editAfterUnknownCreateOutcomeMakesOneCopy_data();
     void editAfterUnknownCreateOutcomeMakesOneCopy();
     void subtaskQueuedUnderAMovingTaskFollowsIt();
@@ -530,6 +532,38 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
              u"作成結果の確認が完了するまで、このタスクの編集をお待ちください。"_s);
     QCOMPARE(task->title(), u"水やり"_s);
     QCOMPARE(f->queue().size(), 1);
+}
+
+void tst_TaskMutationQueue::deletedTaskWhoseCreateIsNotFoundLeavesNothing_data()
+{
+    QTest::addColumn<bool>("subtask");
+    QTest::newRow("task") << false;
+    QTest::newRow("subtask") << true;
+}
+
+// The user deletes a task whose create waits to be sent again, and Google then
+// answers the create with 404: its list, or its parent, is gone. Nothing of
+// the task is on Google or wanted here, so nothing waits for the user.
+void tst_TaskMutationQueue::deletedTaskWhoseCreateIsNotFoundLeavesNothing()
+{
+    QFETCH(bool, subtask);
+    const QString list = f->defaultList();
+    const std::optional<QString> parentID =
+        subtask ? std::optional(f->seedCached(list, u"親"_s)->remoteID()) : std::nullopt;
+    f->fake->injectFault(insertRoute, FakeFault::googleError(503));
+    const auto task = f->controller->createTask(u"消す"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context, parentID);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queue().size(), 1);
+    const QString localID = task->remoteID();
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    f->fake->injectFault(insertRoute, FakeFault::googleError(404));
+    QVERIFY(f->advance(60s));
+
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->context->fetchByKey<TaskRecord>(localID));
+    QVERIFY(!f->controller->errorMessage());
+    QCOMPARE(f->fake->requestCount(insertRoute), 2);
 }
 
 void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data()
