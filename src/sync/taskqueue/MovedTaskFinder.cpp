@@ -6,8 +6,17 @@
 
 MovedTaskFinder::MovedTaskFinder(const TaskRecord &task, const PendingTaskMutation &move,
                                  const QList<std::shared_ptr<PendingTaskMutation>> &queue)
-    : m_task(task), m_moveCreatedAt(move.createdAt())
+    : m_moveCreatedAt(move.createdAt())
 {
+    if (move.title()) {
+        m_title = *move.title();
+        m_notes = move.notes();
+        m_dueDateKey = move.dueDateKey();
+        return;
+    }
+    m_title = task.title();
+    m_notes = task.notes();
+    m_dueDateKey = task.dueDateKey();
     for (const auto &row : queue) {
         if (row->id() == move.id() || row->taskID() != move.taskID())
             continue;
@@ -37,15 +46,15 @@ bool MovedTaskFinder::fits(const RemoteTask &listed) const
 {
     if (listed.isDeleted() || listed.parent || !isUpdatedByTheMove(listed.updated))
         return false;
-    if (m_comparesTitle && listed.title.value_or(QString()) != m_task.title())
+    if (m_comparesTitle && listed.title.value_or(QString()) != m_title)
         return false;
     // The cache keeps notes without the repeat marker that Google's carry.
     if (m_comparesNotes &&
-        TaskRepeatRule::stripMarker(listed.notes) != TaskRepeatRule::stripMarker(m_task.notes()))
+        TaskRepeatRule::stripMarker(listed.notes) != TaskRepeatRule::stripMarker(m_notes))
         return false;
     const std::optional<QString> listedDue =
         listed.due ? std::optional<QString>(listed.due->left(10)) : std::nullopt;
-    return !m_comparesDue || listedDue == m_task.dueDateKey();
+    return !m_comparesDue || listedDue == m_dueDateKey;
 }
 
 bool MovedTaskFinder::isUpdatedByTheMove(const std::optional<QString> &updated) const

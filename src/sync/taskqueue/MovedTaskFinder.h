@@ -15,8 +15,10 @@ class TaskRecord;
 // Finds the task that a move to another list left there under a new
 // identifier when its answer was lost. Google lists it in the destination at
 // the top level, with the values the task had when the move went out and an
-// `updated` no earlier than the move's row. A field that a row queued behind
-// the move changes is not compared: Google has not seen that change yet.
+// `updated` no earlier than the move's row. The move's row keeps those values.
+// A row stored before it kept them holds none: then the task's values are
+// compared, except a field that a row queued behind the move changes, for
+// Google has not seen that change yet.
 class MovedTaskFinder
 {
 public:
@@ -32,8 +34,10 @@ private:
     bool fits(const RemoteTask &listed) const;
     bool isUpdatedByTheMove(const std::optional<QString> &updated) const;
 
-    const TaskRecord &m_task;
     QDateTime m_moveCreatedAt;
+    QString m_title;
+    std::optional<QString> m_notes;
+    std::optional<QString> m_dueDateKey;
     bool m_comparesTitle = true;
     bool m_comparesNotes = true;
     bool m_comparesDue = true;

@@ -773,9 +773,12 @@ bool TaskMutationController::moveTaskToList(const std::shared_ptr<TaskRecord> &t
         sourceListID = *(*lastMove)->destinationTaskListID();
     if (sourceListID == destinationListID)
         return true;
+    // The row keeps the values the task goes out with: should the answer be
+    // lost, they tell the moved copy from the destination's other tasks even
+    // after the user edits the task again.
     auto move = std::make_shared<PendingTaskMutation>(
-        PendingTaskKind::move, task->remoteID(), sourceListID, std::nullopt, std::nullopt,
-        std::nullopt, false, std::nullopt, std::nullopt, m_clock.now());
+        PendingTaskKind::move, task->remoteID(), sourceListID, task->title(), task->notes(),
+        task->dueDateKey(), false, std::nullopt, std::nullopt, m_clock.now());
     move->setDestinationTaskListID(destinationListID);
     context.insert(move);
     try {

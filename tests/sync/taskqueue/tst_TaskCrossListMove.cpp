@@ -34,6 +34,7 @@ private Q_SLOTS:
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void movedCopyDeletedBeforeTheAnswerStaysDeleted();
+    void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
     void subtaskTakenOutBeforeItsParentMovesStays();
     void subtaskQueuedUnderAMovingParentGoesWithIt();
 
@@ -238,6 +239,27 @@ void tst_TaskCrossListMove::movedCopyDeletedBeforeTheAnswerStaysDeleted()
     QVERIFY(pull());
     QVERIFY(liveCachedTasks().isEmpty());
     QVERIFY(!f->context->hasChanges());
+}
+
+// Another client deletes the moved copy and adds a task of its own to the
+// destination; the user renames the moved task meanwhile. The new task shares
+// no title with the task as it went out, so it is not taken for it, and the
+// rename never lands on it.
+void tst_TaskCrossListMove::taskEditedBehindTheMoveIsNotTakenForAnotherTask()
+{
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    f->store().deleteTask(destination, movedID);
+    f->clock->advance(1s);
+    const QString arrivalID = f->store().insertTask(destination, {{u"title"_s, u"別の作業"_s}}).id;
+    f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->store().task(destination, arrivalID).title, u"別の作業"_s);
+    QCOMPARE(task->remoteID(), oldID);
+    QCOMPARE(task->pendingError(), MoveOutcomeUnknownError().description());
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
 }
 
 // A subtask whose create waits is taken out from under its parent, and the
