@@ -198,7 +198,11 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
     if (isChangedHereSincePull(row->lastLocalMoveAt()))
         return;
     const bool remoteListDiffers = row->taskListID() != remote.taskListID;
-    if (remoteListDiffers && remote.isDeleted())
+    // A deleted copy in another list is the trace that a move left there, no
+    // newer than the task it moved. A newer one went there on Google, a
+    // parent's move taking it along, and was deleted since.
+    if (remoteListDiffers && remote.isDeleted() &&
+        !isLaterRFC3339(remote.updated, row->updatedAtRaw()))
         return;
     // After an earlier local move, only a newer change on Google moves the task back.
     if (row->lastLocalMoveAt() && remoteListDiffers &&

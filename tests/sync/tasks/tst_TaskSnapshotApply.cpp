@@ -373,9 +373,13 @@ void tst_TaskSnapshotApply::taskDecisionTable_data()
     QTest::newRow("4 moved here as the pull began")
         << u"B"_s << false << none << QVariant(0) << QString() << false << false
         << u"A"_s << none << newer << u"local"_s << u"B"_s << false << u"none"_s;
-    QTest::newRow("5 deleted copy under another list")
+    QTest::newRow("5 deleted copy under another list, left there by a move")
         << u"B"_s << false << none << none << QString() << false << false
-        << u"A"_s << QVariant(true) << newer << u"local"_s << u"B"_s << false << u"none"_s;
+        << u"A"_s << QVariant(true) << u"2025-03-01T08:00:00.000Z"_s << u"local"_s << u"B"_s
+        << false << u"none"_s;
+    QTest::newRow("5 deleted under another list after the cached change")
+        << u"B"_s << false << none << none << QString() << false << false
+        << u"A"_s << QVariant(true) << newer << u"remote"_s << u"A"_s << true << u"none"_s;
     QTest::newRow("6 earlier move, Google not newer")
         << u"B"_s << false << none << QVariant(-60) << QString() << false << false
         << u"A"_s << none << older << u"local"_s << u"B"_s << false << u"none"_s;
