@@ -1,5 +1,6 @@
 #include "sync/taskqueue/TaskMutationSender.h"
 
+#include "model/DistantPast.h"
 #include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/PendingTaskKind.h"
@@ -372,25 +373,41 @@ QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> 
         inNeitherList = true;
     }
     throwIfStale(context, isStale);
-    if (inNeitherList)
-        moved = co_await findMovedCopy(row, record, sourceListID, accessToken, context, isStale);
+    if (inNeitherList) {
+        const std::optional<RemoteTask> copy =
+            co_await findMovedCopy(row, record, sourceListID, accessToken, context, isStale);
+        if (!copy) {
+            dropTaskGoneWithItsList(*row, *record, *context);
+            co_return;
+        }
+        moved = *copy;
+    }
     applyMoveAnswer(*row, *record, sourceListID, moved, *context);
 }
 
 // An earlier send whose answer was lost may have moved the task, and Google
 // may have given it a new identifier there. Found by its values, it is taken
 // as the move's answer; otherwise both lists are read anew and the row waits.
-QCoro::Task<RemoteTask> TaskMutationSender::findMovedCopy(std::shared_ptr<PendingTaskMutation> row,
-                                                          std::shared_ptr<TaskRecord> record,
-                                                          QString sourceListID, QString accessToken,
-                                                          QPointer<ModelContext> context,
-                                                          StaleCheck isStale)
+// None when the destination list is gone from Google: the task, in neither
+// list, went with it.
+QCoro::Task<std::optional<RemoteTask>> TaskMutationSender::findMovedCopy(
+    std::shared_ptr<PendingTaskMutation> row, std::shared_ptr<TaskRecord> record,
+    QString sourceListID, QString accessToken, QPointer<ModelContext> context, StaleCheck isStale)
 {
     const QString destination = *row->destinationTaskListID();
     const std::optional<QDateTime> createdAt = row->createdAt();
-    const QList<RemoteTask> listed =
-        co_await m_engine.fetchTasks(destination, createdAt, accessToken);
+    QList<RemoteTask> listed;
+    bool destinationGone = false;
+    try {
+        listed = co_await m_engine.fetchTasks(destination, createdAt, accessToken);
+    } catch (const TaskSyncError &error) {
+        if (error.errorCase() != TaskSyncError::Case::http || error.httpStatus() != 404)
+            throw;
+        destinationGone = true;
+    }
     throwIfStale(context, isStale);
+    if (destinationGone)
+        co_return std::nullopt;
     const MovedTaskFinder finder(*record, *row, fetchOrEmpty<PendingTaskMutation>(*context));
     if (const std::optional<RemoteTask> copy = finder.findIn(listed))
         co_return *copy;
@@ -399,6 +416,22 @@ QCoro::Task<RemoteTask> TaskMutationSender::findMovedCopy(std::shared_ptr<Pendin
     const MoveOutcomeUnknownError unknown;
     record->setPendingError(unknown.description());
     throw unknown;
+}
+
+// Google has the task nowhere: nothing is left to show, and the edits
+// queued behind the move have nothing to reach.
+void TaskMutationSender::dropTaskGoneWithItsList(const PendingTaskMutation &move,
+                                                 TaskRecord &record, ModelContext &context)
+{
+    const auto rows =
+        fetchOrEmpty(context, TaskQueueLookups::pendingForTaskPredicate(record.remoteID()));
+    for (const auto &other : rows) {
+        if (other->id() != move.id())
+            context.remove(other);
+    }
+    record.setDeleted(true);
+    record.setLocalDeletedAt(distantPast());
+    record.setPendingError(std::nullopt);
 }
 
 void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,

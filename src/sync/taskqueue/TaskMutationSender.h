@@ -89,13 +89,16 @@ private:
                             QPointer<ModelContext> context, StaleCheck isStale);
     QCoro::Task<> sendMove(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                            QPointer<ModelContext> context, StaleCheck isStale);
-    QCoro::Task<RemoteTask> findMovedCopy(std::shared_ptr<PendingTaskMutation> row,
-                                          std::shared_ptr<TaskRecord> record, QString sourceListID,
-                                          QString accessToken, QPointer<ModelContext> context,
-                                          StaleCheck isStale);
+    QCoro::Task<std::optional<RemoteTask>> findMovedCopy(std::shared_ptr<PendingTaskMutation> row,
+                                                         std::shared_ptr<TaskRecord> record,
+                                                         QString sourceListID, QString accessToken,
+                                                         QPointer<ModelContext> context,
+                                                         StaleCheck isStale);
     QCoro::Task<> sendDelete(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                              QPointer<ModelContext> context, StaleCheck isStale);
 
+    static void dropTaskGoneWithItsList(const PendingTaskMutation &move, TaskRecord &record,
+                                        ModelContext &context);
     void applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,
                          const QString &sourceListID, const RemoteTask &moved,
                          ModelContext &context);

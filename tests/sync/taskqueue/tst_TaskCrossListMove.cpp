@@ -35,6 +35,7 @@ private Q_SLOTS:
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void movedCopyDeletedBeforeTheAnswerStaysDeleted();
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
+    void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
     void subtaskTakenOutBeforeItsParentMovesStays();
     void subtaskQueuedUnderAMovingParentGoesWithIt();
 
@@ -260,6 +261,27 @@ void tst_TaskCrossListMove::taskEditedBehindTheMoveIsNotTakenForAnotherTask()
     QCOMPARE(task->remoteID(), oldID);
     QCOMPARE(task->pendingError(), MoveOutcomeUnknownError().description());
     QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
+}
+
+// The move reached Google, its answer was lost, and another client then
+// deleted the destination list: Google has the task nowhere, so neither does
+// the window, and the edit queued behind the move is not left waiting.
+void tst_TaskCrossListMove::taskMovedIntoAListDeletedOnGoogleGoesWithIt()
+{
+    QVERIFY(!moveAndLoseTheAnswer().isEmpty());
+    f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    f->store().deleteList(destination);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(task->isDeleted());
+    QVERIFY(!task->pendingError());
+    QVERIFY(liveCachedTasks().isEmpty());
+    QVERIFY(f->liveRemoteTasks(source).isEmpty());
+    QVERIFY(pull());
+    QVERIFY(liveCachedTasks().isEmpty());
 }
 
 // A subtask whose create waits is taken out from under its parent, and the
