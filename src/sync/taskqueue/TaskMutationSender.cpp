@@ -10,7 +10,7 @@
 #include "platform/HttpTransportError.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
-#include "sync/taskqueue/MovedTaskFinder.h"
+#include "sync/tasks/MovedTaskFinder.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/taskqueue/TaskQueueLookups.h"

@@ -10,6 +10,7 @@
 #include "model/TaskRepeatRule.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/MovedTaskFinder.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
     m_taskIndex.reserve(cachedTasks.size());
     for (const TaskRow &task : cachedTasks)
         m_taskIndex.insert(task->remoteID(), task);
+    holdMovedCopies(snapshot);
     m_liveRemoteTaskIDs.clear();
     for (const RemoteTask &remote : snapshot.tasks) {
         if (!remote.isDeleted())
@@ -91,14 +93,15 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
         if (!m_heldListIDs.contains(remote.taskListID))
             applyTask(remote);
     }
-    return {m_changed, m_heldListIDs};
+    return {m_changed, m_heldListIDs + m_heldCopyListIDs};
 }
 
 void TaskSnapshotApplier::readPending()
 {
     m_pendingTaskIDs.clear();
     m_heldListIDs.clear();
-    for (const auto &mutation : m_context.fetch<PendingTaskMutation>()) {
+    m_pendingRows = m_context.fetch<PendingTaskMutation>();
+    for (const auto &mutation : std::as_const(m_pendingRows)) {
         if (mutation->taskID())
             m_pendingTaskIDs.insert(*mutation->taskID());
         if (mayStillReachGoogle(*mutation))
@@ -114,6 +117,30 @@ bool TaskSnapshotApplier::mayStillReachGoogle(const PendingTaskMutation &mutatio
 {
     return mutation.kind() == PendingTaskKind::create &&
            (!mutation.requiresAttention() || mutation.repeatCreateAttempted());
+}
+
+// A move whose answer was lost may have left the task in its destination
+// under a new identifier. Cached now, it would show twice, and edits of the
+// copy would go their own way from edits of the task it is.
+void TaskSnapshotApplier::holdMovedCopies(const TaskSyncSnapshot &snapshot)
+{
+    m_heldCopyIDs.clear();
+    m_heldCopyListIDs.clear();
+    for (const auto &move : std::as_const(m_pendingRows)) {
+        const TaskRow task = m_taskIndex.value(move->taskID().value_or(QString()));
+        if (move->kind() != PendingTaskKind::move || !task || !move->destinationTaskListID())
+            continue;
+        QList<RemoteTask> arrivals;
+        for (const RemoteTask &remote : snapshot.tasks) {
+            if (remote.taskListID == *move->destinationTaskListID() &&
+                !m_taskIndex.contains(remote.id))
+                arrivals.append(remote);
+        }
+        if (const auto copy = MovedTaskFinder(*task, *move, m_pendingRows).findIn(arrivals)) {
+            m_heldCopyIDs.insert(copy->id);
+            m_heldCopyListIDs.insert(copy->taskListID);
+        }
+    }
 }
 
 bool TaskSnapshotApplier::isChangedHereSincePull(const std::optional<QDateTime> &localTime) const
@@ -192,7 +219,8 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
         return;
     }
     if (!row) {
-        insertTask(remote);
+        if (!m_heldCopyIDs.contains(remote.id))
+            insertTask(remote);
         return;
     }
     if (isChangedHereSincePull(row->lastLocalMoveAt()))

@@ -21,7 +21,9 @@ class TaskRecord;
 // or list deleted here, a list changed or a task moved here at or after
 // `fetchedAt` keep their local values, and no task of a list is written while
 // a "create" into that list may still reach Google (queued, in flight, or of
-// unknown outcome; not one Google refused for good). A task whose Google `updated` time is earlier
+// unknown outcome; not one Google refused for good). Nor is the one new task
+// that can be the copy a queued move left in its destination under a new
+// identifier: the queue finds it. A task whose Google `updated` time is earlier
 // than the cached one (an answer to our own write came after the pull) is left alone. Lists missing
 // from Google are hidden, never deleted, and ticked again when Google lists them again (a list the
 // user unticked stays unticked); Google's deletions become `isDeleted`; only "local-" placeholders
@@ -41,8 +43,8 @@ public:
         // A row was inserted, deleted or written; false when the cache already
         // matched the snapshot.
         bool changed = false;
-        // Lists whose tasks a queued create kept from being written, so
-        // their pull must not count as done.
+        // Lists whose tasks a queued create or move kept from being written,
+        // so their pull must not count as done.
         QSet<QString> heldListIDs;
     };
 
@@ -53,6 +55,7 @@ private:
     using TaskRow = std::shared_ptr<TaskRecord>;
 
     void readPending();
+    void holdMovedCopies(const TaskSyncSnapshot &snapshot);
     static bool mayStillReachGoogle(const PendingTaskMutation &mutation);
     void applyList(const RemoteTaskList &remote);
     void hideMissingLists(const QList<ListRow> &cachedLists, const QSet<QString> &remoteListIDs);
@@ -79,6 +82,9 @@ private:
     QDateTime m_fetchedAt;
     QSet<QString> m_pendingTaskIDs;
     QSet<QString> m_heldListIDs;
+    QList<std::shared_ptr<PendingTaskMutation>> m_pendingRows;
+    QSet<QString> m_heldCopyIDs;
+    QSet<QString> m_heldCopyListIDs;
     QHash<QString, ListRow> m_listIndex;
     QHash<QString, TaskRow> m_taskIndex;
     QSet<QString> m_deletedTaskKeys;

@@ -33,7 +33,7 @@ private Q_SLOTS:
     void lostAnswerIsFoundByTheTasksValues();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
-    void movedCopyDeletedBeforeTheAnswerStaysDeleted();
+    void movedCopyIsShownOnceAndItsDeletionStands();
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
     void subtaskTakenOutBeforeItsParentMovesStays();
@@ -211,20 +211,19 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
     QVERIFY(!found->isDeleted());
 }
 
-// A pull that comes while the lost move waits caches the moved task a second
-// time, under its new identifier, and the user deletes that copy. Once the
-// move is found to be that very task, the deletion stands: in the cache as on
-// Google.
-void tst_TaskCrossListMove::movedCopyDeletedBeforeTheAnswerStaysDeleted()
+// A pull that comes while the lost move waits leaves the moved task out: the
+// task shows once, not beside a copy of itself under its new identifier. The
+// user deletes it; once the move is found, the deletion reaches that copy, in
+// the cache as on Google.
+void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands()
 {
     const QString movedID = moveAndLoseTheAnswer();
     QVERIFY(!movedID.isEmpty());
     QVERIFY(pull());
-    const auto copy = f->context->fetchByKey<TaskRecord>(movedID);
-    QVERIFY(copy);
-    QCOMPARE(liveCachedTasks().size(), 2);
-    f->controller->deleteTask(copy, *f->signIn, *f->context);
-    QVERIFY(copy->isDeleted());
+    QVERIFY(!f->context->fetchByKey<TaskRecord>(movedID));
+    QCOMPARE(liveCachedTasks(), (QList<std::shared_ptr<TaskRecord>>{task}));
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(task->isDeleted());
     QVERIFY(f->waitUntilIdle());
 
     QVERIFY(f->advance(5s));
@@ -234,7 +233,6 @@ void tst_TaskCrossListMove::movedCopyDeletedBeforeTheAnswerStaysDeleted()
     QVERIFY(f->liveRemoteTasks(source).isEmpty());
     QCOMPARE(task->remoteID(), movedID);
     QVERIFY(task->isDeleted());
-    QVERIFY(task->localDeletedAt());
     QVERIFY(liveCachedTasks().isEmpty());
 
     QVERIFY(pull());

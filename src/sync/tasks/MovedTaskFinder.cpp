@@ -1,4 +1,4 @@
-#include "sync/taskqueue/MovedTaskFinder.h"
+#include "sync/tasks/MovedTaskFinder.h"
 
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
