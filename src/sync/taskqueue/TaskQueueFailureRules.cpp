@@ -123,16 +123,14 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         outcome.errorMessage = description;
         return outcome;
     }
-    const bool createNotFound = kind == PendingTaskKind::create &&
-                                errorCase == TaskSyncError::Case::http &&
-                                httpStatusOf(failure) == 404;
-    if (createNotFound && task && isDeleteQueued(*task, context))
+    const bool permanent = TaskQueueLookups::isPermanentTaskSyncError(failure);
+    if (kind == PendingTaskKind::create && permanent && task && isDeleteQueued(*task, context))
         return dropDeletedTaskNeverMade(task, context);
     // A create names no task yet, only its list: Google answers 404 when the
     // list is gone.
-    if (createNotFound && !row.parentTaskID())
+    if (kind == PendingTaskKind::create && !row.parentTaskID() &&
+        errorCase == TaskSyncError::Case::http && httpStatusOf(failure) == 404)
         return stopCreateIntoDeletedList(rowPointer, task, description, context);
-    const bool permanent = TaskQueueLookups::isPermanentTaskSyncError(failure);
     if (kind == PendingTaskKind::create && row.parentTaskID() && permanent) {
         // The subtask stays queued with what the user typed, waiting for them.
         row.setRequiresAttention(true);
@@ -168,10 +166,11 @@ bool TaskQueueFailureRules::isDeleteQueued(const TaskRecord &task, const ModelCo
                        [](const auto &row) { return row->kind() == PendingTaskKind::remove; });
 }
 
-// A create refused with 404 made nothing: its list or its parent is gone from
-// Google, and any copy an earlier attempt made went with it. When the user has
-// deleted the task since, there is nothing to send and nothing to keep; left
-// queued, the stopped create would ask about a task the window no longer shows.
+// A refused create made nothing, and a copy that an earlier attempt made
+// would have been found before this one went out (on a 404, it went with its
+// list or parent). When the user has deleted the task since, there is nothing
+// to send and nothing to keep; left queued, the stopped create would ask about
+// a task the window no longer shows.
 TaskQueueFailureRules::Outcome
 TaskQueueFailureRules::dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
                                                 ModelContext &context) const

@@ -35,8 +35,8 @@ private Q_SLOTS:
     void offlineCreateReachesGoogleOnce();
     void createAfterUnknownOutcome_data();
     void createAfterUnknownOutcome();
-    void deletedTaskWhoseCreateIsNotFoundLeavesNothing_data();
-    void deletedTaskWhoseCreateIsNotFoundLeavesNothing();
+    void deletedTaskWhoseCreateIsRefusedLeavesNothing_data();
+    void deletedTaskWhoseCreateIsRefusedLeavesNothing();
     void editAfterUnknownCreateOutcomeMakesOneCopy_data();
     void editAfterUnknownCreateOutcomeMakesOneCopy();
     void subtaskQueuedUnderAMovingTaskFollowsIt();
@@ -534,19 +534,23 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
     QCOMPARE(f->queue().size(), 1);
 }
 
-void tst_TaskMutationQueue::deletedTaskWhoseCreateIsNotFoundLeavesNothing_data()
+void tst_TaskMutationQueue::deletedTaskWhoseCreateIsRefusedLeavesNothing_data()
 {
     QTest::addColumn<bool>("subtask");
-    QTest::newRow("task") << false;
-    QTest::newRow("subtask") << true;
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("task, its list gone") << false << u"404"_s;
+    QTest::newRow("subtask, its list or parent gone") << true << u"404"_s;
+    QTest::newRow("task, refused as invalid") << false << u"400"_s;
+    QTest::newRow("subtask, its parent completed elsewhere") << true << u"parentCompleted"_s;
 }
 
 // The user deletes a task whose create waits to be sent again, and Google then
-// answers the create with 404: its list, or its parent, is gone. Nothing of
-// the task is on Google or wanted here, so nothing waits for the user.
-void tst_TaskMutationQueue::deletedTaskWhoseCreateIsNotFoundLeavesNothing()
+// refuses the create. Nothing of the task is on Google or wanted here, so
+// nothing waits for the user.
+void tst_TaskMutationQueue::deletedTaskWhoseCreateIsRefusedLeavesNothing()
 {
     QFETCH(bool, subtask);
+    QFETCH(QString, refusal);
     const QString list = f->defaultList();
     const std::optional<QString> parentID =
         subtask ? std::optional(f->seedCached(list, u"親"_s)->remoteID()) : std::nullopt;
@@ -557,13 +561,16 @@ void tst_TaskMutationQueue::deletedTaskWhoseCreateIsNotFoundLeavesNothing()
     QCOMPARE(f->queue().size(), 1);
     const QString localID = task->remoteID();
     f->controller->deleteTask(task, *f->signIn, *f->context);
-    f->fake->injectFault(insertRoute, FakeFault::googleError(404));
+    if (refusal == u"parentCompleted"_s)
+        f->store().patchTask(list, *parentID, {{u"status"_s, u"completed"_s}});
+    else
+        f->fake->injectFault(insertRoute, FakeFault::googleError(refusal.toInt()));
     QVERIFY(f->advance(60s));
 
     QVERIFY(f->queue().isEmpty());
     QVERIFY(!f->context->fetchByKey<TaskRecord>(localID));
     QVERIFY(!f->controller->errorMessage());
-    QCOMPARE(f->fake->requestCount(insertRoute), 2);
+    QCOMPARE(f->liveRemoteTasks(list).size(), subtask ? 1 : 0);
 }
 
 void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data()
