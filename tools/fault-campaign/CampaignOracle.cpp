@@ -1142,7 +1142,13 @@ void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict 
             verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
         }
     }
-    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+    FetchDescriptor<PendingCalendarMutation> eventRowsOldestFirst;
+    eventRowsOldestFirst.sortBy = [](const PendingCalendarMutation &a,
+                                     const PendingCalendarMutation &b) {
+        return a.createdAt() < b.createdAt();
+    };
+    QSet<QString> explainedEvents;
+    for (const auto &row : context.fetch(eventRowsOldestFirst)) {
         // Held operations are told apart by how far they got.
         QString kind = u"event/"_s + row->kind();
         if (const auto state =
@@ -1154,8 +1160,12 @@ void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict 
         else
             ++verdict.leftUncertain[kind];
         // A held row is shown by the queue's fixed text for its kind, which
-        // tells the user where to check it; any other row needs its own error.
-        if (!row->lastError() && !CalendarMutationController::isHeldKind(row->kind())) {
+        // tells the user where to check it; any other row needs its own error,
+        // or waits behind a row of its event that shows one.
+        if (row->lastError())
+            explainedEvents.insert(row->eventRemoteKey());
+        else if (!CalendarMutationController::isHeldKind(row->kind()) &&
+                 !explainedEvents.contains(row->eventRemoteKey())) {
             ++verdict.stuck;
             verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
         }
