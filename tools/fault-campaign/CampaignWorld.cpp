@@ -171,7 +171,7 @@ bool CampaignWorld::driveUntilIdle()
             continue;
         }
         if (m_signIn->pausedPasses() > 0) {
-            m_clock->advance(GoogleSignInService::refusedTokenPause);
+            advanceClock(GoogleSignInService::refusedTokenPause);
             continue;
         }
         if (!ensureSignedIn())
@@ -257,13 +257,17 @@ bool CampaignWorld::moveClockTo(const QDateTime &target)
         if (!driveUntilQuiet())
             return false;
     }
-    m_clock->advance(
-        std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(target))));
+    advanceClock(std::chrono::milliseconds(std::max<qint64>(0, m_clock->now().msecsTo(target))));
+    return true;
+}
+
+void CampaignWorld::advanceClock(std::chrono::milliseconds by)
+{
+    m_clock->advance(by);
     // Woken sleepers send their requests only once the loop runs, so Google's
     // side reads the new time before it stamps anything they send.
     if (m_ownClock)
         CampaignClockFile::write(m_endpoint.folder, m_clock->now());
-    return true;
 }
 
 void CampaignWorld::holdNextRequest(bool hold)
@@ -313,7 +317,7 @@ bool CampaignWorld::runSync(const std::function<void(std::shared_ptr<bool>)> &be
         if (heldCount() > 0)
             endHeld();
         else
-            m_clock->advance(GoogleSignInService::refusedTokenPause);
+            advanceClock(GoogleSignInService::refusedTokenPause);
     }
     return false;
 }

@@ -154,6 +154,9 @@ private:
     // Moves the clock on; a request held since `heldAtMostSeconds` before
     // `target` is settled first.
     bool moveClockTo(const QDateTime &target);
+    // Every move of the clock is kept in the run's folder at once: a process
+    // killed right after it must not hand its successor an earlier time.
+    void advanceClock(std::chrono::milliseconds by);
 
     std::unique_ptr<CampaignServer> m_ownServer;
     CampaignServer *m_server = nullptr;
