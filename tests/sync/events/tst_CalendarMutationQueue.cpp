@@ -58,6 +58,7 @@ private Q_SLOTS:
     void occurrenceUpdateCarriesItsEtag();
     void accessChangeOnAPlainEventCarriesItsEtag();
     void restoreSendsConfirmedOnce();
+    void occurrenceDeleteOfASeriesDeletedElsewhereEnds();
     void concurrentRemoteEditIsSurfacedNotOverwritten();
     void transientFailureRetriesAfterFiveSeconds_data();
     void transientFailureRetriesAfterFiveSeconds();
@@ -335,6 +336,24 @@ void tst_CalendarMutationQueue::restoreSendsConfirmedOnce()
     QCOMPARE(f->store().event(f->account, cancelledID).value(u"status"_s).toString(),
              u"confirmed"_s);
     QVERIFY(f->queue().isEmpty());
+}
+
+// The user deletes one occurrence while another client deletes the whole
+// series: the occurrence is gone either way, and nothing is left waiting.
+void tst_CalendarMutationQueue::occurrenceDeleteOfASeriesDeletedElsewhereEnds()
+{
+    const QString seriesID = f->seedSeries(u"朝会"_s);
+    const auto occurrence =
+        f->cache(f->store().event(f->account, CalendarQueueFixture::occurrenceID(seriesID, 4)));
+    f->controller->deleteEvent(occurrence, *f->signIn, *f->context);
+    f->store().deleteEvent(f->account, seriesID);
+    QVERIFY(f->advance(10s));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(60s));
+
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QVERIFY(occurrence->isDeleted());
 }
 
 void tst_CalendarMutationQueue::concurrentRemoteEditIsSurfacedNotOverwritten()
