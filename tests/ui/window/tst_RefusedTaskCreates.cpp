@@ -7,10 +7,13 @@
 
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "ui/calendar/CalendarMessageBanner.h"
+#include "ui/calendar/MonthCalendarGrid.h"
+#include "ui/calendar/WeekCalendarView.h"
 #include "ui/tasks/DeletedListTaskDialog.h"
 #include "ui/window/DeletedListChoicePresenter.h"
 #include "ui/window/SyncScheduler.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -36,6 +39,7 @@ private Q_SLOTS:
     void refusedCreateHoldsNothingBack();
     void deletedListChoiceKeepsOrDiscards_data();
     void deletedListChoiceKeepsOrDiscards();
+    void keysGoBackToTheCalendarOnceTheBannerGoes();
 
 private:
     // Typed into 買い物リスト, then sent; `refusal` "404" deletes the list on
@@ -154,6 +158,31 @@ void tst_RefusedTaskCreates::deletedListChoiceKeepsOrDiscards()
     QCOMPARE(task->isInContext(), keep);
     QVERIFY(!m_f->taskMutations->errorMessage());
     QVERIFY(!bannerButton()->isVisibleTo(m_f->view.get()));
+}
+
+// Chosen by keys from the banner, the choice ends the banner's cause and the
+// banner goes; the keys go back to the calendar, not to the window's first
+// button.
+void tst_RefusedTaskCreates::keysGoBackToTheCalendarOnceTheBannerGoes()
+{
+    createRefused(u"404"_s);
+    m_f->view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+    QPushButton *opener = bannerButton();
+    QTRY_VERIFY(opener->isVisible());
+    opener->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), opener);
+    QTest::keyClick(opener, Qt::Key_Space);
+    QPointer<DeletedListTaskDialog> dialog = m_f->view->deletedListChoice().dialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"deletedListTaskDiscard"_s),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QTRY_VERIFY(!opener->isVisible());
+
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget *>(m_f->view->weekCalendarView()->monthGrid()));
 }
 
 QTEST_MAIN(tst_RefusedTaskCreates)
