@@ -331,6 +331,8 @@ void tst_EventTimeInput::rowClickKeepsTheFieldFocused()
     QCOMPARE(host.field->date(), tokyo(QTime(9, 30)));
     QCOMPARE(host.field->text(), u"09:30"_s);
     QVERIFY(!host.field->showsChoices());
+    // The keys stay in the field once the list is gone, for the next edit.
+    QVERIFY(host.field->hasFocus());
 }
 
 // Arriving and typing open nothing: the list hid the form below and spoke
