@@ -1294,14 +1294,20 @@ void tst_CalendarGridAccess::theGridsFocusIsItsItems()
 
 void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys_data()
 {
-    addGridRowsWithCompletedTaskShown();
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("change");
+    for (const QString &grid : {u"all-day row"_s, u"month grid"_s, u"overflow list"_s}) {
+        QTest::addRow("%s, completed and undone", qPrintable(grid)) << grid << u"toggle"_s;
+        QTest::addRow("%s, renamed elsewhere", qPrintable(grid)) << grid << u"rename"_s;
+    }
 }
 
 // A grid's objects read whatever item stands at their place, and a reader
 // keeps what it last read of an object until told it changed. Complete a
-// task by Space, undo it, and step on: every object the keys reach must
-// have been told its new name and state before its focus event, or the
-// reader speaks another task than the ringed one.
+// task by Space, undo it, and step on; or step away while another device
+// renames it, and back: every object the keys reach must have been told its
+// new name and state before its focus event, or the reader speaks another
+// task than the ringed one.
 void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys()
 {
     QFETCH(QString, grid);
@@ -1322,14 +1328,26 @@ void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys()
     readTree();
 
     HeardEvents heard;
-    QTest::keyClick(widget, Qt::Key_Space);
-    QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->status(),
-             TaskRecord::statusCompleted);
-    m_f->view->undoHistory().stack().undo();
-    QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->status(),
-             TaskRecord::statusNeedsAction);
-    QTest::keyClick(widget, Qt::Key_Right);
-    QTest::keyClick(widget, Qt::Key_Down);
+    QFETCH(QString, change);
+    if (change == u"rename"_s) {
+        // Another device's rename arrives while the keys are elsewhere; the
+        // object at that place then reads the new title.
+        QTest::keyClick(widget, Qt::Key_Right);
+        finishDeferredFocus();
+        m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->setTitle(u"報告書（改）"_s);
+        m_f->context->save();
+        showStoredRecords();
+        QTest::keyClick(widget, Qt::Key_Left);
+    } else {
+        QTest::keyClick(widget, Qt::Key_Space);
+        QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->status(),
+                 TaskRecord::statusCompleted);
+        m_f->view->undoHistory().stack().undo();
+        QCOMPARE(m_f->context->fetchByKey<TaskRecord>(u"task-2"_s)->status(),
+                 TaskRecord::statusNeedsAction);
+        QTest::keyClick(widget, Qt::Key_Right);
+        QTest::keyClick(widget, Qt::Key_Down);
+    }
     finishDeferredFocus();
 
     int focusEvents = 0;
