@@ -46,6 +46,7 @@ private Q_SLOTS:
     void sortBoxTellsTheOrderShown();
     void listFocusIsItsRow_data();
     void listFocusIsItsRow();
+    void installedHookTellsTheRow();
     void aPassThatChangesNothingRenamesNothing_data();
     void aPassThatChangesNothingRenamesNothing();
 
@@ -311,6 +312,29 @@ void tst_ReaderAnnouncements::listFocusIsItsRow()
     QCOMPARE(QAccessible::uniqueId(stop), QAccessible::uniqueId(row));
     QVERIFY(!stop->text(QAccessible::Name).isEmpty());
     QCOMPARE(ItemFocusEvents::stopToTell(listTookTheKeys, QAccessible::uniqueId(row)), nullptr);
+}
+
+// Installed, the hook turns Qt's own focus event about a painted list into
+// one about the row the keys are on: what a reader on the bus hears.
+void tst_ReaderAnnouncements::installedHookTellsTheRow()
+{
+    PaintedItemList *list = showList(u"day"_s);
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(list)->focusChild();
+    QVERIFY(row && !row->object());
+
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    ItemFocusEvents::install();
+    QAccessibleEvent listTookTheKeys(list, QAccessible::Focus);
+    QAccessible::updateAccessibility(&listTookTheKeys);
+    QList<QAccessible::Id> told;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::Focus)
+            told.append(event.id);
+    }
+    QCOMPARE(told, QList<QAccessible::Id>{QAccessible::uniqueId(row)});
 }
 
 void tst_ReaderAnnouncements::aPassThatChangesNothingRenamesNothing_data()
