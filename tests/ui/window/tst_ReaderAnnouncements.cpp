@@ -47,6 +47,8 @@ private Q_SLOTS:
     void listFocusIsItsRow_data();
     void listFocusIsItsRow();
     void installedHookTellsTheRow();
+    void aRenamedRowIsToldBeforeItHasTheKeys_data();
+    void aRenamedRowIsToldBeforeItHasTheKeys();
     void aPassThatChangesNothingRenamesNothing_data();
     void aPassThatChangesNothingRenamesNothing();
 
@@ -335,6 +337,69 @@ void tst_ReaderAnnouncements::installedHookTellsTheRow()
             told.append(event.id);
     }
     QCOMPARE(told, QList<QAccessible::Id>{QAccessible::uniqueId(row)});
+}
+
+void tst_ReaderAnnouncements::aRenamedRowIsToldBeforeItHasTheKeys_data()
+{
+    listFocusIsItsRow_data();
+}
+
+// A list's row objects read whatever task stands at their place, and a
+// reader keeps what it last read of one until told it changed. Another
+// device renames the task while the keys are on the next row; back on it,
+// the reader must hear the new title, told before the focus event.
+void tst_ReaderAnnouncements::aRenamedRowIsToldBeforeItHasTheKeys()
+{
+    QFETCH(QString, where);
+    addTask(u"task-3"_s, u"資料"_s, m_task->dueDateKey().value_or(QString()));
+    PaintedItemList *list = showList(where);
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(list);
+    const auto keysOn = [&](const QString &name) {
+        for (int step = 0; step < tree->childCount() + 1; ++step) {
+            QAccessibleInterface *stop = tree->focusChild();
+            if (stop && stop->text(QAccessible::Name) == name)
+                return true;
+            QTest::keyClick(list, Qt::Key_Down);
+        }
+        return false;
+    };
+    QVERIFY(keysOn(u"買い物を完了にする"_s));
+    QHash<QAccessible::Id, QString> known;
+    for (int index = 0; index < tree->childCount(); ++index) {
+        QAccessibleInterface *row = tree->child(index);
+        known.insert(QAccessible::uniqueId(row), row->text(QAccessible::Name));
+        for (int part = 0; part < row->childCount(); ++part)
+            known.insert(QAccessible::uniqueId(row->child(part)),
+                         row->child(part)->text(QAccessible::Name));
+    }
+
+    HeardEvents heard;
+    QTest::keyClick(list, Qt::Key_Down);
+    m_task->setTitle(u"買い物（改）"_s);
+    m_f->context->save();
+    m_f->view->bumpCalendarDataRevision();
+    QCoreApplication::processEvents();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCoreApplication::processEvents();
+
+    int focusEvents = 0;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::NameChanged) {
+            known.insert(event.id, event.name);
+        } else if (event.type == QAccessible::Focus) {
+            ++focusEvents;
+            QVERIFY2(!known.contains(event.id) || known.value(event.id) == event.name,
+                     qPrintable(u"heard %1, read %2"_s.arg(known.value(event.id), event.name)));
+            known.insert(event.id, event.name);
+        }
+    }
+    QVERIFY(focusEvents >= 1);
+    QAccessibleInterface *stop = tree->focusChild();
+    QVERIFY(stop);
+    QCOMPARE(stop->text(QAccessible::Name), u"買い物（改）を完了にする"_s);
+    QCOMPARE(known.value(QAccessible::uniqueId(stop)), stop->text(QAccessible::Name));
 }
 
 void tst_ReaderAnnouncements::aPassThatChangesNothingRenamesNothing_data()
