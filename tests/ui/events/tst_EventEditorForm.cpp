@@ -1,8 +1,10 @@
 #include "EventEditorFixture.h"
+#include "HeardEvents.h"
 
 #include "model/PendingCalendarKind.h"
 #include "ui/base/DetailLinkButton.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/EditorEscape.h"
 #include "ui/base/EditorPopup.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventSeriesBanner.h"
@@ -464,10 +466,16 @@ void tst_EventEditorForm::escape()
         QVERIFY(sheet.isVisible());
         return;
     }
+    HeardEvents heard;
     QTest::keyClick(titleField, Qt::Key_Escape);
     QCOMPARE(finished.count(), closes ? 1 : 0);
     QCOMPARE(sheet.isVisible(), !closes);
     QCOMPARE(titleField->text(), title);
+    // A reader hears why nothing closed.
+    const auto told = heard.about(&sheet, QAccessible::ObjectShow);
+    QCOMPARE(told.size(), closes ? 0 : 1);
+    if (!closes)
+        QCOMPARE(told.first().name, EditorEscape::refusedText);
 }
 
 void tst_EventEditorForm::compositionKeysCloseNothing()
