@@ -30,6 +30,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void lostAnswerIsFoundByTheTasksValues_data();
     void lostAnswerIsFoundByTheTasksValues();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
@@ -114,19 +115,46 @@ QList<std::shared_ptr<TaskRecord>> tst_TaskCrossListMove::liveCachedTasks() cons
     return live;
 }
 
+void tst_TaskCrossListMove::lostAnswerIsFoundByTheTasksValues_data()
+{
+    QTest::addColumn<bool>("rowKeepsNoValues");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<std::optional<QString>>("notes");
+    QTest::newRow("the row keeps the values the task went out with")
+        << false << u"移した"_s << std::optional<QString>();
+    // Stored by the version before, whose move rows kept no values: the
+    // task's own title, which no row behind changes, tells the copy.
+    QTest::newRow("a row stored without them")
+        << true << u"移す"_s << std::optional<QString>(u"メモ"_s);
+}
+
 void tst_TaskCrossListMove::lostAnswerIsFoundByTheTasksValues()
 {
+    QFETCH(bool, rowKeepsNoValues);
+    QFETCH(QString, title);
+    QFETCH(std::optional<QString>, notes);
     TaskBoardAssignments board(*f->settings);
     board.setCategory(source, oldID, 2);
     QVERIFY(!moveAndLoseTheAnswer().isEmpty());
-    f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
-                              *f->signIn, *f->context);
+    if (rowKeepsNoValues) {
+        const auto move = f->queue().at(0);
+        QCOMPARE(move->kind(), PendingTaskKind::move);
+        move->setTitle(std::nullopt);
+        move->setNotes(std::nullopt);
+        move->setDueDateKey(std::nullopt);
+        f->context->save();
+    }
+    const std::optional<QString> newTitle =
+        title == task->title() ? std::nullopt : std::optional(title);
+    f->controller->updateTask(task, newTitle, std::nullopt, false, notes, std::nullopt, *f->signIn,
+                              *f->context);
     QVERIFY(f->waitUntilIdle());
     QVERIFY(f->advance(5s));
 
     const QList<FakeTask> moved = f->liveRemoteTasks(destination);
     QCOMPARE(moved.size(), 1);
-    QCOMPARE(moved.at(0).title, u"移した"_s);
+    QCOMPARE(moved.at(0).title, title);
+    QCOMPARE(moved.at(0).notes, notes);
     QVERIFY(f->liveRemoteTasks(source).isEmpty());
     QCOMPARE(f->fake->requestCount(moveRoute), 1);
     QVERIFY(f->queue().isEmpty());
@@ -141,7 +169,7 @@ void tst_TaskCrossListMove::lostAnswerIsFoundByTheTasksValues()
     QCOMPARE(cached.size(), 1);
     QCOMPARE(cached.at(0)->remoteID(), moved.at(0).id);
     QCOMPARE(cached.at(0)->taskListID(), destination);
-    QCOMPARE(cached.at(0)->title(), u"移した"_s);
+    QCOMPARE(cached.at(0)->title(), title);
 }
 
 void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data()
