@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -109,6 +110,37 @@ public:
                 found.append(event);
         }
         return found;
+    }
+
+    // The heard events played over what a reader knows of each object, its
+    // name as last read or told: a rename updates it, and a focus event must
+    // name its object as the reader knows it, or the reader speaks another
+    // item than the one with the keys.
+    struct FocusReplay
+    {
+        int focusEvents = 0;
+        // The first focus event whose name the reader did not know; empty
+        // when there was none.
+        QString mismatch;
+    };
+    static FocusReplay replayFocus(QHash<QAccessible::Id, QString> &known)
+    {
+        FocusReplay replay;
+        for (const Event &event : std::as_const(events())) {
+            if (event.type == QAccessible::NameChanged) {
+                known.insert(event.id, event.name);
+                continue;
+            }
+            if (event.type != QAccessible::Focus)
+                continue;
+            ++replay.focusEvents;
+            if (replay.mismatch.isEmpty() && known.contains(event.id) &&
+                known.value(event.id) != event.name)
+                replay.mismatch =
+                    QStringLiteral("heard %1, read %2").arg(known.value(event.id), event.name);
+            known.insert(event.id, event.name);
+        }
+        return replay;
     }
 
 private:

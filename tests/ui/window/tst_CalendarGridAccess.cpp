@@ -1350,18 +1350,9 @@ void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys()
     }
     finishDeferredFocus();
 
-    int focusEvents = 0;
-    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
-        if (event.type == QAccessible::NameChanged) {
-            known.insert(event.id, event.name);
-        } else if (event.type == QAccessible::Focus) {
-            ++focusEvents;
-            QVERIFY2(!known.contains(event.id) || known.value(event.id) == event.name,
-                     qPrintable(u"heard %1, read %2"_s.arg(known.value(event.id), event.name)));
-            known.insert(event.id, event.name);
-        }
-    }
-    QVERIFY(focusEvents >= 2);
+    const HeardEvents::FocusReplay replay = HeardEvents::replayFocus(known);
+    QVERIFY2(replay.mismatch.isEmpty(), qPrintable(replay.mismatch));
+    QVERIFY(replay.focusEvents >= 2);
     // And the last one told is the ringed item.
     QAccessibleInterface *stop = face->focusChild();
     QVERIFY(stop);

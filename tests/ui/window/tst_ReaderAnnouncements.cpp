@@ -384,18 +384,9 @@ void tst_ReaderAnnouncements::aRenamedRowIsToldBeforeItHasTheKeys()
     QTest::keyClick(list, Qt::Key_Up);
     QCoreApplication::processEvents();
 
-    int focusEvents = 0;
-    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
-        if (event.type == QAccessible::NameChanged) {
-            known.insert(event.id, event.name);
-        } else if (event.type == QAccessible::Focus) {
-            ++focusEvents;
-            QVERIFY2(!known.contains(event.id) || known.value(event.id) == event.name,
-                     qPrintable(u"heard %1, read %2"_s.arg(known.value(event.id), event.name)));
-            known.insert(event.id, event.name);
-        }
-    }
-    QVERIFY(focusEvents >= 1);
+    const HeardEvents::FocusReplay replay = HeardEvents::replayFocus(known);
+    QVERIFY2(replay.mismatch.isEmpty(), qPrintable(replay.mismatch));
+    QVERIFY(replay.focusEvents >= 1);
     QAccessibleInterface *stop = tree->focusChild();
     QVERIFY(stop);
     QCOMPARE(stop->text(QAccessible::Name), u"買い物（改）を完了にする"_s);
