@@ -285,13 +285,20 @@ bool CalendarMutationController::updateEvent(
                   edited.location ? location : std::nullopt, eventColorID, remindersJSON,
                   accessSettingsJSON, context);
 
-        // A create that may have gone out may have made the event: a retry then
-        // finds it and sends nothing more, so a later edit goes as its own row.
+        // Only the event's last row can take the edit: folded into an earlier
+        // one, it would reach Google before a later delete or restore, which
+        // then writes the event back as it was. A create that may have gone
+        // out may have made the event: a retry then finds it and sends nothing
+        // more, so a later edit goes as its own row.
         std::shared_ptr<PendingCalendarMutation> fold;
-        for (const auto &row : fetchOrEmpty<PendingCalendarMutation>(context)) {
-            if (isQueuedWrite(*row, *record) &&
-                (row->kind() != Kind::create || m_unsentCreates.contains(row->id())))
-                fold = row;
+        for (const auto &row : fetchQueue(context).value_or(
+                 QList<std::shared_ptr<PendingCalendarMutation>>())) {
+            if (row->eventRemoteKey() != record->remoteKey())
+                continue;
+            fold = isQueuedWrite(*row, *record) &&
+                           (row->kind() != Kind::create || m_unsentCreates.contains(row->id()))
+                       ? row
+                       : nullptr;
         }
         const auto access = EventAccessSettings::decode(accessSettingsJSON);
         if (fold) {

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void waitingDeleteOutlivesAPassThatCannotReadTheQueue();
     void restoreWaitsForTheDeleteBeforeIt();
     void deleteAfterARestoreGoesOutLast();
+    void editAfterARestoreGoesOutLast();
     void editAfterALostCreateAnswerReachesGoogle();
     void editAfterACreateCutOffUnansweredReachesGoogle_data();
     void editAfterACreateCutOffUnansweredReachesGoogle();
@@ -798,6 +799,30 @@ void tst_CalendarMutationQueue::deleteAfterARestoreGoesOutLast()
     QCOMPARE(f->store().event(f->account, occurrence->remoteID()).value(u"status"_s).toString(),
              u"cancelled"_s);
     QVERIFY(occurrence->isDeleted());
+}
+
+// An edit made after a delete and a restore goes out after them: folded into
+// the edit queued before the delete, the restore would write the older title
+// back over it.
+void tst_CalendarMutationQueue::editAfterARestoreGoesOutLast()
+{
+    const auto occurrence = f->seedOccurrence(u"朝会"_s);
+    update(occurrence, u"朝会（一）"_s);
+    f->controller->deleteEvent(occurrence, *f->signIn, *f->context);
+    QVERIFY(f->controller->restoreInstance(occurrence, *f->signIn, *f->context));
+    update(occurrence, u"朝会（二）"_s);
+    QCOMPARE(f->queuedKinds(),
+             (QStringList{PendingCalendarKind::update, PendingCalendarKind::remove,
+                          PendingCalendarKind::restoreInstance, PendingCalendarKind::update}));
+    QVERIFY(f->waitUntilIdle());
+
+    QVERIFY(f->advance(8s));
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    const QJsonObject onGoogle = f->store().event(f->account, occurrence->remoteID());
+    QCOMPARE(onGoogle.value(u"status"_s).toString(), u"confirmed"_s);
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"朝会（二）"_s);
+    QCOMPARE(occurrence->title(), u"朝会（二）"_s);
 }
 
 // The create's answer was lost, so its retry finds the event and sends no
