@@ -107,6 +107,10 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     // A create without a placeholder cannot be adopted without touching other tasks' rows.
     if (!row->taskID())
         co_return;
+    // Google made the task and the row already names it; only the store
+    // failed to record that the row was done.
+    if (!LocalIdentifier::isLocal(*row->taskID()))
+        co_return;
     const bool repeat = isRepeatCreate(*row);
     if (repeat && !row->repeatCreateAttempted())
         refreshRepeatMarker(*row, *context);

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void unstoredEditIsTakenBackAndNeverSent();
     void queueSendsNothingUntilItsStateIsStored();
     void sentRowTheStoreCannotSettleKeepsItsMessage();
+    void createdTaskTheStoreCannotAdoptIsNotMadeAgain();
     void repeatOccurrenceWhoseGuardWasNotStoredIsSentLater();
 
 private:
@@ -230,6 +231,38 @@ void tst_TaskQueueOnAFullDisk::sentRowTheStoreCannotSettleKeepsItsMessage()
     const auto reopened =
         ModelContext::openFile(f->folder->filePath(QStringLiteral("store.sqlite")));
     QVERIFY(reopened->fetch<PendingTaskMutation>().isEmpty());
+}
+
+// Google made the task, but the store could not record it under Google's
+// identifier. The task was renamed here behind its create, and then on
+// another device, so the retry's look for a copy finds none that fits: the
+// create must not go out again.
+void tst_TaskQueueOnAFullDisk::createdTaskTheStoreCannotAdoptIsNotMadeAgain()
+{
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::googleError(503));
+    const auto created = f->controller->createTask(u"新しいタスク"_s, list, std::nullopt,
+                                                   std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->updateTask(created, u"ここで変えた題"_s, std::nullopt, false,
+                                      std::nullopt, std::nullopt, *f->signIn, *f->context));
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::create, PendingTaskKind::patch}));
+    {
+        StoreWriteFaults::Scope fullDisk;
+        QVERIFY(f->advance(5s));
+        QCOMPARE(f->fake->requestCount(insertRoute), 2);
+        QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+        f->store().patchTask(list, f->liveRemoteTasks(list).first().id,
+                             {{u"title"_s, u"別の端末で変えた題"_s}});
+        QVERIFY(f->advance(10s));
+    }
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(f->advance(30s));
+
+    QCOMPARE(f->fake->requestCount(insertRoute), 2);
+    QCOMPARE(f->liveRemoteTasks(list).size(), 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(created->remoteID(), f->liveRemoteTasks(list).first().id);
 }
 
 // A repeat occurrence is sent at most once, guarded by a mark stored before
