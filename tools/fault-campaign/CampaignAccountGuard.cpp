@@ -97,8 +97,10 @@ CampaignAccountGuard::Outcome CampaignAccountGuard::answer(bool deleteAndSwitch)
 
 CampaignAccountGuard::Outcome CampaignAccountGuard::bindFirstAccount(const QString &email)
 {
+    ModelContext &context = m_world.context();
     try {
-        CalendarSplitIntentRebinding::rebindSplitIntents(email, m_world.context(), true);
+        context.saveOrUndo(
+            [&] { CalendarSplitIntentRebinding::rebindSplitIntents(email, context, false); });
     } catch (...) {
         return failGuard();
     }
@@ -122,9 +124,10 @@ CampaignAccountGuard::Outcome CampaignAccountGuard::switchAccount(const QString 
     stopControllers();
     ModelContext &context = m_world.context();
     try {
-        CalendarSplitIntentRebinding::rebindSplitIntents(email, context, false);
-        deleteAllRows();
-        context.save();
+        context.saveOrUndo([&] {
+            CalendarSplitIntentRebinding::rebindSplitIntents(email, context, false);
+            deleteAllRows();
+        });
     } catch (...) {
         return failGuard();
     }
@@ -148,9 +151,10 @@ void CampaignAccountGuard::deleteAllRows()
     }
 }
 
+// As in the window: the failed step has taken back its own changes, and what
+// an earlier failed save left pending stays for the next save.
 CampaignAccountGuard::Outcome CampaignAccountGuard::failGuard()
 {
-    m_world.context().rollback();
     signOut();
     return Outcome::signedOut;
 }
