@@ -11,6 +11,9 @@
 #include "fakegoogle/FakeRecordedRequest.h"
 #include "fakegoogle/FakeTaskStore.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -34,6 +37,15 @@ bool isIncrementalListing(const FakeRecordedRequest &request)
     return request.route == "calendar.events.list"_L1 &&
            request.request.queryValue(u"syncToken"_s).has_value() &&
            request.request.pathSegments.size() == 5;
+}
+
+// The title a write carries, so that a log tells which item it was for.
+QString carriedTitle(const FakeRecordedRequest &request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+    const QJsonValue title = body.contains("title"_L1) ? body.value("title"_L1)
+                                                       : body.value("summary"_L1);
+    return title.isString() ? u" \"%1\""_s.arg(title.toString()) : QString();
 }
 
 } // namespace
@@ -87,7 +99,8 @@ void CampaignFaultPlan::requestReceived(const QString &route)
     const FakeRecordedRequest &request = m_fake.requests().constLast();
     const std::optional<Kind> kind = draw(tasks ? m_taskDice : m_calendarDice, request);
     if (m_log && request.method() != "GET")
-        m_log(u"    %1 %2"_s.arg(route, QString::fromUtf8(request.rawPath())));
+        m_log(u"    %1 %2%3"_s.arg(route, QString::fromUtf8(request.rawPath()),
+                                  carriedTitle(request)));
     if (m_holdNext) {
         m_holdNext = false;
         if (m_log)
