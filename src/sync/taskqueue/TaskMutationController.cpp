@@ -171,8 +171,17 @@ bool TaskMutationController::isMutationEligible(
 {
     if (row.requiresAttention() || (row.notBefore() && *row.notBefore() > now))
         return false;
-    return std::none_of(queue.cbegin(), queue.cbegin() + index,
-                        [&](const auto &earlier) { return earlier->taskID() == row.taskID(); });
+    // A subtask's create also waits for its parent's move: until that
+    // settles, Google may hold the parent in the other list, under another
+    // identifier, and a subtask made in the old one would be taken along
+    // unseen.
+    const auto isParentsMove = [&](const PendingTaskMutation &earlier) {
+        return row.kind() == PendingTaskKind::create && row.parentTaskID() &&
+               earlier.kind() == PendingTaskKind::move && earlier.taskID() == row.parentTaskID();
+    };
+    return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
+        return earlier->taskID() == row.taskID() || isParentsMove(*earlier);
+    });
 }
 
 QCoro::Task<> TaskMutationController::processPendingMutations(TaskMutationController *controller,

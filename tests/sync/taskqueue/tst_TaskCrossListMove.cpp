@@ -38,6 +38,7 @@ private Q_SLOTS:
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
     void subtaskTakenOutBeforeItsParentMovesStays();
+    void subtaskQueuedUnderAMovingParentGoesWithIt_data();
     void subtaskQueuedUnderAMovingParentGoesWithIt();
 
 private:
@@ -347,23 +348,41 @@ void tst_TaskCrossListMove::subtaskTakenOutBeforeItsParentMovesStays()
     QVERIFY(!subtask->parentTaskID());
 }
 
-// Subtasks are queued under a parent whose move is on its way: the move
+void tst_TaskCrossListMove::subtaskQueuedUnderAMovingParentGoesWithIt_data()
+{
+    QTest::addColumn<QString>("moveHeldBy");
+    QTest::newRow("answer on its way") << u"hold"_s;
+    QTest::newRow("cut off in flight") << u"cutoff"_s;
+}
+
+// Subtasks are queued under a parent whose move has not settled: the move
 // reaches Google first and the parent comes back under a new identifier. The
 // subtask is made under that parent in its new list; a subtask of another
 // task stays where it was asked for.
 void tst_TaskCrossListMove::subtaskQueuedUnderAMovingParentGoesWithIt()
 {
+    QFETCH(QString, moveHeldBy);
     const auto otherParent = f->seedCached(source, u"残る親"_s);
     f->fake->injectFault(moveRoute, FakeFault::hold());
     QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
     QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+    if (moveHeldBy == u"cutoff"_s) {
+        // A sign-out stops the queue while Google applies the move; the
+        // move's retry waits in case it went through.
+        f->controller->reset();
+        f->fake->releaseHeld();
+        f->controller->retryNow(*f->signIn, *f->context, false);
+    }
     const auto subtask = f->controller->createTask(u"一緒に移る子"_s, source, std::nullopt,
                                                    std::nullopt, *f->signIn, *f->context, oldID);
     const auto otherSubtask =
         f->controller->createTask(u"残る子"_s, source, std::nullopt, std::nullopt, *f->signIn,
                                   *f->context, otherParent->remoteID());
-    f->fake->releaseHeld();
+    if (moveHeldBy == u"hold"_s)
+        f->fake->releaseHeld();
     QVERIFY(f->waitUntilIdle());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(f->advance(60s));
     QVERIFY(f->queue().isEmpty());
 
     const QString movedID = task->remoteID();
