@@ -171,16 +171,17 @@ bool TaskMutationController::isMutationEligible(
 {
     if (row.requiresAttention() || (row.notBefore() && *row.notBefore() > now))
         return false;
-    // A subtask's create also waits for its parent's move: until that
-    // settles, Google may hold the parent in the other list, under another
-    // identifier, and a subtask made in the old one would be taken along
-    // unseen.
-    const auto isParentsMove = [&](const PendingTaskMutation &earlier) {
+    // A subtask's create also waits while its parent's move is waited out,
+    // sent without a known answer: Google may hold the parent in the other
+    // list already, under another identifier, and would take a subtask made
+    // in the old one along unseen. A move not yet sent holds nothing back.
+    const auto isParentsUnsettledMove = [&](const PendingTaskMutation &earlier) {
         return row.kind() == PendingTaskKind::create && row.parentTaskID() &&
-               earlier.kind() == PendingTaskKind::move && earlier.taskID() == row.parentTaskID();
+               earlier.kind() == PendingTaskKind::move && earlier.taskID() == row.parentTaskID() &&
+               earlier.notBefore();
     };
     return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
-        return earlier->taskID() == row.taskID() || isParentsMove(*earlier);
+        return earlier->taskID() == row.taskID() || isParentsUnsettledMove(*earlier);
     });
 }
 

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void subtaskTakenOutBeforeItsParentMovesStays();
     void subtaskQueuedUnderAMovingParentGoesWithIt_data();
     void subtaskQueuedUnderAMovingParentGoesWithIt();
+    void subtaskOfAParentWhoseMoveWasNeverSentIsMade();
 
 private:
     // Moves the task "移す" from the default list to a new one; Google applies
@@ -407,6 +408,34 @@ void tst_TaskCrossListMove::subtaskQueuedUnderAMovingParentGoesWithIt()
     QCOMPARE(otherChild->parent, otherParent->remoteID());
     QCOMPARE(otherSubtask->taskListID(), source);
     QCOMPARE(otherSubtask->parentTaskID(), std::optional(otherParent->remoteID()));
+}
+
+// The parent's move waits behind an earlier change of the parent that
+// stopped for the user, so Google still has the parent where the window shows
+// it: a subtask made meanwhile goes out at once rather than wait for the user.
+void tst_TaskCrossListMove::subtaskOfAParentWhoseMoveWasNeverSentIsMade()
+{
+    auto stopped = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, oldID, source, u"止まった題"_s, std::nullopt, std::nullopt, false,
+        std::nullopt, std::nullopt, f->clock->now());
+    stopped->setRequiresAttention(true);
+    stopped->setLastError(u"前の失敗"_s);
+    f->context->insert(stopped);
+    f->context->save();
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    const auto subtask = f->controller->createTask(u"子"_s, source, std::nullopt, std::nullopt,
+                                                   *f->signIn, *f->context, oldID);
+    QVERIFY(f->waitUntilIdle());
+
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::patch, PendingTaskKind::move}));
+    QCOMPARE(f->fake->requestCount(moveRoute), 0);
+    const QList<FakeTask> made = f->liveRemoteTasks(source);
+    const auto child = std::find_if(made.cbegin(), made.cend(), [](const FakeTask &t) {
+        return t.title == std::optional(u"子"_s);
+    });
+    QVERIFY(child != made.cend());
+    QCOMPARE(child->parent, oldID);
+    QCOMPARE(subtask->remoteID(), child->id);
 }
 
 QTEST_GUILESS_MAIN(tst_TaskCrossListMove)
