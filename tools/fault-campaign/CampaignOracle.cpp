@@ -299,10 +299,29 @@ void CampaignOracle::observeSurfaced(const ModelContext &context)
         if (const auto number = taskNumberIn(task->title()))
             m_surfacedTasks.insert(*number);
     }
-    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+    const QList<std::shared_ptr<PendingTaskMutation>> taskRows =
+        context.fetch<PendingTaskMutation>();
+    // Parents whose move is waited out after a send without a known answer.
+    QSet<QString> unsettledMoves;
+    for (const auto &row : taskRows) {
+        if (row->kind() == PendingTaskKind::move && row->notBefore() && row->taskID())
+            unsettledMoves.insert(*row->taskID());
         if (!row->requiresAttention() || !row->taskID())
             continue;
         if (const auto task = context.fetchByKey<TaskRecord>(*row->taskID())) {
+            if (const auto number = taskNumberIn(task->title()))
+                m_surfacedTasks.insert(*number);
+        }
+    }
+    // A subtask's create waits for such a move, and the parent's message
+    // tells the user of both.
+    for (const auto &row : taskRows) {
+        if (row->kind() != PendingTaskKind::create || !row->taskID() || !row->parentTaskID() ||
+            !unsettledMoves.contains(*row->parentTaskID()))
+            continue;
+        const auto parent = context.fetchByKey<TaskRecord>(*row->parentTaskID());
+        const auto task = context.fetchByKey<TaskRecord>(*row->taskID());
+        if (parent && parent->pendingError() && task) {
             if (const auto number = taskNumberIn(task->title()))
                 m_surfacedTasks.insert(*number);
         }
@@ -1120,7 +1139,7 @@ void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict 
         return a.createdAt() < b.createdAt();
     };
     // A row waiting behind a row of its task (or its parent) that shows a
-    // message is explained by that message.
+    // message is explained by that message, and so are the rows behind it.
     QSet<QString> explained;
     for (const auto &row : context.fetch(oldestFirst)) {
         const QString kind = u"task/"_s + row->kind();
@@ -1134,10 +1153,10 @@ void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict 
                                     text(task ? task->pendingError() : std::nullopt)));
         const QString taskID = row->taskID().value_or(QString());
         const bool hasMessage = row->lastError() || (task && task->pendingError());
-        if (hasMessage)
+        if (hasMessage || explained.contains(taskID) ||
+            (row->parentTaskID() && explained.contains(*row->parentTaskID()))) {
             explained.insert(taskID);
-        else if (!explained.contains(taskID) &&
-                 !(row->parentTaskID() && explained.contains(*row->parentTaskID()))) {
+        } else {
             ++verdict.stuck;
             verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
         }
