@@ -43,8 +43,8 @@ bool isIncrementalListing(const FakeRecordedRequest &request)
 QString carriedTitle(const FakeRecordedRequest &request)
 {
     const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
-    const QJsonValue title = body.contains("title"_L1) ? body.value("title"_L1)
-                                                       : body.value("summary"_L1);
+    const QJsonValue title =
+        body.contains("title"_L1) ? body.value("title"_L1) : body.value("summary"_L1);
     return title.isString() ? u" \"%1\""_s.arg(title.toString()) : QString();
 }
 
@@ -100,7 +100,7 @@ void CampaignFaultPlan::requestReceived(const QString &route)
     const std::optional<Kind> kind = draw(tasks ? m_taskDice : m_calendarDice, request);
     if (m_log && request.method() != "GET")
         m_log(u"    %1 %2%3"_s.arg(route, QString::fromUtf8(request.rawPath()),
-                                  carriedTitle(request)));
+                                   carriedTitle(request)));
     if (m_holdNext) {
         m_holdNext = false;
         if (m_log)

@@ -291,14 +291,14 @@ bool CalendarMutationController::updateEvent(
         // out may have made the event: a retry then finds it and sends nothing
         // more, so a later edit goes as its own row.
         std::shared_ptr<PendingCalendarMutation> fold;
-        for (const auto &row : fetchQueue(context).value_or(
-                 QList<std::shared_ptr<PendingCalendarMutation>>())) {
+        for (const auto &row :
+             fetchQueue(context).value_or(QList<std::shared_ptr<PendingCalendarMutation>>())) {
             if (row->eventRemoteKey() != record->remoteKey())
                 continue;
-            fold = isQueuedWrite(*row, *record) &&
-                           (row->kind() != Kind::create || m_unsentCreates.contains(row->id()))
-                       ? row
-                       : nullptr;
+            const bool takesEdits =
+                isQueuedWrite(*row, *record) &&
+                (row->kind() != Kind::create || m_unsentCreates.contains(row->id()));
+            fold = takesEdits ? row : nullptr;
         }
         const auto access = EventAccessSettings::decode(accessSettingsJSON);
         if (fold) {
