@@ -112,6 +112,19 @@ public:
         return found;
     }
 
+    // What a reader learns walking the tree under `root`: the name of each
+    // child and of each child's parts.
+    static void readTree(QAccessibleInterface *root, QHash<QAccessible::Id, QString> &known)
+    {
+        for (int index = 0; index < root->childCount(); ++index) {
+            QAccessibleInterface *child = root->child(index);
+            known.insert(QAccessible::uniqueId(child), child->text(QAccessible::Name));
+            for (int part = 0; part < child->childCount(); ++part)
+                known.insert(QAccessible::uniqueId(child->child(part)),
+                             child->child(part)->text(QAccessible::Name));
+        }
+    }
+
     // The heard events played over what a reader knows of each object, its
     // name as last read or told: a rename updates it, and a focus event must
     // name its object as the reader knows it, or the reader speaks another

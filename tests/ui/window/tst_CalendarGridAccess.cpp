@@ -1316,16 +1316,7 @@ void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys()
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     // What the reader knows: every object, as it read them walking the tree.
     QHash<QAccessible::Id, QString> known;
-    const auto readTree = [&] {
-        for (int index = 0; index < face->childCount(); ++index) {
-            QAccessibleInterface *item = face->child(index);
-            known.insert(QAccessible::uniqueId(item), item->text(QAccessible::Name));
-            for (int half = 0; half < item->childCount(); ++half)
-                known.insert(QAccessible::uniqueId(item->child(half)),
-                             item->child(half)->text(QAccessible::Name));
-        }
-    };
-    readTree();
+    HeardEvents::readTree(face, known);
 
     HeardEvents heard;
     QFETCH(QString, change);

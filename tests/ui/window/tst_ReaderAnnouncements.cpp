@@ -367,13 +367,7 @@ void tst_ReaderAnnouncements::aRenamedRowIsToldBeforeItHasTheKeys()
     };
     QVERIFY(keysOn(u"買い物を完了にする"_s));
     QHash<QAccessible::Id, QString> known;
-    for (int index = 0; index < tree->childCount(); ++index) {
-        QAccessibleInterface *row = tree->child(index);
-        known.insert(QAccessible::uniqueId(row), row->text(QAccessible::Name));
-        for (int part = 0; part < row->childCount(); ++part)
-            known.insert(QAccessible::uniqueId(row->child(part)),
-                         row->child(part)->text(QAccessible::Name));
-    }
+    HeardEvents::readTree(tree, known);
 
     HeardEvents heard;
     QTest::keyClick(list, Qt::Key_Down);
