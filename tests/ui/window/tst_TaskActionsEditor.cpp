@@ -815,6 +815,9 @@ void tst_TaskActionsEditor::dueDaySavedFromTheListShowsInItsRow()
     QCOMPARE(task->dueDateKey(), std::optional(today));
     QTRY_COMPARE(row()->text(QAccessible::Description), today);
     QTRY_COMPARE(m_f->fake->requestCount(u"tasks.tasks.patch"_s), 1);
+    // The back-off counts from when the failure is heard, not from when Google
+    // saw the request; moving the clock before that would push the retry out.
+    QTRY_VERIFY(m_f->taskMutations->hasRetryTimer());
 
     // A pull reads the task, and stops at the list after the task's.
     m_f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold(), 3);
