@@ -44,7 +44,7 @@ public:
 
     struct Event
     {
-        QAccessible::Event type;
+        QAccessible::Event type{};
         QAccessible::Id id = 0;
         QString name;
         QAccessible::Role role = QAccessible::NoRole;
@@ -166,7 +166,8 @@ private:
     static void hear(QAccessibleEvent *event)
     {
         QAccessibleInterface *face = event->accessibleInterface();
-        Event heard{event->type()};
+        Event heard;
+        heard.type = event->type();
         if (face) {
             heard.id = QAccessible::uniqueId(face);
             heard.name = face->text(QAccessible::Name);

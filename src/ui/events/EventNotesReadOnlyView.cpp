@@ -1,9 +1,11 @@
 #include "ui/events/EventNotesReadOnlyView.h"
 
 #include "ui/base/LongParagraphWrapping.h"
+#include "ui/base/ReaderEvents.h"
 #include "ui/events/NotesLinkSafety.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QKeyEvent>
@@ -73,6 +75,30 @@ void EventNotesReadOnlyView::keyPressEvent(QKeyEvent *event)
         takeLaidOutHeight();
     verticalScrollBar()->triggerAction(toStart ? QAbstractSlider::SliderToMinimum
                                                : QAbstractSlider::SliderToMaximum);
+}
+
+// Tab and Shift+Tab walk the links of the notes before leaving the view.
+// Qt's text control then moves its cursor onto the link without a word to
+// assistive technology, so a reader would stay silent on every link; it is
+// told as of any other selection in the text, which it reads out.
+bool EventNotesReadOnlyView::focusNextPrevChild(bool next)
+{
+    if (!QTextBrowser::focusNextPrevChild(next))
+        return false;
+    if (hasFocus() && textCursor().hasSelection())
+        tellReaderOfSelectedLink();
+    return true;
+}
+
+void EventNotesReadOnlyView::tellReaderOfSelectedLink()
+{
+    if (!ReaderEvents::isListening())
+        return;
+    const QTextCursor link = textCursor();
+    QAccessibleTextSelectionEvent selection(this, link.selectionStart(), link.selectionEnd());
+    ReaderEvents::send(selection);
+    QAccessibleTextCursorEvent caret(this, link.position());
+    ReaderEvents::send(caret);
 }
 
 // The layout of long notes reports the height it has grown to on a timer of

@@ -44,10 +44,12 @@ protected:
     // any text; a read-only view of Qt's leaves them to its cursor, which
     // here takes no keys.
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void openLink(const QUrl &url) const;
     void takeLaidOutHeight();
+    void tellReaderOfSelectedLink();
 
     EventNotesDocument m_notes;
     LinkOpener m_opener;

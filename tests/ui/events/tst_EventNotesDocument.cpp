@@ -1,3 +1,4 @@
+#include "HeardEvents.h"
 #include "ui/events/EventNotesDocument.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/HtmlEntities.h"
@@ -8,13 +9,16 @@
 #include "ui/events/QuickCaptureNotesDraft.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessibleTextInterface>
 #include <QPalette>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -135,6 +139,8 @@ private Q_SLOTS:
     void viewOpensOnlySafeLinks_data();
     void viewOpensOnlySafeLinks();
     void clickOnLinkReachesOpener();
+    void readerHearsTheLinkTheKeysAreOn_data();
+    void readerHearsTheLinkTheKeysAreOn();
     void tagTestFollowsThePattern();
     void tagTestOnHostileInput_data();
     void tagTestOnHostileInput();
@@ -518,6 +524,65 @@ void tst_EventNotesDocument::clickOnLinkReachesOpener()
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(cursor).center());
     QCOMPARE(openedUrls, QList<QUrl>{QUrl(u"https://a.example/"_s)});
     QVERIFY(view.source().isEmpty());
+}
+
+void tst_EventNotesDocument::readerHearsTheLinkTheKeysAreOn_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("heardLink"); // empty: the keys left the notes
+    QTest::newRow("Tab onto the first link") << QList<int>{Qt::Key_Tab} << u"資料"_s;
+    QTest::newRow("Tab onto the next link") << QList<int>{Qt::Key_Tab, Qt::Key_Tab} << u"議事録"_s;
+    QTest::newRow("Shift+Tab back a link")
+        << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab} << u"資料"_s;
+    QTest::newRow("Tab past the last link")
+        << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab} << QString();
+}
+
+// The notes keep the keys while Tab walks their links, so a reader learns
+// which link has them only from the text's own selection.
+void tst_EventNotesDocument::readerHearsTheLinkTheKeysAreOn()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, heardLink);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new EventNotesReadOnlyView;
+    view->setNotes(EventNotesDocument(u"<a href=\"https://a.example/\">資料</a> と "
+                                      u"<a href=\"https://b.example/\">議事録</a> を見る"_s));
+    layout->addWidget(view);
+    auto *after = new QPushButton(u"編集"_s);
+    layout->addWidget(after);
+    window.resize(300, 160);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
+    for (const int key : keys) {
+        heard.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    }
+
+    const auto told = heard.about(view, QAccessible::TextSelectionChanged);
+    if (heardLink.isEmpty()) {
+        QVERIFY(after->hasFocus());
+        QVERIFY(told.isEmpty());
+        return;
+    }
+    QVERIFY(view->hasFocus());
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(heard.about(view, QAccessible::TextCaretMoved).size(), 1);
+    // What the reader reads on hearing it: the selection, asked of the view.
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(view)->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->selectionCount(), 1);
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), heardLink);
 }
 
 void tst_EventNotesDocument::tagTestFollowsThePattern()
