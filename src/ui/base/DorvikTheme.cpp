@@ -258,8 +258,12 @@ void DorvikTheme::setSchemeColors(QPalette &palette, bool dark)
     // palette's near-white would draw it back bright on a dark menu.
     palette.setColor(QPalette::Disabled, QPalette::Light, window);
     // Links keep the accent's hue but lighten on the dark window, where the
-    // style's own dark blue is hard to read.
-    const QColor link = dark ? QColor::fromRgb(0x41, 0x9C, 0xFF) : DorvikPalette::systemBlue();
+    // style's own dark blue is hard to read. A link is text: the system blue
+    // alone reads by less than 4.5 to 1 on the light window, so it deepens as
+    // little as it takes.
+    const QColor link = DorvikPalette::standingOut(dark ? QColor::fromRgb(0x41, 0x9C, 0xFF)
+                                                        : DorvikPalette::systemBlue(),
+                                                   palette, DorvikPalette::minimumTextContrast);
     palette.setColor(QPalette::Link, link);
     palette.setColor(QPalette::LinkVisited, link);
 }

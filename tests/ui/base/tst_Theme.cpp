@@ -324,9 +324,12 @@ void tst_Theme::colorScheme()
     if (scheme) {
         const QPalette palette = DorvikTheme::palette(scheme);
         QCOMPARE(DorvikPalette::isDark(palette), *scheme == DorvikTheme::ColorScheme::dark);
-        // Links in notes and labels stay readable on the window colour.
-        QVERIFY2(contrastRatio(palette.color(QPalette::Link), palette.color(QPalette::Window)) >= 3,
-                 qPrintable(palette.color(QPalette::Link).name()));
+        // Links in notes and labels are text, and read as text on every ground.
+        const QColor link = palette.color(QPalette::Link);
+        for (const auto ground : {QPalette::Window, QPalette::Base, QPalette::Button})
+            QVERIFY2(contrastRatio(link, palette.color(ground)) >=
+                         DorvikPalette::minimumTextContrast,
+                     qPrintable(link.name() + u" on "_s + palette.color(ground).name()));
         // A disabled control must not look like one that can be used.
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             QVERIFY(palette.color(QPalette::Disabled, role) !=
