@@ -257,10 +257,10 @@ void DorvikTheme::setSchemeColors(QPalette &palette, bool dark)
     // The style etches disabled text with the light colour; the standard
     // palette's near-white would draw it back bright on a dark menu.
     palette.setColor(QPalette::Disabled, QPalette::Light, window);
-    // Links keep the accent's hue but lighten on the dark window, where the
-    // style's own dark blue is hard to read. A link is text: the system blue
-    // alone reads by less than 4.5 to 1 on the light window, so it deepens as
-    // little as it takes.
+    // Links are blue whatever the accent, lighter on the dark window, where
+    // the style's own dark blue is hard to read. A link is text, so the blue
+    // then moves as little as it takes to read on every surface: the system
+    // blue alone reads by less than 4.5 to 1 on the light window.
     const QColor link = DorvikPalette::standingOut(dark ? QColor::fromRgb(0x41, 0x9C, 0xFF)
                                                         : DorvikPalette::systemBlue(),
                                                    palette, DorvikPalette::minimumTextContrast);
