@@ -153,7 +153,12 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
     // the same 404 however often it is sent, and would hold back the queue.
     const bool taskGone = kind == PendingTaskKind::patch &&
                           errorCase == TaskSyncError::Case::http && httpStatusOf(failure) == 404;
-    if (taskGone || classifyWriteFailure(failure) == WriteFailureClass::refusedForGood)
+    // So does a create that Google refuses (403 without a rate limit, 409,
+    // 410): retried, it would go first on every pass, and no other task's
+    // change would ever leave.
+    const bool createRefused = kind == PendingTaskKind::create && permanent;
+    if (taskGone || createRefused ||
+        classifyWriteFailure(failure) == WriteFailureClass::refusedForGood)
         return settleRefusedForGood(rowPointer, task, description, context);
     return std::nullopt;
 }

@@ -86,20 +86,27 @@ void tst_TaskWriteRefusals::pullTasks()
 void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask_data()
 {
     QTest::addColumn<bool>("creates");
+    QTest::addColumn<FakeFault>("refusal");
     QTest::addColumn<int>("status");
-    QTest::newRow("edit of a Google task") << false << 400;
-    QTest::newRow("new task") << true << 400;
-    QTest::newRow("edit of a task whose list Google deleted") << false << 404;
+    QTest::newRow("edit of a Google task") << false << invalidRequest() << 400;
+    QTest::newRow("new task") << true << invalidRequest() << 400;
+    QTest::newRow("edit of a task whose list Google deleted")
+        << false << FakeFault::googleError(404, u"notFound"_s) << 404;
+    QTest::newRow("new task, forbidden")
+        << true << FakeFault::googleError(403, u"forbidden"_s) << 403;
+    QTest::newRow("new task, conflict")
+        << true << FakeFault::googleError(409, u"conflict"_s) << 409;
+    QTest::newRow("new task, gone") << true << FakeFault::googleError(410, u"deleted"_s) << 410;
 }
 
 void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask()
 {
     QFETCH(bool, creates);
+    QFETCH(FakeFault, refusal);
     QFETCH(int, status);
     const QString list = f->defaultList();
     const QString route = creates ? insertRoute : patchRoute;
-    f->fake->injectFault(route, status == 400 ? invalidRequest()
-                                              : FakeFault::googleError(404, u"notFound"_s));
+    f->fake->injectFault(route, refusal);
     std::shared_ptr<TaskRecord> refused;
     if (creates) {
         refused = f->controller->createTask(u"買い物"_s, list, std::nullopt, std::nullopt,
@@ -148,6 +155,11 @@ void tst_TaskWriteRefusals::limitsAndServerErrorsStillBackOff_data()
     // A move refused for good is given up; a daily limit passes by tomorrow.
     QTest::newRow("move meeting a daily limit")
         << moveRoute << FakeFault::googleError(403, u"dailyLimitExceeded"_s);
+    // A new task refused for good stops; a rate limit made nothing and passes.
+    QTest::newRow("new task meeting a 403 rate limit")
+        << insertRoute << FakeFault::googleError(403, u"rateLimitExceeded"_s);
+    QTest::newRow("new task meeting a 403 user rate limit")
+        << insertRoute << FakeFault::googleError(403, u"userRateLimitExceeded"_s);
 }
 
 void tst_TaskWriteRefusals::limitsAndServerErrorsStillBackOff()
@@ -156,10 +168,13 @@ void tst_TaskWriteRefusals::limitsAndServerErrorsStillBackOff()
     QFETCH(FakeFault, fault);
     const QString list = f->defaultList();
     const QString destination = f->store().insertList(u"仕事"_s).id;
-    const auto task = f->seedCached(list, u"混雑"_s);
+    auto task = f->seedCached(list, u"混雑"_s);
     f->fake->injectFault(route, fault);
     if (route == moveRoute)
         QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    else if (route == insertRoute)
+        task = f->controller->createTask(u"混雑中"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                         *f->context);
     else
         f->controller->updateTask(task, u"混雑中"_s, std::nullopt, false, std::nullopt,
                                   std::nullopt, *f->signIn, *f->context);
