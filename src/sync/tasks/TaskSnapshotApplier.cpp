@@ -11,6 +11,7 @@
 #include "platform/Rfc3339Date.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/MovedTaskFinder.h"
+#include "sync/tasks/RefusedCreate.h"
 
 namespace {
 
@@ -112,11 +113,10 @@ void TaskSnapshotApplier::readPending()
 // A create that may be on Google, or may get there during this pass, would
 // come back from the pull as a second copy before the queue has adopted
 // Google's ID. One that Google refused for good created nothing: it waits for
-// the user alone. A repeat occurrence stopped by its guard may still be there.
+// the user alone.
 bool TaskSnapshotApplier::mayStillReachGoogle(const PendingTaskMutation &mutation)
 {
-    return mutation.kind() == PendingTaskKind::create &&
-           (!mutation.requiresAttention() || mutation.repeatCreateAttempted());
+    return mutation.kind() == PendingTaskKind::create && !isRefusedCreate(mutation);
 }
 
 // A move whose answer was lost may have left the task in its destination
