@@ -20,6 +20,7 @@
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/RefusedCreate.h"
 #include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSyncError.h"
 
@@ -913,8 +914,13 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
         setErrorMessage(assignedDeleteRefused);
         return;
     }
-    const QDateTime now = m_clock.now();
     const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
+    if (std::any_of(rows.cbegin(), rows.cend(),
+                    [](const auto &row) { return isRefusedCreate(*row); })) {
+        dropTaskNeverMade(task, context);
+        return;
+    }
+    const QDateTime now = m_clock.now();
     const bool deleteQueued = std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) {
         return row->kind() == PendingTaskKind::remove;
     });
@@ -939,6 +945,27 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
     addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
     updateHiddenState(*task);
     scheduleProcessing(signIn, context);
+}
+
+// Google has nothing of the task to delete: its refused create leaves with
+// every row behind it, unsent, and so does the message that asked about it.
+void TaskMutationController::dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
+                                               ModelContext &context)
+{
+    const bool messageNamesTask = m_errorMessage && m_errorMessage == task->pendingError();
+    try {
+        context.saveOrUndo([&] {
+            // Marked as any deletion, for the window's undo, then gone.
+            task->setDeleted(true);
+            task->setLocalDeletedAt(m_clock.now());
+            TaskQueueFailureRules(m_settings).dropDeletedTaskNeverMade(task, context);
+        });
+    } catch (const StoreError &) {
+        refuse(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
+        return;
+    }
+    if (messageNamesTask)
+        setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
 }
 
 bool TaskMutationController::cancelPendingDelete(const std::shared_ptr<TaskRecord> &task,

@@ -126,6 +126,8 @@ public:
     bool reorderTask(const std::shared_ptr<TaskRecord> &task,
                      const std::optional<QString> &previousSiblingID, GoogleSignInService &signIn,
                      ModelContext &context);
+    // Queues the delete behind the undo wait. A task whose create Google
+    // refused for good leaves the cache at once with its rows: nothing is sent.
     void deleteTask(const std::shared_ptr<TaskRecord> &task, GoogleSignInService &signIn,
                     ModelContext &context);
     // Takes back a local deletion whose delete has not been sent; false when
@@ -249,6 +251,7 @@ private:
     stoppedRowMessage(const QList<std::shared_ptr<PendingTaskMutation>> &rows,
                       ModelContext &context);
     void endCompletionFeedback(qint64 taskModelID, double tapTime);
+    void dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
 
     std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,
                                                      const std::optional<QString> &status,

@@ -173,9 +173,9 @@ bool TaskQueueFailureRules::isDeleteQueued(const TaskRecord &task, const ModelCo
 
 // A refused create made nothing, and a copy that an earlier attempt made
 // would have been found before this one went out (on a 404, it went with its
-// list or parent). When the user has deleted the task since, there is nothing
-// to send and nothing to keep; left queued, the stopped create would ask about
-// a task the window no longer shows.
+// list or parent). When the user deletes the task, before the refusal or
+// after it, there is nothing to send and nothing to keep; left queued, the
+// stopped create would ask about a task the window no longer shows.
 TaskQueueFailureRules::Outcome
 TaskQueueFailureRules::dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
                                                 ModelContext &context) const

@@ -65,11 +65,13 @@ public:
     // can only be refused again, so the user moves it to another list or
     // discards it.
     static bool isCreateIntoDeletedList(const PendingTaskMutation &row);
+    // Removes a task that the user deleted and Google never made, with every
+    // row of it, in the context without saving: nothing is left to send.
+    Outcome dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
+                                     ModelContext &context) const;
 
 private:
     static bool isDeleteQueued(const TaskRecord &task, const ModelContext &context);
-    Outcome dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
-                                     ModelContext &context) const;
     static Outcome stopCreateIntoDeletedList(const std::shared_ptr<PendingTaskMutation> &row,
                                              const std::shared_ptr<TaskRecord> &task,
                                              const QString &description, ModelContext &context);

@@ -538,39 +538,64 @@ void tst_TaskMutationQueue::deletedTaskWhoseCreateIsRefusedLeavesNothing_data()
 {
     QTest::addColumn<bool>("subtask");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("task, its list gone") << false << u"404"_s;
-    QTest::newRow("subtask, its list or parent gone") << true << u"404"_s;
-    QTest::newRow("task, refused as invalid") << false << u"400"_s;
-    QTest::newRow("subtask, its parent completed elsewhere") << true << u"parentCompleted"_s;
+    QTest::addColumn<bool>("deletedAfterTheStop"); // else while the create waits to go again
+    for (const bool after : {false, true}) {
+        const char *when = after ? "deleted once stopped" : "deleted before the refusal";
+        QTest::addRow("task, its list gone, %s", when) << false << u"404"_s << after;
+        QTest::addRow("subtask, its list or parent gone, %s", when) << true << u"404"_s << after;
+        QTest::addRow("task, refused as invalid, %s", when) << false << u"400"_s << after;
+        QTest::addRow("subtask, its parent completed elsewhere, %s", when)
+            << true << u"parentCompleted"_s << after;
+    }
 }
 
-// The user deletes a task whose create waits to be sent again, and Google then
-// refuses the create. Nothing of the task is on Google or wanted here, so
-// nothing waits for the user.
+// The user deletes a task whose create Google refuses for good, before the
+// refusal or once it stopped the create. Nothing of the task is on Google or
+// wanted here, so nothing is sent and nothing waits for the user.
 void tst_TaskMutationQueue::deletedTaskWhoseCreateIsRefusedLeavesNothing()
 {
     QFETCH(bool, subtask);
     QFETCH(QString, refusal);
+    QFETCH(bool, deletedAfterTheStop);
     const QString list = f->defaultList();
     const std::optional<QString> parentID =
         subtask ? std::optional(f->seedCached(list, u"親"_s)->remoteID()) : std::nullopt;
-    f->fake->injectFault(insertRoute, FakeFault::googleError(503));
+    const auto refuse = [&] {
+        if (refusal == u"parentCompleted"_s)
+            f->store().patchTask(list, *parentID, {{u"status"_s, u"completed"_s}});
+        else
+            f->fake->injectFault(insertRoute, FakeFault::googleError(refusal.toInt()));
+    };
+    if (deletedAfterTheStop)
+        refuse();
+    else
+        f->fake->injectFault(insertRoute, FakeFault::googleError(503));
     const auto task = f->controller->createTask(u"消す"_s, list, std::nullopt, std::nullopt,
                                                 *f->signIn, *f->context, parentID);
     QVERIFY(f->waitUntilIdle());
     QCOMPARE(f->queue().size(), 1);
+    QCOMPARE(f->queue().at(0)->requiresAttention(), deletedAfterTheStop);
+    if (deletedAfterTheStop) {
+        // An edit made meanwhile waits behind the stopped create.
+        f->controller->updateTask(task, u"消す予定"_s, std::nullopt, false, std::nullopt,
+                                  std::nullopt, *f->signIn, *f->context);
+        QVERIFY(f->waitUntilIdle());
+        QCOMPARE(f->queue().size(), 2);
+    }
     const QString localID = task->remoteID();
+    const qsizetype sentBeforeTheDelete = f->fake->requests().size();
     f->controller->deleteTask(task, *f->signIn, *f->context);
-    if (refusal == u"parentCompleted"_s)
-        f->store().patchTask(list, *parentID, {{u"status"_s, u"completed"_s}});
-    else
-        f->fake->injectFault(insertRoute, FakeFault::googleError(refusal.toInt()));
+    if (!deletedAfterTheStop)
+        refuse();
     QVERIFY(f->advance(60s));
 
     QVERIFY(f->queue().isEmpty());
     QVERIFY(!f->context->fetchByKey<TaskRecord>(localID));
     QVERIFY(!f->controller->errorMessage());
     QCOMPARE(f->liveRemoteTasks(list).size(), subtask ? 1 : 0);
+    QCOMPARE(f->fake->requestCount(deleteRoute), 0);
+    if (deletedAfterTheStop)
+        QCOMPARE(f->fake->requests().size(), sentBeforeTheDelete);
 }
 
 void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow_data()
