@@ -48,6 +48,7 @@ const std::vector<Column<PendingTaskMutation>> &PendingTaskMutation::columns()
         C::column<&Data::parentTaskID>("parentTaskID"),
         C::column<&Data::previousSiblingTaskID>("previousSiblingTaskID"),
         C::column<&Data::repeatCreateAttempted>("repeatCreateAttempted", "0"),
+        C::column<&Data::firstSentAt>("firstSentAt"),
     };
     return columns;
 }

@@ -37,6 +37,7 @@ public:
         std::optional<QString> parentTaskID;
         std::optional<QString> previousSiblingTaskID;
         bool repeatCreateAttempted = false;
+        std::optional<QDateTime> firstSentAt;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -77,6 +78,11 @@ public:
         return m_d.previousSiblingTaskID;
     }
     bool repeatCreateAttempted() const { return m_d.repeatCreateAttempted; }
+    // A create's: when it first went to Google in its list (for one kept in
+    // another list after its own was deleted, the keep), so that Google can
+    // have made no copy of it there before. Absent while that is not known
+    // (a row stored before the field, or whose send no save recorded).
+    const std::optional<QDateTime> &firstSentAt() const { return m_d.firstSentAt; }
 
     void setId(QUuid value) { assignUniqueKey(m_d.id, value); }
     void setKind(const QString &value) { assign(m_d.kind, value); }
@@ -102,6 +108,7 @@ public:
         assign(m_d.previousSiblingTaskID, value);
     }
     void setRepeatCreateAttempted(bool value) { assign(m_d.repeatCreateAttempted, value); }
+    void setFirstSentAt(const std::optional<QDateTime> &value) { assign(m_d.firstSentAt, value); }
     static const Key &uniqueKey(const Data &data) { return data.id; }
     static const std::vector<Column<PendingTaskMutation>> &columns();
 

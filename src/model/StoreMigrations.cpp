@@ -29,10 +29,18 @@ void addEditedFields(SQLite::Database &database)
     database.exec("ALTER TABLE \"PendingCalendarMutation\" ADD COLUMN \"editedFieldsJSON\" TEXT");
 }
 
+// Version 4: a queued create keeps when it first went to Google. Rows queued
+// before do not know it; their creation time, which is earlier, stands in.
+void addFirstSendTime(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"PendingTaskMutation\" ADD COLUMN \"firstSentAt\" INTEGER");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 2> builtInSteps{addUnlistedFlags, addEditedFields};
+constexpr std::array<BuiltInStep, 3> builtInSteps{addUnlistedFlags, addEditedFields,
+                                                  addFirstSendTime};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

@@ -114,7 +114,7 @@ void tst_CacheRecords::pendingRowsGetFreshIdentity()
     QCOMPARE(a.createdAt(), noon);
     QVERIFY(!a.clearDueDate() && !a.requiresAttention() && !a.repeatCreateAttempted());
     QVERIFY(!a.notBefore() && !a.lastError() && !a.parentTaskID() && !a.previousSiblingTaskID() &&
-            !a.destinationTaskListID());
+            !a.destinationTaskListID() && !a.firstSentAt());
 
     const QDateTime notBefore = noon.addSecs(8);
     const PendingCalendarMutation row(PendingCalendarKind::remove, u"c"_s, u"c|e"_s, u"e"_s,
@@ -207,6 +207,7 @@ void tst_CacheRecords::everyPropertyTypeRoundTrips()
             u"create"_s, std::nullopt, u"l"_s, u""_s, std::nullopt, u"2026-01-01"_s, true,
             u"needsAction"_s, instant, instant);
         mutation->setAttemptCount(std::numeric_limits<qint64>::max());
+        mutation->setFirstSentAt(instant.addMSecs(1));
         mutationID = mutation->id();
         context->insert(mutation);
 
@@ -234,6 +235,7 @@ void tst_CacheRecords::everyPropertyTypeRoundTrips()
     QCOMPARE(mutation->attemptCount(), std::numeric_limits<qint64>::max());
     QCOMPARE(mutation->createdAt(), instant);
     QCOMPARE(mutation->notBefore(), std::optional<QDateTime>(instant));
+    QCOMPARE(mutation->firstSentAt(), std::optional<QDateTime>(instant.addMSecs(1)));
 
     const auto event = context->fetchByKey<CalendarEventRecord>(u"c|e"_s);
     QVERIFY(!event->startAt());

@@ -130,6 +130,7 @@ private Q_SLOTS:
     void latestFixtureIsThisBuildsStore();
     void versionOneStoreGainsTheUnlistedFlags();
     void versionTwoUpdateNamesNoFieldsAndSendsAllItCarries();
+    void versionThreeCreateKnowsNoFirstSend();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -208,6 +209,8 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
                             (changed ? u"1"_s : u"0"_s));
         } else if (row.startsWith(u"PendingCalendarMutation "_s)) {
             expected.append(row + u" editedFieldsJSON=NULL"_s);
+        } else if (row.startsWith(u"PendingTaskMutation "_s)) {
+            expected.append(row + u" firstSentAt=NULL"_s);
         } else {
             expected.append(row);
         }
@@ -250,12 +253,52 @@ void tst_StoreMigrations::versionTwoUpdateNamesNoFieldsAndSendsAllItCarries()
     QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
     QStringList expected;
     for (const QString &row : before) {
-        if (!row.startsWith(u"PendingCalendarMutation "_s))
+        if (row.startsWith(u"PendingTaskMutation "_s))
+            expected.append(row + u" firstSentAt=NULL"_s);
+        else if (!row.startsWith(u"PendingCalendarMutation "_s))
             expected.append(row);
         else if (row.contains(u"kind='update'"_s))
             expected.append(row + u" editedFieldsJSON='[\"title\"]'"_s);
         else
             expected.append(row + u" editedFieldsJSON=NULL"_s);
+    }
+    QCOMPARE(storedRows(m_path), expected);
+}
+
+// A create queued before creates kept their first send does not know it:
+// it keeps every value and has no such time, and takes one from then on.
+void tst_StoreMigrations::versionThreeCreateKnowsNoFirstSend()
+{
+    copyOfFixture(3);
+    QCOMPARE(storedVersion(m_path), 3);
+    const QStringList before = storedRows(m_path);
+    QCOMPARE(before.size(), 13);
+    const QDateTime sentAt = StoreFixtureRows::stamp.addSecs(5);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        FetchDescriptor<PendingTaskMutation> creates;
+        creates.predicate = [](const PendingTaskMutation &row) {
+            return row.kind() == PendingTaskKind::create;
+        };
+        const auto queued = context->fetch(creates);
+        QCOMPARE(queued.size(), 1);
+        QCOMPARE(queued.first()->taskID(), u"local-task-3"_s);
+        QCOMPARE(queued.first()->createdAt(), StoreFixtureRows::stamp);
+        QCOMPARE(queued.first()->firstSentAt(), std::nullopt);
+
+        queued.first()->setFirstSentAt(sentAt);
+        context->save();
+    }
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
+    QStringList expected;
+    for (const QString &row : before) {
+        if (!row.startsWith(u"PendingTaskMutation "_s))
+            expected.append(row);
+        else if (row.contains(u"kind='create'"_s))
+            expected.append(row + u" firstSentAt="_s + QString::number(sentAt.toMSecsSinceEpoch()));
+        else
+            expected.append(row + u" firstSentAt=NULL"_s);
     }
     QCOMPARE(storedRows(m_path), expected);
 }
@@ -308,6 +351,7 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QCOMPARE(taskEdits[0]->taskID(), u"local-task-3"_s);
         QCOMPARE(taskEdits[0]->title(), u"新しいタスク"_s);
         QCOMPARE(taskEdits[0]->createdAt(), stamp);
+        QCOMPARE(taskEdits[0]->firstSentAt(), stamp.addSecs(1));
         QCOMPARE(taskEdits[1]->kind(), PendingTaskKind::patch);
         QCOMPARE(taskEdits[1]->taskID(), u"task-1"_s);
         QCOMPARE(taskEdits[1]->notes(), u"低脂肪\n二本"_s);
@@ -315,6 +359,7 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QCOMPARE(taskEdits[1]->attemptCount(), 3);
         QCOMPARE(taskEdits[1]->lastError(), u"サーバーエラー"_s);
         QCOMPARE(taskEdits[1]->notBefore(), stamp.addSecs(30));
+        QCOMPARE(taskEdits[1]->firstSentAt(), std::nullopt);
         QCOMPARE(context->fetchByKey<PendingTaskMutation>(taskEdits[1]->id()), taskEdits[1]);
 
         QCOMPARE(context->count<CalendarRecord>(), 2);
