@@ -528,7 +528,7 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
             context.insert(create);
         }))
         return task;
-    m_sender.noteQueuedHere(create->id());
+    m_sender.noteUnsent(create->id());
     scheduleProcessing(signIn, context);
     updateHiddenState(*task);
     return task;
@@ -1048,6 +1048,9 @@ bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskR
             }
             (*create)->setRequiresAttention(false);
             (*create)->setLastError(std::nullopt);
+            // Whatever its sends left went with the deleted list: no copy in
+            // this one can be older than the choice.
+            (*create)->setFirstSentAt(m_clock.now());
             task->setTaskListID(destinationListID);
             task->setPendingError(std::nullopt);
         });
@@ -1055,6 +1058,7 @@ bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskR
         setErrorMessage(localSaveFailureMessage);
         return false;
     }
+    m_sender.noteUnsent((*create)->id());
     setErrorMessage(std::nullopt);
     scheduleProcessing(signIn, context);
     return true;

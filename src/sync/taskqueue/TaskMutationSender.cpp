@@ -42,14 +42,6 @@ std::optional<QString> dueKeyOf(const std::optional<QString> &due)
     return due->left(10);
 }
 
-std::optional<QUuid> seriesOf(const std::optional<QString> &repeatRuleJSON)
-{
-    const std::optional<TaskRepeatRule> rule = TaskRepeatRule::decode(repeatRuleJSON);
-    if (!rule)
-        return std::nullopt;
-    return rule->seriesID();
-}
-
 bool isRepeatCreate(const PendingTaskMutation &row)
 {
     return row.taskID() && row.taskID()->startsWith(TaskQueueLookups::repeatPrefix);
@@ -115,17 +107,17 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     if (repeat && !row->repeatCreateAttempted())
         refreshRepeatMarker(*row, *context);
 
-    if (needsDuplicateCheck(*row)) {
-        if (adoptCachedCopy(*row, repeat, *context))
-            co_return;
-        const std::optional<QDateTime> createdAt = row->createdAt();
+    // Nothing of a create never handed to the transport can be on Google.
+    if (needsDuplicateCheck(*row) && !m_unsentCreates.contains(row->id())) {
+        const QDateTime sentSince = firstSentSince(*row);
+        const std::optional<QDateTime> updatedMin = sentSince;
         const QList<RemoteTask> listed =
-            co_await m_engine.fetchTasks(row->taskListID(), createdAt, accessToken);
+            co_await m_engine.fetchTasks(row->taskListID(), updatedMin, accessToken);
         throwIfStale(context, isStale);
-        if (const std::optional<RemoteTask> copy = chooseListedCopy(listed, *row)) {
-            // A pull may have cached that copy already under the same identifier.
-            adoptCreatedTaskID(*row->taskID(), copy->id, copy->updated, copy->position,
-                               recordWithKey<TaskRecord>(*context, copy->id), row->id(), *context);
+        if (const std::optional<RemoteTask> copy =
+                chooseListedCopy(listed, *row, sentSince, *context)) {
+            adoptCreatedTaskID(*row->taskID(), copy->id, copy->updated, copy->position, nullptr,
+                               row->id(), *context);
             co_return;
         }
     }
@@ -133,7 +125,10 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         passRepeatCreateGuard(*row, *context);
 
     // From here on the create may reach Google whatever becomes of this pass.
-    m_unsentCreates.remove(row->id());
+    // Stored with the answer or the failure; a run that ends first leaves the
+    // row without it, and the earlier creation time stands in.
+    if (m_unsentCreates.remove(row->id()))
+        row->setFirstSentAt(m_clock.now());
     // Arguments are named, not temporaries: GCC 12 destroys temporaries of a
     // co_await operand twice.
     const QString title = row->title().value_or(QString());
@@ -163,59 +158,42 @@ void TaskMutationSender::refreshRepeatMarker(PendingTaskMutation &row, ModelCont
         row.setNotes(rule->appendMarker(row.notes(), *row.dueDateKey()));
 }
 
-bool TaskMutationSender::adoptCachedCopy(const PendingTaskMutation &row, bool isRepeatCreate,
-                                         ModelContext &context)
+// The moment from which Google may hold a copy of the create: its first send
+// when the row knows it, else its creation, which is earlier.
+QDateTime TaskMutationSender::firstSentSince(const PendingTaskMutation &row)
 {
-    const QList<std::shared_ptr<TaskRecord>> cached = fetchOrEmpty<TaskRecord>(context);
-    for (const auto &candidate : cached) {
-        if (!findRemoteMatchForRepeatCreate(*candidate, row, isRepeatCreate, cached, row.taskID()))
-            continue;
-        adoptCreatedTaskID(*row.taskID(), candidate->remoteID(), candidate->updatedAtRaw(),
-                           candidate->remotePosition(), candidate, row.id(), context);
-        return true;
-    }
-    return false;
-}
-
-bool TaskMutationSender::findRemoteMatchForRepeatCreate(
-    const TaskRecord &candidate, const PendingTaskMutation &row, bool isRepeatCreate,
-    const QList<std::shared_ptr<TaskRecord>> &cached, const std::optional<QString> &taskID)
-{
-    if (LocalIdentifier::isLocal(candidate.remoteID()) || candidate.isDeleted() ||
-        candidate.taskListID() != row.taskListID() ||
-        candidate.title() != row.title().value_or(QString()))
-        return false;
-    const std::optional<QString> rowNotes =
-        isRepeatCreate ? TaskRepeatRule::stripMarker(row.notes()) : row.notes();
-    if (candidate.notes() != rowNotes)
-        return false;
-    if (isRepeatCreate) {
-        const auto placeholder =
-            std::find_if(cached.cbegin(), cached.cend(),
-                         [&](const auto &record) { return record->remoteID() == taskID; });
-        const std::optional<QUuid> placeholderSeries =
-            placeholder == cached.cend() ? std::nullopt
-                                         : seriesOf((*placeholder)->repeatRuleJSON());
-        if (seriesOf(candidate.repeatRuleJSON()) != placeholderSeries)
-            return false;
-    }
-    return candidate.dueDateKey() == row.dueDateKey() &&
-           candidate.parentTaskID() == row.parentTaskID();
+    return row.firstSentAt().value_or(row.createdAt());
 }
 
 std::optional<RemoteTask> TaskMutationSender::chooseListedCopy(const QList<RemoteTask> &listed,
-                                                               const PendingTaskMutation &row)
+                                                               const PendingTaskMutation &row,
+                                                               const QDateTime &sentSince,
+                                                               const ModelContext &context)
 {
     std::optional<RemoteTask> chosen;
     for (const RemoteTask &task : listed) {
-        const bool matches = !task.isDeleted() && task.parent == row.parentTaskID() &&
-                             task.title.value_or(QString()) == row.title().value_or(QString()) &&
-                             task.notes == row.notes() && dueKeyOf(task.due) == row.dueDateKey();
         // The latest update wins; of equal ones the first listed.
-        if (matches && (!chosen || isLaterRFC3339(task.updated, chosen->updated)))
+        if (isCopyOf(task, row, sentSince, context) &&
+            (!chosen || isLaterRFC3339(task.updated, chosen->updated)))
             chosen = task;
     }
     return chosen;
+}
+
+// A task with the create's values is its copy only when Google wrote it last
+// after the create first went out, as it wrote the copy, and no record holds
+// it: a task the cache holds is another task, whatever it looks like now,
+// and taking it would put the new task in its place.
+bool TaskMutationSender::isCopyOf(const RemoteTask &task, const PendingTaskMutation &row,
+                                  const QDateTime &sentSince, const ModelContext &context)
+{
+    const bool sameValues = !task.isDeleted() && task.parent == row.parentTaskID() &&
+                            task.title.value_or(QString()) == row.title().value_or(QString()) &&
+                            task.notes == row.notes() && dueKeyOf(task.due) == row.dueDateKey();
+    const std::optional<qint64> updated =
+        task.updated ? parseRFC3339Microseconds(*task.updated) : std::nullopt;
+    const bool madeSince = updated && *updated >= sentSince.toMSecsSinceEpoch() * 1000;
+    return sameValues && madeSince && !context.fetchByKey<TaskRecord>(task.id);
 }
 
 void TaskMutationSender::passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context)

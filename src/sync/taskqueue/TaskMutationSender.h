@@ -27,9 +27,11 @@ class TaskSyncEngine;
 // attempts: that is the processor's part.
 //
 // A create that may already have reached Google (attempted before, or 3 s old
-// or more) is first looked for in the cache and in Google's listing of its
-// list and adopted when found; a repeat occurrence is sent at most once and
-// otherwise stopped with RepeatCreateStopError.
+// or more, and handed to the transport since it was queued) is first looked
+// for in Google's listing of its list: a task with the values it carried,
+// written since its first send and held by no cached record, is adopted. A
+// repeat occurrence is sent at most once and otherwise stopped with
+// RepeatCreateStopError.
 //
 // A move whose task Google holds in neither list under its identifier is
 // looked for in the destination by its values (MovedTaskFinder); without one
@@ -50,11 +52,6 @@ public:
     QCoro::Task<> sendMutation(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                                QPointer<ModelContext> context, StaleCheck isStale);
 
-    // Whether `candidate` is Google's copy of the task that `row` creates.
-    static bool findRemoteMatchForRepeatCreate(const TaskRecord &candidate,
-                                               const PendingTaskMutation &row, bool isRepeatCreate,
-                                               const QList<std::shared_ptr<TaskRecord>> &cached,
-                                               const std::optional<QString> &taskID);
     // Gives the placeholder's record and every queued reference Google's
     // identifier, turns the settled create into a "patch" when it carries a
     // status, deletes `duplicate` (another record already holding that
@@ -75,8 +72,9 @@ public:
     bool needsDuplicateCheck(const PendingTaskMutation &row) const;
     // Keeps Google's `updated` time from its answer to a write of the task.
     static void noteWriteConfirmed(TaskRecord &record, const std::optional<QString> &updated);
-    // Called for every create the user queues in this run.
-    void noteQueuedHere(const QUuid &rowID) { m_unsentCreates.insert(rowID); }
+    // Called for every create the user queues in this run, and for one kept
+    // in another list: nothing of it can be in its list on Google yet.
+    void noteUnsent(const QUuid &rowID) { m_unsentCreates.insert(rowID); }
 
 private:
     QCoro::Task<> sendCreate(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
@@ -106,18 +104,22 @@ private:
     parentQueuedAfter(const PendingTaskMutation &create,
                       const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     static void refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context);
-    bool adoptCachedCopy(const PendingTaskMutation &row, bool isRepeatCreate,
-                         ModelContext &context);
+    static QDateTime firstSentSince(const PendingTaskMutation &row);
     static std::optional<RemoteTask> chooseListedCopy(const QList<RemoteTask> &listed,
-                                                      const PendingTaskMutation &row);
+                                                      const PendingTaskMutation &row,
+                                                      const QDateTime &sentSince,
+                                                      const ModelContext &context);
+    static bool isCopyOf(const RemoteTask &task, const PendingTaskMutation &row,
+                         const QDateTime &sentSince, const ModelContext &context);
     static void passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context);
 
     TaskSyncEngine &m_engine;
     const Clock &m_clock;
     Settings &m_settings;
     TaskBoardAssignments &m_board;
-    // Creates queued by this run and not yet handed to the transport. Any
-    // other may be on Google already: left by an earlier run, or cut off
-    // before its answer by a reset, which counts no attempt.
+    // Creates queued by this run, or kept in another list, and not handed to
+    // the transport since. Any other may be on Google already: left by an
+    // earlier run, or cut off before its answer by a reset, which counts no
+    // attempt.
     QSet<QUuid> m_unsentCreates;
 };

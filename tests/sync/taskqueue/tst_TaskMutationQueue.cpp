@@ -66,7 +66,6 @@ private Q_SLOTS:
     void undoingADeleteKeepsAnotherRowsTimer();
     void waitingDeleteOutlivesAPassThatCannotReadTheQueue_data();
     void waitingDeleteOutlivesAPassThatCannotReadTheQueue();
-    void listedCopyReplacesACachedRecordWithItsIdentifier();
     void failedAdoptionSaveStillRepointsEverything();
     void retryNowRearmsStoppedRowsOnlyWhenAsked_data();
     void retryNowRearmsStoppedRowsOnlyWhenAsked();
@@ -932,31 +931,6 @@ void tst_TaskMutationQueue::waitingDeleteOutlivesAPassThatCannotReadTheQueue()
     QCOMPARE(f->fake->requestCount(deleteRoute), 1);
     QVERIFY(f->store().task(list, deleted->remoteID()).deleted);
     QVERIFY(f->queue().isEmpty());
-}
-
-// A pull may have cached Google's copy of a create whose answer was lost,
-// in a state the cache check does not accept. Adopting the listed copy must
-// not leave two records with one identifier, which no save could store.
-void tst_TaskMutationQueue::listedCopyReplacesACachedRecordWithItsIdentifier()
-{
-    const QString list = f->defaultList();
-    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
-    const auto task = f->controller->createTask(u"会議"_s, list, std::nullopt, std::nullopt,
-                                                *f->signIn, *f->context);
-    QVERIFY(f->waitUntilIdle());
-    const FakeTask copy = f->liveRemoteTasks(list).at(0);
-    auto pulled = std::make_shared<TaskRecord>(copy.id, list, u"会議(古い)"_s, std::nullopt,
-                                               TaskRecord::statusNeedsAction, std::nullopt,
-                                               std::nullopt, false, std::nullopt, std::nullopt);
-    f->context->insert(pulled);
-    f->context->save();
-
-    QVERIFY(f->advance(5s));
-    QVERIFY(f->queue().isEmpty());
-    QCOMPARE(f->context->fetchByKey<TaskRecord>(copy.id), task);
-    QCOMPARE(f->context->count<TaskRecord>(), 1);
-    QVERIFY(!f->context->hasChanges());
-    QCOMPARE(f->fake->requestCount(insertRoute), 1);
 }
 
 // When the save after an adoption fails, rows and subtasks must already follow

@@ -1,0 +1,205 @@
+#include "TaskQueueFixture.h"
+
+#include "fakegoogle/FakeFault.h"
+#include "model/FetchOrEmpty.h"
+#include "model/LocalIdentifier.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "sync/tasks/TaskSyncController.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString insertRoute = u"tasks.tasks.insert"_s;
+
+// The task of the same title that the list holds besides the user's new one.
+enum class Existing {
+    pulledOpen,
+    pulledCompleted,
+    // Pulled open, then completed on another device after the new task's
+    // first send was lost.
+    completedElsewhereAfterTheSend,
+    // Made on another device after the new task was typed, before it was
+    // kept in this list; no pull brought it yet.
+    madeElsewhereUnpulled,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Existing)
+
+// A new task whose first send Google never received is looked for on Google
+// before it goes again. A task of the same title, notes, day and parent that
+// was there before is another task: the new one is made beside it, and the
+// other keeps its identifier and state.
+class tst_TaskCreateLookup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void likeNamedTaskIsNeverTakenForTheNewOne_data();
+    void likeNamedTaskIsNeverTakenForTheNewOne();
+
+private:
+    bool pull();
+    // Ends this run and starts another on the same store file, as a restart would.
+    std::shared_ptr<TaskRecord> restart(const QString &taskID);
+    QList<std::shared_ptr<TaskRecord>> cachedTitled(const QString &listID,
+                                                    const QString &title) const;
+    QList<FakeTask> googleTitled(const QString &listID, const QString &title);
+
+    std::unique_ptr<TaskQueueFixture> f;
+    std::unique_ptr<TaskSyncController> sync;
+};
+
+void tst_TaskCreateLookup::init()
+{
+    f = std::make_unique<TaskQueueFixture>();
+    QTRY_VERIFY(f->isSignedIn());
+    sync = std::make_unique<TaskSyncController>(*f->settings, *f->clock, f->root());
+}
+
+void tst_TaskCreateLookup::cleanup()
+{
+    sync.reset();
+    f.reset();
+}
+
+bool tst_TaskCreateLookup::pull()
+{
+    // A pass right after a successful one is skipped.
+    if (!f->advance(3s))
+        return false;
+    const auto outcome = settle([](TaskSyncController *controller, GoogleSignInService *signIn,
+                                   ModelContext *context) -> QCoro::Task<bool> {
+        co_await controller->requestSync(signIn, context);
+        co_return true;
+    }(sync.get(), f->signIn.get(), f->context.get()));
+    return std::holds_alternative<bool>(outcome) && !sync->errorMessage();
+}
+
+std::shared_ptr<TaskRecord> tst_TaskCreateLookup::restart(const QString &taskID)
+{
+    f->controller.reset();
+    f->context.reset();
+    f->context = ModelContext::openFile(f->folder->filePath(u"store.sqlite"_s));
+    f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
+    return f->context->fetchByKey<TaskRecord>(taskID);
+}
+
+QList<std::shared_ptr<TaskRecord>> tst_TaskCreateLookup::cachedTitled(const QString &listID,
+                                                                      const QString &title) const
+{
+    FetchDescriptor<TaskRecord> titled;
+    titled.predicate = [&](const TaskRecord &task) {
+        return task.taskListID() == listID && task.title() == title && !task.isDeleted();
+    };
+    return f->context->fetch(titled);
+}
+
+QList<FakeTask> tst_TaskCreateLookup::googleTitled(const QString &listID, const QString &title)
+{
+    QList<FakeTask> titled = f->liveRemoteTasks(listID);
+    titled.removeIf([&](const FakeTask &task) { return task.title != title; });
+    return titled;
+}
+
+void tst_TaskCreateLookup::likeNamedTaskIsNeverTakenForTheNewOne_data()
+{
+    QTest::addColumn<bool>("keptInAnotherList"); // else typed into the list
+    QTest::addColumn<Existing>("existing");
+    QTest::addColumn<bool>("emptyNotes"); // the quick-add panel's; else none
+    QTest::addColumn<bool>("restartBeforeTheRetry");
+
+    const std::pair<Existing, const char *> pulled[] = {
+        {Existing::pulledOpen, "pulled open"},
+        {Existing::pulledCompleted, "pulled completed"},
+        {Existing::completedElsewhereAfterTheSend, "completed elsewhere after the send"},
+    };
+    for (const bool kept : {false, true}) {
+        const char *way = kept ? "kept in another list" : "typed";
+        for (const auto &[existing, state] : pulled) {
+            for (const bool emptyNotes : {false, true}) {
+                QTest::addRow("%s, %s, %s", way, state, emptyNotes ? "empty notes" : "no notes")
+                    << kept << existing << emptyNotes << false;
+            }
+        }
+    }
+    for (const bool emptyNotes : {false, true}) {
+        QTest::addRow("kept in another list, made there unseen before, %s",
+                      emptyNotes ? "empty notes" : "no notes")
+            << true << Existing::madeElsewhereUnpulled << emptyNotes << false;
+    }
+    QTest::newRow("kept in another list, made there unseen before, restart before the retry")
+        << true << Existing::madeElsewhereUnpulled << false << true;
+}
+
+void tst_TaskCreateLookup::likeNamedTaskIsNeverTakenForTheNewOne()
+{
+    QFETCH(bool, keptInAnotherList);
+    QFETCH(Existing, existing);
+    QFETCH(bool, emptyNotes);
+    QFETCH(bool, restartBeforeTheRetry);
+    const QString title = keptInAnotherList ? u"パン"_s : u"牛乳"_s;
+    const std::optional<QString> notes = emptyNotes ? std::optional(u""_s) : std::nullopt;
+    const QString list = f->defaultList();
+    const QString goneList = f->store().insertList(u"買い物リスト"_s).id;
+    FakeTask other;
+    if (existing != Existing::madeElsewhereUnpulled)
+        other = f->store().seedTask(list, {{u"title"_s, title}});
+    if (existing == Existing::pulledCompleted)
+        f->store().patchTask(list, other.id, {{u"status"_s, u"completed"_s}});
+    QVERIFY(pull());
+    QVERIFY(f->advance(1min));
+
+    std::shared_ptr<TaskRecord> task;
+    if (keptInAnotherList) {
+        // Its own list went on another device before it was sent.
+        f->store().deleteList(goneList);
+        task = f->controller->createTask(title, goneList, std::nullopt, notes, *f->signIn,
+                                         *f->context);
+        QVERIFY(f->waitUntilIdle());
+        QVERIFY(TaskQueueFailureRules::isCreateIntoDeletedList(*f->queue().at(0)));
+        if (existing == Existing::madeElsewhereUnpulled)
+            other = f->store().seedTask(list, {{u"title"_s, title}});
+        QVERIFY(f->advance(1min));
+        f->fake->injectFault(insertRoute, FakeFault::dropBeforeApply());
+        QVERIFY(f->controller->keepStoppedCreateInList(task, list, *f->signIn, *f->context));
+    } else {
+        f->fake->injectFault(insertRoute, FakeFault::dropBeforeApply());
+        task = f->controller->createTask(title, list, std::nullopt, notes, *f->signIn, *f->context);
+    }
+    QVERIFY(f->waitUntilIdle());
+    const bool completed = existing == Existing::pulledCompleted ||
+                           existing == Existing::completedElsewhereAfterTheSend;
+    if (existing == Existing::completedElsewhereAfterTheSend)
+        f->store().patchTask(list, other.id, {{u"status"_s, u"completed"_s}});
+    if (restartBeforeTheRetry) {
+        task = restart(task->remoteID());
+        QVERIFY(task);
+        f->controller->retryNow(*f->signIn, *f->context, false);
+    }
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(pull());
+
+    // Google holds both, the other one as it was.
+    QCOMPARE(googleTitled(list, title).size(), 2);
+    QCOMPARE(f->store().task(list, other.id).isCompleted(), completed);
+    QVERIFY(!LocalIdentifier::isLocal(task->remoteID()));
+    QVERIFY(task->remoteID() != other.id);
+    QVERIFY(!f->store().task(list, task->remoteID()).isCompleted());
+    // So does the store, each under its own identifier.
+    QCOMPARE(cachedTitled(list, title).size(), 2);
+    QCOMPARE(task->status(), TaskRecord::statusNeedsAction);
+    const auto otherRecord = f->context->fetchByKey<TaskRecord>(other.id);
+    QVERIFY(otherRecord);
+    QCOMPARE(otherRecord->status() == TaskRecord::statusCompleted, completed);
+    QVERIFY(!f->controller->errorMessage());
+}
+
+QTEST_GUILESS_MAIN(tst_TaskCreateLookup)
+#include "tst_TaskCreateLookup.moc"
