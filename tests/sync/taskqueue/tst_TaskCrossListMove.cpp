@@ -34,6 +34,7 @@ private Q_SLOTS:
     void lostAnswerIsFoundByTheTasksValues();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
+    void movedCopyIsShownOnceAndItsDeletionStands_data();
     void movedCopyIsShownOnceAndItsDeletionStands();
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
@@ -44,9 +45,10 @@ private Q_SLOTS:
 
 private:
     // Moves the task "移す" from the default list to a new one; Google applies
-    // the move under a new identifier and the answer never arrives. Returns
-    // that identifier.
-    QString moveAndLoseTheAnswer();
+    // the move under a new identifier and the answer never arrives: the
+    // connection drops ("drop"), or a reset cuts the send off in flight
+    // ("cutoff"). Returns that identifier.
+    QString moveAndLoseTheAnswer(const QString &lostBy = QStringLiteral("drop"));
     bool pull();
     QList<std::shared_ptr<TaskRecord>> liveCachedTasks() const;
 
@@ -78,14 +80,24 @@ void tst_TaskCrossListMove::cleanup()
     f.reset();
 }
 
-QString tst_TaskCrossListMove::moveAndLoseTheAnswer()
+QString tst_TaskCrossListMove::moveAndLoseTheAnswer(const QString &lostBy)
 {
     QSet<QString> before;
     for (const FakeTask &listed : f->store().tasks(destination))
         before.insert(listed.id);
-    f->fake->injectFault(moveRoute, FakeFault::applyThenDrop());
-    if (!f->controller->moveTaskToList(task, destination, *f->signIn, *f->context) ||
-        !f->waitUntilIdle())
+    const bool cutOff = lostBy == u"cutoff"_s;
+    f->fake->injectFault(moveRoute, cutOff ? FakeFault::hold() : FakeFault::applyThenDrop());
+    if (!f->controller->moveTaskToList(task, destination, *f->signIn, *f->context))
+        return {};
+    if (cutOff) {
+        if (!QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000))
+            return {};
+        // A sign-out stops the queue while Google applies the move.
+        f->controller->reset();
+        f->fake->releaseHeld();
+        f->controller->retryNow(*f->signIn, *f->context, false);
+    }
+    if (!f->waitUntilIdle())
         return {};
     QStringList arrived;
     for (const FakeTask &listed : f->store().tasks(destination)) {
@@ -241,22 +253,32 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
     QVERIFY(!found->isDeleted());
 }
 
+void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands_data()
+{
+    QTest::addColumn<QString>("lostBy");
+    QTest::newRow("answer lost") << u"drop"_s;
+    QTest::newRow("cut off in flight") << u"cutoff"_s;
+}
+
 // A pull that comes while the lost move waits leaves the moved task out: the
-// task shows once, not beside a copy of itself under its new identifier. The
-// user deletes it; once the move is found, the deletion reaches that copy, in
-// the cache as on Google.
+// task shows once, not beside a copy of itself under its new identifier, and
+// the pull is not dated. The user deletes it; once the move is found, the
+// deletion reaches that copy, in the cache as on Google.
 void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands()
 {
-    const QString movedID = moveAndLoseTheAnswer();
+    QFETCH(QString, lostBy);
+    const QString movedID = moveAndLoseTheAnswer(lostBy);
     QVERIFY(!movedID.isEmpty());
     QVERIFY(pull());
     QVERIFY(!f->context->fetchByKey<TaskRecord>(movedID));
     QCOMPARE(liveCachedTasks(), (QList<std::shared_ptr<TaskRecord>>{task}));
+    QCOMPARE(sync->lastSyncedAt(), std::nullopt);
     f->controller->deleteTask(task, *f->signIn, *f->context);
     QVERIFY(task->isDeleted());
     QVERIFY(f->waitUntilIdle());
 
-    QVERIFY(f->advance(5s));
+    // A send cut off in flight is waited out for the transfer's time-out.
+    QVERIFY(f->advance(60s));
     QVERIFY(f->advance(10s));
     QVERIFY(f->queue().isEmpty());
     QVERIFY(f->liveRemoteTasks(destination).isEmpty());
@@ -268,6 +290,7 @@ void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands()
     QVERIFY(pull());
     QVERIFY(liveCachedTasks().isEmpty());
     QVERIFY(!f->context->hasChanges());
+    QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
 }
 
 // Another client deletes the moved copy and adds a task of its own to the
