@@ -128,7 +128,7 @@ void TaskSnapshotApplier::holdMovedCopies(const TaskSyncSnapshot &snapshot)
     m_heldCopyListIDs.clear();
     for (const auto &move : std::as_const(m_pendingRows)) {
         const TaskRow task = m_taskIndex.value(move->taskID().value_or(QString()));
-        if (move->kind() != PendingTaskKind::move || !task || !move->destinationTaskListID())
+        if (!mayHaveLeftACopy(*move) || !task || !move->destinationTaskListID())
             continue;
         QList<RemoteTask> arrivals;
         for (const RemoteTask &remote : snapshot.tasks) {
@@ -141,6 +141,16 @@ void TaskSnapshotApplier::holdMovedCopies(const TaskSyncSnapshot &snapshot)
             m_heldCopyListIDs.insert(copy->taskListID);
         }
     }
+}
+
+// A failed attempt counts on its row, and a send cut off in flight waits out
+// its time instead: either may have reached Google. A move with neither never
+// went out, so Google has the task where it was and a like task in the
+// destination is another's. A move in flight has neither yet: its answer, or
+// the retry that finds its copy, takes the place of a copy cached meanwhile.
+bool TaskSnapshotApplier::mayHaveLeftACopy(const PendingTaskMutation &move)
+{
+    return move.kind() == PendingTaskKind::move && (move.attemptCount() > 0 || move.notBefore());
 }
 
 bool TaskSnapshotApplier::isChangedHereSincePull(const std::optional<QDateTime> &localTime) const

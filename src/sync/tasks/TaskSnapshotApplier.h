@@ -22,8 +22,9 @@ class TaskRecord;
 // `fetchedAt` keep their local values, and no task of a list is written while
 // a "create" into that list may still reach Google (queued, in flight, or of
 // unknown outcome; not one Google refused for good). Nor is the one new task
-// that can be the copy a queued move left in its destination under a new
-// identifier: the queue finds it. A task whose Google `updated` time is earlier
+// that can be the copy a move sent without a known answer left in its
+// destination under a new identifier: the queue finds it. A move not yet sent
+// holds nothing back. A task whose Google `updated` time is earlier
 // than the cached one (an answer to our own write came after the pull) is left alone. Lists missing
 // from Google are hidden, never deleted, and ticked again when Google lists them again (a list the
 // user unticked stays unticked); Google's deletions become `isDeleted`; only "local-" placeholders
@@ -57,6 +58,7 @@ private:
     void readPending();
     void holdMovedCopies(const TaskSyncSnapshot &snapshot);
     static bool mayStillReachGoogle(const PendingTaskMutation &mutation);
+    static bool mayHaveLeftACopy(const PendingTaskMutation &move);
     void applyList(const RemoteTaskList &remote);
     void hideMissingLists(const QList<ListRow> &cachedLists, const QSet<QString> &remoteListIDs);
     void purgePlaceholders(const QList<TaskRow> &cachedTasks);

@@ -9,6 +9,9 @@
 #include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSyncController.h"
 
+#include <QJsonObject>
+#include <QMap>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -42,6 +45,8 @@ private Q_SLOTS:
     void subtaskQueuedUnderAMovingParentGoesWithIt_data();
     void subtaskQueuedUnderAMovingParentGoesWithIt();
     void subtaskOfAParentWhoseMoveWasNeverSentIsMade();
+    void likeTaskInTheDestinationShowsWhileTheMoveIsUnsent_data();
+    void likeTaskInTheDestinationShowsWhileTheMoveIsUnsent();
 
 private:
     // Moves the task "移す" from the default list to a new one; Google applies
@@ -51,6 +56,12 @@ private:
     QString moveAndLoseTheAnswer(const QString &lostBy = QStringLiteral("drop"));
     bool pull();
     QList<std::shared_ptr<TaskRecord>> liveCachedTasks() const;
+    // Queues a change of the task that keeps the rows behind it from going:
+    // "stopped" waits for the user, "retry" for its back-off.
+    void queueBlockingChange(const QString &blockedBy);
+    // Live tasks by identifier and title, as the cache holds them and as Google does.
+    QMap<QString, QString> cachedTitles(const QString &listID) const;
+    QMap<QString, QString> googleTitles(const QString &listID);
 
     std::unique_ptr<TaskQueueFixture> f;
     std::unique_ptr<TaskSyncController> sync;
@@ -127,6 +138,41 @@ QList<std::shared_ptr<TaskRecord>> tst_TaskCrossListMove::liveCachedTasks() cons
     QList<std::shared_ptr<TaskRecord>> live = f->context->fetch<TaskRecord>();
     live.removeIf([](const auto &record) { return record->isDeleted(); });
     return live;
+}
+
+void tst_TaskCrossListMove::queueBlockingChange(const QString &blockedBy)
+{
+    if (blockedBy == u"retry"_s) {
+        f->fake->injectFault(patchRoute, FakeFault::googleError(503));
+        f->controller->updateTask(task, std::nullopt, u"2025-03-10"_s, false, u"メモ"_s,
+                                  std::nullopt, *f->signIn, *f->context);
+        return;
+    }
+    auto stopped = std::make_shared<PendingTaskMutation>(
+        PendingTaskKind::patch, oldID, source, u"止まった題"_s, std::nullopt, std::nullopt, false,
+        std::nullopt, std::nullopt, f->clock->now());
+    stopped->setRequiresAttention(true);
+    stopped->setLastError(u"前の失敗"_s);
+    f->context->insert(stopped);
+    f->context->save();
+}
+
+QMap<QString, QString> tst_TaskCrossListMove::cachedTitles(const QString &listID) const
+{
+    QMap<QString, QString> titles;
+    for (const auto &record : liveCachedTasks()) {
+        if (record->taskListID() == listID)
+            titles.insert(record->remoteID(), record->title());
+    }
+    return titles;
+}
+
+QMap<QString, QString> tst_TaskCrossListMove::googleTitles(const QString &listID)
+{
+    QMap<QString, QString> titles;
+    for (const FakeTask &listed : f->liveRemoteTasks(listID))
+        titles.insert(listed.id, listed.title.value_or(QString()));
+    return titles;
 }
 
 void tst_TaskCrossListMove::lostAnswerIsFoundByTheTasksValues_data()
@@ -438,13 +484,7 @@ void tst_TaskCrossListMove::subtaskQueuedUnderAMovingParentGoesWithIt()
 // it: a subtask made meanwhile goes out at once rather than wait for the user.
 void tst_TaskCrossListMove::subtaskOfAParentWhoseMoveWasNeverSentIsMade()
 {
-    auto stopped = std::make_shared<PendingTaskMutation>(
-        PendingTaskKind::patch, oldID, source, u"止まった題"_s, std::nullopt, std::nullopt, false,
-        std::nullopt, std::nullopt, f->clock->now());
-    stopped->setRequiresAttention(true);
-    stopped->setLastError(u"前の失敗"_s);
-    f->context->insert(stopped);
-    f->context->save();
+    queueBlockingChange(u"stopped"_s);
     QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
     const auto subtask = f->controller->createTask(u"子"_s, source, std::nullopt, std::nullopt,
                                                    *f->signIn, *f->context, oldID);
@@ -459,6 +499,58 @@ void tst_TaskCrossListMove::subtaskOfAParentWhoseMoveWasNeverSentIsMade()
     QVERIFY(child != made.cend());
     QCOMPARE(child->parent, oldID);
     QCOMPARE(subtask->remoteID(), child->id);
+}
+
+void tst_TaskCrossListMove::likeTaskInTheDestinationShowsWhileTheMoveIsUnsent_data()
+{
+    QTest::addColumn<QString>("blockedBy");
+    QTest::newRow("behind a change of the task stopped for the user") << u"stopped"_s;
+    QTest::newRow("behind a change of the task waiting for its retry") << u"retry"_s;
+}
+
+// The move waits behind an earlier change of its task and has never gone
+// out, so Google still has the task in its own list and nothing of it in the
+// destination. A task that another device adds there with the very values the
+// move carries is that device's own: the pull shows it and dates itself.
+// Once the move goes, both are there, each once, as on Google.
+void tst_TaskCrossListMove::likeTaskInTheDestinationShowsWhileTheMoveIsUnsent()
+{
+    QFETCH(QString, blockedBy);
+    QVERIFY(pull());
+    queueBlockingChange(blockedBy);
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::patch, PendingTaskKind::move}));
+    const auto move = f->queue().at(1);
+    QCOMPARE(move->attemptCount(), 0);
+    QCOMPARE(f->fake->requestCount(moveRoute), 0);
+
+    f->clock->advance(1s);
+    QJsonObject values{{u"title"_s, *move->title()}};
+    if (move->notes())
+        values.insert(u"notes"_s, *move->notes());
+    if (move->dueDateKey())
+        values.insert(u"due"_s, QString(*move->dueDateKey() + u"T00:00:00.000Z"_s));
+    const QString othersID = f->store().insertTask(destination, values).id;
+
+    QVERIFY(pull());
+    QCOMPARE(cachedTitles(destination), googleTitles(destination));
+    QCOMPARE(cachedTitles(source), googleTitles(source));
+    QVERIFY(cachedTitles(destination).contains(othersID));
+    QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
+    QVERIFY(loadFullTaskPullRequests(*f->settings).isEmpty());
+
+    f->controller->retryNow(*f->signIn, *f->context, true);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(pull());
+    QCOMPARE(googleTitles(destination).size(), 2);
+    QCOMPARE(cachedTitles(destination), googleTitles(destination));
+    QVERIFY(cachedTitles(source).isEmpty());
+    QVERIFY(googleTitles(source).isEmpty());
+    QVERIFY(task->remoteID() != othersID);
+    QCOMPARE(task->taskListID(), destination);
+    QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
 }
 
 QTEST_GUILESS_MAIN(tst_TaskCrossListMove)
