@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/calendar/NarrowWrappingLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,7 +40,9 @@ CalendarStatusBar::CalendarStatusBar(QWidget *parent) : QWidget(parent)
     row->addWidget(m_button);
     row->addStretch();
 
-    m_intervals = new QLabel(intervalsText(std::nullopt, std::nullopt), this);
+    // While a sync backs off its text grows long; in a narrow window it takes
+    // a second line rather than pushing the sync times out.
+    m_intervals = new NarrowWrappingLabel(intervalsText(std::nullopt, std::nullopt), this);
     m_intervals->setObjectName(u"syncIntervalsText"_s);
     m_intervals->setFont(font);
     m_intervals->installEventFilter(this);

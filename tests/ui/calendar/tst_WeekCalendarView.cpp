@@ -1,3 +1,5 @@
+#include "PixelInk.h"
+
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRangeIndex.h"
 #include "model/LocalTimeResolver.h"
@@ -1170,6 +1172,82 @@ private Q_SLOTS:
         f.inputs.sampleMode = true;
         f.make();
         QVERIFY(!f.find<QToolButton>(u"syncStatusButton"_s)->isEnabled());
+    }
+
+    // At the narrowest window the calendar screen gets and at a wide one,
+    // light and dark, the status bar shows its texts whole, while a sync
+    // backs off too, each readable on the bar. For a person to look at,
+    // under the build folder ("screenshots").
+    void statusBarFitsAndReads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("backingOff");
+        for (const int width : {760 - 58, 1380}) {
+            for (const bool dark : {false, true}) {
+                for (const bool backingOff : {false, true})
+                    QTest::addRow("%s %s%s", width < 900 ? "narrow" : "wide",
+                                  dark ? "dark" : "light", backingOff ? " backing off" : "")
+                        << width << dark << backingOff;
+            }
+        }
+    }
+    void statusBarFitsAndReads()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(bool, backingOff);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        ScreenFixture f;
+        f.inputs.isCompactWindow = width < 900;
+        f.inputs.taskSyncDate = at(wednesday, QTime(9, 59, 45));
+        f.inputs.calendarSyncDate = at(wednesday, QTime(10, 0, 0));
+        if (backingOff)
+            f.inputs.taskBackOffUntil = at(wednesday, QTime(10, 4, 45));
+        WeekCalendarView &view = f.make();
+        view.resize(width, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        // The texts never widen the screen past the window's room.
+        QCOMPARE(view.width(), width);
+
+        auto *bar = f.find(u"calendarStatusBar"_s);
+        auto *button = f.find<QToolButton>(u"syncStatusButton"_s);
+        auto *intervals = f.find<QLabel>(u"syncIntervalsText"_s);
+        const auto inBar = [&](const QWidget *part) {
+            return QRect(part->mapTo(bar, QPoint()), part->size());
+        };
+        QVERIFY2(button->width() >= button->sizeHint().width(),
+                 qPrintable(u"%1 < %2"_s.arg(button->width()).arg(button->sizeHint().width())));
+        const int linesHigh = intervals->wordWrap() ? intervals->heightForWidth(intervals->width())
+                                                    : intervals->fontMetrics().height();
+        QVERIFY(intervals->height() >= linesHigh);
+        if (!intervals->wordWrap())
+            QVERIFY(intervals->width() >=
+                    intervals->fontMetrics().horizontalAdvance(intervals->text()));
+        QVERIFY(bar->rect().contains(inBar(button)));
+        QVERIFY(bar->rect().contains(inBar(intervals)));
+        QVERIFY(!inBar(button).intersects(inBar(intervals)));
+
+        const auto looks = [&](const QWidget *part, const QRect &area) {
+            return view.grab(QRect(part->mapTo(&view, area.topLeft()), area.size())).toImage();
+        };
+        // The time's text, clear of the symbol before it.
+        const int textStart = button->iconSize().width() + 6;
+        const double timeContrast =
+            inkContrast(looks(button, button->rect().adjusted(textStart, 0, 0, 0)));
+        const double intervalsContrast = inkContrast(looks(intervals, intervals->rect()));
+        QVERIFY2(timeContrast >= 4.5, qPrintable(QString::number(timeContrast)));
+        QVERIFY2(intervalsContrast >= 4.5, qPrintable(QString::number(intervalsContrast)));
+
+        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString name =
+            u"status-bar-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QVERIFY(view.grab().save(folder + u'/' + name + u".png"_s));
     }
 
     // The add menu shows the keys of the 追加 menu and registers none.
