@@ -14,6 +14,20 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+QString clockTime(const QDateTime &instant)
+{
+    return instant.toTimeZone(QTimeZone::systemTimeZone()).time().toString(u"H:mm:ss"_s);
+}
+
+QString sideTime(const std::optional<QDateTime> &syncDate)
+{
+    return syncDate ? clockTime(*syncDate) : u"未同期"_s;
+}
+
+} // namespace
+
 CalendarStatusBar::CalendarStatusBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"calendarStatusBar"_s);
@@ -48,15 +62,12 @@ CalendarStatusBar::CalendarStatusBar(QWidget *parent) : QWidget(parent)
     m_intervals->installEventFilter(this);
     DorvikTheme::makeSecondary(*m_intervals);
     row->addWidget(m_intervals);
-    setState(std::nullopt, false, false);
+    setState(std::nullopt, std::nullopt, false, false);
 }
 
 QString CalendarStatusBar::intervalsText(const std::optional<QDateTime> &taskNext,
                                          const std::optional<QDateTime> &calendarNext)
 {
-    const auto clockTime = [](const QDateTime &instant) {
-        return instant.toTimeZone(QTimeZone::systemTimeZone()).time().toString(u"H:mm:ss"_s);
-    };
     const QString tasks =
         taskNext ? u"Tasksは"_s + clockTime(*taskNext) + u"に再試行"_s : u"Tasksは15秒ごと"_s;
     const QString calendar = calendarNext
@@ -86,29 +97,25 @@ bool CalendarStatusBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-std::optional<QDateTime>
-CalendarStatusBar::lastSyncDate(const std::optional<QDateTime> &taskSyncDate,
-                                const std::optional<QDateTime> &calendarSyncDate)
+// Each side is dated by its own last pull: while one side fails or holds
+// Google's changes back, a later pull of the other side would otherwise
+// vouch for data the first has not brought.
+QString CalendarStatusBar::syncText(const std::optional<QDateTime> &taskSyncDate,
+                                    const std::optional<QDateTime> &calendarSyncDate)
 {
-    if (taskSyncDate && calendarSyncDate)
-        return std::max(*taskSyncDate, *calendarSyncDate);
-    return taskSyncDate ? taskSyncDate : calendarSyncDate;
-}
-
-QString CalendarStatusBar::syncText(const std::optional<QDateTime> &lastSyncDate)
-{
-    if (!lastSyncDate)
+    if (!taskSyncDate && !calendarSyncDate)
         return u"今すぐ同期"_s;
-    const QTime time = lastSyncDate->toTimeZone(QTimeZone::systemTimeZone()).time();
-    return u"同期: "_s + time.toString(u"H:mm:ss"_s);
+    return u"同期: Tasks "_s + sideTime(taskSyncDate) + u"、Calendar "_s +
+           sideTime(calendarSyncDate);
 }
 
-void CalendarStatusBar::setState(const std::optional<QDateTime> &lastSyncDate, bool isSyncing,
+void CalendarStatusBar::setState(const std::optional<QDateTime> &taskSyncDate,
+                                 const std::optional<QDateTime> &calendarSyncDate, bool isSyncing,
                                  bool sampleMode)
 {
     m_spinner->setVisible(isSyncing);
     m_button->setIcon(isSyncing ? QIcon() : DorvikTheme::icon(u"arrow.triangle.2.circlepath"_s));
-    m_button->setText(isSyncing ? u"同期中…"_s : syncText(lastSyncDate));
+    m_button->setText(isSyncing ? u"同期中…"_s : syncText(taskSyncDate, calendarSyncDate));
     m_button->setEnabled(!isSyncing && !sampleMode);
 }
 

@@ -9,8 +9,8 @@ class QLabel;
 class QProgressBar;
 class QToolButton;
 
-// The bar under the calendar: the last sync time, which doubles as the
-// manual sync button, and the automatic sync intervals.
+// The bar under the calendar: each side's last sync time, which doubles as
+// the manual sync button, and the automatic sync intervals.
 class CalendarStatusBar : public QWidget
 {
     Q_OBJECT
@@ -18,10 +18,11 @@ class CalendarStatusBar : public QWidget
 public:
     explicit CalendarStatusBar(QWidget *parent = nullptr);
 
-    // "同期: " and the time with seconds of the later date; "今すぐ同期" without one.
-    // While syncing the button reads "同期中…" and is disabled; in sample mode
-    // it is disabled too.
-    void setState(const std::optional<QDateTime> &lastSyncDate, bool isSyncing, bool sampleMode);
+    // The button reads syncText of the two dates. While syncing it reads
+    // "同期中…" and is disabled; in sample mode it is disabled too.
+    void setState(const std::optional<QDateTime> &taskSyncDate,
+                  const std::optional<QDateTime> &calendarSyncDate, bool isSyncing,
+                  bool sampleMode);
     QString buttonText() const;
     // While a sync backs off after errors, the intervals give way to the
     // instant of its next attempt, and a click on them syncs now.
@@ -30,10 +31,11 @@ public:
     static QString intervalsText(const std::optional<QDateTime> &taskNext,
                                  const std::optional<QDateTime> &calendarNext);
 
-    // The later of two sync dates; none when both are absent.
-    static std::optional<QDateTime> lastSyncDate(const std::optional<QDateTime> &taskSyncDate,
-                                                 const std::optional<QDateTime> &calendarSyncDate);
-    static QString syncText(const std::optional<QDateTime> &lastSyncDate);
+    // "同期: Tasks 10:00:05、Calendar 10:00:30": the time with seconds of
+    // each side's date, "未同期" for a side without one; "今すぐ同期" while
+    // neither side has one.
+    static QString syncText(const std::optional<QDateTime> &taskSyncDate,
+                            const std::optional<QDateTime> &calendarSyncDate);
 
 Q_SIGNALS:
     void syncRequested();

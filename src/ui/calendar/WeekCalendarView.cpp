@@ -589,9 +589,8 @@ void WeekCalendarView::updateHeader()
 
 void WeekCalendarView::updateStatus()
 {
-    m_statusBar->setState(
-        CalendarStatusBar::lastSyncDate(m_inputs.taskSyncDate, m_inputs.calendarSyncDate),
-        m_isManualSyncing, m_inputs.sampleMode);
+    m_statusBar->setState(m_inputs.taskSyncDate, m_inputs.calendarSyncDate, m_isManualSyncing,
+                          m_inputs.sampleMode);
     m_statusBar->setNextAttempts(m_inputs.taskBackOffUntil, m_inputs.calendarBackOffUntil);
 }
 

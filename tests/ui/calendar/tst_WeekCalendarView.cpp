@@ -1114,7 +1114,9 @@ private Q_SLOTS:
         QVERIFY(!f.find(u"writeTargetNotice"_s)->isVisible());
     }
 
-    void statusShowsTheLaterSync_data()
+    // Each side shows its own last sync; a later one of the other side
+    // never stands in for it.
+    void statusShowsEachSidesSync_data()
     {
         QTest::addColumn<std::optional<QDateTime>>("taskSync");
         QTest::addColumn<std::optional<QDateTime>>("calendarSync");
@@ -1122,12 +1124,14 @@ private Q_SLOTS:
         const auto t5 = std::optional(at(wednesday, QTime(10, 0, 5)));
         const auto t30 = std::optional(at(wednesday, QTime(10, 0, 30)));
         const std::optional<QDateTime> none;
-        QTest::newRow("both") << t5 << t30 << u"同期: 10:00:30"_s;
-        QTest::newRow("task only") << t5 << none << u"同期: 10:00:05"_s;
-        QTest::newRow("calendar only") << none << t30 << u"同期: 10:00:30"_s;
+        QTest::newRow("calendar later")
+            << t5 << t30 << u"同期: Tasks 10:00:05、Calendar 10:00:30"_s;
+        QTest::newRow("tasks later") << t30 << t5 << u"同期: Tasks 10:00:30、Calendar 10:00:05"_s;
+        QTest::newRow("task only") << t5 << none << u"同期: Tasks 10:00:05、Calendar 未同期"_s;
+        QTest::newRow("calendar only") << none << t30 << u"同期: Tasks 未同期、Calendar 10:00:30"_s;
         QTest::newRow("none") << none << none << u"今すぐ同期"_s;
     }
-    void statusShowsTheLaterSync()
+    void statusShowsEachSidesSync()
     {
         QFETCH(std::optional<QDateTime>, taskSync);
         QFETCH(std::optional<QDateTime>, calendarSync);
@@ -1136,7 +1140,9 @@ private Q_SLOTS:
         f.inputs.taskSyncDate = taskSync;
         f.inputs.calendarSyncDate = calendarSync;
         f.make();
-        QCOMPARE(f.find<QToolButton>(u"syncStatusButton"_s)->text(), text);
+        auto *button = f.find<QToolButton>(u"syncStatusButton"_s);
+        QCOMPARE(button->text(), text);
+        QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), text);
     }
 
     // A double press starts one sync; the button reads "同期中…" until it ends.
