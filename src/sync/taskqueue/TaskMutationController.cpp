@@ -181,8 +181,16 @@ bool TaskMutationController::isMutationEligible(
                earlier.kind() == PendingTaskKind::move && earlier.taskID() == row.parentTaskID() &&
                earlier.notBefore();
     };
+    // It waits for its parent's create as well, whatever holds that one back:
+    // Google knows no parent by its local identifier, and a parent stopped
+    // for its deleted list takes its subtasks where the user chooses.
+    const auto isParentsCreate = [&](const PendingTaskMutation &earlier) {
+        return row.kind() == PendingTaskKind::create && row.parentTaskID() &&
+               earlier.kind() == PendingTaskKind::create && earlier.taskID() == row.parentTaskID();
+    };
     return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
-        return earlier->taskID() == row.taskID() || isParentsUnsettledMove(*earlier);
+        return earlier->taskID() == row.taskID() || isParentsUnsettledMove(*earlier) ||
+               isParentsCreate(*earlier);
     });
 }
 
