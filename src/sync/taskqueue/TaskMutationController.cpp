@@ -1005,24 +1005,30 @@ bool TaskMutationController::cancelPendingDelete(const std::shared_ptr<TaskRecor
 bool TaskMutationController::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task,
                                                    ModelContext &context)
 {
-    const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
-    const bool isStopped = std::any_of(rows.cbegin(), rows.cend(),
+    const auto ownRows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
+    const bool isStopped = std::any_of(ownRows.cbegin(), ownRows.cend(),
                                        [](const auto &row) { return row->requiresAttention(); });
+    // A task Google never had has no copy to come back, and its subtasks,
+    // which Google never had either, have no parent left to be made under.
+    const bool neverOnGoogle = LocalIdentifier::isLocal(task->remoteID());
+    const auto discarded =
+        neverOnGoogle ? withSubtasks(task, context) : QList<std::shared_ptr<TaskRecord>>{task};
+    const auto rows = rowsOf(discarded, context);
     const bool isInFlight = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
         return row->id() == m_processingMutationID;
     });
     if (!isStopped || isInFlight)
         return false;
-    // A task Google never had has no copy to come back.
-    const bool neverOnGoogle = LocalIdentifier::isLocal(task->remoteID());
     try {
         context.saveOrUndo([&] {
             for (const auto &row : rows)
                 context.remove(row);
-            if (neverOnGoogle)
-                context.remove(task);
-            else
-                task->setPendingError(std::nullopt);
+            for (const auto &record : discarded) {
+                if (neverOnGoogle)
+                    context.remove(record);
+                else
+                    record->setPendingError(std::nullopt);
+            }
         });
     } catch (const StoreError &) {
         setErrorMessage(discardFailedMessage);
@@ -1047,29 +1053,67 @@ bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskR
     if (create == rows.cend() || (*create)->id() == m_processingMutationID ||
         destinationListID.isEmpty() || destinationListID == task->taskListID())
         return false;
-    const QString goneListID = task->taskListID();
+    // Google keeps a subtask in its parent's list: the subtasks go along,
+    // and are made there under the parent.
+    const auto kept = withSubtasks(task, context);
+    QList<std::shared_ptr<PendingTaskMutation>> creates;
     try {
         context.saveOrUndo([&] {
-            for (const auto &row : rows) {
-                if (row->taskListID() == goneListID)
-                    row->setTaskListID(destinationListID);
-            }
-            (*create)->setRequiresAttention(false);
-            (*create)->setLastError(std::nullopt);
-            // Whatever its sends left went with the deleted list: no copy in
-            // this one can be older than the choice.
-            (*create)->setFirstSentAt(m_clock.now());
-            task->setTaskListID(destinationListID);
-            task->setPendingError(std::nullopt);
+            for (const auto &record : kept)
+                creates.append(moveTaskNeverMade(*record, destinationListID, context));
         });
     } catch (const StoreError &) {
         setErrorMessage(localSaveFailureMessage);
         return false;
     }
-    m_sender.noteUnsent((*create)->id());
+    for (const auto &row : std::as_const(creates))
+        m_sender.noteUnsent(row->id());
     setErrorMessage(std::nullopt);
     scheduleProcessing(signIn, context);
     return true;
+}
+
+// Puts a task that Google never made, with its queued rows, into another list
+// and has its create go there as a new one. Gives its creates.
+QList<std::shared_ptr<PendingTaskMutation>>
+TaskMutationController::moveTaskNeverMade(TaskRecord &task, const QString &destinationListID,
+                                          ModelContext &context)
+{
+    const QString goneListID = task.taskListID();
+    QList<std::shared_ptr<PendingTaskMutation>> creates;
+    for (const auto &row :
+         fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()))) {
+        if (row->taskListID() == goneListID)
+            row->setTaskListID(destinationListID);
+        if (row->kind() != PendingTaskKind::create)
+            continue;
+        row->setRequiresAttention(false);
+        row->setLastError(std::nullopt);
+        // Whatever its sends left went with the deleted list: no copy in
+        // this one can be older than the choice.
+        row->setFirstSentAt(m_clock.now());
+        creates.append(row);
+    }
+    task.setTaskListID(destinationListID);
+    task.setPendingError(std::nullopt);
+    return creates;
+}
+
+QList<std::shared_ptr<TaskRecord>>
+TaskMutationController::withSubtasks(const std::shared_ptr<TaskRecord> &task, ModelContext &context)
+{
+    return QList<std::shared_ptr<TaskRecord>>{task} +
+           fetchOrEmpty(context, Lookups::subtasksPredicate(task->taskListID(), task->remoteID()));
+}
+
+QList<std::shared_ptr<PendingTaskMutation>>
+TaskMutationController::rowsOf(const QList<std::shared_ptr<TaskRecord>> &tasks,
+                               ModelContext &context)
+{
+    QList<std::shared_ptr<PendingTaskMutation>> rows;
+    for (const auto &task : tasks)
+        rows.append(fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID())));
+    return rows;
 }
 
 std::optional<QString>

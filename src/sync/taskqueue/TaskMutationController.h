@@ -137,12 +137,14 @@ public:
     bool cancelPendingDelete(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
     // Drops every unsent row of a task once one of them is stopped, and has
     // the list's next pull bring Google's copy of the task back; a task that
-    // Google never had goes with its rows. False, with nothing changed, when
-    // no row of the task is stopped, one is being sent, or the store cannot
-    // keep the change (errorMessage then says so).
+    // Google never had goes with its rows, and so do its subtasks with
+    // theirs. False, with nothing changed, when no row of the task is
+    // stopped, one is being sent, or the store cannot keep the change
+    // (errorMessage then says so).
     bool discardStoppedChanges(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
     // Puts a task whose create stopped because its list is gone from Google
-    // into another list, with its queued rows, and queues the create again.
+    // into another list, with its queued rows and its subtasks and theirs,
+    // and queues the creates again.
     // False, with nothing changed, when the task has no such create, it is
     // being sent, the list is the same, or the store cannot keep the change
     // (errorMessage then says so).
@@ -252,6 +254,13 @@ private:
                       ModelContext &context);
     void endCompletionFeedback(qint64 taskModelID, double tapTime);
     void dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
+    QList<std::shared_ptr<PendingTaskMutation>>
+    moveTaskNeverMade(TaskRecord &task, const QString &destinationListID, ModelContext &context);
+    // The task, then its subtasks, deleted ones included.
+    static QList<std::shared_ptr<TaskRecord>> withSubtasks(const std::shared_ptr<TaskRecord> &task,
+                                                           ModelContext &context);
+    static QList<std::shared_ptr<PendingTaskMutation>>
+    rowsOf(const QList<std::shared_ptr<TaskRecord>> &tasks, ModelContext &context);
 
     std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,
                                                      const std::optional<QString> &status,

@@ -107,6 +107,15 @@ FetchDescriptor<TaskRecord> liveSubtasksPredicate(const QString &taskListID,
     return descriptor;
 }
 
+FetchDescriptor<TaskRecord> subtasksPredicate(const QString &taskListID, const QString &parentID)
+{
+    FetchDescriptor<TaskRecord> descriptor;
+    descriptor.predicate = [taskListID, parentID](const TaskRecord &candidate) {
+        return candidate.taskListID() == taskListID && candidate.parentTaskID() == parentID;
+    };
+    return descriptor;
+}
+
 FetchDescriptor<PendingTaskMutation> pendingForTaskPredicate(const std::optional<QString> &taskID)
 {
     FetchDescriptor<PendingTaskMutation> descriptor;

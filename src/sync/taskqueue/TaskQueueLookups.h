@@ -49,6 +49,8 @@ FetchDescriptor<TaskRecord> openSubtasksPredicate(const QString &taskListID,
 // Live subtasks, completed ones included.
 FetchDescriptor<TaskRecord> liveSubtasksPredicate(const QString &taskListID,
                                                   const std::optional<QString> &parentID);
+// Every subtask of `parentID` in the list, deleted ones included.
+FetchDescriptor<TaskRecord> subtasksPredicate(const QString &taskListID, const QString &parentID);
 FetchDescriptor<PendingTaskMutation> pendingForTaskPredicate(const std::optional<QString> &taskID);
 // Tasks with a repeat rule that were not advanced yet.
 FetchDescriptor<TaskRecord> repeatCandidatePredicate();

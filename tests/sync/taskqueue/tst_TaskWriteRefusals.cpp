@@ -49,6 +49,8 @@ private Q_SLOTS:
     void discardBringsBackGooglesCopy_data();
     void discardBringsBackGooglesCopy();
     void refusedDeleteBringsTheTaskBack();
+    void subtaskFollowsItsParentOutOfADeletedList_data();
+    void subtaskFollowsItsParentOutOfADeletedList();
     void createWithoutAnAnswerSaysItIsLookedFor_data();
     void createWithoutAnAnswerSaysItIsLookedFor();
 
@@ -273,6 +275,62 @@ void tst_TaskWriteRefusals::refusedDeleteBringsTheTaskBack()
     QCOMPARE(mainMessage(*f->controller->errorMessage()), named);
     QVERIFY(messageDetail(*f->controller->errorMessage()).contains(u"HTTP 400"_s));
     QVERIFY(!f->controller->hasRetryTimer());
+}
+
+void tst_TaskWriteRefusals::subtaskFollowsItsParentOutOfADeletedList_data()
+{
+    QTest::addColumn<bool>("keep"); // else discarded
+    QTest::newRow("kept in another list") << true;
+    QTest::newRow("discarded") << false;
+}
+
+// A task and a subtask under it are typed into a list that another device
+// deletes before either is sent. The user's choice for the task holds for
+// both, and the list's message stays until then.
+void tst_TaskWriteRefusals::subtaskFollowsItsParentOutOfADeletedList()
+{
+    QFETCH(bool, keep);
+    const QString list = f->defaultList();
+    const QString goneList = f->store().insertList(u"パーティー"_s).id;
+    f->store().deleteList(goneList);
+    const auto parent = f->controller->createTask(u"買い出し"_s, goneList, std::nullopt,
+                                                  std::nullopt, *f->signIn, *f->context);
+    const auto child = f->controller->createTask(u"ケーキ"_s, goneList, std::nullopt, std::nullopt,
+                                                 *f->signIn, *f->context, parent->remoteID());
+    const QString parentID = parent->remoteID();
+    const QString childID = child->remoteID();
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5min));
+    const QString listGone = TaskQueueFailureRules::createListDeleted.arg(goneList, u"買い出し"_s);
+    QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())), listGone);
+
+    if (keep) {
+        QVERIFY(f->controller->keepStoppedCreateInList(parent, list, *f->signIn, *f->context));
+    } else {
+        QVERIFY(f->controller->discardStoppedChanges(parent, *f->context));
+    }
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5min));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    if (!keep) {
+        QVERIFY(remote.isEmpty());
+        QVERIFY(!f->context->fetchByKey<TaskRecord>(parentID));
+        QVERIFY(!f->context->fetchByKey<TaskRecord>(childID));
+        return;
+    }
+    QCOMPARE(remote.size(), 2);
+    const FakeTask &remoteParent = remote.at(0);
+    const FakeTask &remoteChild = remote.at(1);
+    QCOMPARE(remoteParent.title, u"買い出し"_s);
+    QCOMPARE(remoteChild.title, u"ケーキ"_s);
+    QCOMPARE(remoteChild.parent, remoteParent.id);
+    QCOMPARE(parent->remoteID(), remoteParent.id);
+    QCOMPARE(child->remoteID(), remoteChild.id);
+    QCOMPARE(child->taskListID(), list);
+    QCOMPARE(child->parentTaskID(), remoteParent.id);
 }
 
 void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
