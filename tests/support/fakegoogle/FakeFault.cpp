@@ -62,3 +62,13 @@ FakeFault FakeFault::hold()
 {
     return FakeFault{Kind::hold, 0, {}, {}, {}};
 }
+
+FakeFault FakeFault::laggingListing(std::chrono::milliseconds lag)
+{
+    return FakeFault{Kind::laggingListing, 0, {}, {}, lag};
+}
+
+FakeFault FakeFault::nullTitles()
+{
+    return FakeFault{Kind::nullTitles, 0, {}, {}, {}};
+}

@@ -18,6 +18,8 @@ struct FakeFault
         applyThenDrop,   // apply the request, then close the connection without answering
         malformedJson,   // apply the request, then answer 200 with a truncated JSON body
         hold,            // keep the request unanswered and unapplied until the test releases it
+        laggingListing,  // serve a listing without the items written in the last `delay`
+        nullTitles,      // serve a listing whose items all carry "title": null
     };
 
     Kind kind = Kind::status;
@@ -38,4 +40,9 @@ struct FakeFault
     static FakeFault applyThenDrop();
     static FakeFault malformedJson();
     static FakeFault hold();
+    // A listing that does not show the writes of the last `lag` yet, as
+    // Google's reads may lag behind its writes for a while.
+    static FakeFault laggingListing(std::chrono::milliseconds lag);
+    // A listing whose items cannot be read whole, as a broken answer would be.
+    static FakeFault nullTitles();
 };

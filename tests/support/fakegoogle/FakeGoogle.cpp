@@ -12,11 +12,52 @@
 #include "fakegoogle/FakeTime.h"
 #include "platform/SystemClock.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The answer with its listed items rewritten; `rewrite` gives no value to
+// leave an item out.
+FakeHttpResponse withItems(FakeHttpResponse response,
+                           const std::function<std::optional<QJsonObject>(QJsonObject)> &rewrite)
+{
+    QJsonObject answer = QJsonDocument::fromJson(response.body).object();
+    QJsonArray items;
+    for (const QJsonValue &item : answer.value(u"items"_s).toArray()) {
+        if (const std::optional<QJsonObject> kept = rewrite(item.toObject()))
+            items.append(*kept);
+    }
+    answer.insert(u"items"_s, items);
+    response.body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    return response;
+}
+
+FakeHttpResponse withoutItemsWrittenSince(FakeHttpResponse response, const QDateTime &since)
+{
+    return withItems(std::move(response), [&](QJsonObject item) -> std::optional<QJsonObject> {
+        const auto updated = FakeTime::parseRfc3339(item.value(u"updated"_s).toString());
+        if (updated && *updated > since)
+            return std::nullopt;
+        return item;
+    });
+}
+
+FakeHttpResponse withNullTitles(FakeHttpResponse response)
+{
+    return withItems(std::move(response), [](QJsonObject item) -> std::optional<QJsonObject> {
+        item.insert(u"title"_s, QJsonValue::Null);
+        return item;
+    });
+}
+
+} // namespace
 
 FakeGoogle::FakeGoogle(QObject *parent) : FakeGoogle(Options(), parent)
 {}
@@ -234,6 +275,13 @@ void FakeGoogle::applyFault(FakeHttpConnection *connection, const FakeHttpReques
     case FakeFault::Kind::hold:
         m_held.append(HeldRequest{QPointer(connection), request});
         Q_EMIT requestHeld(route);
+        return;
+    case FakeFault::Kind::laggingListing:
+        connection->respond(withoutItemsWrittenSince(
+            execute(request), m_stamper->now().addMSecs(-fault.delay.count())));
+        return;
+    case FakeFault::Kind::nullTitles:
+        connection->respond(withNullTitles(execute(request)));
         return;
     }
 }

@@ -1,3 +1,4 @@
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "fakegoogle/FakeWireClient.h"
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void showFlagsFilterTheListing();
     void updatedMinIsInclusive_data();
     void updatedMinIsInclusive();
+    void laggingListingLeavesOutTheLatestWrites();
+    void nullTitlesFaultBreaksEveryListedTitle();
     void taskTextsHaveGoogleForms();
     void everyWriteStampsNewEtagAndUpdated();
     void insertPlacesBySiblingAndParent();
@@ -271,6 +274,31 @@ void tst_FakeTasks::updatedMinIsInclusive()
         return;
     }
     QCOMPARE(titles(reply.json().value(u"items"_s).toArray()), expected);
+}
+
+void tst_FakeTasks::laggingListingLeavesOutTheLatestWrites()
+{
+    const QString list = defaultList();
+    m_fake->tasks(alice).insertTask(list, {{u"title"_s, u"古い"_s}});
+    m_clock->advance(30s);
+    m_fake->tasks(alice).insertTask(list, {{u"title"_s, u"新しい"_s}});
+    m_clock->advance(10s);
+    m_fake->injectFault(u"tasks.tasks.list"_s, FakeFault::laggingListing(20s));
+
+    QCOMPARE(titles(listAll(list)), QStringList{u"古い"_s});
+    QCOMPARE(titles(listAll(list)), (QStringList{u"新しい"_s, u"古い"_s}));
+}
+
+void tst_FakeTasks::nullTitlesFaultBreaksEveryListedTitle()
+{
+    const QString list = defaultList();
+    m_fake->tasks(alice).insertTask(list, {{u"title"_s, u"牛乳"_s}});
+    m_fake->injectFault(u"tasks.tasks.list"_s, FakeFault::nullTitles());
+
+    const QJsonArray items = listAll(list);
+    QCOMPARE(items.size(), 1);
+    QVERIFY(items.at(0).toObject().value(u"title"_s).isNull());
+    QCOMPARE(titles(listAll(list)), QStringList{u"牛乳"_s});
 }
 
 void tst_FakeTasks::taskTextsHaveGoogleForms()
