@@ -34,5 +34,9 @@ RemoteTask RemoteTask::fromJson(const QJsonObject &object)
     task.due = readRFC3339Text(reader, u"due"_s);
     task.updated = readRFC3339Text(reader, u"updated"_s);
     task.deleted = reader.optionalBool(u"deleted"_s);
+    for (const QString &field : {u"title"_s, u"notes"_s, u"due"_s}) {
+        if (object.value(field).isNull())
+            task.unreadableFields.append(field);
+    }
     return task;
 }

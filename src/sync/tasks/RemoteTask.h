@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,6 +34,9 @@ struct RemoteTask
     std::optional<QString> updated;
     // Absent is kept apart from false.
     std::optional<bool> deleted;
+    // Of "title", "notes" and "due", those Google sent as null, which reads
+    // as absent: what the task holds there cannot be told.
+    QStringList unreadableFields;
 
     bool isDeleted() const { return deleted.value_or(false); }
     bool isCompleted() const;

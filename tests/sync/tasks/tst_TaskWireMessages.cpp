@@ -110,12 +110,16 @@ void tst_TaskWireMessages::taskDefaultsAndPresence()
     QVERIFY(!bare.deleted);
     QVERIFY(!bare.title && !bare.notes && !bare.status && !bare.due && !bare.updated);
     QVERIFY(!bare.parent && !bare.position && !bare.webViewLink);
+    // Left out is not unreadable.
+    QVERIFY(bare.unreadableFields.isEmpty());
     QVERIFY(bare.taskListID.isEmpty());
 
     const RemoteTask nulls = page.items->at(1);
     QVERIFY(!nulls.hidden);
     QVERIFY(nulls.links.isEmpty());
     QVERIFY(!nulls.title);
+    // A null title is no title that can be told from an empty one.
+    QCOMPARE(nulls.unreadableFields, QStringList{u"title"_s});
     // "deleted": false is kept apart from a missing "deleted".
     QCOMPARE(nulls.deleted, std::optional(false));
 }
