@@ -8,7 +8,7 @@
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
 #include "platform/HttpTransportError.h"
-#include "platform/Rfc3339Date.h"
+#include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
@@ -33,13 +33,6 @@ void throwIfStale(const QPointer<ModelContext> &context,
 {
     if (!context || isStale())
         throw HttpTransportError(HttpTransportError::Case::cancelled);
-}
-
-std::optional<QString> dueKeyOf(const std::optional<QString> &due)
-{
-    if (!due)
-        return std::nullopt;
-    return due->left(10);
 }
 
 bool isRepeatCreate(const PendingTaskMutation &row)
@@ -109,13 +102,12 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
 
     // Nothing of a create never handed to the transport can be on Google.
     if (needsDuplicateCheck(*row) && !m_unsentCreates.contains(row->id())) {
-        const QDateTime sentSince = firstSentSince(*row);
-        const std::optional<QDateTime> updatedMin = sentSince;
+        const std::optional<QDateTime> updatedMin = ListedCopyFinder::firstSentSince(*row);
         const QList<RemoteTask> listed =
             co_await m_engine.fetchTasks(row->taskListID(), updatedMin, accessToken);
         throwIfStale(context, isStale);
         if (const std::optional<RemoteTask> copy =
-                chooseListedCopy(listed, *row, sentSince, *context)) {
+                ListedCopyFinder(*row, *context).findIn(listed)) {
             adoptCreatedTaskID(*row->taskID(), copy->id, copy->updated, copy->position, nullptr,
                                row->id(), *context);
             co_return;
@@ -156,44 +148,6 @@ void TaskMutationSender::refreshRepeatMarker(PendingTaskMutation &row, ModelCont
         return;
     if (const std::optional<TaskRepeatRule> rule = placeholder->repeatRule())
         row.setNotes(rule->appendMarker(row.notes(), *row.dueDateKey()));
-}
-
-// The moment from which Google may hold a copy of the create: its first send
-// when the row knows it, else its creation, which is earlier.
-QDateTime TaskMutationSender::firstSentSince(const PendingTaskMutation &row)
-{
-    return row.firstSentAt().value_or(row.createdAt());
-}
-
-std::optional<RemoteTask> TaskMutationSender::chooseListedCopy(const QList<RemoteTask> &listed,
-                                                               const PendingTaskMutation &row,
-                                                               const QDateTime &sentSince,
-                                                               const ModelContext &context)
-{
-    std::optional<RemoteTask> chosen;
-    for (const RemoteTask &task : listed) {
-        // The latest update wins; of equal ones the first listed.
-        if (isCopyOf(task, row, sentSince, context) &&
-            (!chosen || isLaterRFC3339(task.updated, chosen->updated)))
-            chosen = task;
-    }
-    return chosen;
-}
-
-// A task with the create's values is its copy only when Google wrote it last
-// after the create first went out, as it wrote the copy, and no record holds
-// it: a task the cache holds is another task, whatever it looks like now,
-// and taking it would put the new task in its place.
-bool TaskMutationSender::isCopyOf(const RemoteTask &task, const PendingTaskMutation &row,
-                                  const QDateTime &sentSince, const ModelContext &context)
-{
-    const bool sameValues = !task.isDeleted() && task.parent == row.parentTaskID() &&
-                            task.title.value_or(QString()) == row.title().value_or(QString()) &&
-                            task.notes == row.notes() && dueKeyOf(task.due) == row.dueDateKey();
-    const std::optional<qint64> updated =
-        task.updated ? parseRFC3339Microseconds(*task.updated) : std::nullopt;
-    const bool madeSince = updated && *updated >= sentSince.toMSecsSinceEpoch() * 1000;
-    return sameValues && madeSince && !context.fetchByKey<TaskRecord>(task.id);
 }
 
 void TaskMutationSender::passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context)

@@ -28,10 +28,9 @@ class TaskSyncEngine;
 //
 // A create that may already have reached Google (attempted before, or 3 s old
 // or more, and handed to the transport since it was queued) is first looked
-// for in Google's listing of its list: a task with the values it carried,
-// written since its first send and held by no cached record, is adopted. A
-// repeat occurrence is sent at most once and otherwise stopped with
-// RepeatCreateStopError.
+// for in Google's listing of its list (ListedCopyFinder), and its copy is
+// adopted. A repeat occurrence is sent at most once and otherwise stopped
+// with RepeatCreateStopError.
 //
 // A move whose task Google holds in neither list under its identifier is
 // looked for in the destination by its values (MovedTaskFinder); without one
@@ -104,13 +103,6 @@ private:
     parentQueuedAfter(const PendingTaskMutation &create,
                       const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     static void refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context);
-    static QDateTime firstSentSince(const PendingTaskMutation &row);
-    static std::optional<RemoteTask> chooseListedCopy(const QList<RemoteTask> &listed,
-                                                      const PendingTaskMutation &row,
-                                                      const QDateTime &sentSince,
-                                                      const ModelContext &context);
-    static bool isCopyOf(const RemoteTask &task, const PendingTaskMutation &row,
-                         const QDateTime &sentSince, const ModelContext &context);
     static void passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context);
 
     TaskSyncEngine &m_engine;

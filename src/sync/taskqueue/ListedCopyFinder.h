@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sync/tasks/RemoteTask.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <optional>
+
+class ModelContext;
+class PendingTaskMutation;
+
+// Tells from Google's listing of a create's list whether an earlier send of
+// the create made the task there. A listed task is its copy only when it
+// carries the values the create went out with, Google wrote it last after
+// the create first went out, as it wrote the copy, and no record holds it: a
+// task the cache holds is another task, whatever it looks like now, and
+// taking it would put the new task in its place.
+class ListedCopyFinder
+{
+public:
+    // Both must outlive the finder.
+    ListedCopyFinder(const PendingTaskMutation &create, const ModelContext &context);
+
+    // The moment from which Google may hold a copy of the create: its first
+    // send when the row knows it, else its creation, which is earlier.
+    static QDateTime firstSentSince(const PendingTaskMutation &create);
+
+    // The latest written of the copies; none when no listed task is one.
+    std::optional<RemoteTask> findIn(const QList<RemoteTask> &listed) const;
+
+private:
+    bool isCopy(const RemoteTask &task) const;
+    bool isWrittenSinceTheSend(const RemoteTask &task) const;
+
+    const PendingTaskMutation &m_create;
+    const ModelContext &m_context;
+};
