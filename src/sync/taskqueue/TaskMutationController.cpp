@@ -82,7 +82,7 @@ TaskMutationController::TaskMutationController(Settings &settings, Clock &clock,
                                                QObject *parent)
     : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root)), m_board(settings),
-      m_sender(m_engine, clock, settings, m_board)
+      m_sender(m_engine, *m_transport, clock, settings, m_board)
 {
     connect(m_transport, &HttpTransport::succeeded, this, &TaskMutationController::googleReached);
 }
@@ -318,7 +318,7 @@ TaskMutationController::sendPicked(TaskMutationController *controller, qint64 ge
 // transport's idle timeout, after which Google is taken to have settled it.
 void TaskMutationController::waitOutCutOffWrite(PendingTaskMutation &row)
 {
-    row.setNotBefore(m_clock.now().addMSecs(m_transport->transferTimeout().count()));
+    m_sender.waitOutTransfer(row);
 }
 
 void TaskMutationController::settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context)

@@ -5,8 +5,10 @@
 #include "model/LocalIdentifier.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/StoreFailure.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
+#include "platform/HttpTransport.h"
 #include "platform/HttpTransportError.h"
 #include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
@@ -40,20 +42,31 @@ bool isRepeatCreate(const PendingTaskMutation &row)
     return row.taskID() && row.taskID()->startsWith(TaskQueueLookups::repeatPrefix);
 }
 
-// Google answered and refused the request, so it created nothing. A timeout
-// (408) and a server error are no such proof.
-bool isRefusal(const TaskSyncError &error)
+// Google answered and refused the request, the client's own guard refused to
+// send it, or it never left this machine: either way nothing was created. A
+// timeout (408) and a server error are no such proof.
+bool madeNothing(const std::exception_ptr &failure)
 {
-    const int status = error.httpStatus();
-    return error.errorCase() == TaskSyncError::Case::http && status >= 400 && status <= 499 &&
-           status != 408;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TaskSyncError &error) {
+        if (error.errorCase() != TaskSyncError::Case::http)
+            return true;
+        const int status = error.httpStatus();
+        return status >= 400 && status <= 499 && status != 408;
+    } catch (const HttpTransportError &error) {
+        return error.errorCase() == HttpTransportError::Case::noAnswer;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
 
-TaskMutationSender::TaskMutationSender(TaskSyncEngine &engine, const Clock &clock,
-                                       Settings &settings, TaskBoardAssignments &board)
-    : m_engine(engine), m_clock(clock), m_settings(settings), m_board(board)
+TaskMutationSender::TaskMutationSender(TaskSyncEngine &engine, const HttpTransport &transport,
+                                       const Clock &clock, Settings &settings,
+                                       TaskBoardAssignments &board)
+    : m_engine(engine), m_transport(transport), m_clock(clock), m_settings(settings), m_board(board)
 {}
 
 QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutation> row,
@@ -117,10 +130,7 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         passRepeatCreateGuard(*row, *context);
 
     // From here on the create may reach Google whatever becomes of this pass.
-    // Stored with the answer or the failure; a run that ends first leaves the
-    // row without it, and the earlier creation time stands in.
-    if (m_unsentCreates.remove(row->id()))
-        row->setFirstSentAt(m_clock.now());
+    recordSend(*row, *context);
     // Arguments are named, not temporaries: GCC 12 destroys temporaries of a
     // co_await operand twice.
     const QString title = row->title().value_or(QString());
@@ -128,17 +138,47 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     try {
         created = co_await m_engine.createTask(row->taskListID(), title, row->notes(),
                                                row->dueDateKey(), accessToken, row->parentTaskID());
-    } catch (const TaskSyncError &error) {
-        // The guard would otherwise stop the occurrence for good on its next
-        // pass, though Google holds no copy that could be doubled. The
-        // processor saves the flag with the failure.
-        if (repeat && isRefusal(error))
-            row->setRepeatCreateAttempted(false);
+    } catch (...) {
+        if (madeNothing(std::current_exception())) {
+            // No answer to wait for: the next attempt goes at its back-off.
+            row->setNotBefore(std::nullopt);
+            // The guard would otherwise stop the occurrence for good on its
+            // next pass, though Google holds no copy that could be doubled.
+            if (repeat)
+                row->setRepeatCreateAttempted(false);
+        }
+        // The processor saves both with the failure.
         throw;
     }
     throwIfStale(context, isStale);
     adoptCreatedTaskID(*row->taskID(), created.id, created.updated, created.position,
                        recordWithKey<TaskRecord>(*context, created.id), row->id(), *context);
+}
+
+// Stored before the request leaves: whatever ends this run, the next one
+// knows that Google may hold the task from now on, and does not look for it
+// before its answer could have come.
+void TaskMutationSender::recordSend(PendingTaskMutation &row, ModelContext &context)
+{
+    const std::optional<QDateTime> firstSentAt = row.firstSentAt();
+    const std::optional<QDateTime> notBefore = row.notBefore();
+    if (m_unsentCreates.contains(row.id()))
+        row.setFirstSentAt(m_clock.now());
+    waitOutTransfer(row);
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // Nothing was sent.
+        row.setFirstSentAt(firstSentAt);
+        row.setNotBefore(notBefore);
+        throw;
+    }
+    m_unsentCreates.remove(row.id());
+}
+
+void TaskMutationSender::waitOutTransfer(PendingTaskMutation &row) const
+{
+    row.setNotBefore(m_clock.now().addMSecs(m_transport.transferTimeout().count()));
 }
 
 void TaskMutationSender::refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context)
@@ -193,6 +233,8 @@ void TaskMutationSender::adoptCreatedTaskID(QString placeholderID, QString googl
     for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context)) {
         if (row->id() == mutationID) {
             row->setTaskID(googleID);
+            // Settled: nothing of it is left to wait for.
+            row->setNotBefore(std::nullopt);
             if (row->status())
                 row->setKind(PendingTaskKind::patch);
         } else if (row->taskID() == placeholderID) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class Clock;
+class HttpTransport;
 class ModelContext;
 class PendingTaskMutation;
 class Settings;
@@ -29,8 +30,11 @@ class TaskSyncEngine;
 // A create that may already have reached Google (attempted before, or 3 s old
 // or more, and handed to the transport since it was queued) is first looked
 // for in Google's listing of its list (ListedCopyFinder), and its copy is
-// adopted. A repeat occurrence is sent at most once and otherwise stopped
-// with RepeatCreateStopError.
+// adopted. Before a create is handed to the transport, its row is stored
+// waiting out the transport's time-out, so that no run looks for it before
+// its answer could have come: a listing read sooner may not show it yet. A
+// repeat occurrence is sent at most once and otherwise stopped with
+// RepeatCreateStopError.
 //
 // A move whose task Google holds in neither list under its identifier is
 // looked for in the destination by its values (MovedTaskFinder); without one
@@ -45,8 +49,10 @@ class TaskMutationSender
 public:
     using StaleCheck = std::function<bool()>;
 
-    TaskMutationSender(TaskSyncEngine &engine, const Clock &clock, Settings &settings,
-                       TaskBoardAssignments &board);
+    // The transport is the engine's; its time-out tells how long a write may
+    // take to reach Google.
+    TaskMutationSender(TaskSyncEngine &engine, const HttpTransport &transport, const Clock &clock,
+                       Settings &settings, TaskBoardAssignments &board);
 
     QCoro::Task<> sendMutation(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                                QPointer<ModelContext> context, StaleCheck isStale);
@@ -74,6 +80,9 @@ public:
     // Called for every create the user queues in this run, and for one kept
     // in another list: nothing of it can be in its list on Google yet.
     void noteUnsent(const QUuid &rowID) { m_unsentCreates.insert(rowID); }
+    // Has the row wait until a write of it sent now has reached Google or
+    // never will: the transport's idle time-out.
+    void waitOutTransfer(PendingTaskMutation &row) const;
 
 private:
     QCoro::Task<> sendCreate(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
@@ -103,9 +112,11 @@ private:
     parentQueuedAfter(const PendingTaskMutation &create,
                       const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     static void refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context);
+    void recordSend(PendingTaskMutation &row, ModelContext &context);
     static void passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context);
 
     TaskSyncEngine &m_engine;
+    const HttpTransport &m_transport;
     const Clock &m_clock;
     Settings &m_settings;
     TaskBoardAssignments &m_board;

@@ -12,6 +12,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString insertRoute = u"tasks.tasks.insert"_s;
+const QString listRoute = u"tasks.tasks.list"_s;
 
 // The task of the same title that the list holds besides the user's new one.
 enum class Existing {
@@ -28,6 +29,7 @@ enum class Existing {
 } // namespace
 
 Q_DECLARE_METATYPE(Existing)
+Q_DECLARE_METATYPE(FakeFault)
 
 // A new task whose first send Google never received is looked for on Google
 // before it goes again. A task of the same title, notes, day and parent that
@@ -42,6 +44,10 @@ private Q_SLOTS:
     void cleanup();
     void likeNamedTaskIsNeverTakenForTheNewOne_data();
     void likeNamedTaskIsNeverTakenForTheNewOne();
+    void listingThatCannotTellNeverMakesASecondCopy_data();
+    void listingThatCannotTellNeverMakesASecondCopy();
+    void restartDuringASendWaitsForItsAnswer_data();
+    void restartDuringASendWaitsForItsAnswer();
 
 private:
     bool pull();
@@ -182,7 +188,7 @@ void tst_TaskCreateLookup::likeNamedTaskIsNeverTakenForTheNewOne()
         QVERIFY(task);
         f->controller->retryNow(*f->signIn, *f->context, false);
     }
-    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(1min));
     QVERIFY(f->queue().isEmpty());
     QVERIFY(pull());
 
@@ -199,6 +205,77 @@ void tst_TaskCreateLookup::likeNamedTaskIsNeverTakenForTheNewOne()
     QVERIFY(otherRecord);
     QCOMPARE(otherRecord->status() == TaskRecord::statusCompleted, completed);
     QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy_data()
+{
+    QTest::addColumn<FakeFault>("listing");
+    QTest::addColumn<int>("faultyListings"); // 0: every one
+    QTest::newRow("listing lags behind the write") << FakeFault::laggingListing(30s) << 0;
+}
+
+// Google makes the new task but its answer is lost, and its listing cannot
+// show whether it made it: the listing lags behind its writes. The task is
+// never made twice.
+void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy()
+{
+    QFETCH(FakeFault, listing);
+    QFETCH(int, faultyListings);
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    f->fake->injectFault(listRoute, listing, 1, faultyListings);
+    const auto task = f->controller->createTask(u"牛乳"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    // Ten minutes, past every wait and back-off, in steps that let each look
+    // come as early as the queue allows.
+    for (int i = 0; i < 120; ++i)
+        QVERIFY(f->advance(5s));
+
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(googleTitled(list, u"牛乳"_s).size(), 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(task->remoteID(), googleTitled(list, u"牛乳"_s).at(0).id);
+    QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer_data()
+{
+    QTest::addColumn<bool>("applied"); // else it never reaches Google
+    QTest::newRow("applied late, within the time-out") << true;
+    QTest::newRow("never applied") << false;
+}
+
+// The application ends while Google holds its create unanswered. The next
+// run neither looks for the task nor sends it again before the answer could
+// have come; then it takes the task Google made, or makes it once.
+void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer()
+{
+    QFETCH(bool, applied);
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::hold());
+    const auto task = f->controller->createTask(u"手紙"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    QVERIFY(restart(task->remoteID()));
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(30s));
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    QCOMPARE(f->fake->requestCount(listRoute), 0);
+
+    if (applied)
+        f->fake->releaseHeld();
+    else
+        f->fake->dropHeld();
+    QVERIFY(f->advance(1min));
+
+    QCOMPARE(f->fake->requestCount(insertRoute), applied ? 1 : 2);
+    const QList<FakeTask> remote = googleTitled(list, u"手紙"_s);
+    QCOMPARE(remote.size(), 1);
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->context->fetch<TaskRecord>().size(), 1);
+    QCOMPARE(f->context->fetch<TaskRecord>().at(0)->remoteID(), remote.at(0).id);
 }
 
 QTEST_GUILESS_MAIN(tst_TaskCreateLookup)

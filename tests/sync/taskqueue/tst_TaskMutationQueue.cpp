@@ -113,7 +113,7 @@ void tst_TaskMutationQueue::offlineCreateReachesGoogleOnce()
     QVERIFY(f->advance(5s));
     QVERIFY(f->advance(10s));
     f->fake->clearFaults();
-    QVERIFY(f->advance(20s));
+    QVERIFY(f->advance(1min));
 
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
     QCOMPARE(remote.size(), 2);
@@ -152,7 +152,7 @@ void tst_TaskMutationQueue::editAfterUnknownCreateOutcomeMakesOneCopy()
     QVERIFY(f->waitUntilIdle());
     queue.updateTask(task, u"買い物と郵便"_s, std::nullopt, false, u"切手"_s, std::nullopt,
                      *f->signIn, *f->context);
-    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(1min));
 
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
     QCOMPARE(remote.size(), 1);
@@ -202,7 +202,7 @@ void tst_TaskMutationQueue::reparentOfAStoppedUnknownCreateMakesOneCopy()
                                         *f->context, first->remoteID());
     QVERIFY(f->waitUntilIdle());
     f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::googleError(403, u"forbidden"_s));
-    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(1min));
     QVERIFY(f->queue().at(0)->requiresAttention());
 
     QVERIFY(queue.setParent(child, second->remoteID(), std::nullopt, *f->signIn, *f->context));
@@ -219,7 +219,8 @@ void tst_TaskMutationQueue::reparentOfAStoppedUnknownCreateMakesOneCopy()
 }
 
 // The application ends while its create is held; Google applies it later.
-// The next run, within the same second, finds that copy instead of sending.
+// The next run waits for the answer it could not have, then finds that copy
+// instead of sending.
 void tst_TaskMutationQueue::createLeftByAnEndedRunIsLookedForFirst()
 {
     const QString list = f->defaultList();
@@ -232,6 +233,7 @@ void tst_TaskMutationQueue::createLeftByAnEndedRunIsLookedForFirst()
     f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
     f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(1min));
 
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
@@ -349,6 +351,7 @@ void tst_TaskMutationQueue::repeatCreateFlagIsStoredBeforeItsRequest()
     f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
     f->controller->retryNow(*f->signIn, *f->context, false);
     QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(1min));
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     QCOMPARE(f->liveRemoteTasks(list).size(), 1);
     QVERIFY(f->queue().isEmpty());
@@ -380,7 +383,7 @@ void tst_TaskMutationQueue::statusFollowUpFailingLeavesAPatchUnderGooglesID()
     f->fake->injectFault(patchRoute, FakeFault::googleError(503));
     QVERIFY(f->waitUntilIdle());
     if (answerLost)
-        QVERIFY(f->advance(5s));
+        QVERIFY(f->advance(1min));
 
     const QString googleID = f->liveRemoteTasks(list).at(0).id;
     QCOMPARE(f->fake->requestCount(patchRoute), 1);
@@ -421,7 +424,7 @@ void tst_TaskMutationQueue::latestOfTwoListedCopiesIsAdopted()
     QCOMPARE(f->liveRemoteTasks(list).at(0).id, first.id);
     QVERIFY(latest.updated > (latestListedFirst ? second : first).updated);
 
-    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(1min));
     QCOMPARE(task->remoteID(), latest.id);
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     QVERIFY(f->queue().isEmpty());
@@ -479,7 +482,7 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
     const auto task = f->controller->createTask(u"水やり"_s, list, u"2025-03-01"_s, std::nullopt,
                                                 *f->signIn, *f->context, std::nullopt, rule);
     QVERIFY(f->waitUntilIdle());
-    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(1min));
 
     QCOMPARE(f->liveRemoteTasks(list).size(), copiesOnGoogle);
     if (!stopped) {
@@ -943,7 +946,11 @@ void tst_TaskMutationQueue::failedAdoptionSaveStillRepointsEverything()
                                                   *f->signIn, *f->context);
     const auto child = f->controller->createTask(u"子"_s, list, std::nullopt, std::nullopt,
                                                  *f->signIn, *f->context, parent->remoteID());
-    f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s);
+    // The disk fills up while Google makes the parent.
+    QObject::connect(
+        f->fake.get(), &FakeGoogle::requestApplied, f->context.get(),
+        [&] { f->context->failNextSaveForTesting(u"ディスクがいっぱいです"_s); },
+        Qt::SingleShotConnection);
     QVERIFY(f->waitUntilIdle());
 
     const QString googleID = f->liveRemoteTasks(list).at(0).id;

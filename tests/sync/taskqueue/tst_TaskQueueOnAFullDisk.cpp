@@ -233,10 +233,11 @@ void tst_TaskQueueOnAFullDisk::sentRowTheStoreCannotSettleKeepsItsMessage()
     QVERIFY(reopened->fetch<PendingTaskMutation>().isEmpty());
 }
 
-// Google made the task, but the store could not record it under Google's
-// identifier. The task was renamed here behind its create, and then on
-// another device, so the retry's look for a copy finds none that fits: the
-// create must not go out again.
+// Google made the task, but the disk filled up while the create was out, and
+// the store could not record it under Google's identifier. The task was
+// renamed here behind its create, and then on another device, so the
+// retry's look for a copy finds none that fits: the create must not go out
+// again.
 void tst_TaskQueueOnAFullDisk::createdTaskTheStoreCannotAdoptIsNotMadeAgain()
 {
     const QString list = f->defaultList();
@@ -247,9 +248,13 @@ void tst_TaskQueueOnAFullDisk::createdTaskTheStoreCannotAdoptIsNotMadeAgain()
     QVERIFY(f->controller->updateTask(created, u"ここで変えた題"_s, std::nullopt, false,
                                       std::nullopt, std::nullopt, *f->signIn, *f->context));
     QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::create, PendingTaskKind::patch}));
+    f->fake->injectFault(insertRoute, FakeFault::hold());
+    f->clock->advance(1min);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
     {
         StoreWriteFaults::Scope fullDisk;
-        QVERIFY(f->advance(5s));
+        f->fake->releaseHeld();
+        QVERIFY(f->waitUntilIdle());
         QCOMPARE(f->fake->requestCount(insertRoute), 2);
         QCOMPARE(f->liveRemoteTasks(list).size(), 1);
         f->store().patchTask(list, f->liveRemoteTasks(list).first().id,

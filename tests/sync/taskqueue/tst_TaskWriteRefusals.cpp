@@ -381,7 +381,7 @@ void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor()
     QVERIFY(f->waitUntilIdle());
     QCOMPARE(f->controller->errorMessage(), message);
 
-    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(1min));
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->liveRemoteTasks(list).size(), 1);
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
