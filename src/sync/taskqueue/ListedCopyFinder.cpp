@@ -5,6 +5,8 @@
 #include "model/TaskRecord.h"
 #include "platform/Rfc3339Date.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 std::optional<QString> dueKeyOf(const std::optional<QString> &due)
@@ -25,24 +27,41 @@ QDateTime ListedCopyFinder::firstSentSince(const PendingTaskMutation &create)
     return create.firstSentAt().value_or(create.createdAt());
 }
 
-std::optional<RemoteTask> ListedCopyFinder::findIn(const QList<RemoteTask> &listed) const
+ListedCopyFinder::Finding ListedCopyFinder::findIn(const QList<RemoteTask> &listed) const
 {
-    std::optional<RemoteTask> copy;
+    Finding finding;
     for (const RemoteTask &task : listed) {
+        const Fit fits = fit(task);
+        if (fits == Fit::unreadable)
+            finding.isConclusive = false;
         // The latest update wins; of equal ones the first listed.
-        if (isCopy(task) && (!copy || isLaterRFC3339(task.updated, copy->updated)))
-            copy = task;
+        if (fits == Fit::whole &&
+            (!finding.copy || isLaterRFC3339(task.updated, finding.copy->updated)))
+            finding.copy = task;
     }
-    return copy;
+    return finding;
 }
 
-bool ListedCopyFinder::isCopy(const RemoteTask &task) const
+ListedCopyFinder::Fit ListedCopyFinder::fit(const RemoteTask &task) const
 {
-    const bool sameValues =
-        !task.isDeleted() && task.parent == m_create.parentTaskID() &&
-        task.title.value_or(QString()) == m_create.title().value_or(QString()) &&
-        task.notes == m_create.notes() && dueKeyOf(task.due) == m_create.dueDateKey();
-    return sameValues && isWrittenSinceTheSend(task) && !m_context.fetchByKey<TaskRecord>(task.id);
+    if (task.isDeleted() || task.parent != m_create.parentTaskID() ||
+        !isWrittenSinceTheSend(task) || m_context.fetchByKey<TaskRecord>(task.id))
+        return Fit::none;
+    bool unreadable = false;
+    // A value that cannot be read may be the create's.
+    const auto agrees = [&](const QString &field, bool same) {
+        if (!task.unreadableFields.contains(field))
+            return same;
+        unreadable = true;
+        return true;
+    };
+    const bool sameValues = agrees(u"title"_s, task.title.value_or(QString()) ==
+                                                   m_create.title().value_or(QString())) &&
+                            agrees(u"notes"_s, task.notes == m_create.notes()) &&
+                            agrees(u"due"_s, dueKeyOf(task.due) == m_create.dueDateKey());
+    if (!sameValues)
+        return Fit::none;
+    return unreadable ? Fit::unreadable : Fit::whole;
 }
 
 bool ListedCopyFinder::isWrittenSinceTheSend(const RemoteTask &task) const

@@ -19,6 +19,16 @@ class PendingTaskMutation;
 class ListedCopyFinder
 {
 public:
+    struct Finding
+    {
+        // The latest written of the copies; none when no listed task is one.
+        std::optional<RemoteTask> copy;
+        // False when no copy was found, yet a listed task whose title, notes
+        // or due day cannot be read may be one: then the listing does not
+        // show that Google made nothing.
+        bool isConclusive = true;
+    };
+
     // Both must outlive the finder.
     ListedCopyFinder(const PendingTaskMutation &create, const ModelContext &context);
 
@@ -26,11 +36,12 @@ public:
     // send when the row knows it, else its creation, which is earlier.
     static QDateTime firstSentSince(const PendingTaskMutation &create);
 
-    // The latest written of the copies; none when no listed task is one.
-    std::optional<RemoteTask> findIn(const QList<RemoteTask> &listed) const;
+    Finding findIn(const QList<RemoteTask> &listed) const;
 
 private:
-    bool isCopy(const RemoteTask &task) const;
+    enum class Fit { none, unreadable, whole };
+
+    Fit fit(const RemoteTask &task) const;
     bool isWrittenSinceTheSend(const RemoteTask &task) const;
 
     const PendingTaskMutation &m_create;

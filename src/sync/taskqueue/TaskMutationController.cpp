@@ -15,6 +15,7 @@
 #include "platform/HttpTransport.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
+#include "sync/taskqueue/CreateOutcomeUnknownError.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatingTasks.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
@@ -65,11 +66,11 @@ std::optional<QList<std::shared_ptr<PendingTaskMutation>>> fetchQueue(const Mode
     return fetchIfReadable(context, ordered);
 }
 
-bool isMoveOutcomeUnknown(const std::exception_ptr &failure)
+template<typename Error> bool isFailureOf(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const MoveOutcomeUnknownError &) {
+    } catch (const Error &) {
         return true;
     } catch (...) {
         return false;
@@ -124,6 +125,7 @@ void TaskMutationController::retryNow(GoogleSignInService &signIn, ModelContext 
     if (rearmStoppedRows) {
         for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context))
             row->setRequiresAttention(false);
+        m_inconclusiveLookups.clear();
     }
     // On failure the re-armed flags stay in the context and go with the next save.
     trySave(context);
@@ -323,6 +325,7 @@ void TaskMutationController::waitOutCutOffWrite(PendingTaskMutation &row)
 
 void TaskMutationController::settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context)
 {
+    m_inconclusiveLookups.remove(row->id());
     context.remove(row);
     context.save();
     advanceRepeatingTasks(context);
@@ -335,8 +338,12 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
                                       std::shared_ptr<PendingTaskMutation> row, qint64 generation,
                                       GoogleSignInService &signIn, ModelContext &context)
 {
-    if (isMoveOutcomeUnknown(failure)) {
-        waitForMovedTask(*row, failure, context);
+    if (isFailureOf<MoveOutcomeUnknownError>(failure)) {
+        waitForLookup(*row, failure, context);
+        return PassStep::nextRow;
+    }
+    if (isFailureOf<CreateOutcomeUnknownError>(failure)) {
+        waitForCreateLookup(row, failure, context);
         return PassStep::nextRow;
     }
     const std::optional<TaskQueueFailureRules::Outcome> outcome =
@@ -370,17 +377,38 @@ void TaskMutationController::retryAfterBackoff(PendingTaskMutation &row,
     armRetryTimer(retry.delay(row.attemptCount()), generation, signIn, context);
 }
 
-// Only reading both lists anew can tell where the task went, so only the move
-// and the rows of its task wait; the rest of the queue must not starve
-// behind a row that no quick retry can settle.
-void TaskMutationController::waitForMovedTask(PendingTaskMutation &row,
-                                              const std::exception_ptr &failure,
-                                              ModelContext &context)
+// Only a later read of Google's lists can tell where the task went, or
+// whether a create made it, so only the row and the rows of its task wait;
+// the rest of the queue must not starve behind a row that no quick retry can
+// settle.
+void TaskMutationController::waitForLookup(PendingTaskMutation &row,
+                                           const std::exception_ptr &failure, ModelContext &context)
 {
     QueueRetry::countAttempt(row, describeFailure(failure));
     row.setNotBefore(m_clock.now().addSecs(retryBackoffDelay(row.attemptCount()).count()));
     setErrorMessage(*row.lastError());
     // On failure the wait stays in the context and goes with the next save.
+    trySave(context);
+    setProcessingMutationID(std::nullopt);
+}
+
+// A listing that cannot tell whether an earlier send made the task is read
+// again later, a bounded number of times; then the user decides, for only a
+// send that cannot make a second copy may go without an answer.
+void TaskMutationController::waitForCreateLookup(const std::shared_ptr<PendingTaskMutation> &row,
+                                                 const std::exception_ptr &failure,
+                                                 ModelContext &context)
+{
+    if (++m_inconclusiveLookups[row->id()] < inconclusiveLookupLimit) {
+        waitForLookup(*row, failure, context);
+        return;
+    }
+    m_inconclusiveLookups.remove(row->id());
+    const TaskQueueFailureRules::Outcome outcome =
+        TaskQueueFailureRules::stopCreateOfUnknownOutcome(row, context);
+    if (outcome.errorMessage)
+        setErrorMessage(*outcome.errorMessage);
+    // On failure the stop stays in the context and goes with the next save.
     trySave(context);
     setProcessingMutationID(std::nullopt);
 }

@@ -61,6 +61,9 @@ public:
     static constexpr std::chrono::milliseconds completionFeedbackDuration{350};
     static constexpr int completionTapPruneThreshold = 512;
     static constexpr qint64 deleteUndoSeconds = 8;
+    // Lookups of a lost create's task that cannot tell whether Google made
+    // it, in one run, before the create stops for the user.
+    static constexpr int inconclusiveLookupLimit = 5;
 
     TaskMutationController(Settings &settings, Clock &clock, ApiRoot root = ApiRoot::googleTasks(),
                            QObject *parent = nullptr);
@@ -240,8 +243,10 @@ private:
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void retryAfterBackoff(PendingTaskMutation &row, const std::exception_ptr &failure,
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
-    void waitForMovedTask(PendingTaskMutation &row, const std::exception_ptr &failure,
-                          ModelContext &context);
+    void waitForLookup(PendingTaskMutation &row, const std::exception_ptr &failure,
+                       ModelContext &context);
+    void waitForCreateLookup(const std::shared_ptr<PendingTaskMutation> &row,
+                             const std::exception_ptr &failure, ModelContext &context);
     void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
@@ -296,6 +301,9 @@ private:
     // The last message of a change of the user's that the store refused.
     std::optional<QString> m_refusal;
     std::optional<QString> m_errorMessage;
+    // By row: lookups in this run that could not tell whether its create
+    // made the task. A restart looks afresh; a stop is stored.
+    QHash<QUuid, int> m_inconclusiveLookups;
     QSet<qint64> m_hiddenTaskModelIDs;
     QHash<qint64, double> m_completionTapTimes;
     QHash<qint64, std::shared_ptr<TaskRecord>> m_completionFeedbackTasks;

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpTransport.h"
 #include "platform/HttpTransportError.h"
+#include "sync/taskqueue/CreateOutcomeUnknownError.h"
 #include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
@@ -119,12 +120,14 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         const QList<RemoteTask> listed =
             co_await m_engine.fetchTasks(row->taskListID(), updatedMin, accessToken);
         throwIfStale(context, isStale);
-        if (const std::optional<RemoteTask> copy =
-                ListedCopyFinder(*row, *context).findIn(listed)) {
-            adoptCreatedTaskID(*row->taskID(), copy->id, copy->updated, copy->position, nullptr,
-                               row->id(), *context);
+        const ListedCopyFinder::Finding found = ListedCopyFinder(*row, *context).findIn(listed);
+        if (found.copy) {
+            adoptCreatedTaskID(*row->taskID(), found.copy->id, found.copy->updated,
+                               found.copy->position, nullptr, row->id(), *context);
             co_return;
         }
+        if (!found.isConclusive)
+            throw CreateOutcomeUnknownError();
     }
     if (repeat)
         passRepeatCreateGuard(*row, *context);

@@ -29,11 +29,12 @@ class TaskSyncEngine;
 //
 // A create that may already have reached Google (attempted before, or 3 s old
 // or more, and handed to the transport since it was queued) is first looked
-// for in Google's listing of its list (ListedCopyFinder), and its copy is
-// adopted. Before a create is handed to the transport, its row is stored
-// waiting out the transport's time-out, so that no run looks for it before
-// its answer could have come: a listing read sooner may not show it yet. A
-// repeat occurrence is sent at most once and otherwise stopped with
+// for in Google's listing of its list (ListedCopyFinder): its copy is
+// adopted; a listing that cannot tell whether there is one fails with
+// CreateOutcomeUnknownError, and the create is not sent. Before a create is
+// handed to the transport, its row is stored waiting out the transport's
+// time-out, so that no run looks for it before its answer could have come.
+// A repeat occurrence is sent at most once and otherwise stopped with
 // RepeatCreateStopError.
 //
 // A move whose task Google holds in neither list under its identifier is

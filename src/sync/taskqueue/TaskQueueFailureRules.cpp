@@ -1,5 +1,6 @@
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 
+#include "model/DisplayTitle.h"
 #include "model/FetchOrEmpty.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
@@ -11,6 +12,7 @@
 #include "sync/account/GoogleSignInError.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/RefusedCreate.h"
 #include "sync/tasks/TaskSyncError.h"
 
 #include <algorithm>
@@ -207,6 +209,22 @@ TaskQueueFailureRules::Outcome TaskQueueFailureRules::stopCreateIntoDeletedList(
         createListDeleted.arg(list ? list->title() : row.taskListID(), title), description);
     row.setRequiresAttention(true);
     row.setLastError(listDeletedReason);
+    if (task)
+        task->setPendingError(message);
+    Outcome outcome;
+    outcome.errorMessage = message;
+    return outcome;
+}
+
+TaskQueueFailureRules::Outcome
+TaskQueueFailureRules::stopCreateOfUnknownOutcome(const std::shared_ptr<PendingTaskMutation> &row,
+                                                  ModelContext &context)
+{
+    const auto task = recordWithKey<TaskRecord>(context, row->taskID());
+    const QString title = task ? task->title() : row->title().value_or(QString());
+    const QString message = createOutcomeUnknown.arg(DisplayTitle::of(title));
+    row->setRequiresAttention(true);
+    row->setLastError(createOutcomeUnknownReason);
     if (task)
         task->setPendingError(message);
     Outcome outcome;

@@ -60,6 +60,11 @@ public:
     // The stopped create's own error, by which the window knows to offer the choice.
     static inline const QString listDeletedReason =
         QStringLiteral("作成先のリストはGoogleで削除されています。");
+    // %1: the task's title.
+    static inline const QString createOutcomeUnknown = QStringLiteral(
+        "タスク「%1」がGoogleで作成されたかどうかを確認できませんでした。二重に作成しないよう、"
+        "自動では送り直しません。タスクを開いて停止中の変更を破棄すると、Googleにある分だけが"
+        "残ります。");
 
     // A create stopped because its list is gone from Google: sent again, it
     // can only be refused again, so the user moves it to another list or
@@ -69,6 +74,11 @@ public:
     // row of it, in the context without saving: nothing is left to send.
     Outcome dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
                                      ModelContext &context) const;
+    // Stops a create that an earlier send may have made, when Google's
+    // listing cannot tell whether it did: sent again, it could be made
+    // twice, so the user decides. In the context without saving.
+    static Outcome stopCreateOfUnknownOutcome(const std::shared_ptr<PendingTaskMutation> &row,
+                                              ModelContext &context);
 
 private:
     static bool isDeleteQueued(const TaskRecord &task, const ModelContext &context);

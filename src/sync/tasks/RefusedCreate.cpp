@@ -6,5 +6,5 @@
 bool isRefusedCreate(const PendingTaskMutation &row)
 {
     return row.kind() == PendingTaskKind::create && row.requiresAttention() &&
-           !row.repeatCreateAttempted();
+           !row.repeatCreateAttempted() && row.lastError() != createOutcomeUnknownReason;
 }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QString>
+
 class PendingTaskMutation;
+
+// The stored reason of a create stopped because no lookup could tell whether
+// an earlier send of it made the task: Google may hold it.
+inline const QString createOutcomeUnknownReason =
+    QStringLiteral("作成されたかどうかをGoogleで確認できませんでした。");
 
 // Whether `row` is a create that Google refused for good and that now waits
 // for the user: Google made nothing of it, for a copy that an earlier send
 // left would have been found before the refused one went out. A repeat
 // occurrence stopped by its guard is no such create: its earlier send may
-// have made it.
+// have made it, and neither is one stopped with its outcome unknown.
 bool isRefusedCreate(const PendingTaskMutation &row);

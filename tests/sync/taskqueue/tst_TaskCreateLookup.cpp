@@ -211,21 +211,27 @@ void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy_data()
 {
     QTest::addColumn<FakeFault>("listing");
     QTest::addColumn<int>("faultyListings"); // 0: every one
-    QTest::newRow("listing lags behind the write") << FakeFault::laggingListing(30s) << 0;
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("listing lags behind the write") << FakeFault::laggingListing(30s) << 0 << false;
+    QTest::newRow("title listed as null, then readable") << FakeFault::nullTitles() << 2 << false;
+    QTest::newRow("title listed as null for good") << FakeFault::nullTitles() << 0 << true;
 }
 
 // Google makes the new task but its answer is lost, and its listing cannot
-// show whether it made it: the listing lags behind its writes. The task is
-// never made twice.
+// show whether it made it: the listing lags behind its writes, or lists a
+// task whose title cannot be read. The task is never made twice; when no
+// listing can tell, the user decides, and 破棄 keeps what Google has.
 void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy()
 {
     QFETCH(FakeFault, listing);
     QFETCH(int, faultyListings);
+    QFETCH(bool, stops);
     const QString list = f->defaultList();
     f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
     f->fake->injectFault(listRoute, listing, 1, faultyListings);
     const auto task = f->controller->createTask(u"牛乳"_s, list, std::nullopt, std::nullopt,
                                                 *f->signIn, *f->context);
+    const QString localID = task->remoteID();
     QVERIFY(f->waitUntilIdle());
     // Ten minutes, past every wait and back-off, in steps that let each look
     // come as early as the queue allows.
@@ -234,9 +240,27 @@ void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy()
 
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     QCOMPARE(googleTitled(list, u"牛乳"_s).size(), 1);
+    if (!stops) {
+        QVERIFY(f->queue().isEmpty());
+        QCOMPARE(task->remoteID(), googleTitled(list, u"牛乳"_s).at(0).id);
+        QVERIFY(!f->controller->errorMessage());
+        return;
+    }
+    QCOMPARE(f->fake->requestCount(listRoute), TaskMutationController::inconclusiveLookupLimit);
+    const QString unknown = TaskQueueFailureRules::createOutcomeUnknown.arg(u"牛乳"_s);
+    QCOMPARE(f->controller->errorMessage(), unknown);
+    QCOMPARE(task->pendingError(), unknown);
+    // Meanwhile a pull shows the task once: the one the user typed.
+    QVERIFY(pull());
+    QCOMPARE(f->context->fetch<TaskRecord>().size(), 1);
+
+    QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
     QVERIFY(f->queue().isEmpty());
-    QCOMPARE(task->remoteID(), googleTitled(list, u"牛乳"_s).at(0).id);
-    QVERIFY(!f->controller->errorMessage());
+    QVERIFY(!f->context->fetchByKey<TaskRecord>(localID));
+    f->fake->clearFaults();
+    QVERIFY(pull());
+    QCOMPARE(cachedTitled(list, u"牛乳"_s).size(), 1);
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
 }
 
 void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer_data()
