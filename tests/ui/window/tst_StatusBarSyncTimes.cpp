@@ -94,8 +94,12 @@ void tst_StatusBarSyncTimes::stall(Side side)
 void tst_StatusBarSyncTimes::resume(Side side)
 {
     m_f->fake->clearFaults();
-    if (side == Side::tasks)
+    if (side == Side::tasks) {
+        // A create whose send met a server error may be on Google: it is
+        // looked for only once its answer could no longer come.
+        m_f->clock->advance(std::chrono::seconds(61));
         m_f->drainTaskQueue();
+    }
 }
 
 void tst_StatusBarSyncTimes::renameOnGoogle()
