@@ -174,9 +174,16 @@ struct CalendarEditFixture : WindowFixture
 
     std::shared_ptr<TaskRecord> addTask(const std::optional<QString> &dueDateKey)
     {
-        // Completing a task first reads its list on Google for open subtasks.
+        // Completing a task first reads its list on Google for open subtasks,
+        // and a pull of the whole list drops a cached task Google lacks.
         const QString listID = QStringLiteral("list-1");
         fake->tasks(accountA).insertList(QStringLiteral("個人"), listID);
+        QJsonObject remote{{QStringLiteral("id"), QStringLiteral("task-1")},
+                           {QStringLiteral("title"), QStringLiteral("買い物")}};
+        if (dueDateKey)
+            remote.insert(QStringLiteral("due"),
+                          QString(*dueDateKey + QStringLiteral("T00:00:00.000Z")));
+        fake->tasks(accountA).seedTask(listID, remote);
         context->insert(std::make_shared<TaskListRecord>(listID, QStringLiteral("個人"), true,
                                                          std::nullopt, std::nullopt));
         auto task = std::make_shared<TaskRecord>(

@@ -338,12 +338,9 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
                                       std::shared_ptr<PendingTaskMutation> row, qint64 generation,
                                       GoogleSignInService &signIn, ModelContext &context)
 {
-    if (isFailureOf<MoveOutcomeUnknownError>(failure)) {
-        waitForLookup(*row, failure, context);
-        return PassStep::nextRow;
-    }
-    if (isFailureOf<CreateOutcomeUnknownError>(failure)) {
-        waitForCreateLookup(row, failure, context);
+    if (isFailureOf<MoveOutcomeUnknownError>(failure) ||
+        isFailureOf<CreateOutcomeUnknownError>(failure)) {
+        waitForOutcomeLookup(row, failure, context);
         return PassStep::nextRow;
     }
     const std::optional<TaskQueueFailureRules::Outcome> outcome =
@@ -392,12 +389,13 @@ void TaskMutationController::waitForLookup(PendingTaskMutation &row,
     setProcessingMutationID(std::nullopt);
 }
 
-// A listing that cannot tell whether an earlier send made the task is read
-// again later, a bounded number of times; then the user decides, for only a
-// send that cannot make a second copy may go without an answer.
-void TaskMutationController::waitForCreateLookup(const std::shared_ptr<PendingTaskMutation> &row,
-                                                 const std::exception_ptr &failure,
-                                                 ModelContext &context)
+// A listing that cannot tell whether an earlier send made the task, or where
+// a lost move left it, is read again later, a bounded number of times; then
+// the user decides, for only a send that cannot make a second copy may go
+// without an answer, and no later read may ever tell an edited copy apart.
+void TaskMutationController::waitForOutcomeLookup(const std::shared_ptr<PendingTaskMutation> &row,
+                                                  const std::exception_ptr &failure,
+                                                  ModelContext &context)
 {
     if (++m_inconclusiveLookups[row->id()] < inconclusiveLookupLimit) {
         waitForLookup(*row, failure, context);
@@ -405,7 +403,7 @@ void TaskMutationController::waitForCreateLookup(const std::shared_ptr<PendingTa
     }
     m_inconclusiveLookups.remove(row->id());
     const TaskQueueFailureRules::Outcome outcome =
-        TaskQueueFailureRules::stopCreateOfUnknownOutcome(row, context);
+        TaskQueueFailureRules::stopSendOfUnknownOutcome(row, context);
     if (outcome.errorMessage)
         setErrorMessage(*outcome.errorMessage);
     // On failure the stop stays in the context and goes with the next save.
@@ -1065,7 +1063,7 @@ bool TaskMutationController::discardStoppedChanges(const std::shared_ptr<TaskRec
     // The list's next pull reads every task, this one as Google has it.
     if (!neverOnGoogle)
         requestFullTaskPull(m_settings, task->taskListID());
-    setErrorMessage(std::nullopt);
+    setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
     return true;
 }
 
@@ -1096,7 +1094,7 @@ bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskR
     }
     for (const auto &row : std::as_const(creates))
         m_sender.noteUnsent(row->id());
-    setErrorMessage(std::nullopt);
+    setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
     scheduleProcessing(signIn, context);
     return true;
 }

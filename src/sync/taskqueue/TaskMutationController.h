@@ -61,8 +61,8 @@ public:
     static constexpr std::chrono::milliseconds completionFeedbackDuration{350};
     static constexpr int completionTapPruneThreshold = 512;
     static constexpr qint64 deleteUndoSeconds = 8;
-    // Lookups of a lost create's task that cannot tell whether Google made
-    // it, in one run, before the create stops for the user.
+    // Lookups that cannot tell whether Google made a lost create's task, or
+    // where a lost move left it, in one run, before the row stops for the user.
     static constexpr int inconclusiveLookupLimit = 5;
 
     TaskMutationController(Settings &settings, Clock &clock, ApiRoot root = ApiRoot::googleTasks(),
@@ -245,8 +245,8 @@ private:
                            qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void waitForLookup(PendingTaskMutation &row, const std::exception_ptr &failure,
                        ModelContext &context);
-    void waitForCreateLookup(const std::shared_ptr<PendingTaskMutation> &row,
-                             const std::exception_ptr &failure, ModelContext &context);
+    void waitForOutcomeLookup(const std::shared_ptr<PendingTaskMutation> &row,
+                              const std::exception_ptr &failure, ModelContext &context);
     void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);

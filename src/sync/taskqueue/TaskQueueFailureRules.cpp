@@ -217,14 +217,18 @@ TaskQueueFailureRules::Outcome TaskQueueFailureRules::stopCreateIntoDeletedList(
 }
 
 TaskQueueFailureRules::Outcome
-TaskQueueFailureRules::stopCreateOfUnknownOutcome(const std::shared_ptr<PendingTaskMutation> &row,
-                                                  ModelContext &context)
+TaskQueueFailureRules::stopSendOfUnknownOutcome(const std::shared_ptr<PendingTaskMutation> &row,
+                                                ModelContext &context)
 {
     const auto task = recordWithKey<TaskRecord>(context, row->taskID());
     const QString title = task ? task->title() : row->title().value_or(QString());
-    const QString message = createOutcomeUnknown.arg(DisplayTitle::of(title));
+    const bool isMove = row->kind() == PendingTaskKind::move;
+    const QString message =
+        (isMove ? moveOutcomeUnknown : createOutcomeUnknown).arg(DisplayTitle::of(title));
     row->setRequiresAttention(true);
-    row->setLastError(createOutcomeUnknownReason);
+    // A create's reason tells it from one Google refused, which made nothing.
+    if (!isMove)
+        row->setLastError(createOutcomeUnknownReason);
     if (task)
         task->setPendingError(message);
     Outcome outcome;

@@ -65,6 +65,11 @@ public:
         "タスク「%1」がGoogleで作成されたかどうかを確認できませんでした。二重に作成しないよう、"
         "自動では送り直しません。タスクを開いて停止中の変更を破棄すると、Googleにある分だけが"
         "残ります。");
+    // %1: the task's title.
+    static inline const QString moveOutcomeUnknown = QStringLiteral(
+        "タスク「%1」のリスト移動がGoogleで行われたかどうかを確認できませんでした。移動先で別の"
+        "端末が変更した可能性があります。自動では送り直しません。タスクを開いて停止中の変更を"
+        "破棄すると、Googleにある分だけが残ります。");
 
     // A create stopped because its list is gone from Google: sent again, it
     // can only be refused again, so the user moves it to another list or
@@ -74,11 +79,12 @@ public:
     // row of it, in the context without saving: nothing is left to send.
     Outcome dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
                                      ModelContext &context) const;
-    // Stops a create that an earlier send may have made, when Google's
-    // listing cannot tell whether it did: sent again, it could be made
+    // Stops a create that an earlier send may have made, or a move that may
+    // have left the task in its destination under a new identifier, when
+    // Google's listings cannot tell: sent again, the task could be made
     // twice, so the user decides. In the context without saving.
-    static Outcome stopCreateOfUnknownOutcome(const std::shared_ptr<PendingTaskMutation> &row,
-                                              ModelContext &context);
+    static Outcome stopSendOfUnknownOutcome(const std::shared_ptr<PendingTaskMutation> &row,
+                                            ModelContext &context);
 
 private:
     static bool isDeleteQueued(const TaskRecord &task, const ModelContext &context);

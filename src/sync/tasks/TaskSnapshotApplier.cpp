@@ -59,7 +59,7 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
 
     readPending();
     const QList<ListRow> cachedLists = m_context.fetch<TaskListRecord>();
-    const bool appliesTasks = !snapshot.tasks.isEmpty();
+    const bool appliesTasks = !snapshot.tasks.isEmpty() || !snapshot.fullyListedListIDs.isEmpty();
     QList<TaskRow> cachedTasks;
     if (appliesTasks) {
         cachedTasks = m_context.fetch<TaskRecord>();
@@ -94,7 +94,29 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
         if (!m_heldListIDs.contains(remote.taskListID))
             applyTask(remote);
     }
+    dropUnlistedTasks(snapshot, cachedTasks);
     return {m_changed, m_heldListIDs + m_heldCopyListIDs};
+}
+
+// Google leaves no trace of a task that went to another list, or of one
+// whose trace it has since forgotten: only a read of the whole list shows it
+// gone. A task that a queued change or a change made here during the pull
+// still speaks for stays; so does one the read found in another list.
+void TaskSnapshotApplier::dropUnlistedTasks(const TaskSyncSnapshot &snapshot,
+                                            const QList<TaskRow> &cachedTasks)
+{
+    QSet<QString> listedIDs;
+    for (const RemoteTask &remote : snapshot.tasks)
+        listedIDs.insert(remote.id);
+    for (const TaskRow &task : cachedTasks) {
+        if (!snapshot.fullyListedListIDs.contains(task->taskListID()) ||
+            m_heldListIDs.contains(task->taskListID()) || listedIDs.contains(task->remoteID()) ||
+            m_pendingTaskIDs.contains(task->remoteID()) ||
+            LocalIdentifier::isLocal(task->remoteID()) ||
+            isChangedHereSincePull(task->lastLocalMoveAt()))
+            continue;
+        write(*task, &TaskRecord::isDeleted, &TaskRecord::setDeleted, true);
+    }
 }
 
 void TaskSnapshotApplier::readPending()

@@ -63,6 +63,7 @@ private:
     void hideMissingLists(const QList<ListRow> &cachedLists, const QSet<QString> &remoteListIDs);
     void purgePlaceholders(const QList<TaskRow> &cachedTasks);
     void applyTask(const RemoteTask &remote);
+    void dropUnlistedTasks(const TaskSyncSnapshot &snapshot, const QList<TaskRow> &cachedTasks);
     void keepDeletedHere(TaskRecord &row);
     void insertTask(const RemoteTask &remote);
     void updateTask(TaskRecord &row, const RemoteTask &remote);

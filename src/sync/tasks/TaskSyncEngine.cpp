@@ -281,6 +281,8 @@ TaskSyncEngine::fetchSnapshot(QString accessToken, QHash<QString, QDateTime> upd
         if (from && isAheadOfGoogle(*from, googleNow))
             from.reset();
         QList<RemoteTask> tasks = co_await fetchTasks(list.id, from, accessToken);
+        if (!from)
+            snapshot.fullyListedListIDs.insert(list.id);
         if (const std::optional<QDateTime> next = nextPullFrom(googleNow, tasks))
             snapshot.nextPullFrom.insert(list.id, *next);
         snapshot.tasks.append(std::move(tasks));

@@ -6,12 +6,17 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 // One task pull: every task list of the account in Google's order, the tasks
 // returned for each list (list after list, each with its `taskListID`), the
 // local time taken just before the first request, and for each list pulled
 // the time, on Google's clock, from which its next pull asks for changes (a
 // list without one keeps the time it was pulled from).
+//
+// A list read in full, not from a time on, lists every task it holds,
+// deleted ones included: a cached task of it that the read left out is gone
+// from it.
 //
 // Local change times are compared with `fetchedAt` alone; the next pull times
 // never come from the local clock, which may run ahead of Google's and would
@@ -22,4 +27,5 @@ struct TaskSyncSnapshot
     QList<RemoteTask> tasks;
     QDateTime fetchedAt;
     QHash<QString, QDateTime> nextPullFrom;
+    QSet<QString> fullyListedListIDs;
 };

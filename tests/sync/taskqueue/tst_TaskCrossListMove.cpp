@@ -5,6 +5,7 @@
 #include "platform/SettingsKeys.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void lostAnswerIsFoundByTheTasksValues();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
+    void taskThatCannotBeToldStopsForTheUserAfterBoundedReads();
     void movedCopyIsShownOnceAndItsDeletionStands_data();
     void movedCopyIsShownOnceAndItsDeletionStands();
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
@@ -297,6 +299,44 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
     QVERIFY(found);
     QCOMPARE(found->taskListID(), destination);
     QVERIFY(!found->isDeleted());
+}
+
+// Another client edits the moved copy, so no read can ever tell it. The
+// move is looked for a bounded number of times and then stops for the user,
+// without being sent again; an unrelated success leaves the message up.
+// Discarded, it leaves what Google has: the edited copy, shown once.
+void tst_TaskCrossListMove::taskThatCannotBeToldStopsForTheUserAfterBoundedReads()
+{
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
+    const auto move = f->queue().at(0);
+    // Each wait is longer than the longest back-off.
+    for (int wait = 0; wait < 50 && !move->requiresAttention(); ++wait)
+        QVERIFY(f->advance(301s));
+
+    const QString stopped = TaskQueueFailureRules::moveOutcomeUnknown.arg(u"移す"_s);
+    QVERIFY(move->requiresAttention());
+    QCOMPARE(f->controller->errorMessage(), stopped);
+    QCOMPARE(task->pendingError(), stopped);
+    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+    QVERIFY(!f->controller->hasRetryTimer());
+    const auto other = f->seedCached(source, u"別件"_s);
+    f->controller->updateTask(other, u"別件を済ませる"_s, std::nullopt, false, std::nullopt,
+                              std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->store().task(source, other->remoteID()).title, u"別件を済ませる"_s);
+    QCOMPARE(f->controller->errorMessage(), stopped);
+
+    QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(pull());
+    QCOMPARE(cachedTitles(destination), googleTitles(destination));
+    QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{movedID, u"移す"_s}}));
+    QCOMPARE(cachedTitles(source), googleTitles(source));
+    QCOMPARE(f->context->fetchByKey<TaskRecord>(movedID)->notes(), u"別の端末のメモ"_s);
+    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+    QVERIFY(!f->controller->errorMessage());
 }
 
 void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands_data()

@@ -111,10 +111,6 @@ void tst_CalendarDeleteUndo::addItem(const QString &kind)
 {
     if (kind == u"task") {
         m_task = m_f->addTask(u"2026-03-09"_s);
-        m_f->fake->tasks(CalendarEditFixture::accountA)
-            .seedTask(m_task->taskListID(), {{u"id"_s, m_task->remoteID()},
-                                             {u"title"_s, m_task->title()},
-                                             {u"status"_s, u"needsAction"_s}});
         return;
     }
     const QString calendarID = CalendarEditFixture::calendarID;

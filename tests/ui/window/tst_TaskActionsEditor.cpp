@@ -114,10 +114,6 @@ std::shared_ptr<TaskRecord> tst_TaskActionsEditor::addSyncedTask()
     auto task = m_f->addTask(u"2025-03-10"_s);
     task->setOrganizationMetadataSynced(true);
     m_f->context->save();
-    m_f->fake->tasks(CalendarEditFixture::accountA)
-        .seedTask(task->taskListID(), {{u"id"_s, task->remoteID()},
-                                       {u"title"_s, task->title()},
-                                       {u"status"_s, u"needsAction"_s}});
     return task;
 }
 
