@@ -151,7 +151,8 @@ int main(int argc, char **argv)
         return millisecondsOf([&] {
             bool changed = CalendarListApplier::apply(calendars, *applyContext);
             for (const auto &snapshot : std::as_const(snapshots)) {
-                if (controller.applySnapshot(snapshot, controller.eventColors(), *applyContext))
+                if (controller.applySnapshot(snapshot, controller.eventColors(), *applyContext)
+                        .changed)
                     changed = true;
             }
             if (changed)

@@ -131,6 +131,8 @@ CampaignAccountGuard::Outcome CampaignAccountGuard::switchAccount(const QString 
     } catch (...) {
         return failGuard();
     }
+    m_world.taskSync().forgetLastSync();
+    m_world.calendarSync().forgetLastSync();
     m_world.settings().remove(SettingsKeys::tasksUpdatedSinceByList);
     m_world.settings().remove(SettingsKeys::deletedGoogleTaskKeys);
     m_world.settings().setValue(SettingsKeys::cachedGoogleAccountEmail, email);

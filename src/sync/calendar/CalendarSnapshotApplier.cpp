@@ -72,8 +72,9 @@ std::optional<QString> CalendarSnapshotApplier::paletteHex(const std::optional<Q
     return *found;
 }
 
-bool CalendarSnapshotApplier::apply(const CalendarEventSnapshot &snapshot,
-                                    const EventColors &eventColors)
+CalendarSnapshotApplier::Outcome
+CalendarSnapshotApplier::apply(const CalendarEventSnapshot &snapshot,
+                               const EventColors &eventColors)
 {
     m_snapshot = &snapshot;
     m_eventColors = eventColors;
@@ -89,7 +90,7 @@ bool CalendarSnapshotApplier::apply(const CalendarEventSnapshot &snapshot,
     const auto calendars = m_context.fetch<CalendarRecord>();
 
     if (isBlocked(pending))
-        return false;
+        return {false, true};
 
     std::shared_ptr<CalendarRecord> calendar;
     for (const auto &row : calendars) {
@@ -112,7 +113,7 @@ bool CalendarSnapshotApplier::apply(const CalendarEventSnapshot &snapshot,
         removeReplacedMasters(remaining);
     if (calendar)
         updateCalendar(*calendar);
-    return m_changed;
+    return {m_changed, false};
 }
 
 bool CalendarSnapshotApplier::isBlocked(const QList<std::shared_ptr<PendingCalendarMutation>> &rows)

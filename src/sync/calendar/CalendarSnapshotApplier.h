@@ -37,9 +37,15 @@ public:
     CalendarSnapshotApplier(ModelContext &context, const Clock &clock);
     ~CalendarSnapshotApplier();
 
-    // True when a record was inserted, deleted or written; false when nothing
-    // changed or a pending operation blocks the calendar.
-    bool apply(const CalendarEventSnapshot &snapshot, const EventColors &eventColors);
+    struct Outcome
+    {
+        // A record was inserted, deleted or written.
+        bool changed = false;
+        // A pending operation kept the whole calendar from being written, so
+        // its pull must not count as done.
+        bool held = false;
+    };
+    Outcome apply(const CalendarEventSnapshot &snapshot, const EventColors &eventColors);
 
     // A pending "move" from or to the snapshot's calendar.
     static bool moveTouchesCalendar(const PendingCalendarMutation &row,

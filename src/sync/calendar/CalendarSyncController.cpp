@@ -67,9 +67,9 @@ std::chrono::milliseconds CalendarSyncController::nextPollingDelay() const
     return pollingDelay(m_googleUnreachable ? 0 : m_consecutiveFailureCount);
 }
 
-bool CalendarSyncController::applySnapshot(const CalendarSyncEngine::EventSnapshot &snapshot,
-                                           const EventColors &eventColors,
-                                           ModelContext &context) const
+CalendarSnapshotApplier::Outcome
+CalendarSyncController::applySnapshot(const CalendarSyncEngine::EventSnapshot &snapshot,
+                                      const EventColors &eventColors, ModelContext &context) const
 {
     return CalendarSnapshotApplier(context, m_clock).apply(snapshot, eventColors);
 }
@@ -96,6 +96,12 @@ void CalendarSyncController::stop()
     setStarted(false);
     setSynchronizing(false);
     setBackOffUntil(std::nullopt);
+}
+
+void CalendarSyncController::forgetLastSync()
+{
+    m_lastPassEndedAt.reset();
+    setLastSyncedAt(std::nullopt);
 }
 
 QCoro::Task<> CalendarSyncController::pollingLoop(QPointer<CalendarSyncController> controller,
@@ -151,7 +157,7 @@ QCoro::Task<> CalendarSyncController::syncNow(GoogleSignInService *signIn, Model
             co_await m_clock.sleep(syncNowWaitStep);
         if (!isCurrent(self, generation))
             co_return;
-        if (m_lastSyncedAt && SyncPassSpacing::endedJustNow(*m_lastSyncedAt, m_clock.now()))
+        if (m_lastPassEndedAt && SyncPassSpacing::endedJustNow(*m_lastPassEndedAt, m_clock.now()))
             co_return;
         // A pass asked for during a back-off is the user's "now": the
         // polling goes on from it at the interval its outcome gives.
@@ -210,6 +216,7 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<CalendarSyncController> s
     if (isStale())
         co_return;
     bool changed = CalendarListApplier::apply(calendars, *context);
+    bool held = false;
 
     QSet<QString> listedIDs;
     for (const RemoteCalendar &calendar : calendars)
@@ -224,14 +231,20 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<CalendarSyncController> s
             record->remoteID(), record->syncToken(), fullReload, accessToken);
         if (isStale())
             co_return;
-        if (self->applySnapshot(snapshot, self->m_eventColors, *context))
-            changed = true;
+        const CalendarSnapshotApplier::Outcome outcome =
+            self->applySnapshot(snapshot, self->m_eventColors, *context);
+        changed = changed || outcome.changed;
+        held = held || outcome.held;
     }
     // Changes a failed save left pending are written too: the next apply finds
     // the cache already matching Google and would report nothing to save.
     if (changed || context->hasChanges())
         context->save();
-    self->setLastSyncedAt(self->m_clock.now());
+    self->m_lastPassEndedAt = self->m_clock.now();
+    // The time shown says when Google's events were last all in the cache; a
+    // calendar held back for a queued change shows an older pull.
+    if (!held)
+        self->setLastSyncedAt(self->m_lastPassEndedAt);
     self->m_googleUnreachable = false;
     self->setConsecutiveFailureCount(0);
     self->setErrorMessage(std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/calendar/CalendarSnapshotApplier.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/retry/SyncPassSpacing.h"
 
@@ -69,7 +70,8 @@ public:
     int consecutiveFailureCount() const { return m_consecutiveFailureCount; }
     // Google event colour ID to colour text; empty until a pass fetched some.
     const EventColors &eventColors() const { return m_eventColors; }
-    // End of the last successful pass.
+    // End of the last successful pass that applied all of Google's changes; a
+    // pass that held a calendar back behind a queued change leaves it.
     const std::optional<QDateTime> &lastSyncedAt() const { return m_lastSyncedAt; }
     // While the polling loop waits longer than its usual interval because
     // Google answered with errors: when its next pass starts. None otherwise.
@@ -83,16 +85,20 @@ public:
     // Does nothing when already started.
     void start(GoogleSignInService *signIn, ModelContext *context);
     void stop();
+    // The cache was emptied for another account: no pass dates what it shows
+    // until the next one succeeds.
+    void forgetLastSync();
     // Runs one pass once no other pass is running, unless the controller was
     // stopped meanwhile or a pass succeeded less than 2 s ago (by a clock not
     // put back since). Never throws.
     QCoro::Task<> syncNow(GoogleSignInService *signIn, ModelContext *context);
 
-    // Writes one calendar's fetched events into the cache without saving; true
-    // when anything changed. Raises StoreError, having written nothing, when
-    // the cache cannot be read.
-    bool applySnapshot(const CalendarSyncEngine::EventSnapshot &snapshot,
-                       const EventColors &eventColors, ModelContext &context) const;
+    // Writes one calendar's fetched events into the cache without saving: what
+    // changed and whether a pending operation held the calendar back. Raises
+    // StoreError, having written nothing, when the cache cannot be read.
+    CalendarSnapshotApplier::Outcome
+    applySnapshot(const CalendarSyncEngine::EventSnapshot &snapshot, const EventColors &eventColors,
+                  ModelContext &context) const;
     // The wait after a pass: min(300, 60 × 2^failures) seconds.
     static std::chrono::milliseconds pollingDelay(int consecutiveFailureCount);
     // The wait after the last pass: as above, except that a pass that could
@@ -152,6 +158,8 @@ private:
     bool m_googleUnreachable = false;
     EventColors m_eventColors;
     std::optional<QDateTime> m_lastSyncedAt;
+    // End of the last successful pass, whatever it held back.
+    std::optional<QDateTime> m_lastPassEndedAt;
     std::optional<QDateTime> m_backOffUntil;
     // Counts the polling loops started; only the latest one polls.
     int m_loopRun = 0;

@@ -108,6 +108,12 @@ void TaskSyncController::stop()
     setBackOffUntil(std::nullopt);
 }
 
+void TaskSyncController::forgetLastSync()
+{
+    m_lastPassEndedAt.reset();
+    setLastSyncedAt(std::nullopt);
+}
+
 bool TaskSyncController::isCurrent(const QPointer<TaskSyncController> &controller, int generation)
 {
     return controller && controller->m_generation == generation;

@@ -76,6 +76,9 @@ public:
     // Does nothing when already started.
     void start(GoogleSignInService *signIn, ModelContext *context);
     void stop();
+    // The cache was emptied for another account: no pass dates what it shows
+    // until the next one succeeds.
+    void forgetLastSync();
     // Runs one pass once no other pass is running (it looks again every 0.1 s
     // on the clock), unless the controller was stopped or destroyed meanwhile
     // or a pass succeeded less than 2 s ago (by a clock not put back since).

@@ -177,6 +177,8 @@ void AccountGuard::switchAccount(const QString &email)
         fail();
         return;
     }
+    // The sync times dated the previous account's data.
+    m_s.syncs.forgetSyncTimes();
     m_s.settings.remove(SettingsKeys::tasksUpdatedSinceByList);
     // Tasks deleted here are kept from coming back until Google has the
     // delete. A delete that went with the unsent changes never reaches it,

@@ -161,6 +161,12 @@ void SyncScheduler::stopAll()
     m_s.calendarMutations.stop();
 }
 
+void SyncScheduler::forgetSyncTimes()
+{
+    m_taskSync->forgetLastSync();
+    m_calendarSync->forgetLastSync();
+}
+
 // A request that Google answered shows the network is back: a queue waiting
 // out a back-off for want of it would otherwise send only minutes later.
 void SyncScheduler::googleAnswered(GoogleService service)

@@ -77,6 +77,8 @@ public:
     void requestCalendarSync();
     // Stops polling and both queues.
     void stopAll();
+    // After the cache was emptied for another account.
+    void forgetSyncTimes();
     // Why no sync runs, when the store was opened read-only; none otherwise.
     std::optional<QString> heldMessage() const;
 

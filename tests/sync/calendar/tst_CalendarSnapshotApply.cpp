@@ -82,7 +82,7 @@ private:
     bool apply(const CalendarEventSnapshot &snapshot,
                const CalendarSnapshotApplier::EventColors &colors = {})
     {
-        return CalendarSnapshotApplier(*m_context, *m_clock).apply(snapshot, colors);
+        return CalendarSnapshotApplier(*m_context, *m_clock).apply(snapshot, colors).changed;
     }
     std::shared_ptr<CalendarEventRecord> record(const QString &calendarID, const QString &id) const
     {

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void reloadRules();
     void localStateWinsOverGoogle();
     void pendingCreateLeavesItsCalendarAlone();
+    void forgottenSyncDatesNothingUntilTheNextPass();
     void unauthorizedSignsOutWithoutCountingAFailure();
     void failuresBackOffUpToFiveMinutes();
     void unreachableGoogleKeepsTheUsualInterval();
@@ -331,6 +332,7 @@ void tst_CalendarSyncController::pendingCreateLeavesItsCalendarAlone()
     const QString meeting = seed(alice, u"元"_s);
     sync();
     const std::optional<QString> token = calendar(alice)->syncToken();
+    const std::optional<QDateTime> lastApplied = m_controller->lastSyncedAt();
 
     m_clock->advance(60s);
     store().patchEvent(alice, meeting, {{u"summary"_s, u"変更"_s}});
@@ -341,6 +343,8 @@ void tst_CalendarSyncController::pendingCreateLeavesItsCalendarAlone()
     QVERIFY(!m_controller->errorMessage());
     QCOMPARE(event(alice, meeting)->title(), u"元"_s);
     QCOMPARE(calendar(alice)->syncToken(), token);
+    // The time shown is when Google's events were last all applied.
+    QCOMPARE(m_controller->lastSyncedAt(), lastApplied);
 
     m_context->remove(create);
     m_context->save();
@@ -348,6 +352,20 @@ void tst_CalendarSyncController::pendingCreateLeavesItsCalendarAlone()
     sync();
     QCOMPARE(event(alice, meeting)->title(), u"変更"_s);
     QVERIFY(calendar(alice)->syncToken() != token);
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+}
+
+void tst_CalendarSyncController::forgottenSyncDatesNothingUntilTheNextPass()
+{
+    seed(alice, u"元"_s);
+    sync();
+    QVERIFY(m_controller->lastSyncedAt());
+
+    m_controller->forgetLastSync();
+    QVERIFY(!m_controller->lastSyncedAt());
+    // The next account's first pass runs at once.
+    sync();
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
 }
 
 void tst_CalendarSyncController::unauthorizedSignsOutWithoutCountingAFailure()
