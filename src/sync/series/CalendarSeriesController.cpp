@@ -157,14 +157,20 @@ bool CalendarSeriesController::finishDiscard(const std::shared_ptr<PendingCalend
     return true;
 }
 
-QCoro::Task<bool> CalendarSeriesController::masterStillAt(QString calendarID, QString seriesID,
-                                                          QString etag, QString accessToken)
+QCoro::Task<bool> CalendarSeriesController::masterUntouched(QString calendarID, QString seriesID,
+                                                            QString etag, GoogleCheck shown,
+                                                            QString accessToken)
 {
     try {
         const RemoteCalendarEvent master =
             co_await m_engine.client().fetchEvent(calendarID, seriesID, accessToken);
-        const bool untouched = master.id == seriesID && master.etag == etag;
-        co_return untouched;
+        if (master.id != seriesID)
+            co_return false;
+        if (master.etag == etag || !shown)
+            co_return master.etag == etag;
+        // Another write moved the master on: ours either shows now or never will.
+        const bool found = co_await shown(accessToken);
+        co_return !found;
     } catch (...) {
         co_return false;
     }
@@ -211,15 +217,17 @@ QCoro::Task<bool> CalendarSeriesController::discardRecorded(EventRow event, Mode
 CalendarSeriesController::DiscardSteps CalendarSeriesController::masterWriteDiscard(
     PendingRowLookup pendingRow,
     std::function<std::optional<QString>(const PendingCalendarMutation &)> storedETag,
-    QString uncertainText)
+    QString uncertainText, std::function<GoogleCheck(const PendingRow &)> shownCheck)
 {
-    const auto untouchedCheck = [this, storedETag](const PendingRow &row) -> GoogleCheck {
+    const auto untouchedCheck = [this, storedETag,
+                                 shownCheck](const PendingRow &row) -> GoogleCheck {
         const std::optional<QString> etag = storedETag(*row);
         if (!etag)
             return {};
         // The row's calendar and series are read when the check runs.
-        return [this, row, etag = *etag](QString accessToken) {
-            return masterStillAt(row->calendarID(), row->eventID(), etag, accessToken);
+        return [this, row, etag = *etag,
+                shown = shownCheck ? shownCheck(row) : GoogleCheck()](QString accessToken) {
+            return masterUntouched(row->calendarID(), row->eventID(), etag, shown, accessToken);
         };
     };
     return {std::move(pendingRow),

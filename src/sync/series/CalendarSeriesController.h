@@ -113,14 +113,16 @@ protected:
     // is still current, else leaves it and shows `uncertainText`.
     bool finishDiscard(const std::shared_ptr<PendingCalendarMutation> &row, ModelContext &context,
                        const IsCurrent &isCurrent, const QString &uncertainText);
-    // Whether Google's master still carries `etag`: then the recorded write
-    // never took effect. Any read failure proves nothing.
-    QCoro::Task<bool> masterStillAt(QString calendarID, QString seriesID, QString etag,
-                                    QString accessToken);
 
     // A read of Google with a fresh access token; true when Google shows what
     // the read looks for.
     using GoogleCheck = std::function<QCoro::Task<bool>(QString accessToken)>;
+    // Whether the recorded write, conditional on `etag`, never took effect
+    // and never will: Google's master still carries `etag`, or it moved on
+    // (so the write's If-Match refuses it for good) and `shown`, the write's
+    // read-back, does not find it there. Any read failure proves nothing.
+    QCoro::Task<bool> masterUntouched(QString calendarID, QString seriesID, QString etag,
+                                      GoogleCheck shown, QString accessToken);
     // The event's recorded row of one kind, or null.
     using PendingRowLookup =
         std::function<PendingRow(const CalendarEventRecord &, const ModelContext &)>;
@@ -147,11 +149,12 @@ protected:
     // The discard of a write that is one conditional request on the series
     // master: Google is untouched while the master still carries the entity
     // tag that `storedETag` reads from the row's payload (none when the
-    // payload does not read back). A missing row raises `pending`.
+    // payload does not read back), or once it moved on without the write
+    // that `shownCheck` reads back, when given. A missing row raises `pending`.
     DiscardSteps masterWriteDiscard(
         PendingRowLookup pendingRow,
         std::function<std::optional<QString>(const PendingCalendarMutation &)> storedETag,
-        QString uncertainText);
+        QString uncertainText, std::function<GoogleCheck(const PendingRow &)> shownCheck = {});
 
     // A recorded write as its result check sees it: the read-back that shows
     // it on Google, and how the cache takes it once shown.

@@ -270,7 +270,14 @@ QCoro::Task<bool> CalendarSeriesMetadataController::discardRecordedOperation(
         const std::optional<CalendarSeriesMetadataPlan> plan = storedPlan(row);
         return plan ? std::optional(plan->preview.etag) : std::nullopt;
     };
-    return discardRecorded(
-        std::move(event), context, std::move(tokenProvider), std::move(isCurrent),
-        masterWriteDiscard(CalendarSeriesGuard::pendingSeriesUpdate, storedETag, uncertainText()));
+    // Only called with a row whose plan reads back.
+    const auto shownCheck = [this](const PendingRow &row) -> GoogleCheck {
+        return [this, plan = *storedPlan(*row)](QString token) {
+            return engine().confirmSeriesMetadata(plan, token);
+        };
+    };
+    return discardRecorded(std::move(event), context, std::move(tokenProvider),
+                           std::move(isCurrent),
+                           masterWriteDiscard(CalendarSeriesGuard::pendingSeriesUpdate, storedETag,
+                                              uncertainText(), shownCheck));
 }

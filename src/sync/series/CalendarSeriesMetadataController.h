@@ -40,7 +40,8 @@ public:
     QCoro::Task<bool> confirmResult(EventRow event, ModelContext &context,
                                     TokenProvider tokenProvider, IsCurrent isCurrent);
     // Drops a recorded edit once Google's master still carries the previewed
-    // entity tag (an unreadable payload needs only the user's confirmation).
+    // entity tag, or moved on without showing the edit (an unreadable payload
+    // needs only the user's confirmation).
     QCoro::Task<bool> discardRecordedOperation(EventRow event, ModelContext &context,
                                                TokenProvider tokenProvider, IsCurrent isCurrent);
 

@@ -239,7 +239,14 @@ QCoro::Task<bool> CalendarSeriesTrimController::discardRecordedOperation(
         const std::optional<CalendarSeriesTrimPlan> plan = storedPlan(row);
         return plan ? std::optional(plan->preview.etag) : std::nullopt;
     };
-    return discardRecorded(
-        std::move(event), context, std::move(tokenProvider), std::move(isCurrent),
-        masterWriteDiscard(CalendarSeriesGuard::pendingSeriesTrim, storedETag, uncertainText()));
+    // Only called with a row whose plan reads back.
+    const auto shownCheck = [this](const PendingRow &row) -> GoogleCheck {
+        return [this, plan = *storedPlan(*row)](QString token) {
+            return engine().confirmSeriesTrim(plan, token);
+        };
+    };
+    return discardRecorded(std::move(event), context, std::move(tokenProvider),
+                           std::move(isCurrent),
+                           masterWriteDiscard(CalendarSeriesGuard::pendingSeriesTrim, storedETag,
+                                              uncertainText(), shownCheck));
 }

@@ -233,17 +233,24 @@ void tst_SeriesControllerTrim::discardOnlyWhatGoogleProvesUnwritten_data()
 {
     QTest::addColumn<FakeFault>("fault");
     QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<bool>("writtenElsewhere");
     QTest::addColumn<bool>("discarded");
 
-    QTest::newRow("never arrived") << FakeFault::dropBeforeApply() << false << true;
-    QTest::newRow("applied") << FakeFault::applyThenDrop() << false << false;
-    QTest::newRow("unreadable payload") << FakeFault::applyThenDrop() << true << true;
+    QTest::newRow("never arrived") << FakeFault::dropBeforeApply() << false << false << true;
+    QTest::newRow("applied") << FakeFault::applyThenDrop() << false << false << false;
+    QTest::newRow("unreadable payload") << FakeFault::applyThenDrop() << true << false << true;
+    // Another write moved the master on: the PATCH's If-Match refuses it for good.
+    QTest::newRow("never arrived, written elsewhere")
+        << FakeFault::dropBeforeApply() << false << true << true;
+    QTest::newRow("applied, written elsewhere")
+        << FakeFault::applyThenDrop() << false << true << false;
 }
 
 void tst_SeriesControllerTrim::discardOnlyWhatGoogleProvesUnwritten()
 {
     QFETCH(FakeFault, fault);
     QFETCH(bool, unreadable);
+    QFETCH(bool, writtenElsewhere);
     QFETCH(bool, discarded);
 
     m_f->fake->injectFault(patchRoute, fault);
@@ -253,6 +260,8 @@ void tst_SeriesControllerTrim::discardOnlyWhatGoogleProvesUnwritten()
         m_f->onlyRow()->setSeriesOperationJSON(u"[]"_s);
         m_f->context->save();
     }
+    if (writtenElsewhere)
+        m_f->store().patchEvent(m_f->account, m_f->series, {{u"location"_s, u"別の端末"_s}});
     QCOMPARE(finish(m_controller->discardRecordedOperation(m_f->selected(), *m_f->context,
                                                            m_f->tokenProvider(), m_f->isCurrent())),
              discarded);
