@@ -50,6 +50,8 @@ const QString moveSaveFailed =
 const QString unsentMoveOrDelete =
     u"対象または親タスクに未送信の移動・削除があります。同期後に操作してください。"_s;
 const QString reparentSaveFailed = u"親タスクの変更を保存できませんでした。"_s;
+const QString unsentSubtaskReparent =
+    u"このタスクを親にする変更が未送信です。同期後に操作してください。"_s;
 const QString listHasUnsentChanges =
     u"このリストの未送信変更が同期されてから、並べ替えてください。"_s;
 const QString reorderSaveFailed = u"並べ替えを端末に保存できませんでした。"_s;
@@ -190,9 +192,19 @@ bool TaskMutationController::isMutationEligible(
         return row.kind() == PendingTaskKind::create && row.parentTaskID() &&
                earlier.kind() == PendingTaskKind::create && earlier.taskID() == row.parentTaskID();
     };
+    // A task goes under a parent only after the deletes queued before it in
+    // its list: one may be of its last subtask, which Google still counts.
+    // So does a completion, which Google's open subtask would refuse.
+    const auto isDeleteBeforeNesting = [&](const PendingTaskMutation &earlier) {
+        const bool nests = row.kind() == PendingTaskKind::reparent && row.parentTaskID();
+        const bool completes =
+            row.kind() == PendingTaskKind::patch && row.status() == TaskRecord::statusCompleted;
+        return (nests || completes) && earlier.kind() == PendingTaskKind::remove &&
+               earlier.taskListID() == row.taskListID();
+    };
     return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
         return earlier->taskID() == row.taskID() || isParentsUnsettledMove(*earlier) ||
-               isParentsCreate(*earlier);
+               isParentsCreate(*earlier) || isDeleteBeforeNesting(*earlier);
     });
 }
 
@@ -809,6 +821,13 @@ bool TaskMutationController::moveTaskToList(const std::shared_ptr<TaskRecord> &t
         setErrorMessage(reparentBeforeMove);
         return false;
     }
+    // Google moves no task with subtasks, nor one that a task is on its way under.
+    const auto queue = fetchOrEmpty<PendingTaskMutation>(context);
+    if (std::any_of(queue.cbegin(), queue.cend(),
+                    [&](const auto &row) { return Lookups::isReparentUnder(*row, *task); })) {
+        setErrorMessage(unsentSubtaskReparent);
+        return false;
+    }
     // Queued moves chain: each starts from the list the one before it targets.
     QString sourceListID = task->taskListID();
     const auto lastMove = std::find_if(rows.crbegin(), rows.crend(), [](const auto &row) {
@@ -852,6 +871,14 @@ bool TaskMutationController::setParent(const std::shared_ptr<TaskRecord> &task,
             return Lookups::isMoveOrDeleteOfTaskOrParent(*row, *task, parentID);
         })) {
         setErrorMessage(unsentMoveOrDelete);
+        return false;
+    }
+    // A task on its way under this one would be a third level: Google
+    // refuses whichever of the two changes reaches it second.
+    if (parentID && std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+            return Lookups::isReparentUnder(*row, *task);
+        })) {
+        setErrorMessage(unsentSubtaskReparent);
         return false;
     }
     std::optional<QString> currentParent = task->parentTaskID();

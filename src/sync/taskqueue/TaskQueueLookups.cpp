@@ -58,6 +58,11 @@ bool isQueuedReparent(const PendingTaskMutation &row, const TaskRecord &task)
     return isRowOf(row, task) && row.kind() == PendingTaskKind::reparent;
 }
 
+bool isReparentUnder(const PendingTaskMutation &row, const TaskRecord &task)
+{
+    return row.kind() == PendingTaskKind::reparent && row.parentTaskID() == task.remoteID();
+}
+
 bool isQueuedCreate(const PendingTaskMutation &row, const TaskRecord &task,
                     const std::optional<QUuid> &inFlight)
 {

@@ -33,6 +33,8 @@ bool blocksReorder(const PendingTaskMutation &row, const TaskRecord &task);
 bool isMoveOrDeleteOfTaskOrParent(const PendingTaskMutation &row, const TaskRecord &task,
                                   const std::optional<QString> &newParentID);
 bool isQueuedReparent(const PendingTaskMutation &row, const TaskRecord &task);
+// A queued reparent that puts another task under `task`.
+bool isReparentUnder(const PendingTaskMutation &row, const TaskRecord &task);
 bool isQueuedCreate(const PendingTaskMutation &row, const TaskRecord &task,
                     const std::optional<QUuid> &inFlight);
 bool isQueuedDelete(const PendingTaskMutation &row, const TaskRecord &task,

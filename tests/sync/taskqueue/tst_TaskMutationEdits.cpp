@@ -34,6 +34,8 @@ private Q_SLOTS:
     void editWhileItsPatchIsSentGetsItsOwnRow();
     void editAfterAQueuedMoveGetsItsOwnRow();
     void completionWaitsBehindAQueuedSubtaskCreate();
+    void nestingWaitsForTheDeleteOfTheLastSubtask();
+    void completionWaitsBehindAQueuedSubtaskDelete();
     void editorSaveMergesIntoTheCreateItQueued();
     void sameOccurrenceCreatedTwiceGivesAPlainTask();
     void unsentChangesRefuseEdits_data();
@@ -260,6 +262,55 @@ void tst_TaskMutationEdits::completionWaitsBehindAQueuedSubtaskCreate()
     QCOMPARE(f->liveRemoteTasks(list).size(), 2);
 }
 
+// The user deletes a task's only subtask and then puts the task under
+// another one. Google counts the subtask until its delete arrives, after the
+// delete's undo time: sent first, the nesting would be refused.
+void tst_TaskMutationEdits::nestingWaitsForTheDeleteOfTheLastSubtask()
+{
+    const QString list = f->defaultList();
+    const auto task = f->seedCached(list, u"親だった"_s);
+    const auto subtask = f->seedCached(list, u"子"_s, task->remoteID());
+    const auto newParent = f->seedCached(list, u"新しい親"_s);
+    f->controller->deleteTask(subtask, *f->signIn, *f->context);
+    QVERIFY(f->controller->setParent(task, newParent->remoteID(), std::nullopt, *f->signIn,
+                                     *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(8s));
+    QVERIFY(f->advance(1s));
+
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QCOMPARE(f->store().task(list, task->remoteID()).parent, newParent->remoteID());
+    QVERIFY(f->store().task(list, subtask->remoteID()).deleted);
+    QCOMPARE(task->parentTaskID(), newParent->remoteID());
+}
+
+// A deleted subtask stays on Google while its delete waits out the undo
+// time; a completion of its parent sent meanwhile would meet it still open
+// there and be refused.
+void tst_TaskMutationEdits::completionWaitsBehindAQueuedSubtaskDelete()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto child = f->seedCached(list, u"子"_s, parent->remoteID());
+    f->controller->deleteTask(child, *f->signIn, *f->context);
+    QVERIFY(f->advance(1s));
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 10.0));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::remove, PendingTaskKind::patch}));
+    QCOMPARE(f->fake->requestCount(patchRoute), 0);
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QVERIFY(!parent->pendingError());
+
+    QVERIFY(f->advance(std::chrono::seconds(TaskMutationController::deleteUndoSeconds)));
+    QVERIFY(f->queue().isEmpty());
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QVERIFY(remote.at(0).isCompleted());
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QVERIFY(!parent->pendingError());
+}
+
 // The editor saves a new task as an edit and then a parent change within one
 // turn: the pass starts only afterwards, so both merge into the queued create.
 void tst_TaskMutationEdits::editorSaveMergesIntoTheCreateItQueued()
@@ -318,6 +369,13 @@ void tst_TaskMutationEdits::unsentChangesRefuseEdits_data()
     QTest::newRow("reorder with an unsent change in the list")
         << u"patchOther"_s << u"reorder"_s
         << u"このリストの未送信変更が同期されてから、並べ替えてください。"_s;
+    // A third level: Google would refuse whichever of the two reached it second.
+    const QString subtaskOnItsWay =
+        u"このタスクを親にする変更が未送信です。同期後に操作してください。"_s;
+    QTest::newRow("re-parent of a task another task is on its way under")
+        << u"childOnItsWay"_s << u"reparentUnderThird"_s << subtaskOnItsWay;
+    QTest::newRow("move of a task another task is on its way under")
+        << u"childOnItsWay"_s << u"move"_s << subtaskOnItsWay;
     QTest::newRow("delete of a task with a live subtask")
         << u"subtask"_s << u"delete"_s
         << u"子タスクを持つタスクは削除できません。先に子タスクの親を変更するか、個別に削除してください。"_s;
@@ -348,6 +406,8 @@ void tst_TaskMutationEdits::unsentChangesRefuseEdits()
                          *f->signIn, *f->context);
     else if (queued == u"subtask"_s)
         f->seedCached(list, u"子"_s, task->remoteID());
+    else if (queued == u"childOnItsWay"_s)
+        QVERIFY(queue.setParent(parent, task->remoteID(), std::nullopt, *f->signIn, *f->context));
     else
         task->setAssigned(true);
     const QStringList kindsBefore = f->queuedKinds();
@@ -357,6 +417,9 @@ void tst_TaskMutationEdits::unsentChangesRefuseEdits()
         accepted = queue.moveTaskToList(task, other, *f->signIn, *f->context);
     else if (attempt == u"reparent"_s)
         accepted = queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context);
+    else if (attempt == u"reparentUnderThird"_s)
+        accepted = queue.setParent(task, f->seedCached(list, u"三つ目"_s)->remoteID(), std::nullopt,
+                                   *f->signIn, *f->context);
     else if (attempt == u"reorder"_s)
         accepted = queue.reorderTask(task, std::nullopt, *f->signIn, *f->context);
     else
