@@ -985,8 +985,28 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
     const bool deleteQueued = std::any_of(rows.cbegin(), rows.cend(), [](const auto &row) {
         return row->kind() == PendingTaskKind::remove;
     });
+    // A stopped edit, re-parent or reorder waits for the user, who sees no
+    // deleted task to answer it for: left, it would hold the delete behind
+    // it for ever. Google keeps the task under the same identifier, so the
+    // delete reaches it all the same. A create or move of unknown outcome
+    // stays: Google may hold a copy the delete would not find.
+    const auto isMootOnceDeleted = [](const PendingTaskMutation &row) {
+        return row.requiresAttention() &&
+               (row.kind() == PendingTaskKind::patch || row.kind() == PendingTaskKind::reparent ||
+                row.kind() == PendingTaskKind::reorder);
+    };
+    const bool messageNamesTask = m_errorMessage && m_errorMessage == task->pendingError();
+    bool droppedStopped = false;
     try {
         context.saveOrUndo([&] {
+            for (const auto &row : rows) {
+                if (!isMootOnceDeleted(*row))
+                    continue;
+                context.remove(row);
+                droppedStopped = true;
+            }
+            if (droppedStopped)
+                task->setPendingError(std::nullopt);
             task->setDeleted(true);
             task->setLocalDeletedAt(now);
             if (deleteQueued)
@@ -1005,6 +1025,12 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
     }
     addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
     updateHiddenState(*task);
+    if (droppedStopped) {
+        // Should the delete be undone, the task shows as Google has it.
+        requestFullTaskPull(m_settings, task->taskListID());
+        if (messageNamesTask)
+            setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
+    }
     scheduleProcessing(signIn, context);
 }
 

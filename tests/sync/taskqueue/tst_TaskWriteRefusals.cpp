@@ -49,6 +49,8 @@ private Q_SLOTS:
     void discardBringsBackGooglesCopy_data();
     void discardBringsBackGooglesCopy();
     void refusedDeleteBringsTheTaskBack();
+    void deleteGoesPastAStoppedChange_data();
+    void deleteGoesPastAStoppedChange();
     void subtaskFollowsItsParentOutOfADeletedList_data();
     void subtaskFollowsItsParentOutOfADeletedList();
     void createWithoutAnAnswerSaysItIsLookedFor_data();
@@ -275,6 +277,45 @@ void tst_TaskWriteRefusals::refusedDeleteBringsTheTaskBack()
     QCOMPARE(mainMessage(*f->controller->errorMessage()), named);
     QVERIFY(messageDetail(*f->controller->errorMessage()).contains(u"HTTP 400"_s));
     QVERIFY(!f->controller->hasRetryTimer());
+}
+
+void tst_TaskWriteRefusals::deleteGoesPastAStoppedChange_data()
+{
+    QTest::addColumn<bool>("reorders"); // else edits
+    QTest::newRow("reorder after a task gone on Google") << true;
+    QTest::newRow("edit Google refuses") << false;
+}
+
+// The user deletes a task whose change stopped for them. The window shows
+// the deleted task no more, so nothing there can answer the stopped row:
+// the delete alone must reach Google and empty the queue.
+void tst_TaskWriteRefusals::deleteGoesPastAStoppedChange()
+{
+    QFETCH(bool, reorders);
+    const QString list = f->defaultList();
+    const auto earlier = f->seedCached(list, u"前"_s);
+    const auto task = f->seedCached(list, u"並べ替え"_s);
+    if (reorders) {
+        f->store().deleteTask(list, earlier->remoteID());
+        QVERIFY(f->controller->reorderTask(task, earlier->remoteID(), *f->signIn, *f->context));
+    } else {
+        f->fake->injectFault(patchRoute, invalidRequest());
+        f->controller->updateTask(task, u"並べ替え済み"_s, std::nullopt, false, std::nullopt,
+                                  std::nullopt, *f->signIn, *f->context);
+    }
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queue().size(), 1);
+    QVERIFY(f->queue().first()->requiresAttention());
+    QVERIFY(f->controller->errorMessage());
+
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    QVERIFY(f->advance(8s));
+
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(f->store().task(list, task->remoteID()).deleted);
+    QCOMPARE(f->fake->requestCount(deleteRoute), 1);
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
 }
 
 void tst_TaskWriteRefusals::subtaskFollowsItsParentOutOfADeletedList_data()
