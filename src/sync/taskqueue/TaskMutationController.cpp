@@ -192,19 +192,19 @@ bool TaskMutationController::isMutationEligible(
         return row.kind() == PendingTaskKind::create && row.parentTaskID() &&
                earlier.kind() == PendingTaskKind::create && earlier.taskID() == row.parentTaskID();
     };
-    // A task goes under a parent only after the deletes queued before it in
-    // its list: one may be of its last subtask, which Google still counts.
-    // So does a completion, which Google's open subtask would refuse.
-    const auto isDeleteBeforeNesting = [&](const PendingTaskMutation &earlier) {
+    // A task goes under a parent only after the deletes of its subtasks
+    // queued before it, for Google counts a subtask until its delete
+    // arrives. So does a completion, which an open subtask would refuse.
+    const auto isSubtaskDeleteBeforeNesting = [&](const PendingTaskMutation &earlier) {
         const bool nests = row.kind() == PendingTaskKind::reparent && row.parentTaskID();
         const bool completes =
             row.kind() == PendingTaskKind::patch && row.status() == TaskRecord::statusCompleted;
         return (nests || completes) && earlier.kind() == PendingTaskKind::remove &&
-               earlier.taskListID() == row.taskListID();
+               earlier.parentTaskID() && earlier.parentTaskID() == row.taskID();
     };
     return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
         return earlier->taskID() == row.taskID() || isParentsUnsettledMove(*earlier) ||
-               isParentsCreate(*earlier) || isDeleteBeforeNesting(*earlier);
+               isParentsCreate(*earlier) || isSubtaskDeleteBeforeNesting(*earlier);
     });
 }
 
@@ -1012,10 +1012,13 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
             if (deleteQueued)
                 return;
             // The wait lets the window's undo take the delete back before Google sees it.
-            context.insert(std::make_shared<PendingTaskMutation>(
+            auto remove = std::make_shared<PendingTaskMutation>(
                 PendingTaskKind::remove, task->remoteID(), task->taskListID(), std::nullopt,
                 std::nullopt, std::nullopt, false, std::nullopt, now.addSecs(deleteUndoSeconds),
-                now));
+                now);
+            // The parent's completion or nesting waits for it.
+            remove->setParentTaskID(task->parentTaskID());
+            context.insert(remove);
         });
     } catch (const StoreError &) {
         // Taken back whole: a deletion shown but not stored would come back
