@@ -192,14 +192,16 @@ bool TaskMutationController::isMutationEligible(
         return row.kind() == PendingTaskKind::create && row.parentTaskID() &&
                earlier.kind() == PendingTaskKind::create && earlier.taskID() == row.parentTaskID();
     };
-    // A task goes under a parent only after the deletes of its subtasks
-    // queued before it, for Google counts a subtask until its delete
-    // arrives. So does a completion, which an open subtask would refuse.
+    // A task goes under a parent, or to another list, only after the
+    // deletes of its subtasks queued before it, for Google counts a subtask
+    // until its delete arrives. So does a completion, which an open subtask
+    // would refuse.
     const auto isSubtaskDeleteBeforeNesting = [&](const PendingTaskMutation &earlier) {
         const bool nests = row.kind() == PendingTaskKind::reparent && row.parentTaskID();
+        const bool moves = row.kind() == PendingTaskKind::move;
         const bool completes =
             row.kind() == PendingTaskKind::patch && row.status() == TaskRecord::statusCompleted;
-        return (nests || completes) && earlier.kind() == PendingTaskKind::remove &&
+        return (nests || moves || completes) && earlier.kind() == PendingTaskKind::remove &&
                earlier.parentTaskID() && earlier.parentTaskID() == row.taskID();
     };
     return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {

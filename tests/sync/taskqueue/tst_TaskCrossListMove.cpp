@@ -47,6 +47,7 @@ private Q_SLOTS:
     void subtaskQueuedUnderAMovingParentGoesWithIt_data();
     void subtaskQueuedUnderAMovingParentGoesWithIt();
     void subtaskOfAParentWhoseMoveWasNeverSentIsMade();
+    void moveWaitsForTheDeleteOfTheLastSubtask();
     void likeTaskInTheDestinationShowsWhileTheMoveIsUnsent_data();
     void likeTaskInTheDestinationShowsWhileTheMoveIsUnsent();
 
@@ -539,6 +540,30 @@ void tst_TaskCrossListMove::subtaskOfAParentWhoseMoveWasNeverSentIsMade()
     QVERIFY(child != made.cend());
     QCOMPARE(child->parent, oldID);
     QCOMPARE(subtask->remoteID(), child->id);
+}
+
+// The user deletes a task's only subtask and then moves the task to another
+// list. Google counts the subtask until its delete arrives, after the
+// delete's undo time: sent first, the move would be refused.
+void tst_TaskCrossListMove::moveWaitsForTheDeleteOfTheLastSubtask()
+{
+    const auto subtask = f->seedCached(source, u"子"_s, oldID);
+    f->controller->deleteTask(subtask, *f->signIn, *f->context);
+    QVERIFY(f->advance(1s));
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::remove, PendingTaskKind::move}));
+    QVERIFY(!task->pendingError());
+
+    QVERIFY(f->advance(std::chrono::seconds(TaskMutationController::deleteUndoSeconds)));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QVERIFY(!task->pendingError());
+    QVERIFY(f->liveRemoteTasks(source).isEmpty());
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.at(0).title, u"移す"_s);
+    QCOMPARE(task->taskListID(), destination);
 }
 
 void tst_TaskCrossListMove::likeTaskInTheDestinationShowsWhileTheMoveIsUnsent_data()
