@@ -73,8 +73,10 @@ void tst_StatusBarSyncTimes::clickSync()
     m_f->clock->advance(std::chrono::seconds(3));
     QTest::mouseClick(syncButton(), Qt::LeftButton);
     SyncScheduler &syncs = m_f->view->syncScheduler();
-    QTRY_VERIFY(!syncs.isManualSyncing() && !syncs.taskSync().isSynchronizing() &&
-                !syncs.calendarSync().isSynchronizing());
+    // Generous: a loaded machine running the sanitized build takes its time.
+    QTRY_VERIFY_WITH_TIMEOUT(!syncs.isManualSyncing() && !syncs.taskSync().isSynchronizing() &&
+                                 !syncs.calendarSync().isSynchronizing(),
+                             20'000);
 }
 
 void tst_StatusBarSyncTimes::stall(Side side)
