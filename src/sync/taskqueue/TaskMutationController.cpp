@@ -16,6 +16,7 @@
 #include "sync/account/GoogleSignInError.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
 #include "sync/taskqueue/CreateOutcomeUnknownError.h"
+#include "sync/taskqueue/CreateWithdrawn.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatingTasks.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
@@ -357,6 +358,10 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
         waitForOutcomeLookup(row, failure, context);
         return PassStep::nextRow;
     }
+    if (isFailureOf<CreateWithdrawn>(failure)) {
+        dropWithdrawnCreate(row, context);
+        return PassStep::nextRow;
+    }
     const std::optional<TaskQueueFailureRules::Outcome> outcome =
         TaskQueueFailureRules(m_settings).apply(failure, row, context);
     if (!outcome) {
@@ -416,12 +421,52 @@ void TaskMutationController::waitForOutcomeLookup(const std::shared_ptr<PendingT
         return;
     }
     m_inconclusiveLookups.remove(row->id());
+    if (isOfDeletedTask(*row, context)) {
+        // No one is left to ask: the window shows no deleted task. A create
+        // leaves with its task, unsent; a move leaves, and the delete goes
+        // where the task was. Full reads show whatever Google holds of it.
+        requestFullTaskPull(m_settings, row->taskListID());
+        if (row->kind() == PendingTaskKind::create) {
+            dropWithdrawnCreate(row, context);
+            return;
+        }
+        if (const auto task = recordWithKey<TaskRecord>(context, row->taskID()))
+            task->setPendingError(std::nullopt);
+        context.remove(row);
+        trySave(context);
+        setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
+        setProcessingMutationID(std::nullopt);
+        return;
+    }
     const TaskQueueFailureRules::Outcome outcome =
         TaskQueueFailureRules::stopSendOfUnknownOutcome(row, context);
     if (outcome.errorMessage)
         setErrorMessage(*outcome.errorMessage);
     // On failure the stop stays in the context and goes with the next save.
     trySave(context);
+    setProcessingMutationID(std::nullopt);
+}
+
+bool TaskMutationController::isOfDeletedTask(const PendingTaskMutation &row,
+                                             const ModelContext &context)
+{
+    const auto task = recordWithKey<TaskRecord>(context, row.taskID());
+    return task && task->isDeleted();
+}
+
+// The user deleted the task, and nothing of it is to be sent any more: its
+// create and every row behind it leave, and so does the message about them.
+void TaskMutationController::dropWithdrawnCreate(const std::shared_ptr<PendingTaskMutation> &row,
+                                                 ModelContext &context)
+{
+    if (const auto task = recordWithKey<TaskRecord>(context, row->taskID()))
+        TaskQueueFailureRules(m_settings).dropDeletedTaskNeverMade(task, context);
+    else
+        context.remove(row);
+    m_inconclusiveLookups.remove(row->id());
+    // On failure the removals stay in the context and go with the next save.
+    trySave(context);
+    setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
     setProcessingMutationID(std::nullopt);
 }
 
@@ -991,7 +1036,7 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
     // deleted task to answer it for: left, it would hold the delete behind
     // it for ever. Google keeps the task under the same identifier, so the
     // delete reaches it all the same. A create or move of unknown outcome
-    // stays: Google may hold a copy the delete would not find.
+    // looks for its copy again: Google may hold one the delete would not find.
     const auto isMootOnceDeleted = [](const PendingTaskMutation &row) {
         return row.requiresAttention() &&
                (row.kind() == PendingTaskKind::patch || row.kind() == PendingTaskKind::reparent ||
@@ -999,9 +1044,16 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
     };
     const bool messageNamesTask = m_errorMessage && m_errorMessage == task->pendingError();
     bool droppedStopped = false;
+    QList<QUuid> reopened;
     try {
         context.saveOrUndo([&] {
             for (const auto &row : rows) {
+                if (isStoppedCreateOfUnknownOutcome(*row) ||
+                    (row->kind() == PendingTaskKind::move && row->requiresAttention())) {
+                    reopenLookup(*row, now.addSecs(deleteUndoSeconds));
+                    reopened.append(row->id());
+                    droppedStopped = true;
+                }
                 if (!isMootOnceDeleted(*row))
                     continue;
                 context.remove(row);
@@ -1028,6 +1080,8 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
         refuse(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
         return;
     }
+    for (const QUuid &rowID : reopened)
+        m_inconclusiveLookups.remove(rowID);
     addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
     updateHiddenState(*task);
     if (droppedStopped) {
@@ -1037,6 +1091,18 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
             setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
     }
     scheduleProcessing(signIn, context);
+}
+
+// A create or move stopped because no read could tell what Google did with
+// it would hold its delete for ever once the task is no longer shown. It
+// looks again instead, after the delete's time for undo: a copy found is
+// adopted and the delete reaches it; a read proving no create withdraws it;
+// and reads that never tell end the wait by themselves.
+void TaskMutationController::reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore)
+{
+    row.setRequiresAttention(false);
+    row.setLastError(std::nullopt);
+    row.setNotBefore(notBefore);
 }
 
 // Google has nothing of the task to delete: its refused create leaves with

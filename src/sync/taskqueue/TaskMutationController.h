@@ -247,6 +247,9 @@ private:
                        ModelContext &context);
     void waitForOutcomeLookup(const std::shared_ptr<PendingTaskMutation> &row,
                               const std::exception_ptr &failure, ModelContext &context);
+    static bool isOfDeletedTask(const PendingTaskMutation &row, const ModelContext &context);
+    void dropWithdrawnCreate(const std::shared_ptr<PendingTaskMutation> &row,
+                             ModelContext &context);
     void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
                    qint64 generation, GoogleSignInService &signIn, ModelContext &context);
     void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
@@ -259,6 +262,7 @@ private:
                       ModelContext &context);
     void endCompletionFeedback(qint64 taskModelID, double tapTime);
     void dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
+    static void reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore);
     QList<std::shared_ptr<PendingTaskMutation>>
     moveTaskNeverMade(TaskRecord &task, const QString &destinationListID, ModelContext &context);
     // The task, then its subtasks, deleted ones included.

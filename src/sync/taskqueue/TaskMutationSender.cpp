@@ -11,6 +11,7 @@
 #include "platform/HttpTransport.h"
 #include "platform/HttpTransportError.h"
 #include "sync/taskqueue/CreateOutcomeUnknownError.h"
+#include "sync/taskqueue/CreateWithdrawn.h"
 #include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
@@ -128,6 +129,11 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         }
         if (!found.isConclusive)
             throw CreateOutcomeUnknownError();
+        // Deleted by the user, and proven not on Google: sending it now would
+        // only make the task the user threw away.
+        const auto placeholder = recordWithKey<TaskRecord>(*context, row->taskID());
+        if (placeholder && placeholder->isDeleted())
+            throw CreateWithdrawn();
     }
     if (repeat)
         passRepeatCreateGuard(*row, *context);

@@ -8,3 +8,9 @@ bool isRefusedCreate(const PendingTaskMutation &row)
     return row.kind() == PendingTaskKind::create && row.requiresAttention() &&
            !row.repeatCreateAttempted() && row.lastError() != createOutcomeUnknownReason;
 }
+
+bool isStoppedCreateOfUnknownOutcome(const PendingTaskMutation &row)
+{
+    return row.kind() == PendingTaskKind::create && row.requiresAttention() &&
+           (row.repeatCreateAttempted() || row.lastError() == createOutcomeUnknownReason);
+}

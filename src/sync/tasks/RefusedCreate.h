@@ -15,3 +15,8 @@ inline const QString createOutcomeUnknownReason =
 // occurrence stopped by its guard is no such create: its earlier send may
 // have made it, and neither is one stopped with its outcome unknown.
 bool isRefusedCreate(const PendingTaskMutation &row);
+
+// Whether `row` is a create stopped because no read could tell whether an
+// earlier send made the task (a repeat occurrence stopped by its guard is
+// one): Google may hold the task.
+bool isStoppedCreateOfUnknownOutcome(const PendingTaskMutation &row);

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void likeNamedTaskIsNeverTakenForTheNewOne();
     void listingThatCannotTellNeverMakesASecondCopy_data();
     void listingThatCannotTellNeverMakesASecondCopy();
+    void deletedTaskOfUnknownOutcomeLeavesNothingWaiting_data();
+    void deletedTaskOfUnknownOutcomeLeavesNothingWaiting();
     void restartDuringASendWaitsForItsAnswer_data();
     void restartDuringASendWaitsForItsAnswer();
 
@@ -261,6 +263,57 @@ void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy()
     QVERIFY(pull());
     QCOMPARE(cachedTitled(list, u"牛乳"_s).size(), 1);
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
+}
+
+void tst_TaskCreateLookup::deletedTaskOfUnknownOutcomeLeavesNothingWaiting_data()
+{
+    QTest::addColumn<bool>("made"); // else the insert never reached Google
+    QTest::addColumn<bool>("laterReadTells");
+    QTest::newRow("made, a later read tells") << true << true;
+    QTest::newRow("not made, a later read tells") << false << true;
+    QTest::newRow("made, no read ever tells") << true << false;
+}
+
+// No read could tell whether Google made the new task, so it stopped for the
+// user, who then deletes it. The delete must not wait for ever behind a
+// create the window no longer shows: what Google is proven to hold of it is
+// deleted, nothing is sent again, and what no read can tell is left as
+// Google has it.
+void tst_TaskCreateLookup::deletedTaskOfUnknownOutcomeLeavesNothingWaiting()
+{
+    QFETCH(bool, made);
+    QFETCH(bool, laterReadTells);
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute,
+                         made ? FakeFault::applyThenDrop() : FakeFault::dropBeforeApply());
+    const auto task = f->controller->createTask(u"牛乳"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    // Another device's task, made after the send, that no listing can read:
+    // it may be the new one.
+    if (!made)
+        f->store().insertTask(list, {{u"title"_s, u"パン"_s}});
+    f->fake->injectFault(listRoute, FakeFault::nullTitles(), 1, 0);
+    for (int i = 0; i < 120; ++i)
+        QVERIFY(f->advance(5s));
+    QCOMPARE(task->pendingError(), TaskQueueFailureRules::createOutcomeUnknown.arg(u"牛乳"_s));
+
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    if (laterReadTells)
+        f->fake->clearFaults();
+    for (int i = 0; i < 480; ++i)
+        QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    // What a read proved to be the user's task is deleted; a copy no read
+    // could tell apart stays, and shows as Google's.
+    const int left = made && !laterReadTells ? 1 : 0;
+    QCOMPARE(googleTitled(list, u"牛乳"_s).size(), left);
+    f->fake->clearFaults();
+    QVERIFY(pull());
+    QCOMPARE(cachedTitled(list, u"牛乳"_s).size(), left);
 }
 
 void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer_data()

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void taskThatCannotBeToldStopsForTheUserAfterBoundedReads();
+    void deletedOnceItsMoveStoppedWaitsNoLonger_data();
+    void deletedOnceItsMoveStoppedWaitsNoLonger();
     void movedCopyIsShownOnceAndItsDeletionStands_data();
     void movedCopyIsShownOnceAndItsDeletionStands();
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
@@ -338,6 +340,46 @@ void tst_TaskCrossListMove::taskThatCannotBeToldStopsForTheUserAfterBoundedReads
     QCOMPARE(f->context->fetchByKey<TaskRecord>(movedID)->notes(), u"別の端末のメモ"_s);
     QCOMPARE(f->fake->requestCount(moveRoute), 1);
     QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskCrossListMove::deletedOnceItsMoveStoppedWaitsNoLonger_data()
+{
+    QTest::addColumn<bool>("copyToldLater"); // the other device's edit is taken back
+    QTest::newRow("copy told apart later") << true;
+    QTest::newRow("copy never told apart") << false;
+}
+
+// The lost move stopped for the user, who then deletes the task: the window
+// shows it nowhere, so nothing may wait for an answer about it. The move
+// looks again; a copy it finds is deleted, and one no read can tell stays,
+// shown as Google has it.
+void tst_TaskCrossListMove::deletedOnceItsMoveStoppedWaitsNoLonger()
+{
+    QFETCH(bool, copyToldLater);
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
+    const auto move = f->queue().at(0);
+    for (int wait = 0; wait < 50 && !move->requiresAttention(); ++wait)
+        QVERIFY(f->advance(301s));
+    QVERIFY(move->requiresAttention());
+
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(!f->controller->errorMessage());
+    if (copyToldLater)
+        f->store().patchTask(destination, movedID, {{u"notes"_s, QJsonValue()}});
+    for (int wait = 0; wait < 50 && !f->queue().isEmpty(); ++wait)
+        QVERIFY(f->advance(301s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage().value_or(QString()), QString());
+    QCOMPARE(task->pendingError().value_or(QString()), QString());
+    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+    QVERIFY(f->liveRemoteTasks(source).isEmpty());
+    QCOMPARE(f->liveRemoteTasks(destination).size(), copyToldLater ? 0 : 1);
+    QVERIFY(pull());
+    QCOMPARE(cachedTitles(destination), googleTitles(destination));
+    QCOMPARE(cachedTitles(source), googleTitles(source));
 }
 
 void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands_data()

@@ -24,6 +24,8 @@ const QString deleteRoute = u"tasks.tasks.delete"_s;
 } // namespace
 
 // The road of queued edits to Google: order, back-off, adoption, the guards.
+Q_DECLARE_METATYPE(FakeFault)
+
 class tst_TaskMutationQueue : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void offlineCreateReachesGoogleOnce();
     void createAfterUnknownOutcome_data();
     void createAfterUnknownOutcome();
+    void deletedOccurrenceStoppedByItsGuardLeaves_data();
+    void deletedOccurrenceStoppedByItsGuardLeaves();
     void deletedTaskWhoseCreateIsRefusedLeavesNothing_data();
     void deletedTaskWhoseCreateIsRefusedLeavesNothing();
     void editAfterUnknownCreateOutcomeMakesOneCopy_data();
@@ -534,6 +538,39 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
              u"作成結果の確認が完了するまで、このタスクの編集をお待ちください。"_s);
     QCOMPARE(task->title(), u"水やり"_s);
     QCOMPARE(f->queue().size(), 1);
+}
+
+void tst_TaskMutationQueue::deletedOccurrenceStoppedByItsGuardLeaves_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::newRow("dropped before apply") << FakeFault::dropBeforeApply();
+    QTest::newRow("503") << FakeFault::googleError(503);
+}
+
+// A repeat occurrence stopped by its send-once guard, then deleted by the
+// user: the window shows it nowhere, so its delete must not wait behind the
+// stopped create for ever. A read proving Google made none ends both, and
+// nothing is sent.
+void tst_TaskMutationQueue::deletedOccurrenceStoppedByItsGuardLeaves()
+{
+    QFETCH(FakeFault, fault);
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, fault);
+    const auto task = f->controller->createTask(
+        u"水やり"_s, list, u"2025-03-01"_s, std::nullopt, *f->signIn, *f->context, std::nullopt,
+        TaskRepeatRule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(1min));
+    QVERIFY(f->queue().at(0)->requiresAttention());
+
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage().value_or(QString()), QString());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+    QVERIFY(f->liveRemoteTasks(list).isEmpty());
 }
 
 void tst_TaskMutationQueue::deletedTaskWhoseCreateIsRefusedLeavesNothing_data()
