@@ -44,11 +44,11 @@ const std::vector<Column<PendingTaskMutation>> &PendingTaskMutation::columns()
         C::column<&Data::createdAt>("createdAt", kCurrentTimeDefaultSql),
         C::column<&Data::notBefore>("notBefore"),
         C::column<&Data::destinationTaskListID>("destinationTaskListID"),
-        C::column<&Data::requiresAttention>("requiresAttention", "0"),
         C::column<&Data::parentTaskID>("parentTaskID"),
         C::column<&Data::previousSiblingTaskID>("previousSiblingTaskID"),
         C::column<&Data::repeatCreateAttempted>("repeatCreateAttempted", "0"),
         C::column<&Data::firstSentAt>("firstSentAt"),
+        C::column<&Data::stopReason>("stopReason"),
     };
     return columns;
 }

@@ -33,11 +33,12 @@ public:
         QDateTime createdAt;
         std::optional<QDateTime> notBefore;
         std::optional<QString> destinationTaskListID;
-        bool requiresAttention = false;
         std::optional<QString> parentTaskID;
         std::optional<QString> previousSiblingTaskID;
         bool repeatCreateAttempted = false;
         std::optional<QDateTime> firstSentAt;
+        // One of PendingTaskStop's texts while the row waits for the user.
+        std::optional<QString> stopReason;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -71,7 +72,9 @@ public:
     {
         return m_d.destinationTaskListID;
     }
-    bool requiresAttention() const { return m_d.requiresAttention; }
+    // Why the row waits for the user; none while it goes by itself.
+    const std::optional<QString> &stopReason() const { return m_d.stopReason; }
+    bool requiresAttention() const { return m_d.stopReason.has_value(); }
     const std::optional<QString> &parentTaskID() const { return m_d.parentTaskID; }
     const std::optional<QString> &previousSiblingTaskID() const
     {
@@ -101,7 +104,7 @@ public:
     {
         assign(m_d.destinationTaskListID, value);
     }
-    void setRequiresAttention(bool value) { assign(m_d.requiresAttention, value); }
+    void setStopReason(const std::optional<QString> &value) { assign(m_d.stopReason, value); }
     void setParentTaskID(const std::optional<QString> &value) { assign(m_d.parentTaskID, value); }
     void setPreviousSiblingTaskID(const std::optional<QString> &value)
     {

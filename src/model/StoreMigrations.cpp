@@ -36,11 +36,30 @@ void addFirstSendTime(SQLite::Database &database)
     database.exec("ALTER TABLE \"PendingTaskMutation\" ADD COLUMN \"firstSentAt\" INTEGER");
 }
 
+// Version 5: a row that waits for the user stores why, as a value, in place
+// of a flag beside a message whose words told the reasons apart. The words
+// below are the ones earlier versions stored; nothing reads them after this.
+void addStopReason(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"PendingTaskMutation\" ADD COLUMN \"stopReason\" TEXT");
+    database.exec(
+        "UPDATE \"PendingTaskMutation\" SET \"stopReason\" = CASE"
+        " WHEN \"lastError\" = '作成先のリストはGoogleで削除されています。' THEN 'listDeleted'"
+        " WHEN \"lastError\" = '作成されたかどうかをGoogleで確認できませんでした。'"
+        "   OR \"kind\" = 'move' THEN 'outcomeUnknown'"
+        " WHEN \"kind\" = 'create' AND \"repeatCreateAttempted\" = 1 THEN 'repeatGuard'"
+        " WHEN \"kind\" = 'create' AND \"parentTaskID\" IS NOT NULL THEN 'parentRefused'"
+        " WHEN \"kind\" IN ('reparent', 'reorder') THEN 'hierarchyUnavailable'"
+        " ELSE 'refused' END"
+        " WHERE \"requiresAttention\" = 1");
+    database.exec("ALTER TABLE \"PendingTaskMutation\" DROP COLUMN \"requiresAttention\"");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 3> builtInSteps{addUnlistedFlags, addEditedFields,
-                                                  addFirstSendTime};
+constexpr std::array<BuiltInStep, 4> builtInSteps{addUnlistedFlags, addEditedFields,
+                                                  addFirstSendTime, addStopReason};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

@@ -168,7 +168,6 @@ void tst_CacheRecords::schemaDefaultsAreTheDeclaredOnes()
                                u"PendingTaskMutation.clearDueDate"_s,
                                u"PendingTaskMutation.createdAt"_s,
                                u"PendingTaskMutation.repeatCreateAttempted"_s,
-                               u"PendingTaskMutation.requiresAttention"_s,
                                u"TaskListRecord.isVisible"_s,
                                u"TaskListRecord.shownBeforeUnlisted"_s,
                                u"TaskRecord.isAssigned"_s,

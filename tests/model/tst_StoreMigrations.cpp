@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,14 @@ QStringList storedRows(const QString &path)
         }
     }
     return rows;
+}
+
+// A queued task row as version 5 stores it: the flag that it waits for the
+// user gives way to the reason why, which no fixture row has.
+QString withStopReason(QString row)
+{
+    row.remove(QRegularExpression(u" requiresAttention=\\d"_s));
+    return row + u" stopReason=NULL"_s;
 }
 
 int storedVersion(const QString &path)
@@ -131,6 +140,8 @@ private Q_SLOTS:
     void versionOneStoreGainsTheUnlistedFlags();
     void versionTwoUpdateNamesNoFieldsAndSendsAllItCarries();
     void versionThreeCreateKnowsNoFirstSend();
+    void versionFourStopGainsItsReason_data();
+    void versionFourStopGainsItsReason();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -210,7 +221,7 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
         } else if (row.startsWith(u"PendingCalendarMutation "_s)) {
             expected.append(row + u" editedFieldsJSON=NULL"_s);
         } else if (row.startsWith(u"PendingTaskMutation "_s)) {
-            expected.append(row + u" firstSentAt=NULL"_s);
+            expected.append(withStopReason(row + u" firstSentAt=NULL"_s));
         } else {
             expected.append(row);
         }
@@ -254,7 +265,7 @@ void tst_StoreMigrations::versionTwoUpdateNamesNoFieldsAndSendsAllItCarries()
     QStringList expected;
     for (const QString &row : before) {
         if (row.startsWith(u"PendingTaskMutation "_s))
-            expected.append(row + u" firstSentAt=NULL"_s);
+            expected.append(withStopReason(row + u" firstSentAt=NULL"_s));
         else if (!row.startsWith(u"PendingCalendarMutation "_s))
             expected.append(row);
         else if (row.contains(u"kind='update'"_s))
@@ -296,11 +307,102 @@ void tst_StoreMigrations::versionThreeCreateKnowsNoFirstSend()
         if (!row.startsWith(u"PendingTaskMutation "_s))
             expected.append(row);
         else if (row.contains(u"kind='create'"_s))
-            expected.append(row + u" firstSentAt="_s + QString::number(sentAt.toMSecsSinceEpoch()));
+            expected.append(withStopReason(row + u" firstSentAt="_s +
+                                           QString::number(sentAt.toMSecsSinceEpoch())));
         else
-            expected.append(row + u" firstSentAt=NULL"_s);
+            expected.append(withStopReason(row + u" firstSentAt=NULL"_s));
     }
     QCOMPARE(storedRows(m_path), expected);
+}
+
+void tst_StoreMigrations::versionFourStopGainsItsReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("lastError");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("repeatAttempted");
+    QTest::addColumn<bool>("subtask");
+    QTest::addColumn<QString>("reason"); // empty: none
+    const QString listGone = u"作成先のリストはGoogleで削除されています。"_s;
+    const QString unknown = u"作成されたかどうかをGoogleで確認できませんでした。"_s;
+    const QString refused = u"Googleが受け付けませんでした (403)"_s;
+    QTest::newRow("waiting for its retry")
+        << u"patch"_s << refused << false << false << false << QString();
+    QTest::newRow("create into a deleted list")
+        << u"create"_s << listGone << true << false << false << u"listDeleted"_s;
+    QTest::newRow("occurrence into a deleted list")
+        << u"create"_s << listGone << true << true << false << u"listDeleted"_s;
+    QTest::newRow("create of unknown outcome")
+        << u"create"_s << unknown << true << false << false << u"outcomeUnknown"_s;
+    QTest::newRow("move of unknown outcome")
+        << u"move"_s << u"リスト移動の結果を確認できませんでした。"_s << true << false << false
+        << u"outcomeUnknown"_s;
+    QTest::newRow("occurrence stopped by its guard")
+        << u"create"_s << u"繰り返し"_s << true << true << false << u"repeatGuard"_s;
+    QTest::newRow("subtask refused")
+        << u"create"_s << refused << true << false << true << u"parentRefused"_s;
+    QTest::newRow("nesting unavailable")
+        << u"reparent"_s << refused << true << false << true << u"hierarchyUnavailable"_s;
+    QTest::newRow("create refused")
+        << u"create"_s << refused << true << false << false << u"refused"_s;
+    QTest::newRow("edit refused") << u"patch"_s << refused << true << false << false
+                                  << u"refused"_s;
+}
+
+// A row stopped for the user before the reason was stored as a value gets
+// the reason its stored words and kind gave it; a row that waits for nothing
+// gets none, and every other value stays.
+void tst_StoreMigrations::versionFourStopGainsItsReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, lastError);
+    QFETCH(bool, stopped);
+    QFETCH(bool, repeatAttempted);
+    QFETCH(bool, subtask);
+    QFETCH(QString, reason);
+    copyOfFixture(4);
+    {
+        SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement insert(
+            database, "INSERT INTO \"PendingTaskMutation\" (\"id\", \"kind\", \"taskID\", "
+                      "\"taskListID\", \"lastError\", \"requiresAttention\", "
+                      "\"repeatCreateAttempted\", \"parentTaskID\", \"attemptCount\") "
+                      "VALUES ('{00000000-0000-0000-0000-0000000000aa}', ?, 'task-9', "
+                      "'list-1', ?, ?, ?, ?, 2)");
+        insert.bind(1, kind.toStdString());
+        insert.bind(2, lastError.toStdString());
+        insert.bind(3, int(stopped));
+        insert.bind(4, int(repeatAttempted));
+        if (subtask)
+            insert.bind(5, "task-1");
+        else
+            insert.bind(5);
+        insert.exec();
+    }
+    const QStringList before = storedRows(m_path);
+
+    auto context = ModelContext::openFile(m_path);
+    const auto row = context->fetchByKey<PendingTaskMutation>(
+        QUuid(u"{00000000-0000-0000-0000-0000000000aa}"_s));
+    QVERIFY(row);
+    QCOMPARE(row->stopReason(), reason.isEmpty() ? std::nullopt : std::optional(reason));
+    QCOMPARE(row->requiresAttention(), stopped);
+    QCOMPARE(row->kind(), kind);
+    QCOMPARE(row->lastError(), lastError);
+    QCOMPARE(row->attemptCount(), 2);
+    QCOMPARE(row->repeatCreateAttempted(), repeatAttempted);
+    QCOMPARE(context->count<PendingTaskMutation>(), 3);
+    // The fixture's own rows wait for nothing and keep every value.
+    QStringList expected;
+    for (const QString &stored : before) {
+        if (stored.contains(u"task-9"_s))
+            continue;
+        expected.append(stored.startsWith(u"PendingTaskMutation "_s) ? withStopReason(stored)
+                                                                     : stored);
+    }
+    QStringList after = storedRows(m_path);
+    after.removeIf([](const QString &stored) { return stored.contains(u"task-9"_s); });
+    QCOMPARE(after, expected);
 }
 
 void tst_StoreMigrations::everyRowSurvivesAnAddedStep()

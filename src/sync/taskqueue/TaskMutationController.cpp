@@ -127,7 +127,7 @@ void TaskMutationController::retryNow(GoogleSignInService &signIn, ModelContext 
     cancelRetryTimer();
     if (rearmStoppedRows) {
         for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context))
-            row->setRequiresAttention(false);
+            row->setStopReason(std::nullopt);
         m_inconclusiveLookups.clear();
     }
     // On failure the re-armed flags stay in the context and go with the next save.
@@ -953,7 +953,7 @@ bool TaskMutationController::setParent(const std::shared_ptr<TaskRecord> &task,
                 queuedCreate->setParentTaskID(parentID);
                 task->setParentTaskID(parentID);
                 // A create stopped under its old parent gets its chance under the new one.
-                queuedCreate->setRequiresAttention(false);
+                queuedCreate->setStopReason(std::nullopt);
                 queuedCreate->setLastError(std::nullopt);
                 return;
             }
@@ -1100,7 +1100,7 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
 // and reads that never tell end the wait by themselves.
 void TaskMutationController::reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore)
 {
-    row.setRequiresAttention(false);
+    row.setStopReason(std::nullopt);
     row.setLastError(std::nullopt);
     row.setNotBefore(notBefore);
 }
@@ -1237,7 +1237,7 @@ TaskMutationController::moveTaskNeverMade(TaskRecord &task, const QString &desti
             row->setTaskListID(destinationListID);
         if (row->kind() != PendingTaskKind::create)
             continue;
-        row->setRequiresAttention(false);
+        row->setStopReason(std::nullopt);
         row->setLastError(std::nullopt);
         // Whatever its sends left went with the deleted list: no copy in
         // this one can be older than the choice.

@@ -5,6 +5,7 @@
 #include "model/LocalIdentifier.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/PendingTaskStop.h"
 #include "model/StoreFailure.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
@@ -203,7 +204,7 @@ void TaskMutationSender::passRepeatCreateGuard(PendingTaskMutation &row, ModelCo
 {
     if (row.repeatCreateAttempted()) {
         const RepeatCreateStopError stop;
-        row.setRequiresAttention(true);
+        row.setStopReason(PendingTaskStop::repeatGuard);
         row.setLastError(stop.description());
         context.save();
         throw stop;

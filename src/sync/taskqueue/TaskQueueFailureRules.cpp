@@ -5,6 +5,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/PendingTaskStop.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/FailureDescription.h"
@@ -118,7 +119,7 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         return outcome;
     }
     if (isHierarchyKind(kind) && errorCase == TaskSyncError::Case::moveUnavailable) {
-        row.setRequiresAttention(true);
+        row.setStopReason(PendingTaskStop::hierarchyUnavailable);
         row.setLastError(description);
         if (task)
             task->setPendingError(description);
@@ -135,7 +136,7 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         return stopCreateIntoDeletedList(rowPointer, task, description, context);
     if (kind == PendingTaskKind::create && row.parentTaskID() && permanent) {
         // The subtask stays queued with what the user typed, waiting for them.
-        row.setRequiresAttention(true);
+        row.setStopReason(PendingTaskStop::parentRefused);
         row.setLastError(description);
         if (task)
             task->setPendingError(subtaskCreateRefused);
@@ -194,8 +195,8 @@ TaskQueueFailureRules::dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord
 
 bool TaskQueueFailureRules::isCreateIntoDeletedList(const PendingTaskMutation &row)
 {
-    return row.kind() == PendingTaskKind::create && row.requiresAttention() &&
-           row.lastError() == listDeletedReason;
+    return row.kind() == PendingTaskKind::create &&
+           row.stopReason() == PendingTaskStop::listDeleted;
 }
 
 TaskQueueFailureRules::Outcome TaskQueueFailureRules::stopCreateIntoDeletedList(
@@ -207,7 +208,7 @@ TaskQueueFailureRules::Outcome TaskQueueFailureRules::stopCreateIntoDeletedList(
     const QString title = task ? task->title() : row.title().value_or(QString());
     const QString message = withDetail(
         createListDeleted.arg(list ? list->title() : row.taskListID(), title), description);
-    row.setRequiresAttention(true);
+    row.setStopReason(PendingTaskStop::listDeleted);
     row.setLastError(listDeletedReason);
     if (task)
         task->setPendingError(message);
@@ -225,8 +226,8 @@ TaskQueueFailureRules::stopSendOfUnknownOutcome(const std::shared_ptr<PendingTas
     const bool isMove = row->kind() == PendingTaskKind::move;
     const QString message =
         (isMove ? moveOutcomeUnknown : createOutcomeUnknown).arg(DisplayTitle::of(title));
-    row->setRequiresAttention(true);
-    // A create's reason tells it from one Google refused, which made nothing.
+    row->setStopReason(PendingTaskStop::outcomeUnknown);
+    // The last failure said only that the read could not tell.
     if (!isMove)
         row->setLastError(createOutcomeUnknownReason);
     if (task)
@@ -263,7 +264,7 @@ TaskQueueFailureRules::settleRefusedForGood(const std::shared_ptr<PendingTaskMut
     }
     // Google's status and words are for a report: they wait behind the detail.
     const QString message = withDetail(writeRefusedForGood.arg(title), description);
-    row.setRequiresAttention(true);
+    row.setStopReason(PendingTaskStop::refused);
     row.setLastError(description);
     if (task)
         task->setPendingError(message);

@@ -57,7 +57,7 @@ public:
     static inline const QString createListDeleted = QStringLiteral(
         "リスト「%1」はGoogleで削除されていたため、タスク「%2」を作成できませんで"
         "した。入力内容は端末に保持しています。別のリストに残すか、破棄してください。");
-    // The stopped create's own error, by which the window knows to offer the choice.
+    // The stopped create's own error, shown with its detail.
     static inline const QString listDeletedReason =
         QStringLiteral("作成先のリストはGoogleで削除されています。");
     // %1: the task's title.

@@ -2,15 +2,17 @@
 
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/PendingTaskStop.h"
 
 bool isRefusedCreate(const PendingTaskMutation &row)
 {
     return row.kind() == PendingTaskKind::create && row.requiresAttention() &&
-           !row.repeatCreateAttempted() && row.lastError() != createOutcomeUnknownReason;
+           !isStoppedCreateOfUnknownOutcome(row);
 }
 
 bool isStoppedCreateOfUnknownOutcome(const PendingTaskMutation &row)
 {
-    return row.kind() == PendingTaskKind::create && row.requiresAttention() &&
-           (row.repeatCreateAttempted() || row.lastError() == createOutcomeUnknownReason);
+    return row.kind() == PendingTaskKind::create &&
+           (row.stopReason() == PendingTaskStop::outcomeUnknown ||
+            row.stopReason() == PendingTaskStop::repeatGuard);
 }

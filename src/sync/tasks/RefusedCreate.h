@@ -4,8 +4,8 @@
 
 class PendingTaskMutation;
 
-// The stored reason of a create stopped because no lookup could tell whether
-// an earlier send of it made the task: Google may hold it.
+// The words kept as the last error of a create stopped because no lookup
+// could tell whether an earlier send of it made the task: Google may hold it.
 inline const QString createOutcomeUnknownReason =
     QStringLiteral("作成されたかどうかをGoogleで確認できませんでした。");
 

@@ -2,6 +2,7 @@
 
 #include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeQuery.h"
+#include "model/PendingTaskStop.h"
 #include "platform/SettingsKeys.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
@@ -156,7 +157,7 @@ void tst_TaskCrossListMove::queueBlockingChange(const QString &blockedBy)
     auto stopped = std::make_shared<PendingTaskMutation>(
         PendingTaskKind::patch, oldID, source, u"止まった題"_s, std::nullopt, std::nullopt, false,
         std::nullopt, std::nullopt, f->clock->now());
-    stopped->setRequiresAttention(true);
+    stopped->setStopReason(PendingTaskStop::refused);
     stopped->setLastError(u"前の失敗"_s);
     f->context->insert(stopped);
     f->context->save();

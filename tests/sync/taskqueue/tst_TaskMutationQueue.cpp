@@ -1,6 +1,7 @@
 #include "TaskQueueFixture.h"
 
 #include "fakegoogle/FakeFault.h"
+#include "model/PendingTaskStop.h"
 #include "model/TaskRepeatRule.h"
 
 #include "platform/SettingsKeys.h"
@@ -664,7 +665,7 @@ void tst_TaskMutationQueue::rowsOfATaskWaitBehindItsWaitingOrStoppedRow()
             waiting ? PendingTaskKind::remove : PendingTaskKind::reparent, held->remoteID(), list,
             std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, notBefore,
             f->clock->now());
-        stoppedRow->setRequiresAttention(true);
+        stoppedRow->setStopReason(PendingTaskStop::refused);
         f->context->insert(stoppedRow);
         f->context->save();
     }
@@ -1020,7 +1021,7 @@ void tst_TaskMutationQueue::retryNowRearmsStoppedRowsOnlyWhenAsked()
     auto stopped = std::make_shared<PendingTaskMutation>(
         PendingTaskKind::patch, task->remoteID(), list, u"再開"_s, std::nullopt, std::nullopt,
         false, std::nullopt, std::nullopt, f->clock->now());
-    stopped->setRequiresAttention(true);
+    stopped->setStopReason(PendingTaskStop::refused);
     stopped->setAttemptCount(3);
     stopped->setLastError(u"前の失敗"_s);
     f->context->insert(stopped);

@@ -2,6 +2,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/PendingTaskStop.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/Settings.h"
@@ -291,7 +292,9 @@ void tst_TaskSnapshotApply::createHoldsOnlyWhatItCouldDuplicate()
     m_context->insert(cachedTask(u"m1"_s, u"M"_s));
     m_context->insert(cachedTask(u"local-new"_s, u"L"_s));
     auto create = pending(PendingTaskKind::create, u"local-new"_s, u"L"_s);
-    create->setRequiresAttention(stopped);
+    if (stopped)
+        create->setStopReason(repeatAttempted ? PendingTaskStop::repeatGuard
+                                              : PendingTaskStop::refused);
     create->setRepeatCreateAttempted(repeatAttempted);
     m_context->insert(create);
     m_context->save();

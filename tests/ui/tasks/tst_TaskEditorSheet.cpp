@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/PendingTaskStop.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
@@ -368,7 +369,8 @@ void tst_TaskEditorSheet::stoppedChangeOffersItsDiscard()
         auto row = std::make_shared<PendingTaskMutation>(
             PendingTaskKind::patch, taskID, u"list-1"_s, u"新しい題"_s, std::nullopt, std::nullopt,
             false, std::nullopt, std::nullopt);
-        row->setRequiresAttention(taskID == stoppedTask);
+        if (taskID == stoppedTask)
+            row->setStopReason(PendingTaskStop::refused);
         m_context->insert(row);
     }
     m_context->save();
@@ -411,7 +413,7 @@ void tst_TaskEditorSheet::returnKeepsTheStoppedChange()
     auto row = std::make_shared<PendingTaskMutation>(
         PendingTaskKind::patch, u"task-1"_s, u"list-1"_s, u"新しい題"_s, std::nullopt, std::nullopt,
         false, std::nullopt, std::nullopt);
-    row->setRequiresAttention(true);
+    row->setStopReason(PendingTaskStop::refused);
     m_context->insert(row);
     m_context->save();
     TaskEditorSheet *sheet = makeSheet(draft);

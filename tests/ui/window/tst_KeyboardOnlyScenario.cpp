@@ -5,6 +5,7 @@
 #include "SignedInWindowFixture.h"
 
 #include "model/PendingTaskKind.h"
+#include "model/PendingTaskStop.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/calendar/AccessibleGridItems.h"
 #include "ui/calendar/EventDetailPopover.h"
@@ -555,7 +556,7 @@ void tst_KeyboardOnlyScenario::workday()
     auto refused = std::make_shared<PendingTaskMutation>(
         PendingTaskKind::patch, u"task-4"_s, listID, u"見積書（改）"_s, std::nullopt, std::nullopt,
         false, std::nullopt, std::nullopt);
-    refused->setRequiresAttention(true);
+    refused->setStopReason(PendingTaskStop::refused);
     m_f->context->insert(refused);
     m_f->context->save();
 

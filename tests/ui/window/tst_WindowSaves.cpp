@@ -6,6 +6,7 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskKind.h"
+#include "model/PendingTaskStop.h"
 #include "model/TaskRepeatRule.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/tasks/TaskEditorDraft.h"
@@ -240,7 +241,8 @@ void tst_WindowSaves::taskRetryOfferedOnlyForChangesToSend()
     auto row = std::make_shared<PendingTaskMutation>(
         PendingTaskKind::patch, task->remoteID(), listID, u"買い物に行く"_s, std::nullopt,
         std::nullopt, false, std::nullopt, std::nullopt, m_f->clock->now());
-    row->setRequiresAttention(stopped);
+    if (stopped)
+        row->setStopReason(PendingTaskStop::refused);
     row->setNotBefore(m_f->clock->now().addSecs(300));
     row->setLastError(u"送信できませんでした"_s);
     m_f->context->insert(row);

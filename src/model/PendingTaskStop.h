@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Why a PendingTaskMutation waits for the user, as stored in its
+// `stopReason`. A row without one goes by itself; a row with one is never
+// sent again until the user answers it in the window.
+namespace PendingTaskStop {
+// A create into a list that Google no longer has: the user keeps the task in
+// another list or discards it.
+inline const QString listDeleted = QStringLiteral("listDeleted");
+// A subtask's create that Google refused, its parent gone or closed there.
+inline const QString parentRefused = QStringLiteral("parentRefused");
+// A nesting or reorder whose task or neighbour Google could not find.
+inline const QString hierarchyUnavailable = QStringLiteral("hierarchyUnavailable");
+// A write that Google refuses for good, whatever resends it.
+inline const QString refused = QStringLiteral("refused");
+// A create or move that may have reached Google, and that no read could tell.
+inline const QString outcomeUnknown = QStringLiteral("outcomeUnknown");
+// A repeat occurrence whose one send may have made it, stopped by its guard.
+inline const QString repeatGuard = QStringLiteral("repeatGuard");
+} // namespace PendingTaskStop
