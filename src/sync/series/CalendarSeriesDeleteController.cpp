@@ -204,7 +204,13 @@ QCoro::Task<bool> CalendarSeriesDeleteController::discardRecordedOperation(
             decodeStoredObject(row.seriesOperationJSON(), CalendarSeriesDeletePreview::fromJson);
         return preview ? std::optional(preview->etag) : std::nullopt;
     };
-    return discardRecorded(
-        std::move(event), context, std::move(tokenProvider), std::move(isCurrent),
-        masterWriteDiscard(CalendarSeriesGuard::pendingSeriesDelete, storedETag, uncertainText()));
+    const auto shownCheck = [this](const PendingRow &row) -> GoogleCheck {
+        return [this, calendarID = row->calendarID(), seriesID = row->eventID()](QString token) {
+            return engine().seriesDeleteStatus(calendarID, seriesID, token);
+        };
+    };
+    return discardRecorded(std::move(event), context, std::move(tokenProvider),
+                           std::move(isCurrent),
+                           masterWriteDiscard(CalendarSeriesGuard::pendingSeriesDelete, storedETag,
+                                              uncertainText(), shownCheck));
 }

@@ -35,8 +35,9 @@ public:
     QCoro::Task<bool> confirmResult(EventRow event, ModelContext &context,
                                     TokenProvider tokenProvider, IsCurrent isCurrent);
     // Drops a recorded delete once Google's master still carries the
-    // previewed entity tag (an unreadable payload needs only the user's
-    // confirmation). Nothing is written to Google.
+    // previewed entity tag, or moved on with the series still there (an
+    // unreadable payload needs only the user's confirmation). Nothing is
+    // written to Google.
     QCoro::Task<bool> discardRecordedOperation(EventRow event, ModelContext &context,
                                                TokenProvider tokenProvider, IsCurrent isCurrent);
 

@@ -273,12 +273,19 @@ void tst_SeriesControllerDelete::discardOnlyWhatGoogleProvesUnwritten_data()
     QTest::addColumn<FakeFault>("fault");
     QTest::addColumn<bool>("unreadable");
     QTest::addColumn<bool>("stillCurrent");
+    QTest::addColumn<bool>("writtenElsewhere");
     QTest::addColumn<bool>("discarded");
 
-    QTest::newRow("never arrived") << FakeFault::dropBeforeApply() << false << true << true;
-    QTest::newRow("applied") << FakeFault::applyThenDrop() << false << true << false;
-    QTest::newRow("unreadable payload") << FakeFault::applyThenDrop() << true << true << true;
-    QTest::newRow("account switched") << FakeFault::dropBeforeApply() << false << false << false;
+    QTest::newRow("never arrived")
+        << FakeFault::dropBeforeApply() << false << true << false << true;
+    QTest::newRow("applied") << FakeFault::applyThenDrop() << false << true << false << false;
+    QTest::newRow("unreadable payload")
+        << FakeFault::applyThenDrop() << true << true << false << true;
+    QTest::newRow("account switched")
+        << FakeFault::dropBeforeApply() << false << false << false << false;
+    // Another write moved the master on: the DELETE's If-Match refuses it for good.
+    QTest::newRow("never arrived, written elsewhere")
+        << FakeFault::dropBeforeApply() << false << true << true << true;
 }
 
 void tst_SeriesControllerDelete::discardOnlyWhatGoogleProvesUnwritten()
@@ -286,6 +293,7 @@ void tst_SeriesControllerDelete::discardOnlyWhatGoogleProvesUnwritten()
     QFETCH(FakeFault, fault);
     QFETCH(bool, unreadable);
     QFETCH(bool, stillCurrent);
+    QFETCH(bool, writtenElsewhere);
     QFETCH(bool, discarded);
 
     m_f->fake->injectFault(deleteRoute, fault);
@@ -295,6 +303,8 @@ void tst_SeriesControllerDelete::discardOnlyWhatGoogleProvesUnwritten()
         m_f->onlyRow()->setSeriesOperationJSON(u"{"_s);
         m_f->context->save();
     }
+    if (writtenElsewhere)
+        m_f->store().patchEvent(m_f->account, m_f->series, {{u"location"_s, u"別の端末"_s}});
     *m_f->current = stillCurrent;
     const int writes = m_f->fake->requestCount(deleteRoute);
 
