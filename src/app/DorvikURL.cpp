@@ -52,6 +52,7 @@ bool handleDorvikURL(const QUrl &url, std::optional<QString> *refusal)
     if (!name.isNull()) {
         const std::optional<QVariantMap> items = dorvikRequestItems(url);
         if (!items) {
+            notifications.tellLinkRefused(brokenTextRefusal);
             if (refusal)
                 *refusal = brokenTextRefusal;
             return true;

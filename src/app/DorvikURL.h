@@ -13,7 +13,7 @@
 //
 // The query's values are untrusted: they only prefill a form.
 // A query that is not UTF-8 once its escapes are decoded is refused with
-// `brokenTextRefusal`, and nothing opens.
+// `brokenTextRefusal`, told to the window as well, and nothing opens.
 bool handleDorvikURL(const QUrl &url, std::optional<QString> *refusal = nullptr);
 
 inline const QString brokenTextRefusal =

@@ -23,6 +23,7 @@
 #include "ui/base/WindowTitleHider.h"
 #include "ui/settings/CalendarSettingsView.h"
 #include "ui/window/EditMenu.h"
+#include "ui/window/QuickCaptureRequests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,6 +68,7 @@ const QString NimbrelMacApp::readOnlyStoreSentence =
     u"ローカルデータに書き込めないため、変更を保存できません。表示しているのは前回までのデータで、"
     u"変更はGoogleにも送信しません。書き込めるようにしてから、Dorvikを開き直してください。"_s;
 const QString NimbrelMacApp::storeInUseTitle = u"Dorvikのデータは使用中です"_s;
+const QString NimbrelMacApp::linkRefusedLead = u"起動中のDorvikがリンクを受け付けませんでした: "_s;
 
 QString NimbrelMacApp::storeInUseText(const std::optional<StoreLock::Holder> &holder,
                                       const QString &path)
@@ -231,6 +233,8 @@ void NimbrelMacApp::installRootContent()
                 if (const auto refusal = content->handleQuickEventNotification(userInfo))
                     notifications.refuse(*refusal);
             });
+    connect(&notifications, &QuickCaptureNotifications::linkRefused, this,
+            &NimbrelMacApp::sayLinkRefused);
     connect(content, &ContentView::settingsRequested, this, &NimbrelMacApp::openSettings);
     m_mainWindow->setContentWidget(content);
     m_mainWindow->setEditMenu(&content->editMenu());
@@ -282,6 +286,15 @@ void NimbrelMacApp::listenForHandOvers(SingleInstance &instance)
 {
     instance.setUrlHandler([this](const QUrl &url) { return handleOpenURL(url); });
     connect(&instance, &SingleInstance::activationRequested, this, &NimbrelMacApp::bringForward);
+    connect(&instance, &SingleInstance::messageRefused, this, &NimbrelMacApp::sayLinkRefused);
+}
+
+void NimbrelMacApp::sayLinkRefused(const QString &reason)
+{
+    if (!m_contentView)
+        return;
+    bringForward();
+    m_contentView->quickCaptureRequests().sayRefused(reason);
 }
 
 void NimbrelMacApp::bringForward()

@@ -87,6 +87,9 @@ public:
     static const QString fallbackFailureSentence;
     static const QString readOnlyStoreSentence;
     static const QString storeInUseTitle;
+    // Begins the line a later start writes to standard error when the running
+    // process refused its link; the reason follows.
+    static const QString linkRefusedLead;
 
     // Another process holds the store; `text` says which, for the user.
     struct StoreInUse
@@ -138,7 +141,7 @@ public:
     // when it was not.
     std::optional<QString> handleOpenURL(const QUrl &url);
     // Takes the links and activations that later starts hand over; a start
-    // whose link is refused learns why.
+    // whose link is refused learns why, and the window says it too.
     void listenForHandOvers(SingleInstance &instance);
 
 private:
@@ -147,6 +150,9 @@ private:
     bool holdsUnsentChangesInMemory() const;
     void installRootContent();
     void bringForward();
+    // A link refused before the window read it: the window says why, as it
+    // does for one it refuses itself.
+    void sayLinkRefused(const QString &reason);
     void showUpdateResult(bool isNewer, const QString &latest, const QUrl &releasePage);
 
     Settings *m_settings;

@@ -30,11 +30,15 @@ public:
     void refuse(const QString &reason) { m_refusal = reason; }
     // Asks for the application to come to the front.
     void requestActivation();
+    // A link was refused before any request could be posted; the window
+    // says why, as for a request it refuses itself.
+    void tellLinkRefused(const QString &reason) { Q_EMIT linkRefused(reason); }
 
 Q_SIGNALS:
     void quickTaskRequested(const QVariantMap &userInfo);
     void quickEventRequested(const QVariantMap &userInfo);
     void activationRequested();
+    void linkRefused(const QString &reason);
 
 private:
     QuickCaptureNotifications() = default;

@@ -54,7 +54,7 @@ int refuseSecondWindow()
 // failing, keeps a launcher or script from taking it as done.
 int refuseLink(const QString &reason)
 {
-    QTextStream(stderr) << "dorvik: the running Dorvik refused the link: " << reason << Qt::endl;
+    QTextStream(stderr) << "dorvik: " << NimbrelMacApp::linkRefusedLead << reason << Qt::endl;
     return EXIT_FAILURE;
 }
 

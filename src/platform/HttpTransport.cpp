@@ -47,9 +47,9 @@ HttpTransportError::Case failureKind(QNetworkReply::NetworkError error, bool isW
     // Only the idle timeout aborts a reply that we did not abort ourselves.
     if (error == QNetworkReply::OperationCanceledError)
         return Kind::timedOut;
-    if (isWrite && !neverSent(error))
-        return Kind::outcomeUnknown;
-    return Kind::noAnswer;
+    if (neverSent(error))
+        return Kind::unreachable;
+    return isWrite ? Kind::outcomeUnknown : Kind::noAnswer;
 }
 
 QNetworkRequest networkRequest(const HttpRequest &request,

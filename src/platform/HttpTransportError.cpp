@@ -5,6 +5,8 @@ using namespace Qt::Literals::StringLiterals;
 QString HttpTransportError::sentence(Case errorCase)
 {
     switch (errorCase) {
+    case Case::unreachable:
+        return u"サーバーに接続できませんでした。ネットワーク接続を確認してください。"_s;
     case Case::noAnswer:
         return u"サーバーから応答がありませんでした。ネットワーク接続を確認してください。"_s;
     case Case::timedOut:

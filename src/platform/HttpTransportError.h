@@ -3,8 +3,10 @@
 #include "platform/CaseError.h"
 
 enum class HttpTransportErrorCase {
-    // No complete answer arrived. For a write it also means that the request
-    // never left this machine (no connection could be made).
+    // No connection to the server could be made (refused, no such host, no
+    // route): the request never left this machine, so a write made nothing.
+    unreachable,
+    // A read was sent and no complete answer arrived.
     noAnswer,
     // No byte moved in either direction for the transport's idle timeout.
     timedOut,

@@ -18,7 +18,6 @@ const QByteArray messageEnd = QByteArrayLiteral("\n");
 const QByteArray acceptedAnswer = QByteArrayLiteral("accepted");
 const QByteArray refusedAnswer = QByteArrayLiteral("refused: ");
 constexpr qint64 maxAnswerBytes = 1024;
-const QString overLimitReason = QStringLiteral("a message over 64 KiB");
 
 QString lockPath(const QString &name)
 {
@@ -59,14 +58,9 @@ SingleInstance::HandOver SingleInstance::handOver(const QString &name, const QBy
                               socket.error() == QLocalSocket::ConnectionRefusedError;
         return isAbsent ? HandOver::noInstance : HandOver::failed;
     }
-    // The running process would refuse it after reading 64 KiB, and could
-    // close before its answer arrives: it is refused here with its reason.
-    if (isOverLimit) {
-        if (reason)
-            *reason = overLimitReason;
-        return HandOver::refused;
-    }
-    socket.write(message + messageEnd);
+    // Of a message over the limit only what shows it goes: the running
+    // process reads all of it, refuses it, and says so in its window too.
+    socket.write(isOverLimit ? message.left(maxMessageBytes + 1) : message + messageEnd);
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(int(timeout.count()))) {
     }
     while (!socket.canReadLine()) {
@@ -77,10 +71,12 @@ SingleInstance::HandOver SingleInstance::handOver(const QString &name, const QBy
     socket.disconnectFromServer();
     if (line == acceptedAnswer)
         return HandOver::delivered;
-    if (!line.startsWith(refusedAnswer))
+    if (!line.startsWith(refusedAnswer) && !isOverLimit)
         return HandOver::failed;
+    // Over the limit, it is refused whether or not the answer made it back.
     if (reason)
-        *reason = QString::fromUtf8(line.mid(refusedAnswer.size()));
+        *reason = line.startsWith(refusedAnswer) ? QString::fromUtf8(line.mid(refusedAnswer.size()))
+                                                 : overLimitText;
     return HandOver::refused;
 }
 
@@ -115,9 +111,8 @@ void SingleInstance::accept()
         m_connections.insert(socket, Connection());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { finish(socket); });
-        QTimer::singleShot(m_messageTimeout, socket, [this, socket] {
-            drop(socket, QStringLiteral("a message that did not end in time"));
-        });
+        QTimer::singleShot(m_messageTimeout, socket,
+                           [this, socket] { drop(socket, unfinishedText); });
         readFrom(socket);
         if (socket->state() == QLocalSocket::UnconnectedState)
             finish(socket);
@@ -141,7 +136,7 @@ void SingleInstance::readFrom(QLocalSocket *socket)
         return;
     }
     if (found->message.size() > maxMessageBytes)
-        drop(socket, overLimitReason);
+        drop(socket, overLimitText);
 }
 
 void SingleInstance::answer(QLocalSocket *socket, const QByteArray &message)
@@ -158,7 +153,7 @@ void SingleInstance::drop(QLocalSocket *socket, const QString &reason)
     const auto found = m_connections.find(socket);
     if (found == m_connections.end() || found->isDropped || found->isAnswered)
         return;
-    qCWarning(lcSingleInstance) << "dropped" << reason;
+    refuse(reason);
     found->isDropped = true;
     found->message.clear();
     // The answer may not reach a sender that is still writing; the abort
@@ -184,7 +179,7 @@ void SingleInstance::finish(QLocalSocket *socket)
 std::optional<QString> SingleInstance::receive(const QByteArray &message)
 {
     if (message.size() > maxMessageBytes)
-        return refuse(overLimitReason);
+        return refuse(overLimitText);
     if (message.isEmpty()) {
         Q_EMIT activationRequested();
         return std::nullopt;
@@ -192,13 +187,16 @@ std::optional<QString> SingleInstance::receive(const QByteArray &message)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(message);
     if (decoder.hasError())
-        return refuse(QStringLiteral("a message that is not UTF-8"));
+        return refuse(notUtf8Text);
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().compare(m_acceptedScheme, Qt::CaseInsensitive) != 0)
-        return refuse(QStringLiteral("a message that is not a URL of the app"));
+        return refuse(notAppLinkText);
     if (m_urlHandler) {
-        if (std::optional<QString> refusal = m_urlHandler(url))
-            return refuse(*refusal);
+        // The handler has said its own refusal where it acts.
+        if (std::optional<QString> refusal = m_urlHandler(url)) {
+            qCWarning(lcSingleInstance).noquote() << "refused:" << *refusal;
+            return refusal;
+        }
     }
     Q_EMIT urlReceived(url);
     return std::nullopt;
@@ -206,6 +204,7 @@ std::optional<QString> SingleInstance::receive(const QByteArray &message)
 
 QString SingleInstance::refuse(const QString &reason)
 {
-    qCWarning(lcSingleInstance).noquote() << "dropped" << reason;
+    qCWarning(lcSingleInstance).noquote() << "refused:" << reason;
+    Q_EMIT messageRefused(reason);
     return reason;
 }

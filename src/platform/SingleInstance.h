@@ -36,6 +36,15 @@ class SingleInstance : public QObject
 
 public:
     static constexpr qint64 maxMessageBytes = 64 * 1024;
+    // Why a message is refused before any URL handler sees it.
+    static inline const QString overLimitText =
+        QStringLiteral("リンクが64 KiBを超えるため、受け付けませんでした。");
+    static inline const QString notUtf8Text =
+        QStringLiteral("リンクの文字をUTF-8として読めないため、受け付けませんでした。");
+    static inline const QString notAppLinkText =
+        QStringLiteral("Dorvikのリンク（dorvik:）ではないため、受け付けませんでした。");
+    static inline const QString unfinishedText =
+        QStringLiteral("リンクが時間内に届き終わらなかったため、受け付けませんでした。");
     // A connection that has not finished its message by then is closed.
     static constexpr std::chrono::milliseconds defaultMessageTimeout{5000};
 
@@ -54,8 +63,9 @@ public:
         failed,     // somebody listens but did not answer in time
     };
     // Hands `message` to the process listening on `name`; on a refusal,
-    // `reason` gets the running process's reason. A message over the limit
-    // is refused without being sent, once a process is found listening.
+    // `reason` gets the running process's reason. Of a message over the
+    // limit only its first maxMessageBytes + 1 bytes are sent, for the
+    // running process to refuse; it is refused even when no answer comes.
     static HandOver handOver(const QString &name, const QByteArray &message,
                              std::chrono::milliseconds timeout = std::chrono::milliseconds(3000),
                              QString *reason = nullptr);
@@ -86,6 +96,9 @@ public:
 Q_SIGNALS:
     // A URL that passed the checks and that the URL handler, if any, accepted.
     void urlReceived(const QUrl &url);
+    // A message refused by the checks here, with the reason its sender is
+    // given. A URL handler's refusal is not repeated: the handler said it.
+    void messageRefused(const QString &reason);
     void activationRequested();
 
 private:
@@ -100,7 +113,7 @@ private:
     void readFrom(QLocalSocket *socket);
     void drop(QLocalSocket *socket, const QString &reason);
     void answer(QLocalSocket *socket, const QByteArray &message);
-    static QString refuse(const QString &reason);
+    QString refuse(const QString &reason);
     void finish(QLocalSocket *socket);
 
     QString m_name;

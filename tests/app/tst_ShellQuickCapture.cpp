@@ -220,12 +220,19 @@ void tst_ShellQuickCapture::linkThatCannotOpenIsRefusedToItsSender_data()
             << QByteArray("dorvik://add-task?title=X&due=").append(due)
             << QuickCaptureRequests::unreadableDueText(QString::fromLatin1(due)) << true;
     }
-    // Refused before the window reads it, as a message that is not UTF-8 is.
+    // Refused before the window reads a request, and said there all the same.
     QTest::newRow("title not UTF-8")
-        << QByteArray("dorvik://add-task?title=%FF%FE%C3") << brokenTextRefusal << false;
+        << QByteArray("dorvik://add-task?title=%FF%FE%C3") << brokenTextRefusal << true;
     QTest::newRow("cut-off sequence in an event")
         << QByteArray("dorvik://add-event?title=%E4%BC&start=2025-03-14T09:30:00Z")
-        << brokenTextRefusal << false;
+        << brokenTextRefusal << true;
+    QTest::newRow("link not UTF-8")
+        << QByteArray("dorvik://add-task?title=\xff") << SingleInstance::notUtf8Text << true;
+    QTest::newRow("web address") << QByteArray("https://example.com/add-task")
+                                 << SingleInstance::notAppLinkText << true;
+    QTest::newRow("over 64 KiB")
+        << QByteArray("dorvik://add-task?title=").append(SingleInstance::maxMessageBytes, 'a')
+        << SingleInstance::overLimitText << true;
 }
 
 // The later start that sent the link is answered with the reason the

@@ -1,11 +1,14 @@
 #include "ShellFixture.h"
 
+#include "app/DorvikURL.h"
+#include "app/NimbrelMacApp.h"
 #include "app/QuickCaptureNotifications.h"
 #include "platform/SingleInstance.h"
 #include "sync/account/GoogleSignInService.h"
 #include "ui/window/QuickCaptureRequests.h"
 
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -195,6 +198,12 @@ void tst_ShellSingleInstance::secondProgramHandsItsLinkToTheFirst_data()
         << u"dorvik://add-task?title=牛乳"_s << 1 << QuickCaptureRequests::signedOutText
         << QVariantMap{{u"title"_s, u"牛乳"_s}};
     QTest::newRow("bring forward") << u"dorvik://open"_s << 0 << QString() << QVariantMap();
+    // Refused before the window reads a request; the window says it too.
+    QTest::newRow("title not UTF-8")
+        << u"dorvik://add-task?title=%FF"_s << 1 << brokenTextRefusal << QVariantMap();
+    QTest::newRow("link over 64 KiB")
+        << QString::fromLatin1(linkOfSize(SingleInstance::maxMessageBytes + 1)) << 1
+        << SingleInstance::overLimitText << QVariantMap();
 }
 
 void tst_ShellSingleInstance::secondProgramHandsItsLinkToTheFirst()
@@ -225,8 +234,17 @@ void tst_ShellSingleInstance::secondProgramHandsItsLinkToTheFirst()
     // The second start ends before its own start-up.
     QCOMPARE(second.readAllStandardOutput(), QByteArray());
     const QString errors = QString::fromUtf8(second.readAllStandardError());
-    QCOMPARE(errors.contains(refusal), true);
-    QCOMPARE(errors.contains(u"refused"_s), !refusal.isEmpty());
+    // In the user's words from the first character on, as the window says it.
+    const QStringList errorLines = errors.split(u'\n');
+    QCOMPARE(errorLines.contains(u"dorvik: "_s + NimbrelMacApp::linkRefusedLead + refusal),
+             !refusal.isEmpty());
+    QCOMPARE(errors.contains(u"refused"_s), false);
+    const auto alert = [&] {
+        return app.contentView()->findChild<QMessageBox *>(u"quickCaptureRefusal"_s);
+    };
+    QTRY_COMPARE(alert() && alert()->isVisible(), !refusal.isEmpty());
+    if (!refusal.isEmpty())
+        QCOMPARE(alert()->text(), refusal);
 
     QCoreApplication::processEvents();
     QCOMPARE(tasks.size(), task.isEmpty() ? 0 : 1);

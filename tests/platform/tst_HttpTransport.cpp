@@ -209,8 +209,8 @@ private Q_SLOTS:
     void droppedReadHasNoAnswer();
     void answerCutShortIsNotAnAnswer_data();
     void answerCutShortIsNotAnAnswer();
-    void unreachableServerGivesNoAnswer_data();
-    void unreachableServerGivesNoAnswer();
+    void unreachableServerIsToldAsUnreachable_data();
+    void unreachableServerIsToldAsUnreachable();
     void idleTimeoutIsTimedOutNotCancelled_data();
     void idleTimeoutIsTimedOutNotCancelled();
     void ourCancelIsCancelled_data();
@@ -397,12 +397,12 @@ void tst_HttpTransport::answerCutShortIsNotAnAnswer()
                   kind);
 }
 
-void tst_HttpTransport::unreachableServerGivesNoAnswer_data()
+void tst_HttpTransport::unreachableServerIsToldAsUnreachable_data()
 {
     addReadAndWriteRows();
 }
 
-void tst_HttpTransport::unreachableServerGivesNoAnswer()
+void tst_HttpTransport::unreachableServerIsToldAsUnreachable()
 {
     QFETCH(QByteArray, method);
     QUrl closedPort;
@@ -413,8 +413,12 @@ void tst_HttpTransport::unreachableServerGivesNoAnswer()
     HttpTransport transport;
 
     // A write that could not even connect was never sent: its outcome is known.
-    verifyFailure(outcomeOf(transport.send(request(method, closedPort, bodyFor(method)))),
-                  Kind::noAnswer);
+    const HttpOutcome outcome =
+        outcomeOf(transport.send(request(method, closedPort, bodyFor(method))));
+    verifyFailure(outcome, Kind::unreachable);
+    // Refused at once, the server is out of reach: it did not fail to answer.
+    QCOMPARE(outcome.error->description(),
+             u"サーバーに接続できませんでした。ネットワーク接続を確認してください。"_s);
 }
 
 void tst_HttpTransport::idleTimeoutIsTimedOutNotCancelled_data()

@@ -42,13 +42,13 @@ void tst_SingleInstance::answers_data()
     QTest::newRow("activation") << QByteArray() << H::delivered << QString();
     QTest::newRow("exactly 64 KiB") << linkOfSize(64 * 1024) << H::delivered << QString();
     QTest::newRow("over 64 KiB") << linkOfSize(64 * 1024 + 1) << H::refused
-                                 << u"a message over 64 KiB"_s;
+                                 << SingleInstance::overLimitText;
     QTest::newRow("far over 64 KiB")
-        << linkOfSize(1024 * 1024) << H::refused << u"a message over 64 KiB"_s;
+        << linkOfSize(1024 * 1024) << H::refused << SingleInstance::overLimitText;
     QTest::newRow("not UTF-8") << QByteArray("dorvik://add-task?title=\xff") << H::refused
-                               << u"a message that is not UTF-8"_s;
+                               << SingleInstance::notUtf8Text;
     QTest::newRow("web address") << QByteArray("https://example.com/") << H::refused
-                                 << u"a message that is not a URL of the app"_s;
+                                 << SingleInstance::notAppLinkText;
     QTest::newRow("link its handler refuses")
         << QByteArray("dorvik://add-event?start=2025-03-14") << H::refused << u"開始日時が不正"_s;
 }
@@ -63,6 +63,7 @@ void tst_SingleInstance::answers()
     QThread serving;
     auto *instance = new SingleInstance(folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
     QSignalSpy urls(instance, &SingleInstance::urlReceived);
+    QSignalSpy refusals(instance, &SingleInstance::messageRefused);
     // The application's answer to a well-formed link.
     instance->setUrlHandler([](const QUrl &url) -> std::optional<QString> {
         if (url.host() == u"add-event")
@@ -86,6 +87,13 @@ void tst_SingleInstance::answers()
     QCOMPARE(handedOver, outcome);
     QCOMPARE(answeredReason, reason);
     QCOMPARE(urls.size(), outcome == SingleInstance::HandOver::delivered && !message.isEmpty());
+    // The running process learns each refusal of its own checks, to say it
+    // in its window; the handler's refusal the handler says itself.
+    const bool refusedHere =
+        outcome == SingleInstance::HandOver::refused && !message.startsWith("dorvik://add-event");
+    QCOMPARE(refusals.size(), refusedHere ? 1 : 0);
+    if (refusedHere)
+        QCOMPARE(refusals.first().first().toString(), reason);
 }
 
 QTEST_GUILESS_MAIN(tst_SingleInstance)

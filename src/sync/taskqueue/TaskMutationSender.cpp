@@ -58,7 +58,7 @@ bool madeNothing(const std::exception_ptr &failure)
         const int status = error.httpStatus();
         return status >= 400 && status <= 499 && status != 408;
     } catch (const HttpTransportError &error) {
-        return error.errorCase() == HttpTransportError::Case::noAnswer;
+        return error.errorCase() == HttpTransportError::Case::unreachable;
     } catch (...) {
         return false;
     }

@@ -62,6 +62,20 @@ bool PaintedItemList::triggerAction(int row, const QString &name)
     return true;
 }
 
+bool PaintedItemList::takeKeysAt(const QString &key)
+{
+    const int count = model() ? model()->rowCount() : 0;
+    for (int row = 0; row < count; ++row) {
+        const AccessibleListItem item = describeRow(row);
+        if (item.isFocusable && item.key == key) {
+            focusRow(row);
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 int PaintedItemList::currentRow() const
 {
     return currentIndex().isValid() ? currentIndex().row() : -1;

@@ -37,6 +37,9 @@ public:
     bool triggerAction(int row, const QString &name);
     // The index of the focused button in the current row, or -1 for the row.
     int focusedPart() const { return m_part; }
+    // Puts the keys on the row of `key`, as the user's move there would;
+    // false, changing nothing, when no row has that key.
+    bool takeKeysAt(const QString &key);
 
     void setModel(QAbstractItemModel *model) override;
 

@@ -51,6 +51,9 @@ struct CalendarGridActions
     // A new due day key; the window ignores the task's own key.
     std::function<void(const TaskPointer &, const QString &)> moveDue;
     std::function<void(const EventPointer &, const QDateTime &)> moveEvent;
+    // An event of a read-only calendar was dragged: it stays, and the
+    // window says why.
+    std::function<void(const EventPointer &)> refuseEventMove;
     std::function<void(const EventPointer &)> editEvent;
     std::function<void(const EventPointer &)> deleteEvent;
     // Add a task on a day.

@@ -394,9 +394,14 @@ void MonthCalendarGrid::endGesture(QPointF position)
         return;
     const QDate takenDay = m_dragSource->day();
     const std::optional<QString> identifier = m_dragSource->release(position, m_dragState);
+    const bool wasDragged = m_dragSource->isDragging();
+    const MonthItemRow row = m_dragSource->row();
     m_dragSource.reset();
     if (identifier)
         dropLifted(*identifier, takenDay);
+    else if (wasDragged && row.kind() == MonthItemRow::Kind::event && !row.isEditableEvent() &&
+             m_actions.refuseEventMove)
+        m_actions.refuseEventMove(row.item().event());
 }
 
 // The row lands where its image was let go: the cell under the image's

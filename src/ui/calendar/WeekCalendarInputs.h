@@ -79,6 +79,8 @@ struct WeekCalendarInputs
     Action retryCalendarMutation;
     EventAction editEvent;
     std::function<void(const EventPointer &, const QDateTime &)> moveEvent;
+    // Says why an event of a read-only calendar stays where it was dragged from.
+    EventAction refuseEventMove;
     EventAction deleteEvent;
     std::function<void(const QDate &)> quickAdd;
     std::function<void(const QDateTime &)> quickAddEvent;

@@ -517,6 +517,7 @@ CalendarGridActions WeekCalendarView::gridActions() const
     actions.deleteTask = m_inputs.deleteTask;
     actions.moveDue = m_inputs.moveDue;
     actions.moveEvent = m_inputs.moveEvent;
+    actions.refuseEventMove = m_inputs.refuseEventMove;
     actions.editEvent = m_inputs.editEvent;
     actions.deleteEvent = m_inputs.deleteEvent;
     if (m_inputs.quickAdd) {

@@ -237,6 +237,7 @@ void WeekHeader::mousePressEvent(QMouseEvent *event)
     }
     m_pressPosition = event->position();
     m_pressHit = m_layout.hitAt(event->position());
+    m_fixedDrag.reset();
 }
 
 void WeekHeader::mouseMoveEvent(QMouseEvent *event)
@@ -252,11 +253,20 @@ void WeekHeader::mouseMoveEvent(QMouseEvent *event)
     const WeekHeaderCard *card = m_layout.card(m_pressHit);
     if (const auto payload = card ? card->dragPayload() : std::nullopt)
         startDrag(*payload);
+    else if (const AllDayEventCard *fixed = card ? card->eventCard() : nullptr;
+             fixed && !fixed->isEditable())
+        m_fixedDrag = fixed->event();
 }
 
 void WeekHeader::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressPosition)
+    if (event->button() != Qt::LeftButton)
+        return;
+    // An event of a read-only calendar stays where it was dragged from, and
+    // the window says why.
+    if (const auto fixed = std::exchange(m_fixedDrag, nullptr); fixed && m_actions.refuseEventMove)
+        m_actions.refuseEventMove(fixed);
+    if (!m_pressPosition)
         return;
     m_pressPosition.reset();
     const WeekHeaderLayout::Hit hit = m_layout.hitAt(event->position());

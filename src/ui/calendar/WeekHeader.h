@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -95,4 +96,6 @@ private:
     CompletionMarkCursor m_markCursor{*this};
     std::optional<QPointF> m_pressPosition;
     WeekHeaderLayout::Hit m_pressHit;
+    // The read-only event the pressed pointer is dragging, which stays.
+    std::shared_ptr<CalendarEventRecord> m_fixedDrag;
 };

@@ -385,8 +385,10 @@ void WeekTimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
         return;
     const Press press = *m_press;
     m_press.reset();
-    if (press.dragged)
+    if (press.dragged) {
+        refuseFixedDrag(press);
         return;
+    }
     // A click on a block opens its details; one on free space adds there.
     if (!press.onBlock) {
         quickAddAt(press.position);
@@ -394,6 +396,16 @@ void WeekTimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
         const TimedEventBlock &shown = blocks().at(block);
         m_popovers->openEvent(shown.event(), shown.rect().toAlignedRect());
     }
+}
+
+// A block that took no drag stays; one of a read-only calendar says why.
+void WeekTimeGridCanvas::refuseFixedDrag(const Press &press)
+{
+    const int block = press.onBlock && !press.dragText ? blockAt(press.position) : -1;
+    if (block < 0 || blocks().at(block).isEditable() || !m_actions.refuseEventMove)
+        return;
+    const auto event = blocks().at(block).event();
+    m_actions.refuseEventMove(event);
 }
 
 void WeekTimeGridCanvas::quickAddAt(const QPointF &point)

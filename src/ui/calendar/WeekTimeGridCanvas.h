@@ -134,6 +134,7 @@ private:
     void showToolTip(const QPoint &position, const QPoint &globalPosition);
     void quickAddAt(const QPointF &point);
     void startDrag(const QString &text, const QPointF &pressPosition);
+    void refuseFixedDrag(const Press &press);
     void showContextMenu(const QPoint &position);
     std::optional<DropTarget> dropTargetOf(const QDropEvent &event) const;
     void applyDrop(const QString &text, const QDateTime &time,

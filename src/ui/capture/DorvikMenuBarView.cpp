@@ -10,6 +10,7 @@
 #include "model/ModelContext.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
+#include "model/WritableTaskLists.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -412,7 +413,7 @@ void DorvikMenuBarView::readStore()
     try {
         FetchDescriptor<TaskListRecord> visible;
         visible.predicate = [](const TaskListRecord &list) {
-            return !list.localDeletedAt() && list.isVisible();
+            return WritableTaskLists::contains(list) && list.isVisible();
         };
         m_visibleLists = m_s.context.fetch(visible);
         m_calendars = m_s.context.fetch<CalendarRecord>();

@@ -4,6 +4,7 @@
 #include "TaskBoardSettings.h"
 #include "TaskListPanel.h"
 #include "TaskListSidebarRow.h"
+#include "TaskRowKey.h"
 
 #include "model/ModelContext.h"
 #include "model/PendingTaskMutation.h"
@@ -18,6 +19,7 @@
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/MenuPlacement.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/base/StatusText.h"
 
 #include <QAction>
@@ -94,6 +96,7 @@ TaskBoardView::TaskBoardView(ModelContext &context, Settings &settings, Clock &c
     connect(m_listPanel->rowsView()->verticalScrollBar(), &QScrollBar::valueChanged,
             m_bannerOverlay, &BannerOverlay::retryRoom);
     // Queued, so that the part the pointer left has had its Leave.
+    connect(m_matrix, &TaskBoardMatrix::refreshed, this, &TaskBoardView::settleKeys);
     connect(m_matrix, &TaskBoardMatrix::pointedPlaceChanged, m_bannerOverlay,
             &BannerOverlay::retryRoom, Qt::QueuedConnection);
     connect(m_modes, &QStackedWidget::currentChanged, m_bannerOverlay, &BannerOverlay::retryRoom);
@@ -487,6 +490,13 @@ void TaskBoardView::setSearchText(const QString &text)
     scheduleRefresh();
 }
 
+void TaskBoardView::focusTask(const TaskRecord &task)
+{
+    m_keysFor = TaskRowKey::of(task);
+    m_keysForSawInputs = false;
+    scheduleRefresh();
+}
+
 void TaskBoardView::focusSearch()
 {
     if (!m_search->isVisible())
@@ -648,24 +658,41 @@ void TaskBoardView::refreshNow()
 void TaskBoardView::refresh()
 {
     m_refreshQueued = false;
-    if (m_inputsOutdated && m_inputsSource)
+    const bool readsInputs = m_inputsOutdated && m_inputsSource;
+    if (readsInputs)
         m_inputs = m_inputsSource();
     m_inputsOutdated = false;
     if (m_selectedListID && !m_inputs.listNames.contains(*m_selectedListID))
         m_selectedListID.reset();
+    m_keysForSawInputs = m_keysForSawInputs || readsInputs;
     refreshHeader();
     const bool matrix = isMatrixMode();
     m_modes->setCurrentIndex(matrix ? matrixPage : listModePage);
+    // The matrix lays its cards out on its next turn when handed inputs.
+    bool tasksShown = true;
     if (matrix) {
-        refreshMatrixInputs();
-        return;
+        tasksShown = !refreshMatrixInputs();
+    } else {
+        const TaskList filtered = filteredTasks();
+        QHash<QString, int> counts;
+        for (const auto &task : filtered)
+            ++counts[task->taskListID()];
+        refreshSidebar(counts, int(filtered.size()));
+        refreshListPanel(shownInListMode(filtered));
     }
-    const TaskList filtered = filteredTasks();
-    QHash<QString, int> counts;
-    for (const auto &task : filtered)
-        ++counts[task->taskListID()];
-    refreshSidebar(counts, int(filtered.size()));
-    refreshListPanel(shownInListMode(filtered));
+    if (tasksShown)
+        settleKeys();
+    refreshErrorLine();
+}
+
+// The task asked for takes the keys once its row shows; when the tasks as
+// read since the request do not show it, the request lapses.
+void TaskBoardView::settleKeys()
+{
+    if (!m_keysFor)
+        return;
+    if (placeKeysInTasks(m_keysFor) || m_keysForSawInputs)
+        m_keysFor.reset();
 }
 
 // The matrix sorts and lays out every card when it is handed inputs, so it
@@ -674,15 +701,16 @@ void TaskBoardView::refresh()
 // completed switch, or category names or colours that now read differently.
 // A refresh for the palette or a setting the matrix follows itself passes
 // nothing on.
-void TaskBoardView::refreshMatrixInputs()
+bool TaskBoardView::refreshMatrixInputs()
 {
     TaskBoardMatrixInputs next = matrixInputs();
     const TaskBoardMatrixInputs &shown = m_matrix->inputs();
     if (!m_matrixInputsChanged && next.categoryNames == shown.categoryNames &&
         next.categoryColors == shown.categoryColors)
-        return;
+        return false;
     m_matrixInputsChanged = false;
     m_matrix->setInputs(std::move(next));
+    return true;
 }
 
 void TaskBoardView::refreshHeader()
@@ -703,6 +731,13 @@ void TaskBoardView::refreshHeader()
         m_search->setText(m_searchText);
     m_completedSwitch->setChecked(m_showsCompleted);
     m_addButton->setThemeAccent(m_inputs.themeAccent);
+}
+
+// After the tasks. A line or button that goes with the keys on it (its list
+// choice made) hands them to the tasks, where the user works, instead of to
+// the window's first button, where Qt would.
+void TaskBoardView::refreshErrorLine()
+{
     const QString error = m_inputs.mutationError.value_or(QString());
     const QString detail = messageDetail(error);
     m_errorText->setText(mainMessage(error));
@@ -710,8 +745,40 @@ void TaskBoardView::refreshHeader()
         m_errorDetails->setExpanded(false);
     m_errorDetailText->setText(detail);
     m_errorDetails->setVisible(!detail.isEmpty());
-    m_chooseList->setVisible(bool(m_inputs.chooseListForStoppedCreate));
-    m_errorLine->setVisible(m_inputs.mutationError.has_value());
+    const bool showsLine = m_inputs.mutationError.has_value();
+    const bool showsChoice = showsLine && bool(m_inputs.chooseListForStoppedCreate);
+    QWidget *going = !showsLine ? m_errorLine : showsChoice ? nullptr : m_chooseList;
+    if (going && going->isVisible() && holdsKeys(*going))
+        placeKeysInTasks(std::nullopt);
+    m_chooseList->setVisible(showsChoice);
+    m_errorLine->setVisible(showsLine);
+}
+
+bool TaskBoardView::holdsKeys(const QWidget &widget) const
+{
+    const QWidget *keys = window()->focusWidget();
+    return keys && (keys == &widget || widget.isAncestorOf(keys));
+}
+
+// On the row of `rowKey`, false when no list of the shown mode has it;
+// without a key, in the first list that has rows, where its keys last stood.
+bool TaskBoardView::placeKeysInTasks(const std::optional<QString> &rowKey)
+{
+    const auto lists = m_modes->currentWidget()->findChildren<PaintedItemList *>();
+    for (PaintedItemList *list : lists) {
+        if (!list->isVisibleTo(m_modes))
+            continue;
+        if (rowKey && list->takeKeysAt(*rowKey))
+            return true;
+        if (!rowKey && list->model() && list->model()->rowCount() > 0) {
+            list->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    if (rowKey)
+        return false;
+    m_addButton->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void TaskBoardView::refreshViewModePicker(bool matrix)

@@ -97,6 +97,9 @@ public:
     // Puts the focus in the search field, its text selected; nothing in a
     // compact window, which does not show the field.
     void focusSearch();
+    // Puts the keys on the task's row once the board shows it: a task the
+    // user just placed, from outside the board.
+    void focusTask(const TaskRecord &task);
 
     TaskListPanel *listPanel() const { return m_listPanel; }
     TaskBoardOrdering &ordering() { return m_ordering; }
@@ -117,8 +120,13 @@ private:
     void scheduleRefresh();
     void refresh();
     TaskBoardMatrixInputs matrixInputs() const;
-    void refreshMatrixInputs();
+    // Whether the matrix was handed new inputs, to lay out on its next turn.
+    bool refreshMatrixInputs();
     void refreshHeader();
+    void refreshErrorLine();
+    void settleKeys();
+    bool holdsKeys(const QWidget &widget) const;
+    bool placeKeysInTasks(const std::optional<QString> &rowKey);
     void refreshViewModePicker(bool matrix);
     void refreshSidebar(const QHash<QString, int> &counts, int total);
     void placeInTabOrder(TaskListSidebarRow &row);
@@ -143,6 +151,10 @@ private:
 
     bool m_showsCompleted = false;
     std::optional<QString> m_selectedListID;
+    // The row key of the task that takes the keys as soon as it shows.
+    std::optional<QString> m_keysFor;
+    // Whether the board has read the window's tasks since that request.
+    bool m_keysForSawInputs = false;
     QString m_searchText;
     QString m_listSort = QStringLiteral("date");
     TaskList m_completedTasks;

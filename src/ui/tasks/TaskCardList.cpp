@@ -10,6 +10,7 @@
 #include "ui/tasks/TaskCardModel.h"
 
 #include "model/TaskRecord.h"
+#include "ui/tasks/TaskRowKey.h"
 #include <QLabel>
 
 #include <QStackedLayout>
@@ -130,7 +131,7 @@ AccessibleListItem TaskCardList::describeCard(int row) const
     const QRect rect = m_list->visualRect(m_model->index(row));
     const bool completed = task->status() == TaskRecord::statusCompleted;
     AccessibleListItem item;
-    item.key = task->remoteID();
+    item.key = TaskRowKey::of(*task);
     item.rect = rect;
     item.name = m_model->data(m_model->index(row)).toString();
     QStringList lines;

@@ -5,6 +5,7 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRelatedLink.h"
+#include "model/WritableTaskLists.h"
 #include "platform/Clock.h"
 #include "ui/base/DetailLinkButton.h"
 #include "ui/base/DetailLinkOpener.h"
@@ -111,7 +112,7 @@ TaskEditorSheet::TaskEditorSheet(Inputs inputs, const ModelContext &context, con
                                  QWidget *parent)
     : QDialog(parent), m_in(std::move(inputs)), m_context(context), m_clock(clock),
       m_rules(m_in.draft.task, context),
-      m_form(withSharedInputs(TaskEditorForm::initial(m_in.draft, m_in.taskLists), m_in)),
+      m_form(withSharedInputs(TaskEditorForm::initial(m_in.draft, offeredLists()), m_in)),
       m_opening(m_form)
 {
     setObjectName(u"taskEditorSheet"_s);
@@ -164,9 +165,15 @@ QString TaskEditorSheet::dateLabel() const
         .toString(m_form.dueDate.value_or(today()), u"M月d日(ddd)"_s);
 }
 
+// Read on each use: a pull while the sheet is open may find a list gone.
+QList<std::shared_ptr<TaskListRecord>> TaskEditorSheet::offeredLists() const
+{
+    return WritableTaskLists::of(m_in.taskLists);
+}
+
 QString TaskEditorSheet::listLabel() const
 {
-    for (const auto &list : m_in.taskLists) {
+    for (const auto &list : offeredLists()) {
         if (list->remoteID() == m_form.selectedListID)
             return list->title();
     }
@@ -189,7 +196,7 @@ void TaskEditorSheet::reloadSharedInputs()
 
 bool TaskEditorSheet::canSave() const
 {
-    return m_rules.canSave(m_form, m_in.taskLists);
+    return m_rules.canSave(m_form, offeredLists());
 }
 
 // --- Building ------------------------------------------------------------------------
@@ -544,7 +551,7 @@ void TaskEditorSheet::followPlacement()
         return;
     // A queued move that Google carried out while the sheet was open: the
     // form shows where the task is now, and a save does not take it back.
-    const TaskEditorForm now = TaskEditorForm::initial(m_in.draft, m_in.taskLists);
+    const TaskEditorForm now = TaskEditorForm::initial(m_in.draft, offeredLists());
     m_opening.selectedListID = m_form.selectedListID = now.selectedListID;
     m_opening.selectedParentID = m_form.selectedParentID = now.selectedParentID;
 }
@@ -717,7 +724,8 @@ void TaskEditorSheet::openListChooser()
     auto *options = new QListWidget(m_listPopup);
     options->setObjectName(u"taskEditorListOptions"_s);
     options->setFrameShape(QFrame::NoFrame);
-    for (const auto &list : m_in.taskLists) {
+    const QList<std::shared_ptr<TaskListRecord>> lists = offeredLists();
+    for (const auto &list : lists) {
         auto *item = new QListWidgetItem(list->title(), options);
         item->setData(Qt::UserRole, list->remoteID());
         item->setSizeHint(QSize(0, listRowHeight));
@@ -727,9 +735,8 @@ void TaskEditorSheet::openListChooser()
     connect(options, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { chooseList(item->data(Qt::UserRole).toString()); });
     layout->addWidget(options);
-    m_listPopup->setFixedSize(
-        listPopupWidth,
-        std::min(listRowHeight * int(m_in.taskLists.size()) + 16, listPopupMaxHeight));
+    m_listPopup->setFixedSize(listPopupWidth,
+                              std::min(listRowHeight * int(lists.size()) + 16, listPopupMaxHeight));
     m_listPopup->showUnder(*m_listButton);
 }
 

@@ -53,7 +53,8 @@ public:
     struct Inputs
     {
         TaskEditorDraft draft;
-        // The lists offered, in this order.
+        // The cached lists, in the order offered; only those that take
+        // tasks are offered (WritableTaskLists), the first as a new task's.
         QList<std::shared_ptr<TaskListRecord>> taskLists;
         Save save;
         DorvikThemeAccent accent = DorvikThemeAccent::standard();
@@ -136,6 +137,7 @@ private:
     void scheduleUpdate();
     void fillParentOptions();
     bool isAssignedTask() const;
+    QList<std::shared_ptr<TaskListRecord>> offeredLists() const;
 
     Inputs m_in;
     const ModelContext &m_context;

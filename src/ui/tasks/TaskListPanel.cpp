@@ -12,6 +12,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/MenuPlacement.h"
 #include "ui/base/SpokenComboValue.h"
+#include "ui/tasks/TaskRowKey.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -256,7 +257,7 @@ AccessibleListItem TaskListPanel::describeRow(int index)
     const QRect rect = m_rows->visualRect(m_model->index(index, 0));
     const TaskRecord &task = *row.task;
     AccessibleListItem item;
-    item.key = task.remoteID();
+    item.key = TaskRowKey::of(task);
     item.rect = TaskRowDelegate::cardRect(rect, row);
     item.name = DisplayTitle::of(task.title());
     QStringList lines;

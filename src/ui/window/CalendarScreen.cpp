@@ -136,6 +136,9 @@ WeekCalendarInputs CalendarScreen::inputs()
     in.moveEvent = [view](const auto &event, const QDateTime &start) {
         view->eventActions().moveEvent(event, start);
     };
+    in.refuseEventMove = [view](const auto &event) {
+        view->eventActions().refuseReadOnlyMove(*event);
+    };
     in.editEvent = [view](const auto &event) { view->openEventEditor(event); };
     in.deleteTask = [view](const auto &task) { view->taskActions().deleteTask(task); };
     in.edit = [view](const auto &task) { view->taskEditor().openTaskEditor(task); };

@@ -30,6 +30,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/TaskListRecord.h"
+#include "model/WritableTaskLists.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
@@ -300,7 +301,7 @@ QSet<QString> ContentView::hiddenEventKeysInForce() const
 
 bool ContentView::canCreateTask() const
 {
-    return isSignedIn() && !m_queries.taskLists().isEmpty();
+    return isSignedIn() && !WritableTaskLists::of(m_queries.taskLists()).isEmpty();
 }
 
 bool ContentView::canCreateEvent() const

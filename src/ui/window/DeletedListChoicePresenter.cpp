@@ -8,6 +8,7 @@
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
+#include "model/WritableTaskLists.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
@@ -31,20 +32,23 @@ std::shared_ptr<TaskRecord> DeletedListChoicePresenter::waitingTask() const
     return nullptr;
 }
 
-void DeletedListChoicePresenter::present()
+void DeletedListChoicePresenter::present(WhenKept whenKept)
 {
     const std::shared_ptr<TaskRecord> task = waitingTask();
     if (!task || m_dialog)
         return;
     DeletedListTaskDialog::Inputs inputs;
     inputs.message = task->pendingError().value_or(QString());
-    // Lists Google still lists; one it left out is hidden only by the pull.
-    for (const auto &list : m_s.window.queries().taskLists()) {
-        if (list->remoteID() != task->taskListID() && !list->wasShownBeforeUnlisted())
+    for (const auto &list : WritableTaskLists::of(m_s.window.queries().taskLists())) {
+        if (list->remoteID() != task->taskListID())
             inputs.lists.append({list->remoteID(), list->title()});
     }
-    inputs.keepIn = [this, task](const QString &listID) {
-        return m_s.taskMutations.keepStoppedCreateInList(task, listID, m_s.signIn, m_s.context);
+    inputs.keepIn = [this, task, whenKept = std::move(whenKept)](const QString &listID) {
+        if (!m_s.taskMutations.keepStoppedCreateInList(task, listID, m_s.signIn, m_s.context))
+            return false;
+        if (whenKept)
+            whenKept(*task);
+        return true;
     };
     inputs.discard = [this, task] { return m_s.window.taskActions().discardStoppedChanges(task); };
     auto *dialog = new DeletedListTaskDialog(std::move(inputs), &m_s.window);

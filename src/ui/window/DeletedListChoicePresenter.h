@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class ContentView;
@@ -32,8 +33,11 @@ public:
 
     // The oldest such task; null when none waits.
     std::shared_ptr<TaskRecord> waitingTask() const;
+    // Given the task just kept in another list.
+    using WhenKept = std::function<void(const TaskRecord &task)>;
     // Opens the choice for the waiting task; nothing when none waits.
-    void present();
+    // `whenKept` runs once the task is kept, before the dialog closes.
+    void present(WhenKept whenKept = {});
     // The dialog on show; null when none is.
     DeletedListTaskDialog *dialog() const { return m_dialog; }
 

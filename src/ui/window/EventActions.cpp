@@ -55,11 +55,22 @@ std::optional<QString> EventActions::refusal(const CalendarEventRecord &event, C
         if (!event.isAllDay() && !event.timeZonesSynced())
             return timeZonesNotSyncedText;
     }
+    return canWriteCalendarOf(event) ? std::nullopt : std::optional(readOnlyCalendarText);
+}
+
+bool EventActions::canWriteCalendarOf(const CalendarEventRecord &event) const
+{
     for (const auto &calendar : m_s.window.queries().calendars()) {
         if (calendar->remoteID() == event.calendarID())
-            return calendar->canWrite() ? std::nullopt : std::optional(readOnlyCalendarText);
+            return calendar->canWrite();
     }
-    return readOnlyCalendarText;
+    return false;
+}
+
+void EventActions::refuseReadOnlyMove(const CalendarEventRecord &event)
+{
+    if (!canWriteCalendarOf(event))
+        m_s.window.setCalendarWriteError(readOnlyCalendarText);
 }
 
 bool EventActions::mayChange(const CalendarEventRecord &event, Change change)

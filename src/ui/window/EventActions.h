@@ -109,6 +109,9 @@ public:
     // for an all-day event, the exact duration for a timed one. Nothing when
     // its times cannot be read or it already starts there.
     void moveEvent(const std::shared_ptr<CalendarEventRecord> &event, const QDateTime &newStart);
+    // A drag of an event the grids do not move: says why, as a refused move
+    // does, when its calendar is read-only.
+    void refuseReadOnlyMove(const CalendarEventRecord &event);
 
     // Deletes the event here at once and queues the delete, with an undo
     // step and the undo notice, when every check allows it.
@@ -137,6 +140,8 @@ public:
 private:
     void setHidden(const CalendarEventRecord &event, bool hidden);
     bool mayChange(const CalendarEventRecord &event, Change change);
+    // Whether the account may write the event's calendar; not for an unknown one.
+    bool canWriteCalendarOf(const CalendarEventRecord &event) const;
 
     Services m_s;
 };

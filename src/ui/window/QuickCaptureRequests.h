@@ -71,6 +71,9 @@ public:
     // included; a waiting request is acted on, refused or kept waiting now.
     void accountStateSettled();
     bool hasWaitingRequest() const { return !m_waiting.isEmpty(); }
+    // Says in the refusal alert why a link opens nothing, when the link was
+    // refused before it became a request.
+    void sayRefused(const QString &reason) { refuse(reason); }
     // The alert saying why the latest request did not open; null when none shows.
     QMessageBox *refusalAlert() const { return m_refusalAlert; }
 

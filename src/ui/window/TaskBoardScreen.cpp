@@ -73,8 +73,15 @@ TaskBoardInputs TaskBoardScreen::inputs() const
             in.listNames.insert(list->remoteID(), list->title());
     }
     in.mutationError = m_s.taskMutations.errorMessage();
-    if (window.deletedListChoice().waitingTask())
-        in.chooseListForStoppedCreate = [view = &window] { view->deletedListChoice().present(); };
+    if (window.deletedListChoice().waitingTask()) {
+        // The kept task takes the keys where the user will look for it.
+        in.chooseListForStoppedCreate = [view = &window, board = m_board] {
+            view->deletedListChoice().present([board](const TaskRecord &task) {
+                if (board)
+                    board->focusTask(task);
+            });
+        };
+    }
     in.isCompactWindow = window.isCompactWindow();
     in.themeAccent = window.themeAccent();
     ContentView *view = &window;

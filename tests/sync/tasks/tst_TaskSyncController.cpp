@@ -77,6 +77,8 @@ private Q_SLOTS:
     void unauthorizedSignsOutWithoutCountingAFailure();
     void failuresBackOffUpToFiveMinutes();
     void unreachableGoogleKeepsTheUsualInterval();
+    void lostConnectionIsToldAsItWas_data();
+    void lostConnectionIsToldAsItWas();
     void stopDuringAPassAppliesNothing();
     void stopWhileAPassWaitsLeavesEverything_data();
     void stopWhileAPassWaitsLeavesEverything();
@@ -624,6 +626,40 @@ void tst_TaskSyncController::unreachableGoogleKeepsTheUsualInterval()
     QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
     QCOMPARE(m_controller->consecutiveFailureCount(), 0);
     m_controller->stop();
+}
+
+void tst_TaskSyncController::lostConnectionIsToldAsItWas_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("connection refused: offline")
+        << true
+        << failurePrefix +
+               u"サーバーに接続できませんでした。ネットワーク接続を確認してください。"_s;
+    QTest::newRow("connection dropped after the request: no answer")
+        << false
+        << failurePrefix +
+               u"サーバーから応答がありませんでした。ネットワーク接続を確認してください。"_s;
+}
+
+// A server that refuses the connection was not reached at all; only one that
+// took the request and went silent failed to answer.
+void tst_TaskSyncController::lostConnectionIsToldAsItWas()
+{
+    QFETCH(bool, refused);
+    QFETCH(QString, message);
+    if (refused) {
+        // The port Google listened on, with nobody there now.
+        const QUrl gone = m_fake->baseUrl();
+        m_fake.reset();
+        m_controller =
+            std::make_unique<TaskSyncController>(*m_settings, *m_clock, *ApiRoot::loopback(gone));
+    } else {
+        m_fake->injectFault(u"*"_s, FakeFault::dropBeforeApply(), 1, 0);
+    }
+    sync();
+    QCOMPARE(m_controller->errorMessage(), std::optional(message));
+    QCOMPARE(m_controller->consecutiveFailureCount(), 1);
 }
 
 void tst_TaskSyncController::stopDuringAPassAppliesNothing()

@@ -7,6 +7,7 @@
 #include "model/CalendarRecurrenceError.h"
 #include "model/LocalTimeResolver.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
+#include "ui/calendar/AllDayEventCard.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/MonthItemRow.h"
@@ -22,6 +23,7 @@
 #include "ui/window/UndoHistory.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUndoStack>
 
@@ -40,6 +42,21 @@ QDateTime at(QDate day, QTime time)
 QString eventPayload(const CalendarEventRecord &event)
 {
     return CalendarDragPayload::eventPrefix + event.remoteKey();
+}
+
+// The pointer takes hold at `from`, is dragged to `to` and let go there.
+void dragByPointer(QWidget &widget, QPointF from, QPointF to)
+{
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
 }
 
 // As a real drag does: the widget takes the drag's entry, then the drop.
@@ -73,6 +90,8 @@ private Q_SLOTS:
     void eventDropOnItsOwnStartChangesNothing();
     void refusedEventDrop_data();
     void refusedEventDrop();
+    void readOnlyEventDragSaysWhy_data();
+    void readOnlyEventDragSaysWhy();
     void eventDropOnAMonthCell_data();
     void eventDropOnAMonthCell();
     void taskDropOnADay_data();
@@ -274,6 +293,69 @@ void tst_CalendarGridEdits::refusedEventDrop()
     QCOMPARE(view.calendarWriteError(), std::optional(alert));
     QCOMPARE(m_f->calendarRowCount(), rowsBefore);
     QVERIFY(m_f->calendarRows(PendingCalendarKind::update).isEmpty());
+    QCOMPARE(event->startAt(), start);
+    QCOMPARE(view.undoHistory().stack().count(), 0);
+}
+
+void tst_CalendarGridEdits::readOnlyEventDragSaysWhy_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("hour grid") << u"hour grid"_s;
+    QTest::newRow("all-day row") << u"all-day row"_s;
+    QTest::newRow("month grid") << u"month grid"_s;
+}
+
+// The grids lift no event of a read-only calendar; dragging one is not
+// silent: at the drop the window says why it stays, as for a refused move.
+void tst_CalendarGridEdits::readOnlyEventDragSaysWhy()
+{
+    QFETCH(QString, grid);
+    ContentView &view = m_f->signedInWindow();
+    m_f->addCalendar(u"reader"_s);
+    const QDate monday(2026, 3, 9);
+    const auto event = grid == u"all-day row"
+                           ? m_f->addAllDayEvent(monday, 1)
+                           : m_f->addEvent(at(monday, QTime(9, 0)), at(monday, QTime(10, 0)));
+    const std::optional<QDateTime> start = event->startAt();
+    showStoredRecords();
+
+    QWidget *widget = nullptr;
+    QRectF from;
+    if (grid == u"hour grid") {
+        showWeekOf(monday);
+        widget = &canvas();
+        QVERIFY(blockOn(monday, *event));
+        from = blockOn(monday, *event)->rect();
+    } else if (grid == u"all-day row") {
+        showWeekOf(monday);
+        widget = screen().weekHeader();
+        const WeekHeaderLayout &layout = screen().weekHeader()->layout();
+        for (int index = 0; index < layout.cardCount(); ++index) {
+            const WeekHeaderCard *card = layout.cardAt(index);
+            if (card->eventCard() && card->eventCard()->event() == event)
+                from = card->rect();
+        }
+    } else {
+        showMonthOf(monday);
+        widget = screen().monthGrid();
+        for (const MonthGridLayout::Cell &cell : screen().monthGrid()->layout().cells()) {
+            for (const MonthItemRow &row : cell.rows) {
+                if (cell.day == monday && row.kind() == MonthItemRow::Kind::event &&
+                    row.item().event() == event)
+                    from = row.rect();
+            }
+        }
+    }
+    QVERIFY(!from.isEmpty());
+    QVERIFY(!view.calendarWriteError());
+
+    dragByPointer(*widget, from.center(), from.center() + QPointF(120, 90));
+
+    QCOMPARE(view.calendarWriteError(), std::optional(EventActions::readOnlyCalendarText));
+    QTRY_VERIFY(view.findChild<QMessageBox *>(u"calendarWriteErrorAlert"_s));
+    QCOMPARE(view.findChild<QMessageBox *>(u"calendarWriteErrorAlert"_s)->text(),
+             EventActions::readOnlyCalendarText);
+    QCOMPARE(m_f->calendarRowCount(), 0);
     QCOMPARE(event->startAt(), start);
     QCOMPARE(view.undoHistory().stack().count(), 0);
 }

@@ -5,11 +5,16 @@
 
 #include "SignedInWindowFixture.h"
 
+#include "platform/SettingsKeys.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "ui/base/PaintedItemList.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/tasks/DeletedListTaskDialog.h"
+#include "ui/tasks/TaskBoardSettings.h"
+#include "ui/tasks/TaskBoardView.h"
+#include "ui/tasks/TaskRowKey.h"
 #include "ui/window/DeletedListChoicePresenter.h"
 #include "ui/window/SyncScheduler.h"
 
@@ -40,6 +45,8 @@ private Q_SLOTS:
     void deletedListChoiceKeepsOrDiscards_data();
     void deletedListChoiceKeepsOrDiscards();
     void keysGoBackToTheCalendarOnceTheBannerGoes();
+    void keysLandOnTheKeptTaskOnTheTaskScreen_data();
+    void keysLandOnTheKeptTaskOnTheTaskScreen();
 
 private:
     // Typed into 買い物リスト, then sent; `refusal` "404" deletes the list on
@@ -183,6 +190,76 @@ void tst_RefusedTaskCreates::keysGoBackToTheCalendarOnceTheBannerGoes()
 
     QTRY_COMPARE(QApplication::focusWidget(),
                  static_cast<QWidget *>(m_f->view->weekCalendarView()->monthGrid()));
+}
+
+void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("keep");
+    for (const QString &mode : {TaskBoardSettings::listMode, TaskBoardSettings::matrixMode}) {
+        QTest::addRow("%s, kept in another list: on the kept task", qPrintable(mode))
+            << mode << true;
+        QTest::addRow("%s, discarded: back on the task they left", qPrintable(mode))
+            << mode << false;
+    }
+}
+
+// Chosen by keys on the タスク screen, the choice ends the banner with the
+// keys on it: they land on the task just kept, or, after 破棄, on the task
+// they left for the banner, never on the window's first button.
+void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, keep);
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, mode);
+    const auto task = createRefused(u"404"_s);
+    m_f->syncNow();
+    m_f->view->setSelectedSection(AppSection::tasks);
+    m_f->view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+    TaskBoardView *board = m_f->view->taskBoard();
+    QVERIFY(board);
+    // The keys stand on 牛乳を買う, as the user left them.
+    const auto keysOn = [&](const TaskRecord &task) {
+        auto *list = qobject_cast<PaintedItemList *>(QApplication::focusWidget());
+        return list && board->isAncestorOf(list) && list->currentIndex().isValid() &&
+               list->describeRow(list->currentIndex().row()).key == TaskRowKey::of(task);
+    };
+    const auto milk = m_f->context->fetchByKey<TaskRecord>(u"milk"_s);
+    const auto putKeysOnMilk = [&] {
+        const auto lists = board->findChildren<PaintedItemList *>();
+        return std::any_of(lists.cbegin(), lists.cend(), [&](PaintedItemList *list) {
+            return list->isVisible() && list->takeKeysAt(TaskRowKey::of(*milk));
+        });
+    };
+    QTRY_VERIFY(putKeysOnMilk());
+    QTRY_VERIFY(keysOn(*milk));
+    auto *opener = board->findChild<QPushButton *>(u"taskBoardChooseList"_s);
+    QTRY_VERIFY(opener->isVisible());
+    opener->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), opener);
+
+    QTest::keyClick(opener, Qt::Key_Space);
+    QPointer<DeletedListTaskDialog> dialog = m_f->view->deletedListChoice().dialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    auto *lists = dialog->findChild<QComboBox *>(u"deletedListTaskTarget"_s);
+    lists->setCurrentIndex(lists->findData(listID));
+    const QString button = keep ? u"deletedListTaskKeep"_s : u"deletedListTaskDiscard"_s;
+    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QTRY_VERIFY(!opener->isVisible());
+
+    const std::shared_ptr<TaskRecord> expected = keep ? task : milk;
+    // The window takes the keys back where it left them when it is active
+    // again, as the window manager makes it once the dialog has gone.
+    m_f->view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+    QTRY_VERIFY(keysOn(*expected));
+    // Google confirms the kept task meanwhile, under an ID of its own: the
+    // keys stay with it.
+    m_f->drainTaskQueue();
+    QTRY_VERIFY(keysOn(*expected));
 }
 
 QTEST_MAIN(tst_RefusedTaskCreates)
