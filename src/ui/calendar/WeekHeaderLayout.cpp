@@ -49,11 +49,12 @@ QColor weekdayColor(QDate day, const WeekHeaderLook &look)
     }
 }
 
-// The circle keeps the accent and the number reads on it, whatever the
-// accent and the scheme.
-DorvikPalette::InkedPlate todayPlate(const WeekHeaderLook &look)
+// The circle alone marks today: it stands out from the header, and the
+// number reads on it, whatever the accent and the scheme.
+DorvikPalette::InkedPlate todayPlate(const WeekHeaderLook &look, const QList<QColor> &tints)
 {
-    return DorvikPalette::textPlate(look.accent.stops(), look.palette);
+    return DorvikPalette::standingTextPlate(look.accent.stops(), look.palette,
+                                            DorvikPalette::tintedSurfaces(tints, look.palette));
 }
 
 QBrush todayGradient(const QRectF &circle, const QList<QColor> &colors)
@@ -125,7 +126,7 @@ void WeekHeaderLayout::placeHeading(Column &column, const QRectF &content,
                labelWidth, labelHeight);
     column.dayLabelColor = look.primary;
     if (column.isToday) {
-        const DorvikPalette::InkedPlate plate = todayPlate(look);
+        const DorvikPalette::InkedPlate plate = todayPlate(look, {m_todayTint, m_todayOverlay});
         column.dayLabelColor = plate.ink;
         const double diameter = std::min(labelWidth, labelHeight);
         column.todayCircle =
