@@ -251,19 +251,22 @@ double DorvikPalette::contrast(const QColor &one, const QColor &other)
     return (lighter + 0.05) / (darker + 0.05);
 }
 
+// As the screen blends them: eight bits a channel and of opacity, each
+// layer rounded down, so that a mark kept apart from the result is kept
+// apart from the pixels too.
 QColor DorvikPalette::layered(const QColor &ground, const QList<QColor> &layers)
 {
-    QColor shown = ground.toRgb();
+    QRgb shown = ground.toRgb().rgb();
     for (const QColor &layer : layers) {
-        const QColor top = layer.toRgb();
-        const float alpha = top.alphaF();
-        const auto over = [alpha](float upper, float lower) {
-            return alpha * upper + (1 - alpha) * lower;
+        const QRgb top = layer.toRgb().rgba();
+        const int alpha = qAlpha(top);
+        const auto over = [alpha](int upper, int lower) {
+            return (upper * alpha + lower * (255 - alpha)) / 255;
         };
-        shown = QColor::fromRgbF(over(top.redF(), shown.redF()), over(top.greenF(), shown.greenF()),
-                                 over(top.blueF(), shown.blueF()));
+        shown = qRgb(over(qRed(top), qRed(shown)), over(qGreen(top), qGreen(shown)),
+                     over(qBlue(top), qBlue(shown)));
     }
-    return shown;
+    return QColor(shown);
 }
 
 QList<QColor> DorvikPalette::tintedSurfaces(const QList<QColor> &tints, const QPalette &palette)

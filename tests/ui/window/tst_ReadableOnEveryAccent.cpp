@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using Scheme = std::optional<DorvikTheme::ColorScheme>;
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void monthGridRingStandsOut();
     void weekTodayCircleStandsOut_data() { secondaryTextReads_data(); }
     void weekTodayCircleStandsOut();
+    void weekHeaderRingStandsOut_data() { secondaryTextReads_data(); }
+    void weekHeaderRingStandsOut();
     void primaryPlatesStandOut_data() { secondaryTextReads_data(); }
     void primaryPlatesStandOut();
     void menuHighlightStandsOut_data() { secondaryTextReads_data(); }
@@ -306,6 +309,50 @@ void tst_ReadableOnEveryAccent::weekTodayCircleStandsOut()
     const QColor ground = pixelOf(header, QPoint(circle.right() + 6, circle.center().y()));
     checkPlate(header, circle.adjusted(circle.width() / 5, 3, -circle.width() / 5, -3), ground,
                u"today"_s);
+}
+
+// The all-day row's own ring while it has the keys, across today's tinted
+// column.
+void tst_ReadableOnEveryAccent::weekHeaderRingStandsOut()
+{
+    const DorvikThemeAccent accent = useAccent();
+    ManualClock clock(QDateTime(today, QTime(10, 0), QTimeZone::systemTimeZone()));
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(&window);
+    auto *header = new WeekHeader(clock, &window);
+    header->setFixedSize(WeekHeader::gutterWidth + 7 * 120, 218);
+    column->addWidget(header);
+    auto *elsewhere = new QPushButton(u"他"_s, &window);
+    column->addWidget(elsewhere);
+    header->setThemeAccent(accent);
+    CalendarGridData data;
+    for (int offset = 0; offset < 7; ++offset)
+        data.days.append(today.addDays(offset - today.dayOfWeek() % 7));
+    header->setData(data);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(elsewhere->hasFocus());
+    const QImage unfocused = shownPart(*header, header->rect());
+    header->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(header->hasFocus());
+    const QImage focused = shownPart(*header, header->rect());
+    const auto &columns = header->layout().columns();
+    const auto todays =
+        std::find_if(columns.cbegin(), columns.cend(),
+                     [](const WeekHeaderLayout::Column &each) { return each.isToday; });
+    QVERIFY(todays != columns.cend());
+    // The ring's foot, under today's column.
+    const QPoint foot(int(todays->rect.center().x()), header->height() - 2);
+    QVERIFY(focused.pixel(foot) != unfocused.pixel(foot));
+    const double frame =
+        DorvikPalette::contrast(focused.pixelColor(foot), unfocused.pixelColor(foot));
+    QVERIFY2(frame >= DorvikPalette::minimumMarkContrast,
+             qPrintable(describe(u"the row's ring "_s + focused.pixelColor(foot).name() +
+                                     u" on "_s + unfocused.pixelColor(foot).name(),
+                                 frame)));
 }
 
 // 保存 on a sheet and the capsule at an editor's head.
