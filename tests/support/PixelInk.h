@@ -3,9 +3,11 @@
 #include "ui/base/DorvikPalette.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -40,9 +42,9 @@ inline bool liesMostlyOnSide(const QImage &image, bool dark)
     return fitting * 10 >= image.width() * image.height() * 8;
 }
 
-// How far the strongest pixel of `image` stands from its commonest one, the
-// ground: for text, its stems; for a thin mark, its line.
-inline double inkContrast(const QImage &image)
+// The colour most pixels of `image` show: the ground of a label, the fill
+// of a mark.
+inline QColor commonestColor(const QImage &image)
 {
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
@@ -56,8 +58,29 @@ inline double inkContrast(const QImage &image)
             ground = it.key();
         }
     }
+    return QColor(ground);
+}
+
+// How far the strongest pixel of `image` stands from its commonest one, the
+// ground: for text, its stems; for a thin mark, its line.
+inline double inkContrast(const QImage &image)
+{
+    const QColor ground = commonestColor(image);
     double strongest = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        strongest = std::max(strongest, DorvikPalette::contrast(QColor(it.key()), QColor(ground)));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest =
+                std::max(strongest, DorvikPalette::contrast(image.pixelColor(x, y), ground));
     return strongest;
+}
+
+// A part of a shown widget as the screen shows it, its parents' grounds
+// included, one pixel a point.
+inline QImage shownPart(QWidget &widget, const QRect &part)
+{
+    QCoreApplication::processEvents();
+    QWidget *window = widget.window();
+    return window->grab(QRect(widget.mapTo(window, part.topLeft()), part.size()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }

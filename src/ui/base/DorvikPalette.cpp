@@ -82,19 +82,19 @@ QColor DorvikPalette::accentText(const QPalette &palette)
     return standingOut(palette.color(QPalette::Highlight), palette, minimumTextContrast);
 }
 
-QColor DorvikPalette::warningText(const QPalette &palette)
+QColor DorvikPalette::warningText(const QPalette &palette, const QList<QColor> &moreGrounds)
 {
-    return standingOut(warningOrange(), palette, minimumTextContrast);
+    return standingOut(warningOrange(), palette, minimumTextContrast, moreGrounds);
 }
 
-QColor DorvikPalette::errorText(const QPalette &palette)
+QColor DorvikPalette::errorText(const QPalette &palette, const QList<QColor> &moreGrounds)
 {
-    return standingOut(errorRed(), palette, minimumTextContrast);
+    return standingOut(errorRed(), palette, minimumTextContrast, moreGrounds);
 }
 
-QColor DorvikPalette::successText(const QPalette &palette)
+QColor DorvikPalette::successText(const QPalette &palette, const QList<QColor> &moreGrounds)
 {
-    return standingOut(successGreen(), palette, minimumTextContrast);
+    return standingOut(successGreen(), palette, minimumTextContrast, moreGrounds);
 }
 
 QColor DorvikPalette::accentMark(const QPalette &palette)
@@ -102,26 +102,22 @@ QColor DorvikPalette::accentMark(const QPalette &palette)
     return standingOut(palette.color(QPalette::Highlight), palette, minimumMarkContrast);
 }
 
-QColor DorvikPalette::standingOut(const QColor &color, const QPalette &palette, double minimum)
+QColor DorvikPalette::standingOut(const QColor &color, const QPalette &palette, double minimum,
+                                  const QList<QColor> &moreGrounds)
 {
-    const QList<QColor> grounds{palette.color(QPalette::Window),
-                                palette.color(QPalette::Base),
-                                palette.color(QPalette::Button),
-                                canvas(palette),
-                                headerShade(palette),
-                                segmentFill(palette)};
+    QList<QColor> grounds{palette.color(QPalette::Window),
+                          palette.color(QPalette::Base),
+                          palette.color(QPalette::Button),
+                          canvas(palette),
+                          headerShade(palette),
+                          segmentFill(palette)};
+    grounds.append(moreGrounds);
     return keptApart(color, shownGrounds(grounds, palette), isDark(palette), minimum);
 }
 
 QColor DorvikPalette::shownOnWindow(const QColor &color, float opacity, const QPalette &palette)
 {
-    const QColor window = palette.color(QPalette::Window).toRgb();
-    const QColor rgb = color.toRgb();
-    const auto over = [opacity](float top, float ground) {
-        return opacity * top + (1 - opacity) * ground;
-    };
-    return QColor::fromRgbF(over(rgb.redF(), window.redF()), over(rgb.greenF(), window.greenF()),
-                            over(rgb.blueF(), window.blueF()));
+    return layered(palette.color(QPalette::Window), {withAlpha(color, opacity)});
 }
 
 // A see-through ground (a list that lets the panel show through its
@@ -136,9 +132,9 @@ QList<QColor> DorvikPalette::shownGrounds(const QList<QColor> &grounds, const QP
 }
 
 QColor DorvikPalette::standingOutAt(const QColor &color, float opacity, const QPalette &palette,
-                                    double minimum)
+                                    double minimum, const QList<QColor> &moreGrounds)
 {
-    return standingOut(shownOnWindow(color, opacity, palette), palette, minimum);
+    return standingOut(shownOnWindow(color, opacity, palette), palette, minimum, moreGrounds);
 }
 
 QList<QColor> DorvikPalette::markGradient(const QList<QColor> &stops, const QPalette &palette)
@@ -177,18 +173,50 @@ DorvikPalette::InkedPlate DorvikPalette::inkedPlate(const QList<QColor> &stops,
     return plate;
 }
 
+DorvikPalette::InkedPlate DorvikPalette::standingTextPlate(const QList<QColor> &stops,
+                                                           const QPalette &palette,
+                                                           const QList<QColor> &moreGrounds)
+{
+    const QList<QColor> grounds = shownGrounds(
+        QList<QColor>{palette.color(QPalette::Window), palette.color(QPalette::Base)} + moreGrounds,
+        palette);
+    const bool dark = isDark(palette);
+    QList<QColor> standing;
+    for (const QColor &stop : stops)
+        standing.append(keptApart(shownOnWindow(stop, stop.alphaF(), palette), grounds, dark,
+                                  minimumMarkContrast));
+    InkedPlate plate = inkedPlate(standing, palette, minimumTextContrast);
+    const bool standsOut =
+        std::all_of(plate.stops.cbegin(), plate.stops.cend(), [&grounds](const QColor &stop) {
+            return weakestContrast(stop, grounds) >= minimumMarkContrast;
+        });
+    if (standsOut)
+        return plate;
+    // The better ink took the plate back towards the window. The ink on the
+    // far side from the window instead: moving the plate away from that ink
+    // moves it away from the window too.
+    plate.ink = dark ? nearBlack() : QColor(Qt::white);
+    plate.stops = standing;
+    for (QColor &stop : plate.stops)
+        stop = keptApart(stop, {plate.ink}, dark, minimumTextContrast);
+    return plate;
+}
+
+double DorvikPalette::weakestContrast(const QColor &color, const QList<QColor> &grounds)
+{
+    double lowest = std::numeric_limits<double>::max();
+    for (const QColor &ground : grounds)
+        lowest = std::min(lowest, contrast(color, ground));
+    return lowest;
+}
+
 // White or near-black, whichever reads better on the stop where it reads
 // worst; white where they read alike.
 QColor DorvikPalette::betterInk(const QList<QColor> &stops)
 {
-    const auto weakest = [&stops](const QColor &ink) {
-        double lowest = std::numeric_limits<double>::max();
-        for (const QColor &stop : stops)
-            lowest = std::min(lowest, contrast(ink, stop));
-        return lowest;
-    };
     const QColor white(Qt::white);
-    return weakest(white) >= weakest(nearBlack()) ? white : nearBlack();
+    return weakestContrast(white, stops) >= weakestContrast(nearBlack(), stops) ? white
+                                                                                : nearBlack();
 }
 
 QColor DorvikPalette::nearBlack()
@@ -201,12 +229,6 @@ QColor DorvikPalette::nearBlack()
 QColor DorvikPalette::keptApart(const QColor &color, const QList<QColor> &grounds, bool lighten,
                                 double minimum)
 {
-    const auto weakest = [&grounds](const QColor &candidate) {
-        double lowest = std::numeric_limits<double>::max();
-        for (const QColor &ground : grounds)
-            lowest = std::min(lowest, contrast(candidate, ground));
-        return lowest;
-    };
     // Measured as drawn: the screen shows eight bits a channel, and rounding
     // to them can take a colour just under the ratio it was chosen for.
     const auto drawn = [](const QColor &candidate) { return QColor(candidate.toRgb().rgb()); };
@@ -215,7 +237,7 @@ QColor DorvikPalette::keptApart(const QColor &color, const QList<QColor> &ground
     const float step = lighten ? 0.02f : -0.02f;
     const float end = lighten ? 1.0f : 0.0f;
     float lightness = kept.lightnessF();
-    while (weakest(drawn(kept)) < minimum && lightness != end) {
+    while (weakestContrast(drawn(kept), grounds) < minimum && lightness != end) {
         lightness = std::clamp(lightness + step, 0.0f, 1.0f);
         kept.setHslF(kept.hslHueF(), kept.hslSaturationF(), lightness);
     }
@@ -227,6 +249,29 @@ double DorvikPalette::contrast(const QColor &one, const QColor &other)
     const double lighter = std::max(luminance(one), luminance(other));
     const double darker = std::min(luminance(one), luminance(other));
     return (lighter + 0.05) / (darker + 0.05);
+}
+
+// As the screen blends them: eight bits a channel and of opacity, each
+// layer rounded down, so that a mark kept apart from the result is kept
+// apart from the pixels too.
+QColor DorvikPalette::layered(const QColor &ground, const QList<QColor> &layers)
+{
+    QRgb shown = ground.toRgb().rgb();
+    for (const QColor &layer : layers) {
+        const QRgb top = layer.toRgb().rgba();
+        const int alpha = qAlpha(top);
+        const auto over = [alpha](int upper, int lower) {
+            return (upper * alpha + lower * (255 - alpha)) / 255;
+        };
+        shown = qRgb(over(qRed(top), qRed(shown)), over(qGreen(top), qGreen(shown)),
+                     over(qBlue(top), qBlue(shown)));
+    }
+    return QColor(shown);
+}
+
+QList<QColor> DorvikPalette::tintedSurfaces(const QList<QColor> &tints, const QPalette &palette)
+{
+    return {layered(palette.color(QPalette::Window), tints), layered(canvas(palette), tints)};
 }
 
 double DorvikPalette::luminance(const QColor &color)

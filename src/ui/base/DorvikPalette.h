@@ -39,10 +39,11 @@ public:
     // The accent as text (a chosen segment, a link, a label).
     static QColor accentText(const QPalette &palette);
     // A warning, an error or a success said in words: the status colour,
-    // deepened on a light window or lightened on a dark one until it reads.
-    static QColor warningText(const QPalette &palette);
-    static QColor errorText(const QPalette &palette);
-    static QColor successText(const QPalette &palette);
+    // deepened on a light window or lightened on a dark one until it reads,
+    // there and on each of `moreGrounds` (a button's plate).
+    static QColor warningText(const QPalette &palette, const QList<QColor> &moreGrounds = {});
+    static QColor errorText(const QPalette &palette, const QList<QColor> &moreGrounds = {});
+    static QColor successText(const QPalette &palette, const QList<QColor> &moreGrounds = {});
 
     // --- Plates that carry ink --------------------------------------------
     // A plate in the accent (a primary button, a title capsule, today's
@@ -60,6 +61,14 @@ public:
     static InkedPlate textPlate(const QList<QColor> &stops, const QPalette &palette);
     // For a tick or a symbol: the ink reads by minimumMarkContrast.
     static InkedPlate markPlate(const QList<QColor> &stops, const QPalette &palette);
+    // For a label on a plate that its colour alone sets apart from the
+    // window (today's circle, a primary button, a highlighted row): the
+    // stops also stand out by minimumMarkContrast from the window and the
+    // fields it stands on, moved as little as that takes; a pale accent on
+    // a light window deepens, a deep one on a dark window lightens.
+    // `moreGrounds` are what the plate stands on besides (a tinted cell).
+    static InkedPlate standingTextPlate(const QList<QColor> &stops, const QPalette &palette,
+                                        const QList<QColor> &moreGrounds = {});
 
     // --- Marks --------------------------------------------------------------
     // The accent as a mark that stands on the window (a task's circle, an
@@ -71,13 +80,15 @@ public:
     static QColor focusRing(const QPalette &palette);
     // `color`, or `color` with more light on a dark window and less on a
     // light one, as little as it takes to reach `minimum` against every
-    // surface of `palette`; `color` may be any accent, not only the palette's.
-    static QColor standingOut(const QColor &color, const QPalette &palette, double minimum);
+    // surface of `palette` and every one of `moreGrounds` (what a control
+    // draws under it); `color` may be any accent, not only the palette's.
+    static QColor standingOut(const QColor &color, const QPalette &palette, double minimum,
+                              const QList<QColor> &moreGrounds = {});
     // `color` at `opacity` as it shows on the window, then kept apart as
     // standingOut keeps it. Opaque: a translucent mark (a dot, a plate) that
     // would melt into a dark window comes out as light as it takes.
     static QColor standingOutAt(const QColor &color, float opacity, const QPalette &palette,
-                                double minimum);
+                                double minimum, const QList<QColor> &moreGrounds = {});
     // The stops of an accent gradient drawn as a mark on the window (an
     // underline): each at its own opacity, kept apart by minimumMarkContrast.
     static QList<QColor> markGradient(const QList<QColor> &stops, const QPalette &palette);
@@ -103,6 +114,12 @@ public:
     // The contrast ratio of two opaque colours, from 1 to 21, by their
     // relative luminance (0 for black, 1 for white).
     static double contrast(const QColor &one, const QColor &other);
+    // What translucent `layers`, the first lowest, show over an opaque `ground`.
+    static QColor layered(const QColor &ground, const QList<QColor> &layers);
+    // The window and the canvas under translucent `tints` (a cell's shade),
+    // the first lowest, as they show: the grounds of what a tinted part of a
+    // grid carries, whichever of the two the grid is drawn on.
+    static QList<QColor> tintedSurfaces(const QList<QColor> &tints, const QPalette &palette);
     static double luminance(const QColor &color);
 
 private:
@@ -113,6 +130,7 @@ private:
     static QColor betterInk(const QList<QColor> &stops);
     static InkedPlate inkedPlate(const QList<QColor> &stops, const QPalette &palette,
                                  double minimum);
+    static double weakestContrast(const QColor &color, const QList<QColor> &grounds);
     static QColor keptApart(const QColor &color, const QList<QColor> &grounds, bool lighten,
                             double minimum);
 };

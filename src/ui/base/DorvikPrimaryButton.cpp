@@ -64,10 +64,10 @@ void DorvikPrimaryButton::paintEvent(QPaintEvent *)
     }
 
     QLinearGradient fill(body.topLeft(), body.topRight());
-    // The plate keeps the accent; its label reads on it whatever the accent
-    // and the scheme.
+    // The plate keeps the accent where it stands out from the window; its
+    // label reads on it whatever the accent and the scheme.
     const DorvikPalette::InkedPlate plate =
-        DorvikPalette::textPlate(themeAccent().stops(), palette());
+        DorvikPalette::standingTextPlate(themeAccent().stops(), palette());
     const QList<QColor> &stops = plate.stops;
     for (qsizetype i = 0; i < stops.size(); ++i)
         fill.setColorAt(stops.size() == 1 ? 0.0 : double(i) / double(stops.size() - 1), stops[i]);

@@ -218,9 +218,13 @@ QPalette DorvikTheme::palette(std::optional<ColorScheme> scheme, const DorvikThe
     QPalette palette = QApplication::style()->standardPalette();
     if (scheme)
         setSchemeColors(palette, *scheme == ColorScheme::dark);
-    // A highlight is a plate with text on it: a menu's row, a chosen time,
-    // selected text.
-    const DorvikPalette::InkedPlate highlight = DorvikPalette::textPlate({accent.color}, palette);
+    // The system's own palette fades its secondary text by half, which reads
+    // by less than 4.5 to 1 on its window: the same rule as the schemes'.
+    setSecondaryText(palette);
+    // A highlight is a plate with text on it that its colour alone sets
+    // apart: a menu's row, a chosen time, selected text.
+    const DorvikPalette::InkedPlate highlight =
+        DorvikPalette::standingTextPlate({accent.color}, palette);
     palette.setColor(QPalette::Highlight, highlight.stops.first());
     palette.setColor(QPalette::HighlightedText, highlight.ink);
     return palette;
@@ -244,11 +248,6 @@ void DorvikTheme::setSchemeColors(QPalette &palette, bool dark)
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    // Secondary text is the main text faded towards the window, but no
-    // further than it still reads on every surface it is written on.
-    palette.setColor(
-        QPalette::PlaceholderText,
-        DorvikPalette::standingOutAt(text, 0.55f, palette, DorvikPalette::minimumTextContrast));
     // setColor fills every group; disabled text needs its own faded colour.
     QColor disabled = text;
     disabled.setAlphaF(0.35f);
@@ -266,6 +265,15 @@ void DorvikTheme::setSchemeColors(QPalette &palette, bool dark)
                                                    palette, DorvikPalette::minimumTextContrast);
     palette.setColor(QPalette::Link, link);
     palette.setColor(QPalette::LinkVisited, link);
+}
+
+void DorvikTheme::setSecondaryText(QPalette &palette)
+{
+    // The main text faded towards the window, but no further than it still
+    // reads on every surface it is written on.
+    palette.setColor(QPalette::PlaceholderText,
+                     DorvikPalette::standingOutAt(palette.color(QPalette::WindowText), 0.55f,
+                                                  palette, DorvikPalette::minimumTextContrast));
 }
 
 void DorvikTheme::applyColorScheme(std::optional<ColorScheme> scheme)

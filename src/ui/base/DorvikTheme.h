@@ -76,4 +76,5 @@ public:
 
 private:
     static void setSchemeColors(QPalette &palette, bool dark);
+    static void setSecondaryText(QPalette &palette);
 };

@@ -3,6 +3,10 @@
 #include "ui/base/DorvikPalette.h"
 
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 namespace {
@@ -28,7 +32,9 @@ public:
             return;
         const auto role = QPalette::ColorRole(widget.property(roleProperty).toInt());
         QPalette palette = widget.palette();
-        const QColor wanted = StatusText::color(StatusText::Tone(tone.toInt()), palette);
+        const QColor wanted =
+            StatusText::color(StatusText::Tone(tone.toInt()), palette,
+                              role == QPalette::ButtonText ? drawnPlate(widget) : QList<QColor>());
         // Setting the palette is itself a palette change; only a real one repeats.
         if (palette.color(QPalette::Active, role) == wanted &&
             palette.color(QPalette::Inactive, role) == wanted)
@@ -38,6 +44,35 @@ public:
         palette.setColor(QPalette::Inactive, role, wanted);
         widget.setPalette(palette);
     }
+
+private:
+    // A button's plate as its style draws it, at rest and under the pointer:
+    // the style shades the button colour, lighter on a dark window, so the
+    // text stands on that shade, not on the palette's button colour.
+    static QList<QColor> drawnPlate(const QWidget &button)
+    {
+        QImage image(plateSize, plateSize, QImage::Format_RGB32);
+        QList<QColor> shades;
+        for (const bool hovered : {false, true}) {
+            image.fill(button.palette().color(QPalette::Window));
+            QStyleOptionButton option;
+            option.initFrom(&button);
+            option.rect = image.rect();
+            option.state = QStyle::State_Enabled | QStyle::State_Raised;
+            if (hovered)
+                option.state |= QStyle::State_MouseOver;
+            QPainter painter(&image);
+            button.style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter,
+                                          &button);
+            painter.end();
+            // Down the middle, clear of the rim.
+            for (int y = 3; y < plateSize - 3; ++y)
+                shades.append(image.pixelColor(plateSize / 2, y));
+        }
+        return shades;
+    }
+
+    static constexpr int plateSize = 24;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -63,15 +98,15 @@ void StatusText::apply(QWidget &widget, std::optional<Tone> tone, QPalette::Colo
     StatusRecolourer::recolour(widget);
 }
 
-QColor StatusText::color(Tone tone, const QPalette &palette)
+QColor StatusText::color(Tone tone, const QPalette &palette, const QList<QColor> &moreGrounds)
 {
     switch (tone) {
     case Tone::warning:
-        return DorvikPalette::warningText(palette);
+        return DorvikPalette::warningText(palette, moreGrounds);
     case Tone::error:
-        return DorvikPalette::errorText(palette);
+        return DorvikPalette::errorText(palette, moreGrounds);
     case Tone::success:
-        return DorvikPalette::successText(palette);
+        return DorvikPalette::successText(palette, moreGrounds);
     }
-    return DorvikPalette::errorText(palette);
+    return DorvikPalette::errorText(palette, moreGrounds);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QPalette>
 
 #include <optional>
@@ -19,6 +21,7 @@ public:
     // on; no tone stops following, leaving the role as it stands.
     static void apply(QWidget &widget, std::optional<Tone> tone,
                       QPalette::ColorRole role = QPalette::WindowText);
-    // The readable colour of `tone` on the window of `palette`.
-    static QColor color(Tone tone, const QPalette &palette);
+    // The readable colour of `tone` on the window of `palette`, and on each
+    // of `moreGrounds`.
+    static QColor color(Tone tone, const QPalette &palette, const QList<QColor> &moreGrounds = {});
 };

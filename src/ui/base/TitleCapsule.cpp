@@ -18,7 +18,7 @@ QLabel *TitleCapsule::create(const QString &text, const QString &objectName,
     font.setWeight(QFont::Medium);
     label->setFont(font);
     const DorvikPalette::InkedPlate plate =
-        DorvikPalette::textPlate(accent.stops(), parent->palette());
+        DorvikPalette::standingTextPlate(accent.stops(), parent->palette());
     label->setStyleSheet(u"QLabel { color: %1; padding: 5px 13px; border-radius: 11px;"
                          " background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
                          " stop:0 %2, stop:1 %3); }"_s.arg(plate.ink.name(),

@@ -81,6 +81,9 @@ std::optional<AccessibleGridItems::Item> DayOverflowList::accessibleItem(int ind
         return std::nullopt;
     auto *self = const_cast<DayOverflowList *>(this);
     Item item = m_cards.at(index).accessibleItem();
+    // Named by its day as in every grid, so that what the item shows is
+    // the part before the last "@": an event's calendar may hold one too.
+    item.key += u'@' + QString::number(item.column);
     item.press = [self, index] { self->clickCard(index, false); };
     if (m_cards.at(index).taskCard())
         item.toggle = [self, index] { self->clickCard(index, true); };

@@ -2,7 +2,6 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/HexColor.h"
-#include "ui/calendar/GridHelpers.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -53,8 +52,12 @@ EventCardPainting::EventCardPainting(const QRectF &rect, CalendarEventDisplaySty
         break;
     case CalendarEventDisplayStyle::color:
         if (!shape.isMonthTimedRow) {
-            m_fill = m_eventColor;
-            m_textColor = GridHelpers::contrastingTextColor(colorHex);
+            // The palette's one ink rule: the ink that reads better on the
+            // colour, the colour moved only where neither ink reads.
+            const DorvikPalette::InkedPlate plate =
+                DorvikPalette::textPlate({m_eventColor}, palette);
+            m_fill = plate.stops.first();
+            m_textColor = plate.ink;
         }
         break;
     }

@@ -4,23 +4,10 @@
 #include "model/DisplayTitle.h"
 #include "model/LenientDayKey.h"
 #include "model/LocalTimeResolver.h"
-#include "ui/base/HexColor.h"
 
 #include <QStringList>
 
 namespace GridHelpers {
-
-QColor contrastingTextColor(const std::optional<QString> &backgroundHex)
-{
-    const std::optional<QRgb> value = HexColor::rgb(backgroundHex);
-    if (!value)
-        return Qt::white;
-    const double red = ((*value >> 16) & 0xFF) / 255.0;
-    const double green = ((*value >> 8) & 0xFF) / 255.0;
-    const double blue = (*value & 0xFF) / 255.0;
-    const double luminance = 0.299 * red + 0.587 * green + 0.114 * blue;
-    return luminance > 0.92 ? Qt::black : Qt::white;
-}
 
 std::optional<QDateTime> dateForDayKey(const std::optional<QString> &key)
 {

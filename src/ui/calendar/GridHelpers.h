@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -14,10 +13,6 @@ class CalendarEventRecord;
 // input has a fixed result. Days are those of the system zone, read afresh on
 // every call. (The colour of a colour text is HexColor::color.)
 namespace GridHelpers {
-
-// Black on a very light background (luminance above 0.92), else white; white
-// for an absent or unusable colour text.
-QColor contrastingTextColor(const std::optional<QString> &backgroundHex);
 
 // The first instant of the day a "yyyy-MM-dd"-like key names. The key is read
 // leniently: it is split at "-", empty parts and parts that are not integers

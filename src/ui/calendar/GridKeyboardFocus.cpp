@@ -164,7 +164,7 @@ bool GridKeyboardFocus::moveToItem(QStringView itemID)
     return true;
 }
 
-void GridKeyboardFocus::paint(QPainter &painter) const
+void GridKeyboardFocus::paint(QPainter &painter, const QList<QColor> &grounds) const
 {
     if (!m_grid.hasFocus())
         return;
@@ -172,7 +172,7 @@ void GridKeyboardFocus::paint(QPainter &painter) const
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
     const QPalette &colors = m_grid.palette();
-    QColor ring = DorvikPalette::focusRing(colors);
+    const QColor ring = DorvikPalette::focusRing(colors);
     QRect visible = m_grid.visibleRegion().boundingRect();
     if (visible.isEmpty())
         visible = m_grid.rect();
@@ -194,9 +194,11 @@ void GridKeyboardFocus::paint(QPainter &painter) const
                     QRectF(part).adjusted(-2.5, -2.5, 2.5, 2.5).intersected(inside), 5, 5);
         }
     }
-    // The grid's own ring, lighter, on the part of it in view.
-    ring.setAlphaF(0.55f);
-    painter.setPen(QPen(ring, 2));
+    // The grid's own ring, lighter, on the part of it in view; lighter only
+    // as far as it still stands out from the grid.
+    painter.setPen(QPen(DorvikPalette::standingOutAt(ring, 0.55f, colors,
+                                                     DorvikPalette::minimumMarkContrast, grounds),
+                        2));
     painter.drawRect(QRectF(visible).adjusted(1, 1, -1, -1));
     painter.restore();
 }

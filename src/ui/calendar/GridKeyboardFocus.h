@@ -41,7 +41,9 @@ public:
     // Back where the keys start before they have moved: the start day's
     // first item, as after the grid was first shown.
     void returnToStart();
-    void paint(QPainter &painter) const;
+    // `grounds` are what the grid paints under its ring besides the window
+    // (a tinted cell): the ring stands out from them too.
+    void paint(QPainter &painter, const QList<QColor> &grounds = {}) const;
     // To be called once the grid's items are laid out anew: tells a reader
     // what now reads differently, and where the keys stand when that is no
     // longer where it was told (the item they stood on left the grid).

@@ -247,7 +247,7 @@ void MonthCalendarGrid::paintEvent(QPaintEvent *)
             piece.paint(painter);
         painter.restore();
     }
-    m_keyboard->paint(painter);
+    m_keyboard->paint(painter, layout().grounds());
 }
 
 void MonthCalendarGrid::resizeEvent(QResizeEvent *event)

@@ -72,8 +72,7 @@ MonthGridLayout::MonthGridLayout(const Inputs &inputs)
     : m_size(inputs.size), m_rowHeight(MonthGridRules::rowHeight(inputs.size.height())),
       m_headerFont(fontOf(DorvikTheme::TextStyle::caption, QFont::Medium)),
       m_labelFont(fontOf(DorvikTheme::TextStyle::caption, QFont::DemiBold)),
-      m_rowFont(DorvikTheme::font(DorvikTheme::TextStyle::caption2)),
-      m_overflowColor(DorvikPalette::secondaryText(inputs.palette))
+      m_rowFont(DorvikTheme::font(DorvikTheme::TextStyle::caption2))
 {
     buildHeader(inputs);
     buildSeparators(inputs);
@@ -125,6 +124,11 @@ void MonthGridLayout::buildCells(const Inputs &inputs)
     m_cells.reserve(count);
     for (int index = 0; index < count; ++index)
         m_cells.append(buildCell(inputs, index, context, tasksByDay, eventsByDay));
+    for (const Cell &cell : std::as_const(m_cells))
+        for (const QColor &ground :
+             DorvikPalette::tintedSurfaces({cell.tint, cell.todayOverlay}, inputs.palette))
+            if (!m_grounds.contains(ground))
+                m_grounds.append(ground);
 }
 
 QList<MonthItemRow> MonthGridLayout::bandAt(const DayCalendarItem &item, QDate first, int days,
@@ -169,6 +173,10 @@ MonthGridLayout::Cell MonthGridLayout::buildCell(
     } else if (!cell.isInMonth) {
         cell.tint = withAlpha(DorvikPalette::secondaryText(inputs.palette), 0.04);
     }
+    cell.secondaryColor = DorvikPalette::standingOut(
+        DorvikPalette::secondaryText(inputs.palette), inputs.palette,
+        DorvikPalette::minimumTextContrast,
+        DorvikPalette::tintedSurfaces({cell.tint, cell.todayOverlay}, inputs.palette));
     placeLabel(cell, inputs);
 
     const QString key = dayKey(cell.day);
@@ -198,10 +206,11 @@ void MonthGridLayout::placeLabel(Cell &cell, const Inputs &inputs) const
         QRectF(cell.rect.left() + cellPaddingX, cell.rect.top() + cellPaddingTop, width, labelSize);
     cell.labelOrigin = centredIn(cell.labelRect, cell.label);
     if (cell.isToday) {
-        // The circle keeps the accent and the number reads on it, whatever
-        // the accent and the scheme.
-        const DorvikPalette::InkedPlate plate =
-            DorvikPalette::textPlate(inputs.accent.stops(), inputs.palette);
+        // The circle alone marks today: it stands out from the cell, and the
+        // number reads on it, whatever the accent and the scheme.
+        const DorvikPalette::InkedPlate plate = DorvikPalette::standingTextPlate(
+            inputs.accent.stops(), inputs.palette,
+            DorvikPalette::tintedSurfaces({cell.tint, cell.todayOverlay}, inputs.palette));
         const QList<QColor> &colors = plate.stops;
         cell.labelColor = plate.ink;
         cell.todayCircle = cell.labelRect;
@@ -213,7 +222,9 @@ void MonthGridLayout::placeLabel(Cell &cell, const Inputs &inputs) const
     } else if (cell.isInMonth) {
         cell.labelColor = inputs.palette.color(QPalette::WindowText);
     } else {
-        cell.labelColor = withAlpha(DorvikPalette::secondaryText(inputs.palette), 0.45);
+        // A neighbouring month's day steps back to the secondary text, which
+        // still reads; fainter, it would not.
+        cell.labelColor = cell.secondaryColor;
     }
 }
 
@@ -265,7 +276,7 @@ void MonthGridLayout::paintCell(QPainter &painter, const Cell &cell,
     painter.setOpacity(1);
     if (cell.hiddenCount > 0) {
         painter.setFont(m_rowFont);
-        painter.setPen(m_overflowColor);
+        painter.setPen(cell.secondaryColor);
         painter.drawStaticText(cell.overflowOrigin, cell.overflowText);
     }
     painter.restore();

@@ -51,6 +51,9 @@ public:
         bool isToday = false;
         QColor tint = Qt::transparent;
         QColor todayOverlay = Qt::transparent;
+        // Secondary text (a neighbouring month's day, the count of hidden
+        // items), kept readable on the cell's ground.
+        QColor secondaryColor;
         QRectF labelRect;
         QStaticText label;
         QPointF labelOrigin;
@@ -86,6 +89,9 @@ public:
     Hit hitTest(QPointF point) const;
 
     const QList<HeaderLabel> &header() const { return m_header; }
+    // What the cells show under their items, each tint over the window and
+    // over the canvas.
+    const QList<QColor> &grounds() const { return m_grounds; }
     // One cell per shown day, in order; fewer than 42 only when fewer days are given.
     const QList<Cell> &cells() const { return m_cells; }
     const MonthItemRow *row(const Hit &hit) const;
@@ -115,7 +121,7 @@ private:
     QFont m_rowFont;
     QList<QRectF> m_separators;
     QColor m_separatorColor;
-    QColor m_overflowColor;
     QList<Cell> m_cells;
+    QList<QColor> m_grounds;
     MonthItemRow::Context m_rowContext;
 };

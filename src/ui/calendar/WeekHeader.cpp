@@ -226,7 +226,7 @@ void WeekHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     m_layout.paint(painter);
-    m_keyboard->paint(painter);
+    m_keyboard->paint(painter, m_layout.grounds());
 }
 
 void WeekHeader::mousePressEvent(QMouseEvent *event)

@@ -49,11 +49,11 @@ QColor weekdayColor(QDate day, const WeekHeaderLook &look)
     }
 }
 
-// The circle keeps the accent and the number reads on it, whatever the
-// accent and the scheme.
-DorvikPalette::InkedPlate todayPlate(const WeekHeaderLook &look)
+// The circle alone marks today: it stands out from the header, and the
+// number reads on it, whatever the accent and the scheme.
+DorvikPalette::InkedPlate todayPlate(const WeekHeaderLook &look, const QList<QColor> &grounds)
 {
-    return DorvikPalette::textPlate(look.accent.stops(), look.palette);
+    return DorvikPalette::standingTextPlate(look.accent.stops(), look.palette, grounds);
 }
 
 QBrush todayGradient(const QRectF &circle, const QList<QColor> &colors)
@@ -75,8 +75,9 @@ WeekHeaderLayout::WeekHeaderLayout(const CalendarGridData &data, const QSizeF &s
                                    const WeekHeaderLook &look, QDate today)
     : m_todayTint(withAlpha(look.accent.color, 0.045)),
       m_todayOverlay(withAlpha(look.primary, 0.012)),
+      m_grounds(DorvikPalette::tintedSurfaces({m_todayTint, m_todayOverlay}, look.palette)),
       m_overflowColor(DorvikPalette::standingOut(look.accent.color, look.palette,
-                                                 DorvikPalette::minimumTextContrast)),
+                                                 DorvikPalette::minimumTextContrast, m_grounds)),
       m_weekdayFont(look.weekdayFont), m_dayLabelFont(look.dayLabelFont),
       m_overflowFont(look.overflowFont)
 {
@@ -125,7 +126,7 @@ void WeekHeaderLayout::placeHeading(Column &column, const QRectF &content,
                labelWidth, labelHeight);
     column.dayLabelColor = look.primary;
     if (column.isToday) {
-        const DorvikPalette::InkedPlate plate = todayPlate(look);
+        const DorvikPalette::InkedPlate plate = todayPlate(look, m_grounds);
         column.dayLabelColor = plate.ink;
         const double diameter = std::min(labelWidth, labelHeight);
         column.todayCircle =

@@ -75,6 +75,9 @@ public:
     const WeekHeaderCard *cardAt(int index) const;
 
     void paint(QPainter &painter) const;
+    // What the header shows under its cards: today's tint over the window
+    // and over the canvas.
+    const QList<QColor> &grounds() const { return m_grounds; }
 
 private:
     Column makeColumn(const CalendarGridData &data, QDate day, const QRectF &rect,
@@ -86,6 +89,7 @@ private:
     QList<Column> m_columns;
     QColor m_todayTint;
     QColor m_todayOverlay;
+    QList<QColor> m_grounds;
     QColor m_overflowColor;
     QFont m_weekdayFont;
     QFont m_dayLabelFont;

@@ -1,5 +1,6 @@
 #include "ui/events/EventColorPalettePanel.h"
 
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/HexColor.h"
 
@@ -29,7 +30,7 @@ qint64 numericValue(const QString &key)
     return ok ? value : 0;
 }
 
-QIcon swatchIcon(const QColor &color, bool checked)
+QIcon swatchIcon(const QColor &color, bool checked, const QPalette &palette)
 {
     QPixmap pixmap(swatchSize, swatchSize);
     pixmap.fill(Qt::transparent);
@@ -43,7 +44,8 @@ QIcon swatchIcon(const QColor &color, bool checked)
         mark.setPixelSize(12);
         mark.setBold(true);
         painter.setFont(mark);
-        painter.setPen(Qt::white);
+        // The ink that reads better on the colour, as on every other plate.
+        painter.setPen(DorvikPalette::markPlate({color}, palette).ink);
         painter.drawText(QRectF(0, 0, swatchSize, swatchSize), Qt::AlignCenter, u"✓"_s);
     }
     return QIcon(pixmap);
@@ -96,7 +98,8 @@ EventColorPalettePanel::EventColorPalettePanel(const QHash<QString, QString> &pa
         swatch->setCheckable(false);
         swatch->setAccessibleName(u"予定の色 "_s + key);
         swatch->setToolTip(u"予定の色 "_s + key);
-        swatch->setIcon(swatchIcon(HexColor::color(palette.value(key)), key == selectedColorID));
+        swatch->setIcon(swatchIcon(HexColor::color(palette.value(key)), key == selectedColorID,
+                                   this->palette()));
         swatch->setIconSize(QSize(swatchSize, swatchSize));
         swatch->setFixedSize(swatchSize + 2 * swatchPadding, swatchSize + 2 * swatchPadding);
         connect(swatch, &QToolButton::clicked, this, [this, key] { Q_EMIT chosen(key); });

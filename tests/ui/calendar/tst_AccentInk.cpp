@@ -54,43 +54,14 @@ namespace {
 
 const QDate today(2026, 3, 4);
 
-// A part of a shown widget as the screen shows it, its parents' grounds
-// included.
-QImage looks(QWidget &widget, const QRect &part)
-{
-    QCoreApplication::processEvents();
-    QWidget *window = widget.window();
-    return window->grab(QRect(widget.mapTo(window, part.topLeft()), part.size()))
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 QImage looks(QWidget &widget)
 {
-    return looks(widget, widget.rect());
+    return shownPart(widget, widget.rect());
 }
 
 QString describe(const QString &what, double measured)
 {
     return u"%1: %2 to 1"_s.arg(what).arg(measured, 0, 'f', 2);
-}
-
-// The colour most pixels of `image` show: the ground of a label, the fill
-// of a mark.
-QColor commonest(const QImage &image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb most = 0;
-    int count = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > count) {
-            most = it.key();
-            count = it.value();
-        }
-    return QColor(most);
 }
 
 std::shared_ptr<TaskRecord> task(const QString &id, const QString &status)
@@ -105,7 +76,7 @@ std::shared_ptr<TaskRecord> task(const QString &id, const QString &status)
 // commonest colour there.
 void checkLabelOnPlate(QWidget &widget, const QRect &label, double labelMinimum)
 {
-    const double labelContrast = inkContrast(looks(widget, label));
+    const double labelContrast = inkContrast(shownPart(widget, label));
     QVERIFY2(labelContrast >= labelMinimum, qPrintable(describe(u"label"_s, labelContrast)));
 }
 
@@ -299,7 +270,7 @@ void tst_AccentInk::headerPlusStandsOut()
     // The symbol alone, inside the button's own plate.
     const QRect symbol(QPoint(), plus->iconSize());
     const double measured =
-        inkContrast(looks(*plus, symbol.translated(plus->rect().center() - symbol.center())));
+        inkContrast(shownPart(*plus, symbol.translated(plus->rect().center() - symbol.center())));
     QVERIFY2(measured >= 3, qPrintable(describe(u"+"_s, measured)));
 }
 
@@ -322,7 +293,7 @@ void tst_AccentInk::todayMarkIsReadable()
     QVERIFY(mark);
     QCOMPARE(mark->text(), u"TODAY"_s);
     const QRect text(QPoint(), mark->fontMetrics().boundingRect(mark->text()).size());
-    const double measured = inkContrast(looks(*mark, text.intersected(mark->rect())));
+    const double measured = inkContrast(shownPart(*mark, text.intersected(mark->rect())));
     QVERIFY2(measured >= 4.5, qPrintable(describe(u"TODAY"_s, measured)));
 }
 
@@ -343,9 +314,9 @@ void tst_AccentInk::taskRowEditAndCircleStandOut()
         panel.rowDelegate()->buttonRect(rowRect, row, manual, TaskRowDelegate::Button::edit);
     const QRect circle =
         panel.rowDelegate()->buttonRect(rowRect, row, manual, TaskRowDelegate::Button::complete);
-    const double editContrast = inkContrast(looks(*rows->viewport(), edit));
+    const double editContrast = inkContrast(shownPart(*rows->viewport(), edit));
     QVERIFY2(editContrast >= 4.5, qPrintable(describe(u"編集"_s, editContrast)));
-    const double circleContrast = inkContrast(looks(*rows->viewport(), circle));
+    const double circleContrast = inkContrast(shownPart(*rows->viewport(), circle));
     QVERIFY2(circleContrast >= 3, qPrintable(describe(u"circle"_s, circleContrast)));
 }
 
@@ -385,15 +356,15 @@ void tst_AccentInk::daySectionDotAndRuleStandOut()
     const QRect line = title.adjusted(0, PanelSectionTitle::topPadding, 0, 0);
     const QRect dot(line.left() + 2, line.center().y() - 1, 4, 4);
     const double dotContrast = DorvikPalette::contrast(
-        looks(*list->viewport(), dot).pixelColor(1, 1),
-        looks(*list->viewport(), QRect(line.left() + 2, title.top(), 1, 1)).pixelColor(0, 0));
+        shownPart(*list->viewport(), dot).pixelColor(1, 1),
+        shownPart(*list->viewport(), QRect(line.left() + 2, title.top(), 1, 1)).pixelColor(0, 0));
     QVERIFY2(dotContrast >= 3, qPrintable(describe(u"dot"_s, dotContrast)));
 
     // Thin, but a mark like the dot.
     const QRect taskRow = list->visualRect(model->index(titleRow + 1));
     const int x = taskRow.left() + int(DayPanelRowDelegate::ruleInset);
     const QRect rule(x - 2, taskRow.top() + 2, 6, taskRow.height() - 4);
-    const double ruleContrast = inkContrast(looks(*list->viewport(), rule));
+    const double ruleContrast = inkContrast(shownPart(*list->viewport(), rule));
     QVERIFY2(ruleContrast >= 3, qPrintable(describe(u"rule"_s, ruleContrast)));
 }
 
@@ -411,7 +382,7 @@ void tst_AccentInk::chosenCaptureTabIsUnderlined()
     QVERIFY(chosen->isChecked());
     // The foot of the tab: the underline below its own plate, clear of the label.
     const QRect foot(10, chosen->height() - 7, chosen->width() - 20, 7);
-    const double measured = inkContrast(looks(*chosen, foot));
+    const double measured = inkContrast(shownPart(*chosen, foot));
     QVERIFY2(measured >= 3, qPrintable(describe(u"underline"_s, measured)));
 }
 
@@ -434,7 +405,7 @@ void tst_AccentInk::primaryButtonLabelIsReadable()
     const QRect body = save->rect().adjusted(7, 0, -7, -7);
     const QRect label(save->mapTo(&window, body.topLeft() + QPoint(14, 4)),
                       body.size() - QSize(28, 8));
-    const double labelContrast = inkContrast(looks(window, label));
+    const double labelContrast = inkContrast(shownPart(window, label));
     QVERIFY2(labelContrast >= 4.5, qPrintable(describe(u"保存"_s, labelContrast)));
 }
 
@@ -442,22 +413,30 @@ void tst_AccentInk::labelledPlateKeepsTheChosenColour_data()
 {
     QTest::addColumn<QColor>("accent");
     QTest::addColumn<Scheme>("scheme");
+    QTest::addColumn<bool>("kept");
     QTest::addColumn<bool>("darkLabel");
-    for (const auto &[scheme, name] :
-         {std::pair{Scheme::light, "light"}, std::pair{Scheme::dark, "dark"}}) {
-        QTest::addRow("pale yellow %s", name) << QColor(u"#ffff99"_s) << scheme << true;
-        QTest::addRow("deep red %s", name) << QColor(u"#8b0000"_s) << scheme << false;
-        QTest::addRow("navy %s", name) << QColor(u"#000080"_s) << scheme << false;
-        QTest::addRow("light green %s", name) << QColor(u"#80ff80"_s) << scheme << true;
-    }
+    const QColor paleYellow(u"#ffff99"_s), deepRed(u"#8b0000"_s), navy(u"#000080"_s),
+        lightGreen(u"#80ff80"_s);
+    QTest::newRow("pale yellow light") << paleYellow << Scheme::light << false << false;
+    QTest::newRow("pale yellow dark") << paleYellow << Scheme::dark << true << true;
+    QTest::newRow("deep red light") << deepRed << Scheme::light << true << false;
+    QTest::newRow("deep red dark") << deepRed << Scheme::dark << false << false;
+    QTest::newRow("navy light") << navy << Scheme::light << true << false;
+    QTest::newRow("navy dark") << navy << Scheme::dark << false << false;
+    QTest::newRow("light green light") << lightGreen << Scheme::light << false << false;
+    QTest::newRow("light green dark") << lightGreen << Scheme::dark << true << true;
 }
 
-// A plate that carries a label shows the colour the user chose, a pale one
-// too, and the label turns dark on a pale accent and light on a deep one.
+// A plate that carries a label shows the colour the user chose wherever it
+// stands out from the window, and the label turns dark on a pale accent and
+// light on a deep one. Where the plate would melt into the window (a pale
+// accent on a light one, a deep accent on a dark one), it keeps its hue in
+// more or less light, and its label reads on it.
 void tst_AccentInk::labelledPlateKeepsTheChosenColour()
 {
     useAccent();
     QFETCH(QColor, accent);
+    QFETCH(bool, kept);
     QFETCH(bool, darkLabel);
     QWidget window;
     window.setAutoFillBackground(true);
@@ -470,9 +449,19 @@ void tst_AccentInk::labelledPlateKeepsTheChosenColour()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QImage drawn = looks(*save);
     // The plate beside the label, inside its rounded left end.
-    QCOMPARE(drawn.pixelColor(16, 6).name(), accent.name());
+    const QColor plate = drawn.pixelColor(16, 6);
     const QRect body = save->rect().adjusted(7, 0, -7, -7);
-    const QImage label = looks(*save, body.adjusted(14, 4, -14, -4));
+    const QImage label = shownPart(*save, body.adjusted(14, 4, -14, -4));
+    if (!kept) {
+        const int apart = std::abs(plate.hslHue() - accent.hslHue());
+        QVERIFY2(std::min(apart, 360 - apart) <= 6, qPrintable(plate.name()));
+        const QColor ground = shownPart(window, QRect(4, 4, 1, 1)).pixelColor(0, 0);
+        QVERIFY2(DorvikPalette::contrast(plate, ground) >= 3,
+                 qPrintable(describe(plate.name(), DorvikPalette::contrast(plate, ground))));
+        QVERIFY2(inkContrast(label) >= 4.5, qPrintable(describe(u"保存"_s, inkContrast(label))));
+        return;
+    }
+    QCOMPARE(plate.name(), accent.name());
     QColor ink = accent;
     for (int y = 0; y < label.height(); ++y)
         for (int x = 0; x < label.width(); ++x)
@@ -502,7 +491,7 @@ void tst_AccentInk::highlightPairIsReadable()
     list.setCurrentRow(1);
     list.setFocus();
     const QRect chosen = list.visualItemRect(list.item(1));
-    const double measured = inkContrast(looks(*list.viewport(), chosen));
+    const double measured = inkContrast(shownPart(*list.viewport(), chosen));
     QVERIFY2(measured >= 4.5, qPrintable(describe(u"chosen row"_s, measured)));
 }
 
@@ -528,7 +517,7 @@ void tst_AccentInk::daySegmentStandsOutAndReads()
     QVERIFY(segment);
     QVERIFY(segment->isChecked());
     const QImage drawn = looks(*segment);
-    const QColor plate = commonest(drawn);
+    const QColor plate = commonestColor(drawn);
     // The header's own ground, level with the segments and clear of them:
     // the segments sit too near the panel's top to look above them.
     auto *other = panel.findChild<QToolButton *>(u"dayPanelTaskSegment"_s);
@@ -599,7 +588,7 @@ void tst_AccentInk::weekendHeadingsAreReadable()
         if (label.text.text() != u"日"_s && label.text.text() != u"土"_s)
             continue;
         ++weekend;
-        const double measured = inkContrast(looks(grid, label.rect.toAlignedRect()));
+        const double measured = inkContrast(shownPart(grid, label.rect.toAlignedRect()));
         QVERIFY2(measured >= 4.5, qPrintable(describe(label.text.text(), measured)));
     }
     QCOMPARE(weekend, 2);
@@ -617,7 +606,7 @@ void tst_AccentInk::weekendHeadingsAreReadable()
         if (column.day.dayOfWeek() < Qt::Saturday)
             continue;
         ++weekend;
-        const double measured = inkContrast(looks(header, column.weekdayRect.toAlignedRect()));
+        const double measured = inkContrast(shownPart(header, column.weekdayRect.toAlignedRect()));
         QVERIFY2(measured >= 4.5, qPrintable(describe(column.weekdayName, measured)));
     }
     QCOMPARE(weekend, 2);
@@ -643,8 +632,8 @@ void tst_AccentInk::tickInkIsTheBetterOfTheTwo()
     option.initFrom(box);
     const QRect indicator =
         box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    const QImage tick = looks(*box, indicator);
-    checkBetterInk(tick, commonest(tick), u"check box tick"_s);
+    const QImage tick = shownPart(*box, indicator);
+    checkBetterInk(tick, commonestColor(tick), u"check box tick"_s);
 
     EventDateCalendarDay *chosen = nullptr;
     for (int index = 0; index < EventDateCalendar::dayCount; ++index)
@@ -652,7 +641,7 @@ void tst_AccentInk::tickInkIsTheBetterOfTheTwo()
             chosen = picker->day(index);
     QVERIFY(chosen);
     const QImage day = looks(*chosen);
-    checkBetterInk(day, commonest(day), u"chosen day"_s);
+    checkBetterInk(day, commonestColor(day), u"chosen day"_s);
 
     TaskListPanel panel;
     panel.resize(480, 320);
@@ -666,8 +655,8 @@ void tst_AccentInk::tickInkIsTheBetterOfTheTwo()
         panel.rowModel()->isManualOrder(), TaskRowDelegate::Button::complete);
     // Inside the filled circle only: the button's square shows more of the
     // row around the circle than of the circle's own fill.
-    const QImage done = looks(*rows->viewport(), circle.adjusted(4, 4, -4, -4));
-    checkBetterInk(done, commonest(done), u"task circle tick"_s);
+    const QImage done = shownPart(*rows->viewport(), circle.adjusted(4, 4, -4, -4));
+    checkBetterInk(done, commonestColor(done), u"task circle tick"_s);
 }
 
 // The filled circle behind today's number in the month, and the number on it.
@@ -759,7 +748,7 @@ void tst_AccentInk::chosenTaskListRowIsReadable()
         return;
     // The list's symbol before the name, a mark on the same plate.
     const QRect symbol(bounds.left() + 6, bounds.top() + 6, 26, bounds.height() - 12);
-    const double symbolContrast = inkContrast(looks(*window, symbol));
+    const double symbolContrast = inkContrast(shownPart(*window, symbol));
     QVERIFY2(symbolContrast >= 3, qPrintable(describe(u"symbol"_s, symbolContrast)));
 }
 

@@ -145,8 +145,6 @@ private Q_SLOTS:
     void dayItems_data();
     void dayItems();
     void weekendAllDayEvent();
-    void contrastingTextColor_data();
-    void contrastingTextColor();
     void dateForDayKey_data();
     void dateForDayKey();
     void labelsAndTimes();
@@ -643,28 +641,6 @@ void tst_CalendarLayout::weekendAllDayEvent()
         QCOMPARE(ids.first(), u"event:cal|weekend"_s);
         QCOMPARE(ids.at(1), u"task:list:T"_s);
     }
-}
-
-void tst_CalendarLayout::contrastingTextColor_data()
-{
-    QTest::addColumn<std::optional<QString>>("background");
-    QTest::addColumn<QColor>("expected");
-
-    QTest::newRow("white") << std::optional<QString>(u"#FFFFFF"_s) << QColor(Qt::black);
-    QTest::newRow("light grey") << std::optional<QString>(u"EBEBEB"_s) << QColor(Qt::black);
-    QTest::newRow("grey") << std::optional<QString>(u"##e0e0e0#"_s) << QColor(Qt::white);
-    QTest::newRow("yellow") << std::optional<QString>(u"FFFF00"_s) << QColor(Qt::white);
-    QTest::newRow("absent") << std::optional<QString>() << QColor(Qt::white);
-    QTest::newRow("leading blank") << std::optional<QString>(u" FFFFFF"_s) << QColor(Qt::white);
-    QTest::newRow("with alpha") << std::optional<QString>(u"FFFFFFFF"_s) << QColor(Qt::white);
-}
-
-void tst_CalendarLayout::contrastingTextColor()
-{
-    QFETCH(std::optional<QString>, background);
-    QFETCH(QColor, expected);
-
-    QCOMPARE(GridHelpers::contrastingTextColor(background), expected);
 }
 
 void tst_CalendarLayout::dateForDayKey_data()

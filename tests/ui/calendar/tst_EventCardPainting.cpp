@@ -78,6 +78,30 @@ QImage plainCard(const QRect &card, const Look &look, int lead, int trail,
     return image;
 }
 
+// A card filled with its event's colour: its ink is white or a near-black,
+// `side` ("white", "dark" or "better": whichever reads better), and reads
+// on the fill by 4.5 to 1. The fill stays the event's colour wherever that
+// ink reads on it already.
+void checkInkOnColour(const EventCardPainting &card, const QString &side)
+{
+    const QColor ink = card.textColor();
+    const bool white = ink == QColor(Qt::white);
+    QVERIFY2(white || ink.lightnessF() < 0.15f, qPrintable(ink.name()));
+    if (side != u"better"_s)
+        QCOMPARE(white ? u"white"_s : u"dark"_s, side);
+    const double reads = DorvikPalette::contrast(ink, card.fillColor());
+    QVERIFY2(
+        reads >= DorvikPalette::minimumTextContrast,
+        qPrintable(
+            u"%1 on %2: %3 to 1"_s.arg(ink.name(), card.fillColor().name()).arg(reads, 0, 'f', 2)));
+    if (DorvikPalette::contrast(ink, card.eventColor()) >= DorvikPalette::minimumTextContrast)
+        QCOMPARE(card.fillColor(), card.eventColor());
+    // The other ink would read worse on the event's own colour.
+    const QColor other = white ? QColor(0x1C, 0x1C, 0x1E) : QColor(Qt::white);
+    QVERIFY(DorvikPalette::contrast(ink, card.eventColor()) >=
+            DorvikPalette::contrast(other, card.eventColor()) - 0.05);
+}
+
 } // namespace
 
 class tst_EventCardPainting : public QObject
@@ -87,6 +111,8 @@ class tst_EventCardPainting : public QObject
 private Q_SLOTS:
     void styles_data();
     void styles();
+    void colourCardsTakeTheInkThatReads_data();
+    void colourCardsTakeTheInkThatReads();
     void openSidesKeepOnlyTheirTopAndBottomLines_data();
     void openSidesKeepOnlyTheirTopAndBottomLines();
     void tilesMatchTheRoundedOutline_data();
@@ -117,15 +143,17 @@ void tst_EventCardPainting::styles_data()
                           << 0.0;
     QTest::newRow("dot") << Style::dot << green << false << "primary" << false << false << true
                          << 0.0;
-    QTest::newRow("color, dark fill")
-        << Style::color << green << false << "white" << false << false << false << 0.0;
+    QTest::newRow("color, mid green")
+        << Style::color << green << false << "dark" << false << false << false << 0.0;
+    QTest::newRow("color, deep green") << Style::color << std::optional<QString>(u"#0B8043"_s)
+                                       << false << "white" << false << false << false << 0.0;
     QTest::newRow("color, very light fill") << Style::color << std::optional<QString>(u"FFFFFF"_s)
-                                            << false << "black" << false << false << false << 0.0;
-    QTest::newRow("color, yellow stays white")
-        << Style::color << std::optional<QString>(u"#FFFF00"_s) << false << "white" << false
-        << false << false << 0.0;
+                                            << false << "dark" << false << false << false << 0.0;
+    QTest::newRow("color, yellow takes the dark ink")
+        << Style::color << std::optional<QString>(u"#FFFF00"_s) << false << "dark" << false << false
+        << false << 0.0;
     QTest::newRow("color, unusable colour") << Style::color << std::optional<QString>(u"#12"_s)
-                                            << false << "white" << false << false << false << 0.0;
+                                            << false << "better" << false << false << false << 0.0;
     QTest::newRow("color, timed event in a month cell")
         << Style::color << green << true << "primary" << false << false << false << 0.0;
 }
@@ -141,15 +169,53 @@ void tst_EventCardPainting::styles()
     shape.isMonthTimedRow = monthTimedRow;
     const EventCardPainting card(cardRect, style, hex, shape, palette);
 
-    const QColor expectedText = text == u"primary"_s ? palette.color(QPalette::WindowText)
-                                : text == u"white"_s ? QColor(Qt::white)
-                                                     : QColor(Qt::black);
-    QCOMPARE(card.textColor(), expectedText);
+    if (text == u"primary"_s)
+        QCOMPARE(card.textColor(), palette.color(QPalette::WindowText));
+    else
+        checkInkOnColour(card, text);
     QCOMPARE(card.eventColor(), HexColor::color(hex));
     QTEST(card.hasBorder(), "border");
     QTEST(card.hasAccentBar(), "accentBar");
     QTEST(card.showsDot(), "dot");
     QTEST(card.contentLeadingInset(), "inset");
+}
+
+void tst_EventCardPainting::colourCardsTakeTheInkThatReads_data()
+{
+    QTest::addColumn<std::optional<QString>>("hex");
+    QTest::addColumn<QString>("ink");
+    const auto hex = [](const char16_t *text) {
+        return std::optional<QString>(QString::fromUtf16(text));
+    };
+    QTest::newRow("white") << hex(u"#FFFFFF") << u"dark"_s;
+    QTest::newRow("light grey") << hex(u"EBEBEB") << u"dark"_s;
+    QTest::newRow("grey") << hex(u"##e0e0e0#") << u"dark"_s;
+    QTest::newRow("yellow") << hex(u"FFFF00") << u"dark"_s;
+    QTest::newRow("Google's yellow") << hex(u"#FBD75B") << u"dark"_s;
+    QTest::newRow("Google's tomato") << hex(u"#D50000") << u"white"_s;
+    QTest::newRow("Google's graphite") << hex(u"#616161") << u"white"_s;
+    QTest::newRow("navy") << hex(u"#000080") << u"white"_s;
+    // Unusable text is the system purple, on which both inks read alike.
+    QTest::newRow("absent") << std::optional<QString>() << u"better"_s;
+    QTest::newRow("leading blank") << hex(u" FFFFFF") << u"better"_s;
+    QTest::newRow("with alpha") << hex(u"FFFFFFFF") << u"better"_s;
+}
+
+// The colour style writes on the event's colour with the ink the whole
+// window uses on a plate, in light and in dark.
+void tst_EventCardPainting::colourCardsTakeTheInkThatReads()
+{
+    QFETCH(std::optional<QString>, hex);
+    QFETCH(QString, ink);
+    for (const auto scheme : {DorvikTheme::ColorScheme::light, DorvikTheme::ColorScheme::dark}) {
+        const EventCardPainting card(cardRect, Style::color, hex, Shape(),
+                                     DorvikTheme::palette(scheme));
+        checkInkOnColour(card, ink);
+        if (QTest::currentTestFailed())
+            return;
+        // As drawn: the fill under the text is the one the ink was chosen for.
+        QCOMPARE(paintedAt(card, cardRect.center()), card.fillColor());
+    }
 }
 
 void tst_EventCardPainting::openSidesKeepOnlyTheirTopAndBottomLines_data()

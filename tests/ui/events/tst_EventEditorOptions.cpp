@@ -1,4 +1,5 @@
 #include "EventEditorFixture.h"
+#include "PixelInk.h"
 
 #include "model/EventAccessSettings.h"
 #include "model/EventOptionsError.h"
@@ -80,6 +81,8 @@ private Q_SLOTS:
 
     void markupTest_data();
     void markupTest();
+    void swatchTickReadsOnItsColour_data();
+    void swatchTickReadsOnItsColour();
     void notesView_data();
     void notesView();
     void applyWhileTheSourceShows_data();
@@ -702,6 +705,35 @@ void tst_EventEditorOptions::acknowledgementFollowsTheValues()
     Q_EMIT transparency->activated(transparency->findData(u"opaque"_s));
     QVERIFY(!acknowledgement->isVisible());
     QVERIFY(!sheet.hasUnsavedChanges());
+}
+
+void tst_EventEditorOptions::swatchTickReadsOnItsColour_data()
+{
+    QTest::addColumn<QString>("colour");
+    // Google's event colours, pale and deep.
+    for (const char *colour : {"#a4bdfc", "#7ae7bf", "#dbadff", "#ff887c", "#fbd75b", "#ffb878",
+                               "#46d6db", "#e1e1e1", "#5484ed", "#51b749", "#dc2127"})
+        QTest::newRow(colour) << QString::fromLatin1(colour);
+}
+
+// The chosen colour's tick reads on the colour, pale or deep, as the ink
+// of every other plate does.
+void tst_EventEditorOptions::swatchTickReadsOnItsColour()
+{
+    QFETCH(QString, colour);
+    EventColorPalettePanel panel({{u"5"_s, colour}, {u"11"_s, u"#dc2127"_s}}, u"5"_s);
+    QToolButton *chosen = nullptr;
+    for (QToolButton *swatch : panel.findChildren<QToolButton *>(u"eventColorSwatch"_s))
+        if (swatch->property("colorID").toString() == u"5"_s)
+            chosen = swatch;
+    QVERIFY(chosen);
+    const QImage icon = chosen->icon().pixmap(chosen->iconSize()).toImage();
+    // The middle of the swatch, all colour but for the tick.
+    const QRect middle(icon.rect().center() - QPoint(6, 6), QSize(12, 12));
+    const QImage tick = icon.copy(middle).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(commonestColor(tick).name(), colour);
+    const double measured = inkContrast(tick);
+    QVERIFY2(measured >= 4.5, qPrintable(u"%1 to 1"_s.arg(measured, 0, 'f', 2)));
 }
 
 QTEST_MAIN(tst_EventEditorOptions)

@@ -2,9 +2,11 @@
 // undo, completion feedback, deleting from the board, deep trees, and the
 // compact layout, against FakeGoogle on loopback and a manual clock.
 
+#include "PixelInk.h"
 #include "TaskBoardFixture.h"
 
 #include "ui/base/DorvikPalette.h"
+#include "ui/base/DorvikTheme.h"
 #include "ui/tasks/TaskSiblingMoves.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskOrderActions.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -48,6 +51,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void viewModeSegmentsRead_data();
+    void viewModeSegmentsRead();
     void moveGivesOneReorderAndOneMove_data();
     void moveGivesOneReorderAndOneMove();
     void undoRestoresTheOrder();
@@ -105,6 +110,38 @@ void tst_TaskBoardList::cleanup()
     m_c.reset();
     m_f.reset();
     DorvikTheme::applyColorScheme(std::nullopt);
+}
+
+void tst_TaskBoardList::viewModeSegmentsRead_data()
+{
+    QTest::addColumn<std::optional<DorvikTheme::ColorScheme>>("scheme");
+    QTest::newRow("light") << std::optional(DorvikTheme::ColorScheme::light);
+    QTest::newRow("dark") << std::optional(DorvikTheme::ColorScheme::dark);
+    QTest::newRow("system") << std::optional<DorvikTheme::ColorScheme>();
+}
+
+// 「リスト」 and 「マトリックス」, chosen or not, read on the switch's plate.
+void tst_TaskBoardList::viewModeSegmentsRead()
+{
+    QFETCH(std::optional<DorvikTheme::ColorScheme>, scheme);
+    DorvikTheme::applyColorScheme(scheme);
+    const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    const QStringList names{u"viewModeList"_s, u"viewModeMatrix"_s};
+    for (const QString &chosen : names) {
+        m_f->board->findChild<QToolButton *>(chosen)->click();
+        m_f->settle();
+        for (const QString &name : names) {
+            auto *segment = m_f->board->findChild<QToolButton *>(name);
+            QVERIFY(segment && segment->isVisible());
+            QCOMPARE(segment->isChecked(), name == chosen);
+            // The words beside the symbol.
+            const int words = segment->iconSize().width() + 10;
+            const double measured = inkContrast(shownPart(
+                *segment, QRect(words, 4, segment->width() - words - 4, segment->height() - 8)));
+            QVERIFY2(measured >= DorvikPalette::minimumTextContrast,
+                     qPrintable(u"%1: %2 to 1"_s.arg(segment->text()).arg(measured, 0, 'f', 2)));
+        }
+    }
 }
 
 void tst_TaskBoardList::addThreeSiblings()

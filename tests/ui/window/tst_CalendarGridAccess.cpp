@@ -7,6 +7,7 @@
 #include "HeardEvents.h"
 
 #include "model/LocalTimeResolver.h"
+#include "ui/base/DorvikPalette.h"
 #include "ui/base/ItemFocusEvents.h"
 #include "ui/base/KeyboardMenus.h"
 #include "ui/calendar/AccessibleGridItems.h"
@@ -158,6 +159,7 @@ private Q_SLOTS:
     void spaceTellsTheNewStateOrTheNewStop();
     void aMultiDayEventIsRingedOnEveryDay_data();
     void aMultiDayEventIsRingedOnEveryDay();
+    void theDaysListRingsOnlyTheRowTheKeysAreOn();
     void ctrlTTakesTheKeysToToday_data();
     void ctrlTTakesTheKeysToToday();
     void theKeysGoToWhatCtrlNMade();
@@ -1193,6 +1195,60 @@ void tst_CalendarGridAccess::aMultiDayEventIsRingedOnEveryDay()
         const QPoint below = (QPointF(part.center().x(), part.bottom() + 2) * scale).toPoint();
         QVERIFY2(ringed.pixel(below) != elsewhere.pixel(below),
                  qPrintable(u"day at x %1"_s.arg(part.center().x())));
+    }
+}
+
+// The day's list rings the row the keys are on and no other, though its
+// events share a calendar whose address holds an "@".
+void tst_CalendarGridAccess::theDaysListRingsOnlyTheRowTheKeysAreOn()
+{
+    const QString id = u"evt-training"_s;
+    const QString calendar = CalendarEditFixture::calendarID;
+    m_f->context->insert(std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id, u"研修"_s, std::nullopt,
+        std::nullopt, monday.toString(Qt::ISODate), monday.addDays(1).toString(Qt::ISODate), true,
+        false, std::nullopt, u"2025-03-01T00:00:00.000Z"_s, std::nullopt));
+    m_f->context->save();
+    showStoredRecords();
+    auto *list = qobject_cast<DayOverflowList *>(shownGrid(u"overflow list"_s));
+    QVERIFY(list);
+    finishDeferredFocus();
+    QCOMPARE(QApplication::focusWidget(), list);
+    // The keys on the last of the day's events, the others before it.
+    const int count = list->accessibleItemCount();
+    int events = 0;
+    int last = -1;
+    for (int index = 0; index < count; ++index) {
+        if (list->accessibleItem(index)->key.contains(CalendarEditFixture::calendarID)) {
+            ++events;
+            last = index;
+        }
+    }
+    QVERIFY(events >= 2);
+    for (int step = 0; step < count && list->accessibleFocusedItem() != last; ++step)
+        press(Qt::Key_Down);
+    const int current = list->accessibleFocusedItem();
+    QCOMPARE(current, last);
+
+    const QImage shown = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = shown.devicePixelRatio();
+    const QRgb ring = DorvikPalette::focusRing(list->palette()).rgb();
+    // In the gaps above and below each row, where a ring round it runs; a
+    // gap beside the ringed row shows that row's ring.
+    const auto ringedAt = [&](int index, bool above) {
+        const QRect row = list->accessibleItem(index)->rect;
+        const QPointF point(row.center().x(), above ? row.top() - 3 : row.bottom() + 3);
+        return shown.pixel((point * scale).toPoint()) == ring;
+    };
+    QVERIFY(ringedAt(current, true));
+    for (int index = 0; index < count; ++index) {
+        if (index == current)
+            continue;
+        const QString name = list->accessibleItem(index)->name;
+        if (index > 0 && index - 1 != current)
+            QVERIFY2(!ringedAt(index, true), qPrintable(name));
+        if (index + 1 < count && index + 1 != current)
+            QVERIFY2(!ringedAt(index, false), qPrintable(name));
     }
 }
 
