@@ -70,13 +70,18 @@ void tst_StatusBarSyncTimes::init()
 
 void tst_StatusBarSyncTimes::clickSync()
 {
+    SyncScheduler &syncs = m_f->view->syncScheduler();
+    const auto idle = [&] {
+        return !syncs.isManualSyncing() && !syncs.taskSync().isSynchronizing() &&
+               !syncs.calendarSync().isSynchronizing();
+    };
+    // A pass the queue asked for may still run: the click's pass would wait
+    // for it in steps of the test's clock, which moves only when told.
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 20'000);
     m_f->clock->advance(std::chrono::seconds(3));
     QTest::mouseClick(syncButton(), Qt::LeftButton);
-    SyncScheduler &syncs = m_f->view->syncScheduler();
     // Generous: a loaded machine running the sanitized build takes its time.
-    QTRY_VERIFY_WITH_TIMEOUT(!syncs.isManualSyncing() && !syncs.taskSync().isSynchronizing() &&
-                                 !syncs.calendarSync().isSynchronizing(),
-                             20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 20'000);
 }
 
 void tst_StatusBarSyncTimes::stall(Side side)
