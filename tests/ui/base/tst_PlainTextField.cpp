@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void heldAsADocumentHoldsIt();
     void editReplacesOnlyTheEditedSpan_data();
     void editReplacesOnlyTheEditedSpan();
+    void keysChangeOnlyTheBreaksTheyTouch_data();
+    void keysChangeOnlyTheBreaksTheyTouch();
     void typedKeyKeepsTheRest_data();
     void typedKeyKeepsTheRest();
     void undoneEditGivesTheGivenTextBack_data();
@@ -115,7 +118,7 @@ void tst_PlainTextField::heldAsADocumentHoldsIt()
     QPlainTextEdit edit;
     edit.setPlainText(text);
     QCOMPARE(EditedPlainText(text).held(), edit.document()->toRawText());
-    QCOMPARE(EditedPlainText(text).textFor(edit.document()->toRawText()), text);
+    QCOMPARE(EditedPlainText(text).textFor(*edit.document()), text);
 }
 
 void tst_PlainTextField::editReplacesOnlyTheEditedSpan_data()
@@ -152,7 +155,87 @@ void tst_PlainTextField::editReplacesOnlyTheEditedSpan()
     QFETCH(QString, given);
     QFETCH(QString, held);
     QFETCH(QString, expected);
-    QCOMPARE(EditedPlainText(given).textFor(held), expected);
+    // The document of a field given `given`, edited into `held` where the
+    // two first differ, as a key or a paste there would.
+    QTextDocument document;
+    document.setPlainText(given);
+    const EditedPlainText edited(given);
+    edited.markBreaks(document);
+    const QString before = document.toRawText();
+    qsizetype prefix = 0;
+    while (prefix < before.size() && prefix < held.size() && before[prefix] == held[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < before.size() - prefix && suffix < held.size() - prefix &&
+           before[before.size() - 1 - suffix] == held[held.size() - 1 - suffix])
+        ++suffix;
+    QTextCursor cursor(&document);
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(before.size() - suffix), QTextCursor::KeepAnchor);
+    cursor.insertText(held.mid(prefix, held.size() - suffix - prefix),
+                      EditedPlainText::unmarked(cursor.charFormat()));
+    QCOMPARE(document.toRawText(), held);
+    QCOMPARE(edited.textFor(document), expected);
+}
+
+void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch_data()
+{
+    // Each step places the cursor ("@" and an offset), presses Return ("⏎"),
+    // Backspace ("⌫") or Delete ("⌦"), selects to an offset ("~" and an
+    // offset), or types its text.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Return before a lone CR")
+        << u"x\ry"_s << QStringList{u"@1"_s, u"⏎"_s} << u"x\n\ry"_s;
+    QTest::newRow("Return after a lone CR")
+        << u"x\ry"_s << QStringList{u"@2"_s, u"⏎"_s} << u"x\r\r\ny"_s;
+    QTest::newRow("Return after a lone CR among CR LF")
+        << u"x\ry\r\nz"_s << QStringList{u"@1"_s, u"⏎"_s} << u"x\n\ry\r\nz"_s;
+    QTest::newRow("text between a lone CR and an LF deleted")
+        << u"a\rX\nb"_s << QStringList{u"@2"_s, u"~3"_s, u"⌦"_s} << u"a\r\r\nb"_s;
+    QTest::newRow("keys at both ends keep the breaks between")
+        << u"a\rb\nc\u2029d"_s << QStringList{u"@0"_s, u"X"_s, u"@8"_s, u"X"_s}
+        << u"Xa\rb\nc\u2029dX"_s;
+    QTest::newRow("Delete takes the CR LF of two breaks")
+        << u"a\r\n\nb"_s << QStringList{u"@1"_s, u"⌦"_s} << u"a\nb"_s;
+    QTest::newRow("Delete takes the LF of two breaks")
+        << u"a\r\n\nb"_s << QStringList{u"@2"_s, u"⌦"_s} << u"a\r\nb"_s;
+    QTest::newRow("Return in an empty line after a lone CR")
+        << u"a\r\rb"_s << QStringList{u"@2"_s, u"⏎"_s, u"x"_s} << u"a\r\r\nx\rb"_s;
+    QTest::newRow("a line break replaced by a typed one")
+        << u"a\r\r\nb"_s << QStringList{u"@1"_s, u"~2"_s, u"⏎"_s, u"@0"_s, u"x"_s}
+        << u"xa\n\r\nb"_s;
+}
+
+// A key changes the breaks it types or removes and no other, and the notes
+// always read back as the lines the field shows.
+void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch()
+{
+    QFETCH(QString, given);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+    FieldFixture f;
+    f.field->setText(given);
+    for (const QString &step : steps) {
+        QTextCursor cursor = f.field->textCursor();
+        if (step.startsWith(u'@') || step.startsWith(u'~')) {
+            cursor.setPosition(step.mid(1).toInt(), step.startsWith(u'~')
+                                                        ? QTextCursor::KeepAnchor
+                                                        : QTextCursor::MoveAnchor);
+            f.field->setTextCursor(cursor);
+        } else if (step == u"⏎"_s) {
+            QTest::keyClick(f.field, Qt::Key_Return);
+        } else if (step == u"⌫"_s) {
+            QTest::keyClick(f.field, Qt::Key_Backspace);
+        } else if (step == u"⌦"_s) {
+            QTest::keyClick(f.field, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(f.field, step);
+        }
+    }
+    QCOMPARE(f.field->text(), expected);
+    QCOMPARE(EditedPlainText(f.field->text()).held(), f.field->document()->toRawText());
 }
 
 void tst_PlainTextField::typedKeyKeepsTheRest_data()
