@@ -95,6 +95,16 @@ void PlainTextField::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Delete)) {
+        // Qt's Delete removes the character after the cursor without an edit
+        // block, so one that spans two pieces of the document, such as a mark
+        // typed after its base, would take two undo steps to come back.
+        QTextCursor step = textCursor();
+        step.beginEditBlock();
+        QPlainTextEdit::keyPressEvent(event);
+        step.endEditBlock();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void typedKeyKeepsTheRest();
     void undoneEditGivesTheGivenTextBack_data();
     void undoneEditGivesTheGivenTextBack();
+    void oneUndoStepPerKey_data();
+    void oneUndoStepPerKey();
     void shiftReturnStartsALine();
     void pasteTakesThePlainText_data();
     void pasteTakesThePlainText();
@@ -293,6 +295,58 @@ void tst_PlainTextField::undoneEditGivesTheGivenTextBack()
     QVERIFY(f.field->text() != given);
     while (f.field->document()->isUndoAvailable())
         QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given);
+}
+
+void tst_PlainTextField::oneUndoStepPerKey_data()
+{
+    // The cursor is placed at `at`, `typed` typed there, then the cursor
+    // placed at `from` and `key` pressed.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Delete of a mark typed after its base")
+        << u"x。y"_s << 2 << u"\u0301"_s << 1 << int(Qt::Key_Delete);
+    QTest::newRow("Backspace of a mark typed after its base")
+        << u"x。y"_s << 2 << u"\u0301"_s << 3 << int(Qt::Key_Backspace);
+    QTest::newRow("Delete of a character typed after a lone CR")
+        << u"x\ry"_s << 2 << u"😀"_s << 1 << int(Qt::Key_Delete);
+}
+
+// Undo takes back one key whole, and redo does it again whole: the text
+// never passes through a state the user did not see.
+void tst_PlainTextField::oneUndoStepPerKey()
+{
+    QFETCH(QString, given);
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    FieldFixture f;
+    f.field->setText(given);
+    QTextCursor cursor = f.field->textCursor();
+    cursor.setPosition(at);
+    f.field->setTextCursor(cursor);
+    // One key whose text is `typed`, as a keyboard layout of that character
+    // sends it.
+    QKeyEvent press(QEvent::KeyPress, int(typed.toUcs4().first()), Qt::NoModifier, typed);
+    QApplication::sendEvent(f.field, &press);
+    const QString afterTyping = f.field->text();
+    QCOMPARE(afterTyping, QString(given).insert(at, typed));
+    cursor.setPosition(from);
+    f.field->setTextCursor(cursor);
+    QTest::keyClick(f.field, Qt::Key(key));
+    const QString afterKey = f.field->text();
+    QVERIFY(afterKey != afterTyping);
+
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), afterTyping);
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.field->text(), afterKey);
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f.field->text(), given);
 }
 
