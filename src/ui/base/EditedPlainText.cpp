@@ -1,7 +1,12 @@
 #include "ui/base/EditedPlainText.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <algorithm>
-#include <cstring>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -20,28 +25,15 @@ bool isBreak(QChar c)
     }
 }
 
-// Compared a block at a time: notes of a megabyte are compared on every key.
-qsizetype commonPrefix(const QChar *a, const QChar *b, qsizetype length)
-{
-    constexpr qsizetype block = 512;
-    qsizetype at = 0;
-    while (at + block <= length && std::memcmp(a + at, b + at, block * sizeof(QChar)) == 0)
-        at += block;
-    while (at < length && a[at] == b[at])
-        ++at;
-    return at;
-}
+// The property of a separator's character format that names the given
+// break it stands for.
+constexpr int givenBreakProperty = QTextFormat::UserProperty + 1;
 
-qsizetype commonSuffix(const QChar *aEnd, const QChar *bEnd, qsizetype length)
+QString breakText(const QString &given, qsizetype at)
 {
-    constexpr qsizetype block = 512;
-    qsizetype at = 0;
-    while (at + block <= length &&
-           std::memcmp(aEnd - at - block, bEnd - at - block, block * sizeof(QChar)) == 0)
-        at += block;
-    while (at < length && aEnd[-at - 1] == bEnd[-at - 1])
-        ++at;
-    return at;
+    if (given.at(at) == u'\r' && at + 1 < given.size() && given.at(at + 1) == u'\n')
+        return QStringLiteral("\r\n");
+    return given.at(at);
 }
 
 } // namespace
@@ -49,46 +41,84 @@ qsizetype commonSuffix(const QChar *aEnd, const QChar *bEnd, qsizetype length)
 EditedPlainText::EditedPlainText(const QString &given) : m_given(given)
 {
     m_held.reserve(given.size());
-    qsizetype breaks = 0;
+    std::vector<std::pair<qsizetype, QString>> breaks;
     for (qsizetype i = 0; i < given.size(); ++i) {
         const QChar c = given.at(i);
         if (!isBreak(c)) {
             m_held.append(c);
             continue;
         }
-        ++breaks;
-        if (c == u'\r' && i + 1 < given.size() && given.at(i + 1) == u'\n') {
-            m_pairs.push_back(m_held.size());
-            ++i;
-        }
+        breaks.emplace_back(m_held.size(), breakText(given, i));
+        i += breaks.back().second.size() - 1;
         m_held.append(QChar::ParagraphSeparator);
     }
-    m_breaksArePairs = breaks > 0 && qsizetype(m_pairs.size()) == breaks;
+    m_breaksArePairs =
+        !breaks.empty() && std::all_of(breaks.begin(), breaks.end(), [](const auto &b) {
+            return b.second == QStringLiteral("\r\n");
+        });
+    const QString notesBreak = lineBreak();
+    for (auto &[at, text] : breaks) {
+        if (text == notesBreak)
+            continue;
+        m_markedAt.push_back(at);
+        m_marked.push_back(std::move(text));
+    }
 }
 
-qsizetype EditedPlainText::givenPosition(qsizetype position) const
+QString EditedPlainText::lineBreak() const
 {
-    const auto before = std::lower_bound(m_pairs.begin(), m_pairs.end(), position);
-    return position + qsizetype(before - m_pairs.begin());
+    return m_breaksArePairs ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
-QString EditedPlainText::textFor(const QString &held) const
+void EditedPlainText::markBreaks(QTextDocument &document) const
 {
-    const qsizetype common = std::min(m_held.size(), held.size());
-    const qsizetype prefix = commonPrefix(m_held.constData(), held.constData(), common);
-    if (prefix == m_held.size() && prefix == held.size())
+    QTextCursor cursor(&document);
+    for (std::size_t k = 0; k < m_markedAt.size(); ++k) {
+        cursor.setPosition(int(m_markedAt[k]));
+        cursor.setPosition(int(m_markedAt[k]) + 1, QTextCursor::KeepAnchor);
+        QTextCharFormat mark;
+        mark.setProperty(givenBreakProperty, int(k));
+        cursor.mergeCharFormat(mark);
+    }
+}
+
+QTextCharFormat EditedPlainText::unmarked(QTextCharFormat format)
+{
+    format.clearProperty(givenBreakProperty);
+    return format;
+}
+
+QString EditedPlainText::textFor(const QTextDocument &document) const
+{
+    const QString held = document.toRawText();
+    if (held == m_held)
         return m_given;
-    const qsizetype suffix = commonSuffix(m_held.constData() + m_held.size(),
-                                          held.constData() + held.size(), common - prefix);
-    QString edited = held.mid(prefix, held.size() - suffix - prefix);
-    edited.replace(QChar::ParagraphSeparator,
-                   m_breaksArePairs ? QStringLiteral("\r\n") : QStringLiteral("\n"));
-    const qsizetype start = givenPosition(prefix);
-    const qsizetype end = givenPosition(m_held.size() - suffix);
+    const QString notesBreak = lineBreak();
+    if (m_marked.empty())
+        return QString(held).replace(QChar::ParagraphSeparator, notesBreak);
     QString text;
-    text.reserve(start + edited.size() + m_given.size() - end);
-    text.append(QStringView(m_given).first(start));
-    text.append(edited);
-    text.append(QStringView(m_given).sliced(end));
+    text.reserve(held.size() + held.size() / 8);
+    std::vector<bool> used(m_marked.size(), false);
+    QTextBlock block = document.begin();
+    qsizetype from = 0;
+    for (qsizetype at = held.indexOf(QChar::ParagraphSeparator); at >= 0;
+         at = held.indexOf(QChar::ParagraphSeparator, from)) {
+        text.append(QStringView(held).sliced(from, at - from));
+        block = block.next();
+        // A separator typed where a marked one gives the cursor its format
+        // carries the same mark, but always after it: the first separator
+        // with a mark is the given one, and any later one is new.
+        const QVariant mark = block.charFormat().property(givenBreakProperty);
+        const qsizetype k = mark.isValid() ? mark.toInt() : -1;
+        const bool given = k >= 0 && std::size_t(k) < used.size() && !used[k];
+        if (given)
+            used[k] = true;
+        const QString &written = given ? m_marked[k] : notesBreak;
+        // Held text holds no CR: a CR at the end is a lone CR just written.
+        const bool afterLoneCr = text.endsWith(u'\r');
+        text.append(afterLoneCr && written == u"\n"_s ? u"\r\n"_s : written);
+        from = at + 1;
+    }
+    text.append(QStringView(held).sliced(from));
     return text;
 }

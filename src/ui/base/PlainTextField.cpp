@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextBlock>
-#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -35,12 +34,20 @@ void PlainTextField::setText(const QString &text)
     const int position = textCursor().position();
     m_given = EditedPlainText(text);
     setPlainText(text);
+    // The marks are part of the given text, not an edit to undo.
+    document()->setUndoRedoEnabled(false);
+    m_given.markBreaks(*document());
+    document()->setUndoRedoEnabled(true);
     if (composing.isEmpty())
         return;
     // New text puts the cursor at its start, where the composed text would
-    // land; the input method still composes at its old place.
+    // land; the input method still composes at its old place, or just after
+    // the character of two halves that the new text has there.
     QTextCursor cursor = textCursor();
-    cursor.setPosition(std::min(position, document()->characterCount() - 1));
+    int at = std::min(position, document()->characterCount() - 1);
+    if (splitsPair(at))
+        ++at;
+    cursor.setPosition(at);
     setTextCursor(cursor);
     QInputMethodEvent again(composing, {});
     QPlainTextEdit::inputMethodEvent(&again);
@@ -48,7 +55,28 @@ void PlainTextField::setText(const QString &text)
 
 QString PlainTextField::text() const
 {
-    return m_given.textFor(document()->toRawText());
+    return m_given.textFor(*document());
+}
+
+// Whether `position` falls between the two halves of one character.
+bool PlainTextField::splitsPair(int position) const
+{
+    return position > 0 && document()->characterAt(position).isLowSurrogate() &&
+           document()->characterAt(position - 1).isHighSurrogate();
+}
+
+// Qt's Backspace takes both halves of a character only when one piece of the
+// document holds them, and an undone edit that ended between them leaves
+// them in two.
+bool PlainTextField::removePairBefore()
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || !splitsPair(cursor.position() - 1))
+        return false;
+    cursor.setPosition(cursor.position() - 2, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    return true;
 }
 
 void PlainTextField::keyPressEvent(QKeyEvent *event)
@@ -60,6 +88,21 @@ void PlainTextField::keyPressEvent(QKeyEvent *event)
                           event->isAutoRepeat(), event->count());
         QPlainTextEdit::keyPressEvent(&newLine);
         event->setAccepted(newLine.isAccepted());
+        return;
+    }
+    if (!isReadOnly() && event->key() == Qt::Key_Backspace &&
+        !(event->modifiers() & ~Qt::ShiftModifier) && removePairBefore()) {
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Delete)) {
+        // Qt's Delete removes the character after the cursor without an edit
+        // block, so one that spans two pieces of the document, such as a mark
+        // typed after its base, would take two undo steps to come back.
+        QTextCursor step = textCursor();
+        step.beginEditBlock();
+        QPlainTextEdit::keyPressEvent(event);
+        step.endEditBlock();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -90,7 +133,9 @@ void PlainTextField::insertFromMimeData(const QMimeData *source)
     if (text.isEmpty())
         return;
     QTextCursor cursor = textCursor();
-    cursor.insertFragment(QTextDocumentFragment::fromPlainText(text));
+    // Written as the notes' own line breaks, whatever break the cursor's
+    // format was taken from.
+    cursor.insertText(text, EditedPlainText::unmarked(cursor.charFormat()));
     // A drop scrolls to the cursor once its edit block has ended and the
     // text is laid out; setting the cursor would scroll too early.
     if (!m_dropping) {

@@ -54,6 +54,8 @@ protected:
 
 private:
     QString preedit() const;
+    bool splitsPair(int position) const;
+    bool removePairBefore();
 
     EditedPlainText m_given;
     bool m_dropping = false;

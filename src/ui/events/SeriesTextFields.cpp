@@ -17,18 +17,6 @@ bool sameText(const QString &a, const QString &b)
     return OperationSheet::typedTextMatches(a, b);
 }
 
-// The notes field breaks lines with LF only; notes written elsewhere with
-// CR LF read back unchanged when that is all that differs.
-QString withPlainLineBreaks(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-}
-
-bool sameNotes(const QString &a, const QString &b)
-{
-    return sameText(withPlainLineBreaks(a), withPlainLineBreaks(b));
-}
-
 } // namespace
 
 SeriesTextFields::SeriesTextFields(const Labels &labels, QWidget *parent) : QWidget(parent)
@@ -83,15 +71,13 @@ void SeriesTextFields::setStartingTexts(const Texts &texts)
 
 SeriesTextFields::Texts SeriesTextFields::texts() const
 {
-    const QString notes = m_notes->notes();
-    return {m_title->text(), sameNotes(notes, m_starting.notes) ? m_starting.notes : notes,
-            m_location->text()};
+    return {m_title->text(), m_notes->notes(), m_location->text()};
 }
 
 bool SeriesTextFields::hasEdits() const
 {
     const Texts now = texts();
-    return !sameText(now.title, m_starting.title) || !sameNotes(now.notes, m_starting.notes) ||
+    return !sameText(now.title, m_starting.title) || now.notes != m_starting.notes ||
            !sameText(now.location, m_starting.location);
 }
 

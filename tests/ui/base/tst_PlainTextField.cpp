@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -78,10 +79,14 @@ private Q_SLOTS:
     void heldAsADocumentHoldsIt();
     void editReplacesOnlyTheEditedSpan_data();
     void editReplacesOnlyTheEditedSpan();
+    void keysChangeOnlyTheBreaksTheyTouch_data();
+    void keysChangeOnlyTheBreaksTheyTouch();
     void typedKeyKeepsTheRest_data();
     void typedKeyKeepsTheRest();
     void undoneEditGivesTheGivenTextBack_data();
     void undoneEditGivesTheGivenTextBack();
+    void oneUndoStepPerKey_data();
+    void oneUndoStepPerKey();
     void shiftReturnStartsALine();
     void pasteTakesThePlainText_data();
     void pasteTakesThePlainText();
@@ -115,7 +120,7 @@ void tst_PlainTextField::heldAsADocumentHoldsIt()
     QPlainTextEdit edit;
     edit.setPlainText(text);
     QCOMPARE(EditedPlainText(text).held(), edit.document()->toRawText());
-    QCOMPARE(EditedPlainText(text).textFor(edit.document()->toRawText()), text);
+    QCOMPARE(EditedPlainText(text).textFor(*edit.document()), text);
 }
 
 void tst_PlainTextField::editReplacesOnlyTheEditedSpan_data()
@@ -152,7 +157,87 @@ void tst_PlainTextField::editReplacesOnlyTheEditedSpan()
     QFETCH(QString, given);
     QFETCH(QString, held);
     QFETCH(QString, expected);
-    QCOMPARE(EditedPlainText(given).textFor(held), expected);
+    // The document of a field given `given`, edited into `held` where the
+    // two first differ, as a key or a paste there would.
+    QTextDocument document;
+    document.setPlainText(given);
+    const EditedPlainText edited(given);
+    edited.markBreaks(document);
+    const QString before = document.toRawText();
+    qsizetype prefix = 0;
+    while (prefix < before.size() && prefix < held.size() && before[prefix] == held[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < before.size() - prefix && suffix < held.size() - prefix &&
+           before[before.size() - 1 - suffix] == held[held.size() - 1 - suffix])
+        ++suffix;
+    QTextCursor cursor(&document);
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(before.size() - suffix), QTextCursor::KeepAnchor);
+    cursor.insertText(held.mid(prefix, held.size() - suffix - prefix),
+                      EditedPlainText::unmarked(cursor.charFormat()));
+    QCOMPARE(document.toRawText(), held);
+    QCOMPARE(edited.textFor(document), expected);
+}
+
+void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch_data()
+{
+    // Each step places the cursor ("@" and an offset), presses Return ("⏎"),
+    // Backspace ("⌫") or Delete ("⌦"), selects to an offset ("~" and an
+    // offset), or types its text.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Return before a lone CR")
+        << u"x\ry"_s << QStringList{u"@1"_s, u"⏎"_s} << u"x\n\ry"_s;
+    QTest::newRow("Return after a lone CR")
+        << u"x\ry"_s << QStringList{u"@2"_s, u"⏎"_s} << u"x\r\r\ny"_s;
+    QTest::newRow("Return after a lone CR among CR LF")
+        << u"x\ry\r\nz"_s << QStringList{u"@1"_s, u"⏎"_s} << u"x\n\ry\r\nz"_s;
+    QTest::newRow("text between a lone CR and an LF deleted")
+        << u"a\rX\nb"_s << QStringList{u"@2"_s, u"~3"_s, u"⌦"_s} << u"a\r\r\nb"_s;
+    QTest::newRow("keys at both ends keep the breaks between")
+        << u"a\rb\nc\u2029d"_s << QStringList{u"@0"_s, u"X"_s, u"@8"_s, u"X"_s}
+        << u"Xa\rb\nc\u2029dX"_s;
+    QTest::newRow("Delete takes the CR LF of two breaks")
+        << u"a\r\n\nb"_s << QStringList{u"@1"_s, u"⌦"_s} << u"a\nb"_s;
+    QTest::newRow("Delete takes the LF of two breaks")
+        << u"a\r\n\nb"_s << QStringList{u"@2"_s, u"⌦"_s} << u"a\r\nb"_s;
+    QTest::newRow("Return in an empty line after a lone CR")
+        << u"a\r\rb"_s << QStringList{u"@2"_s, u"⏎"_s, u"x"_s} << u"a\r\r\nx\rb"_s;
+    QTest::newRow("a line break replaced by a typed one")
+        << u"a\r\r\nb"_s << QStringList{u"@1"_s, u"~2"_s, u"⏎"_s, u"@0"_s, u"x"_s}
+        << u"xa\n\r\nb"_s;
+}
+
+// A key changes the breaks it types or removes and no other, and the notes
+// always read back as the lines the field shows.
+void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch()
+{
+    QFETCH(QString, given);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+    FieldFixture f;
+    f.field->setText(given);
+    for (const QString &step : steps) {
+        QTextCursor cursor = f.field->textCursor();
+        if (step.startsWith(u'@') || step.startsWith(u'~')) {
+            cursor.setPosition(step.mid(1).toInt(), step.startsWith(u'~')
+                                                        ? QTextCursor::KeepAnchor
+                                                        : QTextCursor::MoveAnchor);
+            f.field->setTextCursor(cursor);
+        } else if (step == u"⏎"_s) {
+            QTest::keyClick(f.field, Qt::Key_Return);
+        } else if (step == u"⌫"_s) {
+            QTest::keyClick(f.field, Qt::Key_Backspace);
+        } else if (step == u"⌦"_s) {
+            QTest::keyClick(f.field, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(f.field, step);
+        }
+    }
+    QCOMPARE(f.field->text(), expected);
+    QCOMPARE(EditedPlainText(f.field->text()).held(), f.field->document()->toRawText());
 }
 
 void tst_PlainTextField::typedKeyKeepsTheRest_data()
@@ -210,6 +295,58 @@ void tst_PlainTextField::undoneEditGivesTheGivenTextBack()
     QVERIFY(f.field->text() != given);
     while (f.field->document()->isUndoAvailable())
         QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), given);
+}
+
+void tst_PlainTextField::oneUndoStepPerKey_data()
+{
+    // The cursor is placed at `at`, `typed` typed there, then the cursor
+    // placed at `from` and `key` pressed.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Delete of a mark typed after its base")
+        << u"x。y"_s << 2 << u"\u0301"_s << 1 << int(Qt::Key_Delete);
+    QTest::newRow("Backspace of a mark typed after its base")
+        << u"x。y"_s << 2 << u"\u0301"_s << 3 << int(Qt::Key_Backspace);
+    QTest::newRow("Delete of a character typed after a lone CR")
+        << u"x\ry"_s << 2 << u"😀"_s << 1 << int(Qt::Key_Delete);
+}
+
+// Undo takes back one key whole, and redo does it again whole: the text
+// never passes through a state the user did not see.
+void tst_PlainTextField::oneUndoStepPerKey()
+{
+    QFETCH(QString, given);
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    FieldFixture f;
+    f.field->setText(given);
+    QTextCursor cursor = f.field->textCursor();
+    cursor.setPosition(at);
+    f.field->setTextCursor(cursor);
+    // One key whose text is `typed`, as a keyboard layout of that character
+    // sends it.
+    QKeyEvent press(QEvent::KeyPress, int(typed.toUcs4().first()), Qt::NoModifier, typed);
+    QApplication::sendEvent(f.field, &press);
+    const QString afterTyping = f.field->text();
+    QCOMPARE(afterTyping, QString(given).insert(at, typed));
+    cursor.setPosition(from);
+    f.field->setTextCursor(cursor);
+    QTest::keyClick(f.field, Qt::Key(key));
+    const QString afterKey = f.field->text();
+    QVERIFY(afterKey != afterTyping);
+
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.field->text(), afterTyping);
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.field->text(), afterKey);
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f.field->text(), given);
 }
 

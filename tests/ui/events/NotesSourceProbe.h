@@ -1,10 +1,14 @@
 #pragma once
 
-// Drives the plain notes source of a SeriesNotesField and reads it the ways a
-// user, a screen reader and an input method read it.
+// Drives a plain notes field and reads it the ways a user, a screen reader
+// and an input method read it: by default the source of an event's
+// SeriesNotesField; also the notes of a series sheet's SeriesTextFields, or
+// a bare PlainTextField as the task editor holds it.
 
+#include "ui/base/PlainTextField.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/SeriesNotesField.h"
+#include "ui/events/SeriesTextFields.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,20 +25,54 @@
 
 struct NotesSourceProbe
 {
-    std::unique_ptr<SeriesNotesField> field;
+    enum class Host { eventNotes, seriesSheet, taskNotes };
+
+    std::unique_ptr<QWidget> host;
+    SeriesNotesField *field = nullptr;
+    SeriesTextFields *sheet = nullptr;
+    PlainTextField *plain = nullptr;
     QPlainTextEdit *source = nullptr;
 
-    explicit NotesSourceProbe(const QString &notes, int width = 360)
-        : field(std::make_unique<SeriesNotesField>(100, QStringLiteral("予定のメモ")))
+    explicit NotesSourceProbe(const QString &notes, int width = 360, Host kind = Host::eventNotes)
     {
-        field->resize(width, 160);
-        field->setNotes(notes);
-        field->show();
-        source = field->findChild<QPlainTextEdit *>(QStringLiteral("notesSource"));
+        if (kind == Host::taskNotes) {
+            plain = new PlainTextField;
+            host.reset(plain);
+            source = plain;
+        } else if (kind == Host::seriesSheet) {
+            sheet = new SeriesTextFields({QStringLiteral("シリーズのタイトル"),
+                                          QStringLiteral("シリーズの場所"),
+                                          QStringLiteral("シリーズのメモ"), 140});
+            host.reset(sheet);
+            field = sheet->findChild<SeriesNotesField *>();
+        } else {
+            field = new SeriesNotesField(100, QStringLiteral("予定のメモ"));
+            host.reset(field);
+        }
+        host->resize(width, kind == Host::seriesSheet ? 300 : 160);
+        setNotes(notes);
+        host->show();
+        if (!source)
+            source = field->findChild<QPlainTextEdit *>(QStringLiteral("notesSource"));
         source->setFocus();
     }
 
-    QString text() const { return field->notes(); }
+    QString text() const
+    {
+        if (plain)
+            return plain->text();
+        return sheet ? sheet->texts().notes : field->notes();
+    }
+    // New notes from elsewhere: a sync, or a sheet that starts anew.
+    void setNotes(const QString &notes) const
+    {
+        if (plain)
+            plain->setText(notes);
+        else if (sheet)
+            sheet->setStartingTexts({QStringLiteral("定例"), notes, QString()});
+        else
+            field->setNotes(notes);
+    }
 
     // Places are offsets into the notes, which are the document's positions:
     // each paragraph is one block.

@@ -1,13 +1,18 @@
-// Random runs of every way of editing the plain notes source, on a paragraph
-// of 300,000 characters and on mixed lines, each step mirrored on a plain
-// string. After every step the notes, the accessible text and what an input
-// method reads must match the string; at the end the whole history is undone
-// back to the original and redone to the end.
+// Random runs of every way of editing a plain notes field (an event's notes
+// source, a series sheet's notes, a task's notes), on a paragraph of 300,000
+// characters and on mixed lines broken by LF, by lone CRs or by breaks of
+// every kind, each step mirrored on a plain string of the lines shown. After
+// every step the notes must read back as those lines, every line break the
+// user did not touch must be as given, and the accessible text and what an
+// input method reads must match; an undo must give back the notes of an
+// earlier step exactly. At the end the whole history is undone back to the
+// original and redone to the end.
 //
 // By default a few fixed seeds run. NOTES_MODEL_SEEDS=N runs seeds 1 to N
 // instead, NOTES_MODEL_SEED one seed alone, NOTES_MODEL_STEPS sets a run's
-// length, and NOTES_MODEL_TRACE prints each step; for example, a thousand
-// seeds by hand:
+// length, NOTES_MODEL_TRACE prints each step, and NOTES_MODEL_FIELD ("event
+// notes", "series sheet" or "task notes") runs one field alone; for example,
+// a thousand seeds by hand:
 //   NOTES_MODEL_SEEDS=1000 ./ui_events_tst_SeriesNotesSourceModel
 
 #include "NotesSourceProbe.h"
@@ -60,8 +65,9 @@ QString randomText(QRandomGenerator &random, int length, bool breaks)
     return text;
 }
 
-// Lines of every length: empty, short, and longer than a screen of them.
-QString mixedLines(QRandomGenerator &random)
+// Lines of every length: empty, short, and longer than a screen of them,
+// each ended by `lineBreak`, or by a break of any kind when it is empty.
+QString mixedLines(QRandomGenerator &random, const QString &lineBreak = u"\n"_s)
 {
     QStringList lines;
     for (int line = 0; line < 60; ++line) {
@@ -72,7 +78,39 @@ QString mixedLines(QRandomGenerator &random)
                                        : random.bounded(4000, 9000);
         lines.append(randomText(random, length, false));
     }
-    return lines.join(u'\n');
+    if (!lineBreak.isEmpty())
+        return lines.join(lineBreak);
+    static const QStringList breaks{u"\r\n"_s, u"\r"_s, u"\n"_s, u"\u2029"_s};
+    QString text = lines.first();
+    for (qsizetype line = 1; line < lines.size(); ++line)
+        text += breaks.at(random.bounded(breaks.size())) + lines.at(line);
+    return text;
+}
+
+// Notes as a field shows them: each line break one line feed, and the break
+// texts in their order.
+struct Lines
+{
+    QString text;
+    QStringList breaks;
+};
+
+Lines readAsLines(const QString &notes)
+{
+    Lines lines;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const QChar c = notes.at(i);
+        const bool pair = c == u'\r' && i + 1 < notes.size() && notes.at(i + 1) == u'\n';
+        if (pair || c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator ||
+            c == QChar(0xfdd0) || c == QChar(0xfdd1)) {
+            lines.breaks.append(pair ? u"\r\n"_s : QString(c));
+            lines.text += u'\n';
+            i += pair ? 1 : 0;
+        } else {
+            lines.text += c;
+        }
+    }
+    return lines;
 }
 
 // The paragraph around `offset`: from after the line break before it to the
@@ -95,13 +133,16 @@ QString describeDifference(const char *what, const QString &actual, const QStrin
         expected.mid(qMax(0, at - 8), 24));
 }
 
+using Host = NotesSourceProbe::Host;
+
 class Run
 {
 public:
-    Run(const QString &original, quint32 seed)
-        : m_random(seed), m_probe(original), m_text(original), m_states{original}
+    Run(const QString &original, quint32 seed, Host host)
+        : m_random(seed), m_probe(original, 360, host), m_starting(original)
     {
         m_reference.setUndoRedoEnabled(false);
+        start(original);
     }
 
     // Performs one random step; an empty result means the field matched.
@@ -180,7 +221,12 @@ public:
             pull();
             break;
         }
-        return m_problem.isEmpty() ? compare() : m_problem;
+        if (!m_problem.isEmpty())
+            return m_problem;
+        const QString problem = compare();
+        if (problem.isEmpty() && m_states.at(m_at).notes.isEmpty())
+            m_states[m_at].notes = m_probe.text();
+        return problem;
     }
 
     const QString &stepName() const { return m_stepName; }
@@ -200,20 +246,43 @@ public:
         const int bound = 4 * int(m_states.size()) + 20;
         for (int i = 0; i < bound && m_probe.source->document()->isUndoAvailable(); ++i)
             m_probe.key(Qt::Key_Z, Qt::ControlModifier);
-        if (m_probe.text() != m_states.first())
+        if (m_probe.text() != m_states.first().notes)
             return describeDifference("the text undone to the start", m_probe.text(),
-                                      m_states.first());
+                                      m_states.first().notes);
         for (int i = 0; i < bound && m_probe.source->document()->isRedoAvailable(); ++i)
             m_probe.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        if (m_probe.text() != m_states.last())
-            return describeDifference("the text redone to the end", m_probe.text(),
-                                      m_states.last());
-        m_text = m_states.last();
+        const State &last = m_states.last();
+        if (!last.notes.isEmpty() && m_probe.text() != last.notes)
+            return describeDifference("the text redone to the end", m_probe.text(), last.notes);
+        m_text = last.text;
+        m_given = last.given;
         learnCursor();
         return compare();
     }
 
 private:
+    // A text the run passed through: its lines, the given kind of each
+    // break (empty for a break the user typed or pasted), and the notes the
+    // field gave for it.
+    struct State
+    {
+        QString text;
+        QStringList given;
+        QString notes;
+    };
+
+    // New notes in the field, with an empty history.
+    void start(const QString &notes)
+    {
+        const Lines lines = readAsLines(notes);
+        m_text = lines.text;
+        m_given = lines.breaks;
+        m_states = {{m_text, m_given, notes}};
+        m_at = 0;
+        m_referenceStale = true;
+        m_starting = notes;
+    }
+
     int anywhere() { return m_random.bounded(int(m_text.size()) + 1); }
     bool hasSelection() const { return m_anchor != m_position; }
     int selectionStart() const { return qMin(m_anchor, m_position); }
@@ -319,11 +388,17 @@ private:
     // after it, and records the state the field's undo can return to.
     void replace(int start, int end, const QString &inserted)
     {
+        // The breaks removed lose their given kind; those inserted have none.
+        const qsizetype first = QStringView(m_text).first(start).count(u'\n');
+        const qsizetype removed = QStringView(m_text).sliced(start, end - start).count(u'\n');
+        m_given.remove(first, removed);
+        for (qsizetype k = inserted.count(u'\n'); k > 0; --k)
+            m_given.insert(first, QString());
         m_text.replace(start, end - start, inserted);
         m_anchor = m_position = start + int(inserted.size());
         m_referenceStale = true;
         m_states.resize(m_at + 1);
-        m_states.append(m_text);
+        m_states.append({m_text, m_given, QString()});
         ++m_at;
     }
 
@@ -467,8 +542,12 @@ private:
     void pull()
     {
         m_stepName = u"pull"_s;
-        QString pulled = m_text;
-        const int at = anywhere();
+        // The notes as they stand, with text from elsewhere anywhere but
+        // inside a CR LF.
+        QString pulled = m_probe.text();
+        int at = m_random.bounded(int(pulled.size()) + 1);
+        if (at > 0 && at < pulled.size() && pulled.at(at - 1) == u'\r' && pulled.at(at) == u'\n')
+            ++at;
         pulled.insert(at, randomText(m_random, m_random.bounded(1, 40), true));
         const bool composing = m_random.bounded(3) == 0;
         if (composing) {
@@ -477,16 +556,18 @@ private:
             QInputMethodEvent preedit(u"よてい"_s, {});
             QApplication::sendEvent(m_probe.source, &preedit);
         }
-        m_probe.field->setNotes(pulled);
-        m_text = pulled;
-        m_states = {pulled};
-        m_at = 0;
-        m_referenceStale = true;
+        m_probe.setNotes(pulled);
+        start(pulled);
         if (!composing) {
             learnCursor();
             return;
         }
-        const int position = qMin(m_position, int(pulled.size()));
+        // The composition stays where it was, after a character of two
+        // halves that the new notes have there.
+        int position = qMin(m_position, int(m_text.size()));
+        if (position > 0 && position < m_text.size() && m_text.at(position).isLowSurrogate() &&
+            m_text.at(position - 1).isHighSurrogate())
+            ++position;
         QInputMethodEvent commit;
         commit.setCommitString(u"予定"_s);
         QApplication::sendEvent(m_probe.source, &commit);
@@ -608,19 +689,33 @@ private:
     // field leaves two): those keep the run's place.
     void follow(bool backwards)
     {
-        const QString text = m_probe.text();
-        if (text != m_states.at(m_at)) {
-            const qsizetype found =
-                backwards ? m_states.lastIndexOf(text, m_at - 1) : m_states.indexOf(text, m_at + 1);
+        const QString notes = m_probe.text();
+        const QString text = readAsLines(notes).text;
+        if (text != m_states.at(m_at).text) {
+            qsizetype found = -1;
+            if (backwards) {
+                for (qsizetype i = m_at - 1; i >= 0 && found < 0; --i)
+                    found = m_states.at(i).text == text ? i : -1;
+            } else {
+                for (qsizetype i = m_at + 1; i < m_states.size() && found < 0; ++i)
+                    found = m_states.at(i).text == text ? i : -1;
+            }
             if (found < 0 || (backwards && m_at == 0)) {
                 m_problem =
                     describeDifference(backwards ? "the text after undo" : "the text after redo",
-                                       text, m_states.at(m_at));
+                                       text, m_states.at(m_at).text);
                 return;
             }
             m_at = found;
         }
-        m_text = m_states.at(m_at);
+        // Undo and redo give back the notes of that state exactly.
+        const QString &before = m_states.at(m_at).notes;
+        if (!before.isEmpty() && notes != before) {
+            m_problem = describeDifference("the notes given back", notes, before);
+            return;
+        }
+        m_text = m_states.at(m_at).text;
+        m_given = m_states.at(m_at).given;
         m_referenceStale = true;
         learnCursor();
     }
@@ -649,8 +744,15 @@ private:
     // context against the string.
     QString compare() const
     {
-        if (m_probe.text() != m_text)
-            return describeDifference("the notes", m_probe.text(), m_text);
+        const QString notes = m_probe.text();
+        const Lines lines = readAsLines(notes);
+        if (lines.text != m_text)
+            return describeDifference("the notes read as lines", lines.text, m_text);
+        if (const QString problem = compareBreaks(lines); !problem.isEmpty())
+            return problem;
+        if (m_probe.sheet && m_probe.sheet->hasEdits() != (notes != m_starting))
+            return u"the sheet says %1 edits"_s.arg(m_probe.sheet->hasEdits() ? u"it has"_s
+                                                                              : u"it has no"_s);
         QAccessibleInterface *accessible = m_probe.accessible();
         QAccessibleTextInterface *reader = accessible->textInterface();
         if (reader->characterCount() != m_text.size())
@@ -680,6 +782,30 @@ private:
             return u"the accessible selection is not empty"_s;
         }
         return compareInputMethod();
+    }
+
+    // Every break the user did not touch is as given. An LF right after a
+    // lone CR is the one exception: it is written as CR LF, so that the two
+    // read back as two breaks.
+    QString compareBreaks(const Lines &lines) const
+    {
+        qsizetype at = -1;
+        qsizetype before = -2;
+        for (qsizetype k = 0; k < m_given.size(); ++k) {
+            before = at;
+            at = m_text.indexOf(u'\n', at + 1);
+            const QString &given = m_given.at(k);
+            const QString &written = lines.breaks.at(k);
+            if (given.isEmpty() || written == given)
+                continue;
+            const bool afterLoneCr = before == at - 1 && k > 0 && lines.breaks.at(k - 1) == u"\r"_s;
+            if (given == u"\n"_s && written == u"\r\n"_s && afterLoneCr)
+                continue;
+            return u"the untouched break %1 at %2 is written %3, not %4"_s.arg(k).arg(at).arg(
+                QString::fromLatin1(written.toUtf8().toPercentEncoding()),
+                QString::fromLatin1(given.toUtf8().toPercentEncoding()));
+        }
+        return {};
     }
 
     QString compareInputMethod() const
@@ -721,12 +847,16 @@ private:
 
     QRandomGenerator m_random;
     NotesSourceProbe m_probe;
+    // The notes the field was last given.
+    QString m_starting;
+    // The lines shown, and the given kind of each of their breaks.
     QString m_text;
+    QStringList m_given;
     int m_anchor = 0;
     int m_position = 0;
     // The texts the run passed through, the field's undo history, and where
     // in it the field is.
-    QStringList m_states;
+    QList<State> m_states;
     qsizetype m_at = 0;
     QTextDocument m_reference;
     bool m_referenceStale = true;
@@ -756,7 +886,12 @@ int stepsFromEnvironment(int fallback)
     return ok && steps > 0 ? steps : fallback;
 }
 
+enum class Starting { oneParagraph, lines, loneCrs, mixedBreaks };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Host)
+Q_DECLARE_METATYPE(Starting)
 
 class tst_SeriesNotesSourceModel : public QObject
 {
@@ -769,23 +904,43 @@ private Q_SLOTS:
 
 void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString_data()
 {
-    QTest::addColumn<bool>("oneParagraph");
+    QTest::addColumn<Host>("host");
+    QTest::addColumn<Starting>("starting");
     QTest::addColumn<int>("steps");
     QTest::addColumn<quint32>("seed");
+    const QList<std::tuple<Host, const char *, QList<Starting>>> hosts{
+        {Host::eventNotes,
+         "event notes",
+         {Starting::oneParagraph, Starting::lines, Starting::loneCrs, Starting::mixedBreaks}},
+        {Host::seriesSheet, "series sheet", {Starting::loneCrs, Starting::mixedBreaks}},
+        {Host::taskNotes, "task notes", {Starting::oneParagraph, Starting::mixedBreaks}},
+    };
+    static const char *const names[]{"one paragraph of 300,000 characters", "mixed lines",
+                                     "lines broken by lone CRs", "lines broken every way"};
+    const QByteArray only = qgetenv("NOTES_MODEL_FIELD");
     for (const quint32 seed : seedsFromEnvironment()) {
-        QTest::addRow("one paragraph of 300,000 characters, seed %u", seed) << true << 100 << seed;
-        QTest::addRow("mixed lines, seed %u", seed) << false << 200 << seed;
+        for (const auto &[host, hostName, startings] : hosts) {
+            if (!only.isEmpty() && only != hostName)
+                continue;
+            for (const Starting starting : startings)
+                QTest::addRow("%s, %s, seed %u", hostName, names[int(starting)], seed)
+                    << host << starting << (starting == Starting::oneParagraph ? 100 : 200) << seed;
+        }
     }
 }
 
 void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString()
 {
-    QFETCH(bool, oneParagraph);
+    QFETCH(Host, host);
+    QFETCH(Starting, starting);
     QFETCH(int, steps);
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
-    const QString original = oneParagraph ? randomText(random, 300'000, false) : mixedLines(random);
-    Run run(original, seed);
+    const QString original = starting == Starting::oneParagraph ? randomText(random, 300'000, false)
+                             : starting == Starting::lines      ? mixedLines(random)
+                             : starting == Starting::loneCrs    ? mixedLines(random, u"\r"_s)
+                                                                : mixedLines(random, QString());
+    Run run(original, seed, host);
     for (int step = 0; step < stepsFromEnvironment(steps); ++step) {
         const QString problem = run.step();
         if (qEnvironmentVariableIsSet("NOTES_MODEL_TRACE"))
