@@ -195,19 +195,25 @@ bool TaskMutationController::isMutationEligible(
     };
     // A task goes under a parent, or to another list, only after the
     // deletes of its subtasks queued before it, for Google counts a subtask
-    // until its delete arrives. So does a completion, which an open subtask
-    // would refuse.
-    const auto isSubtaskDeleteBeforeNesting = [&](const PendingTaskMutation &earlier) {
+    // until its delete arrives. A completion waits as well for its subtasks'
+    // creates and completions queued before it: an open subtask on Google
+    // would have it refused.
+    const auto isSubtaskRowBeforeNesting = [&](const PendingTaskMutation &earlier) {
+        if (!earlier.parentTaskID() || earlier.parentTaskID() != row.taskID())
+            return false;
         const bool nests = row.kind() == PendingTaskKind::reparent && row.parentTaskID();
         const bool moves = row.kind() == PendingTaskKind::move;
         const bool completes =
             row.kind() == PendingTaskKind::patch && row.status() == TaskRecord::statusCompleted;
-        return (nests || moves || completes) && earlier.kind() == PendingTaskKind::remove &&
-               earlier.parentTaskID() && earlier.parentTaskID() == row.taskID();
+        if (earlier.kind() == PendingTaskKind::remove)
+            return nests || moves || completes;
+        return completes && (earlier.kind() == PendingTaskKind::create ||
+                             (earlier.kind() == PendingTaskKind::patch &&
+                              earlier.status() == TaskRecord::statusCompleted));
     };
     return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
         return earlier->taskID() == row.taskID() || isParentsUnsettledMove(*earlier) ||
-               isParentsCreate(*earlier) || isSubtaskDeleteBeforeNesting(*earlier);
+               isParentsCreate(*earlier) || isSubtaskRowBeforeNesting(*earlier);
     });
 }
 
@@ -742,11 +748,22 @@ void TaskMutationController::applyUpdate(const std::shared_ptr<TaskRecord> &task
         }
         if (status)
             target->setStatus(status);
+        noteCompletedSubtask(*target, *task);
     } else {
-        context.insert(std::make_shared<PendingTaskMutation>(
+        auto patch = std::make_shared<PendingTaskMutation>(
             PendingTaskKind::patch, task->remoteID(), task->taskListID(), title, effectiveNotes,
-            dueDateKey, clearDueDate, status, std::nullopt, m_clock.now()));
+            dueDateKey, clearDueDate, status, std::nullopt, m_clock.now());
+        noteCompletedSubtask(*patch, *task);
+        context.insert(patch);
     }
+}
+
+// A subtask's completion names its parent, whose own completion waits for it.
+// A create's parent is where it is made, and stays as queued.
+void TaskMutationController::noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task)
+{
+    if (row.kind() == PendingTaskKind::patch && row.status() == TaskRecord::statusCompleted)
+        row.setParentTaskID(task.parentTaskID());
 }
 
 bool TaskMutationController::toggleCompletion(const std::shared_ptr<TaskRecord> &task,

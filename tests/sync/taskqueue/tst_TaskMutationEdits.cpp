@@ -36,6 +36,7 @@ private Q_SLOTS:
     void completionWaitsBehindAQueuedSubtaskCreate();
     void nestingWaitsForTheDeleteOfTheLastSubtask();
     void completionWaitsBehindAQueuedSubtaskDelete();
+    void completionWaitsForItsSubtasksCompletion();
     void editorSaveMergesIntoTheCreateItQueued();
     void sameOccurrenceCreatedTwiceGivesAPlainTask();
     void unsentChangesRefuseEdits_data();
@@ -308,6 +309,37 @@ void tst_TaskMutationEdits::completionWaitsBehindAQueuedSubtaskDelete()
     QCOMPARE(remote.size(), 1);
     QVERIFY(remote.at(0).isCompleted());
     QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QVERIFY(!parent->pendingError());
+}
+
+// The user adds a subtask, whose create's answer is lost, completes it, then
+// completes its parent. The subtask's completion waits behind the lookup of
+// its create; until it reaches Google, Google refuses to complete the parent.
+// Sent first, the parent's completion would be taken back with a message,
+// though the user did everything in the right order.
+void tst_TaskMutationEdits::completionWaitsForItsSubtasksCompletion()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    f->fake->injectFault(u"tasks.tasks.insert"_s, FakeFault::applyThenDrop());
+    const auto child = f->controller->createTask(u"子"_s, list, std::nullopt, std::nullopt,
+                                                 *f->signIn, *f->context, parent->remoteID());
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 10.0));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 11.0));
+    QVERIFY(f->waitUntilIdle());
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 2);
+    for (const FakeTask &task : remote)
+        QVERIFY2(task.isCompleted(), qPrintable(task.title.value_or(QString())));
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QCOMPARE(child->status(), TaskRecord::statusCompleted);
     QVERIFY(!parent->pendingError());
 }
 
