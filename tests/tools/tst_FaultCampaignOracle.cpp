@@ -188,7 +188,7 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QCOMPARE(verdict.seriesRecordLost, seriesRecordLost);
     QCOMPARE(verdict.remoteFieldsOverwritten, remoteFieldsOverwritten);
     QCOMPARE(verdict.firstBroken, firstBroken);
-    QCOMPARE(verdict.stuck, 0);
+    QVERIFY(verdict.leftAfterAnswers.isEmpty());
 
     // The model a killed process leaves behind judges the same.
     const CampaignOracle carried = CampaignOracle::fromJson(run.oracle().toJson());

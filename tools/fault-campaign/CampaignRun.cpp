@@ -10,6 +10,7 @@
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
 #include "storefaults/StoreWriteFaults.h"
+#include "sync/calendar/CalendarSyncController.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
@@ -99,7 +100,7 @@ bool CampaignRun::runStepsAlone(bool takeOver)
     }
     if (!start())
         return false;
-    m_oracle.observeSurfaced(m_world->context());
+    m_oracle.observe(m_world->context());
     CampaignOracleFile::write(m_world->folder(), m_oracle, done);
     int alone = 0;
     for (int index = 0; index < steps.size(); ++index) {
@@ -131,7 +132,7 @@ CampaignRun::Result CampaignRun::resume(int steps)
     takeStoredCache();
     bool settled = start();
     if (settled) {
-        m_oracle.observeSurfaced(m_world->context());
+        m_oracle.observe(m_world->context());
         settled = quiesce();
     }
     result.requests = m_plan->requestCount();
@@ -223,7 +224,7 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
         log(u"    until step %1"_s.arg(m_storeFailsUntilStep));
         failStoreWrites(true);
     }
-    m_oracle.observeSurfaced(m_world->context());
+    m_oracle.observe(m_world->context());
     return settled;
 }
 
@@ -256,18 +257,19 @@ bool CampaignRun::quiesce()
                 m_world->events().errorMessage().value_or(u"-"_s)));
             if (!m_world->advanceClock(pastEveryBackoff) || !m_world->runQueues())
                 return false;
-            m_oracle.observeSurfaced(m_world->context());
+            m_oracle.observe(m_world->context());
         }
     } while (choices++ < 2 && keepTasksOfDeletedLists());
     // Held rows hold the calendar's queue until their result checks.
     if (!m_operationSteps.confirmRecordedRows() || !m_seriesSteps.confirmRecordedRows() ||
         !m_world->runQueues())
         return false;
-    m_oracle.observeSurfaced(m_world->context());
+    m_oracle.observe(m_world->context());
     m_world->forgetSyncPositions();
-    m_lastTaskPassAt = m_world->clock().now();
+    m_lastPullBegan = m_world->clock().now();
     const bool synced = m_world->syncBoth();
-    m_oracle.observeSurfaced(m_world->context());
+    m_lastPullEnded = m_world->clock().now();
+    m_oracle.observe(m_world->context());
     return synced;
 }
 
@@ -308,7 +310,9 @@ bool CampaignRun::hasSendableRows()
 CampaignVerdict CampaignRun::check()
 {
     return m_oracle.check(m_world->fake(), CampaignWorld::account, m_world->context(),
-                          {m_world->taskSync().lastSyncedAt(), m_lastTaskPassAt});
+                          {m_world->taskSync().lastSyncedAt(),
+                           m_world->calendarSync().lastSyncedAt(), m_lastPullBegan,
+                           m_lastPullEnded});
 }
 
 void CampaignRun::failStoreWrites(bool failing)

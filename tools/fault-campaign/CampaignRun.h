@@ -116,6 +116,7 @@ private:
     int m_crashes = 0;
     // The step from which a full disk has room again.
     int m_storeFailsUntilStep = 0;
-    // When the quiescence's last task pass began.
-    std::optional<QDateTime> m_lastTaskPassAt;
+    // When the quiescence's last pull began and ended.
+    std::optional<QDateTime> m_lastPullBegan;
+    std::optional<QDateTime> m_lastPullEnded;
 };

@@ -40,6 +40,7 @@ void CampaignTally::add(const CampaignRun::Result &result)
     addAll(m_accountSwitches, result.accountSwitches);
     addAll(m_leftAttention, verdict.leftAttention);
     addAll(m_leftUncertain, verdict.leftUncertain);
+    addAll(m_leftAfterAnswers, verdict.leftAfterAnswers);
     if (!verdict.passed())
         m_failures.append({result.seed, verdict.firstBroken});
 }
@@ -81,6 +82,7 @@ QStringList CampaignTally::lines() const
         u"refused_input_queued: %1"_s.arg(m_refusedInputQueued),
         u"left_attention: %1"_s.arg(breakdown(m_leftAttention)),
         u"left_uncertain: %1"_s.arg(breakdown(m_leftUncertain)),
+        u"left_after_answers: %1"_s.arg(breakdown(m_leftAfterAnswers)),
     };
     if (m_killMode) {
         printed.append(u"killed: %1"_s.arg(breakdown(m_killed)));

@@ -44,6 +44,7 @@ private:
     QMap<QString, int> m_accountSwitches;
     QMap<QString, int> m_leftAttention;
     QMap<QString, int> m_leftUncertain;
+    QMap<QString, int> m_leftAfterAnswers;
     double m_seconds = 0;
     bool m_killMode = false;
     int m_notKilled = 0;
