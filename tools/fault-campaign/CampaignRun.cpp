@@ -2,6 +2,7 @@
 
 #include "fault-campaign/CampaignDice.h"
 #include "fault-campaign/CampaignOracleFile.h"
+#include "fault-campaign/CampaignShownCheck.h"
 #include "fault-campaign/CampaignStepGenerator.h"
 #include "fault-campaign/CampaignUserAnswers.h"
 
@@ -36,7 +37,8 @@ CampaignRun::CampaignRun(quint64 seed, const CampaignWorld::Endpoint &endpoint, 
     : m_seed(seed), m_log(std::move(log)), m_world(std::make_unique<CampaignWorld>(endpoint)),
       m_taskSteps(*m_world, m_oracle, m_log), m_eventSteps(*m_world, m_oracle, m_log),
       m_seriesSteps(*m_world, m_oracle, m_log), m_operationSteps(*m_world, m_oracle, m_log),
-      m_remoteEdits(*m_world, m_oracle, m_log), m_accountSteps(*m_world, m_oracle, m_log)
+      m_remoteEdits(*m_world, m_oracle, m_log), m_accountSteps(*m_world, m_oracle, m_log),
+      m_googleInProcess(false)
 {}
 
 CampaignRun::CampaignRun(quint64 seed, CampaignServer &server, CampaignFaultPlan &plan,
@@ -188,6 +190,8 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
     log(u"step %1: %2"_s.arg(stepIndex).arg(CampaignStep::kindName(step.kind)));
     if (stepIndex >= m_storeFailsUntilStep)
         failStoreWrites(false);
+    const std::optional<QDateTime> taskSyncBefore = m_world->taskSync().lastSyncedAt();
+    const std::optional<QDateTime> calendarSyncBefore = m_world->calendarSync().lastSyncedAt();
     bool settled = true;
     if (CampaignTaskSteps::handles(step.kind)) {
         m_taskSteps.run(step, stepIndex);
@@ -218,7 +222,31 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
         failStoreWrites(true);
     }
     m_oracle.observe(m_world->context());
+    if (settled)
+        checkShown(taskSyncBefore, calendarSyncBefore);
     return settled;
+}
+
+void CampaignRun::checkShown(const std::optional<QDateTime> &taskSyncBefore,
+                             const std::optional<QDateTime> &calendarSyncBefore)
+{
+    if (!m_googleInProcess)
+        return;
+    // A launch makes the controllers anew: their times start empty.
+    const std::optional<QDateTime> taskSync = m_world->taskSync().lastSyncedAt();
+    const std::optional<QDateTime> calendarSync = m_world->calendarSync().lastSyncedAt();
+    const CampaignShownCheck::Pulled pulled{taskSync && taskSync != taskSyncBefore,
+                                            calendarSync && calendarSync != calendarSyncBefore};
+    QStringList messages;
+    for (const auto &message :
+         {m_world->tasks().errorMessage(), m_world->events().errorMessage()}) {
+        if (message)
+            messages.append(*message);
+    }
+    const QStringList findings = CampaignShownCheck::check(m_world->fake(), CampaignWorld::account,
+                                                           m_world->context(), pulled, messages);
+    for (const QString &finding : m_oracle.noteBrokenNow(findings))
+        log(u"broken now: "_s + finding);
 }
 
 bool CampaignRun::crash()

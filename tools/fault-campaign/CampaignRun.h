@@ -25,7 +25,8 @@
 // One seed: the world, the faults drawn from the seed, the steps drawn from
 // the seed, then the ending and the oracle's checks.
 //
-// The ending is what a
+// After every step in which a side's sync time moved, what the window shows
+// is checked against Google (CampaignShownCheck). The ending is what a
 // patient user would end with: the faults stop, held requests end, and the
 // user answers everything the window asks (CampaignUserAnswers); a full pull
 // of both sides runs last.
@@ -94,6 +95,9 @@ private:
     void takeStoredCache();
     bool crash();
     Result finish(Result result, bool settled);
+    // The checks of what is shown after a step, with the sync times before it.
+    void checkShown(const std::optional<QDateTime> &taskSyncBefore,
+                    const std::optional<QDateTime> &calendarSyncBefore);
     void log(const QString &line) const;
     void followFaultPlan();
     // Every write to the store fails while set, as on a full disk.
@@ -114,6 +118,8 @@ private:
     int m_crashes = 0;
     // The step from which a full disk has room again.
     int m_storeFailsUntilStep = 0;
+    // Whether Google's side is in this process, for the checks to read.
+    bool m_googleInProcess = true;
     int m_discards = 0;
     // When the ending's last pull began and ended.
     std::optional<QDateTime> m_lastPullBegan;
