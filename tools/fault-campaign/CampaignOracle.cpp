@@ -437,8 +437,7 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
             continue;
         }
         if (candidates.isEmpty()) {
-            verdict.breakCheck(&CampaignVerdict::lost,
-                               u"lost: %1 is missing on Google"_s.arg(name));
+            verdict.breakCheck(&CampaignVerdict::lost, missingTask(fake, account, number));
             continue;
         }
         const Items::Task &google = candidates.first();
@@ -457,6 +456,21 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
                                    name, parent ? QString::number(*parent) : u"(none)"_s,
                                    intent.parent ? QString::number(*intent.parent) : u"(none)"_s));
     }
+}
+
+QString CampaignOracle::missingTask(FakeGoogle &fake, const QString &account, int number) const
+{
+    // A like-named create merged into another client's task leaves that
+    // task with our number, and ours nowhere.
+    for (const Items::Task &entry : Items::tasks(fake, account)) {
+        const auto other = m_otherTasks.constFind(entry.task.id);
+        if (other != m_otherTasks.cend() && !entry.task.deleted &&
+            taskNumberIn(entry.task.title.value_or(QString())) == number &&
+            !sameValue(TaskField::title, entry.task.title, other->values.title))
+            return u"lost: task %1 merged into another client's task \"%2\""_s.arg(number).arg(
+                other->values.title);
+    }
+    return u"lost: task %1 is missing on Google"_s.arg(number);
 }
 
 bool CampaignOracle::checkTaskFields(int number, const FakeTask &google,

@@ -237,6 +237,8 @@ private:
                           const std::optional<QString> &b);
 
     void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
+    // The finding for a task of ours Google lacks.
+    QString missingTask(FakeGoogle &fake, const QString &account, int number) const;
     // The task's fields on Google against the user's and another client's
     // values; true when one is broken.
     bool checkTaskFields(int number, const FakeTask &google, CampaignVerdict &verdict) const;
