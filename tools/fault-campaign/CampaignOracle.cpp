@@ -401,6 +401,9 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
 {
     QHash<QString, int> numberOfID;
     QMultiMap<int, Items::Task> live;
+    QSet<QString> googleLists;
+    for (const FakeTaskList &list : fake.tasks(account).taskLists())
+        googleLists.insert(list.id);
     for (const Items::Task &entry : Items::tasks(fake, account)) {
         const auto number = taskNumberIn(entry.task.title.value_or(QString()));
         // Another client's task may carry one of our titles: it is not ours.
@@ -446,16 +449,29 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
         const std::optional<int> parent = google.task.parent.isEmpty()
                                               ? std::nullopt
                                               : std::optional(numberOfID.value(google.task.parent));
-        if (google.listID != taskListOf(number))
+        // Google refuses a move into a list another client deleted, and a
+        // nesting under a parent another client deleted or completed: the
+        // app tells the user, and the task stays where it was.
+        const bool moveRefused = !googleLists.contains(taskListOf(number));
+        const bool nestingRefused = intent.parent && !parent && isNestingRefused(*intent.parent);
+        if (google.listID != taskListOf(number) && !moveRefused)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 list is %2 on Google, %3 intended"_s.arg(
                                    name, google.listID, taskListOf(number)));
-        else if (parent != intent.parent)
+        else if (parent != intent.parent && !nestingRefused)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 parent is %2 on Google, %3 intended"_s.arg(
                                    name, parent ? QString::number(*parent) : u"(none)"_s,
                                    intent.parent ? QString::number(*intent.parent) : u"(none)"_s));
     }
+}
+
+bool CampaignOracle::isNestingRefused(int parent) const
+{
+    const QMap<TaskField, RemoteValue> remote = m_remoteFields.value(parent);
+    const auto status = remote.constFind(TaskField::status);
+    return isTaskDeleted(parent) ||
+           (status != remote.cend() && status->value == TaskRecord::statusCompleted);
 }
 
 QString CampaignOracle::missingTask(FakeGoogle &fake, const QString &account, int number) const

@@ -237,6 +237,9 @@ private:
                           const std::optional<QString> &b);
 
     void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
+    // Google refuses to nest a task under this parent: another client
+    // deleted or completed it.
+    bool isNestingRefused(int parent) const;
     // The finding for a task of ours Google lacks.
     QString missingTask(FakeGoogle &fake, const QString &account, int number) const;
     // The task's fields on Google against the user's and another client's
