@@ -157,6 +157,10 @@ public:
     void noteOtherClientsTask(const QString &googleTaskID, const QString &listID,
                               const TaskIntent &values);
     QSet<QString> otherClientsTasks() const;
+    bool isOtherClientsTask(const QString &googleTaskID) const
+    {
+        return m_otherTasks.contains(googleTaskID);
+    }
     // A task's values as Google holds them (its parent left out).
     static TaskIntent intentOf(const FakeTask &task, const QString &listID);
 
