@@ -135,11 +135,13 @@ void CampaignOracle::recordTask(const TaskRecord &task, const ModelContext &cont
         if (const auto parent = context.fetchByKey<TaskRecord>(*parentID))
             intent.parent = taskNumberIn(parent->title());
     }
-    // A field the user sets again is the user's alone from now on.
-    if (m_tasks.contains(*number) && m_remoteFields.contains(*number)) {
+    // A field the user sets again is the user's alone from now on: the
+    // operation changed what the window showed of it.
+    if (m_remoteFields.contains(*number)) {
+        const TaskIntent shown = m_shownTasks.value(*number, m_tasks.value(*number));
         QMap<TaskField, RemoteValue> &remote = m_remoteFields[*number];
         for (const TaskField field : taskFields) {
-            if (!sameValue(field, fieldOf(m_tasks.value(*number), field), fieldOf(intent, field)))
+            if (!sameValue(field, fieldOf(shown, field), fieldOf(intent, field)))
                 remote.remove(field);
         }
     }
@@ -305,9 +307,24 @@ void CampaignOracle::noteSeriesDiscard(int number)
         intent->record = SeriesRecord::deletedByUser;
 }
 
+CampaignOracle::TaskIntent CampaignOracle::shownIntent(const TaskRecord &task)
+{
+    TaskIntent shown;
+    shown.title = task.title();
+    shown.notes = task.notes();
+    shown.status = task.status();
+    shown.dueDateKey = task.dueDateKey();
+    return shown;
+}
+
 void CampaignOracle::observe(const ModelContext &context)
 {
     observeSeriesRecords(context);
+    m_shownTasks.clear();
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        if (const auto number = taskNumberIn(task->title()); number && isLive(*task))
+            m_shownTasks.insert(*number, shownIntent(*task));
+    }
     m_fieldsOnTheirWay.clear();
     for (const auto &row : context.fetch<PendingTaskMutation>()) {
         const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
@@ -434,7 +451,12 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
         }
         const QString name = u"task %1"_s.arg(number);
         if (isTaskDeleted(number)) {
-            if (!candidates.isEmpty())
+            // A nesting under a parent another client deleted was refused,
+            // or went with the parent.
+            const bool unnested = !candidates.isEmpty() &&
+                                  candidates.first().task.parent.isEmpty() && intent.parent &&
+                                  !intent.deleted && m_remoteDeletedTasks.contains(*intent.parent);
+            if (!candidates.isEmpty() && !unnested)
                 verdict.breakCheck(&CampaignVerdict::lost,
                                    u"lost: deleted %1 is live on Google"_s.arg(name));
             continue;

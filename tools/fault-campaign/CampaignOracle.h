@@ -237,6 +237,8 @@ private:
     static const QList<TaskField> taskFields;
     static QString fieldName(TaskField field);
     static std::optional<QString> fieldOf(const TaskIntent &intent, TaskField field);
+    // The fields of a cached task that another client may change.
+    static TaskIntent shownIntent(const TaskRecord &task);
     static bool sameValue(TaskField field, const std::optional<QString> &a,
                           const std::optional<QString> &b);
 
@@ -283,6 +285,8 @@ private:
     QMap<int, QMap<TaskField, RemoteValue>> m_remoteFields;
     QSet<int> m_remoteDeletedTasks;
     QMap<QString, OtherTask> m_otherTasks;
+    // By task number: its fields as the window showed them when last observed.
+    QMap<int, TaskIntent> m_shownTasks;
     // By task number: the fields its waiting rows carry, as last observed.
     QMap<int, QSet<TaskField>> m_fieldsOnTheirWay;
     QSet<int> m_remoteEvents;

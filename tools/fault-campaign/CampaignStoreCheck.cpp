@@ -9,6 +9,7 @@
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
@@ -80,13 +81,19 @@ void CampaignStoreCheck::checkTasks(FakeGoogle &fake, const QString &account,
         if (!entry.task.deleted)
             google.insert(entry.task.id, entry);
     }
+    QSet<QString> googleLists;
+    for (const FakeTaskList &list : fake.tasks(account).taskLists())
+        googleLists.insert(list.id);
     const QSet<QString> hidden = hiddenLists(context);
     const auto where = [&](const QString &listID) {
         return hidden.contains(listID) ? u" (hidden list)"_s : QString();
     };
     QSet<QString> seen;
     for (const auto &task : context.fetch<TaskRecord>()) {
-        if (!isLive(*task))
+        // A list Google no longer has is hidden by the pull, its tasks with
+        // it: kept, not shown, they are no copy of anything.
+        if (!isLive(*task) ||
+            (!googleLists.contains(task->taskListID()) && hidden.contains(task->taskListID())))
             continue;
         seen.insert(task->remoteID());
         const QString name = u"task \"%1\"%2"_s.arg(task->title(), where(task->taskListID()));
@@ -110,12 +117,22 @@ void CampaignStoreCheck::checkEvents(FakeGoogle &fake, const QString &account,
 {
     FakeEventFilter filter;
     filter.singleEvents = true;
+    // A hidden calendar is not pulled: what the store keeps of it must be
+    // as Google has it, but it need not keep everything.
+    QSet<QString> pulled;
+    for (const auto &calendar : context.fetch<CalendarRecord>()) {
+        if (calendar->isVisible() || calendar->isDefaultWriteTarget())
+            pulled.insert(calendar->remoteID());
+    }
     QHash<QString, QJsonObject> google;
+    QSet<QString> notPulled;
     for (const QString &calendarID : CampaignGoogleItems::calendars(fake, account)) {
         for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter)) {
-            google.insert(
-                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString()),
-                event);
+            const QString key =
+                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString());
+            google.insert(key, event);
+            if (!pulled.contains(calendarID))
+                notPulled.insert(key);
         }
     }
     QSet<QString> seen;
@@ -133,7 +150,7 @@ void CampaignStoreCheck::checkEvents(FakeGoogle &fake, const QString &account,
             mismatch(verdict, name + u" "_s + *difference);
     }
     for (auto it = google.cbegin(); it != google.cend(); ++it) {
-        if (!seen.contains(it.key()))
+        if (!seen.contains(it.key()) && !notPulled.contains(it.key()))
             mismatch(verdict, u"event \"%1\" is on Google but not cached"_s.arg(
                                   CampaignGoogleItems::titleOf(*it)));
     }

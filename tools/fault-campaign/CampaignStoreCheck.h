@@ -7,11 +7,12 @@ class FakeGoogle;
 class ModelContext;
 struct CampaignVerdict;
 
-// The end's comparison of the store with Google, item by item, in every list
-// and calendar, shown or hidden: every live cached task and event is on
-// Google with the same fields, and everything Google has is cached; and no
-// task or event is shown twice. Nothing is excused: it runs once the user
-// answered everything and the last pull ran.
+// The end's comparison of the store with Google, item by item: every live
+// cached task and event is on Google with the same fields, and everything
+// Google has in its lists, shown or hidden, and in the calendars the store
+// pulls, is cached; and no task or event is shown twice. Nothing is excused:
+// it runs once the user answered everything and the last pull ran. Only
+// the tasks of a list Google deleted, which the pull hides, are left alone.
 class CampaignStoreCheck
 {
 public:
