@@ -472,10 +472,10 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
                                               ? std::nullopt
                                               : std::optional(numberOfID.value(google.task.parent));
         // Google refuses a move into a list another client deleted, and a
-        // nesting under a parent another client deleted or completed: the
+        // nesting under a parent that was deleted or completed: the
         // app tells the user, and the task stays where it was.
         const bool moveRefused = !googleLists.contains(taskListOf(number));
-        const bool nestingRefused = intent.parent && !parent && isNestingRefused(*intent.parent);
+        const bool nestingRefused = intent.parent && isNestingRefused(*intent.parent);
         if (google.listID != taskListOf(number) && !moveRefused)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 list is %2 on Google, %3 intended"_s.arg(
@@ -492,7 +492,7 @@ bool CampaignOracle::isNestingRefused(int parent) const
 {
     const QMap<TaskField, RemoteValue> remote = m_remoteFields.value(parent);
     const auto status = remote.constFind(TaskField::status);
-    return isTaskDeleted(parent) ||
+    return isTaskDeleted(parent) || m_tasks.value(parent).status == TaskRecord::statusCompleted ||
            (status != remote.cend() && status->value == TaskRecord::statusCompleted);
 }
 

@@ -243,8 +243,8 @@ private:
                           const std::optional<QString> &b);
 
     void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
-    // Google refuses to nest a task under this parent: another client
-    // deleted or completed it.
+    // Google refuses to nest a task under this parent: it was deleted or
+    // completed, here or by another client.
     bool isNestingRefused(int parent) const;
     // The finding for a task of ours Google lacks.
     QString missingTask(FakeGoogle &fake, const QString &account, int number) const;

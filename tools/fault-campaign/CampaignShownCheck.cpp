@@ -131,6 +131,13 @@ void CampaignShownCheck::checkEvents(FakeGoogle &fake, const QString &account,
     for (const QString &calendarID : CampaignGoogleItems::calendars(fake, account)) {
         if (!shownCalendars.contains(calendarID))
             continue;
+        // A series is shown by its occurrences; its own record stands for it.
+        for (const QJsonObject &master :
+             fake.calendar(account).listEvents(calendarID, FakeEventFilter())) {
+            if (master.contains(u"recurrence"_s))
+                onGoogle.insert(CalendarEventRecord::remoteKeyFor(
+                    calendarID, master.value(u"id"_s).toString()));
+        }
         for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter)) {
             const QString eventID = event.value(u"id"_s).toString();
             const QString key = CalendarEventRecord::remoteKeyFor(calendarID, eventID);
