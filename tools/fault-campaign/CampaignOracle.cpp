@@ -471,11 +471,16 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
         const std::optional<int> parent = google.task.parent.isEmpty()
                                               ? std::nullopt
                                               : std::optional(numberOfID.value(google.task.parent));
-        // Google refuses a move into a list another client deleted, and a
-        // nesting under a parent that was deleted or completed: the
-        // app tells the user, and the task stays where it was.
-        const bool moveRefused = !googleLists.contains(taskListOf(number));
-        const bool nestingRefused = intent.parent && isNestingRefused(*intent.parent);
+        // Google refuses a move into a list another client deleted or of a
+        // task with subtasks, and a nesting of a completed task or under a
+        // parent that was deleted or completed: the app tells the user, and
+        // the task stays where it was.
+        // A subtask is where its parent is: the parent's check tells.
+        const bool moveRefused =
+            intent.parent || !googleLists.contains(taskListOf(number)) || hasSubtasks(number);
+        const bool nestingRefused =
+            intent.parent &&
+            (intent.status == TaskRecord::statusCompleted || isNestingRefused(*intent.parent));
         if (google.listID != taskListOf(number) && !moveRefused)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 list is %2 on Google, %3 intended"_s.arg(
@@ -486,6 +491,12 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
                                    name, parent ? QString::number(*parent) : u"(none)"_s,
                                    intent.parent ? QString::number(*intent.parent) : u"(none)"_s));
     }
+}
+
+bool CampaignOracle::hasSubtasks(int number) const
+{
+    return std::any_of(m_tasks.cbegin(), m_tasks.cend(),
+                       [&](const TaskIntent &task) { return task.parent == number; });
 }
 
 bool CampaignOracle::isNestingRefused(int parent) const

@@ -243,6 +243,7 @@ private:
                           const std::optional<QString> &b);
 
     void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
+    bool hasSubtasks(int number) const;
     // Google refuses to nest a task under this parent: it was deleted or
     // completed, here or by another client.
     bool isNestingRefused(int parent) const;
