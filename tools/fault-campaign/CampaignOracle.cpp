@@ -453,9 +453,7 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
         if (isTaskDeleted(number)) {
             // A nesting under a parent another client deleted was refused,
             // or went with the parent.
-            const bool unnested = !candidates.isEmpty() &&
-                                  candidates.first().task.parent.isEmpty() && intent.parent &&
-                                  !intent.deleted && m_remoteDeletedTasks.contains(*intent.parent);
+            const bool unnested = isDeletedOnlyWithRemoteParent(number);
             if (!candidates.isEmpty() && !unnested)
                 verdict.breakCheck(&CampaignVerdict::lost,
                                    u"lost: deleted %1 is live on Google"_s.arg(name));
@@ -491,6 +489,22 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
                                    name, parent ? QString::number(*parent) : u"(none)"_s,
                                    intent.parent ? QString::number(*intent.parent) : u"(none)"_s));
     }
+}
+
+bool CampaignOracle::isDeletedOnlyWithRemoteParent(int number) const
+{
+    const TaskIntent &own = m_tasks[number];
+    if (own.deleted || m_remoteDeletedTasks.contains(number))
+        return false;
+    std::optional<int> parent = own.parent;
+    for (int depth = 0; depth < maximumDepth && parent; ++depth) {
+        if (m_remoteDeletedTasks.contains(*parent))
+            return true;
+        if (m_tasks.value(*parent).deleted)
+            return false;
+        parent = m_tasks.value(*parent).parent;
+    }
+    return false;
 }
 
 bool CampaignOracle::hasSubtasks(int number) const

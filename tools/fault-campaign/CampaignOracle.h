@@ -244,6 +244,9 @@ private:
 
     void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
     bool hasSubtasks(int number) const;
+    // Deleted only as a subtask of a task another client deleted: Google
+    // may have refused the nesting, and the task lives on.
+    bool isDeletedOnlyWithRemoteParent(int number) const;
     // Google refuses to nest a task under this parent: it was deleted or
     // completed, here or by another client.
     bool isNestingRefused(int parent) const;
