@@ -573,7 +573,13 @@ void CampaignOracle::checkOtherClientsTasks(FakeGoogle &fake, const QString &acc
         if (!entry.task.deleted)
             google.insert(entry.task.id, entry);
     }
+    QSet<QString> googleLists;
+    for (const FakeTaskList &list : fake.tasks(account).taskLists())
+        googleLists.insert(list.id);
     for (auto it = m_otherTasks.cbegin(); it != m_otherTasks.cend(); ++it) {
+        // Another client's deletion of the list takes its task along.
+        if (!googleLists.contains(it->listID))
+            continue;
         const QString name = u"another client's task %1 (\"%2\")"_s.arg(it.key(), it->values.title);
         const auto found = google.constFind(it.key());
         if (found == google.cend()) {

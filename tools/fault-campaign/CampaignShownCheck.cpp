@@ -9,6 +9,7 @@
 #include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
@@ -60,6 +61,24 @@ QSet<QString> waitingEventKeys(const ModelContext &context)
     return waiting;
 }
 
+// A create or a move whose outcome is not known yet leaves alone the copies
+// of its task that Google may have made: those in its list (for a move, in
+// the list it goes to) with its title.
+QSet<std::pair<QString, QString>> waitingCopies(const ModelContext &context)
+{
+    QSet<std::pair<QString, QString>> copies;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        if (!task)
+            continue;
+        if (row->kind() == PendingTaskKind::create)
+            copies.insert({row->taskListID(), task->title()});
+        else if (row->kind() == PendingTaskKind::move && row->destinationTaskListID())
+            copies.insert({*row->destinationTaskListID(), task->title()});
+    }
+    return copies;
+}
+
 } // namespace
 
 QStringList CampaignShownCheck::check(FakeGoogle &fake, const QString &account,
@@ -85,13 +104,15 @@ void CampaignShownCheck::checkTasks(FakeGoogle &fake, const QString &account,
             shownLists.insert(list->remoteID());
     }
     const QSet<QString> waiting = waitingTaskIDs(context);
+    const QSet<std::pair<QString, QString>> copies = waitingCopies(context);
     QHash<QString, CampaignGoogleItems::Task> google;
     for (const CampaignGoogleItems::Task &entry : CampaignGoogleItems::tasks(fake, account)) {
         if (entry.task.deleted)
             continue;
         google.insert(entry.task.id, entry);
         if (!shownLists.contains(entry.listID) || waiting.contains(entry.task.id) ||
-            waiting.contains(entry.task.parent))
+            waiting.contains(entry.task.parent) ||
+            copies.contains({entry.listID, entry.task.title.value_or(QString())}))
             continue;
         const QString name = u"task \"%1\""_s.arg(entry.task.title.value_or(QString()));
         const auto cached = context.fetchByKey<TaskRecord>(entry.task.id);
