@@ -105,7 +105,8 @@ QString CampaignOracle::taggedTitle(QChar prefix, int number, const QString &tex
 void CampaignOracle::recordTask(const TaskRecord &task, const ModelContext &context)
 {
     const std::optional<int> number = taskNumberIn(task.title());
-    if (!number)
+    // Another client's task may bear one of our titles: it is never ours.
+    if (!number || m_otherTasks.contains(task.remoteID()))
         return;
     TaskIntent intent;
     intent.title = task.title();
@@ -322,7 +323,8 @@ void CampaignOracle::observe(const ModelContext &context)
     observeSeriesRecords(context);
     m_shownTasks.clear();
     for (const auto &task : context.fetch<TaskRecord>()) {
-        if (const auto number = taskNumberIn(task->title()); number && isLive(*task))
+        const auto number = taskNumberIn(task->title());
+        if (number && isLive(*task) && !m_otherTasks.contains(task->remoteID()))
             m_shownTasks.insert(*number, shownIntent(*task));
     }
     m_fieldsOnTheirWay.clear();
