@@ -64,7 +64,7 @@ bool CampaignRemoteEdits::deleteListUnderCreate()
     // What Google held in the list goes with it: the other client's doing.
     for (const FakeTask &task : store.tasks(listID)) {
         if (const auto number = taskNumberIn(task.title))
-            m_oracle.markTaskRemote(*number);
+            m_oracle.noteRemoteTaskDeletion(*number);
     }
     store.deleteList(listID);
     m_world.markSecondListDeleted();
@@ -108,7 +108,7 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
             for (const FakeTask &task : store.tasks(chosen.listID)) {
                 const auto number = taskNumberIn(task.title);
                 if (task.parent == chosen.task.id && number)
-                    m_oracle.markTaskRemote(*number);
+                    m_oracle.noteRemoteTaskDeletion(*number);
             }
             store.deleteTask(chosen.listID, chosen.task.id);
             what = u"deletion"_s;
@@ -125,7 +125,12 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
     } catch (const FakeGoogleError &) {
         return false;
     }
-    m_oracle.markTaskRemote(chosen.number);
+    if (what == u"deletion"_s)
+        m_oracle.noteRemoteTaskDeletion(chosen.number);
+    else
+        m_oracle.noteRemoteTaskEdit(
+            chosen.number, CampaignOracle::intentOf(chosen.task, chosen.listID),
+            CampaignOracle::intentOf(store.task(chosen.listID, chosen.task.id), chosen.listID));
     if (m_log)
         m_log(u"    remote %1 of task %2 (%3)"_s.arg(what).arg(chosen.number).arg(chosen.task.id));
     return true;
