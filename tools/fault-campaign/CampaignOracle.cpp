@@ -3,6 +3,7 @@
 #include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeGoogleError.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
@@ -401,6 +402,7 @@ CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
     checkSeries(fake, account, verdict);
     checkSeriesRecords(fake, account, verdict);
     checkLeftRows(context, verdict);
+    checkOtherClientsTasks(fake, account, verdict);
     return verdict;
 }
 
@@ -437,7 +439,7 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
     QMultiMap<int, GoogleTask> live;
     for (const GoogleTask &entry : all) {
         const auto number = taskNumberIn(entry.task.title.value_or(QString()));
-        if (!number)
+        if (!number || m_otherClientsTasks.contains(entry.task.id))
             continue;
         numberOfID.insert(entry.task.id, *number);
         if (!entry.task.deleted)
@@ -1419,5 +1421,52 @@ void CampaignOracle::recordCache(const ModelContext &context)
             else
                 recordEvent(*event, event->recurrenceJSON().has_value());
         }
+    }
+}
+
+// --- Another client's task changes ---------------------------------------------
+
+void CampaignOracle::noteRemoteTaskEdit(int number, const TaskIntent &, const TaskIntent &)
+{
+    markTaskRemote(number);
+}
+
+void CampaignOracle::noteRemoteTaskDeletion(int number)
+{
+    markTaskRemote(number);
+}
+
+void CampaignOracle::noteOtherClientsTask(const QString &googleTaskID, const QString &listID,
+                                          const TaskIntent &values)
+{
+    m_otherClientsTasks.insert(googleTaskID, {listID, values});
+}
+
+bool CampaignOracle::isOtherClientsTask(const QString &googleTaskID) const
+{
+    return m_otherClientsTasks.contains(googleTaskID);
+}
+
+void CampaignOracle::checkOtherClientsTasks(FakeGoogle &fake, const QString &account,
+                                            CampaignVerdict &verdict) const
+{
+    for (auto it = m_otherClientsTasks.cbegin(); it != m_otherClientsTasks.cend(); ++it) {
+        const auto &[listID, values] = it.value();
+        const QString name = u"another client's task \"%1\" (%2)"_s.arg(values.title, it.key());
+        std::optional<FakeTask> google;
+        try {
+            google = fake.tasks(account).task(listID, it.key());
+        } catch (const FakeGoogleError &) {
+            // Not in its list any more: gone.
+        }
+        if (!google || google->deleted) {
+            verdict.breakCheck(&CampaignVerdict::lost, u"lost: %1 is gone"_s.arg(name));
+            continue;
+        }
+        if (google->title.value_or(QString()) != values.title ||
+            notesOf(google->notes) != notesOf(values.notes) || google->status != values.status ||
+            dueKey(*google) != values.dueDateKey)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 was changed on Google"_s.arg(name));
     }
 }

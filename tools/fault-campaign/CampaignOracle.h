@@ -171,6 +171,17 @@ public:
     CampaignVerdict check(FakeGoogle &fake, const QString &account, const ModelContext &context,
                           const SyncTimes &syncTimes = {}) const;
 
+    // --- Another client's task changes -------------------------------------
+    // Another client changed these fields of task `number` on Google.
+    void noteRemoteTaskEdit(int number, const TaskIntent &before, const TaskIntent &after);
+    // Another client deleted task `number` on Google.
+    void noteRemoteTaskDeletion(int number);
+    // Another client inserted this task: it must end exactly as given, and no
+    // task of ours may take its ID.
+    void noteOtherClientsTask(const QString &googleTaskID, const QString &listID,
+                              const TaskIntent &values);
+    bool isOtherClientsTask(const QString &googleTaskID) const;
+
     // The whole model, for a process that takes over from one that may die.
     QJsonObject toJson() const;
     static CampaignOracle fromJson(const QJsonObject &json);
@@ -225,4 +236,9 @@ private:
     QSet<int> m_surfacedTasks;
     QSet<int> m_surfacedEvents;
     int m_refusedInputQueued = 0;
+
+    // Another client's own tasks, by Google ID: their list and values.
+    void checkOtherClientsTasks(FakeGoogle &fake, const QString &account,
+                                CampaignVerdict &verdict) const;
+    QHash<QString, std::pair<QString, TaskIntent>> m_otherClientsTasks;
 };
