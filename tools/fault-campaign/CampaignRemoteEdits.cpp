@@ -1,6 +1,5 @@
 #include "fault-campaign/CampaignRemoteEdits.h"
 
-#include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignWorld.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
@@ -48,23 +47,43 @@ bool CampaignRemoteEdits::run(const CampaignStep &step, int stepIndex)
                                                            : editEvent(step, stepIndex);
 }
 
+CampaignOracle::TaskIntent CampaignRemoteEdits::intentOf(FakeTaskStore &store,
+                                                         const QString &listID,
+                                                         const FakeTask &task) const
+{
+    CampaignOracle::TaskIntent intent;
+    intent.title = task.title.value_or(QString());
+    intent.notes = task.notes;
+    intent.status = task.status;
+    if (task.due)
+        intent.dueDateKey = task.due->toString(u"yyyy-MM-dd"_s);
+    intent.listID = listID;
+    if (!task.parent.isEmpty())
+        intent.parent = taskNumberIn(store.task(listID, task.parent).title);
+    intent.deleted = task.deleted;
+    intent.repeating = intent.title.startsWith(u'r');
+    return intent;
+}
+
 bool CampaignRemoteEdits::deleteListUnderCreate()
 {
     const QString listID = m_world.secondListID();
     if (m_world.isSecondListDeleted())
         return false;
-    const auto rows = m_world.context().fetch<PendingTaskMutation>();
-    const bool createWaits = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return row->kind() == PendingTaskKind::create && row->taskListID() == listID &&
-               !row->requiresAttention();
-    });
-    if (!createWaits)
+    const auto createWaits = [&] {
+        const auto rows = m_world.context().fetch<PendingTaskMutation>();
+        return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+            return row->kind() == PendingTaskKind::create && row->taskListID() == listID &&
+                   !row->requiresAttention();
+        });
+    };
+    if (!createWaits())
         return false;
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
     // What Google held in the list goes with it: the other client's doing.
     for (const FakeTask &task : store.tasks(listID)) {
-        if (const auto number = taskNumberIn(task.title))
-            m_oracle.markTaskRemote(*number);
+        if (const auto number = taskNumberIn(task.title); number && !task.deleted)
+            m_oracle.noteRemoteTaskDeletion(*number);
     }
     store.deleteList(listID);
     m_world.markSecondListDeleted();
@@ -73,59 +92,70 @@ bool CampaignRemoteEdits::deleteListUnderCreate()
     return true;
 }
 
+QList<CampaignRemoteEdits::Candidate> CampaignRemoteEdits::editableTasks() const
+{
+    FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
+    QList<Candidate> candidates;
+    for (const FakeTaskList &list : store.taskLists()) {
+        for (const FakeTask &task : store.tasks(list.id)) {
+            const auto number = CampaignOracle::numberIn(task.title.value_or(QString()), u't');
+            if (!number || task.deleted)
+                continue;
+            // A copy the application has not recognised yet (its create's
+            // answer was lost) can only be found again by its values: an
+            // edit of it by someone else leaves nothing to recognise.
+            if (m_world.context().fetchByKey<TaskRecord>(task.id))
+                candidates.append(Candidate{list.id, task, *number});
+        }
+    }
+    return candidates;
+}
+
+void CampaignRemoteEdits::deleteTask(FakeTaskStore &store, const Candidate &chosen)
+{
+    // Its subtasks go with it on Google.
+    for (const FakeTask &task : store.tasks(chosen.listID)) {
+        const auto number = taskNumberIn(task.title);
+        if (task.parent == chosen.task.id && number && !task.deleted)
+            m_oracle.noteRemoteTaskDeletion(*number);
+    }
+    store.deleteTask(chosen.listID, chosen.task.id);
+    m_oracle.noteRemoteTaskDeletion(chosen.number);
+}
+
 bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
 {
     const int variant = step.amount % 10;
     if (variant == 9 && deleteListUnderCreate())
         return true;
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
-    struct Candidate
-    {
-        QString listID;
-        FakeTask task;
-        int number;
-    };
-    QList<Candidate> candidates;
-    for (const FakeTaskList &list : store.taskLists()) {
-        for (const FakeTask &task : store.tasks(list.id)) {
-            const QString title = task.title.value_or(QString());
-            const auto number = CampaignOracle::numberIn(title, u't');
-            // A copy the application has not recognised yet (its create's
-            // answer was lost) can only be found again by its values: an
-            // edit of it by someone else leaves nothing to recognise.
-            const bool known = m_world.context().fetchByKey<TaskRecord>(task.id) != nullptr;
-            if (number && !task.deleted && known)
-                candidates.append(Candidate{list.id, task, *number});
-        }
-    }
+    const QList<Candidate> candidates = editableTasks();
     if (candidates.isEmpty())
         return false;
     const Candidate &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
     QString what = u"edit"_s;
     try {
+        const CampaignOracle::TaskIntent before = intentOf(store, chosen.listID, chosen.task);
+        FakeTask after;
         if (variant == 8) {
-            // Its subtasks go with it on Google: theirs too from now on.
-            for (const FakeTask &task : store.tasks(chosen.listID)) {
-                const auto number = taskNumberIn(task.title);
-                if (task.parent == chosen.task.id && number)
-                    m_oracle.markTaskRemote(*number);
-            }
-            store.deleteTask(chosen.listID, chosen.task.id);
+            deleteTask(store, chosen);
             what = u"deletion"_s;
         } else if (variant >= 6 && !chosen.task.isCompleted()) {
-            store.patchTask(chosen.listID, chosen.task.id, {{u"status"_s, u"completed"_s}});
+            after = store.patchTask(chosen.listID, chosen.task.id, {{u"status"_s, u"completed"_s}});
             what = u"completion"_s;
         } else {
             QJsonObject fields{
                 {u"title"_s, retitled(*chosen.task.title, u"remote%1"_s.arg(stepIndex))}};
             if (step.amount % 3 == 0)
                 fields.insert(u"notes"_s, u"別のクライアント%1"_s.arg(stepIndex));
-            store.patchTask(chosen.listID, chosen.task.id, fields);
+            after = store.patchTask(chosen.listID, chosen.task.id, fields);
         }
+        if (what != u"deletion"_s)
+            m_oracle.noteRemoteTaskEdit(chosen.number, before,
+                                        intentOf(store, chosen.listID, after));
     } catch (const FakeGoogleError &) {
         return false;
     }
-    m_oracle.markTaskRemote(chosen.number);
     if (m_log)
         m_log(u"    remote %1 of task %2 (%3)"_s.arg(what).arg(chosen.number).arg(chosen.task.id));
     return true;

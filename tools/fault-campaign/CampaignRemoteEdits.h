@@ -1,19 +1,22 @@
 #pragma once
 
+#include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignStep.h"
+
+#include "fakegoogle/FakeTask.h"
 
 #include <QString>
 
 #include <functional>
 
-class CampaignOracle;
 class CampaignWorld;
+class FakeTaskStore;
 
 // Edits "as another client": made in FakeGoogle's stores directly, on items
-// Google holds, which the oracle treats as the other client's from then on.
-// A task is renamed, completed or deleted, an event renamed or deleted; once
-// a run, the second task list is deleted under a create queued into it. A
-// rename keeps the item's number in its title.
+// Google holds, each told to the oracle field by field. A task is renamed,
+// completed or deleted, an event renamed or deleted; once a run, the second
+// task list is deleted under a create queued into it. A rename keeps the
+// item's number in its title.
 class CampaignRemoteEdits
 {
 public:
@@ -25,10 +28,24 @@ public:
     bool run(const CampaignStep &step, int stepIndex);
 
 private:
+    struct Candidate
+    {
+        QString listID;
+        FakeTask task;
+        int number;
+    };
+
     bool editTask(const CampaignStep &step, int stepIndex);
     bool editEvent(const CampaignStep &step, int stepIndex);
     // Deletes the second list when a create waits to go into it.
     bool deleteListUnderCreate();
+    // The tasks of ours Google holds that the application knows by their ID.
+    QList<Candidate> editableTasks() const;
+    // Another client's deletion takes the task's subtasks along.
+    void deleteTask(FakeTaskStore &store, const Candidate &chosen);
+    // Google's values of a task, as the oracle reads them.
+    CampaignOracle::TaskIntent intentOf(FakeTaskStore &store, const QString &listID,
+                                        const FakeTask &task) const;
 
     CampaignWorld &m_world;
     CampaignOracle &m_oracle;
