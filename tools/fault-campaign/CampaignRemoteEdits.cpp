@@ -92,6 +92,24 @@ bool CampaignRemoteEdits::deleteListUnderCreate()
     return true;
 }
 
+bool CampaignRemoteEdits::isUnrecognisedMovedCopy(const QString &listID, int number) const
+{
+    bool moved = false;
+    for (const auto &row : m_world.context().fetch<PendingTaskMutation>()) {
+        const auto task =
+            row->taskID() ? m_world.context().fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        if (!task || taskNumberIn(task->title()) != number)
+            continue;
+        // A create's copy, changed, could not be told from another task:
+        // no outcome would be right, so it is left alone.
+        if (row->kind() == PendingTaskKind::create)
+            return false;
+        moved = moved || (row->kind() == PendingTaskKind::move &&
+                          row->destinationTaskListID() == listID && row->attemptCount() > 0);
+    }
+    return moved;
+}
+
 QList<CampaignRemoteEdits::Candidate> CampaignRemoteEdits::editableTasks() const
 {
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
@@ -101,10 +119,8 @@ QList<CampaignRemoteEdits::Candidate> CampaignRemoteEdits::editableTasks() const
             const auto number = CampaignOracle::numberIn(task.title.value_or(QString()), u't');
             if (!number || task.deleted)
                 continue;
-            // A copy the application has not recognised yet (its create's
-            // answer was lost) can only be found again by its values: an
-            // edit of it by someone else leaves nothing to recognise.
-            if (m_world.context().fetchByKey<TaskRecord>(task.id))
+            const bool known = m_world.context().fetchByKey<TaskRecord>(task.id) != nullptr;
+            if (known || isUnrecognisedMovedCopy(list.id, *number))
                 candidates.append(Candidate{list.id, task, *number});
         }
     }
@@ -133,11 +149,12 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
     if (candidates.isEmpty())
         return false;
     const Candidate &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
+    const bool copy = !m_world.context().fetchByKey<TaskRecord>(chosen.task.id);
     QString what = u"edit"_s;
     try {
         const CampaignOracle::TaskIntent before = intentOf(store, chosen.listID, chosen.task);
         FakeTask after;
-        if (variant == 8) {
+        if (variant == 8 && !copy) {
             deleteTask(store, chosen);
             what = u"deletion"_s;
         } else if (variant >= 6 && !chosen.task.isCompleted()) {
@@ -157,7 +174,10 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
         return false;
     }
     if (m_log)
-        m_log(u"    remote %1 of task %2 (%3)"_s.arg(what).arg(chosen.number).arg(chosen.task.id));
+        m_log(u"    remote %1 of %2task %3 (%4)"_s
+                  .arg(what, copy ? u"the moved copy of "_s : QString())
+                  .arg(chosen.number)
+                  .arg(chosen.task.id));
     return true;
 }
 

@@ -14,9 +14,10 @@ class FakeTaskStore;
 
 // Edits "as another client": made in FakeGoogle's stores directly, on items
 // Google holds, each told to the oracle field by field. A task is renamed,
-// completed or deleted, an event renamed or deleted; once a run, the second
-// task list is deleted under a create queued into it. A rename keeps the
-// item's number in its title.
+// completed or deleted, an event renamed or deleted; a moved copy the
+// application has not recognised yet is renamed or completed; once a run,
+// the second task list is deleted under a create queued into it. A rename
+// keeps the item's number in its title.
 class CampaignRemoteEdits
 {
 public:
@@ -39,8 +40,12 @@ private:
     bool editEvent(const CampaignStep &step, int stepIndex);
     // Deletes the second list when a create waits to go into it.
     bool deleteListUnderCreate();
-    // The tasks of ours Google holds that the application knows by their ID.
+    // The tasks of ours Google holds that the application knows by their ID,
+    // and the copies a lost move left under a new ID.
     QList<Candidate> editableTasks() const;
+    // A copy Google made of a task whose move to `listID` was sent and whose
+    // answer never came: no record holds its ID yet.
+    bool isUnrecognisedMovedCopy(const QString &listID, int number) const;
     // Another client's deletion takes the task's subtasks along.
     void deleteTask(FakeTaskStore &store, const Candidate &chosen);
     // Google's values of a task, as the oracle reads them.
