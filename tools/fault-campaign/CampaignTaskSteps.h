@@ -13,8 +13,10 @@ class CampaignWorld;
 class TaskRecord;
 
 // The user's task operations, each through the task mutation controller call
-// the window makes, on an item chosen among the cached tasks. After each
-// accepted call the oracle takes the cached task (and its subtasks) as meant.
+// the window makes, on an item chosen among the cached tasks, and only what
+// the window offers: a list the cache holds, a move or a parent the task
+// editor's rules allow. After each accepted call the oracle takes the cached
+// task (and its subtasks) as meant.
 class CampaignTaskSteps
 {
 public:
@@ -31,9 +33,17 @@ private:
     QList<std::shared_ptr<TaskRecord>> children(const TaskRecord &task) const;
     std::shared_ptr<TaskRecord> pick(quint64 pick,
                                      const std::function<bool(const TaskRecord &)> &fits) const;
+    // The lists the editor offers: the cached ones the user has not deleted.
+    QStringList offeredLists() const;
+    // The editor's parents for a task of `listID` (`task` null: a new one).
+    QList<std::shared_ptr<TaskRecord>> offeredParents(const std::shared_ptr<TaskRecord> &task,
+                                                      const QString &listID) const;
     void record(const std::shared_ptr<TaskRecord> &task);
 
     bool create(const CampaignStep &step, bool subtask, bool repeating);
+    // A subtask under a task of `listID` (any list when empty) that the
+    // editor offers as a parent; null when it offers none.
+    std::shared_ptr<TaskRecord> createSubtaskIn(const QString &listID, const CampaignStep &step);
     bool createWithImpossibleDue(const QString &title, const QString &list, int variant);
     bool edit(const CampaignStep &step, int stepIndex);
     bool toggle(const CampaignStep &step);
