@@ -32,7 +32,7 @@ QString retitled(const QString &title, const QString &text)
 } // namespace
 
 CampaignRemoteEdits::CampaignRemoteEdits(CampaignWorld &world, CampaignOracle &oracle, Log log)
-    : m_world(world), m_oracle(oracle), m_log(std::move(log))
+    : m_world(world), m_oracle(oracle), m_log(log), m_userSteps(world, oracle, log)
 {}
 
 bool CampaignRemoteEdits::handles(CampaignStep::Kind kind)
@@ -65,7 +65,7 @@ CampaignOracle::TaskIntent CampaignRemoteEdits::intentOf(FakeTaskStore &store,
     return intent;
 }
 
-bool CampaignRemoteEdits::deleteListUnderCreate()
+bool CampaignRemoteEdits::deleteListUnderCreate(const CampaignStep &step)
 {
     const QString listID = m_world.secondListID();
     if (m_world.isSecondListDeleted())
@@ -77,7 +77,9 @@ bool CampaignRemoteEdits::deleteListUnderCreate()
                    !row->requiresAttention();
         });
     };
-    if (!createWaits())
+    // Made here, the subtask's create cannot go out before the list is gone:
+    // the queue sends only once the event loop runs.
+    if (!createWaits() && (step.otherPick % 2 != 0 || !m_userSteps.createSubtaskIn(listID, step)))
         return false;
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
     // What Google held in the list goes with it: the other client's doing.
@@ -142,7 +144,7 @@ void CampaignRemoteEdits::deleteTask(FakeTaskStore &store, const Candidate &chos
 bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
 {
     const int variant = step.amount % 10;
-    if (variant == 9 && deleteListUnderCreate())
+    if (variant == 9 && deleteListUnderCreate(step))
         return true;
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
     const QList<Candidate> candidates = editableTasks();

@@ -2,6 +2,7 @@
 
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignStep.h"
+#include "fault-campaign/CampaignTaskSteps.h"
 
 #include "fakegoogle/FakeTask.h"
 
@@ -16,8 +17,8 @@ class FakeTaskStore;
 // Google holds, each told to the oracle field by field. A task is renamed,
 // completed or deleted, an event renamed or deleted; a moved copy the
 // application has not recognised yet is renamed or completed; once a run,
-// the second task list is deleted under a create queued into it. A rename
-// keeps the item's number in its title.
+// the second task list is deleted under a create queued into it, now and then
+// a subtask's just made. A rename keeps the item's number in its title.
 class CampaignRemoteEdits
 {
 public:
@@ -38,8 +39,9 @@ private:
 
     bool editTask(const CampaignStep &step, int stepIndex);
     bool editEvent(const CampaignStep &step, int stepIndex);
-    // Deletes the second list when a create waits to go into it.
-    bool deleteListUnderCreate();
+    // Deletes the second list when a create waits to go into it; half the
+    // time, when none waits, the user first adds a subtask in it.
+    bool deleteListUnderCreate(const CampaignStep &step);
     // The tasks of ours Google holds that the application knows by their ID,
     // and the copies a lost move left under a new ID.
     QList<Candidate> editableTasks() const;
@@ -55,4 +57,6 @@ private:
     CampaignWorld &m_world;
     CampaignOracle &m_oracle;
     Log m_log;
+    // The user's part of the steps that stage another client's change around it.
+    CampaignTaskSteps m_userSteps;
 };

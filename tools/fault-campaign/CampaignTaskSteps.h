@@ -28,6 +28,10 @@ public:
     // Runs the operation; false when there was nothing to run it on.
     bool run(const CampaignStep &step, int stepIndex);
 
+    // The user adds a subtask under a task of `listID` (any list when
+    // empty) that the editor offers as a parent; null when it offers none.
+    std::shared_ptr<TaskRecord> createSubtaskIn(const QString &listID, const CampaignStep &step);
+
 private:
     QList<std::shared_ptr<TaskRecord>> liveTasks() const;
     QList<std::shared_ptr<TaskRecord>> children(const TaskRecord &task) const;
@@ -41,9 +45,6 @@ private:
     void record(const std::shared_ptr<TaskRecord> &task);
 
     bool create(const CampaignStep &step, bool subtask, bool repeating);
-    // A subtask under a task of `listID` (any list when empty) that the
-    // editor offers as a parent; null when it offers none.
-    std::shared_ptr<TaskRecord> createSubtaskIn(const QString &listID, const CampaignStep &step);
     bool createWithImpossibleDue(const QString &title, const QString &list, int variant);
     bool edit(const CampaignStep &step, int stepIndex);
     bool toggle(const CampaignStep &step);
