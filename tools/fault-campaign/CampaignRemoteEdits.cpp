@@ -10,6 +10,7 @@
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,13 +39,20 @@ CampaignRemoteEdits::CampaignRemoteEdits(CampaignWorld &world, CampaignOracle &o
 bool CampaignRemoteEdits::handles(CampaignStep::Kind kind)
 {
     return kind == CampaignStep::Kind::remoteTaskEdit ||
-           kind == CampaignStep::Kind::remoteEventEdit;
+           kind == CampaignStep::Kind::remoteEventEdit ||
+           kind == CampaignStep::Kind::createLikeNamedTask;
 }
 
 bool CampaignRemoteEdits::run(const CampaignStep &step, int stepIndex)
 {
-    return step.kind == CampaignStep::Kind::remoteTaskEdit ? editTask(step, stepIndex)
-                                                           : editEvent(step, stepIndex);
+    switch (step.kind) {
+    case CampaignStep::Kind::remoteTaskEdit:
+        return editTask(step, stepIndex);
+    case CampaignStep::Kind::createLikeNamedTask:
+        return createLikeNamedTask(step);
+    default:
+        return editEvent(step, stepIndex);
+    }
 }
 
 CampaignOracle::TaskIntent CampaignRemoteEdits::intentOf(FakeTaskStore &store,
@@ -119,7 +127,7 @@ QList<CampaignRemoteEdits::Candidate> CampaignRemoteEdits::editableTasks() const
     for (const FakeTaskList &list : store.taskLists()) {
         for (const FakeTask &task : store.tasks(list.id)) {
             const auto number = CampaignOracle::numberIn(task.title.value_or(QString()), u't');
-            if (!number || task.deleted)
+            if (!number || task.deleted || m_oracle.isOtherClientsTask(task.id))
                 continue;
             const bool known = m_world.context().fetchByKey<TaskRecord>(task.id) != nullptr;
             if (known || isUnrecognisedMovedCopy(list.id, *number))
@@ -181,6 +189,48 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
                   .arg(chosen.number)
                   .arg(chosen.task.id));
     return true;
+}
+
+// Another client adds a task to a list; once it is pulled the user adds one
+// with the same title, notes and due day, as someone who forgot it was there.
+// The two are different tasks: the other client's must stay as it is.
+bool CampaignRemoteEdits::createLikeNamedTask(const CampaignStep &step)
+{
+    QStringList lists{m_world.firstListID()};
+    if (!m_world.isSecondListDeleted())
+        lists.append(m_world.secondListID());
+    const QString listID = lists.at(qsizetype(step.otherPick % quint64(lists.size())));
+    const int number = m_oracle.newTaskNumber();
+    CampaignOracle::TaskIntent values;
+    values.title = CampaignOracle::taggedTitle(u't', number, u"同名"_s);
+    values.listID = listID;
+    QJsonObject fields{{u"title"_s, values.title}};
+    // Notes absent, empty, or written.
+    static const std::optional<QString> notes[] = {std::nullopt, u""_s, u"メモ"_s};
+    values.notes = notes[step.amount % 3];
+    if (values.notes)
+        fields.insert(u"notes"_s, *values.notes);
+    if (step.amount % 2 == 0) {
+        values.dueDateKey =
+            m_world.clock().now().date().addDays(step.amount % 4).toString(u"yyyy-MM-dd"_s);
+        fields.insert(u"due"_s, QString(*values.dueDateKey + u"T00:00:00.000Z"_s));
+    }
+    values.status = step.amount % 5 < 2 ? u"completed"_s : u"needsAction"_s;
+    fields.insert(u"status"_s, values.status);
+    FakeTask inserted;
+    try {
+        inserted = m_world.fake().tasks(CampaignWorld::account).insertTask(listID, fields);
+    } catch (const FakeGoogleError &) {
+        return false;
+    }
+    m_oracle.noteOtherClientsTask(inserted.id, listID, values);
+    if (m_log)
+        m_log(
+            u"    another client added \"%1\" (%2) to %3"_s.arg(values.title, inserted.id, listID));
+    if (!m_world.syncBoth())
+        return false;
+    m_userSteps.createLike(values.title, values.notes, values.dueDateKey, listID);
+    return m_world.driveUntilQuiet();
 }
 
 bool CampaignRemoteEdits::editEvent(const CampaignStep &step, int stepIndex)

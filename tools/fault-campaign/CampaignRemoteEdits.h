@@ -18,7 +18,9 @@ class FakeTaskStore;
 // completed or deleted, an event renamed or deleted; a moved copy the
 // application has not recognised yet is renamed or completed; once a run,
 // the second task list is deleted under a create queued into it, now and then
-// a subtask's just made. A rename keeps the item's number in its title.
+// a subtask's just made. Another client also adds a task that the user then
+// adds again with the same title, notes and due day. A rename keeps the
+// item's number in its title.
 class CampaignRemoteEdits
 {
 public:
@@ -39,6 +41,7 @@ private:
 
     bool editTask(const CampaignStep &step, int stepIndex);
     bool editEvent(const CampaignStep &step, int stepIndex);
+    bool createLikeNamedTask(const CampaignStep &step);
     // Deletes the second list when a create waits to go into it; half the
     // time, when none waits, the user first adds a subtask in it.
     bool deleteListUnderCreate(const CampaignStep &step);

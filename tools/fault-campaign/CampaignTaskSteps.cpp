@@ -100,8 +100,9 @@ bool CampaignTaskSteps::run(const CampaignStep &step, int stepIndex)
 QList<std::shared_ptr<TaskRecord>> CampaignTaskSteps::liveTasks() const
 {
     FetchDescriptor<TaskRecord> live;
-    live.predicate = [](const TaskRecord &task) {
-        return isTagged(task) && !task.localDeletedAt() && !task.isDeleted();
+    live.predicate = [&](const TaskRecord &task) {
+        return isTagged(task) && !task.localDeletedAt() && !task.isDeleted() &&
+               !m_oracle.isOtherClientsTask(task.remoteID());
     };
     live.sortBy = [](const TaskRecord &a, const TaskRecord &b) {
         return a.persistentID() < b.persistentID();
@@ -219,6 +220,14 @@ std::shared_ptr<TaskRecord> CampaignTaskSteps::createSubtaskIn(const QString &li
                                                  m_world.context(), parent->remoteID());
     record(task);
     return task;
+}
+
+void CampaignTaskSteps::createLike(const QString &title, const std::optional<QString> &notes,
+                                   const std::optional<QString> &dueDateKey, const QString &listID)
+{
+    const auto task = m_world.tasks().createTask(title, listID, dueDateKey, notes, m_world.signIn(),
+                                                 m_world.context());
+    record(task);
 }
 
 // A link's due day that does not exist is refused: nothing is made or queued.

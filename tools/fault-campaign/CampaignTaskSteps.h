@@ -16,7 +16,8 @@ class TaskRecord;
 // the window makes, on an item chosen among the cached tasks, and only what
 // the window offers: a list the cache holds, a move or a parent the task
 // editor's rules allow. After each accepted call the oracle takes the cached
-// task (and its subtasks) as meant.
+// task (and its subtasks) as meant. Tasks another client made are theirs:
+// the user leaves them alone.
 class CampaignTaskSteps
 {
 public:
@@ -31,6 +32,10 @@ public:
     // The user adds a subtask under a task of `listID` (any list when
     // empty) that the editor offers as a parent; null when it offers none.
     std::shared_ptr<TaskRecord> createSubtaskIn(const QString &listID, const CampaignStep &step);
+    // The user adds a task with these values to the list, through the editor
+    // (notes as typed, "" when none) or, without notes, the menu bar's capture.
+    void createLike(const QString &title, const std::optional<QString> &notes,
+                    const std::optional<QString> &dueDateKey, const QString &listID);
 
 private:
     QList<std::shared_ptr<TaskRecord>> liveTasks() const;
