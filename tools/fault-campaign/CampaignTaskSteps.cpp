@@ -3,8 +3,10 @@
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignWorld.h"
 
+#include "app/DorvikURL.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskMutation.h"
+#include "model/RequestedDueDay.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
@@ -13,6 +15,7 @@
 #include "ui/tasks/TaskEditorForm.h"
 #include "ui/tasks/TaskEditorRules.h"
 
+#include <QUrl>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +37,9 @@ QString retitled(const TaskRecord &task, const QString &text)
 {
     return task.title().left(task.title().indexOf(u':') + 1) + text;
 }
+
+// Due days a link may name that do not exist.
+const QStringList impossibleDays = {u"2025-02-30"_s, u"2025-99-99"_s, u"9999-99-99"_s};
 
 // A series ID from the step, so that the seed decides it too.
 QUuid seriesIDFrom(quint64 bits)
@@ -183,7 +189,10 @@ bool CampaignTaskSteps::create(const CampaignStep &step, bool subtask, bool repe
     if (repeating || step.amount % 3 == 0)
         due = today.addDays(step.amount % 5).toString(u"yyyy-MM-dd"_s);
     if (!repeating && step.amount % 25 == 24)
-        return createWithImpossibleDue(title, list, step.amount);
+        return createFromLink(title, list, impossibleDays.at(step.amount % impossibleDays.size()),
+                              step.amount);
+    if (!repeating && step.amount % 4 == 1)
+        return createFromLink(title, list, due.value_or(QString()), step.amount);
     const std::optional<QString> notes =
         step.amount % 2 == 0 ? std::optional(u"メモ"_s) : std::nullopt;
     std::optional<TaskRepeatRule> rule;
@@ -230,20 +239,41 @@ void CampaignTaskSteps::createLike(const QString &title, const std::optional<QSt
     record(task);
 }
 
-// A link's due day that does not exist is refused: nothing is made or queued.
-bool CampaignTaskSteps::createWithImpossibleDue(const QString &title, const QString &list,
-                                                int variant)
+// The window opens the new-task editor with the link's title and due day,
+// unless the shared rule refuses the day; the user then saves it as it is.
+// A day that does not exist must make nothing and queue nothing.
+bool CampaignTaskSteps::createFromLink(const QString &title, const QString &list,
+                                       const QString &due, int variant)
 {
-    static const QStringList impossible = {u"2025-02-30"_s, u"2025-99-99"_s, u"9999-99-99"_s};
-    const QString due = impossible.at(variant % impossible.size());
+    QString query = u"title="_s + QString::fromLatin1(QUrl::toPercentEncoding(title));
+    if (!due.isEmpty())
+        query += u"&due="_s + QString::fromLatin1(QUrl::toPercentEncoding(due));
+    const QUrl link(u"dorvik://add-task?"_s + query);
+    const std::optional<QVariantMap> items = dorvikRequestItems(link);
+    if (!items)
+        return false;
+    const QString linkDue = items->value(u"due"_s).toString();
+    const bool impossible = impossibleDays.contains(due);
     const qsizetype rowsBefore = m_world.context().count<PendingTaskMutation>();
-    const auto task = m_world.tasks().createTask(title, list, due, std::nullopt, m_world.signIn(),
-                                                 m_world.context());
-    const bool queued =
-        task->isInContext() || m_world.context().count<PendingTaskMutation>() != rowsBefore;
-    m_oracle.noteRefusedInput(queued);
+    std::shared_ptr<TaskRecord> task;
+    if (!refusesRequestedDue(linkDue)) {
+        const QString notes = variant % 2 == 0 ? u"メモ"_s : QString(u""_s);
+        task = m_world.tasks().createTask(items->value(u"title"_s).toString(), list,
+                                          linkDue.isEmpty() ? std::nullopt : std::optional(linkDue),
+                                          notes, m_world.signIn(), m_world.context());
+    }
+    if (impossible) {
+        const bool queued = (task && task->isInContext()) ||
+                            m_world.context().count<PendingTaskMutation>() != rowsBefore;
+        m_oracle.noteRefusedInput(queued);
+        if (m_log)
+            m_log(
+                u"    link with due %1 %2"_s.arg(due, queued ? u"was queued"_s : u"was refused"_s));
+        return true;
+    }
     if (m_log)
-        m_log(u"    link with due %1 %2"_s.arg(due, queued ? u"was queued"_s : u"was refused"_s));
+        m_log(u"    from %1"_s.arg(link.toString(QUrl::FullyEncoded)));
+    record(task);
     return true;
 }
 

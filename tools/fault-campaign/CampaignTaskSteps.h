@@ -50,7 +50,8 @@ private:
     void record(const std::shared_ptr<TaskRecord> &task);
 
     bool create(const CampaignStep &step, bool subtask, bool repeating);
-    bool createWithImpossibleDue(const QString &title, const QString &list, int variant);
+    // Through a "dorvik://add-task" link, read as the application reads it.
+    bool createFromLink(const QString &title, const QString &list, const QString &due, int variant);
     bool edit(const CampaignStep &step, int stepIndex);
     bool toggle(const CampaignStep &step);
     bool move(const CampaignStep &step);
