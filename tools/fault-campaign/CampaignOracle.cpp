@@ -1064,7 +1064,7 @@ void CampaignOracle::adoptTask(FakeGoogle &fake, const QString &account, int num
     std::optional<GoogleTask> chosen;
     for (const GoogleTask &entry : all) {
         const auto tagged = taskNumberIn(entry.task.title.value_or(QString()));
-        if (!tagged)
+        if (!tagged || m_otherClientsTasks.contains(entry.task.id))
             continue;
         numberOfID.insert(entry.task.id, *tagged);
         // A repeating task's latest occurrence is the one meant.

@@ -196,10 +196,9 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
 // The two are different tasks: the other client's must stay as it is.
 bool CampaignRemoteEdits::createLikeNamedTask(const CampaignStep &step)
 {
-    QStringList lists{m_world.firstListID()};
-    if (!m_world.isSecondListDeleted())
-        lists.append(m_world.secondListID());
-    const QString listID = lists.at(qsizetype(step.otherPick % quint64(lists.size())));
+    // The first list, which no one deletes: the other client's task must
+    // stay as it is to the end.
+    const QString listID = m_world.firstListID();
     const int number = m_oracle.newTaskNumber();
     CampaignOracle::TaskIntent values;
     values.title = CampaignOracle::taggedTitle(u't', number, u"同名"_s);
