@@ -3,6 +3,7 @@
 #include "fault-campaign/CampaignWorld.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeGoogleError.h"
 #include "fakegoogle/FakeTaskStore.h"
@@ -114,8 +115,8 @@ bool CampaignRemoteEdits::isUnrecognisedMovedCopy(const QString &listID, int num
         // no outcome would be right, so it is left alone.
         if (row->kind() == PendingTaskKind::create)
             return false;
-        moved = moved || (row->kind() == PendingTaskKind::move &&
-                          row->destinationTaskListID() == listID && row->attemptCount() > 0);
+        moved = moved ||
+                (row->kind() == PendingTaskKind::move && row->destinationTaskListID() == listID);
     }
     return moved;
 }
@@ -154,12 +155,22 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
     const int variant = step.amount % 10;
     if (variant == 9 && deleteListUnderCreate(step))
         return true;
+    // A copy lasts only until the application's next look at the list, so
+    // now and then the user's move loses its answer just before.
+    const bool staged = variant == 7 && moveLosingItsAnswer(step, stepIndex);
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
-    const QList<Candidate> candidates = editableTasks();
+    QList<Candidate> candidates = editableTasks();
+    const auto isCopy = [&](const Candidate &candidate) {
+        return !m_world.context().fetchByKey<TaskRecord>(candidate.task.id);
+    };
+    // When there is a copy, it is the one edited half the time.
+    if ((staged || step.otherPick % 2 == 0) &&
+        std::any_of(candidates.cbegin(), candidates.cend(), isCopy))
+        candidates.removeIf([&](const Candidate &candidate) { return !isCopy(candidate); });
     if (candidates.isEmpty())
         return false;
     const Candidate &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
-    const bool copy = !m_world.context().fetchByKey<TaskRecord>(chosen.task.id);
+    const bool copy = isCopy(chosen);
     QString what = u"edit"_s;
     try {
         const CampaignOracle::TaskIntent before = intentOf(store, chosen.listID, chosen.task);
@@ -189,6 +200,19 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
                   .arg(chosen.number)
                   .arg(chosen.task.id));
     return true;
+}
+
+bool CampaignRemoteEdits::moveLosingItsAnswer(const CampaignStep &step, int stepIndex)
+{
+    FakeGoogle &fake = m_world.fake();
+    fake.injectFault(u"tasks.tasks.move"_s, FakeFault::applyThenDrop());
+    CampaignStep move = step;
+    move.kind = CampaignStep::Kind::moveTask;
+    const bool moved = m_userSteps.run(move, stepIndex);
+    const bool settled = m_world.driveUntilQuiet();
+    // Unmet when nothing could be moved.
+    fake.clearFaults();
+    return moved && settled;
 }
 
 // Another client adds a task to a list; once it is pulled the user adds one

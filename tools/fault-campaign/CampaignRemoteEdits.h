@@ -16,11 +16,12 @@ class FakeTaskStore;
 // Edits "as another client": made in FakeGoogle's stores directly, on items
 // Google holds, each told to the oracle field by field. A task is renamed,
 // completed or deleted, an event renamed or deleted; a moved copy the
-// application has not recognised yet is renamed or completed; once a run,
-// the second task list is deleted under a create queued into it, now and then
-// a subtask's just made. Another client also adds a task that the user then
-// adds again with the same title, notes and due day. A rename keeps the
-// item's number in its title.
+// application has not recognised yet (now and then of a move staged to lose
+// its answer) is renamed or completed; once a run, the second task list is
+// deleted under a create queued into it, now and then a subtask's just made.
+// Another client also adds a task that the user then adds again with the
+// same title, notes and due day. A rename keeps the item's number in its
+// title.
 class CampaignRemoteEdits
 {
 public:
@@ -48,9 +49,12 @@ private:
     // The tasks of ours Google holds that the application knows by their ID,
     // and the copies a lost move left under a new ID.
     QList<Candidate> editableTasks() const;
-    // A copy Google made of a task whose move to `listID` was sent and whose
-    // answer never came: no record holds its ID yet.
+    // Whether a task of `listID` that no record holds is the copy Google
+    // made of task `number`, whose move there still waits for its answer.
     bool isUnrecognisedMovedCopy(const QString &listID, int number) const;
+    // The user moves a task to another list (as the move step does) and
+    // Google applies the move but its answer is lost. False when nothing moved.
+    bool moveLosingItsAnswer(const CampaignStep &step, int stepIndex);
     // Another client's deletion takes the task's subtasks along.
     void deleteTask(FakeTaskStore &store, const Candidate &chosen);
     // Google's values of a task, as the oracle reads them.
