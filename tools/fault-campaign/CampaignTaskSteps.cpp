@@ -10,6 +10,7 @@
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
+#include "model/WritableTaskLists.h"
 #include "platform/ManualClock.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "ui/tasks/TaskEditorForm.h"
@@ -138,7 +139,7 @@ QStringList CampaignTaskSteps::offeredLists() const
     QStringList lists;
     for (const QString &listID : {m_world.firstListID(), m_world.secondListID()}) {
         const auto list = m_world.context().fetchByKey<TaskListRecord>(listID);
-        if (list && !list->localDeletedAt())
+        if (list && WritableTaskLists::contains(*list))
             lists.append(listID);
     }
     return lists;

@@ -42,7 +42,7 @@ private:
     QList<std::shared_ptr<TaskRecord>> children(const TaskRecord &task) const;
     std::shared_ptr<TaskRecord> pick(quint64 pick,
                                      const std::function<bool(const TaskRecord &)> &fits) const;
-    // The lists the editor offers: the cached ones the user has not deleted.
+    // The lists the editor offers for a task: those that take tasks.
     QStringList offeredLists() const;
     // The editor's parents for a task of `listID` (`task` null: a new one).
     QList<std::shared_ptr<TaskRecord>> offeredParents(const std::shared_ptr<TaskRecord> &task,
