@@ -10,7 +10,11 @@
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
+#include "sync/tasks/TaskSyncController.h"
 
 #include <QTest>
 
@@ -25,7 +29,13 @@ enum class Plant {
     cacheChanged,
     trimmedInstanceMissing,
     trimRecordRemoved,
-    remoteDescriptionOverwritten
+    remoteDescriptionOverwritten,
+    staleAfterPull,
+    rowLeftWaiting,
+    taskShownTwice,
+    hiddenListDiffers,
+    likeNamedMerged,
+    refusedInputMade
 };
 
 CampaignStep step(CampaignStep::Kind kind, quint64 pick = 0, int amount = 1)
@@ -45,6 +55,81 @@ QString seriesTitled(FakeCalendarStore &calendar, const QString &prefix)
             return event.value(u"id"_s).toString();
     }
     return {};
+}
+
+FakeTask taskTitled(CampaignRun &run, const QString &prefix)
+{
+    FakeTaskStore &google = run.world().fake().tasks(CampaignWorld::account);
+    for (const FakeTask &task : google.tasks(run.world().firstListID())) {
+        if (task.title.value_or(QString()).startsWith(prefix))
+            return task;
+    }
+    return FakeTask();
+}
+
+std::shared_ptr<TaskRecord> cachedTask(CampaignRun &run, const QString &prefix)
+{
+    return run.world().context().fetchByKey<TaskRecord>(taskTitled(run, prefix).id);
+}
+
+// Another client renames task 1; the next pull dates itself, but the cache
+// keeps the old title, as if the pull had skipped it.
+QMetaObject::Connection plantStalePull(CampaignRun &run)
+{
+    const FakeTask before = taskTitled(run, u"t1:"_s);
+    const QString list = run.world().firstListID();
+    FakeTaskStore &google = run.world().fake().tasks(CampaignWorld::account);
+    const FakeTask after = google.patchTask(list, before.id, {{u"title"_s, u"t1:remote"_s}});
+    run.oracle().noteRemoteTaskEdit(1, CampaignOracle::intentOf(before, list),
+                                    CampaignOracle::intentOf(after, list));
+    TaskSyncController &sync = run.world().taskSync();
+    return QObject::connect(&sync, &TaskSyncController::lastSyncedAtChanged, &sync, [&run, before] {
+        if (const auto cached = run.world().context().fetchByKey<TaskRecord>(before.id)) {
+            cached->setTitle(*before.title);
+            run.world().context().save();
+        }
+    });
+}
+
+// Before the ending: what its last pull then brings into the cache.
+void plantBeforeEnding(CampaignRun &run, Plant plant)
+{
+    FakeTaskStore &google = run.world().fake().tasks(CampaignWorld::account);
+    const QString list = run.world().firstListID();
+    if (plant == Plant::refusedInputMade) {
+        // A link with an impossible due day took number 3, and something made it.
+        const int number = run.oracle().newTaskNumber();
+        run.oracle().noteRefusedInput(number);
+        google.insertTask(list, {{u"title"_s, CampaignOracle::taggedTitle(u't', number, u"v0"_s)}});
+    } else if (plant == Plant::likeNamedMerged) {
+        const FakeTask theirs = google.insertTask(list, {{u"title"_s, u"会議"_s}});
+        run.oracle().noteOtherClientsTask(theirs.id, list, CampaignOracle::intentOf(theirs, list));
+        // Our task 2 went onto theirs, and its own copy is gone.
+        const FakeTask ours = taskTitled(run, u"t2:"_s);
+        google.patchTask(list, theirs.id, {{u"title"_s, *ours.title}});
+        google.deleteTask(list, ours.id);
+    }
+}
+
+void plantAfterEnding(CampaignRun &run, Plant plant)
+{
+    ModelContext &context = run.world().context();
+    if (plant == Plant::rowLeftWaiting) {
+        const auto task = cachedTask(run, u"t1:"_s);
+        context.insert(std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::patch, task->remoteID(), task->taskListID(), std::nullopt,
+            u"置き去り"_s, std::nullopt, false, std::nullopt, std::nullopt));
+    } else if (plant == Plant::taskShownTwice) {
+        context.insert(
+            std::make_shared<TaskRecord>(u"shown-twice"_s, run.world().firstListID(), u"t2:v0"_s,
+                                         std::nullopt, TaskRecord::statusNeedsAction, std::nullopt,
+                                         std::nullopt, false, std::nullopt, std::nullopt));
+    } else if (plant == Plant::hiddenListDiffers) {
+        const auto task = cachedTask(run, u"t2:"_s);
+        context.fetchByKey<TaskListRecord>(task->taskListID())->setVisible(false);
+        task->setTitle(u"t2:hidden"_s);
+    }
+    context.save();
 }
 
 } // namespace
@@ -68,35 +153,61 @@ void tst_FaultCampaignOracle::plantedFaultIsReported_data()
     QTest::addColumn<int>("seriesBroken");
     QTest::addColumn<int>("seriesRecordLost");
     QTest::addColumn<int>("remoteFieldsOverwritten");
+    QTest::addColumn<int>("staleShown");
+    QTest::addColumn<int>("refusedInputQueued");
+    QTest::addColumn<int>("leftAfterAnswers");
     QTest::addColumn<QString>("firstBroken");
 
-    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << 0 << 0 << 0 << QString();
+    QTest::newRow("clean run") << Plant::nothing << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0
+                               << QString();
     // The planted copy is also a Google task the cache lacks.
     QTest::newRow("duplicate task on the server")
-        << Plant::duplicateTask << 1 << 0 << 1 << 0 << 0 << 0
+        << Plant::duplicateTask << 1 << 0 << 1 << 0 << 0 << 0 << 0 << 0 << 0
         << u"duplicates: task 1 exists twice on Google"_s;
     QTest::newRow("server keeps an old title")
-        << Plant::lostEdit << 0 << 1 << 1 << 0 << 0 << 0
+        << Plant::lostEdit << 0 << 1 << 1 << 0 << 0 << 0 << 0 << 0 << 0
         << u"lost: task 1 title is \"t1:v0\" on Google, \"t1:e2\" intended"_s;
     QTest::newRow("cache row changed behind the back")
-        << Plant::cacheChanged << 0 << 0 << 1 << 0 << 0 << 0
+        << Plant::cacheChanged << 0 << 0 << 1 << 0 << 0 << 0 << 0 << 0 << 0
         << u"cache: task \"t2:altered\" title is \"t2:v0\" on Google, \"t2:altered\" cached"_s;
     // The daily series of four, trimmed before its third day, loses its
     // second day too; the cache, not told, still shows it.
     QTest::newRow("trimmed series missing one instance")
-        << Plant::trimmedInstanceMissing << 0 << 0 << 1 << 1 << 0 << 0
+        << Plant::trimmedInstanceMissing << 0 << 0 << 1 << 1 << 0 << 0 << 0 << 0 << 0
         << u"cache: event \"e2:v0\" is cached but not on Google"_s;
     // The trim reaches Google and its answer is lost; then its recovery row
     // goes without the trim being confirmed, as when a failure after the
     // write is taken for a refusal.
     QTest::newRow("trim's record removed while Google holds the trim")
-        << Plant::trimRecordRemoved << 0 << 0 << 0 << 0 << 1 << 0
+        << Plant::trimRecordRemoved << 0 << 0 << 0 << 0 << 1 << 0 << 0 << 0 << 0
         << u"series record: the trim of event 2 lost its record while Google holds its change"_s;
     // Another client wrote the event's description; then a save here wrote over it.
     QTest::newRow("another client's description overwritten")
-        << Plant::remoteDescriptionOverwritten << 0 << 0 << 0 << 0 << 0 << 1
+        << Plant::remoteDescriptionOverwritten << 0 << 0 << 0 << 0 << 0 << 1 << 0 << 0 << 0
         << u"overwritten: event 1 description is \"\" on Google, \"別の端末のメモ\" written "
            u"by another client"_s;
+    QTest::newRow("task shown stale after a pull")
+        << Plant::staleAfterPull << 0 << 0 << 0 << 0 << 0 << 0 << 1 << 0 << 0
+        << u"stale: task \"t1:remote\" is shown otherwise: title is \"t1:remote\" on Google, "
+           u"\"t1:e2\" cached"_s;
+    QTest::newRow("row left waiting")
+        << Plant::rowLeftWaiting << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 1
+        << u"left: task/patch row of \"t1:e2\" waits after the answers: (none) / (none)"_s;
+    // The copy is also a task the cache holds and Google lacks.
+    QTest::newRow("task shown twice")
+        << Plant::taskShownTwice << 1 << 0 << 1 << 0 << 0 << 0 << 0 << 0 << 0
+        << u"cache: task \"t2:v0\" is cached but not on Google"_s;
+    QTest::newRow("hidden list differs from Google")
+        << Plant::hiddenListDiffers << 0 << 0 << 1 << 0 << 0 << 0 << 0 << 0 << 0
+        << u"cache: task \"t2:hidden\" (hidden list) title is \"t2:v0\" on Google, "
+           u"\"t2:hidden\" cached"_s;
+    // Another client's task now bears ours: it is changed, and ours is gone.
+    QTest::newRow("like-named task merged into another client's")
+        << Plant::likeNamedMerged << 0 << 2 << 0 << 0 << 0 << 0 << 0 << 0 << 0
+        << u"lost: task 2 merged into another client's task \"会議\""_s;
+    QTest::newRow("task made of a refused link")
+        << Plant::refusedInputMade << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 1 << 0
+        << u"refused input: task 3 of a link with an impossible due day was made"_s;
 }
 
 void tst_FaultCampaignOracle::plantedFaultIsReported()
@@ -108,6 +219,9 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QFETCH(int, seriesBroken);
     QFETCH(int, seriesRecordLost);
     QFETCH(int, remoteFieldsOverwritten);
+    QFETCH(int, staleShown);
+    QFETCH(int, refusedInputQueued);
+    QFETCH(int, leftAfterAnswers);
     QFETCH(QString, firstBroken);
 
     using Kind = CampaignStep::Kind;
@@ -125,7 +239,11 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     for (qsizetype index = 0; index < steps.size(); ++index) {
         if (plant == Plant::trimRecordRemoved && steps.at(index).kind == Kind::trimSeries)
             fake.injectFault(u"calendar.events.patch"_s, FakeFault::applyThenDrop());
+        QMetaObject::Connection stale;
+        if (plant == Plant::staleAfterPull && steps.at(index).kind == Kind::syncPasses)
+            stale = plantStalePull(run);
         QVERIFY(run.execute(steps.at(index), int(index)));
+        QObject::disconnect(stale);
     }
     if (plant == Plant::trimRecordRemoved) {
         fake.clearFaults();
@@ -139,7 +257,9 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
         context.remove(trims.first());
         context.save();
     }
+    plantBeforeEnding(run, plant);
     QVERIFY(run.quiesce());
+    plantAfterEnding(run, plant);
 
     FakeTaskStore &google = run.world().fake().tasks(CampaignWorld::account);
     const QString list = run.world().firstListID();
@@ -153,6 +273,12 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     switch (plant) {
     case Plant::nothing:
     case Plant::trimRecordRemoved:
+    case Plant::staleAfterPull:
+    case Plant::rowLeftWaiting:
+    case Plant::taskShownTwice:
+    case Plant::hiddenListDiffers:
+    case Plant::likeNamedMerged:
+    case Plant::refusedInputMade:
         break;
     case Plant::remoteDescriptionOverwritten:
         run.oracle().markEventDescriptionRemote(1, u"別の端末のメモ"_s);
@@ -187,8 +313,13 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     QCOMPARE(verdict.seriesBroken, seriesBroken);
     QCOMPARE(verdict.seriesRecordLost, seriesRecordLost);
     QCOMPARE(verdict.remoteFieldsOverwritten, remoteFieldsOverwritten);
+    QCOMPARE(verdict.staleShown, staleShown);
+    QCOMPARE(verdict.refusedInputQueued, refusedInputQueued);
+    int left = 0;
+    for (const int count : verdict.leftAfterAnswers)
+        left += count;
+    QCOMPARE(left, leftAfterAnswers);
     QCOMPARE(verdict.firstBroken, firstBroken);
-    QCOMPARE(verdict.stuck, 0);
 
     // The model a killed process leaves behind judges the same.
     const CampaignOracle carried = CampaignOracle::fromJson(run.oracle().toJson());

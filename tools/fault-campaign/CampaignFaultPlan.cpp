@@ -32,6 +32,16 @@ bool isPlainEventUpdate(const FakeRecordedRequest &request)
            request.request.pathSegments.size() == 6;
 }
 
+bool isTaskInsert(const FakeRecordedRequest &request)
+{
+    return request.route == "tasks.tasks.insert"_L1;
+}
+
+bool isEventInsert(const FakeRecordedRequest &request)
+{
+    return request.route == "calendar.events.insert"_L1;
+}
+
 bool isIncrementalListing(const FakeRecordedRequest &request)
 {
     return request.route == "calendar.events.list"_L1 &&
@@ -73,6 +83,12 @@ QString CampaignFaultPlan::kindName(Kind kind)
         return u"412"_s;
     case Kind::syncTokenGone:
         return u"410"_s;
+    case Kind::forbidden:
+        return u"403 forbidden"_s;
+    case Kind::gone:
+        return u"410 deleted"_s;
+    case Kind::conflict:
+        return u"409 conflict"_s;
     }
     return u"?"_s;
 }
@@ -137,6 +153,10 @@ std::optional<CampaignFaultPlan::Kind> CampaignFaultPlan::draw(CampaignDice &dic
         kinds.append(Kind::preconditionFailed);
     if (isIncrementalListing(request))
         kinds.append(Kind::syncTokenGone);
+    if (isTaskInsert(request) || isEventInsert(request))
+        kinds.append({Kind::forbidden, Kind::gone});
+    if (isTaskInsert(request))
+        kinds.append(Kind::conflict);
     return kinds.at(choice % kinds.size());
 }
 
@@ -187,6 +207,15 @@ void CampaignFaultPlan::stage(Kind kind, const FakeRecordedRequest &request)
     }
     case Kind::syncTokenGone:
         m_fake.calendar(accountOf(request)).expireSyncTokens(request.request.pathSegments.at(3));
+        return;
+    case Kind::forbidden:
+        m_fake.injectFault(route, FakeFault::googleError(403, u"forbidden"_s));
+        return;
+    case Kind::gone:
+        m_fake.injectFault(route, FakeFault::googleError(410, u"deleted"_s));
+        return;
+    case Kind::conflict:
+        m_fake.injectFault(route, FakeFault::googleError(409, u"conflict"_s));
         return;
     }
 }

@@ -33,6 +33,12 @@ public:
         unauthorizedOnce,
         preconditionFailed,
         syncTokenGone,
+        // Refusals for good of a create: 403 without a rate limit, and 410
+        // on task and event inserts, 409 on task inserts only (an event's
+        // create names its ID, so Google's 409 would be true there).
+        forbidden,
+        gone,
+        conflict,
     };
     static QString kindName(Kind kind);
 

@@ -1,21 +1,20 @@
 #include "fault-campaign/CampaignOracle.h"
 
-#include "fakegoogle/FakeCalendar.h"
+#include "fault-campaign/CampaignIntentJson.h"
+#include "fault-campaign/CampaignItemDifference.h"
+#include "fault-campaign/CampaignLeftRows.h"
+#include "fault-campaign/CampaignStoreCheck.h"
+
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarEventRecord.h"
-#include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
-#include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
-#include "model/TaskRepeatRule.h"
-#include "sync/events/CalendarMutationController.h"
-#include "sync/taskqueue/TaskQueueFailureRules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,85 +25,17 @@ namespace {
 
 constexpr int maximumDepth = 16;
 
-std::optional<int> taskNumberIn(const QString &title)
-{
-    if (const auto number = CampaignOracle::numberIn(title, u't'))
-        return number;
-    return CampaignOracle::numberIn(title, u'r');
-}
-
-struct GoogleTask
-{
-    FakeTask task;
-    QString listID;
-};
-
-QList<GoogleTask> googleTasks(FakeGoogle &fake, const QString &account)
-{
-    QList<GoogleTask> all;
-    FakeTaskStore &store = fake.tasks(account);
-    for (const FakeTaskList &list : store.taskLists()) {
-        for (const FakeTask &task : store.tasks(list.id))
-            all.append(GoogleTask{task, list.id});
-    }
-    return all;
-}
-
-std::optional<QString> dueKey(const FakeTask &task)
-{
-    if (!task.due)
-        return std::nullopt;
-    return task.due->toString(u"yyyy-MM-dd"_s);
-}
+using Items = CampaignGoogleItems;
+using Json = CampaignIntentJson;
 
 QString text(const std::optional<QString> &value)
 {
-    return value ? u"\""_s + *value + u"\""_s : u"(none)"_s;
-}
-
-QDateTime instantOf(const QJsonObject &event, const QString &key)
-{
-    const QString dateTime = event.value(key).toObject().value(u"dateTime"_s).toString();
-    return QDateTime::fromString(dateTime, Qt::ISODate);
-}
-
-std::optional<QString> dayOf(const QJsonObject &event, const QString &key)
-{
-    const QJsonValue date = event.value(key).toObject().value(u"date"_s);
-    return date.isString() ? std::optional(date.toString()) : std::nullopt;
-}
-
-CampaignOracle::Zones zonesOf(const QJsonObject &event)
-{
-    return {event.value(u"start"_s).toObject().value(u"timeZone"_s).toString(),
-            event.value(u"end"_s).toObject().value(u"timeZone"_s).toString()};
+    return CampaignItemDifference::text(value);
 }
 
 QString zonesText(const CampaignOracle::Zones &zones)
 {
     return zones.first + u'/' + zones.second;
-}
-
-// The account's primary calendar and the one events are moved to.
-QStringList calendarsOf(FakeGoogle &fake, const QString &account)
-{
-    QStringList all{account};
-    for (const FakeCalendar *calendar : fake.calendar(account).calendars()) {
-        if (calendar->id != account)
-            all.append(calendar->id);
-    }
-    return all;
-}
-
-bool isCancelled(const QJsonObject &event)
-{
-    return event.value(u"status"_s).toString() == "cancelled"_L1;
-}
-
-// Notes as the user wrote them: a repeating task's marker is the queue's own.
-QString notesOf(const std::optional<QString> &notes)
-{
-    return TaskRepeatRule::stripMarker(notes).value_or(QString());
 }
 
 bool isLive(const TaskRecord &task)
@@ -115,45 +46,6 @@ bool isLive(const TaskRecord &task)
 bool isLive(const CalendarEventRecord &event)
 {
     return !event.localDeletedAt() && !event.isDeleted();
-}
-
-// A create that may still reach Google holds back its list's tasks in a
-// pull; one Google refused for good holds nothing.
-bool holdsItsList(const PendingTaskMutation &row)
-{
-    return row.kind() == PendingTaskKind::create &&
-           (!row.requiresAttention() || row.repeatCreateAttempted());
-}
-
-QSet<QString> heldTaskLists(const ModelContext &context)
-{
-    QSet<QString> held;
-    for (const auto &row : context.fetch<PendingTaskMutation>()) {
-        if (holdsItsList(*row))
-            held.insert(row->taskListID());
-    }
-    return held;
-}
-
-QSet<QString> pendingTaskIDs(const ModelContext &context)
-{
-    QSet<QString> pending;
-    for (const auto &row : context.fetch<PendingTaskMutation>()) {
-        if (row->taskID())
-            pending.insert(*row->taskID());
-    }
-    return pending;
-}
-
-// The lists whose tasks the window shows.
-QSet<QString> shownTaskLists(const ModelContext &context)
-{
-    QSet<QString> shown;
-    for (const auto &list : context.fetch<TaskListRecord>()) {
-        if (list->isVisible() && !list->localDeletedAt())
-            shown.insert(list->remoteID());
-    }
-    return shown;
 }
 
 bool isSplitRecoveryKind(const QString &kind)
@@ -198,6 +90,13 @@ std::optional<int> CampaignOracle::numberIn(const QString &title, QChar prefix)
     return number;
 }
 
+std::optional<int> CampaignOracle::taskNumberIn(const QString &title)
+{
+    if (const auto number = numberIn(title, u't'))
+        return number;
+    return numberIn(title, u'r');
+}
+
 QString CampaignOracle::taggedTitle(QChar prefix, int number, const QString &text)
 {
     return QString(prefix) + QString::number(number) + u':' + text;
@@ -206,7 +105,8 @@ QString CampaignOracle::taggedTitle(QChar prefix, int number, const QString &tex
 void CampaignOracle::recordTask(const TaskRecord &task, const ModelContext &context)
 {
     const std::optional<int> number = taskNumberIn(task.title());
-    if (!number)
+    // Another client's task may bear one of our titles: it is never ours.
+    if (!number || m_otherTasks.contains(task.remoteID()))
         return;
     TaskIntent intent;
     intent.title = task.title();
@@ -235,6 +135,16 @@ void CampaignOracle::recordTask(const TaskRecord &task, const ModelContext &cont
     if (parentID) {
         if (const auto parent = context.fetchByKey<TaskRecord>(*parentID))
             intent.parent = taskNumberIn(parent->title());
+    }
+    // A field the user sets again is the user's alone from now on: the
+    // operation changed what the window showed of it.
+    if (m_remoteFields.contains(*number)) {
+        const TaskIntent shown = m_shownTasks.value(*number, m_tasks.value(*number));
+        QMap<TaskField, RemoteValue> &remote = m_remoteFields[*number];
+        for (const TaskField field : taskFields) {
+            if (!sameValue(field, fieldOf(shown, field), fieldOf(intent, field)))
+                remote.remove(field);
+        }
     }
     m_tasks.insert(*number, intent);
 }
@@ -290,77 +200,176 @@ void CampaignOracle::markEventRemoteByID(const QString &eventID, const ModelCont
     }
 }
 
-void CampaignOracle::observeSurfaced(const ModelContext &context)
+const QList<CampaignOracle::TaskField> CampaignOracle::taskFields = {
+    TaskField::title, TaskField::notes, TaskField::status, TaskField::due};
+
+QString CampaignOracle::fieldName(TaskField field)
 {
-    observeSeriesRecords(context);
-    for (const auto &task : context.fetch<TaskRecord>()) {
-        if (!task->pendingError())
-            continue;
-        if (const auto number = taskNumberIn(task->title()))
-            m_surfacedTasks.insert(*number);
+    switch (field) {
+    case TaskField::title:
+        return u"title"_s;
+    case TaskField::notes:
+        return u"notes"_s;
+    case TaskField::status:
+        return u"status"_s;
+    case TaskField::due:
+        return u"due"_s;
     }
-    const QList<std::shared_ptr<PendingTaskMutation>> taskRows =
-        context.fetch<PendingTaskMutation>();
-    // Parents whose move is waited out after a send without a known answer.
-    QSet<QString> unsettledMoves;
-    for (const auto &row : taskRows) {
-        if (row->kind() == PendingTaskKind::move && row->notBefore() && row->taskID())
-            unsettledMoves.insert(*row->taskID());
-        if (!row->requiresAttention() || !row->taskID())
-            continue;
-        if (const auto task = context.fetchByKey<TaskRecord>(*row->taskID())) {
-            if (const auto number = taskNumberIn(task->title()))
-                m_surfacedTasks.insert(*number);
-        }
+    return {};
+}
+
+std::optional<QString> CampaignOracle::fieldOf(const TaskIntent &intent, TaskField field)
+{
+    switch (field) {
+    case TaskField::title:
+        return intent.title;
+    case TaskField::notes:
+        return intent.notes;
+    case TaskField::status:
+        return intent.status;
+    case TaskField::due:
+        return intent.dueDateKey;
     }
-    // A subtask's create waits for such a move, and the parent's message
-    // tells the user of both.
-    for (const auto &row : taskRows) {
-        if (row->kind() != PendingTaskKind::create || !row->taskID() || !row->parentTaskID() ||
-            !unsettledMoves.contains(*row->parentTaskID()))
+    return std::nullopt;
+}
+
+bool CampaignOracle::sameValue(TaskField field, const std::optional<QString> &a,
+                               const std::optional<QString> &b)
+{
+    // No notes and empty notes are the same to Google and to the user.
+    if (field == TaskField::notes)
+        return CampaignItemDifference::notesOf(a) == CampaignItemDifference::notesOf(b);
+    return a == b;
+}
+
+CampaignOracle::TaskIntent CampaignOracle::intentOf(const FakeTask &task, const QString &listID)
+{
+    TaskIntent intent;
+    intent.title = task.title.value_or(QString());
+    intent.notes = task.notes;
+    intent.status = task.status;
+    intent.dueDateKey = Items::dueKey(task);
+    intent.listID = listID;
+    intent.deleted = task.deleted;
+    intent.repeating = intent.title.startsWith(u'r');
+    return intent;
+}
+
+void CampaignOracle::noteRemoteTaskEdit(int number, const TaskIntent &before,
+                                        const TaskIntent &after)
+{
+    const TaskIntent user = m_tasks.value(number);
+    const QSet<TaskField> onTheirWay = m_fieldsOnTheirWay.value(number);
+    for (const TaskField field : taskFields) {
+        if (sameValue(field, fieldOf(before, field), fieldOf(after, field)))
             continue;
-        const auto parent = context.fetchByKey<TaskRecord>(*row->parentTaskID());
-        const auto task = context.fetchByKey<TaskRecord>(*row->taskID());
-        if (parent && parent->pendingError() && task) {
-            if (const auto number = taskNumberIn(task->title()))
-                m_surfacedTasks.insert(*number);
-        }
-    }
-    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
-        if (!CalendarMutationController::isHeldKind(row->kind()))
-            continue;
-        if (const auto event = context.fetchByKey<CalendarEventRecord>(row->eventRemoteKey())) {
-            if (const auto number = numberIn(event->title(), u'e'))
-                m_surfacedEvents.insert(*number);
-        }
+        // The user's value may still reach Google after the other client's
+        // when Google did not have it yet, or a waiting row carries it.
+        const bool userMayWin = !sameValue(field, fieldOf(user, field), fieldOf(before, field)) ||
+                                onTheirWay.contains(field);
+        m_remoteFields[number][field] = RemoteValue{fieldOf(after, field), userMayWin};
     }
 }
 
-bool CampaignOracle::isTaskExcused(int number) const
+void CampaignOracle::noteRemoteTaskDeletion(int number)
 {
-    // A subtask follows its parent: when the parent's fate is another
-    // client's or was told to the user, so is the subtask's.
-    for (int depth = 0; depth < maximumDepth; ++depth) {
-        if (m_remoteTasks.contains(number) || m_surfacedTasks.contains(number))
-            return true;
-        if (!m_tasks.contains(number) || !m_tasks[number].parent)
-            return false;
-        number = *m_tasks[number].parent;
+    m_remoteDeletedTasks.insert(number);
+}
+
+void CampaignOracle::noteOtherClientsTask(const QString &googleTaskID, const QString &listID,
+                                          const TaskIntent &values)
+{
+    m_otherTasks.insert(googleTaskID, OtherTask{listID, values});
+}
+
+QSet<QString> CampaignOracle::otherClientsTasks() const
+{
+    const QList<QString> ids = m_otherTasks.keys();
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+void CampaignOracle::noteTaskDiscard(FakeGoogle &fake, const QString &account,
+                                     const QList<int> &numbers)
+{
+    for (const int number : numbers) {
+        adoptTask(fake, account, number);
+        m_remoteFields.remove(number);
     }
-    return false;
+}
+
+void CampaignOracle::noteEventDiscard(FakeGoogle &fake, const QString &account, int number)
+{
+    adoptEvent(fake, account, number);
+}
+
+void CampaignOracle::noteSeriesDiscard(int number)
+{
+    if (SeriesIntent *intent = seriesOperation(number))
+        intent->record = SeriesRecord::deletedByUser;
+}
+
+CampaignOracle::TaskIntent CampaignOracle::shownIntent(const TaskRecord &task)
+{
+    TaskIntent shown;
+    shown.title = task.title();
+    shown.notes = task.notes();
+    shown.status = task.status();
+    shown.dueDateKey = task.dueDateKey();
+    return shown;
+}
+
+void CampaignOracle::observe(const ModelContext &context)
+{
+    observeSeriesRecords(context);
+    m_shownTasks.clear();
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        const auto number = taskNumberIn(task->title());
+        if (number && isLive(*task) && !m_otherTasks.contains(task->remoteID()))
+            m_shownTasks.insert(*number, shownIntent(*task));
+    }
+    m_fieldsOnTheirWay.clear();
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        const auto number = task ? taskNumberIn(task->title()) : std::nullopt;
+        if (!number)
+            continue;
+        QSet<TaskField> &fields = m_fieldsOnTheirWay[*number];
+        // A create carries every field.
+        const bool create = row->kind() == PendingTaskKind::create;
+        if (create || row->title())
+            fields.insert(TaskField::title);
+        if (create || row->notes())
+            fields.insert(TaskField::notes);
+        if (create || row->status())
+            fields.insert(TaskField::status);
+        if (create || row->dueDateKey() || row->clearDueDate())
+            fields.insert(TaskField::due);
+    }
+}
+
+QStringList CampaignOracle::noteBrokenNow(const QStringList &findings)
+{
+    QStringList fresh;
+    for (const QString &finding : findings) {
+        if (m_brokenNow.contains(finding))
+            continue;
+        m_brokenNow.append(finding);
+        fresh.append(finding);
+    }
+    return fresh;
 }
 
 bool CampaignOracle::isTaskDeleted(int number) const
 {
     for (int depth = 0; depth < maximumDepth && m_tasks.contains(number); ++depth) {
         const TaskIntent &intent = m_tasks[number];
-        if (intent.deleted)
+        if (intent.deleted || m_remoteDeletedTasks.contains(number))
             return true;
         if (!intent.parent)
             return false;
         number = *intent.parent;
     }
-    return false;
+    return m_remoteDeletedTasks.contains(number);
 }
 
 QString CampaignOracle::taskListOf(int number) const
@@ -386,58 +395,38 @@ CampaignVerdict CampaignOracle::check(FakeGoogle &fake, const QString &account,
                                       const ModelContext &context, const SyncTimes &syncTimes) const
 {
     CampaignVerdict verdict;
+    // Found along the way, in the order they showed.
+    for (const QString &finding : m_brokenNow)
+        verdict.breakCheck(&CampaignVerdict::staleShown, finding);
     for (int i = 0; i < m_refusedInputQueued; ++i)
         verdict.breakCheck(&CampaignVerdict::refusedInputQueued,
                            u"refused input: a link's impossible due day was queued"_s);
+    checkRefusedInput(fake, account, context, verdict);
+    CampaignLeftRows::check(context, verdict);
     checkTasks(fake, account, verdict);
+    checkOtherClientsTasks(fake, account, verdict);
     checkEvents(fake, account, verdict);
     checkRemoteDescriptions(fake, account, verdict);
     checkOtherAccounts(fake, account, verdict);
-    checkTaskCache(fake, account, context, verdict);
-    checkEventCache(fake, account, context, verdict);
-    checkFreshTasks(fake, account, context, syncTimes, verdict);
-    checkFreshEvents(fake, account, context, verdict);
-    checkCreatesOfDeletedLists(fake, account, context, verdict);
+    CampaignStoreCheck::check(fake, account, context, otherClientsTasks(), verdict);
+    checkSyncTimes(syncTimes, verdict);
     checkSeries(fake, account, verdict);
     checkSeriesRecords(fake, account, verdict);
-    checkLeftRows(context, verdict);
     return verdict;
-}
-
-void CampaignOracle::checkRemoteDescriptions(FakeGoogle &fake, const QString &account,
-                                             CampaignVerdict &verdict) const
-{
-    FakeCalendarStore &store = fake.calendar(account);
-    QMultiMap<int, QJsonObject> live;
-    for (const QString &calendarID : calendarsOf(fake, account)) {
-        for (const QJsonObject &event : store.listEvents(calendarID, FakeEventFilter())) {
-            const auto number = numberIn(event.value(u"summary"_s).toString(), u'e');
-            if (number && !event.contains(u"recurringEventId"_s))
-                live.insert(*number, event);
-        }
-    }
-    for (auto it = m_remoteDescriptions.cbegin(); it != m_remoteDescriptions.cend(); ++it) {
-        // Gone or doubled events are the other checks' to report.
-        if (m_seriesNumbers.contains(it.key()) || live.count(it.key()) != 1)
-            continue;
-        const QString onGoogle = live.value(it.key()).value(u"description"_s).toString();
-        if (onGoogle != it.value())
-            verdict.breakCheck(&CampaignVerdict::remoteFieldsOverwritten,
-                               u"overwritten: event %1 description is \"%2\" on Google, \"%3\" "
-                               u"written by another client"_s.arg(it.key())
-                                   .arg(onGoogle, it.value()));
-    }
 }
 
 void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
                                 CampaignVerdict &verdict) const
 {
-    const QList<GoogleTask> all = googleTasks(fake, account);
     QHash<QString, int> numberOfID;
-    QMultiMap<int, GoogleTask> live;
-    for (const GoogleTask &entry : all) {
+    QMultiMap<int, Items::Task> live;
+    QSet<QString> googleLists;
+    for (const FakeTaskList &list : fake.tasks(account).taskLists())
+        googleLists.insert(list.id);
+    for (const Items::Task &entry : Items::tasks(fake, account)) {
         const auto number = taskNumberIn(entry.task.title.value_or(QString()));
-        if (!number)
+        // Another client's task may carry one of our titles: it is not ours.
+        if (!number || m_otherTasks.contains(entry.task.id))
             continue;
         numberOfID.insert(entry.task.id, *number);
         if (!entry.task.deleted)
@@ -447,7 +436,7 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
     QMap<std::pair<int, QString>, int> copies;
     for (auto it = live.cbegin(); it != live.cend(); ++it) {
         const bool repeating = it->task.title.value_or(QString()).startsWith(u'r');
-        const QString day = repeating ? dueKey(it->task).value_or(QString()) : QString();
+        const QString day = repeating ? Items::dueKey(it->task).value_or(QString()) : QString();
         if (++copies[{it.key(), day}] == 2) {
             verdict.breakCheck(&CampaignVerdict::duplicates,
                                u"duplicates: task %1 exists twice on Google"_s.arg(it.key()));
@@ -456,47 +445,204 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
         const int number = it.key();
         const TaskIntent &intent = it.value();
-        if (isTaskExcused(number))
-            continue;
-        QList<GoogleTask> candidates = live.values(number);
+        QList<Items::Task> candidates = live.values(number);
         if (intent.repeating) {
-            candidates.removeIf(
-                [&](const GoogleTask &entry) { return dueKey(entry.task) != intent.dueDateKey; });
+            candidates.removeIf([&](const Items::Task &entry) {
+                return Items::dueKey(entry.task) != intent.dueDateKey;
+            });
         }
         const QString name = u"task %1"_s.arg(number);
         if (isTaskDeleted(number)) {
-            if (!candidates.isEmpty())
+            // A nesting under a parent another client deleted was refused,
+            // or went with the parent.
+            const bool unnested = isDeletedOnlyWithRemoteParent(number);
+            if (!candidates.isEmpty() && !unnested)
                 verdict.breakCheck(&CampaignVerdict::lost,
                                    u"lost: deleted %1 is live on Google"_s.arg(name));
             continue;
         }
         if (candidates.isEmpty()) {
-            verdict.breakCheck(&CampaignVerdict::lost,
-                               u"lost: %1 is missing on Google"_s.arg(name));
+            verdict.breakCheck(&CampaignVerdict::lost, missingTask(fake, account, number));
             continue;
         }
-        const FakeTask &google = candidates.first().task;
-        const auto differs = [&](const QString &field, const QString &have, const QString &want) {
+        const Items::Task &google = candidates.first();
+        if (checkTaskFields(number, google.task, verdict))
+            continue;
+        const std::optional<int> parent = google.task.parent.isEmpty()
+                                              ? std::nullopt
+                                              : std::optional(numberOfID.value(google.task.parent));
+        // Google refuses a move into a list another client deleted or of a
+        // task with subtasks, and a nesting of a completed task or under a
+        // parent that was deleted or completed: the app tells the user, and
+        // the task stays where it was.
+        // A subtask is where its parent is: the parent's check tells.
+        const bool moveRefused =
+            intent.parent || !googleLists.contains(taskListOf(number)) || hasSubtasks(number);
+        const bool nestingRefused =
+            intent.parent &&
+            (intent.status == TaskRecord::statusCompleted || isNestingRefused(*intent.parent));
+        if (google.listID != taskListOf(number) && !moveRefused)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 list is %2 on Google, %3 intended"_s.arg(
+                                   name, google.listID, taskListOf(number)));
+        else if (parent != intent.parent && !nestingRefused)
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 parent is %2 on Google, %3 intended"_s.arg(
+                                   name, parent ? QString::number(*parent) : u"(none)"_s,
+                                   intent.parent ? QString::number(*intent.parent) : u"(none)"_s));
+    }
+}
+
+bool CampaignOracle::isDeletedOnlyWithRemoteParent(int number) const
+{
+    const TaskIntent &own = m_tasks[number];
+    if (own.deleted || m_remoteDeletedTasks.contains(number))
+        return false;
+    std::optional<int> parent = own.parent;
+    for (int depth = 0; depth < maximumDepth && parent; ++depth) {
+        if (m_remoteDeletedTasks.contains(*parent))
+            return true;
+        if (m_tasks.value(*parent).deleted)
+            return false;
+        parent = m_tasks.value(*parent).parent;
+    }
+    return false;
+}
+
+bool CampaignOracle::hasSubtasks(int number) const
+{
+    return std::any_of(m_tasks.cbegin(), m_tasks.cend(),
+                       [&](const TaskIntent &task) { return task.parent == number; });
+}
+
+bool CampaignOracle::isNestingRefused(int parent) const
+{
+    const QMap<TaskField, RemoteValue> remote = m_remoteFields.value(parent);
+    const auto status = remote.constFind(TaskField::status);
+    return isTaskDeleted(parent) || m_tasks.value(parent).status == TaskRecord::statusCompleted ||
+           (status != remote.cend() && status->value == TaskRecord::statusCompleted);
+}
+
+QString CampaignOracle::missingTask(FakeGoogle &fake, const QString &account, int number) const
+{
+    // A like-named create merged into another client's task leaves that
+    // task with our number, and ours nowhere.
+    for (const Items::Task &entry : Items::tasks(fake, account)) {
+        const auto other = m_otherTasks.constFind(entry.task.id);
+        if (other != m_otherTasks.cend() && !entry.task.deleted &&
+            taskNumberIn(entry.task.title.value_or(QString())) == number &&
+            !sameValue(TaskField::title, entry.task.title, other->values.title))
+            return u"lost: task %1 merged into another client's task \"%2\""_s.arg(number).arg(
+                other->values.title);
+    }
+    return u"lost: task %1 is missing on Google"_s.arg(number);
+}
+
+bool CampaignOracle::checkTaskFields(int number, const FakeTask &google,
+                                     CampaignVerdict &verdict) const
+{
+    const TaskIntent &intent = m_tasks[number];
+    const TaskIntent onGoogle = intentOf(google, QString());
+    const QMap<TaskField, RemoteValue> remote = m_remoteFields.value(number);
+    for (const TaskField field : taskFields) {
+        const std::optional<QString> have = fieldOf(onGoogle, field);
+        const std::optional<QString> user = fieldOf(intent, field);
+        const auto other = remote.constFind(field);
+        const bool userAccepted = other == remote.cend() || other->userMayWin;
+        if ((userAccepted && sameValue(field, have, user)) ||
+            (other != remote.cend() && sameValue(field, have, other->value)))
+            continue;
+        const QString name = fieldName(field);
+        if (other != remote.cend() && sameValue(field, have, user))
+            verdict.breakCheck(&CampaignVerdict::remoteFieldsOverwritten,
+                               u"overwritten: task %1 %2 is %3 on Google, %4 written by another "
+                               u"client"_s.arg(number)
+                                   .arg(name, text(have), text(other->value)));
+        else
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: task %1 %2 is %3 on Google, %4 intended"_s.arg(number).arg(
+                                   name, text(have), text(user)));
+        return true;
+    }
+    return false;
+}
+
+void CampaignOracle::checkOtherClientsTasks(FakeGoogle &fake, const QString &account,
+                                            CampaignVerdict &verdict) const
+{
+    QHash<QString, Items::Task> google;
+    for (const Items::Task &entry : Items::tasks(fake, account)) {
+        if (!entry.task.deleted)
+            google.insert(entry.task.id, entry);
+    }
+    QSet<QString> googleLists;
+    for (const FakeTaskList &list : fake.tasks(account).taskLists())
+        googleLists.insert(list.id);
+    for (auto it = m_otherTasks.cbegin(); it != m_otherTasks.cend(); ++it) {
+        // Another client's deletion of the list takes its task along.
+        if (!googleLists.contains(it->listID))
+            continue;
+        const QString name = u"another client's task %1 (\"%2\")"_s.arg(it.key(), it->values.title);
+        const auto found = google.constFind(it.key());
+        if (found == google.cend()) {
+            verdict.breakCheck(&CampaignVerdict::lost, u"lost: %1 is gone"_s.arg(name));
+            continue;
+        }
+        const TaskIntent have = intentOf(found->task, found->listID);
+        for (const TaskField field : taskFields) {
+            if (sameValue(field, fieldOf(have, field), fieldOf(it->values, field)))
+                continue;
+            verdict.breakCheck(&CampaignVerdict::lost,
+                               u"lost: %1 %2 is %3 on Google, %4 written by the other client"_s.arg(
+                                   name, fieldName(field), text(fieldOf(have, field)),
+                                   text(fieldOf(it->values, field))));
+            break;
+        }
+        if (have.listID != it->listID)
             verdict.breakCheck(
                 &CampaignVerdict::lost,
-                u"lost: %1 %2 is %3 on Google, %4 intended"_s.arg(name, field, have, want));
-        };
-        const std::optional<int> parent =
-            google.parent.isEmpty() ? std::nullopt : std::optional(numberOfID.value(google.parent));
-        if (google.title.value_or(QString()) != intent.title)
-            differs(u"title"_s, text(google.title), text(intent.title));
-        else if (notesOf(google.notes) != notesOf(intent.notes))
-            differs(u"notes"_s, text(google.notes), text(intent.notes));
-        else if (google.status != intent.status)
-            differs(u"status"_s, google.status, intent.status);
-        else if (dueKey(google) != intent.dueDateKey)
-            differs(u"due"_s, text(dueKey(google)), text(intent.dueDateKey));
-        else if (candidates.first().listID != taskListOf(number))
-            differs(u"list"_s, candidates.first().listID, taskListOf(number));
-        else if (parent != intent.parent)
-            differs(u"parent"_s, parent ? QString::number(*parent) : u"(none)"_s,
-                    intent.parent ? QString::number(*intent.parent) : u"(none)"_s);
+                u"lost: %1 is in %2 on Google, made in %3"_s.arg(name, have.listID, it->listID));
     }
+}
+
+void CampaignOracle::checkRefusedInput(FakeGoogle &fake, const QString &account,
+                                       const ModelContext &context, CampaignVerdict &verdict) const
+{
+    QSet<int> made;
+    for (const Items::Task &entry : Items::tasks(fake, account)) {
+        if (const auto number = taskNumberIn(entry.task.title.value_or(QString())))
+            made.insert(*number);
+    }
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        if (const auto number = taskNumberIn(task->title()))
+            made.insert(*number);
+    }
+    for (const int number : m_refusedNumbers) {
+        if (made.contains(number))
+            verdict.breakCheck(
+                &CampaignVerdict::refusedInputQueued,
+                u"refused input: task %1 of a link with an impossible due day was made"_s.arg(
+                    number));
+    }
+}
+
+void CampaignOracle::checkSyncTimes(const SyncTimes &syncTimes, CampaignVerdict &verdict)
+{
+    if (!syncTimes.lastPullBegan || !syncTimes.lastPullEnded)
+        return;
+    const auto checkSide = [&](const QString &side, const std::optional<QDateTime> &shown) {
+        // With nothing left to send, the last pull applied all it read.
+        if (!shown || *shown < *syncTimes.lastPullBegan)
+            verdict.breakCheck(
+                &CampaignVerdict::staleShown,
+                u"stale: the %1 sync time shown is older than the last pull"_s.arg(side));
+        else if (*shown > *syncTimes.lastPullEnded)
+            verdict.breakCheck(
+                &CampaignVerdict::staleShown,
+                u"stale: the %1 sync time shown is later than the last pull"_s.arg(side));
+    };
+    checkSide(u"task"_s, syncTimes.taskSyncShown);
+    checkSide(u"calendar"_s, syncTimes.calendarSyncShown);
 }
 
 void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
@@ -507,7 +653,7 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
     // A moved event counts wherever it is: once in both calendars is twice.
     QMultiMap<int, QJsonObject> live;
     QHash<QString, QString> calendarOfID;
-    for (const QString &calendarID : calendarsOf(fake, account)) {
+    for (const QString &calendarID : Items::calendars(fake, account)) {
         for (const QJsonObject &event : store.listEvents(calendarID, filter)) {
             if (event.contains(u"recurringEventId"_s))
                 continue;
@@ -526,8 +672,7 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
     for (auto it = m_events.cbegin(); it != m_events.cend(); ++it) {
         const int number = it.key();
         const EventIntent &intent = it.value();
-        if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number) ||
-            m_seriesNumbers.contains(number))
+        if (m_remoteEvents.contains(number) || m_seriesNumbers.contains(number))
             continue;
         const QString name = u"event %1"_s.arg(number);
         const QList<QJsonObject> copies = live.values(number);
@@ -549,28 +694,29 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 is in %2 on Google, %3 intended"_s.arg(
                                    name, calendarID, intent.calendarID));
-        else if (intent.zones && zonesOf(google) != *intent.zones)
-            verdict.breakCheck(&CampaignVerdict::lost,
-                               u"lost: %1 zones are %2 on Google, %3 intended"_s.arg(
-                                   name, zonesText(zonesOf(google)), zonesText(*intent.zones)));
+        else if (intent.zones && Items::zonesOf(google) != *intent.zones)
+            verdict.breakCheck(
+                &CampaignVerdict::lost,
+                u"lost: %1 zones are %2 on Google, %3 intended"_s.arg(
+                    name, zonesText(Items::zonesOf(google)), zonesText(*intent.zones)));
         else if (title != intent.title)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 title is \"%2\" on Google, \"%3\" intended"_s.arg(
                                    name, title, intent.title));
-        else if (instantOf(google, u"start"_s) != intent.start ||
-                 instantOf(google, u"end"_s) != intent.end)
+        else if (Items::instantOf(google, u"start"_s) != intent.start ||
+                 Items::instantOf(google, u"end"_s) != intent.end)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 times are %2–%3 on Google, %4–%5 intended"_s.arg(
-                                   name, instantOf(google, u"start"_s).toString(Qt::ISODate),
-                                   instantOf(google, u"end"_s).toString(Qt::ISODate),
+                                   name, Items::instantOf(google, u"start"_s).toString(Qt::ISODate),
+                                   Items::instantOf(google, u"end"_s).toString(Qt::ISODate),
                                    intent.start.toString(Qt::ISODate),
                                    intent.end.toString(Qt::ISODate)));
     }
     for (auto it = m_occurrences.cbegin(); it != m_occurrences.cend(); ++it) {
         const int number = it.key().first;
         const EventIntent &intent = it.value();
-        if (m_remoteEvents.contains(number) || m_surfacedEvents.contains(number) ||
-            m_seriesNumbers.contains(number) || live.count(number) != 1)
+        if (m_remoteEvents.contains(number) || m_seriesNumbers.contains(number) ||
+            live.count(number) != 1)
             continue;
         const QString seriesID = live.value(number).value(u"id"_s).toString();
         const QString name = u"occurrence %1 of event %2"_s.arg(it.key().second).arg(number);
@@ -582,280 +728,43 @@ void CampaignOracle::checkEvents(FakeGoogle &fake, const QString &account,
                                u"lost: %1 is missing on Google"_s.arg(name));
             continue;
         }
-        if (isCancelled(google) != intent.deleted)
+        if (Items::isCancelled(google) != intent.deleted)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 is %2 on Google"_s.arg(
-                                   name, isCancelled(google) ? u"cancelled"_s : u"live"_s));
+                                   name, Items::isCancelled(google) ? u"cancelled"_s : u"live"_s));
         else if (!intent.deleted && google.value(u"summary"_s).toString() != intent.title)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 title is \"%2\" on Google, \"%3\" intended"_s.arg(
                                    name, google.value(u"summary"_s).toString(), intent.title));
-        else if (!intent.deleted && (instantOf(google, u"start"_s) != intent.start ||
-                                     instantOf(google, u"end"_s) != intent.end))
+        else if (!intent.deleted && (Items::instantOf(google, u"start"_s) != intent.start ||
+                                     Items::instantOf(google, u"end"_s) != intent.end))
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 times differ on Google"_s.arg(name));
     }
 }
 
-void CampaignOracle::checkTaskCache(FakeGoogle &fake, const QString &account,
-                                    const ModelContext &context, CampaignVerdict &verdict) const
+void CampaignOracle::checkRemoteDescriptions(FakeGoogle &fake, const QString &account,
+                                             CampaignVerdict &verdict) const
 {
-    const QSet<QString> pending = pendingTaskIDs(context);
-    const QSet<QString> held = heldTaskLists(context);
-    const QSet<QString> shown = shownTaskLists(context);
-    QHash<QString, GoogleTask> google;
-    for (const GoogleTask &entry : googleTasks(fake, account)) {
-        if (!entry.task.deleted && !held.contains(entry.listID))
-            google.insert(entry.task.id, entry);
-    }
-    QSet<QString> seen;
-    for (const auto &task : context.fetch<TaskRecord>()) {
-        if (!isLive(*task) || pending.contains(task->remoteID()))
-            continue;
-        // A list held back by a create is the create's to settle; one Google
-        // no longer lists is hidden, and its tasks with it.
-        if (held.contains(task->taskListID()) || !shown.contains(task->taskListID())) {
-            seen.insert(task->remoteID());
-            continue;
-        }
-        seen.insert(task->remoteID());
-        const auto found = google.constFind(task->remoteID());
-        const QString name = u"task \"%1\""_s.arg(task->title());
-        if (found == google.cend()) {
-            verdict.breakCheck(&CampaignVerdict::cacheMismatches,
-                               u"cache: %1 is cached but not on Google"_s.arg(name));
-            continue;
-        }
-        const FakeTask &remote = found->task;
-        const auto differs = [&](const QString &field, const QString &onGoogle,
-                                 const QString &cached) {
-            verdict.breakCheck(
-                &CampaignVerdict::cacheMismatches,
-                u"cache: %1 %2 is %3 on Google, %4 cached"_s.arg(name, field, onGoogle, cached));
-        };
-        if (remote.title.value_or(QString()) != task->title())
-            differs(u"title"_s, text(remote.title), text(task->title()));
-        else if (notesOf(remote.notes) != notesOf(task->notes()))
-            differs(u"notes"_s, text(remote.notes), text(task->notes()));
-        else if (remote.status != task->status())
-            differs(u"status"_s, remote.status, task->status());
-        else if (dueKey(remote) != task->dueDateKey())
-            differs(u"due"_s, text(dueKey(remote)), text(task->dueDateKey()));
-        else if (remote.parent != task->parentTaskID().value_or(QString()))
-            differs(u"parent"_s, remote.parent, text(task->parentTaskID()));
-        else if (found->listID != task->taskListID())
-            differs(u"list"_s, found->listID, task->taskListID());
-        else if (FakeTask::positionText(remote.position) !=
-                 task->remotePosition().value_or(QString()))
-            differs(u"order"_s, FakeTask::positionText(remote.position),
-                    text(task->remotePosition()));
-    }
-    for (auto it = google.cbegin(); it != google.cend(); ++it) {
-        if (seen.contains(it.key()) || pending.contains(it.key()))
-            continue;
-        const auto cached = context.fetchByKey<TaskRecord>(it.key());
-        if (cached && pending.contains(cached->remoteID()))
-            continue;
-        verdict.breakCheck(&CampaignVerdict::cacheMismatches,
-                           u"cache: task \"%1\" is on Google but not cached"_s.arg(
-                               it->task.title.value_or(QString())));
-    }
-}
-
-void CampaignOracle::checkFreshTasks(FakeGoogle &fake, const QString &account,
-                                     const ModelContext &context, const SyncTimes &syncTimes,
-                                     CampaignVerdict &verdict) const
-{
-    const QSet<QString> pending = pendingTaskIDs(context);
-    const QSet<QString> held = heldTaskLists(context);
-    for (const GoogleTask &entry : googleTasks(fake, account)) {
-        const auto number = taskNumberIn(entry.task.title.value_or(QString()));
-        if (!number || !m_remoteTasks.contains(*number) || pending.contains(entry.task.id) ||
-            held.contains(entry.listID))
-            continue;
-        const auto cached = context.fetchByKey<TaskRecord>(entry.task.id);
-        if (cached && held.contains(cached->taskListID()))
-            continue;
-        const QString name = u"task %1"_s.arg(*number);
-        if (entry.task.deleted) {
-            if (cached && isLive(*cached))
-                verdict.breakCheck(&CampaignVerdict::staleShown,
-                                   u"stale: %1, deleted on Google, is shown"_s.arg(name));
-            continue;
-        }
-        if (!cached || !isLive(*cached))
-            verdict.breakCheck(&CampaignVerdict::staleShown,
-                               u"stale: %1, changed on Google, is not shown"_s.arg(name));
-        else if (cached->title() != entry.task.title.value_or(QString()) ||
-                 cached->status() != entry.task.status ||
-                 notesOf(cached->notes()) != notesOf(entry.task.notes))
-            verdict.breakCheck(&CampaignVerdict::staleShown,
-                               u"stale: %1 is shown as \"%2\" (%3), Google has \"%4\" (%5)"_s.arg(
-                                   name, cached->title(), cached->status(),
-                                   entry.task.title.value_or(QString()), entry.task.status));
-    }
-    // With nothing held back the last pass applied all of Google's changes.
-    if (held.isEmpty() && syncTimes.lastTaskPassAt &&
-        (!syncTimes.taskSyncShown || *syncTimes.taskSyncShown < *syncTimes.lastTaskPassAt))
-        verdict.breakCheck(&CampaignVerdict::staleShown,
-                           u"stale: the task sync time shown is older than the last pass"_s);
-}
-
-void CampaignOracle::checkFreshEvents(FakeGoogle &fake, const QString &account,
-                                      const ModelContext &context, CampaignVerdict &verdict) const
-{
-    QSet<QString> pending;
-    QSet<QString> heldCalendars;
-    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
-        pending.insert(row->eventRemoteKey());
-        if (row->kind() == PendingCalendarKind::create ||
-            row->kind() == PendingCalendarKind::seriesSplit ||
-            row->kind() == PendingCalendarKind::move)
-            heldCalendars.insert(row->calendarID());
-        if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
-            heldCalendars.insert(*row->moveDestinationID());
-    }
-    // Only the shown calendars and the write target are synced; a moved
-    // event elsewhere is not shown.
-    QSet<QString> synced;
-    for (const auto &calendar : context.fetch<CalendarRecord>()) {
-        if (calendar->isVisible() || calendar->isDefaultWriteTarget())
-            synced.insert(calendar->remoteID());
-    }
-    FakeEventFilter withDeleted;
-    withDeleted.showDeleted = true;
-    for (const QString &calendarID : calendarsOf(fake, account)) {
-        if (heldCalendars.contains(calendarID) || !synced.contains(calendarID))
-            continue;
-        for (const QJsonObject &event :
-             fake.calendar(account).listEvents(calendarID, withDeleted)) {
+    FakeCalendarStore &store = fake.calendar(account);
+    QMultiMap<int, QJsonObject> live;
+    for (const QString &calendarID : Items::calendars(fake, account)) {
+        for (const QJsonObject &event : store.listEvents(calendarID, FakeEventFilter())) {
             const auto number = numberIn(event.value(u"summary"_s).toString(), u'e');
-            const QString key =
-                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString());
-            if (!number || !m_remoteEvents.contains(*number) || m_seriesNumbers.contains(*number) ||
-                event.contains(u"recurringEventId"_s) || event.contains(u"recurrence"_s) ||
-                pending.contains(key))
-                continue;
-            const auto cached = context.fetchByKey<CalendarEventRecord>(key);
-            const QString name = u"event %1"_s.arg(*number);
-            if (isCancelled(event)) {
-                if (cached && isLive(*cached))
-                    verdict.breakCheck(&CampaignVerdict::staleShown,
-                                       u"stale: %1, deleted on Google, is shown"_s.arg(name));
-            } else if (!cached || !isLive(*cached)) {
-                verdict.breakCheck(&CampaignVerdict::staleShown,
-                                   u"stale: %1, changed on Google, is not shown"_s.arg(name));
-            } else if (cached->title() != event.value(u"summary"_s).toString()) {
-                verdict.breakCheck(
-                    &CampaignVerdict::staleShown,
-                    u"stale: %1 is shown as \"%2\", Google has \"%3\""_s.arg(
-                        name, cached->title(), event.value(u"summary"_s).toString()));
-            }
+            if (number && !event.contains(u"recurringEventId"_s))
+                live.insert(*number, event);
         }
     }
-}
-
-void CampaignOracle::checkCreatesOfDeletedLists(FakeGoogle &fake, const QString &account,
-                                                const ModelContext &context,
-                                                CampaignVerdict &verdict) const
-{
-    QSet<QString> onGoogle;
-    for (const FakeTaskList &list : fake.tasks(account).taskLists())
-        onGoogle.insert(list.id);
-    for (const auto &row : context.fetch<PendingTaskMutation>()) {
-        if (row->kind() != PendingTaskKind::create || onGoogle.contains(row->taskListID()))
+    for (auto it = m_remoteDescriptions.cbegin(); it != m_remoteDescriptions.cend(); ++it) {
+        // Gone or doubled events are the other checks' to report.
+        if (m_seriesNumbers.contains(it.key()) || live.count(it.key()) != 1)
             continue;
-        const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
-        if (!task || !isLive(*task))
-            verdict.breakCheck(&CampaignVerdict::lost,
-                               u"lost: a task typed into a list deleted on Google is gone"_s);
-        else if (!row->parentTaskID() && !TaskQueueFailureRules::isCreateIntoDeletedList(*row))
-            verdict.breakCheck(
-                &CampaignVerdict::stuck,
-                u"left: task \"%1\" waits for a list deleted on Google, unnamed"_s.arg(
-                    task->title()));
-    }
-}
-
-void CampaignOracle::checkEventCache(FakeGoogle &fake, const QString &account,
-                                     const ModelContext &context, CampaignVerdict &verdict) const
-{
-    QSet<QString> pending;
-    // Syncs write nothing of a calendar while a create, a split or a move of
-    // it waits: its cache is held back on purpose, and the row counted as left.
-    QSet<QString> heldCalendars;
-    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
-        pending.insert(row->eventRemoteKey());
-        if (row->kind() == PendingCalendarKind::create ||
-            row->kind() == PendingCalendarKind::seriesSplit ||
-            row->kind() == PendingCalendarKind::move)
-            heldCalendars.insert(row->calendarID());
-        if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
-            heldCalendars.insert(*row->moveDestinationID());
-        // A recorded move leaves both places to its result check.
-        if (row->kind() == PendingCalendarKind::move && row->moveDestinationID())
-            pending.insert(
-                CalendarEventRecord::remoteKeyFor(*row->moveDestinationID(), row->eventID()));
-    }
-    FakeEventFilter filter;
-    filter.singleEvents = true;
-    const QStringList calendars = calendarsOf(fake, account);
-    // Syncs fill the shown calendars and the write target; another one's
-    // events are cached only as a move leaves them there.
-    QSet<QString> synced;
-    for (const auto &calendar : context.fetch<CalendarRecord>()) {
-        if (calendar->isVisible() || calendar->isDefaultWriteTarget())
-            synced.insert(calendar->remoteID());
-    }
-    QHash<QString, QJsonObject> google;
-    QSet<QString> unsyncedKeys;
-    for (const QString &calendarID : calendars) {
-        if (heldCalendars.contains(calendarID))
-            continue;
-        for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter)) {
-            const QString key =
-                CalendarEventRecord::remoteKeyFor(calendarID, event.value(u"id"_s).toString());
-            google.insert(key, event);
-            if (!synced.contains(calendarID))
-                unsyncedKeys.insert(key);
-        }
-    }
-    QSet<QString> seen;
-    for (const auto &event : context.fetch<CalendarEventRecord>()) {
-        if (!isLive(*event) || !calendars.contains(event->calendarID()) ||
-            heldCalendars.contains(event->calendarID()) || pending.contains(event->remoteKey()))
-            continue;
-        seen.insert(event->remoteKey());
-        const auto found = google.constFind(event->remoteKey());
-        const QString name = u"event \"%1\""_s.arg(event->title());
-        if (found == google.cend()) {
-            verdict.breakCheck(&CampaignVerdict::cacheMismatches,
-                               u"cache: %1 is cached but not on Google"_s.arg(name));
-            continue;
-        }
-        QString field;
-        if (found->value(u"summary"_s).toString() != event->title())
-            field = u"title (\"%1\" on Google)"_s.arg(found->value(u"summary"_s).toString());
-        else if (event->isAllDay() ? dayOf(*found, u"start"_s) != event->startDateKey() ||
-                                         dayOf(*found, u"end"_s) != event->endDateKey()
-                                   : instantOf(*found, u"start"_s) != event->startAt() ||
-                                         instantOf(*found, u"end"_s) != event->endAt())
-            field = u"times"_s;
-        else if (event->timeZonesSynced() && !event->isAllDay() &&
-                 zonesOf(*found) != std::pair(event->startTimeZoneID().value_or(QString()),
-                                              event->endTimeZoneID().value_or(QString())))
-            field = u"time zones (%1 on Google)"_s.arg(zonesText(zonesOf(*found)));
-        if (!field.isEmpty())
-            verdict.breakCheck(&CampaignVerdict::cacheMismatches,
-                               u"cache: %1 differs from Google in its %2"_s.arg(name, field));
-    }
-    for (auto it = google.cbegin(); it != google.cend(); ++it) {
-        if (seen.contains(it.key()) || pending.contains(it.key()) ||
-            unsyncedKeys.contains(it.key()))
-            continue;
-        verdict.breakCheck(&CampaignVerdict::cacheMismatches,
-                           u"cache: event \"%1\" is on Google but not cached"_s.arg(
-                               it->value(u"summary"_s).toString()));
+        const QString onGoogle = live.value(it.key()).value(u"description"_s).toString();
+        if (onGoogle != it.value())
+            verdict.breakCheck(&CampaignVerdict::remoteFieldsOverwritten,
+                               u"overwritten: event %1 description is \"%2\" on Google, \"%3\" "
+                               u"written by another client"_s.arg(it.key())
+                                   .arg(onGoogle, it.value()));
     }
 }
 
@@ -872,18 +781,18 @@ CampaignOracle::seriesInstances(FakeGoogle &fake, const QString &account, const 
     for (const QJsonObject &master : store.listEvents(account, FakeEventFilter())) {
         const auto number = numberIn(master.value(u"summary"_s).toString(), u'e');
         if (!number || !numbers.contains(*number) || master.contains(u"recurringEventId"_s) ||
-            !master.contains(u"recurrence"_s) || isCancelled(master))
+            !master.contains(u"recurrence"_s) || Items::isCancelled(master))
             continue;
         for (const QJsonObject &instance :
              store.instances(account, master.value(u"id"_s).toString(), FakeEventFilter())) {
-            if (isCancelled(instance))
+            if (Items::isCancelled(instance))
                 continue;
             const QString id = instance.value(u"id"_s).toString();
             const QDateTime original =
                 QDateTime::fromString(id.mid(id.lastIndexOf(u'_') + 1), u"yyyyMMdd'T'HHmmss'Z'"_s);
             all.append({QDateTime(original.date(), original.time(), Qt::UTC),
-                        instantOf(instance, u"start"_s).toUTC().toString(Qt::ISODate) + u'|' +
-                            instance.value(u"summary"_s).toString(),
+                        Items::instantOf(instance, u"start"_s).toUTC().toString(Qt::ISODate) +
+                            u'|' + instance.value(u"summary"_s).toString(),
                         exceptions.contains(id)});
         }
     }
@@ -997,13 +906,13 @@ void CampaignOracle::checkOtherAccounts(FakeGoogle &fake, const QString &account
     for (const QString &other : fake.accounts()) {
         if (other == account)
             continue;
-        for (const GoogleTask &entry : googleTasks(fake, other)) {
+        for (const Items::Task &entry : Items::tasks(fake, other)) {
             if (const auto number = taskNumberIn(entry.task.title.value_or(QString())))
                 verdict.breakCheck(
                     &CampaignVerdict::lost,
                     u"lost: task %1 reached the account %2"_s.arg(*number).arg(other));
         }
-        for (const QString &calendarID : calendarsOf(fake, other)) {
+        for (const QString &calendarID : Items::calendars(fake, other)) {
             for (const QJsonObject &event :
                  fake.calendar(other).listEvents(calendarID, FakeEventFilter())) {
                 if (const auto number = numberIn(event.value(u"summary"_s).toString(), u'e'))
@@ -1057,17 +966,17 @@ void CampaignOracle::adoptGoogle(FakeGoogle &fake, const QString &account, const
 
 void CampaignOracle::adoptTask(FakeGoogle &fake, const QString &account, int number)
 {
-    const QList<GoogleTask> all = googleTasks(fake, account);
+    const QList<Items::Task> all = Items::tasks(fake, account);
     QHash<QString, int> numberOfID;
-    std::optional<GoogleTask> chosen;
-    for (const GoogleTask &entry : all) {
+    std::optional<Items::Task> chosen;
+    for (const Items::Task &entry : all) {
         const auto tagged = taskNumberIn(entry.task.title.value_or(QString()));
-        if (!tagged)
+        if (!tagged || m_otherTasks.contains(entry.task.id))
             continue;
         numberOfID.insert(entry.task.id, *tagged);
         // A repeating task's latest occurrence is the one meant.
         if (*tagged == number && !entry.task.deleted &&
-            (!chosen || dueKey(entry.task) > dueKey(chosen->task)))
+            (!chosen || Items::dueKey(entry.task) > Items::dueKey(chosen->task)))
             chosen = entry;
     }
     TaskIntent &intent = m_tasks[number];
@@ -1079,7 +988,7 @@ void CampaignOracle::adoptTask(FakeGoogle &fake, const QString &account, int num
     intent.title = google.title.value_or(QString());
     intent.notes = google.notes;
     intent.status = google.status;
-    intent.dueDateKey = dueKey(google);
+    intent.dueDateKey = Items::dueKey(google);
     intent.listID = chosen->listID;
     intent.parent =
         google.parent.isEmpty() ? std::nullopt : std::optional(numberOfID.value(google.parent));
@@ -1092,7 +1001,7 @@ void CampaignOracle::adoptEvent(FakeGoogle &fake, const QString &account, int nu
     FakeCalendarStore &store = fake.calendar(account);
     std::optional<QJsonObject> chosen;
     QString chosenCalendar;
-    for (const QString &calendarID : calendarsOf(fake, account)) {
+    for (const QString &calendarID : Items::calendars(fake, account)) {
         for (const QJsonObject &event : store.listEvents(calendarID, FakeEventFilter())) {
             if (!chosen && !event.contains(u"recurringEventId"_s) &&
                 numberIn(event.value(u"summary"_s).toString(), u'e') == number) {
@@ -1108,11 +1017,11 @@ void CampaignOracle::adoptEvent(FakeGoogle &fake, const QString &account, int nu
     }
     intent.title = chosen->value(u"summary"_s).toString();
     intent.calendarID = chosenCalendar;
-    intent.start = instantOf(*chosen, u"start"_s);
-    intent.end = instantOf(*chosen, u"end"_s);
+    intent.start = Items::instantOf(*chosen, u"start"_s);
+    intent.end = Items::instantOf(*chosen, u"end"_s);
     intent.deleted = false;
     if (intent.zones)
-        intent.zones = zonesOf(*chosen);
+        intent.zones = Items::zonesOf(*chosen);
     const QString seriesID = chosen->value(u"id"_s).toString();
     for (auto it = m_occurrences.begin(); it != m_occurrences.end();) {
         if (it.key().first != number) {
@@ -1121,10 +1030,10 @@ void CampaignOracle::adoptEvent(FakeGoogle &fake, const QString &account, int nu
         }
         try {
             const QJsonObject google = store.event(account, seriesID + u'_' + it.key().second);
-            it->deleted = isCancelled(google);
+            it->deleted = Items::isCancelled(google);
             it->title = google.value(u"summary"_s).toString();
-            it->start = instantOf(google, u"start"_s);
-            it->end = instantOf(google, u"end"_s);
+            it->start = Items::instantOf(google, u"start"_s);
+            it->end = Items::instantOf(google, u"end"_s);
             ++it;
         } catch (...) {
             it = m_occurrences.erase(it);
@@ -1132,228 +1041,63 @@ void CampaignOracle::adoptEvent(FakeGoogle &fake, const QString &account, int nu
     }
 }
 
-void CampaignOracle::checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const
-{
-    FetchDescriptor<PendingTaskMutation> oldestFirst;
-    oldestFirst.sortBy = [](const PendingTaskMutation &a, const PendingTaskMutation &b) {
-        return a.createdAt() < b.createdAt();
-    };
-    // A row waiting behind a row of its task (or its parent) that shows a
-    // message is explained by that message, and so are the rows behind it.
-    QSet<QString> explained;
-    for (const auto &row : context.fetch(oldestFirst)) {
-        const QString kind = u"task/"_s + row->kind();
-        if (row->requiresAttention())
-            ++verdict.leftAttention[kind];
-        else
-            ++verdict.leftUncertain[kind];
-        const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
-        verdict.leftRows.append(
-            u"%1 %2: %3 / %4"_s.arg(kind, task ? task->title() : u"?"_s, text(row->lastError()),
-                                    text(task ? task->pendingError() : std::nullopt)));
-        const QString taskID = row->taskID().value_or(QString());
-        const bool hasMessage = row->lastError() || (task && task->pendingError());
-        if (hasMessage || explained.contains(taskID) ||
-            (row->parentTaskID() && explained.contains(*row->parentTaskID()))) {
-            explained.insert(taskID);
-        } else {
-            ++verdict.stuck;
-            verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
-        }
-    }
-    FetchDescriptor<PendingCalendarMutation> eventRowsOldestFirst;
-    eventRowsOldestFirst.sortBy = [](const PendingCalendarMutation &a,
-                                     const PendingCalendarMutation &b) {
-        return a.createdAt() < b.createdAt();
-    };
-    QSet<QString> explainedEvents;
-    for (const auto &row : context.fetch(eventRowsOldestFirst)) {
-        // Held operations are told apart by how far they got.
-        QString kind = u"event/"_s + row->kind();
-        if (const auto state =
-                row->seriesOperationState() ? row->seriesOperationState() : row->moveState())
-            kind += u'/' + *state;
-        verdict.leftRows.append(u"%1 %2: %3"_s.arg(kind, row->title(), text(row->lastError())));
-        if (CalendarMutationController::isHeldKind(row->kind()))
-            ++verdict.leftAttention[kind];
-        else
-            ++verdict.leftUncertain[kind];
-        // A held row is shown by the queue's fixed text for its kind, which
-        // tells the user where to check it; any other row needs its own error,
-        // or waits behind a row of its event that shows one.
-        if (row->lastError())
-            explainedEvents.insert(row->eventRemoteKey());
-        else if (!CalendarMutationController::isHeldKind(row->kind()) &&
-                 !explainedEvents.contains(row->eventRemoteKey())) {
-            ++verdict.stuck;
-            verdict.note(u"left: a %1 row waits without a message"_s.arg(kind));
-        }
-    }
-}
-
-namespace {
-
-QJsonValue optionalText(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue();
-}
-
-std::optional<QString> optionalText(const QJsonValue &value)
-{
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-QJsonValue optionalNumber(const std::optional<int> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue();
-}
-
-std::optional<int> optionalNumber(const QJsonValue &value)
-{
-    return value.isDouble() ? std::optional(value.toInt()) : std::nullopt;
-}
-
-QString instantText(const QDateTime &instant)
-{
-    return instant.isValid() ? instant.toUTC().toString(Qt::ISODateWithMs) : QString();
-}
-
-QDateTime instantFrom(const QJsonValue &value)
-{
-    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-}
-
-QJsonArray numbersJson(const QSet<int> &numbers)
-{
-    QList<int> sorted(numbers.cbegin(), numbers.cend());
-    std::sort(sorted.begin(), sorted.end());
-    QJsonArray array;
-    for (const int number : sorted)
-        array.append(number);
-    return array;
-}
-
-QSet<int> numbersFrom(const QJsonValue &value)
-{
-    QSet<int> numbers;
-    for (const QJsonValue &number : value.toArray())
-        numbers.insert(number.toInt());
-    return numbers;
-}
-
-QJsonObject taskJson(const CampaignOracle::TaskIntent &intent)
-{
-    return {{u"title"_s, intent.title},     {u"notes"_s, optionalText(intent.notes)},
-            {u"status"_s, intent.status},   {u"due"_s, optionalText(intent.dueDateKey)},
-            {u"list"_s, intent.listID},     {u"parent"_s, optionalNumber(intent.parent)},
-            {u"deleted"_s, intent.deleted}, {u"repeating"_s, intent.repeating}};
-}
-
-CampaignOracle::TaskIntent taskFrom(const QJsonObject &json)
-{
-    CampaignOracle::TaskIntent intent;
-    intent.title = json.value(u"title"_s).toString();
-    intent.notes = optionalText(json.value(u"notes"_s));
-    intent.status = json.value(u"status"_s).toString();
-    intent.dueDateKey = optionalText(json.value(u"due"_s));
-    intent.listID = json.value(u"list"_s).toString();
-    intent.parent = optionalNumber(json.value(u"parent"_s));
-    intent.deleted = json.value(u"deleted"_s).toBool();
-    intent.repeating = json.value(u"repeating"_s).toBool();
-    return intent;
-}
-
-QJsonObject eventJson(const CampaignOracle::EventIntent &intent)
-{
-    QJsonObject json{{u"title"_s, intent.title},
-                     {u"calendar"_s, intent.calendarID},
-                     {u"start"_s, instantText(intent.start)},
-                     {u"end"_s, instantText(intent.end)},
-                     {u"deleted"_s, intent.deleted},
-                     {u"series"_s, intent.series}};
-    if (intent.zones)
-        json.insert(u"zones"_s, QJsonArray{intent.zones->first, intent.zones->second});
-    return json;
-}
-
-CampaignOracle::EventIntent eventFrom(const QJsonObject &json)
-{
-    CampaignOracle::EventIntent intent;
-    intent.title = json.value(u"title"_s).toString();
-    intent.calendarID = json.value(u"calendar"_s).toString();
-    intent.start = instantFrom(json.value(u"start"_s));
-    intent.end = instantFrom(json.value(u"end"_s));
-    intent.deleted = json.value(u"deleted"_s).toBool();
-    intent.series = json.value(u"series"_s).toBool();
-    if (json.value(u"zones"_s).isArray()) {
-        const QJsonArray zones = json.value(u"zones"_s).toArray();
-        intent.zones = CampaignOracle::Zones{zones.at(0).toString(), zones.at(1).toString()};
-    }
-    return intent;
-}
-
-const QStringList seriesRecordNames = {u"none"_s, u"held"_s, u"settled"_s, u"removed"_s,
-                                       u"deletedByUser"_s};
-
-QJsonArray instancesJson(const QList<CampaignOracle::Instance> &instances)
-{
-    QJsonArray array;
-    for (const CampaignOracle::Instance &instance : instances)
-        array.append(QJsonObject{{u"originalStart"_s, instantText(instance.originalStart)},
-                                 {u"shown"_s, instance.shown},
-                                 {u"exception"_s, instance.exception}});
-    return array;
-}
-
-QList<CampaignOracle::Instance> instancesFrom(const QJsonValue &value)
-{
-    QList<CampaignOracle::Instance> instances;
-    for (const QJsonValue &entry : value.toArray()) {
-        const QJsonObject json = entry.toObject();
-        instances.append({instantFrom(json.value(u"originalStart"_s)),
-                          json.value(u"shown"_s).toString(), json.value(u"exception"_s).toBool()});
-    }
-    return instances;
-}
-
-} // namespace
-
 QJsonObject CampaignOracle::toJson() const
 {
     QJsonObject tasks;
     for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it)
-        tasks.insert(QString::number(it.key()), taskJson(it.value()));
+        tasks.insert(QString::number(it.key()), Json::task(it.value()));
     QJsonObject events;
     for (auto it = m_events.cbegin(); it != m_events.cend(); ++it)
-        events.insert(QString::number(it.key()), eventJson(it.value()));
+        events.insert(QString::number(it.key()), Json::event(it.value()));
     QJsonArray occurrences;
     for (auto it = m_occurrences.cbegin(); it != m_occurrences.cend(); ++it)
         occurrences.append(QJsonObject{{u"number"_s, it.key().first},
                                        {u"original"_s, it.key().second},
-                                       {u"intent"_s, eventJson(it.value())}});
+                                       {u"intent"_s, Json::event(it.value())}});
     QJsonArray series;
     for (const SeriesIntent &intent : m_seriesOperations)
         series.append(QJsonObject{{u"kind"_s, intent.kind},
                                   {u"number"_s, intent.number},
-                                  {u"future"_s, optionalNumber(intent.futureNumber)},
-                                  {u"original"_s, instancesJson(intent.original)},
-                                  {u"intended"_s, instancesJson(intent.intended)},
-                                  {u"record"_s, seriesRecordNames.at(int(intent.record))}});
+                                  {u"future"_s, Json::optionalNumber(intent.futureNumber)},
+                                  {u"original"_s, Json::instances(intent.original)},
+                                  {u"intended"_s, Json::instances(intent.intended)},
+                                  {u"record"_s, Json::seriesRecordNames.at(int(intent.record))}});
+    QJsonObject json{{u"lastTask"_s, m_lastTaskNumber},
+                     {u"lastEvent"_s, m_lastEventNumber},
+                     {u"tasks"_s, tasks},
+                     {u"events"_s, events},
+                     {u"occurrences"_s, occurrences},
+                     {u"series"_s, series},
+                     {u"brokenNow"_s, QJsonArray::fromStringList(m_brokenNow)},
+                     {u"refusedInputQueued"_s, m_refusedInputQueued},
+                     {u"refusedNumbers"_s, Json::numbers(m_refusedNumbers)}};
+    writeOtherClients(json);
+    return json;
+}
+
+void CampaignOracle::writeOtherClients(QJsonObject &json) const
+{
+    QJsonObject remoteFields;
+    for (auto it = m_remoteFields.cbegin(); it != m_remoteFields.cend(); ++it) {
+        QJsonObject fields;
+        for (auto field = it->cbegin(); field != it->cend(); ++field)
+            fields.insert(fieldName(field.key()),
+                          QJsonObject{{u"value"_s, Json::optionalText(field->value)},
+                                      {u"userMayWin"_s, field->userMayWin}});
+        remoteFields.insert(QString::number(it.key()), fields);
+    }
+    QJsonObject otherTasks;
+    for (auto it = m_otherTasks.cbegin(); it != m_otherTasks.cend(); ++it)
+        otherTasks.insert(
+            it.key(), QJsonObject{{u"list"_s, it->listID}, {u"values"_s, Json::task(it->values)}});
     QJsonObject remoteDescriptions;
     for (auto it = m_remoteDescriptions.cbegin(); it != m_remoteDescriptions.cend(); ++it)
         remoteDescriptions.insert(QString::number(it.key()), it.value());
-    return {{u"lastTask"_s, m_lastTaskNumber},
-            {u"lastEvent"_s, m_lastEventNumber},
-            {u"tasks"_s, tasks},
-            {u"events"_s, events},
-            {u"occurrences"_s, occurrences},
-            {u"series"_s, series},
-            {u"remoteTasks"_s, numbersJson(m_remoteTasks)},
-            {u"remoteEvents"_s, numbersJson(m_remoteEvents)},
-            {u"remoteDescriptions"_s, remoteDescriptions},
-            {u"surfacedTasks"_s, numbersJson(m_surfacedTasks)},
-            {u"surfacedEvents"_s, numbersJson(m_surfacedEvents)},
-            {u"refusedInputQueued"_s, m_refusedInputQueued}};
+    json.insert(u"remoteFields"_s, remoteFields);
+    json.insert(u"remoteDeletedTasks"_s, Json::numbers(m_remoteDeletedTasks));
+    json.insert(u"otherTasks"_s, otherTasks);
+    json.insert(u"remoteEvents"_s, Json::numbers(m_remoteEvents));
+    json.insert(u"remoteDescriptions"_s, remoteDescriptions);
 }
 
 CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
@@ -1363,34 +1107,59 @@ CampaignOracle CampaignOracle::fromJson(const QJsonObject &json)
     oracle.m_lastEventNumber = json.value(u"lastEvent"_s).toInt();
     const QJsonObject tasks = json.value(u"tasks"_s).toObject();
     for (auto it = tasks.constBegin(); it != tasks.constEnd(); ++it)
-        oracle.m_tasks.insert(it.key().toInt(), taskFrom(it.value().toObject()));
+        oracle.m_tasks.insert(it.key().toInt(), Json::taskFrom(it.value().toObject()));
     const QJsonObject events = json.value(u"events"_s).toObject();
     for (auto it = events.constBegin(); it != events.constEnd(); ++it)
-        oracle.m_events.insert(it.key().toInt(), eventFrom(it.value().toObject()));
+        oracle.m_events.insert(it.key().toInt(), Json::eventFrom(it.value().toObject()));
     for (const QJsonValue &entry : json.value(u"occurrences"_s).toArray()) {
         const QJsonObject occurrence = entry.toObject();
         oracle.m_occurrences.insert(
             {occurrence.value(u"number"_s).toInt(), occurrence.value(u"original"_s).toString()},
-            eventFrom(occurrence.value(u"intent"_s).toObject()));
+            Json::eventFrom(occurrence.value(u"intent"_s).toObject()));
     }
     for (const QJsonValue &entry : json.value(u"series"_s).toArray()) {
         const QJsonObject series = entry.toObject();
-        const auto record = qsizetype(
-            std::max(0, int(seriesRecordNames.indexOf(series.value(u"record"_s).toString()))));
+        const auto record = qsizetype(std::max(
+            0, int(Json::seriesRecordNames.indexOf(series.value(u"record"_s).toString()))));
         oracle.recordSeriesOperation(
             {series.value(u"kind"_s).toString(), series.value(u"number"_s).toInt(),
-             optionalNumber(series.value(u"future"_s)), instancesFrom(series.value(u"original"_s)),
-             instancesFrom(series.value(u"intended"_s)), SeriesRecord(record)});
+             Json::optionalNumber(series.value(u"future"_s)),
+             Json::instancesFrom(series.value(u"original"_s)),
+             Json::instancesFrom(series.value(u"intended"_s)), SeriesRecord(record)});
     }
-    oracle.m_remoteTasks = numbersFrom(json.value(u"remoteTasks"_s));
-    oracle.m_remoteEvents = numbersFrom(json.value(u"remoteEvents"_s));
+    for (const QJsonValue &finding : json.value(u"brokenNow"_s).toArray())
+        oracle.m_brokenNow.append(finding.toString());
+    oracle.m_refusedInputQueued = json.value(u"refusedInputQueued"_s).toInt();
+    oracle.m_refusedNumbers = Json::numbersFrom(json.value(u"refusedNumbers"_s));
+    oracle.readOtherClients(json);
+    return oracle;
+}
+
+void CampaignOracle::readOtherClients(const QJsonObject &json)
+{
+    const QJsonObject remoteFields = json.value(u"remoteFields"_s).toObject();
+    for (auto it = remoteFields.constBegin(); it != remoteFields.constEnd(); ++it) {
+        const QJsonObject fields = it.value().toObject();
+        for (const TaskField field : taskFields) {
+            const QJsonObject value = fields.value(fieldName(field)).toObject();
+            if (!value.isEmpty())
+                m_remoteFields[it.key().toInt()][field] =
+                    RemoteValue{Json::optionalText(value.value(u"value"_s)),
+                                value.value(u"userMayWin"_s).toBool()};
+        }
+    }
+    m_remoteDeletedTasks = Json::numbersFrom(json.value(u"remoteDeletedTasks"_s));
+    const QJsonObject otherTasks = json.value(u"otherTasks"_s).toObject();
+    for (auto it = otherTasks.constBegin(); it != otherTasks.constEnd(); ++it) {
+        const QJsonObject task = it.value().toObject();
+        m_otherTasks.insert(it.key(),
+                            OtherTask{task.value(u"list"_s).toString(),
+                                      Json::taskFrom(task.value(u"values"_s).toObject())});
+    }
+    m_remoteEvents = Json::numbersFrom(json.value(u"remoteEvents"_s));
     const QJsonObject remoteDescriptions = json.value(u"remoteDescriptions"_s).toObject();
     for (auto it = remoteDescriptions.constBegin(); it != remoteDescriptions.constEnd(); ++it)
-        oracle.m_remoteDescriptions.insert(it.key().toInt(), it.value().toString());
-    oracle.m_surfacedTasks = numbersFrom(json.value(u"surfacedTasks"_s));
-    oracle.m_surfacedEvents = numbersFrom(json.value(u"surfacedEvents"_s));
-    oracle.m_refusedInputQueued = json.value(u"refusedInputQueued"_s).toInt();
-    return oracle;
+        m_remoteDescriptions.insert(it.key().toInt(), it.value().toString());
 }
 
 void CampaignOracle::recordCache(const ModelContext &context)

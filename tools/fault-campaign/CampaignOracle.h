@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fault-campaign/CampaignGoogleItems.h"
 #include "fault-campaign/CampaignVerdict.h"
 
 #include <QDateTime>
@@ -20,15 +21,17 @@ class TaskRecord;
 
 // The campaign's own model of what should be: for every item created here,
 // the values of the last user operation that the controller accepted and
-// saved, read from the cache right after it; besides, which items another
-// client edited (theirs from then on) and which had a failure shown to the
-// user. Items are known by a number in their titles ("t12:", "r3:", "e7:"),
-// which every edit keeps, so that the oracle needs no identifier that a
-// create, a move or a crash may change.
+// saved, read from the cache right after it; besides, what another client
+// changed on Google, field by field, and what the user discarded. Items are
+// known by a number in their titles ("t12:", "r3:", "e7:"), which every edit
+// keeps, so that the oracle needs no identifier that a create, a move or a
+// crash may change.
 //
-// At the end it compares that model, Google (FakeGoogle's stores) and the
-// cache; it also checks that nothing reached another account, and that no
-// series operation lost its recovery row while Google holds its change.
+// It knows none of the application's rules: at the end, once the user
+// answered everything the window asks, it compares that model, Google
+// (FakeGoogle's stores) and the store, and excuses nothing but a discard.
+// It also checks that nothing reached another account, and that no series
+// operation lost its recovery row while Google holds its change.
 class CampaignOracle
 {
 public:
@@ -44,7 +47,7 @@ public:
         bool repeating = false;
     };
     // An event's stored start and end zones.
-    using Zones = std::pair<QString, QString>;
+    using Zones = CampaignGoogleItems::Zones;
     struct EventIntent
     {
         QString title;
@@ -110,6 +113,8 @@ public:
     // Titles carry the item's number after a prefix: "t" tasks, "r"
     // repeating tasks, "e" events.
     static std::optional<int> numberIn(const QString &title, QChar prefix);
+    // A task's or a repeating task's number.
+    static std::optional<int> taskNumberIn(const QString &title);
     static QString taggedTitle(QChar prefix, int number, const QString &text);
 
     int newTaskNumber() { return ++m_lastTaskNumber; }
@@ -139,7 +144,26 @@ public:
     // may reach it. Call it once no request of theirs can land any more.
     void adoptGoogle(FakeGoogle &fake, const QString &account, const Unsent &unsent);
 
-    void markTaskRemote(int number) { m_remoteTasks.insert(number); }
+    // Another client changed these fields of the task on Google (title,
+    // notes, status, due day). Google may end with the other client's value
+    // of a field it changed, or with the user's where the user's value may
+    // still have been on its way; a field the user sets again afterwards is
+    // the user's alone; one the user never touched keeps the other client's.
+    void noteRemoteTaskEdit(int number, const TaskIntent &before, const TaskIntent &after);
+    // Another client deleted the task: the deletion sticks, subtasks too.
+    void noteRemoteTaskDeletion(int number);
+    // Another client made this task. It is never the user's to edit, so
+    // Google must keep it exactly so, and no task of ours may take its ID.
+    void noteOtherClientsTask(const QString &googleTaskID, const QString &listID,
+                              const TaskIntent &values);
+    QSet<QString> otherClientsTasks() const;
+    bool isOtherClientsTask(const QString &googleTaskID) const
+    {
+        return m_otherTasks.contains(googleTaskID);
+    }
+    // A task's values as Google holds them (its parent left out).
+    static TaskIntent intentOf(const FakeTask &task, const QString &listID);
+
     void markEventRemote(int number) { m_remoteEvents.insert(number); }
     // Another client's edit of the event with this Google ID (a staged 412).
     void markEventRemoteByID(const QString &eventID, const ModelContext &context);
@@ -149,24 +173,41 @@ public:
     {
         m_remoteDescriptions.insert(number, description);
     }
-    // Notes every failure the controllers show on an item (a task's pending
-    // error, a row stopped for the user): the user has been told. Notes too
-    // the series recovery rows that came or went.
-    void observeSurfaced(const ModelContext &context);
+
+    // The user discarded the stopped changes of these tasks: from now on
+    // they are meant as Google has them, their changes nowhere.
+    void noteTaskDiscard(FakeGoogle &fake, const QString &account, const QList<int> &numbers);
+    // Likewise for an event whose stopped edit or time-zone change was discarded.
+    void noteEventDiscard(FakeGoogle &fake, const QString &account, int number);
+    // The user discarded a series operation whose result could not be told:
+    // Google keeps the series before or after it, and no record is owed.
+    void noteSeriesDiscard(int number);
+
+    // Notes which tasks have changes waiting in the queue, and which series
+    // recovery rows came or went. Call it after every step.
+    void observe(const ModelContext &context);
+    // Findings of the checks after a step; the new ones are returned, and
+    // each counts once in the verdict.
+    QStringList noteBrokenNow(const QStringList &findings);
 
     const QMap<int, TaskIntent> &tasks() const { return m_tasks; }
     const QMap<int, EventIntent> &events() const { return m_events; }
 
-    // What the status bar says after the last passes: the task sync's time,
-    // and when the last task pass ran.
+    // The sync times the status bar shows after the last pull of both
+    // sides, and when that pull began and ended.
     struct SyncTimes
     {
         std::optional<QDateTime> taskSyncShown;
-        std::optional<QDateTime> lastTaskPassAt;
+        std::optional<QDateTime> calendarSyncShown;
+        std::optional<QDateTime> lastPullBegan;
+        std::optional<QDateTime> lastPullEnded;
     };
 
     // A link's impossible day was refused (`queued` false) or made something.
     void noteRefusedInput(bool queued);
+    // A link with an impossible day for the task numbered so: nothing of it
+    // may be made, here or on Google.
+    void noteRefusedInput(int number) { m_refusedNumbers.insert(number); }
 
     CampaignVerdict check(FakeGoogle &fake, const QString &account, const ModelContext &context,
                           const SyncTimes &syncTimes = {}) const;
@@ -180,23 +221,49 @@ public:
     void recordCache(const ModelContext &context);
 
 private:
+    enum class TaskField { title, notes, status, due };
+    // Another client's value of one field, and whether the user's may still
+    // win over it.
+    struct RemoteValue
+    {
+        std::optional<QString> value;
+        bool userMayWin = false;
+    };
+    struct OtherTask
+    {
+        QString listID;
+        TaskIntent values;
+    };
+    static const QList<TaskField> taskFields;
+    static QString fieldName(TaskField field);
+    static std::optional<QString> fieldOf(const TaskIntent &intent, TaskField field);
+    // The fields of a cached task that another client may change.
+    static TaskIntent shownIntent(const TaskRecord &task);
+    static bool sameValue(TaskField field, const std::optional<QString> &a,
+                          const std::optional<QString> &b);
+
     void checkTasks(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
+    bool hasSubtasks(int number) const;
+    // Deleted only as a subtask of a task another client deleted: Google
+    // may have refused the nesting, and the task lives on.
+    bool isDeletedOnlyWithRemoteParent(int number) const;
+    // Google refuses to nest a task under this parent: it was deleted or
+    // completed, here or by another client.
+    bool isNestingRefused(int parent) const;
+    // The finding for a task of ours Google lacks.
+    QString missingTask(FakeGoogle &fake, const QString &account, int number) const;
+    // The task's fields on Google against the user's and another client's
+    // values; true when one is broken.
+    bool checkTaskFields(int number, const FakeTask &google, CampaignVerdict &verdict) const;
+    void checkOtherClientsTasks(FakeGoogle &fake, const QString &account,
+                                CampaignVerdict &verdict) const;
+    void checkRefusedInput(FakeGoogle &fake, const QString &account, const ModelContext &context,
+                           CampaignVerdict &verdict) const;
     void checkEvents(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
     void checkRemoteDescriptions(FakeGoogle &fake, const QString &account,
                                  CampaignVerdict &verdict) const;
-    void checkTaskCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
-                        CampaignVerdict &verdict) const;
-    void checkEventCache(FakeGoogle &fake, const QString &account, const ModelContext &context,
-                         CampaignVerdict &verdict) const;
-    // Items another client changed are shown as Google has them, unless a
-    // change of them waits here or a create holds their list or calendar.
-    void checkFreshTasks(FakeGoogle &fake, const QString &account, const ModelContext &context,
-                         const SyncTimes &syncTimes, CampaignVerdict &verdict) const;
-    void checkFreshEvents(FakeGoogle &fake, const QString &account, const ModelContext &context,
-                          CampaignVerdict &verdict) const;
-    // A create whose list is gone from Google is named so, and its task kept.
-    void checkCreatesOfDeletedLists(FakeGoogle &fake, const QString &account,
-                                    const ModelContext &context, CampaignVerdict &verdict) const;
+    // Each side's sync time shown is that of the last pull, which applied.
+    static void checkSyncTimes(const SyncTimes &syncTimes, CampaignVerdict &verdict);
     void checkSeries(FakeGoogle &fake, const QString &account, CampaignVerdict &verdict) const;
     void checkSeriesRecords(FakeGoogle &fake, const QString &account,
                             CampaignVerdict &verdict) const;
@@ -204,11 +271,11 @@ private:
     void checkOtherAccounts(FakeGoogle &fake, const QString &account,
                             CampaignVerdict &verdict) const;
     void observeSeriesRecords(const ModelContext &context);
+    void writeOtherClients(QJsonObject &json) const;
+    void readOtherClients(const QJsonObject &json);
     SeriesIntent *seriesOperation(int number);
     void adoptTask(FakeGoogle &fake, const QString &account, int number);
     void adoptEvent(FakeGoogle &fake, const QString &account, int number);
-    void checkLeftRows(const ModelContext &context, CampaignVerdict &verdict) const;
-    bool isTaskExcused(int number) const;
     bool isTaskDeleted(int number) const;
     QString taskListOf(int number) const;
 
@@ -219,10 +286,16 @@ private:
     QMap<OccurrenceKey, EventIntent> m_occurrences;
     QList<SeriesIntent> m_seriesOperations;
     QSet<int> m_seriesNumbers;
-    QSet<int> m_remoteTasks;
+    QMap<int, QMap<TaskField, RemoteValue>> m_remoteFields;
+    QSet<int> m_remoteDeletedTasks;
+    QMap<QString, OtherTask> m_otherTasks;
+    // By task number: its fields as the window showed them when last observed.
+    QMap<int, TaskIntent> m_shownTasks;
+    // By task number: the fields its waiting rows carry, as last observed.
+    QMap<int, QSet<TaskField>> m_fieldsOnTheirWay;
     QSet<int> m_remoteEvents;
     QMap<int, QString> m_remoteDescriptions;
-    QSet<int> m_surfacedTasks;
-    QSet<int> m_surfacedEvents;
+    QStringList m_brokenNow;
     int m_refusedInputQueued = 0;
+    QSet<int> m_refusedNumbers;
 };

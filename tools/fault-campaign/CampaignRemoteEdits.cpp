@@ -1,9 +1,9 @@
 #include "fault-campaign/CampaignRemoteEdits.h"
 
-#include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignWorld.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
 #include "fakegoogle/FakeGoogleError.h"
 #include "fakegoogle/FakeTaskStore.h"
@@ -11,6 +11,7 @@
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
+#include "platform/ManualClock.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,38 +34,67 @@ QString retitled(const QString &title, const QString &text)
 } // namespace
 
 CampaignRemoteEdits::CampaignRemoteEdits(CampaignWorld &world, CampaignOracle &oracle, Log log)
-    : m_world(world), m_oracle(oracle), m_log(std::move(log))
+    : m_world(world), m_oracle(oracle), m_log(log), m_userSteps(world, oracle, log)
 {}
 
 bool CampaignRemoteEdits::handles(CampaignStep::Kind kind)
 {
     return kind == CampaignStep::Kind::remoteTaskEdit ||
-           kind == CampaignStep::Kind::remoteEventEdit;
+           kind == CampaignStep::Kind::remoteEventEdit ||
+           kind == CampaignStep::Kind::createLikeNamedTask;
 }
 
 bool CampaignRemoteEdits::run(const CampaignStep &step, int stepIndex)
 {
-    return step.kind == CampaignStep::Kind::remoteTaskEdit ? editTask(step, stepIndex)
-                                                           : editEvent(step, stepIndex);
+    switch (step.kind) {
+    case CampaignStep::Kind::remoteTaskEdit:
+        return editTask(step, stepIndex);
+    case CampaignStep::Kind::createLikeNamedTask:
+        return createLikeNamedTask(step);
+    default:
+        return editEvent(step, stepIndex);
+    }
 }
 
-bool CampaignRemoteEdits::deleteListUnderCreate()
+CampaignOracle::TaskIntent CampaignRemoteEdits::intentOf(FakeTaskStore &store,
+                                                         const QString &listID,
+                                                         const FakeTask &task) const
+{
+    CampaignOracle::TaskIntent intent;
+    intent.title = task.title.value_or(QString());
+    intent.notes = task.notes;
+    intent.status = task.status;
+    if (task.due)
+        intent.dueDateKey = task.due->toString(u"yyyy-MM-dd"_s);
+    intent.listID = listID;
+    if (!task.parent.isEmpty())
+        intent.parent = taskNumberIn(store.task(listID, task.parent).title);
+    intent.deleted = task.deleted;
+    intent.repeating = intent.title.startsWith(u'r');
+    return intent;
+}
+
+bool CampaignRemoteEdits::deleteListUnderCreate(const CampaignStep &step)
 {
     const QString listID = m_world.secondListID();
     if (m_world.isSecondListDeleted())
         return false;
-    const auto rows = m_world.context().fetch<PendingTaskMutation>();
-    const bool createWaits = std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return row->kind() == PendingTaskKind::create && row->taskListID() == listID &&
-               !row->requiresAttention();
-    });
-    if (!createWaits)
+    const auto createWaits = [&] {
+        const auto rows = m_world.context().fetch<PendingTaskMutation>();
+        return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+            return row->kind() == PendingTaskKind::create && row->taskListID() == listID &&
+                   !row->requiresAttention();
+        });
+    };
+    // Made here, the subtask's create cannot go out before the list is gone:
+    // the queue sends only once the event loop runs.
+    if (!createWaits() && (step.otherPick % 2 != 0 || !m_userSteps.createSubtaskIn(listID, step)))
         return false;
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
     // What Google held in the list goes with it: the other client's doing.
     for (const FakeTask &task : store.tasks(listID)) {
-        if (const auto number = taskNumberIn(task.title))
-            m_oracle.markTaskRemote(*number);
+        if (const auto number = taskNumberIn(task.title); number && !task.deleted)
+            m_oracle.noteRemoteTaskDeletion(*number);
     }
     store.deleteList(listID);
     m_world.markSecondListDeleted();
@@ -73,62 +103,157 @@ bool CampaignRemoteEdits::deleteListUnderCreate()
     return true;
 }
 
-bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
+bool CampaignRemoteEdits::isUnrecognisedMovedCopy(const QString &listID, int number) const
 {
-    const int variant = step.amount % 10;
-    if (variant == 9 && deleteListUnderCreate())
-        return true;
+    bool moved = false;
+    for (const auto &row : m_world.context().fetch<PendingTaskMutation>()) {
+        const auto task =
+            row->taskID() ? m_world.context().fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        if (!task || taskNumberIn(task->title()) != number)
+            continue;
+        // A create's copy, changed, could not be told from another task:
+        // no outcome would be right, so it is left alone.
+        if (row->kind() == PendingTaskKind::create)
+            return false;
+        moved = moved ||
+                (row->kind() == PendingTaskKind::move && row->destinationTaskListID() == listID);
+    }
+    return moved;
+}
+
+QList<CampaignRemoteEdits::Candidate> CampaignRemoteEdits::editableTasks() const
+{
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
-    struct Candidate
-    {
-        QString listID;
-        FakeTask task;
-        int number;
-    };
     QList<Candidate> candidates;
     for (const FakeTaskList &list : store.taskLists()) {
         for (const FakeTask &task : store.tasks(list.id)) {
-            const QString title = task.title.value_or(QString());
-            const auto number = CampaignOracle::numberIn(title, u't');
-            // A copy the application has not recognised yet (its create's
-            // answer was lost) can only be found again by its values: an
-            // edit of it by someone else leaves nothing to recognise.
+            const auto number = CampaignOracle::numberIn(task.title.value_or(QString()), u't');
+            if (!number || task.deleted || m_oracle.isOtherClientsTask(task.id))
+                continue;
             const bool known = m_world.context().fetchByKey<TaskRecord>(task.id) != nullptr;
-            if (number && !task.deleted && known)
+            if (known || isUnrecognisedMovedCopy(list.id, *number))
                 candidates.append(Candidate{list.id, task, *number});
         }
     }
+    return candidates;
+}
+
+void CampaignRemoteEdits::deleteTask(FakeTaskStore &store, const Candidate &chosen)
+{
+    // Its subtasks go with it on Google.
+    for (const FakeTask &task : store.tasks(chosen.listID)) {
+        const auto number = taskNumberIn(task.title);
+        if (task.parent == chosen.task.id && number && !task.deleted)
+            m_oracle.noteRemoteTaskDeletion(*number);
+    }
+    store.deleteTask(chosen.listID, chosen.task.id);
+    m_oracle.noteRemoteTaskDeletion(chosen.number);
+}
+
+bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
+{
+    const int variant = step.amount % 10;
+    if (variant == 9 && deleteListUnderCreate(step))
+        return true;
+    // A copy lasts only until the application's next look at the list, so
+    // now and then the user's move loses its answer just before.
+    const bool staged = variant == 7 && moveLosingItsAnswer(step, stepIndex);
+    FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
+    QList<Candidate> candidates = editableTasks();
+    const auto isCopy = [&](const Candidate &candidate) {
+        return !m_world.context().fetchByKey<TaskRecord>(candidate.task.id);
+    };
+    // When there is a copy, it is the one edited half the time.
+    if ((staged || step.otherPick % 2 == 0) &&
+        std::any_of(candidates.cbegin(), candidates.cend(), isCopy))
+        candidates.removeIf([&](const Candidate &candidate) { return !isCopy(candidate); });
     if (candidates.isEmpty())
         return false;
     const Candidate &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
+    const bool copy = isCopy(chosen);
     QString what = u"edit"_s;
     try {
-        if (variant == 8) {
-            // Its subtasks go with it on Google: theirs too from now on.
-            for (const FakeTask &task : store.tasks(chosen.listID)) {
-                const auto number = taskNumberIn(task.title);
-                if (task.parent == chosen.task.id && number)
-                    m_oracle.markTaskRemote(*number);
-            }
-            store.deleteTask(chosen.listID, chosen.task.id);
+        const CampaignOracle::TaskIntent before = intentOf(store, chosen.listID, chosen.task);
+        FakeTask after;
+        if (variant == 8 && !copy) {
+            deleteTask(store, chosen);
             what = u"deletion"_s;
         } else if (variant >= 6 && !chosen.task.isCompleted()) {
-            store.patchTask(chosen.listID, chosen.task.id, {{u"status"_s, u"completed"_s}});
+            after = store.patchTask(chosen.listID, chosen.task.id, {{u"status"_s, u"completed"_s}});
             what = u"completion"_s;
         } else {
             QJsonObject fields{
                 {u"title"_s, retitled(*chosen.task.title, u"remote%1"_s.arg(stepIndex))}};
             if (step.amount % 3 == 0)
                 fields.insert(u"notes"_s, u"別のクライアント%1"_s.arg(stepIndex));
-            store.patchTask(chosen.listID, chosen.task.id, fields);
+            after = store.patchTask(chosen.listID, chosen.task.id, fields);
         }
+        if (what != u"deletion"_s)
+            m_oracle.noteRemoteTaskEdit(chosen.number, before,
+                                        intentOf(store, chosen.listID, after));
     } catch (const FakeGoogleError &) {
         return false;
     }
-    m_oracle.markTaskRemote(chosen.number);
     if (m_log)
-        m_log(u"    remote %1 of task %2 (%3)"_s.arg(what).arg(chosen.number).arg(chosen.task.id));
+        m_log(u"    remote %1 of %2task %3 (%4)"_s
+                  .arg(what, copy ? u"the moved copy of "_s : QString())
+                  .arg(chosen.number)
+                  .arg(chosen.task.id));
     return true;
+}
+
+bool CampaignRemoteEdits::moveLosingItsAnswer(const CampaignStep &step, int stepIndex)
+{
+    FakeGoogle &fake = m_world.fake();
+    fake.injectFault(u"tasks.tasks.move"_s, FakeFault::applyThenDrop());
+    CampaignStep move = step;
+    move.kind = CampaignStep::Kind::moveTask;
+    const bool moved = m_userSteps.run(move, stepIndex);
+    const bool settled = m_world.driveUntilQuiet();
+    // Unmet when nothing could be moved.
+    fake.clearFaults();
+    return moved && settled;
+}
+
+// Another client adds a task to a list; once it is pulled the user adds one
+// with the same title, notes and due day, as someone who forgot it was there.
+// The two are different tasks: the other client's must stay as it is.
+bool CampaignRemoteEdits::createLikeNamedTask(const CampaignStep &step)
+{
+    // The first list, which no one deletes: the other client's task must
+    // stay as it is to the end.
+    const QString listID = m_world.firstListID();
+    const int number = m_oracle.newTaskNumber();
+    CampaignOracle::TaskIntent values;
+    values.title = CampaignOracle::taggedTitle(u't', number, u"同名"_s);
+    values.listID = listID;
+    QJsonObject fields{{u"title"_s, values.title}};
+    // Notes absent, empty, or written.
+    static const std::optional<QString> notes[] = {std::nullopt, u""_s, u"メモ"_s};
+    values.notes = notes[step.amount % 3];
+    if (values.notes)
+        fields.insert(u"notes"_s, *values.notes);
+    if (step.amount % 2 == 0) {
+        values.dueDateKey =
+            m_world.clock().now().date().addDays(step.amount % 4).toString(u"yyyy-MM-dd"_s);
+        fields.insert(u"due"_s, QString(*values.dueDateKey + u"T00:00:00.000Z"_s));
+    }
+    values.status = step.amount % 5 < 2 ? u"completed"_s : u"needsAction"_s;
+    fields.insert(u"status"_s, values.status);
+    FakeTask inserted;
+    try {
+        inserted = m_world.fake().tasks(CampaignWorld::account).insertTask(listID, fields);
+    } catch (const FakeGoogleError &) {
+        return false;
+    }
+    m_oracle.noteOtherClientsTask(inserted.id, listID, values);
+    if (m_log)
+        m_log(
+            u"    another client added \"%1\" (%2) to %3"_s.arg(values.title, inserted.id, listID));
+    if (!m_world.syncBoth())
+        return false;
+    m_userSteps.createLike(values.title, values.notes, values.dueDateKey, listID);
+    return m_world.driveUntilQuiet();
 }
 
 bool CampaignRemoteEdits::editEvent(const CampaignStep &step, int stepIndex)

@@ -2,7 +2,9 @@
 
 #include "fault-campaign/CampaignDice.h"
 #include "fault-campaign/CampaignOracleFile.h"
+#include "fault-campaign/CampaignShownCheck.h"
 #include "fault-campaign/CampaignStepGenerator.h"
+#include "fault-campaign/CampaignUserAnswers.h"
 
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
@@ -10,23 +12,14 @@
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
 #include "storefaults/StoreWriteFaults.h"
+#include "sync/calendar/CalendarSyncController.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
-#include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/TaskSyncController.h"
 
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Rounds of "wait past every back-off, run the queues" before giving up on a
-// row that keeps failing without faults.
-constexpr int drainRounds = 8;
-constexpr std::chrono::seconds pastEveryBackoff{301};
-
-} // namespace
 
 CampaignRun::CampaignRun(quint64 seed, double faultRate, Log log)
     : m_seed(seed), m_log(std::move(log)), m_world(std::make_unique<CampaignWorld>()),
@@ -44,7 +37,8 @@ CampaignRun::CampaignRun(quint64 seed, const CampaignWorld::Endpoint &endpoint, 
     : m_seed(seed), m_log(std::move(log)), m_world(std::make_unique<CampaignWorld>(endpoint)),
       m_taskSteps(*m_world, m_oracle, m_log), m_eventSteps(*m_world, m_oracle, m_log),
       m_seriesSteps(*m_world, m_oracle, m_log), m_operationSteps(*m_world, m_oracle, m_log),
-      m_remoteEdits(*m_world, m_oracle, m_log), m_accountSteps(*m_world, m_oracle, m_log)
+      m_remoteEdits(*m_world, m_oracle, m_log), m_accountSteps(*m_world, m_oracle, m_log),
+      m_googleInProcess(false)
 {}
 
 CampaignRun::CampaignRun(quint64 seed, CampaignServer &server, CampaignFaultPlan &plan,
@@ -99,7 +93,7 @@ bool CampaignRun::runStepsAlone(bool takeOver)
     }
     if (!start())
         return false;
-    m_oracle.observeSurfaced(m_world->context());
+    m_oracle.observe(m_world->context());
     CampaignOracleFile::write(m_world->folder(), m_oracle, done);
     int alone = 0;
     for (int index = 0; index < steps.size(); ++index) {
@@ -131,11 +125,12 @@ CampaignRun::Result CampaignRun::resume(int steps)
     takeStoredCache();
     bool settled = start();
     if (settled) {
-        m_oracle.observeSurfaced(m_world->context());
+        m_oracle.observe(m_world->context());
         settled = quiesce();
     }
     result.requests = m_plan->requestCount();
     result.faults = m_plan->faultCount();
+    result.discards = m_discards;
     return finish(result, settled);
 }
 
@@ -162,6 +157,7 @@ CampaignRun::Result CampaignRun::run()
     result.requests = m_plan->requestCount();
     result.faults = m_plan->faultCount();
     result.crashes = m_crashes;
+    result.discards = m_discards;
     result.resets = m_accountSteps.resets();
     result.accountSwitches = m_accountSteps.switches();
     return finish(result, settled);
@@ -194,6 +190,8 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
     log(u"step %1: %2"_s.arg(stepIndex).arg(CampaignStep::kindName(step.kind)));
     if (stepIndex >= m_storeFailsUntilStep)
         failStoreWrites(false);
+    const std::optional<QDateTime> taskSyncBefore = m_world->taskSync().lastSyncedAt();
+    const std::optional<QDateTime> calendarSyncBefore = m_world->calendarSync().lastSyncedAt();
     bool settled = true;
     if (CampaignTaskSteps::handles(step.kind)) {
         m_taskSteps.run(step, stepIndex);
@@ -223,8 +221,32 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
         log(u"    until step %1"_s.arg(m_storeFailsUntilStep));
         failStoreWrites(true);
     }
-    m_oracle.observeSurfaced(m_world->context());
+    m_oracle.observe(m_world->context());
+    if (settled)
+        checkShown(taskSyncBefore, calendarSyncBefore);
     return settled;
+}
+
+void CampaignRun::checkShown(const std::optional<QDateTime> &taskSyncBefore,
+                             const std::optional<QDateTime> &calendarSyncBefore)
+{
+    if (!m_googleInProcess)
+        return;
+    // A launch makes the controllers anew: their times start empty.
+    const std::optional<QDateTime> taskSync = m_world->taskSync().lastSyncedAt();
+    const std::optional<QDateTime> calendarSync = m_world->calendarSync().lastSyncedAt();
+    const CampaignShownCheck::Pulled pulled{taskSync && taskSync != taskSyncBefore,
+                                            calendarSync && calendarSync != calendarSyncBefore};
+    QStringList messages;
+    for (const auto &message :
+         {m_world->tasks().errorMessage(), m_world->events().errorMessage()}) {
+        if (message)
+            messages.append(*message);
+    }
+    const QStringList findings = CampaignShownCheck::check(m_world->fake(), CampaignWorld::account,
+                                                           m_world->context(), pulled, messages);
+    for (const QString &finding : m_oracle.noteBrokenNow(findings))
+        log(u"broken now: "_s + finding);
 }
 
 bool CampaignRun::crash()
@@ -241,74 +263,30 @@ bool CampaignRun::crash()
 
 bool CampaignRun::quiesce()
 {
-    log(u"quiescence"_s);
+    log(u"ending"_s);
     m_plan->setRate(0);
     failStoreWrites(false);
-    if (!m_world->driveUntilIdle() || !m_world->runQueues(true))
+    if (!m_world->driveUntilIdle())
         return false;
-    // Tasks kept from a deleted list go out in the next rounds; the list
-    // they are kept in is never deleted, so one more round suffices.
-    int choices = 0;
-    do {
-        for (int round = 0; round < drainRounds && hasSendableRows(); ++round) {
-            log(u"    drain round %1: task queue says %2, calendar queue says %3"_s.arg(round).arg(
-                m_world->tasks().errorMessage().value_or(u"-"_s),
-                m_world->events().errorMessage().value_or(u"-"_s)));
-            if (!m_world->advanceClock(pastEveryBackoff) || !m_world->runQueues())
-                return false;
-            m_oracle.observeSurfaced(m_world->context());
-        }
-    } while (choices++ < 2 && keepTasksOfDeletedLists());
-    // Held rows hold the calendar's queue until their result checks.
-    if (!m_operationSteps.confirmRecordedRows() || !m_seriesSteps.confirmRecordedRows() ||
-        !m_world->runQueues())
+    CampaignUserAnswers answers(*m_world, m_oracle, m_operationSteps, m_seriesSteps, m_log);
+    const bool answered = answers.answerAll();
+    m_discards = answers.discards();
+    if (!answered)
         return false;
-    m_oracle.observeSurfaced(m_world->context());
     m_world->forgetSyncPositions();
-    m_lastTaskPassAt = m_world->clock().now();
+    m_lastPullBegan = m_world->clock().now();
     const bool synced = m_world->syncBoth();
-    m_oracle.observeSurfaced(m_world->context());
+    m_lastPullEnded = m_world->clock().now();
+    m_oracle.observe(m_world->context());
     return synced;
-}
-
-// The user's choice for a task whose list was deleted on Google: kept in
-// the first list, which Google keeps. False when there was none to make.
-bool CampaignRun::keepTasksOfDeletedLists()
-{
-    ModelContext &context = m_world->context();
-    bool kept = false;
-    for (const auto &row : context.fetch<PendingTaskMutation>()) {
-        const auto task = TaskQueueFailureRules::isCreateIntoDeletedList(*row) && row->taskID()
-                              ? context.fetchByKey<TaskRecord>(*row->taskID())
-                              : nullptr;
-        if (!task || !m_world->tasks().keepStoppedCreateInList(task, m_world->firstListID(),
-                                                               m_world->signIn(), context))
-            continue;
-        log(u"    kept \"%1\" in the first list"_s.arg(task->title()));
-        m_oracle.recordTask(*task, context);
-        kept = true;
-    }
-    return kept && m_world->runQueues();
-}
-
-bool CampaignRun::hasSendableRows()
-{
-    const ModelContext &context = m_world->context();
-    for (const auto &row : context.fetch<PendingTaskMutation>()) {
-        if (!row->requiresAttention())
-            return true;
-    }
-    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
-        if (!CalendarMutationController::isHeldKind(row->kind()))
-            return true;
-    }
-    return false;
 }
 
 CampaignVerdict CampaignRun::check()
 {
     return m_oracle.check(m_world->fake(), CampaignWorld::account, m_world->context(),
-                          {m_world->taskSync().lastSyncedAt(), m_lastTaskPassAt});
+                          {m_world->taskSync().lastSyncedAt(),
+                           m_world->calendarSync().lastSyncedAt(), m_lastPullBegan,
+                           m_lastPullEnded});
 }
 
 void CampaignRun::failStoreWrites(bool failing)

@@ -23,14 +23,13 @@
 #include <optional>
 
 // One seed: the world, the faults drawn from the seed, the steps drawn from
-// the seed, then the quiescence and the oracle's checks.
+// the seed, then the ending and the oracle's checks.
 //
-// The quiescence is what a patient user would end with: the faults stop,
-// held requests end, the queues drain over several clock steps past every
-// back-off, rows stopped for a result check are re-armed as the user's
-// "結果を確認" would, recorded moves, time-zone changes and series operations get
-// their result check (and a split its continuation where offered), and a full sync of both sides
-// runs last.
+// After every step in which a side's sync time moved, what the window shows
+// is checked against Google (CampaignShownCheck). The ending is what a
+// patient user would end with: the faults stop, held requests end, and the
+// user answers everything the window asks (CampaignUserAnswers); a full pull
+// of both sides runs last.
 class CampaignRun
 {
 public:
@@ -47,6 +46,8 @@ public:
         // request was held; account switches, by the question's answer.
         QMap<QString, int> resets;
         QMap<QString, int> accountSwitches;
+        // Stopped changes the user discarded in the ending.
+        int discards = 0;
         CampaignVerdict verdict;
     };
 
@@ -94,8 +95,9 @@ private:
     void takeStoredCache();
     bool crash();
     Result finish(Result result, bool settled);
-    bool hasSendableRows();
-    bool keepTasksOfDeletedLists();
+    // The checks of what is shown after a step, with the sync times before it.
+    void checkShown(const std::optional<QDateTime> &taskSyncBefore,
+                    const std::optional<QDateTime> &calendarSyncBefore);
     void log(const QString &line) const;
     void followFaultPlan();
     // Every write to the store fails while set, as on a full disk.
@@ -116,6 +118,10 @@ private:
     int m_crashes = 0;
     // The step from which a full disk has room again.
     int m_storeFailsUntilStep = 0;
-    // When the quiescence's last task pass began.
-    std::optional<QDateTime> m_lastTaskPassAt;
+    // Whether Google's side is in this process, for the checks to read.
+    bool m_googleInProcess = true;
+    int m_discards = 0;
+    // When the ending's last pull began and ended.
+    std::optional<QDateTime> m_lastPullBegan;
+    std::optional<QDateTime> m_lastPullEnded;
 };

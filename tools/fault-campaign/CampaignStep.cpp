@@ -63,6 +63,8 @@ QString CampaignStep::kindName(Kind kind)
         return u"remoteTaskEdit"_s;
     case Kind::remoteEventEdit:
         return u"remoteEventEdit"_s;
+    case Kind::createLikeNamedTask:
+        return u"createLikeNamedTask"_s;
     case Kind::advanceClock:
         return u"advanceClock"_s;
     case Kind::runQueues:

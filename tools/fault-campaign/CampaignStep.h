@@ -46,6 +46,8 @@ struct CampaignStep
         // Another client's edits, made in FakeGoogle directly.
         remoteTaskEdit,
         remoteEventEdit,
+        // Another client adds a task; the user adds one just like it.
+        createLikeNamedTask,
         // Time, the queues and the syncs, and a crash.
         advanceClock,
         runQueues,

@@ -40,6 +40,7 @@ const QList<CampaignStepGenerator::Weight> &CampaignStepGenerator::defaultWeight
         {Kind::syncPasses, 6},
         {Kind::crash, 2},
         {Kind::storeWritesFail, 2},
+        {Kind::createLikeNamedTask, 1},
     };
     return weights;
 }

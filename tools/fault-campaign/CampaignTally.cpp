@@ -40,6 +40,10 @@ void CampaignTally::add(const CampaignRun::Result &result)
     addAll(m_accountSwitches, result.accountSwitches);
     addAll(m_leftAttention, verdict.leftAttention);
     addAll(m_leftUncertain, verdict.leftUncertain);
+    addAll(m_leftAfterAnswers, verdict.leftAfterAnswers);
+    m_discards += result.discards;
+    if (result.discards > 0)
+        m_discardingSeeds.append(result.seed);
     if (!verdict.passed())
         m_failures.append({result.seed, verdict.firstBroken});
 }
@@ -51,6 +55,14 @@ void CampaignTally::addKills(const QStringList &moments)
         ++m_killed[moment];
     if (moments.isEmpty())
         ++m_notKilled;
+}
+
+QString CampaignTally::seedList(const QList<quint64> &seeds)
+{
+    QStringList words;
+    for (const quint64 seed : seeds)
+        words.append(QString::number(seed));
+    return words.isEmpty() ? u"-"_s : words.join(u' ');
 }
 
 QString CampaignTally::breakdown(const QMap<QString, int> &byKind)
@@ -81,6 +93,9 @@ QStringList CampaignTally::lines() const
         u"refused_input_queued: %1"_s.arg(m_refusedInputQueued),
         u"left_attention: %1"_s.arg(breakdown(m_leftAttention)),
         u"left_uncertain: %1"_s.arg(breakdown(m_leftUncertain)),
+        u"left_after_answers: %1"_s.arg(breakdown(m_leftAfterAnswers)),
+        u"user_discards: %1 in %2 runs"_s.arg(m_discards).arg(m_discardingSeeds.size()),
+        u"discarding_seeds: %1"_s.arg(seedList(m_discardingSeeds)),
     };
     if (m_killMode) {
         printed.append(u"killed: %1"_s.arg(breakdown(m_killed)));

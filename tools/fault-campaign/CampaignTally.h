@@ -26,6 +26,7 @@ public:
 
 private:
     static QString breakdown(const QMap<QString, int> &byKind);
+    static QString seedList(const QList<quint64> &seeds);
 
     int m_runs = 0;
     qint64 m_steps = 0;
@@ -44,6 +45,10 @@ private:
     QMap<QString, int> m_accountSwitches;
     QMap<QString, int> m_leftAttention;
     QMap<QString, int> m_leftUncertain;
+    QMap<QString, int> m_leftAfterAnswers;
+    qint64 m_discards = 0;
+    // Runs whose user discarded something: the only excuse, so named.
+    QList<quint64> m_discardingSeeds;
     double m_seconds = 0;
     bool m_killMode = false;
     int m_notKilled = 0;

@@ -3,13 +3,20 @@
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignWorld.h"
 
+#include "app/DorvikURL.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskMutation.h"
+#include "model/RequestedDueDay.h"
+#include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
+#include "model/WritableTaskLists.h"
 #include "platform/ManualClock.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/tasks/TaskEditorForm.h"
+#include "ui/tasks/TaskEditorRules.h"
 
+#include <QUrl>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +38,9 @@ QString retitled(const TaskRecord &task, const QString &text)
 {
     return task.title().left(task.title().indexOf(u':') + 1) + text;
 }
+
+// Due days a link may name that do not exist.
+const QStringList impossibleDays = {u"2025-02-30"_s, u"2025-99-99"_s, u"9999-99-99"_s};
 
 // A series ID from the step, so that the seed decides it too.
 QUuid seriesIDFrom(quint64 bits)
@@ -97,8 +107,9 @@ bool CampaignTaskSteps::run(const CampaignStep &step, int stepIndex)
 QList<std::shared_ptr<TaskRecord>> CampaignTaskSteps::liveTasks() const
 {
     FetchDescriptor<TaskRecord> live;
-    live.predicate = [](const TaskRecord &task) {
-        return isTagged(task) && !task.localDeletedAt() && !task.isDeleted();
+    live.predicate = [&](const TaskRecord &task) {
+        return isTagged(task) && !task.localDeletedAt() && !task.isDeleted() &&
+               !m_oracle.isOtherClientsTask(task.remoteID());
     };
     live.sortBy = [](const TaskRecord &a, const TaskRecord &b) {
         return a.persistentID() < b.persistentID();
@@ -123,6 +134,33 @@ CampaignTaskSteps::pick(quint64 pick, const std::function<bool(const TaskRecord 
     return candidates.at(qsizetype(pick % quint64(candidates.size())));
 }
 
+QStringList CampaignTaskSteps::offeredLists() const
+{
+    QStringList lists;
+    for (const QString &listID : {m_world.firstListID(), m_world.secondListID()}) {
+        const auto list = m_world.context().fetchByKey<TaskListRecord>(listID);
+        if (list && WritableTaskLists::contains(*list))
+            lists.append(listID);
+    }
+    return lists;
+}
+
+QList<std::shared_ptr<TaskRecord>>
+CampaignTaskSteps::offeredParents(const std::shared_ptr<TaskRecord> &task,
+                                  const QString &listID) const
+{
+    TaskEditorForm form;
+    form.selectedListID = listID;
+    form.selectedParentID = task ? task->parentTaskID() : std::nullopt;
+    const TaskEditorRules rules(task, m_world.context());
+    QList<std::shared_ptr<TaskRecord>> parents = liveTasks();
+    parents.removeIf([&](const auto &candidate) {
+        return isRepeating(*candidate) || candidate->status() == TaskRecord::statusCompleted ||
+               !rules.isParentCandidate(*candidate, form, QString());
+    });
+    return parents;
+}
+
 void CampaignTaskSteps::record(const std::shared_ptr<TaskRecord> &task)
 {
     // A refused create leaves nothing in the context.
@@ -139,25 +177,23 @@ void CampaignTaskSteps::record(const std::shared_ptr<TaskRecord> &task)
 
 bool CampaignTaskSteps::create(const CampaignStep &step, bool subtask, bool repeating)
 {
-    std::shared_ptr<TaskRecord> parent;
-    if (subtask) {
-        parent = pick(step.pick, [](const TaskRecord &task) {
-            return !task.parentTaskID() && !isRepeating(task);
-        });
-        if (!parent)
-            return false;
-    }
+    const QStringList lists = offeredLists();
+    if (lists.isEmpty())
+        return false;
+    if (subtask)
+        return createSubtaskIn(QString(), step) != nullptr;
     const int number = m_oracle.newTaskNumber();
     const QString title = CampaignOracle::taggedTitle(repeating ? u'r' : u't', number, u"v0"_s);
-    const QString list = parent                    ? parent->taskListID()
-                         : step.otherPick % 3 == 0 ? m_world.secondListID()
-                                                   : m_world.firstListID();
+    const QString list = lists.at(step.otherPick % 3 == 0 ? lists.size() - 1 : 0);
     const QDate today = m_world.clock().now().date();
-    if (!repeating && !parent && step.amount % 25 == 24)
-        return createWithImpossibleDue(title, list, step.amount);
     std::optional<QString> due;
     if (repeating || step.amount % 3 == 0)
         due = today.addDays(step.amount % 5).toString(u"yyyy-MM-dd"_s);
+    if (!repeating && step.amount % 25 == 24)
+        return createFromLink(title, list, impossibleDays.at(step.amount % impossibleDays.size()),
+                              step.amount);
+    if (!repeating && step.amount % 4 == 1)
+        return createFromLink(title, list, due.value_or(QString()), step.amount);
     const std::optional<QString> notes =
         step.amount % 2 == 0 ? std::optional(u"メモ"_s) : std::nullopt;
     std::optional<TaskRepeatRule> rule;
@@ -166,27 +202,82 @@ bool CampaignTaskSteps::create(const CampaignStep &step, bool subtask, bool repe
                                                     : TaskRepeatRule::Frequency::weekly;
         rule = TaskRepeatRule(frequency, *due, seriesIDFrom(step.otherPick));
     }
-    const auto task =
-        m_world.tasks().createTask(title, list, due, notes, m_world.signIn(), m_world.context(),
-                                   parent ? std::optional(parent->remoteID()) : std::nullopt, rule);
+    const auto task = m_world.tasks().createTask(title, list, due, notes, m_world.signIn(),
+                                                 m_world.context(), std::nullopt, rule);
     record(task);
     return true;
 }
 
-// A link's due day that does not exist is refused: nothing is made or queued.
-bool CampaignTaskSteps::createWithImpossibleDue(const QString &title, const QString &list,
-                                                int variant)
+std::shared_ptr<TaskRecord> CampaignTaskSteps::createSubtaskIn(const QString &listID,
+                                                               const CampaignStep &step)
 {
-    static const QStringList impossible = {u"2025-02-30"_s, u"2025-99-99"_s, u"9999-99-99"_s};
-    const QString due = impossible.at(variant % impossible.size());
-    const qsizetype rowsBefore = m_world.context().count<PendingTaskMutation>();
-    const auto task = m_world.tasks().createTask(title, list, due, std::nullopt, m_world.signIn(),
+    QList<std::shared_ptr<TaskRecord>> parents;
+    for (const QString &list : offeredLists()) {
+        if (listID.isEmpty() || list == listID)
+            parents += offeredParents(nullptr, list);
+    }
+    if (parents.isEmpty())
+        return nullptr;
+    const auto parent = parents.at(qsizetype(step.pick % quint64(parents.size())));
+    const int number = m_oracle.newTaskNumber();
+    std::optional<QString> due;
+    if (step.amount % 3 == 0)
+        due = m_world.clock().now().date().addDays(step.amount % 5).toString(u"yyyy-MM-dd"_s);
+    // The editor saves the notes as typed: "" when none.
+    const QString notes = step.amount % 2 == 0 ? u"メモ"_s : QString(u""_s);
+    const auto task = m_world.tasks().createTask(CampaignOracle::taggedTitle(u't', number, u"v0"_s),
+                                                 parent->taskListID(), due, notes, m_world.signIn(),
+                                                 m_world.context(), parent->remoteID());
+    record(task);
+    return task;
+}
+
+void CampaignTaskSteps::createLike(const QString &title, const std::optional<QString> &notes,
+                                   const std::optional<QString> &dueDateKey, const QString &listID)
+{
+    const auto task = m_world.tasks().createTask(title, listID, dueDateKey, notes, m_world.signIn(),
                                                  m_world.context());
-    const bool queued =
-        task->isInContext() || m_world.context().count<PendingTaskMutation>() != rowsBefore;
-    m_oracle.noteRefusedInput(queued);
+    record(task);
+}
+
+// The window opens the new-task editor with the link's title and due day,
+// unless the shared rule refuses the day; the user then saves it as it is.
+// A day that does not exist must make nothing and queue nothing.
+bool CampaignTaskSteps::createFromLink(const QString &title, const QString &list,
+                                       const QString &due, int variant)
+{
+    QString query = u"title="_s + QString::fromLatin1(QUrl::toPercentEncoding(title));
+    if (!due.isEmpty())
+        query += u"&due="_s + QString::fromLatin1(QUrl::toPercentEncoding(due));
+    const QUrl link(u"dorvik://add-task?"_s + query);
+    const std::optional<QVariantMap> items = dorvikRequestItems(link);
+    if (!items)
+        return false;
+    const QString linkDue = items->value(u"due"_s).toString();
+    const bool impossible = impossibleDays.contains(due);
+    const qsizetype rowsBefore = m_world.context().count<PendingTaskMutation>();
+    std::shared_ptr<TaskRecord> task;
+    if (!refusesRequestedDue(linkDue)) {
+        const QString notes = variant % 2 == 0 ? u"メモ"_s : QString(u""_s);
+        task = m_world.tasks().createTask(items->value(u"title"_s).toString(), list,
+                                          linkDue.isEmpty() ? std::nullopt : std::optional(linkDue),
+                                          notes, m_world.signIn(), m_world.context());
+    }
+    if (impossible) {
+        const bool queued = (task && task->isInContext()) ||
+                            m_world.context().count<PendingTaskMutation>() != rowsBefore;
+        m_oracle.noteRefusedInput(queued);
+        // Checked again at the end, on Google and in the store.
+        if (const std::optional<int> number = CampaignOracle::numberIn(title, u't'))
+            m_oracle.noteRefusedInput(*number);
+        if (m_log)
+            m_log(
+                u"    link with due %1 %2"_s.arg(due, queued ? u"was queued"_s : u"was refused"_s));
+        return true;
+    }
     if (m_log)
-        m_log(u"    link with due %1 %2"_s.arg(due, queued ? u"was queued"_s : u"was refused"_s));
+        m_log(u"    from %1"_s.arg(link.toString(QUrl::FullyEncoded)));
+    record(task);
     return true;
 }
 
@@ -232,34 +323,52 @@ bool CampaignTaskSteps::toggle(const CampaignStep &step)
 
 bool CampaignTaskSteps::move(const CampaignStep &step)
 {
-    const auto task =
-        pick(step.pick, [](const TaskRecord &candidate) { return !candidate.parentTaskID(); });
+    // The editor moves only a task it lets change list: no subtask, no
+    // parent of subtasks, none whose move still waits.
+    const auto task = pick(step.pick, [&](const TaskRecord &candidate) {
+        TaskEditorForm form;
+        form.selectedListID = candidate.taskListID();
+        form.selectedParentID = candidate.parentTaskID();
+        const auto shared = m_world.context().fetchByKey<TaskRecord>(candidate.remoteID());
+        return TaskEditorRules(shared, m_world.context()).canChangeList(form);
+    });
     if (!task)
         return false;
-    const QString destination = task->taskListID() == m_world.firstListID() ? m_world.secondListID()
-                                                                            : m_world.firstListID();
-    m_world.tasks().moveTaskToList(task, destination, m_world.signIn(), m_world.context());
+    QStringList destinations = offeredLists();
+    destinations.removeAll(task->taskListID());
+    if (destinations.isEmpty())
+        return false;
+    m_world.tasks().moveTaskToList(task, destinations.first(), m_world.signIn(), m_world.context());
     record(task);
     return true;
 }
 
 bool CampaignTaskSteps::reparent(const CampaignStep &step)
 {
-    // Tasks nest one level deep: only a task without subtasks moves under another.
+    // The editor offers a parent only where it lets one be chosen: tasks
+    // nest one level deep, and a completed task takes none.
     const auto task = pick(step.pick, [&](const TaskRecord &candidate) {
-        return !isRepeating(candidate) && children(candidate).isEmpty();
+        TaskEditorForm form;
+        form.selectedListID = candidate.taskListID();
+        form.selectedParentID = candidate.parentTaskID();
+        const auto shared = m_world.context().fetchByKey<TaskRecord>(candidate.remoteID());
+        return !isRepeating(candidate) &&
+               TaskEditorRules(shared, m_world.context()).canChooseParent(form);
     });
     if (!task)
         return false;
     std::shared_ptr<TaskRecord> parent;
     if (step.amount % 3 != 0) {
-        parent = pick(step.otherPick, [&](const TaskRecord &candidate) {
-            return !candidate.parentTaskID() && candidate.taskListID() == task->taskListID() &&
-                   candidate.remoteID() != task->remoteID() &&
-                   candidate.remoteID() != task->parentTaskID().value_or(QString()) &&
-                   !isRepeating(candidate);
+        QList<std::shared_ptr<TaskRecord>> parents = offeredParents(task, task->taskListID());
+        parents.removeIf([&](const auto &candidate) {
+            return candidate->remoteID() == task->parentTaskID().value_or(QString());
         });
+        if (!parents.isEmpty())
+            parent = parents.at(qsizetype(step.otherPick % quint64(parents.size())));
     }
+    // "None" for a task without a parent changes nothing: the editor saves no reparent.
+    if (!parent && !task->parentTaskID())
+        return false;
     m_world.tasks().setParent(task, parent ? std::optional(parent->remoteID()) : std::nullopt,
                               std::nullopt, m_world.signIn(), m_world.context());
     record(task);

@@ -8,6 +8,7 @@
 // `firstBroken` tells the first of them in words, for the failing seed's line.
 struct CampaignVerdict
 {
+    // The same item twice on Google, or shown twice here.
     int duplicates = 0;
     int lost = 0;
     int cacheMismatches = 0;
@@ -16,20 +17,21 @@ struct CampaignVerdict
     int seriesRecordLost = 0;
     // Fields another client changed on Google that a save of other fields wrote over.
     int remoteFieldsOverwritten = 0;
-    // After the last passes: an item another client changed, with nothing of
-    // it waiting here, shown otherwise than Google has it; or a sync time
-    // older than the last pass that applied all of Google's changes.
+    // Shown otherwise than the last pull read it: found after any step in
+    // which a side's sync time moved, or at the end; a message naming a
+    // change that does not wait; a sync time later than the last pull.
     int staleShown = 0;
     // Input the application must refuse (a link's day that does not exist)
     // that made a task or a queued row.
     int refusedInputQueued = 0;
-    // Pending rows left after the quiescence, by "side/kind" ("task/create").
+    // Rows still stored once the user answered everything the window asks,
+    // by "side/kind" ("task/create"): each is a failure.
+    QMap<QString, int> leftAfterAnswers;
+    // The same rows, by whether they wait for the user or for the queue.
     QMap<QString, int> leftAttention;
     QMap<QString, int> leftUncertain;
     // Each left row with its message, for the step-by-step log.
     QStringList leftRows;
-    // Left rows that show no message: silently stuck.
-    int stuck = 0;
     QString firstBroken;
     // Every broken check in words, in the order found.
     QStringList findings;
@@ -38,7 +40,7 @@ struct CampaignVerdict
     {
         return duplicates == 0 && lost == 0 && cacheMismatches == 0 && seriesBroken == 0 &&
                seriesRecordLost == 0 && remoteFieldsOverwritten == 0 && staleShown == 0 &&
-               refusedInputQueued == 0 && stuck == 0 && firstBroken.isEmpty();
+               refusedInputQueued == 0 && leftAfterAnswers.isEmpty() && firstBroken.isEmpty();
     }
     void breakCheck(int CampaignVerdict::*counter, const QString &what)
     {

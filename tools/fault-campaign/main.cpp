@@ -1,7 +1,8 @@
 // fault-campaign: seeded runs of random task and event edits under random
-// network faults against FakeGoogle, each ending with the oracle's checks:
-// no duplicate, no lost edit, a cache equal to Google, and no row left
-// without a message. A failing seed replays exactly with --seed.
+// network faults against FakeGoogle, each ending as a user would end it (the
+// window's questions answered) and then with the oracle's checks: no
+// duplicate, no lost edit, a store equal to Google, no row left. A failing
+// seed replays exactly with --seed.
 
 #include "fault-campaign/CampaignKillRun.h"
 #include "fault-campaign/CampaignRun.h"

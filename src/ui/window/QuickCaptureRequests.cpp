@@ -7,7 +7,7 @@
 #include "TaskEditorPresenter.h"
 #include "WindowPresentations.h"
 
-#include "model/DayKey.h"
+#include "model/RequestedDueDay.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/account/GoogleSignInService.h"
 #include "ui/capture/CapturePanel.h"
@@ -80,11 +80,9 @@ std::optional<QString> QuickCaptureRequests::handle(const Request &request)
         if (!start.isEmpty() && !parseRFC3339Date(start))
             return refuse(unreadableStartText(start));
     }
-    // Read leniently, an impossible day would become another one, and that
-    // day would be sent.
     if (request.kind == Kind::task) {
         const QString due = textItems(request.userInfo).value(QStringLiteral("due")).toString();
-        if (!due.isEmpty() && !dayOfKey(due))
+        if (refusesRequestedDue(due))
             return refuse(unreadableDueText(due));
     }
     // A new request never overtakes those already waiting; signed out, it

@@ -1,0 +1,223 @@
+#include "fault-campaign/CampaignShownCheck.h"
+
+#include "fault-campaign/CampaignGoogleItems.h"
+#include "fault-campaign/CampaignItemDifference.h"
+
+#include "fakegoogle/FakeCalendarStore.h"
+#include "fakegoogle/FakeGoogle.h"
+#include "model/CalendarEventRecord.h"
+#include "model/CalendarRecord.h"
+#include "model/ModelContext.h"
+#include "model/PendingCalendarMutation.h"
+#include "model/PendingTaskKind.h"
+#include "model/PendingTaskMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
+#include "sync/events/CalendarMutationController.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isLive(const TaskRecord &task)
+{
+    return !task.localDeletedAt() && !task.isDeleted();
+}
+
+bool isLive(const CalendarEventRecord &event)
+{
+    return !event.localDeletedAt() && !event.isDeleted();
+}
+
+QSet<QString> waitingTaskIDs(const ModelContext &context)
+{
+    QSet<QString> waiting;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        if (row->taskID())
+            waiting.insert(*row->taskID());
+    }
+    return waiting;
+}
+
+// Keys of events with a change waiting: a row's own event, where a move
+// takes it, and the series a row of an occurrence or a series belongs to.
+QSet<QString> waitingEventKeys(const ModelContext &context)
+{
+    QSet<QString> waiting;
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        waiting.insert(row->eventRemoteKey());
+        if (row->moveDestinationID())
+            waiting.insert(
+                CalendarEventRecord::remoteKeyFor(*row->moveDestinationID(), row->eventID()));
+        if (row->recurringEventID())
+            waiting.insert(
+                CalendarEventRecord::remoteKeyFor(row->calendarID(), *row->recurringEventID()));
+    }
+    return waiting;
+}
+
+// A create or a move whose outcome is not known yet leaves alone the copies
+// of its task that Google may have made: those in its list (for a move, in
+// the list it goes to) with its title.
+QSet<std::pair<QString, QString>> waitingCopies(const ModelContext &context)
+{
+    QSet<std::pair<QString, QString>> copies;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        if (!task)
+            continue;
+        if (row->kind() == PendingTaskKind::create)
+            copies.insert({row->taskListID(), task->title()});
+        else if (row->kind() == PendingTaskKind::move && row->destinationTaskListID())
+            copies.insert({*row->destinationTaskListID(), task->title()});
+    }
+    return copies;
+}
+
+} // namespace
+
+QStringList CampaignShownCheck::check(FakeGoogle &fake, const QString &account,
+                                      const ModelContext &context, Pulled pulled,
+                                      const QStringList &messages)
+{
+    QStringList findings;
+    if (pulled.tasks)
+        checkTasks(fake, account, context, findings);
+    if (pulled.events)
+        checkEvents(fake, account, context, findings);
+    for (const QString &message : messages)
+        checkMessage(message, context, findings);
+    return findings;
+}
+
+void CampaignShownCheck::checkTasks(FakeGoogle &fake, const QString &account,
+                                    const ModelContext &context, QStringList &findings)
+{
+    QSet<QString> shownLists;
+    for (const auto &list : context.fetch<TaskListRecord>()) {
+        if (list->isVisible() && !list->localDeletedAt())
+            shownLists.insert(list->remoteID());
+    }
+    const QSet<QString> waiting = waitingTaskIDs(context);
+    const QSet<std::pair<QString, QString>> copies = waitingCopies(context);
+    QHash<QString, CampaignGoogleItems::Task> google;
+    for (const CampaignGoogleItems::Task &entry : CampaignGoogleItems::tasks(fake, account)) {
+        if (entry.task.deleted)
+            continue;
+        google.insert(entry.task.id, entry);
+        if (!shownLists.contains(entry.listID) || waiting.contains(entry.task.id) ||
+            waiting.contains(entry.task.parent) ||
+            copies.contains({entry.listID, entry.task.title.value_or(QString())}))
+            continue;
+        const QString name = u"task \"%1\""_s.arg(entry.task.title.value_or(QString()));
+        const auto cached = context.fetchByKey<TaskRecord>(entry.task.id);
+        if (!cached || !isLive(*cached))
+            findings.append(u"stale: %1 is on Google but not shown"_s.arg(name));
+        else if (const auto difference = CampaignItemDifference::ofTask(entry, *cached))
+            findings.append(u"stale: %1 is shown otherwise: %2"_s.arg(name, *difference));
+    }
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        if (!isLive(*task) || !shownLists.contains(task->taskListID()) ||
+            waiting.contains(task->remoteID()) ||
+            waiting.contains(task->parentTaskID().value_or(QString())))
+            continue;
+        if (!google.contains(task->remoteID()))
+            findings.append(u"stale: task \"%1\" is shown, Google has none"_s.arg(task->title()));
+    }
+}
+
+void CampaignShownCheck::checkEvents(FakeGoogle &fake, const QString &account,
+                                     const ModelContext &context, QStringList &findings)
+{
+    QSet<QString> shownCalendars;
+    for (const auto &calendar : context.fetch<CalendarRecord>()) {
+        if (calendar->isVisible())
+            shownCalendars.insert(calendar->remoteID());
+    }
+    const QSet<QString> waiting = waitingEventKeys(context);
+    const auto isWaiting = [&](const QString &calendarID, const QString &eventID,
+                               const QString &seriesID) {
+        return waiting.contains(CalendarEventRecord::remoteKeyFor(calendarID, eventID)) ||
+               (!seriesID.isEmpty() &&
+                waiting.contains(CalendarEventRecord::remoteKeyFor(calendarID, seriesID)));
+    };
+    FakeEventFilter filter;
+    filter.singleEvents = true;
+    QSet<QString> onGoogle;
+    for (const QString &calendarID : CampaignGoogleItems::calendars(fake, account)) {
+        if (!shownCalendars.contains(calendarID))
+            continue;
+        // A series is shown by its occurrences; its own record stands for it.
+        for (const QJsonObject &master :
+             fake.calendar(account).listEvents(calendarID, FakeEventFilter())) {
+            if (master.contains(u"recurrence"_s))
+                onGoogle.insert(CalendarEventRecord::remoteKeyFor(
+                    calendarID, master.value(u"id"_s).toString()));
+        }
+        for (const QJsonObject &event : fake.calendar(account).listEvents(calendarID, filter)) {
+            const QString eventID = event.value(u"id"_s).toString();
+            const QString key = CalendarEventRecord::remoteKeyFor(calendarID, eventID);
+            onGoogle.insert(key);
+            if (isWaiting(calendarID, eventID, event.value(u"recurringEventId"_s).toString()))
+                continue;
+            const QString name = u"event \"%1\""_s.arg(CampaignGoogleItems::titleOf(event));
+            const auto cached = context.fetchByKey<CalendarEventRecord>(key);
+            if (!cached || !isLive(*cached))
+                findings.append(u"stale: %1 is on Google but not shown"_s.arg(name));
+            else if (const auto difference = CampaignItemDifference::ofEvent(event, *cached))
+                findings.append(u"stale: %1 is shown otherwise: %2"_s.arg(name, *difference));
+        }
+    }
+    for (const auto &event : context.fetch<CalendarEventRecord>()) {
+        if (!isLive(*event) || !shownCalendars.contains(event->calendarID()) ||
+            isWaiting(event->calendarID(), event->remoteID(),
+                      event->recurringEventID().value_or(QString())))
+            continue;
+        if (!onGoogle.contains(event->remoteKey()))
+            findings.append(u"stale: event \"%1\" is shown, Google has none"_s.arg(event->title()));
+    }
+}
+
+void CampaignShownCheck::checkMessage(const QString &message, const ModelContext &context,
+                                      QStringList &findings)
+{
+    static const QRegularExpression quoted(u"「([^」]*)」"_s);
+    for (const auto &match : quoted.globalMatch(message)) {
+        const QString title = match.captured(1);
+        // A refused delete put back tells of what happened; nothing waits by design.
+        if (message.startsWith(TaskQueueFailureRules::deleteRefusedForGood.arg(title)) ||
+            message.startsWith(CalendarMutationController::deleteRefusedMessage.arg(title)))
+            continue;
+        if (waitsByTitle(title, context) == false)
+            findings.append(u"stale: a message names \"%1\", which has no change waiting: %2"_s.arg(
+                title, message));
+    }
+}
+
+std::optional<bool> CampaignShownCheck::waitsByTitle(const QString &title,
+                                                     const ModelContext &context)
+{
+    // Nothing when no item has the title: the quote names a list, or an
+    // item already gone.
+    std::optional<bool> waits;
+    const QSet<QString> waitingTasks = waitingTaskIDs(context);
+    const QString untitled = u"（無題）"_s;
+    for (const auto &task : context.fetch<TaskRecord>()) {
+        if (task->title() == title || (task->title().isEmpty() && title == untitled))
+            waits = waits.value_or(false) || waitingTasks.contains(task->remoteID());
+    }
+    for (const auto &row : context.fetch<PendingCalendarMutation>()) {
+        if (row->title() == title || (row->title().isEmpty() && title == untitled))
+            return true;
+    }
+    for (const auto &event : context.fetch<CalendarEventRecord>()) {
+        if (event->title() == title)
+            waits = waits.value_or(false);
+    }
+    return waits;
+}
