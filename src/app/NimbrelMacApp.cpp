@@ -82,7 +82,8 @@ QString NimbrelMacApp::storeInUseText(const std::optional<StoreLock::Holder> &ho
            u"が同じデータを開いています。二つのDorvikで同じデータを開くと変更が失われる"
            u"ため、このDorvikは何も変更せずに終了します。もう一方のDorvikを終了してから、"
            u"開き直してください。\n\nデータ: "_s +
-           QDir::toNativeSeparators(path);
+           QDir::toNativeSeparators(path) + u"\nロックファイル: "_s +
+           QDir::toNativeSeparators(StoreLock::lockPathFor(path));
 }
 
 NimbrelMacApp::NimbrelMacApp(const Environment &environment, QObject *parent)

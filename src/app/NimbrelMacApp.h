@@ -96,7 +96,8 @@ public:
     {
         QString text;
     };
-    // What the user is told when `holder` (none: unknown) holds the store at `path`.
+    // What the user is told when `holder` (none: unknown) holds the store at
+    // `path`: the store and its lock file, which the user may have to look at.
     static QString storeInUseText(const std::optional<StoreLock::Holder> &holder,
                                   const QString &path);
 

@@ -11,7 +11,8 @@
 // The store's folder is made, owner-only, when missing.
 //
 // A lock left by a process that no longer runs on this machine is taken
-// over; one held by a running process, or by any process of another
+// over, and so is an empty or damaged lock file that no running process
+// holds; one held by a running process, or by any process of another
 // machine sharing the folder, is not. Where no lock file can be made (a
 // read-only folder), nothing can write the store either, and the lock is
 // unavailable rather than held by another; so is a lock left there by a
@@ -37,10 +38,13 @@ public:
     static QString lockPathFor(const QString &storePath);
 
     State state() const { return m_state; }
-    // The other holder, while heldByAnother and its lock file can be read.
+    // The other holder, while heldByAnother and its lock file names one.
     const std::optional<Holder> &holder() const { return m_holder; }
 
 private:
+    bool tryLock();
+    void takeOverUnnamedLock();
+    static bool isLockedByRunningProcess(const QString &lockPath);
     static bool hasEnded(const Holder &holder);
 
     QLockFile m_file;

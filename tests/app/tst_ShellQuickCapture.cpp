@@ -5,6 +5,7 @@
 #include "EmulatorEnvironment.h"
 #include "ShellFixture.h"
 
+#include "app/AppCommands.h"
 #include "app/AppProfile.h"
 #include "app/DorvikURL.h"
 #include "app/MainWindow.h"
@@ -24,9 +25,12 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/QuickCreationSheet.h"
+#include "ui/tasks/TaskEditorDraft.h"
 #include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/ContentView.h"
 #include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/QuickCaptureRequests.h"
+#include "ui/window/TaskEditorPresenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +39,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,6 +70,10 @@ private Q_SLOTS:
     void linkThatCannotOpenIsRefusedToItsSender_data();
     void linkThatCannotOpenIsRefusedToItsSender();
     void linkWaitsForTheTypedPanel();
+    void linkDueSetsTheDayOrNone_data();
+    void linkDueSetsTheDayOrNone();
+    void titleLongerThanGoogleTakesIsRefusedWhereTyped_data();
+    void titleLongerThanGoogleTakesIsRefusedWhereTyped();
     void typedTaskTheStoreRefusesStaysInThePanel();
     void settingsWindowWorksBesideThePanel();
 
@@ -220,6 +231,17 @@ void tst_ShellQuickCapture::linkThatCannotOpenIsRefusedToItsSender_data()
             << QByteArray("dorvik://add-task?title=X&due=").append(due)
             << QuickCaptureRequests::unreadableDueText(QString::fromLatin1(due)) << true;
     }
+    // Google would refuse it once sent: the sender hears so at once.
+    const QString longTitle(1025, u'x');
+    QTest::newRow("title over 1,024 characters")
+        << (QByteArray("dorvik://add-task?title=") + longTitle.toUtf8())
+        << QuickCaptureRequests::overLongTitleText(longTitle) << true;
+    QString emoji;
+    for (int count = 0; count < 513; ++count)
+        emoji += u"\U0001F600"_s;
+    QTest::newRow("title of 513 emoji")
+        << (QByteArray("dorvik://add-task?title=") + QUrl::toPercentEncoding(emoji))
+        << QuickCaptureRequests::overLongTitleText(emoji) << true;
     // Refused before the window reads a request, and said there all the same.
     QTest::newRow("title not UTF-8")
         << QByteArray("dorvik://add-task?title=%FF%FE%C3") << brokenTextRefusal << true;
@@ -285,6 +307,136 @@ void tst_ShellQuickCapture::linkWaitsForTheTypedPanel()
     QTRY_VERIFY(capture.openSheet() && capture.openSheet() != typed);
     QCOMPARE(capture.openSheet()->kind(), QuickCaptureKind::event);
     QCOMPARE(capture.openSheet()->title(), u"会議"_s);
+}
+
+void tst_ShellQuickCapture::linkDueSetsTheDayOrNone_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QDate>("due"); // null: none
+    QTest::newRow("no due") << u"dorvik://add-task?title=牛乳"_s << QDate();
+    QTest::newRow("an empty due") << u"dorvik://add-task?title=牛乳&due="_s << QDate();
+    QTest::newRow("an empty due first") << u"dorvik://add-task?due=&title=牛乳"_s << QDate();
+    QTest::newRow("a day") << u"dorvik://add-task?title=牛乳&due=2025-03-14"_s
+                           << QDate(2025, 3, 14);
+}
+
+// An empty due names no day: the panel opens without one, and the task
+// reaches Google without one, as with no due at all.
+void tst_ShellQuickCapture::linkDueSetsTheDayOrNone()
+{
+    QFETCH(QString, link);
+    QFETCH(QDate, due);
+    keepListInStore();
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(instance.receive(link.toUtf8()), std::nullopt);
+    QuickCapturePresenter &capture = app.contentView()->quickCapture();
+    QuickCreationSheet *sheet = capture.openSheet();
+    QVERIFY(sheet);
+    auto *hasDue = sheet->taskEditor()->findChild<QCheckBox *>(u"taskEditorHasDueDate"_s);
+    QVERIFY(hasDue);
+    QCOMPARE(hasDue->isChecked(), due.isValid());
+    QTest::keyClick(sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s), Qt::Key_Return);
+    QTRY_VERIFY(!capture.openPanel());
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->tasks(alice).tasks(listID).size(), 1, 20'000);
+    const FakeTask sent = m_fake->tasks(alice).tasks(listID).first();
+    QCOMPARE(sent.title, std::optional(u"牛乳"_s));
+    QCOMPARE(sent.due, due.isValid() ? std::optional(due) : std::nullopt);
+}
+
+void tst_ShellQuickCapture::titleLongerThanGoogleTakesIsRefusedWhereTyped_data()
+{
+    QTest::addColumn<bool>("editsATask");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("fits");
+    QString emoji;
+    for (int count = 0; count < 512; ++count)
+        emoji += u"\U0001F600"_s;
+    for (const bool edits : {false, true}) {
+        const char *where = edits ? "a task's editor" : "the capture panel";
+        QTest::addRow("1,025 letters in %s", where) << edits << QString(1025, u'x') << false;
+        QTest::addRow("1,025 kana in %s", where) << edits << QString(1025, u'あ') << false;
+        QTest::addRow("513 emoji in %s", where) << edits << emoji + u"\U0001F600"_s << false;
+        QTest::addRow("1,024 letters in %s", where) << edits << QString(1024, u'x') << true;
+        QTest::addRow("512 emoji in %s", where) << edits << emoji << true;
+    }
+}
+
+// Google refuses a title over 1,024 characters, and a queued change that
+// carries one stops for good: the form that took it keeps it, says why, and
+// nothing is stored or sent. One that fits goes to Google whole.
+void tst_ShellQuickCapture::titleLongerThanGoogleTakesIsRefusedWhereTyped()
+{
+    QFETCH(bool, editsATask);
+    QFETCH(QString, title);
+    QFETCH(bool, fits);
+    const QString taskID = m_fake->tasks(alice).insertTask(listID, {{u"title"_s, u"牛乳"_s}}).id;
+    keepListInStore();
+    {
+        std::unique_ptr<ModelContext> context = ModelContext::openFile(m_fixture->storePath());
+        context->insert(std::make_shared<TaskRecord>(
+            taskID, listID, u"牛乳"_s, std::nullopt, TaskRecord::statusNeedsAction, std::nullopt,
+            std::nullopt, false, std::nullopt, std::nullopt));
+        context->save();
+    }
+    NimbrelMacApp app(emulatorEnvironment());
+    SingleInstance instance(m_fixture->folder.filePath(u"dorvik.socket"_s), u"dorvik"_s);
+    startSignedIn(app, instance);
+    if (QTest::currentTestFailed())
+        return;
+    const qsizetype requestsBefore = m_fake->requests().size();
+
+    TaskEditorSheet *editor = nullptr;
+    if (editsATask) {
+        TaskEditorDraft draft;
+        FetchDescriptor<TaskRecord> byID;
+        byID.predicate = [&](const TaskRecord &task) { return task.remoteID() == taskID; };
+        draft.task = app.modelContainer().fetch(byID).value(0);
+        QVERIFY(draft.task);
+        app.contentView()->taskEditor().setEditor(draft);
+        editor = app.contentView()->taskEditor().sheet();
+    } else {
+        app.commands().addTask()->trigger();
+        QuickCreationSheet *sheet = app.contentView()->quickCapture().openSheet();
+        editor = sheet ? sheet->taskEditor() : nullptr;
+    }
+    QVERIFY(editor);
+    const QPointer<TaskEditorSheet> guard(editor);
+    auto *field = editor->findChild<QLineEdit *>(u"taskEditorTitle"_s);
+    QVERIFY(field);
+    field->setText(title);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    if (!fits) {
+        QVERIFY(guard && guard->isVisible());
+        QCOMPARE(field->text(), title);
+        auto *refusal = editor->findChild<QLabel *>(u"taskEditorRefusal"_s);
+        QVERIFY(refusal && refusal->isVisibleTo(editor));
+        QCOMPARE(refusal->text(), TaskMutationController::overLongTitleMessage);
+        QCOMPARE(app.modelContainer().count<PendingTaskMutation>(), 0);
+        QCOMPARE(tasksTitled(app, title), 0);
+        QCOMPARE(tasksTitled(app, u"牛乳"_s), 1);
+        m_fixture->clock.advance(std::chrono::minutes(1));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fake->requests().size(), requestsBefore);
+        return;
+    }
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    QCOMPARE(tasksTitled(app, title), 1);
+    const auto onGoogle = [&] {
+        const QList<FakeTask> tasks = m_fake->tasks(alice).tasks(listID);
+        return std::count_if(tasks.begin(), tasks.end(),
+                             [&](const FakeTask &task) { return task.title == title; });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(onGoogle(), 1, 20'000);
+    QTRY_COMPARE(app.modelContainer().count<PendingTaskMutation>(), 0);
+    QCOMPARE(app.taskMutations().errorMessage(), std::nullopt);
 }
 
 // On a full disk the task cannot be stored, and nothing may be sent that

@@ -82,6 +82,8 @@ private Q_SLOTS:
 
     void secondApplicationOnTheStoreChangesNothing();
     void secondProgramOfAnotherSessionSaysWhoHoldsTheStore();
+    void lockFileNamingNoOneKeepsNoOneOut_data();
+    void lockFileNamingNoOneKeepsNoOneOut();
     void readOnlyStoreSaysSoAndRefusesEachEdit_data();
     void readOnlyStoreSaysSoAndRefusesEachEdit();
 
@@ -160,6 +162,9 @@ void tst_ShellStoreAccess::secondApplicationOnTheStoreChangesNothing()
                              .arg(QSysInfo::machineHostName())),
         qPrintable(refusal));
     QVERIFY(refusal.contains(path));
+    // The lock file is what keeps it out: the user may have to look at it.
+    QVERIFY2(refusal.contains(u"ロックファイル: "_s + StoreLock::lockPathFor(path)),
+             qPrintable(refusal));
     QCOMPARE(fileDigest(path), digest);
     QCOMPARE(fileDigest(path + u"-wal"_s), logDigest);
     // The first goes on as if alone.
@@ -207,6 +212,65 @@ void tst_ShellStoreAccess::secondProgramOfAnotherSessionSaysWhoHoldsTheStore()
         std::make_shared<TaskListRecord>(u"list-2"_s, u"仕事"_s, true, std::nullopt, std::nullopt));
     first.modelContainer().save();
     QCOMPARE(first.modelContainer().count<TaskListRecord>(), 2);
+}
+
+void tst_ShellStoreAccess::lockFileNamingNoOneKeepsNoOneOut_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty, as a crash right after its making leaves it") << QByteArray();
+    QTest::newRow("damaged") << QByteArray("\x01\xfe garbage");
+}
+
+// No Dorvik runs, and the lock file names none: the next start takes the
+// store as its own and works on it, rather than saying it is in use.
+void tst_ShellStoreAccess::lockFileNamingNoOneKeepsNoOneOut()
+{
+    QFETCH(QByteArray, contents);
+    NimbrelMacApp::Environment environment = emulatorEnvironment(*m_fixture, *m_fake, *m_browser);
+    m_fake->tasks(alice).insertTask(listID, {{u"title"_s, u"前からのタスク"_s}});
+    m_fixture->clock.advance(10min);
+    {
+        NimbrelMacApp app(environment);
+        runAndSync(app);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QString lockPath = StoreLock::lockPathFor(environment.storePath);
+    QVERIFY(!QFileInfo::exists(lockPath));
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    QCOMPARE(lock.write(contents), contents.size());
+    lock.close();
+
+    std::optional<NimbrelMacApp> opened;
+    try {
+        opened.emplace(environment);
+    } catch (const NimbrelMacApp::StoreInUse &inUse) {
+        QFAIL(qPrintable(u"taken as in use: "_s + inUse.text));
+    }
+    NimbrelMacApp &app = *opened;
+    QVERIFY2(!app.startupError(), qPrintable(app.startupError().value_or(QString())));
+    QVERIFY(!app.storeWarning());
+    QVERIFY(!app.modelContainer().isInMemory());
+    QVERIFY(!app.modelContainer().isReadOnly());
+    runAndSync(app);
+    if (QTest::currentTestFailed())
+        return;
+    // It holds the lock now, and a second start is kept out by it.
+    QVERIFY(lock.open(QIODevice::ReadOnly));
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    QVERIFY(lock.readAll().startsWith(holder));
+    lock.close();
+    ShellFixture other;
+    NimbrelMacApp::Environment second = other.environment();
+    second.storePath = environment.storePath;
+    QString refusal;
+    try {
+        NimbrelMacApp again(second);
+    } catch (const NimbrelMacApp::StoreInUse &inUse) {
+        refusal = inUse.text;
+    }
+    QVERIFY(refusal.contains(lockPath));
 }
 
 void tst_ShellStoreAccess::readOnlyStoreSaysSoAndRefusesEachEdit_data()

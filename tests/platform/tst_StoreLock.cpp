@@ -25,6 +25,9 @@ private Q_SLOTS:
     void secondHolderIsRefusedAndToldWhoHolds();
     void releasedLockIsTakenAgain();
     void lockOfAProcessThatEndedIsTakenOver();
+    void lockThatNamesNoHolderIsTakenOver_data();
+    void lockThatNamesNoHolderIsTakenOver();
+    void damagedLockOfARunningHolderIsKept();
     void lockOfAnotherMachineIsNeverTakenOver_data();
     void lockOfAnotherMachineIsNeverTakenOver();
     void readOnlyFolderLeavesTheLockUnavailable_data();
@@ -34,6 +37,7 @@ private Q_SLOTS:
 private:
     QString storePath() const { return m_folder->filePath(u"data/Dorvik.sqlite"_s); }
     void writeLockFile(qint64 pid, const QString &hostName);
+    void writeLockBytes(const QByteArray &bytes);
 
     std::unique_ptr<QTemporaryDir> m_folder;
 };
@@ -141,11 +145,83 @@ void tst_StoreLock::lockOfAnotherMachineIsNeverTakenOver()
     QCOMPARE(lockFile.readAll(), contents);
 }
 
+void tst_StoreLock::writeLockBytes(const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(storePath()).path());
+    QFile lockFile(StoreLock::lockPathFor(storePath()));
+    QVERIFY(lockFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(lockFile.write(bytes), bytes.size());
+}
+
+namespace {
+
+// Lock files that name no process: what a crash or a power cut between the
+// file's making and its writing leaves, or what another program wrote.
+void addLocksNamingNoHolder()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a line break only") << QByteArray("\n");
+    QTest::newRow("words") << QByteArray("garbage\n");
+    QTest::newRow("binary") << QByteArray("\x00\xff\x10\x00", 4);
+    QTest::newRow("process zero") << QByteArray("0\ndorvik\n");
+    QTest::newRow("a negative process") << QByteArray("-1\ndorvik\n");
+}
+
+} // namespace
+
+void tst_StoreLock::lockThatNamesNoHolderIsTakenOver_data()
+{
+    addLocksNamingNoHolder();
+}
+
+// Such a file would keep every later start out for good, though no Dorvik
+// runs: it is taken over as a stale lock is.
+void tst_StoreLock::lockThatNamesNoHolderIsTakenOver()
+{
+    QFETCH(QByteArray, contents);
+    writeLockBytes(contents);
+    if (QTest::currentTestFailed())
+        return;
+
+    std::optional<StoreLock> lock(std::in_place, storePath());
+    QCOMPARE(lock->state(), StoreLock::State::held);
+    QVERIFY(!lock->holder());
+    // The file now names this process, and a second start is kept out by it.
+    StoreLock second(storePath());
+    QCOMPARE(second.state(), StoreLock::State::heldByAnother);
+    QVERIFY(second.holder());
+    QCOMPARE(second.holder()->pid, QCoreApplication::applicationPid());
+    lock.reset();
+    QVERIFY(!QFileInfo::exists(StoreLock::lockPathFor(storePath())));
+}
+
+// A running holder keeps its lock whatever its file says: one emptied under
+// it by another program still keeps a second start out.
+void tst_StoreLock::damagedLockOfARunningHolderIsKept()
+{
+    StoreLock first(storePath());
+    QCOMPARE(first.state(), StoreLock::State::held);
+    writeLockBytes(QByteArray());
+    if (QTest::currentTestFailed())
+        return;
+
+    StoreLock second(storePath());
+    QCOMPARE(second.state(), StoreLock::State::heldByAnother);
+    QVERIFY(!second.holder());
+    QCOMPARE(first.state(), StoreLock::State::held);
+    QVERIFY(QFileInfo::exists(StoreLock::lockPathFor(storePath())));
+}
+
 void tst_StoreLock::readOnlyFolderLeavesTheLockUnavailable_data()
 {
     QTest::addColumn<bool>("leftLock");
-    QTest::newRow("no lock file") << false;
-    QTest::newRow("the lock of a process that ended") << true;
+    QTest::addColumn<bool>("namesHolder");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("no lock file") << false << false << QByteArray();
+    QTest::newRow("the lock of a process that ended") << true << true << QByteArray();
+    QTest::newRow("an empty lock file") << true << false << QByteArray();
+    QTest::newRow("a damaged lock file") << true << false << QByteArray("garbage\n");
 }
 
 // Where nothing can be written, no other process can write the store
@@ -154,10 +230,14 @@ void tst_StoreLock::readOnlyFolderLeavesTheLockUnavailable_data()
 void tst_StoreLock::readOnlyFolderLeavesTheLockUnavailable()
 {
     QFETCH(bool, leftLock);
+    QFETCH(bool, namesHolder);
+    QFETCH(QByteArray, contents);
     const QString folder = QFileInfo(storePath()).path();
     QVERIFY(QDir().mkpath(folder));
-    if (leftLock)
+    if (namesHolder)
         writeLockFile(endedPid(), QSysInfo::machineHostName());
+    else if (leftLock)
+        writeLockBytes(contents);
     ReadOnlyFolder readOnly(folder);
     SKIP_UNLESS_READ_ONLY(readOnly);
 

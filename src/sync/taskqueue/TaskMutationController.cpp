@@ -10,6 +10,7 @@
 #include "model/RetryBackoff.h"
 #include "model/StoreFailure.h"
 #include "model/TaskRecord.h"
+#include "model/TaskTitle.h"
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
 #include "platform/HttpTransport.h"
@@ -618,6 +619,10 @@ std::shared_ptr<TaskRecord> TaskMutationController::createTask(
         setErrorMessage(impossibleDueMessage);
         return task;
     }
+    if (!TaskTitle::fitsGoogle(title)) {
+        setErrorMessage(overLongTitleMessage);
+        return task;
+    }
     auto create = std::make_shared<PendingTaskMutation>(PendingTaskKind::create, id, taskListID,
                                                         title, queuedNotes, dueDateKey, false,
                                                         std::nullopt, std::nullopt, m_clock.now());
@@ -680,6 +685,10 @@ bool TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
 {
     if (task->isRepeatPreview())
         return false;
+    if (title && !TaskTitle::fitsGoogle(*title)) {
+        setErrorMessage(overLongTitleMessage);
+        return false;
+    }
     if (task->remoteID().startsWith(Lookups::repeatPrefix)) {
         const auto rows = fetchOrEmpty<PendingTaskMutation>(context);
         if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {

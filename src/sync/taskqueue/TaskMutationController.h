@@ -101,8 +101,9 @@ public:
     void updateHiddenState(const TaskRecord &task);
 
     // --- Entry operations ---------------------------------------------------------
-    // The new task; in no context when the store could not save it, or when
-    // `dueDateKey` is not a real day ("yyyy-MM-dd"; errorMessage then says so).
+    // The new task; in no context when the store could not save it, when
+    // `dueDateKey` is not a real day ("yyyy-MM-dd") or when the title is
+    // longer than Google takes (errorMessage then says so).
     std::shared_ptr<TaskRecord> createTask(const QString &title, const QString &taskListID,
                                            const std::optional<QString> &dueDateKey,
                                            const std::optional<QString> &notes,
@@ -110,7 +111,8 @@ public:
                                            const std::optional<QString> &parentTaskID = {},
                                            const std::optional<TaskRepeatRule> &repeatRule = {});
     // Absent values leave a field as it is; `clearDueDate` removes the due day.
-    // False when the edit was refused, the store's refusal included: the task
+    // False when the edit was refused, the store's refusal and a title longer
+    // than Google takes (errorMessage then says so) included: the task
     // then holds what it held before and nothing was queued.
     bool updateTask(const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &title,
                     const std::optional<QString> &dueDateKey, bool clearDueDate,
@@ -197,6 +199,8 @@ public:
         InMemoryQueueMessages::taskRetry, InMemoryQueueMessages::taskCreateOutcomeUnknown};
     static inline const QString impossibleDueMessage =
         QStringLiteral("期日が実在しない日付のため、タスクを追加できませんでした。");
+    static inline const QString overLongTitleMessage =
+        QStringLiteral("タスクのタイトルは1,024文字以内で入力してください。");
     static inline const QString discardFailedMessage =
         QStringLiteral("停止中の変更を破棄できませんでした。もう一度お試しください。");
 

@@ -1,7 +1,5 @@
 #include "CalendarSeriesMetadataSheet.h"
 
-#include "SeriesTextFields.h"
-
 #include "sync/series/CalendarSeriesGuard.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/WrappingCheckBox.h"
@@ -9,6 +7,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 CalendarSeriesMetadataSheet::CalendarSeriesMetadataSheet(const OperationSheetServices &services,
                                                          EventRow event,
@@ -67,6 +67,8 @@ QCoro::Task<> CalendarSeriesMetadataSheet::loadAndShow(QPointer<CalendarSeriesMe
     const auto &controller = self->controller();
     self->m_fields->setStartingTexts(
         {controller.originalTitle(), controller.originalNotes(), controller.originalLocation()});
+    if (self->m_typed && controller.preview())
+        self->m_fields->setTexts(*std::exchange(self->m_typed, std::nullopt));
     if (controller.preview())
         self->m_fields->focusTitle();
 }
@@ -82,6 +84,17 @@ QCoro::Task<bool> CalendarSeriesMetadataSheet::checkResult(SameAccountCheck isCu
 {
     return controller().confirmResult(eventRow(), services().context, tokenProvider(),
                                       std::move(isCurrent));
+}
+
+// A refused edit spends the controller's preview, and with it the fields:
+// the series is read again, and what was typed comes back over it, to be
+// sent once more, as an editor keeps what Google did not take.
+void CalendarSeriesMetadataSheet::commitRefused()
+{
+    if (controller().preview())
+        return;
+    m_typed = m_fields->texts();
+    reloadKeepingMessage();
 }
 
 void CalendarSeriesMetadataSheet::refresh()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "SeriesControllerSheet.h"
+#include "SeriesTextFields.h"
 
 #include "sync/series/CalendarSeriesMetadataController.h"
 
+#include <optional>
+
 class QCheckBox;
-class SeriesTextFields;
 
 // Changes the title, the location and the notes of a whole series, past
 // occurrences included; dates, times and the rule stay. With a recorded
@@ -37,12 +39,16 @@ protected:
     QCoro::Task<bool> commit(SameAccountCheck isCurrent) override;
     QCoro::Task<bool> checkResult(SameAccountCheck isCurrent) override;
     void refresh() override;
+    void commitRefused() override;
 
 private:
     static QCoro::Task<> loadAndShow(QPointer<CalendarSeriesMetadataSheet> self,
                                      QCoro::Task<> loading);
 
     SeriesTextFields *m_fields = nullptr;
+    // What was typed when Google refused it, for the fields once the series
+    // is read again.
+    std::optional<SeriesTextFields::Texts> m_typed;
     QCheckBox *m_acknowledged = nullptr;
     QPushButton *m_action = nullptr;
 };

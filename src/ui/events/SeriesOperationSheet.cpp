@@ -138,8 +138,18 @@ QCoro::Task<> SeriesOperationSheet::run(Action action, bool thenLookUp)
         finishCompleted();
         co_return;
     }
-    if (thenLookUp)
-        lookUpAfterFailure();
+    if (!thenLookUp)
+        co_return;
+    lookUpAfterFailure();
+    if (m_mode == Mode::normal)
+        commitRefused();
+}
+
+void SeriesOperationSheet::reloadKeepingMessage()
+{
+    if (const std::optional<QString> reason = errorText())
+        setOwnMessage(*reason);
+    runLoad();
 }
 
 void SeriesOperationSheet::lookUpAfterFailure()

@@ -78,6 +78,12 @@ protected:
     // Whether the sheet loads also when a recorded row was found: the
     // controller then reads the row itself.
     virtual bool loadsWithRecordedRow() const { return false; }
+    // A commit failed and left no recorded row: Google has none of it, and
+    // the sheet is in normal mode again with the input as the user left it.
+    virtual void commitRefused() {}
+    // Loads afresh; the error line keeps saying why the last action failed
+    // until the load has something of its own to say.
+    void reloadKeepingMessage();
 
     void appeared() override;
     void updateButtons() override;

@@ -63,6 +63,11 @@ SeriesTextFields::SeriesTextFields(const Labels &labels, QWidget *parent) : QWid
 void SeriesTextFields::setStartingTexts(const Texts &texts)
 {
     m_starting = texts;
+    setTexts(texts);
+}
+
+void SeriesTextFields::setTexts(const Texts &texts)
+{
     m_title->setText(texts.title);
     m_location->setText(texts.location);
     m_notes->setNotes(texts.notes);

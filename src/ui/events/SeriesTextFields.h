@@ -35,6 +35,8 @@ public:
 
     // Shows `texts` and makes them the ones edits are compared with.
     void setStartingTexts(const Texts &texts);
+    // Shows `texts` as typed over the starting ones.
+    void setTexts(const Texts &texts);
     Texts texts() const;
     bool hasEdits() const;
     // Whether the title holds more than white space and line breaks.

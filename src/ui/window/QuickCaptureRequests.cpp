@@ -8,6 +8,7 @@
 #include "WindowPresentations.h"
 
 #include "model/RequestedDueDay.h"
+#include "model/TaskTitle.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/account/GoogleSignInService.h"
 #include "ui/capture/CapturePanel.h"
@@ -54,6 +55,13 @@ QString QuickCaptureRequests::unreadableDueText(const QString &due)
         .arg(shownValue(due));
 }
 
+QString QuickCaptureRequests::overLongTitleText(const QString &title)
+{
+    return QStringLiteral("タイトル「%1」が1,024文字を超えるため、タスクの追加を開けませんでした。"
+                          "1,024文字以内で指定してください。")
+        .arg(shownValue(title));
+}
+
 std::optional<QString> QuickCaptureRequests::handleQuickTask(const QVariantMap &userInfo)
 {
     return handle({Kind::task, userInfo});
@@ -84,6 +92,12 @@ std::optional<QString> QuickCaptureRequests::handle(const Request &request)
         const QString due = textItems(request.userInfo).value(QStringLiteral("due")).toString();
         if (refusesRequestedDue(due))
             return refuse(unreadableDueText(due));
+    }
+    // Google would refuse it once sent: said now, the sender can shorten it.
+    if (request.kind == Kind::task) {
+        const QString title = textItems(request.userInfo).value(QStringLiteral("title")).toString();
+        if (!TaskTitle::fitsGoogle(title))
+            return refuse(overLongTitleText(title));
     }
     // A new request never overtakes those already waiting; signed out, it
     // is refused as they will be.
@@ -243,8 +257,9 @@ void QuickCaptureRequests::bringForward(QWidget &form)
 void QuickCaptureRequests::openTask(const QVariantMap &items)
 {
     TaskEditorDraft draft;
-    if (items.contains(QStringLiteral("due")))
-        draft.initialDueDateKey = items.value(QStringLiteral("due")).toString();
+    // An empty due names no day: the task starts without one.
+    if (const QString due = items.value(QStringLiteral("due")).toString(); !due.isEmpty())
+        draft.initialDueDateKey = due;
     draft.initialTitle = items.value(QStringLiteral("title")).toString();
     m_s.taskEditor.setEditor(draft);
 }

@@ -60,6 +60,8 @@ public:
     static QString unreadableStartText(const QString &start);
     // The refusal of a task request whose due day is not a real "yyyy-MM-dd" day.
     static QString unreadableDueText(const QString &due);
+    // The refusal of a task request whose title is longer than Google takes.
+    static QString overLongTitleText(const QString &title);
 
     explicit QuickCaptureRequests(const Services &services, QObject *parent = nullptr);
 

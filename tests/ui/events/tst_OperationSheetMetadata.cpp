@@ -1,8 +1,12 @@
 #include "SeriesSheetChecks.h"
 
+#include "sync/calendar/CalendarSyncError.h"
+#include "sync/series/CalendarSeriesMetadataWriteError.h"
 #include "ui/events/CalendarSeriesMetadataSheet.h"
 
 #include <QPlainTextEdit>
+
+using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(FakeFault)
 
@@ -47,6 +51,8 @@ private Q_SLOTS:
     void enabling();
     void savesTheWholeSeries();
     void windowsLineBreaksAreNoEdit();
+    void refusedEditKeepsWhatWasTyped_data();
+    void refusedEditKeepsWhatWasTyped();
     void uncertainThenSettled() { m_checks.uncertainThenSettled(); }
     void discard_data() { Checks::discard_data(); }
     void discard() { m_checks.discard(); }
@@ -156,6 +162,67 @@ void tst_OperationSheetMetadata::windowsLineBreaksAreNoEdit()
     const QJsonObject master = m_checks.f->store().event(m_checks.f->account, m_checks.f->series);
     QCOMPARE(master.value(QStringLiteral("location")).toString(), QStringLiteral("会議室B"));
     QCOMPARE(master.value(QStringLiteral("description")).toString(), notes);
+}
+
+void tst_OperationSheetMetadata::refusedEditKeepsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("hit");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    const QString http500 = CalendarSyncError::http(500).description();
+    // The save reads the series' occurrences twice: once to plan the edit,
+    // once again just before the write, after the edit was recorded.
+    QTest::newRow("HTTP 500 while the edit is planned")
+        << u"calendar.events.list"_s << 1 << 500 << http500;
+    QTest::newRow("HTTP 500 just before the write")
+        << u"calendar.events.list"_s << 2 << 500 << http500;
+    QTest::newRow("the write refused") << u"calendar.events.patch"_s << 1 << 400
+                                       << CalendarSeriesMetadataWriteError::sentence(
+                                              CalendarSeriesMetadataWriteError::Case::rejected);
+}
+
+// Google took none of the edit: the sheet stays with the texts as typed and
+// the tick, says why, and the same press sends them once Google takes them.
+void tst_OperationSheetMetadata::refusedEditKeepsWhatWasTyped()
+{
+    QFETCH(QString, route);
+    QFETCH(int, hit);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    m_checks.open();
+    auto &sheet = *m_checks.sheet;
+    const QString typedTitle = u"全体会議（改）"_s;
+    const QString typedNotes = u"議題\n資料を持参"_s;
+    field(sheet, "seriesTitleField")->setText(typedTitle);
+    field(sheet, "seriesLocationField")->setText(u"会議室C"_s);
+    sheet.findChild<QPlainTextEdit *>()->setPlainText(typedNotes);
+    tick(sheet, true);
+    m_checks.f->fake->injectFault(route, FakeFault::googleError(status), hit);
+    pressAndWait(sheet, MetadataTraits::actionButton());
+    QVERIFY(waitUntilIdle(sheet));
+
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(sheet.mode(), SeriesOperationSheet::Mode::normal);
+    QVERIFY(errorLine(sheet).startsWith(reason));
+    QVERIFY(m_checks.f->rows().isEmpty());
+    QCOMPARE(m_checks.f->completions, 0);
+    QLineEdit *title = field(sheet, "seriesTitleField");
+    QVERIFY(title->isVisibleTo(&sheet));
+    QCOMPARE(title->text(), typedTitle);
+    QCOMPARE(field(sheet, "seriesLocationField")->text(), u"会議室C"_s);
+    QCOMPARE(sheet.findChild<QPlainTextEdit *>()->toPlainText(), typedNotes);
+    QVERIFY(sheet.findChild<QCheckBox *>(u"acknowledgedCheckBox"_s)->isChecked());
+    const QJsonObject before = m_checks.f->store().event(m_checks.f->account, m_checks.f->series);
+    QCOMPARE(before.value(u"summary"_s).toString(), MetadataTraits::title());
+
+    pressAndWait(sheet, MetadataTraits::actionButton());
+    QCOMPARE(m_checks.f->completions, 1);
+    QVERIFY(!sheet.isVisible());
+    const QJsonObject master = m_checks.f->store().event(m_checks.f->account, m_checks.f->series);
+    QCOMPARE(master.value(u"summary"_s).toString(), typedTitle);
+    QCOMPARE(master.value(u"location"_s).toString(), u"会議室C"_s);
+    QCOMPARE(master.value(u"description"_s).toString(), typedNotes);
 }
 
 QTEST_MAIN(tst_OperationSheetMetadata)

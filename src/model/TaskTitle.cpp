@@ -1,0 +1,6 @@
+#include "model/TaskTitle.h"
+
+bool TaskTitle::fitsGoogle(const QString &title)
+{
+    return title.size() <= maxLength;
+}
