@@ -1,5 +1,6 @@
 #include "ui/base/EditorPopup.h"
 
+#include "ui/base/DetailPopoverAccessible.h"
 #include "ui/base/PopoverEdge.h"
 #include "ui/base/ScreenPlacement.h"
 
@@ -16,6 +17,7 @@ EditorPopup::EditorPopup(QWidget *owner) : QFrame(owner, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     PopoverEdge::install(*this);
+    DetailPopoverAccessible::install();
 }
 
 void EditorPopup::showUnder(const QWidget &anchor)
