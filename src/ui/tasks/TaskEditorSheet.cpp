@@ -670,9 +670,11 @@ TaskEditorSave::Fields TaskEditorSheet::fieldsToSave(const TaskEditorForm &form)
 void TaskEditorSheet::chooseDay(const QDate &day)
 {
     m_form.dueDate = day;
+    // Named after the new day before the keys go back to the button, so that
+    // a reader hears that day as the keys land there.
+    updateControls();
     if (m_datePopup)
         m_datePopup->close();
-    updateControls();
 }
 
 void TaskEditorSheet::chooseList(const QString &listID)
