@@ -28,6 +28,20 @@ void EditorPopup::showUnder(const QWidget &anchor)
     show();
 }
 
+void EditorPopup::focusFirstControl()
+{
+    QWidget *const first = nextInFocusChain();
+    QWidget *at = first;
+    do {
+        if (isAncestorOf(at) && at->isVisible() && at->isEnabled() &&
+            (at->focusPolicy() & Qt::TabFocus)) {
+            at->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+        at = at->nextInFocusChain();
+    } while (at && at != this && at != first);
+}
+
 void EditorPopup::place()
 {
     if (!m_anchor)
