@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace {
 
@@ -33,7 +34,9 @@ void EditorPopup::focusFirstControl()
     QWidget *const first = nextInFocusChain();
     QWidget *at = first;
     do {
-        if (isAncestorOf(at) && at->isVisible() && at->isEnabled() &&
+        // A scroller only holds the controls; the keys go to the first of them.
+        const bool control = !qobject_cast<QScrollArea *>(at);
+        if (control && isAncestorOf(at) && at->isVisible() && at->isEnabled() &&
             (at->focusPolicy() & Qt::TabFocus)) {
             at->setFocus(Qt::PopupFocusReason);
             return;

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -601,6 +602,8 @@ void tst_EventEditorOptions::popoversTakeTheKeysAndAreHeard()
     QVERIFY(popover);
     QWidget *keys = QApplication::focusWidget();
     QVERIFY(keys && popover->isAncestorOf(keys));
+    // A control, not the scroller that holds them.
+    QVERIFY2(!qobject_cast<QScrollArea *>(keys), keys->metaObject()->className());
     const auto told = reader.about(popover, QAccessible::Focus);
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first().owner, keys);
