@@ -10,6 +10,8 @@
 // JSON: {"method": text, "minutes": number}, both required.
 struct EventReminder
 {
+    static constexpr qint64 maximumMinutes = 40320; // four weeks
+
     QString method;
     qint64 minutes = 0;
 

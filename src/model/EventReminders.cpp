@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr qsizetype maximumOverrides = 5;
-constexpr qint64 maximumMinutes = 40320; // four weeks
+constexpr qint64 maximumMinutes = EventReminder::maximumMinutes;
 
 } // namespace
 

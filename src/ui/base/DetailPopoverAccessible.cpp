@@ -1,6 +1,7 @@
 #include "ui/base/DetailPopoverAccessible.h"
 
 #include "ui/base/DetailPopoverFrame.h"
+#include "ui/base/EditorPopup.h"
 
 #include <QApplication>
 
@@ -8,8 +9,10 @@ namespace {
 
 QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("DetailPopoverFrame") && object && object->isWidgetType())
-        return new DetailPopoverAccessible(static_cast<DetailPopoverFrame *>(object));
+    const bool popover = className == QLatin1String("DetailPopoverFrame") ||
+                         className == QLatin1String("EditorPopup");
+    if (popover && object && object->isWidgetType())
+        return new DetailPopoverAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("QApplication") && object == qApp)
         return new ApplicationWithPopoversAccessible;
     return nullptr;
@@ -17,7 +20,7 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
 
 } // namespace
 
-DetailPopoverAccessible::DetailPopoverAccessible(DetailPopoverFrame *popover)
+DetailPopoverAccessible::DetailPopoverAccessible(QWidget *popover)
     : QAccessibleWidget(popover, QAccessible::Dialog)
 {}
 
@@ -39,13 +42,19 @@ QString DetailPopoverAccessible::text(QAccessible::Text t) const
     return QAccessibleWidget::text(t);
 }
 
-QList<DetailPopoverFrame *> ApplicationWithPopoversAccessible::openPopovers()
+QAccessibleInterface *DetailPopoverAccessible::parent() const
 {
-    QList<DetailPopoverFrame *> open;
+    return QAccessible::queryAccessibleInterface(qApp);
+}
+
+QList<QWidget *> ApplicationWithPopoversAccessible::openPopovers()
+{
+    QList<QWidget *> open;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        auto *popover = qobject_cast<DetailPopoverFrame *>(window);
-        if (popover && popover->isVisible())
-            open.append(popover);
+        const bool popover =
+            qobject_cast<DetailPopoverFrame *>(window) || qobject_cast<EditorPopup *>(window);
+        if (popover && window->isVisible())
+            open.append(window);
     }
     return open;
 }
@@ -60,7 +69,7 @@ QAccessibleInterface *ApplicationWithPopoversAccessible::child(int index) const
     const int windows = QAccessibleApplication::childCount();
     if (index < windows)
         return QAccessibleApplication::child(index);
-    const QList<DetailPopoverFrame *> popovers = openPopovers();
+    const QList<QWidget *> popovers = openPopovers();
     const int popover = index - windows;
     if (popover < 0 || popover >= popovers.size())
         return nullptr;
@@ -72,7 +81,6 @@ int ApplicationWithPopoversAccessible::indexOfChild(const QAccessibleInterface *
     const int window = QAccessibleApplication::indexOfChild(child);
     if (window >= 0 || !child)
         return window;
-    const int popover =
-        int(openPopovers().indexOf(qobject_cast<DetailPopoverFrame *>(child->object())));
+    const int popover = int(openPopovers().indexOf(qobject_cast<QWidget *>(child->object())));
     return popover < 0 ? -1 : QAccessibleApplication::childCount() + popover;
 }

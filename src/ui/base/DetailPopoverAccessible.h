@@ -3,24 +3,27 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 
-class DetailPopoverFrame;
-
-// A detail popover as assistive technology meets it: a dialog named after
-// what it shows, and a child of the application while it is open. Qt lists
-// no popup window among the application's children, so a reader would find
-// the popover nowhere; the application's interface here adds the open ones.
+// A popover (an item's details, an editor's choices) as assistive
+// technology meets it: a dialog named after what it shows, and a child of
+// the application while it is open. Qt lists no popup window among the
+// application's children, so a reader would find the popover and the
+// controls in it nowhere; the application's interface here adds the open
+// ones.
 class DetailPopoverAccessible : public QAccessibleWidget
 {
 public:
-    explicit DetailPopoverAccessible(DetailPopoverFrame *popover);
+    explicit DetailPopoverAccessible(QWidget *popover);
 
     // Registers the factories of the popovers and of the application; once.
     static void install();
 
     QString text(QAccessible::Text t) const override;
+    // The application, whose child it is, rather than the window it opened
+    // from, which does not list it.
+    QAccessibleInterface *parent() const override;
 };
 
-// The application with its open detail popovers after its windows.
+// The application with its open popovers after its windows.
 class ApplicationWithPopoversAccessible : public QAccessibleApplication
 {
 public:
@@ -29,5 +32,5 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override;
 
 private:
-    static QList<DetailPopoverFrame *> openPopovers();
+    static QList<QWidget *> openPopovers();
 };

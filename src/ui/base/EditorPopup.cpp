@@ -1,10 +1,12 @@
 #include "ui/base/EditorPopup.h"
 
+#include "ui/base/DetailPopoverAccessible.h"
 #include "ui/base/PopoverEdge.h"
 #include "ui/base/ScreenPlacement.h"
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace {
 
@@ -16,6 +18,7 @@ EditorPopup::EditorPopup(QWidget *owner) : QFrame(owner, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     PopoverEdge::install(*this);
+    DetailPopoverAccessible::install();
 }
 
 void EditorPopup::showUnder(const QWidget &anchor)
@@ -24,6 +27,22 @@ void EditorPopup::showUnder(const QWidget &anchor)
     adjustSize();
     place();
     show();
+}
+
+void EditorPopup::focusFirstControl()
+{
+    QWidget *const first = nextInFocusChain();
+    QWidget *at = first;
+    do {
+        // A scroller only holds the controls; the keys go to the first of them.
+        const bool control = !qobject_cast<QScrollArea *>(at);
+        if (control && isAncestorOf(at) && at->isVisible() && at->isEnabled() &&
+            (at->focusPolicy() & Qt::TabFocus)) {
+            at->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+        at = at->nextInFocusChain();
+    } while (at && at != this && at != first);
 }
 
 void EditorPopup::place()

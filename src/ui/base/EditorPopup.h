@@ -17,6 +17,9 @@ public:
     // room below, inside the anchor's window where it fits; placed anew
     // whenever its size changes.
     void showUnder(const QWidget &anchor);
+    // Gives the keys to the first control Tab reaches inside; a reader then
+    // hears the popover, by its name, and that control.
+    void focusFirstControl();
 
 Q_SIGNALS:
     void closed();

@@ -69,6 +69,15 @@ void say(QWidget &within, const QString &text)
     ReaderEvents::send(event);
 }
 
+void announce(QWidget &banner, const QString &text)
+{
+    static const char *const said = "spokenMessage";
+    if (banner.property(said).toString() == text)
+        return;
+    banner.setProperty(said, text);
+    say(banner, text);
+}
+
 void show(QLabel &line, const QString &text)
 {
     const bool isNew = text != line.text() || line.isHidden();

@@ -18,4 +18,9 @@ void say(QWidget &within, const QString &text);
 // when it is new: a line refreshed with the same text is not said again.
 void show(QLabel &line, const QString &text);
 
+// Says `text` as the message `banner` now shows (empty: it shows none), once:
+// a banner refreshed with the same message, such as after an unrelated
+// edit, is not said again until it has shown another message or none.
+void announce(QWidget &banner, const QString &text);
+
 } // namespace SpokenMessage

@@ -4,6 +4,7 @@
 #include "ui/base/DetailDisclosure.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/base/StatusText.h"
 
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ void CalendarMessageBanner::setMessage(const std::optional<QString> &message)
     m_details->setMessage(m_message);
     fitText();
     setVisible(message.has_value());
+    SpokenMessage::announce(*this, message ? sentences : QString());
 }
 
 void CalendarMessageBanner::setButtonTitle(const QString &title)

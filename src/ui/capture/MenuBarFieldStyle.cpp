@@ -77,10 +77,15 @@ void MenuBarFieldStyle::apply(QPushButton &button, int fontSize, double radius, 
 void MenuBarFieldStyle::setTintedIcon(QAbstractButton &button, const QString &symbol,
                                       const QColor &tint)
 {
-    QPixmap pixmap = DorvikTheme::icon(symbol).pixmap(QSize(16, 16), button.devicePixelRatioF());
+    button.setIcon(tintedIcon(symbol, tint, button.devicePixelRatioF()));
+}
+
+QIcon MenuBarFieldStyle::tintedIcon(const QString &symbol, const QColor &tint, qreal pixelRatio)
+{
+    QPixmap pixmap = DorvikTheme::icon(symbol).pixmap(QSize(16, 16), pixelRatio);
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), tint);
     painter.end();
-    button.setIcon(QIcon(pixmap));
+    return QIcon(pixmap);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 
 class QAbstractButton;
 class QPushButton;
@@ -15,4 +16,5 @@ public:
     static void apply(QPushButton &button, int fontSize, double radius, bool outlined);
     // A theme symbol tinted in one colour.
     static void setTintedIcon(QAbstractButton &button, const QString &symbol, const QColor &tint);
+    static QIcon tintedIcon(const QString &symbol, const QColor &tint, qreal pixelRatio);
 };

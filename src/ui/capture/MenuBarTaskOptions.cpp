@@ -4,6 +4,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorPopup.h"
+#include "ui/base/PopupChoiceList.h"
 #include "ui/base/SpokenValue.h"
 #include "ui/capture/MenuBarFieldStyle.h"
 #include "ui/events/EventDateCalendar.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,6 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int listPopupWidth = 180;
+constexpr int listRowHeight = 26;
 const QString dueButtonPurpose = QStringLiteral("期限日");
 
 QString listTitle(const QList<std::shared_ptr<TaskListRecord>> &lists, const QString &remoteID)
@@ -119,32 +120,30 @@ void MenuBarTaskOptions::openListChooser()
 {
     m_listPopup = new EditorPopup(this);
     m_listPopup->setObjectName(u"menuBarListPopup"_s);
+    m_listPopup->setAccessibleName(m_listPicker->accessibleName());
     m_listPopup->setFixedWidth(listPopupWidth);
     auto *column = new QVBoxLayout(m_listPopup);
     column->setContentsMargins(6, 6, 6, 6);
-    column->setSpacing(4);
+    auto *choices = new PopupChoiceList(m_listPopup);
+    choices->setObjectName(u"menuBarListChoices"_s);
+    choices->setTextElideMode(Qt::ElideRight);
     for (const auto &list : m_lists) {
-        auto *choice = new QToolButton(m_listPopup);
-        choice->setObjectName(u"menuBarListChoice"_s);
-        choice->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        choice->setAutoRaise(true);
-        choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        choice->setFocusPolicy(Qt::NoFocus);
-        choice->setText(
-            choice->fontMetrics().elidedText(list->title(), Qt::ElideRight, listPopupWidth - 50));
-        choice->setToolTip(list->title());
-        const bool chosen = list->remoteID() == m_selectedListID;
-        choice->setProperty("chosen", chosen);
-        if (chosen)
-            MenuBarFieldStyle::setTintedIcon(*choice, u"checkmark"_s, m_accent);
-        const QString id = list->remoteID();
-        connect(choice, &QToolButton::clicked, this, [this, id] {
-            m_listPopup->close();
-            Q_EMIT taskListChosen(id);
-        });
-        column->addWidget(choice);
+        QListWidgetItem *choice =
+            choices->addChoice(list->remoteID(), list->title(), listRowHeight);
+        if (list->remoteID() == m_selectedListID)
+            choice->setIcon(
+                MenuBarFieldStyle::tintedIcon(u"checkmark"_s, m_accent, devicePixelRatioF()));
     }
+    // Told first, so that the picker shows the choice as the keys return.
+    connect(choices, &PopupChoiceList::chosen, this, [this](const QString &id) {
+        Q_EMIT taskListChosen(id);
+        if (m_listPopup)
+            m_listPopup->close();
+    });
+    column->addWidget(choices);
+    m_listPopup->setFixedHeight(listRowHeight * int(m_lists.size()) + 12);
     m_listPopup->showUnder(*m_listPicker);
+    choices->takeKeys(m_selectedListID);
 }
 
 void MenuBarTaskOptions::openDatePicker()
@@ -158,8 +157,9 @@ void MenuBarTaskOptions::openDatePicker()
     column->addWidget(new EventDateCalendar(
         m_dueDate,
         [this](const QDate &day) {
-            m_datePopup->close();
             Q_EMIT dueDayPicked(day);
+            if (m_datePopup)
+                m_datePopup->close();
         },
         m_dueDate, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dueButton);

@@ -2,13 +2,12 @@
 
 #include "model/CalendarRecord.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/PopupChoiceList.h"
 #include "ui/events/EventColorDot.h"
 #include "ui/events/EventEditorState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,49 +25,43 @@ EventCalendarChoices::EventCalendarChoices(EventEditorState &state, QWidget &she
     : QObject(&sheet), m_state(state), m_sheet(sheet)
 {}
 
-void EventCalendarChoices::open(QWidget &anchor)
+void EventCalendarChoices::open(QWidget &anchor, const QString &name)
 {
     m_state.showingCalendarChoices = true;
     delete m_popup;
     m_popup = new EditorPopup(&m_sheet);
     m_popup->setObjectName(u"eventCalendarChoices"_s);
+    m_popup->setAccessibleName(name);
     auto *outer = new QVBoxLayout(m_popup);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(m_popup);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget(scroll);
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(4);
+    outer->setContentsMargins(8, 8, 8, 8);
+    auto *list = new PopupChoiceList(m_popup);
+    list->setObjectName(u"eventCalendarChoiceList"_s);
     int count = 0;
     for (const auto &calendar : m_state.calendars) {
         if (!isWritable(*calendar))
             continue;
         ++count;
-        column->addWidget(choiceRow(*calendar, list));
+        list->addChoice(calendar->remoteID(), calendar->title(), rowHeight,
+                        choiceRow(*calendar, list));
     }
-    column->addStretch();
-    scroll->setWidget(list);
-    outer->addWidget(scroll);
+    connect(list, &PopupChoiceList::chosen, this, &EventCalendarChoices::choose);
+    outer->addWidget(list);
     m_popup->setFixedSize(width, std::min(rowHeight * count + 16, maxHeight));
     connect(m_popup, &EditorPopup::closed, this, [this] {
         m_state.showingCalendarChoices = false;
         Q_EMIT edited();
     });
-    if (m_sheet.isVisible())
-        m_popup->showUnder(anchor);
+    if (!m_sheet.isVisible())
+        return;
+    m_popup->showUnder(anchor);
+    list->takeKeys(m_state.selectedCalendarID);
 }
 
+// The calendar's colour, its title on one line, and a check on the chosen one.
 QWidget *EventCalendarChoices::choiceRow(const CalendarRecord &calendar, QWidget *parent)
 {
-    auto *row = new QPushButton(parent);
-    row->setFlat(true);
-    row->setAutoDefault(false);
-    row->setFixedHeight(rowHeight - 4);
+    auto *row = new QWidget(parent);
     row->setObjectName(u"eventCalendarChoice"_s);
-    row->setProperty("calendarID", calendar.remoteID());
-    row->setAccessibleName(calendar.title());
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(8, 0, 8, 0);
     line->setSpacing(8);
@@ -86,7 +79,6 @@ QWidget *EventCalendarChoices::choiceRow(const CalendarRecord &calendar, QWidget
         check->setObjectName(u"eventCalendarChoiceCheck"_s);
         line->addWidget(check);
     }
-    connect(row, &QPushButton::clicked, this, [this, id = calendar.remoteID()] { choose(id); });
     return row;
 }
 
@@ -94,7 +86,7 @@ void EventCalendarChoices::choose(const QString &calendarID)
 {
     m_state.selectedCalendarID = calendarID;
     m_state.showingCalendarChoices = false;
+    Q_EMIT edited();
     if (m_popup)
         m_popup->close();
-    Q_EMIT edited();
 }

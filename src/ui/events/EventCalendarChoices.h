@@ -24,8 +24,8 @@ public:
 
     EventCalendarChoices(EventEditorState &state, QWidget &sheet);
 
-    // Opens the choices under `anchor`.
-    void open(QWidget &anchor);
+    // Opens the choices under `anchor`, named `name` for a reader.
+    void open(QWidget &anchor, const QString &name);
     void choose(const QString &calendarID);
 
     EditorPopup *popup() const { return m_popup; }

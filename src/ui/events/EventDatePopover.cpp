@@ -89,9 +89,10 @@ EventDateCalendar *EventDatePopover::picker() const
 
 void EventDatePopover::pickDay(const QDate &day)
 {
-    if (EventEditorDates::applyPickedDay(m_state, day))
-        close();
+    const bool done = EventEditorDates::applyPickedDay(m_state, day);
     Q_EMIT edited();
+    if (done)
+        close();
 }
 
 void EventDatePopover::close()

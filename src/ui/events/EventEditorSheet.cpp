@@ -146,9 +146,10 @@ void EventEditorSheet::buildParts()
         m_state, m_s.firstWeekday, [this] { return pending(); }, *this);
     m_operations = new EventEditorOperations(
         m_state, {m_s.discardAccessReview, [this] { return pending().hasRefusedWrite(); }}, *this);
-    connect(m_datePopover, &EventDatePopover::edited, this, &EventEditorSheet::scheduleUpdate);
-    connect(m_calendarChoices, &EventCalendarChoices::edited, this,
-            &EventEditorSheet::scheduleUpdate);
+    // A day or a calendar chosen shows on its button before the popover
+    // gives the keys back there, so that a reader hears the new value.
+    connect(m_datePopover, &EventDatePopover::edited, this, &EventEditorSheet::refresh);
+    connect(m_calendarChoices, &EventCalendarChoices::edited, this, &EventEditorSheet::refresh);
     connect(m_options, &EventOptionPopovers::edited, this, &EventEditorSheet::scheduleUpdate);
 }
 
@@ -744,7 +745,7 @@ void EventEditorSheet::openCalendarDestination()
     if (m_state.existingEvent)
         openMove();
     else
-        m_calendarChoices->open(*m_calendarButton);
+        m_calendarChoices->open(*m_calendarButton, calendarButtonPurpose);
 }
 
 void EventEditorSheet::openMove()

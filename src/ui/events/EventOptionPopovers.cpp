@@ -33,10 +33,14 @@ EditorPopup *EventOptionPopovers::newPopover(const QString &name, bool &flag)
     return popover;
 }
 
+// Opened, a popover has the keys, so that it is heard and its controls
+// answer at once; Escape gives them back to the button.
 void EventOptionPopovers::show(EditorPopup &popover, QWidget *anchor)
 {
-    if (anchor && m_sheet.isVisible())
-        popover.showUnder(*anchor);
+    if (!anchor || !m_sheet.isVisible())
+        return;
+    popover.showUnder(*anchor);
+    popover.focusFirstControl();
 }
 
 void EventOptionPopovers::openSeriesSettings()
@@ -84,6 +88,7 @@ void EventOptionPopovers::openReminders()
         return;
     delete m_remindersPopup;
     m_remindersPopup = newPopover(u"eventRemindersPopover"_s, m_state.showsOptions);
+    m_remindersPopup->setAccessibleName(EventRemindersPanel::title);
     auto *panel = new EventRemindersPanel(m_state.reminders, m_remindersPopup);
     connect(panel, &EventRemindersPanel::remindersEdited, this, &EventOptionPopovers::setReminders);
     connect(panel, &EventRemindersPanel::doneRequested, m_remindersPopup, &QWidget::close);

@@ -8,12 +8,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using TextStyle = DorvikTheme::TextStyle;
@@ -41,8 +44,7 @@ EventRemindersPanel::EventRemindersPanel(const EventReminders &reminders, QWidge
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     column->setAlignment(Qt::AlignTop);
-    column->addWidget(
-        DorvikTheme::plainLabel(u"Google Calendarの通知"_s, TextStyle::headline, false, this));
+    column->addWidget(DorvikTheme::plainLabel(title, TextStyle::headline, false, this));
     m_useDefault = new QCheckBox(u"カレンダーの標準設定を使う"_s, this);
     m_useDefault->setObjectName(u"eventRemindersUseDefault"_s);
     connect(m_useDefault, &QCheckBox::clicked, this, &EventRemindersPanel::setUseDefault);
@@ -184,6 +186,8 @@ QWidget *EventRemindersPanel::makeRow(int row, const EventReminder &reminder)
     minutes->setAccessibleName(u"通知の分数"_s);
     minutes->setPlaceholderText(u"分"_s);
     minutes->setFixedWidth(80);
+    minutes->setProperty("reminderRow", row);
+    minutes->installEventFilter(this);
     connect(minutes, &QLineEdit::textEdited, this, [this, row](const QString &text) {
         bool ok = false;
         const qint64 value = QLocale().toLongLong(text, &ok);
@@ -202,6 +206,32 @@ QWidget *EventRemindersPanel::makeRow(int row, const EventReminder &reminder)
     layout->addWidget(remove);
     layout->addStretch();
     return line;
+}
+
+bool EventRemindersPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *field = qobject_cast<QLineEdit *>(watched);
+    if (field && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const int step = key->key() == Qt::Key_Up ? 1 : key->key() == Qt::Key_Down ? -1 : 0;
+        if (step != 0 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            stepMinutes(*field, field->property("reminderRow").toInt(), step);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// A text that is no number is left for the user to mend.
+void EventRemindersPanel::stepMinutes(QLineEdit &field, int row, int step)
+{
+    bool ok = false;
+    const qint64 value = QLocale().toLongLong(field.text(), &ok);
+    if (!ok)
+        return;
+    const qint64 next = std::clamp<qint64>(value + step, 0, EventReminder::maximumMinutes);
+    field.setText(minutesText(next));
+    setMinutes(row, next);
 }
 
 void EventRemindersPanel::updateStatus()

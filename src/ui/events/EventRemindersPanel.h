@@ -6,13 +6,15 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
 // The event's reminders: the calendar's default ones, or up to five of its
 // own, each a method and the minutes before the start. Every edit is
 // reported whole; nothing is corrected, so a value out of range stays as
-// typed and the error line says what Google accepts.
+// typed and the error line says what Google accepts. ↑ and ↓ in a minutes
+// field step it by one minute within that range, as in any number field.
 class EventRemindersPanel : public QWidget
 {
     Q_OBJECT
@@ -20,6 +22,7 @@ class EventRemindersPanel : public QWidget
 public:
     static constexpr int panelWidth = 350;
     static constexpr int maximumOverrides = 5;
+    static inline const QString title = QStringLiteral("Google Calendarの通知");
 
     explicit EventRemindersPanel(const EventReminders &reminders, QWidget *parent = nullptr);
 
@@ -37,7 +40,11 @@ Q_SIGNALS:
     void remindersEdited(const EventReminders &reminders);
     void doneRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void stepMinutes(QLineEdit &field, int row, int step);
     void rebuildRows();
     QWidget *makeRow(int row, const EventReminder &reminder);
     void write(const EventReminders &reminders, bool rebuild);

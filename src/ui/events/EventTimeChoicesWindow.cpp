@@ -94,7 +94,9 @@ void EventTimeChoicesWindow::moveKeyRow(int step)
     const int last = m_model->rowCount() - 1;
     m_keyRow = m_keyRow < 0 ? m_highlighted : std::clamp(m_keyRow + step, 0, last);
     const QModelIndex index = m_model->index(m_keyRow, 0);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    // Marked, not made current: Qt's list tells a reader of a new current
+    // row itself, and the row was heard twice.
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index, QAbstractItemView::EnsureVisible);
     // The field keeps the keys; a screen reader hears the row they point at.
     if (ReaderEvents::isListening()) {

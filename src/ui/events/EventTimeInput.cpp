@@ -123,11 +123,22 @@ void EventTimeInput::selectChoice(int index)
         setFocus(Qt::OtherFocusReason);
 }
 
+// A reader hears that the list opened, by its name: the keys stay here and
+// the first arrow only reaches the field's quarter.
+void EventTimeInput::openChoicesFromKeys()
+{
+    setShowsChoices(true);
+    if (!m_choices || !ReaderEvents::isListening())
+        return;
+    m_choicesTold = true;
+    ReaderEvents::send(QAccessible::queryAccessibleInterface(m_choices), QAccessible::Focus);
+}
+
 void EventTimeInput::closeChoices()
 {
-    const bool readerWasOnARow = m_choices && m_choices->keyRow() >= 0;
+    const bool readerWasInTheList = m_choices && (m_choicesTold || m_choices->keyRow() >= 0);
     setShowsChoices(false);
-    if (readerWasOnARow && hasFocus() && ReaderEvents::isListening()) {
+    if (readerWasInTheList && hasFocus() && ReaderEvents::isListening()) {
         QAccessibleEvent backHere(this, QAccessible::Focus);
         ReaderEvents::send(backHere);
     }
@@ -173,6 +184,7 @@ void EventTimeInput::setShowsChoices(bool shows)
         m_choices->hide();
         m_choices->deleteLater();
         m_choices = nullptr;
+        m_choicesTold = false;
         return;
     }
     m_choices = new EventTimeChoicesWindow(choiceIndex(), existingQuarters(), m_choicesHost);
@@ -203,7 +215,7 @@ void EventTimeInput::keyPressEvent(QKeyEvent *event)
         if (listOpen)
             m_choices->moveKeyRow(1);
         else
-            setShowsChoices(true);
+            openChoicesFromKeys();
         return;
     case Qt::Key_Up:
         if (!listOpen)

@@ -62,6 +62,7 @@ protected:
 private:
     void followTypedText(const QString &text);
     void applyText(const QString &text);
+    void openChoicesFromKeys();
     void closeChoices();
     void applyChoice(int index);
     void setValid(bool valid, bool skipped = false);
@@ -75,4 +76,6 @@ private:
     bool m_isSkippedTime = false;
     QPointer<QWidget> m_choicesHost;
     QPointer<EventTimeChoicesWindow> m_choices;
+    // A reader was told the list opened.
+    bool m_choicesTold = false;
 };

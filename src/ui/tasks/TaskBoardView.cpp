@@ -20,6 +20,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/MenuPlacement.h"
 #include "ui/base/PaintedItemList.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/base/StatusText.h"
 
 #include <QAction>
@@ -752,6 +753,7 @@ void TaskBoardView::refreshErrorLine()
         placeKeysInTasks(std::nullopt);
     m_chooseList->setVisible(showsChoice);
     m_errorLine->setVisible(showsLine);
+    SpokenMessage::announce(*m_errorLine, showsLine ? m_errorText->text() : QString());
 }
 
 bool TaskBoardView::holdsKeys(const QWidget &widget) const

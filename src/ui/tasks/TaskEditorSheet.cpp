@@ -16,6 +16,7 @@
 #include "ui/base/EditorEscape.h"
 #include "ui/base/EditorPopup.h"
 #include "ui/base/PlainTextField.h"
+#include "ui/base/PopupChoiceList.h"
 #include "ui/base/RoundedPanel.h"
 #include "ui/base/StatusText.h"
 #include "ui/base/TitleCapsule.h"
@@ -45,6 +46,7 @@ namespace {
 constexpr int listRowHeight = 36;
 constexpr int listPopupWidth = 240;
 constexpr int listPopupMaxHeight = 280;
+const QString listPurpose = QStringLiteral("タスクリスト");
 constexpr int parentPopupWidth = 280;
 constexpr int parentPopupHeight = 250;
 
@@ -288,7 +290,7 @@ void TaskEditorSheet::buildListRow(QVBoxLayout *layout)
     m_listButton->setObjectName(u"taskEditorListButton"_s);
     m_listButton->setLeading(TaskEditorFieldButton::Leading::accentDot);
     m_listButton->setShowsChevron(true);
-    m_listButton->setPurpose(u"タスクリスト"_s);
+    m_listButton->setPurpose(listPurpose);
     m_listButton->setHelpText(
         u"保存先を選択。既存タスクはGoogleへの移動成功後にリストが変わります"_s);
     connect(m_listButton, &QAbstractButton::clicked, this, &TaskEditorSheet::openListChooser);
@@ -668,9 +670,11 @@ TaskEditorSave::Fields TaskEditorSheet::fieldsToSave(const TaskEditorForm &form)
 void TaskEditorSheet::chooseDay(const QDate &day)
 {
     m_form.dueDate = day;
+    // Named after the new day before the keys go back to the button, so that
+    // a reader hears that day as the keys land there.
+    updateControls();
     if (m_datePopup)
         m_datePopup->close();
-    updateControls();
 }
 
 void TaskEditorSheet::chooseList(const QString &listID)
@@ -680,9 +684,9 @@ void TaskEditorSheet::chooseList(const QString &listID)
     // Another list starts without a parent: a parent lives in its own list.
     if (changed)
         m_form.selectedParentID.reset();
+    updateControls();
     if (m_listPopup)
         m_listPopup->close();
-    updateControls();
 }
 
 void TaskEditorSheet::chooseParent(const std::optional<QString> &parentID)
@@ -718,26 +722,24 @@ void TaskEditorSheet::openListChooser()
     delete m_listPopup;
     m_listPopup = new EditorPopup(this);
     m_listPopup->setObjectName(u"taskEditorListPopup"_s);
+    m_listPopup->setAccessibleName(listPurpose);
     m_listPopup->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(m_listPopup);
     layout->setContentsMargins(8, 8, 8, 8);
-    auto *options = new QListWidget(m_listPopup);
+    auto *options = new PopupChoiceList(m_listPopup);
     options->setObjectName(u"taskEditorListOptions"_s);
-    options->setFrameShape(QFrame::NoFrame);
     const QList<std::shared_ptr<TaskListRecord>> lists = offeredLists();
     for (const auto &list : lists) {
-        auto *item = new QListWidgetItem(list->title(), options);
-        item->setData(Qt::UserRole, list->remoteID());
-        item->setSizeHint(QSize(0, listRowHeight));
+        QListWidgetItem *item = options->addChoice(list->remoteID(), list->title(), listRowHeight);
         if (list->remoteID() == m_form.selectedListID)
             item->setIcon(DorvikTheme::icon(u"checkmark"_s));
     }
-    connect(options, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { chooseList(item->data(Qt::UserRole).toString()); });
+    connect(options, &PopupChoiceList::chosen, this, &TaskEditorSheet::chooseList);
     layout->addWidget(options);
     m_listPopup->setFixedSize(listPopupWidth,
                               std::min(listRowHeight * int(lists.size()) + 16, listPopupMaxHeight));
     m_listPopup->showUnder(*m_listButton);
+    options->takeKeys(m_form.selectedListID);
 }
 
 void TaskEditorSheet::openParentChooser()

@@ -5,6 +5,7 @@
 #include "UndoNoticeBanner.h"
 #include "ui/base/BannerOverlay.h"
 #include "ui/base/PointerPlace.h"
+#include "ui/base/SpokenMessage.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -102,6 +103,7 @@ void WindowOverlays::setUndoNotice(const std::optional<QString> &text)
     if (text)
         m_undoBanner->setText(*text);
     m_undoBannerSlot->setVisible(text.has_value());
+    SpokenMessage::announce(*m_undoBanner, text.value_or(QString()));
     placeUndoNotice();
 }
 

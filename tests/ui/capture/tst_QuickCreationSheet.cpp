@@ -1,3 +1,5 @@
+#include "HeardEvents.h"
+
 #include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
 #include "model/TaskListRecord.h"
@@ -6,6 +8,9 @@
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/events/QuickCaptureTabButton.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,6 +42,8 @@ private Q_SLOTS:
     void titleIsSharedBetweenTabs();
     void markupNotesReachTheTaskTabAsPlainText();
     void hiddenTabTakesNoRoom();
+    void choiceMenusAnswerTheKeys_data();
+    void choiceMenusAnswerTheKeys();
 
 private:
     QuickCreationSheet *makeSheet(QList<std::shared_ptr<CalendarRecord>> calendars,
@@ -73,8 +80,10 @@ tst_QuickCreationSheet::makeSheet(QList<std::shared_ptr<CalendarRecord>> calenda
 {
     QuickCreationSheet::Inputs in;
     in.calendars = std::move(calendars);
-    in.taskLists = {
-        std::make_shared<TaskListRecord>(u"list-1"_s, u"個人"_s, true, std::nullopt, std::nullopt)};
+    for (const auto &[id, title] :
+         {std::pair(u"list-1"_s, u"個人"_s), {u"list-2"_s, u"仕事"_s}, {u"list-3"_s, u"家族"_s}})
+        in.taskLists.append(
+            std::make_shared<TaskListRecord>(id, title, true, std::nullopt, std::nullopt));
     in.kind = kind;
     in.eventEnvironment.now = m_clock.now();
     m_sheet = std::make_unique<QuickCreationSheet>(std::move(in), *m_context, m_clock);
@@ -183,6 +192,85 @@ void tst_QuickCreationSheet::hiddenTabTakesNoRoom()
     QVERIFY(sheet->eventLayer()->isHidden());
     QCOMPARE(sheet->sizeHint().height(), sheet->taskLayer()->sizeHint().height());
     QVERIFY(sheet->sizeHint().height() != eventHeight);
+}
+
+void tst_QuickCreationSheet::choiceMenusAnswerTheKeys_data()
+{
+    QTest::addColumn<bool>("taskTab");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("heard");
+    QTest::addColumn<QString>("chosen");
+    const int down = Qt::Key_Down;
+    const int up = Qt::Key_Up;
+    const int end = Qt::Key_End;
+    const int choose = Qt::Key_Return;
+    const int escape = Qt::Key_Escape;
+    QTest::newRow("task list, down")
+        << true << QList<int>{down, choose} << QStringList{u"個人"_s, u"仕事"_s} << u"list-2"_s;
+    QTest::newRow("task list, end and up")
+        << true << QList<int>{end, up, choose} << QStringList{u"個人"_s, u"家族"_s, u"仕事"_s}
+        << u"list-2"_s;
+    QTest::newRow("task list, escape")
+        << true << QList<int>{end, escape} << QStringList{u"個人"_s, u"家族"_s} << u"list-1"_s;
+    // B and D are offered around C, the default.
+    QTest::newRow("calendar, down")
+        << false << QList<int>{down, choose} << QStringList{u"C"_s, u"D"_s} << u"D"_s;
+    QTest::newRow("calendar, up") << false << QList<int>{up, choose} << QStringList{u"C"_s, u"B"_s}
+                                  << u"B"_s;
+    QTest::newRow("calendar, escape")
+        << false << QList<int>{end, escape} << QStringList{u"C"_s, u"D"_s} << u"C"_s;
+}
+
+// The list and calendar menus by keys alone, as a reader hears them: Tab to
+// the button, Space opens the menu with the keys on the chosen row, the
+// arrows and End move, Return chooses and Escape keeps what was chosen.
+// The menu is in the reader's tree, and each row is told once as the keys
+// reach it.
+void tst_QuickCreationSheet::choiceMenusAnswerTheKeys()
+{
+    QFETCH(bool, taskTab);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, heard);
+    QFETCH(QString, chosen);
+    QuickCreationSheet *sheet =
+        makeSheet({calendar(u"A"_s, u"reader"_s, false), calendar(u"B"_s, u"writer"_s, false),
+                   calendar(u"C"_s, u"owner"_s, true), calendar(u"D"_s, u"owner"_s, false)},
+                  taskTab ? QuickCaptureKind::task : QuickCaptureKind::event);
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto *button = sheet->findChild<QAbstractButton *>(taskTab ? u"taskEditorListButton"_s
+                                                               : u"eventEditorCalendarButton"_s);
+    QVERIFY(button);
+    for (int tab = 0; tab < 40 && QApplication::focusWidget() != button; ++tab)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet,
+                        Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(button, Qt::Key_Space);
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QVERIFY(popup->isAncestorOf(QApplication::focusWidget()));
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(popup);
+    QVERIFY(application->indexOfChild(menu) >= 0);
+    QCOMPARE(menu->text(QAccessible::Name), taskTab ? u"タスクリスト"_s : u"書き込み先"_s);
+    QCOMPARE(menu->parent(), application);
+
+    for (const int key : std::as_const(keys))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QStringList rowsTold;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::Focus && event.role == QAccessible::ListItem)
+            rowsTold.append(event.name);
+    }
+    QCOMPARE(rowsTold, heard);
+    QCOMPARE(taskTab ? sheet->taskEditor()->form().selectedListID
+                     : sheet->eventEditor()->state().selectedCalendarID,
+             chosen);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
 }
 
 QTEST_MAIN(tst_QuickCreationSheet)

@@ -6,6 +6,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorEscape.h"
 #include "ui/base/EditorPopup.h"
+#include "ui/base/PopupChoiceList.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/EventSeriesBanner.h"
 
@@ -337,11 +338,13 @@ void tst_EventEditorForm::calendarChoices()
     EditorPopup *popup = sheet.calendarChoices().popup();
     QCOMPARE(popup->height(), height);
     QCOMPARE(popup->width(), EventCalendarChoices::width);
-    const QList<QPushButton *> rows = popup->findChildren<QPushButton *>(u"eventCalendarChoice"_s);
-    QCOMPARE(rows.size(), writable);
-    QCOMPARE(rows.first()->property("calendarID").toString(), u"cal0"_s);
-    QVERIFY(rows.first()->findChild<QLabel *>(u"eventCalendarChoiceCheck"_s));
-    rows.last()->click();
+    auto *list = popup->findChild<PopupChoiceList *>(u"eventCalendarChoiceList"_s);
+    QVERIFY(list);
+    QCOMPARE(list->count(), writable);
+    QCOMPARE(PopupChoiceList::idOf(*list->item(0)), u"cal0"_s);
+    QVERIFY(list->itemWidget(list->item(0))->findChild<QLabel *>(u"eventCalendarChoiceCheck"_s));
+    QCOMPARE(list->findChildren<QLabel *>(u"eventCalendarChoiceCheck"_s).size(), 1);
+    Q_EMIT list->itemClicked(list->item(writable - 1));
     QCOMPARE(sheet.state().selectedCalendarID, u"cal%1"_s.arg(writable - 1));
     QVERIFY(!sheet.state().showingCalendarChoices);
 }

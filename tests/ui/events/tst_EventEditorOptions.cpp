@@ -1,4 +1,5 @@
 #include "EventEditorFixture.h"
+#include "HeardEvents.h"
 #include "PixelInk.h"
 
 #include "model/EventAccessSettings.h"
@@ -9,12 +10,15 @@
 #include "ui/events/EventAccessPanel.h"
 #include "ui/events/EventColorPalettePanel.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/events/EventRecurrencePanel.h"
 #include "ui/events/EventRemindersPanel.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/EventRichNotesInput.h"
 #include "ui/events/NotesTagPattern.h"
 #include "ui/events/SeriesNotesField.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -22,10 +26,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using Mode = EventAccessRules::Mode;
@@ -100,6 +107,10 @@ private Q_SLOTS:
     void remindersStayInsideTheEditor();
     void reminderMinutes_data();
     void reminderMinutes();
+    void reminderMinutesStepWithTheArrows_data();
+    void reminderMinutesStepWithTheArrows();
+    void popoversTakeTheKeysAndAreHeard_data();
+    void popoversTakeTheKeysAndAreHeard();
     void otherMethodShowsAsCurrentMethod();
     void defaultDropsTheRows();
     void optionButtonsWaitForOptions();
@@ -509,6 +520,112 @@ void tst_EventEditorOptions::reminderMinutes()
     auto *line = panel->findChild<QLabel *>(u"eventRemindersError"_s);
     QCOMPARE(line->isVisible(), error);
     QCOMPARE(line->text(), u"通知は最大5件、0〜40,320分前で指定してください。"_s);
+}
+
+void tst_EventEditorOptions::reminderMinutesStepWithTheArrows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("shown");
+    const int up = Qt::Key_Up;
+    const int down = Qt::Key_Down;
+    QTest::newRow("up") << u"30"_s << QList<int>{up} << u"31"_s;
+    QTest::newRow("down twice") << u"30"_s << QList<int>{down, down} << u"28"_s;
+    QTest::newRow("down at none") << u"0"_s << QList<int>{down} << u"0"_s;
+    QTest::newRow("up at four weeks") << u"40320"_s << QList<int>{up} << u"40320"_s;
+    QTest::newRow("beyond four weeks steps back in") << u"50000"_s << QList<int>{up} << u"40320"_s;
+    QTest::newRow("no number is left as typed") << u"abc"_s << QList<int>{up} << u"abc"_s;
+}
+
+// 通知の分数 answers ↑ and ↓ as a number field does, a minute at a time
+// within what Google accepts, and the reminder follows what it shows.
+void tst_EventEditorOptions::reminderMinutesStepWithTheArrows()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, shown);
+    EventEditorSheet sheet(creating(), services());
+    sheet.show();
+    sheet.options().openReminders();
+    EventRemindersPanel *panel = sheet.options().remindersPanel();
+    panel->setUseDefault(false);
+    panel->addReminder();
+    auto *minutes = reminderRows(*panel).first()->findChild<QLineEdit *>(u"eventReminderMinutes"_s);
+    minutes->selectAll();
+    QTest::keyClicks(minutes, typed);
+    const qint64 before = sheet.state().reminders.overrides->first().minutes;
+
+    for (const int key : std::as_const(keys))
+        QTest::keyClick(minutes, Qt::Key(key));
+    QCOMPARE(minutes->text(), shown);
+    bool isNumber = false;
+    const qint64 value = shown.toLongLong(&isNumber);
+    QCOMPARE(sheet.state().reminders.overrides->first().minutes, isNumber ? value : before);
+}
+
+void tst_EventEditorOptions::popoversTakeTheKeysAndAreHeard_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("reminders") << u"eventEditorRemindersButton"_s << EventRemindersPanel::title;
+    QTest::newRow("repeat") << u"eventEditorRepeatButton"_s << EventRecurrencePanel::title;
+}
+
+// Opened from the keyboard, a popover takes the keys, so that a reader
+// hears it by its name and its first control, and finds its controls in the
+// tree; Escape gives the keys back to the button that opened it.
+void tst_EventEditorOptions::popoversTakeTheKeysAndAreHeard()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    // A form that can save a series offers the repeat settings.
+    EventEditorEnvironment environment;
+    environment.now = tokyo(9);
+    environment.defaultEventTimeZone = QTimeZone("Asia/Tokyo");
+    EventEditorSheet sheet(EventEditorFixture::creating(
+                               environment, tokyo(10), {m_calendar},
+                               [](const EventEditorSaveValues &, const CalendarSeriesDraft &) {
+                                   return std::optional<QString>();
+                               }),
+                           services());
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    auto *opener = sheet.findChild<QAbstractButton *>(button);
+    QVERIFY(opener && opener->isEnabled());
+    opener->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(opener->hasFocus());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(opener, Qt::Key_Space);
+    QWidget *popover = QApplication::activePopupWidget();
+    QVERIFY(popover);
+    QWidget *keys = QApplication::focusWidget();
+    QVERIFY(keys && popover->isAncestorOf(keys));
+    // A control, not the scroller that holds them.
+    QVERIFY2(!qobject_cast<QScrollArea *>(keys), keys->metaObject()->className());
+    const auto told = reader.about(popover, QAccessible::Focus);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().owner, keys);
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(popover);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QVERIFY(QAccessible::queryAccessibleInterface(qApp)->indexOfChild(face) >= 0);
+    // The control with the keys is reached from the popover down.
+    const std::function<bool(QAccessibleInterface *)> holds = [&](QAccessibleInterface *node) {
+        if (node->object() == keys)
+            return true;
+        for (int index = 0; index < node->childCount(); ++index) {
+            if (QAccessibleInterface *child = node->child(index); child && holds(child))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(holds(face));
+
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), opener);
 }
 
 void tst_EventEditorOptions::otherMethodShowsAsCurrentMethod()

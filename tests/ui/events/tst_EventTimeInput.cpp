@@ -36,6 +36,8 @@ private Q_SLOTS:
     void arrowsWalkTheListAndReturnTakesTheRow();
     void rowClickKeepsTheFieldFocused();
     void listOpensOnlyWhenAskedAndIsRead();
+    void eachStepIsHeardOnce_data();
+    void eachStepIsHeardOnce();
     void placement_data();
     void placement();
     void closingTheEditorRemovesTheList();
@@ -336,8 +338,8 @@ void tst_EventTimeInput::rowClickKeepsTheFieldFocused()
 }
 
 // Arriving and typing open nothing: the list hid the form below and spoke
-// over the field. Asked for, it is named, a reader hears the row the arrows
-// reach, and back in the field when it closes.
+// over the field. Asked for, it is named and heard opening, a reader hears
+// the row the arrows reach, and back in the field when it closes.
 void tst_EventTimeInput::listOpensOnlyWhenAskedAndIsRead()
 {
     Host host(tokyo(QTime(9, 0)));
@@ -357,8 +359,9 @@ void tst_EventTimeInput::listOpensOnlyWhenAskedAndIsRead()
              u"開始時刻の候補"_s);
     QTest::keyClick(host.field, Qt::Key_Down);
     const auto rows = heard.about(list, QAccessible::Focus);
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().name, u"14:00"_s);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.first().name, u"開始時刻の候補"_s);
+    QCOMPARE(rows.last().name, u"14:00"_s);
     QTest::keyClick(host.field, Qt::Key_Escape);
     QVERIFY(!host.field->showsChoices());
     const auto back = heard.about(host.field, QAccessible::Focus);
@@ -366,6 +369,45 @@ void tst_EventTimeInput::listOpensOnlyWhenAskedAndIsRead()
     QCOMPARE(back.first().id,
              QAccessible::uniqueId(QAccessible::queryAccessibleInterface(host.field)));
     QCOMPARE(host.field->date(), tokyo(QTime(14, 0)));
+}
+
+void tst_EventTimeInput::eachStepIsHeardOnce_data()
+{
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QStringList>("heard");
+    QTest::newRow("the opening down") << 1 << QStringList{u"開始時刻の候補"_s};
+    QTest::newRow("onto the field's quarter") << 2 << QStringList{u"開始時刻の候補"_s, u"14:00"_s};
+    QTest::newRow("two rows on") << 4
+                                 << QStringList{u"開始時刻の候補"_s, u"14:00"_s, u"14:15"_s,
+                                                u"14:30"_s};
+}
+
+// As a reader hears the list with Qt's own events too: the ↓ that opens it
+// says so, and each row the arrows reach is told once, not once by the
+// list and again by the field.
+void tst_EventTimeInput::eachStepIsHeardOnce()
+{
+    QFETCH(int, downs);
+    QFETCH(QStringList, heard);
+    Host host(tokyo(QTime(14, 0)));
+    host.field->setAccessibleName(u"開始時刻"_s);
+    host.showFocused();
+    QTRY_VERIFY(host.field->hasFocus());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    for (int down = 0; down < downs; ++down)
+        QTest::keyClick(host.field, Qt::Key_Down);
+    EventTimeChoicesWindow *list = host.field->choices();
+    QVERIFY(list);
+    QStringList told;
+    for (const HeardEvents::Event &event : reader.about(list, QAccessible::Focus))
+        told.append(event.name);
+    QCOMPARE(told, heard);
+    // The typed time stays until a row is taken.
+    QTest::keyClick(host.field, Qt::Key_Escape);
+    QCOMPARE(host.field->date(), tokyo(QTime(14, 0)));
+    QVERIFY(host.field->hasFocus());
 }
 
 void tst_EventTimeInput::placement_data()

@@ -2,6 +2,7 @@
 // undo, completion feedback, deleting from the board, deep trees, and the
 // compact layout, against FakeGoogle on loopback and a manual clock.
 
+#include "HeardEvents.h"
 #include "PixelInk.h"
 #include "TaskBoardFixture.h"
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void errorLineNeverMovesTheRows();
     void errorLineLeavesNoBandBehind_data();
     void errorLineLeavesNoBandBehind();
+    void errorLineIsHeardOnceAsItComes();
     void errorLineLeavesNoBandInTheMatrix_data();
     void errorLineLeavesNoBandInTheMatrix();
 
@@ -534,6 +536,33 @@ void tst_TaskBoardList::setMutationError(bool present)
     m_f->settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_f->settle();
+}
+
+// A failed send is told to a reader as the line shows it, while the keys
+// stay in the list; a refresh with the same failure, such as after another
+// task is completed, says nothing, and a failure that comes back after it
+// went is told again.
+void tst_TaskBoardList::errorLineIsHeardOnceAsItComes()
+{
+    addThreeSiblings();
+    HeardEvents reader;
+    const auto said = [] {
+        int times = 0;
+        for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+            if (event.type == QAccessible::ObjectShow &&
+                event.name == u"タスクを送信できませんでした。"_s)
+                ++times;
+        }
+        return times;
+    };
+    setMutationError(true);
+    QCOMPARE(said(), 1);
+    m_f->board->setInputs(m_f->board->inputs());
+    m_f->settle();
+    QCOMPARE(said(), 1);
+    setMutationError(false);
+    setMutationError(true);
+    QCOMPARE(said(), 2);
 }
 
 void tst_TaskBoardList::errorLineLeavesNoBandBehind_data()

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void carriedOutMoveShowsWhereTheTaskIsNow();
     void datePickerTakesAndGivesBackTheKeys_data();
     void datePickerTakesAndGivesBackTheKeys();
+    void dateButtonIsHeardWithTheDayItHolds_data();
+    void dateButtonIsHeardWithTheDayItHolds();
     void notesEditKeepsWhatWasNotTyped_data();
     void notesEditKeepsWhatWasNotTyped();
     void notesTakeThePastedPlainText();
@@ -960,6 +962,46 @@ void tst_TaskEditorSheet::assignedTaskHasReadOnlyNotesAndOnlyATrustedLink()
 }
 
 // --- The notes ----------------------------------------------------------------
+
+void tst_TaskEditorSheet::dateButtonIsHeardWithTheDayItHolds_data()
+{
+    datePickerTakesAndGivesBackTheKeys_data();
+}
+
+// As the keys come back to the date button, a reader hears the day it now
+// holds: told the old day, it went on reading it after Return.
+void tst_TaskEditorSheet::dateButtonIsHeardWithTheDayItHolds()
+{
+    QFETCH(int, key);
+    QFETCH(QDate, dueDate);
+    TaskEditorDraft draft;
+    draft.initialDueDateKey = u"2025-03-05"_s;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto *button = sheet->findChild<QWidget *>(u"taskEditorDateButton"_s);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(sheet->datePicker() && sheet->datePicker()->isVisible());
+    if (key == Qt::Key_Return)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(!sheet->datePicker());
+    QTRY_COMPARE(sheet->focusWidget(), button);
+    // By its id: the day buttons that heard the keys before are gone.
+    const auto back = reader.about(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(button)), QAccessible::Focus);
+    QVERIFY(!back.isEmpty());
+    QCOMPARE(back.last().name,
+             u"タスクの日付、"_s +
+                 QLocale(QLocale::Japanese, QLocale::Japan).toString(dueDate, u"M月d日(ddd)"_s));
+    if (!QApplication::activeWindow())
+        sheet->activateWindow();
+}
 
 void tst_TaskEditorSheet::notesEditKeepsWhatWasNotTyped_data()
 {

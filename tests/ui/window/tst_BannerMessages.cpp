@@ -2,6 +2,7 @@
 // Japanese in the banner's own line; the technical words behind it (SQLite's,
 // the JSON parser's, Google's) wait under 「詳細」.
 
+#include "HeardEvents.h"
 #include "SignedInWindowFixture.h"
 #include "storefaults/StoreWriteFaults.h"
 
@@ -166,6 +167,9 @@ private Q_SLOTS:
     void refusedChangeKeepsItsOwnWords();
     void undoNoticeLeavesTheRetryInReach_data();
     void undoNoticeLeavesTheRetryInReach();
+    void aMessageIsHeardOnceAsItComes_data();
+    void aMessageIsHeardOnceAsItComes();
+    void deleteNoticeIsHeard();
 
 private:
     void provoke(Path path, Fault fault);
@@ -551,6 +555,60 @@ void tst_BannerMessages::undoNoticeLeavesTheRetryInReach()
     QTRY_VERIFY(!shownBanners().contains(u"taskSyncBanner"_s));
     QTRY_VERIFY(notice->geometry().top() > raised.top());
     QVERIFY(reachable(undo));
+}
+
+void tst_BannerMessages::aMessageIsHeardOnceAsItComes_data()
+{
+    QTest::addColumn<Path>("path");
+    QTest::newRow("task queue") << Path::taskQueue;
+    QTest::newRow("event queue") << Path::calendarQueue;
+    QTest::newRow("task sync") << Path::taskSync;
+    QTest::newRow("calendar sync") << Path::calendarSync;
+}
+
+// A failure that comes to a banner is told to a reader as it comes, once,
+// while the keys stay where they are: before, it was only a label's text.
+// Completing an unrelated task refreshes the window, and says it again no
+// more than any other refresh.
+void tst_BannerMessages::aMessageIsHeardOnceAsItComes()
+{
+    QFETCH(Path, path);
+    auto other =
+        m_f->addSyncedTask({{u"id"_s, u"task-9"_s}, {u"title"_s, u"洗濯"_s}}, std::nullopt);
+    HeardEvents reader;
+    provoke(path, Fault::googleServerError);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString line = m_f->labelText(bannerOf(path) + u"Text"_s);
+    QVERIFY(!line.isEmpty());
+    const auto saidTimes = [&] {
+        int times = 0;
+        for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+            if (event.type == QAccessible::ObjectShow && event.name == line)
+                ++times;
+        }
+        return times;
+    };
+    QTRY_COMPARE(saidTimes(), 1);
+
+    m_f->view->taskActions().toggleTaskCompletion(other);
+    QTRY_COMPARE(other->status(), TaskRecord::statusCompleted);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY2(shownBanners().contains(bannerOf(path)), qPrintable(shownBanners().join(u", "_s)));
+    QCOMPARE(saidTimes(), 1);
+}
+
+// The notice after a delete is told as it shows, with the keys left alone.
+void tst_BannerMessages::deleteNoticeIsHeard()
+{
+    HeardEvents reader;
+    m_f->view->undoHistory().showNotice(EventActions::deletedNotice);
+    QStringList said;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::ObjectShow)
+            said.append(event.name);
+    }
+    QCOMPARE(said, QStringList{EventActions::deletedNotice});
 }
 
 QTEST_MAIN(tst_BannerMessages)
