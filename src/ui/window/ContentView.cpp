@@ -203,7 +203,7 @@ void ContentView::showEvent(QShowEvent *event)
 void ContentView::settleAccountState()
 {
     if (!m_sampleMode)
-        m_accountGuard->follow(m_signIn.state());
+        m_accountGuard->handleAccountState(m_signIn.state());
     m_quickCaptureRequests->accountStateSettled();
 }
 

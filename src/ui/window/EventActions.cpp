@@ -150,7 +150,7 @@ void EventActions::deleteEvent(const std::shared_ptr<CalendarEventRecord> &event
         [this](const std::shared_ptr<CalendarEventRecord> &restored) {
             return takeBack(restored);
         });
-    m_s.undo.showNotice(deletedNotice);
+    m_s.undo.showUndoNotice(deletedNotice);
     m_s.window.bumpCalendarDataRevision();
 }
 

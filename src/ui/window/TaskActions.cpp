@@ -69,7 +69,7 @@ void TaskActions::deleteTask(const std::shared_ptr<TaskRecord> &task)
             return bringBack(deleted, kept);
         },
         [this](const std::shared_ptr<TaskRecord> &restored) { return takeBack(restored); });
-    m_s.undo.showNotice(deletedNotice);
+    m_s.undo.showUndoNotice(deletedNotice);
     m_s.window.bumpCalendarDataRevision();
 }
 
