@@ -2,6 +2,8 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/HolidayObservance.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +22,12 @@ CalendarColorOverrides::Map CalendarColorOverrides::decode(const QString &text)
         overrides.insert(it.key(), it.value().toString());
     }
     return overrides;
+}
+
+CalendarColorOverrides::Map CalendarColorOverrides::fromSettings(const Settings &settings)
+{
+    return decode(
+        settings.string(SettingsKeys::calendarColorOverrides).value_or(QStringLiteral("{}")));
 }
 
 QString CalendarColorOverrides::encode(const Map &overrides)

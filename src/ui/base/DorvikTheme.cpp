@@ -4,6 +4,7 @@
 #include "DorvikPalette.h"
 #include "DorvikStyle.h"
 #include "FocusRing.h"
+#include "PaletteFollower.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,33 +32,21 @@ AppliedLook &appliedLook()
 const char *const symbolProperty = "dorvikSymbol";
 const char *const symbolSizeProperty = "dorvikSymbolSize";
 
-// Draws a label's symbol again when the label's palette changes. One filter
-// serves every label; the symbol rides on the label itself.
-class SymbolRedrawer : public QObject
+// A label's symbol, drawn in the label's palette; the symbol rides on the
+// label itself.
+void drawSymbol(QWidget &widget)
 {
-public:
-    static SymbolRedrawer &instance()
-    {
-        static SymbolRedrawer redrawer;
-        return redrawer;
-    }
+    auto &label = static_cast<QLabel &>(widget);
+    const int size = label.property(symbolSizeProperty).toInt();
+    label.setPixmap(DorvikTheme::icon(label.property(symbolProperty).toString())
+                        .pixmap(QSize(size, size), label.devicePixelRatioF()));
+}
 
-    static void draw(QLabel &label)
-    {
-        const int size = label.property(symbolSizeProperty).toInt();
-        label.setPixmap(DorvikTheme::icon(label.property(symbolProperty).toString())
-                            .pixmap(QSize(size, size), label.devicePixelRatioF()));
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            if (auto *label = qobject_cast<QLabel *>(watched))
-                draw(*label);
-        return false;
-    }
-};
+PaletteFollower &symbolRedrawer()
+{
+    static PaletteFollower redrawer(&drawSymbol);
+    return redrawer;
+}
 
 } // namespace
 
@@ -200,8 +189,7 @@ void DorvikTheme::setSymbol(QLabel &label, const QString &symbol, int size)
 {
     label.setProperty(symbolProperty, symbol);
     label.setProperty(symbolSizeProperty, size);
-    label.installEventFilter(&SymbolRedrawer::instance());
-    SymbolRedrawer::draw(label);
+    symbolRedrawer().follow(label);
 }
 
 std::optional<DorvikTheme::ColorScheme> DorvikTheme::preferredColorScheme(const QString &appearance)

@@ -1,8 +1,8 @@
 #include "ui/base/StatusText.h"
 
 #include "ui/base/DorvikPalette.h"
+#include "ui/base/PaletteFollower.h"
 
-#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
@@ -14,17 +14,17 @@ namespace {
 const char *const toneProperty = "dorvikStatusTone";
 const char *const roleProperty = "dorvikStatusRole";
 
-// Gives a widget its status colour again when its palette changes. One
-// filter serves every widget; the tone rides on the widget itself.
-class StatusRecolourer : public QObject
+// A widget's status colour, for the tone that rides on the widget itself.
+class StatusRecolouring
 {
 public:
-    static StatusRecolourer &instance()
+    static PaletteFollower &follower()
     {
-        static StatusRecolourer recolourer;
-        return recolourer;
+        static PaletteFollower follower(&recolour);
+        return follower;
     }
 
+private:
     static void recolour(QWidget &widget)
     {
         const QVariant tone = widget.property(toneProperty);
@@ -45,7 +45,6 @@ public:
         widget.setPalette(palette);
     }
 
-private:
     // A button's plate as its style draws it, at rest and under the pointer:
     // the style shades the button colour, lighter on a dark window, so the
     // text stands on that shade, not on the palette's button colour.
@@ -73,14 +72,6 @@ private:
     }
 
     static constexpr int plateSize = 24;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::PaletteChange && watched->isWidgetType())
-            recolour(*static_cast<QWidget *>(watched));
-        return false;
-    }
 };
 
 } // namespace
@@ -89,13 +80,12 @@ void StatusText::apply(QWidget &widget, std::optional<Tone> tone, QPalette::Colo
 {
     if (!tone) {
         widget.setProperty(toneProperty, QVariant());
-        widget.removeEventFilter(&StatusRecolourer::instance());
+        StatusRecolouring::follower().stop(widget);
         return;
     }
     widget.setProperty(toneProperty, int(*tone));
     widget.setProperty(roleProperty, int(role));
-    widget.installEventFilter(&StatusRecolourer::instance());
-    StatusRecolourer::recolour(widget);
+    StatusRecolouring::follower().follow(widget);
 }
 
 QColor StatusText::color(Tone tone, const QPalette &palette, const QList<QColor> &moreGrounds)

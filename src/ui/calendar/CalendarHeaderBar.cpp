@@ -11,6 +11,7 @@
 #include "ui/calendar/NavigationButton.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMenu>

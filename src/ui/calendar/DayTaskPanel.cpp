@@ -683,7 +683,7 @@ AccessibleListItem DayTaskPanel::describeTask(int row, const QRect &rect)
                                  showRowMenu(shown,
                                              m_list->visualRect(m_model->index(shown, 0)).center());
                          }});
-    const QString shownTitle = task->title().isEmpty() ? u"無題のタスク"_s : task->title();
+    const QString shownTitle = SpokenEventFacts::taskTitle(task->title());
     AccessibleListItem::Part mark;
     // The task is named: a reader meets the mark before the title.
     mark.name = shownTitle + (completed ? u"を未完了にする"_s : u"を完了にする"_s);

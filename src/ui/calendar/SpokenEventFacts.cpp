@@ -85,15 +85,19 @@ QString withDay(QString spoken, QDate day)
 
 } // namespace
 
+QString taskTitle(const QString &title)
+{
+    return title.isEmpty() ? u"無題のタスク"_s : title;
+}
+
 QString taskMarkName(const QString &title, bool isCompleted)
 {
-    return CompletionMarkName::of(title.isEmpty() ? u"無題のタスク"_s : title, isCompleted);
+    return CompletionMarkName::of(taskTitle(title), isCompleted);
 }
 
 QString taskName(const QString &title, QDate day, bool isCompleted)
 {
-    return withDay(title.isEmpty() ? u"無題のタスク"_s : title, day) + u'、' +
-           (isCompleted ? u"完了"_s : u"未完了"_s);
+    return withDay(taskTitle(title), day) + u'、' + (isCompleted ? u"完了"_s : u"未完了"_s);
 }
 
 QString previewName(const QString &title, QDate day)

@@ -21,8 +21,12 @@ QString timeText(const CalendarEventRecord &event, QDate day);
 // user may not change.
 QString name(const CalendarEventRecord &event, QDate day, bool isEditable);
 
-// "買い物、3月9日 月曜日、未完了": a task on the day it stands in, with
-// "無題のタスク" for an empty title.
+// A task's title as it is read: "無題のタスク" for an empty one, which tells
+// the listener what the unnamed item is.
+QString taskTitle(const QString &title);
+
+// "買い物、3月9日 月曜日、未完了": a task on the day it stands in, its title
+// as taskTitle reads it.
 QString taskName(const QString &title, QDate day, bool isCompleted);
 
 // "買い物を完了にする": what the task's completion mark does, to which task.

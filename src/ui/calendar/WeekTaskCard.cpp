@@ -76,8 +76,7 @@ QString WeekTaskCard::fullTitle() const
 
 QString WeekTaskCard::accessibleName() const
 {
-    const QString &title = m_task->title();
-    return (title.isEmpty() ? QStringLiteral("無題のタスク") : title) + QStringLiteral("、") +
+    return SpokenEventFacts::taskTitle(m_task->title()) + QStringLiteral("、") +
            (m_isCompleted ? QStringLiteral("完了") : QStringLiteral("未完了"));
 }
 

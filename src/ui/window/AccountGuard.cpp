@@ -45,25 +45,25 @@ void AccountGuard::signOut()
     m_s.signIn.signOut();
 }
 
-void AccountGuard::follow(const GoogleSignInService::State &state)
+void AccountGuard::handleAccountState(const GoogleSignInService::State &state)
 {
     // A question about an earlier sign-in is answered by this state now.
     closeQuestion();
     if (state.kind() != GoogleSignInService::State::Case::signedIn) {
         m_s.syncs.stopAll();
         Q_EMIT accountLeft();
-        m_s.syncs.update();
+        m_s.syncs.updateAutomaticSync();
         return;
     }
     const QString email = state.email();
     const auto stored = m_s.settings.string(SettingsKeys::cachedGoogleAccountEmail);
     if (stored && *stored != email)
         Q_EMIT accountLeft();
-    guardConnection(email);
-    m_s.syncs.update();
+    guardAccountConnection(email);
+    m_s.syncs.updateAutomaticSync();
 }
 
-void AccountGuard::guardConnection(const QString &email)
+void AccountGuard::guardAccountConnection(const QString &email)
 {
     const auto stored = m_s.settings.string(SettingsKeys::cachedGoogleAccountEmail);
     if (!stored) {
@@ -148,7 +148,7 @@ void AccountGuard::answerQuestion(QMessageBox *box, const QAbstractButton *switc
         return;
     if (box->clickedButton() == switchButton) {
         switchAccount(email);
-        m_s.syncs.update();
+        m_s.syncs.updateAutomaticSync();
     } else {
         // Nothing deleted and the previous address kept: the question
         // comes again at the next sign-in with this account.

@@ -36,7 +36,7 @@ public:
 
     // Acts on the sign-in state `state`: binds, switches or asks for a
     // signed-in account, stops everything for any other state.
-    void follow(const GoogleSignInService::State &state);
+    void handleAccountState(const GoogleSignInService::State &state);
     // Stops everything and signs out; the cache and its account stay.
     void signOut();
     // Whether the user is asked to confirm deleting unsent changes.
@@ -49,7 +49,7 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
-    void guardConnection(const QString &email);
+    void guardAccountConnection(const QString &email);
     void bindFirstAccount(const QString &email);
     qsizetype unsentChangeCount() const;
     void askBeforeSwitching(const QString &email, const QString &previous, qsizetype unsentCount);

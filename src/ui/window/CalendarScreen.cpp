@@ -1,24 +1,34 @@
 #include "CalendarScreen.h"
 
-#include "ContentView.h"
+#include "AccountGuard.h"
 #include "DeletedListChoicePresenter.h"
 #include "EventActions.h"
 #include "EventDeleteConfirmation.h"
+#include "EventEditorPresenter.h"
 #include "OperationSheetPresenter.h"
 #include "QuickCapturePresenter.h"
 #include "SyncScheduler.h"
 #include "TaskActions.h"
 #include "TaskEditorPresenter.h"
 #include "WindowPresentations.h"
+#include "WindowQueries.h"
+#include "WindowState.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRangeIndex.h"
 #include "model/ModelContext.h"
 #include "model/TaskRecord.h"
+#include "model/WritableTaskLists.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "sync/account/GoogleSignInService.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/base/CalendarColorOverrides.h"
+#include "ui/base/CalendarEventDisplayStyle.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/calendar/WeekTimeGrid.h"
@@ -81,20 +91,21 @@ void CalendarScreen::focusGrid()
 
 WeekCalendarInputs CalendarScreen::inputs()
 {
-    ContentView &window = m_s.window;
+    const WindowQueries &queries = m_s.queries;
+    const bool signedIn = m_s.signIn.state().kind() == GoogleSignInService::State::Case::signedIn;
     WeekCalendarInputs in;
-    in.email = window.signInState().email();
-    in.visibleTaskListIDs = window.queries().visibleTaskListIDs();
-    in.visibleCalendarIDs = window.queries().visibleCalendarIDs();
-    in.locallyHiddenTaskIDs = window.hiddenTaskIDsInForce();
-    for (const auto &task : window.queries().liveTasks()) {
+    in.email = m_s.signIn.state().email();
+    in.visibleTaskListIDs = queries.visibleTaskListIDs();
+    in.visibleCalendarIDs = queries.visibleCalendarIDs();
+    in.locallyHiddenTaskIDs = queries.hiddenTaskIDsInForce(m_s.state.locallyHiddenTaskIDs());
+    for (const auto &task : queries.liveTasks()) {
         if (in.visibleTaskListIDs.contains(task->taskListID()) &&
             !in.locallyHiddenTaskIDs.contains(task->remoteID()))
             in.allTasks.append(task);
     }
-    in.locallyHiddenEventKeys = window.hiddenEventKeysInForce();
-    in.dataRevision = window.calendarDataRevision();
-    in.defaultWriteCalendarID = window.queries().defaultWriteCalendarID();
+    in.locallyHiddenEventKeys = queries.hiddenEventKeysInForce(m_s.state.locallyHiddenEventKeys());
+    in.dataRevision = m_s.state.calendarDataRevision();
+    in.defaultWriteCalendarID = queries.defaultWriteCalendarID();
     TaskSyncController &taskSync = m_s.syncs.taskSync();
     CalendarSyncController &calendarSync = m_s.syncs.calendarSync();
     in.taskSyncDate = taskSync.lastSyncedAt();
@@ -105,75 +116,79 @@ WeekCalendarInputs CalendarScreen::inputs()
     in.taskSyncError = taskSync.errorMessage();
     in.calendarError = calendarSync.errorMessage();
     in.calendarMutationError = m_s.calendarMutations.errorMessage();
-    in.canRetryCalendarMutation = window.queries().hasCalendarChangesToSend();
-    in.canRetryTaskMutation = window.queries().hasTaskChangesToSend();
+    in.canRetryCalendarMutation = queries.hasCalendarChangesToSend();
+    in.canRetryTaskMutation = queries.hasTaskChangesToSend();
     in.storeTakesWrites = m_s.context.takesWrites();
     in.syncHeld = m_s.syncs.heldMessage();
-    in.canCreateTask = window.canCreateTask();
-    in.canCreateEvent = window.canCreateEvent();
-    in.sampleMode = window.sampleMode();
-    in.isCompactWindow = window.isCompactWindow();
-    in.writableCalendarIDs = window.queries().writableCalendarIDs();
-    in.themeAccent = window.themeAccent();
-    in.colorOverrides = window.calendarColorOverrides();
-    in.displayStyle = window.calendarEventDisplayStyle();
+    in.canCreateTask = signedIn && !WritableTaskLists::of(queries.taskLists()).isEmpty();
+    in.canCreateEvent = signedIn && !queries.writableCalendarIDs().isEmpty();
+    in.sampleMode = m_s.sampleMode;
+    in.isCompactWindow = m_s.isCompactWindow();
+    in.writableCalendarIDs = queries.writableCalendarIDs();
+    in.themeAccent = DorvikThemeAccent::fromSettings(m_s.settings);
+    in.colorOverrides = CalendarColorOverrides::fromSettings(m_s.settings);
+    in.displayStyle = calendarEventDisplayStyleFromText(
+        m_s.settings.string(SettingsKeys::calendarEventDisplayStyle).value_or(QString()));
     TaskMutationController *taskMutations = &m_s.taskMutations;
     in.isShowingCompletionFeedback = [taskMutations](const TaskRecord &task) {
         return taskMutations->isShowingCompletionFeedback(task);
     };
 
-    ContentView *view = &window;
+    TaskActions *tasks = &m_s.taskActions;
+    EventActions *events = &m_s.eventActions;
+    TaskEditorPresenter *taskEditor = &m_s.taskEditor;
+    QuickCapturePresenter *captures = &m_s.quickCapture;
+    CalendarRequests *requests = &m_s.state.calendarRequests();
     SyncScheduler *syncs = &m_s.syncs;
-    in.toggle = [view](const auto &task) { view->taskActions().toggleTaskCompletion(task); };
-    in.moveDue = [view](const auto &task, const QString &key) {
-        view->taskActions().moveTaskDue(task, key);
-    };
-    in.retry = [view] { view->taskActions().retryTaskMutations(); };
+    in.toggle = [tasks](const auto &task) { tasks->toggleTaskCompletion(task); };
+    in.moveDue = [tasks](const auto &task, const QString &key) { tasks->moveTaskDue(task, key); };
+    in.retry = [tasks] { tasks->retryTaskMutations(); };
     in.retryTaskSync = [syncs] { syncs->requestTaskSync(); };
     in.retryCalendar = [syncs] { syncs->requestCalendarSync(); };
     in.manualSync = [syncs] { return syncs->runManualSync(); };
     in.retryCalendarMutation = [syncs] { syncs->retryCalendarMutations(); };
-    in.moveEvent = [view](const auto &event, const QDateTime &start) {
-        view->eventActions().moveEvent(event, start);
+    in.moveEvent = [events](const auto &event, const QDateTime &start) {
+        events->moveEvent(event, start);
     };
-    in.refuseEventMove = [view](const auto &event) {
-        view->eventActions().refuseReadOnlyMove(*event);
+    in.refuseEventMove = [events](const auto &event) { events->refuseReadOnlyMove(*event); };
+    in.editEvent = [editor = &m_s.eventEditor](const auto &event) {
+        editor->openEventEditor(event);
     };
-    in.editEvent = [view](const auto &event) { view->openEventEditor(event); };
-    in.deleteTask = [view](const auto &task) { view->taskActions().deleteTask(task); };
-    in.edit = [view](const auto &task) { view->taskEditor().openTaskEditor(task); };
-    in.createTask = [view] { view->taskEditor().openNewTaskCapture(); };
+    in.deleteTask = [tasks](const auto &task) { tasks->deleteTask(task); };
+    in.edit = [taskEditor](const auto &task) { taskEditor->openTaskEditor(task); };
+    in.createTask = [taskEditor] { taskEditor->openNewTaskCapture(); };
     in.deleteEvent = [this](const auto &event) { requestEventDeletion(event); };
-    in.quickAdd = [view](const QDate &day) { view->quickCapture().presentQuickAdd(day); };
+    in.quickAdd = [captures](const QDate &day) { captures->presentQuickAdd(day); };
     // Decided when the screen got its inputs, as the window stood then.
     const bool canCreateEventNow = in.canCreateEvent;
-    in.quickAddEvent = [view, canCreateEventNow](const QDateTime &start) {
+    in.quickAddEvent = [captures, requests, canCreateEventNow](const QDateTime &start) {
         if (!canCreateEventNow)
             return;
-        view->calendarRequests().newEventStart = start;
-        view->quickCapture().presentNewEvent();
+        requests->newEventStart = start;
+        captures->presentNewEvent();
     };
-    in.scheduleTask = [view, canCreateEventNow](const auto &task, const QDateTime &start) {
+    in.scheduleTask = [captures, requests, canCreateEventNow](const auto &task,
+                                                              const QDateTime &start) {
         if (!canCreateEventNow)
             return;
-        view->calendarRequests().newEventTitle = task->title();
-        view->calendarRequests().newEventStart = start;
-        view->quickCapture().presentNewEvent();
+        requests->newEventTitle = task->title();
+        requests->newEventStart = start;
+        captures->presentNewEvent();
     };
-    in.createEvent = [view] {
-        view->calendarRequests().newEventStart.reset();
-        view->quickCapture().presentNewEvent();
+    in.createEvent = [captures, requests] {
+        requests->newEventStart.reset();
+        captures->presentNewEvent();
     };
-    in.disconnect = [view] { view->signOut(); };
-    in.openSettings = [view] { Q_EMIT view->settingsRequested(); };
-    if (window.deletedListChoice().waitingTask())
-        in.chooseListForStoppedCreate = [view] { view->deletedListChoice().present(); };
+    in.disconnect = [guard = &m_s.accountGuard] { guard->signOut(); };
+    in.openSettings = m_s.openSettings;
+    if (m_s.deletedListChoice.waitingTask())
+        in.chooseListForStoppedCreate = [choice = &m_s.deletedListChoice] { choice->present(); };
     return in;
 }
 
 void CalendarScreen::requestEventDeletion(const std::shared_ptr<CalendarEventRecord> &event)
 {
-    ContentView::CalendarRequests &requests = m_s.window.calendarRequests();
+    CalendarRequests &requests = m_s.state.calendarRequests();
     requests.eventToDelete = event;
     QMessageBox *box = EventDeleteConfirmation::make(*event, &m_s.window);
     QObject::connect(
@@ -192,16 +207,16 @@ void CalendarScreen::answerDeleteConfirmation(const std::shared_ptr<CalendarEven
 {
     switch (EventDeleteConfirmation::answerOf(button)) {
     case EventDeleteConfirmation::trimSeries:
-        m_s.window.operationSheets().open(PresentationSlot::seriesTrimSheet, event);
+        m_s.operationSheets.open(PresentationSlot::seriesTrimSheet, event);
         break;
     case EventDeleteConfirmation::deleteSeries:
-        m_s.window.operationSheets().open(PresentationSlot::seriesDeleteSheet, event);
+        m_s.operationSheets.open(PresentationSlot::seriesDeleteSheet, event);
         break;
     case EventDeleteConfirmation::deleteEvent:
-        m_s.window.eventActions().deleteEvent(event);
+        m_s.eventActions.deleteEvent(event);
         break;
     case EventDeleteConfirmation::cancel:
         break;
     }
-    m_s.window.calendarRequests().eventToDelete.reset();
+    m_s.state.calendarRequests().eventToDelete.reset();
 }

@@ -4,22 +4,33 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
+class AccountGuard;
 class CalendarEventRecord;
 class CalendarMutationController;
 class CalendarRangeIndex;
 class Clock;
-class ContentView;
+class DeletedListChoicePresenter;
+class EventActions;
+class EventEditorPresenter;
+class GoogleSignInService;
 class ModelContext;
+class OperationSheetPresenter;
 class QObject;
 class QWidget;
+class QuickCapturePresenter;
 class SessionMonitor;
 class Settings;
 class SyncScheduler;
+class TaskActions;
+class TaskEditorPresenter;
 class TaskMutationController;
 class WeekCalendarView;
 class WindowPresentations;
+class WindowQueries;
+class WindowState;
 struct WeekCalendarInputs;
 
 // Puts the calendar in the window's calendar slot while that section is
@@ -32,7 +43,9 @@ class CalendarScreen
 public:
     struct Services
     {
-        ContentView &window;
+        GoogleSignInService &signIn;
+        const WindowQueries &queries;
+        WindowState &state;
         ModelContext &context;
         Settings &settings;
         Clock &clock;
@@ -41,6 +54,19 @@ public:
         CalendarMutationController &calendarMutations;
         SyncScheduler &syncs;
         WindowPresentations &presentations;
+        AccountGuard &accountGuard;
+        TaskActions &taskActions;
+        EventActions &eventActions;
+        TaskEditorPresenter &taskEditor;
+        EventEditorPresenter &eventEditor;
+        QuickCapturePresenter &quickCapture;
+        OperationSheetPresenter &operationSheets;
+        DeletedListChoicePresenter &deletedListChoice;
+        // The window the delete confirmation asks over.
+        QWidget &window;
+        bool sampleMode = false;
+        std::function<bool()> isCompactWindow;
+        std::function<void()> openSettings;
     };
 
     CalendarScreen(const Services &services, QWidget &slot);

@@ -23,6 +23,7 @@
 #include "UndoHistory.h"
 #include "WindowOverlays.h"
 #include "WindowPresentations.h"
+#include "WindowState.h"
 #include "WriteErrorAlert.h"
 
 #include "model/CalendarEventRecord.h"
@@ -30,17 +31,16 @@
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/TaskListRecord.h"
-#include "model/WritableTaskLists.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/base/CalendarColorOverrides.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
-#include "ui/events/EventDateCalendar.h"
 #include "ui/tasks/TaskBoardView.h"
 
 #include <QAction>
@@ -66,16 +66,10 @@ ContentView::ContentView(const Services &services, const Roots &roots, bool samp
         roots.tasks, roots.calendar, m_sampleMode);
     m_writeErrorAlert = new WriteErrorAlert(*this);
     m_accountGuard = new AccountGuard({m_signIn, m_context, m_settings, *m_syncs}, *this);
-    buildScreens();
+    // Each part is given the parts it uses, so those it uses come first.
     buildActions();
-    m_taskListManager = new TaskListManagerPresenter(
-        {*this, *m_presentations, m_signIn, m_context, m_clock, roots.tasks}, this);
-    m_deletedListChoice =
-        new DeletedListChoicePresenter({*this, m_taskMutations, m_signIn, m_context}, this);
-    m_operationSheets =
-        new OperationSheetPresenter({*this, *m_presentations, m_context, m_signIn, m_settings,
-                                     m_clock, roots.calendar, m_sampleMode},
-                                    this);
+    buildPresenters(roots);
+    buildScreens();
     m_queries.reload();
     connectSignals();
     applyColorScheme();
@@ -135,17 +129,6 @@ void ContentView::buildLayout()
     m_capturePresenter = new TopAnchoredCapturePresenter(*this, this);
 }
 
-void ContentView::buildScreens()
-{
-    m_calendarScreen = std::make_unique<CalendarScreen>(
-        CalendarScreen::Services{*this, m_context, m_settings, m_clock, m_session, m_taskMutations,
-                                 m_calendarMutations, *m_syncs, *m_presentations},
-        *m_weekCalendarSlot);
-    m_taskBoardScreen = std::make_unique<TaskBoardScreen>(
-        TaskBoardScreen::Services{*this, m_taskMutations, m_context, m_settings, m_clock},
-        *m_taskBoardSlot);
-}
-
 void ContentView::buildActions()
 {
     m_undoHistory = new UndoHistory(m_signIn, m_context, m_clock, this);
@@ -155,29 +138,82 @@ void ContentView::buildActions()
     m_editMenu = new EditMenu(undo.stack(), this);
     addActions({m_editMenu->undoAction(), m_editMenu->redoAction()});
     m_taskActions = std::make_unique<TaskActions>(
-        TaskActions::Services{*this, undo, m_taskMutations, m_signIn, m_context});
+        TaskActions::Services{m_state, *m_syncs, undo, m_taskMutations, m_signIn, m_context});
     m_eventActions = std::make_unique<EventActions>(
-        EventActions::Services{*this, undo, m_calendarMutations, m_signIn, m_context, m_clock});
-    m_eventEditorActions = std::make_unique<EventEditorActions>(EventEditorActions::Services{
-        *this, undo, *m_eventActions, m_calendarMutations, m_signIn, m_context, m_settings});
+        EventActions::Services{m_state, m_queries, *m_writeErrorAlert, undo, m_calendarMutations,
+                               m_signIn, m_context, m_clock});
+    m_eventEditorActions = std::make_unique<EventEditorActions>(
+        EventEditorActions::Services{m_state, m_queries, undo, *m_eventActions, m_calendarMutations,
+                                     m_signIn, m_context, m_settings});
     m_taskOrderActions = std::make_unique<TaskOrderActions>(
         TaskOrderActions::Services{undo, m_taskMutations, m_signIn, m_context});
-    m_taskEditorActions = std::make_unique<TaskEditorActions>(
-        TaskEditorActions::Services{*this, undo, m_taskMutations, m_signIn, m_context});
+    m_taskEditorActions = std::make_unique<TaskEditorActions>(TaskEditorActions::Services{
+        m_state, *m_taskActions, undo, m_taskMutations, m_signIn, m_context});
+}
+
+void ContentView::buildPresenters(const Roots &roots)
+{
+    m_operationSheets =
+        new OperationSheetPresenter({m_state, *m_presentations, m_context, m_signIn, m_settings,
+                                     m_clock, roots.calendar, m_sampleMode},
+                                    this);
+    m_deletedListChoice = new DeletedListChoicePresenter(
+        {*this, m_queries, *m_taskActions, m_taskMutations, m_signIn, m_context}, this);
     m_quickCapture = std::make_unique<QuickCapturePresenter>(QuickCapturePresenter::Services{
-        *this, *m_presentations, *m_taskEditorActions, m_context, m_settings, m_clock});
+        m_queries, m_state, *m_eventEditorActions, *m_presentations, *m_taskEditorActions,
+        m_context, m_settings, m_clock, [this] { return weekCalendarView(); }});
     m_taskEditor = new TaskEditorPresenter(
-        TaskEditorPresenter::Services{*this, *m_presentations, *m_taskEditorActions,
-                                      *m_quickCapture, m_context, m_clock},
+        TaskEditorPresenter::Services{m_queries, *m_taskActions, m_settings, *m_presentations,
+                                      *m_taskEditorActions, *m_quickCapture, m_context, m_clock},
         this);
-    m_eventEditor =
-        new EventEditorPresenter({*this, *m_presentations, m_context, m_calendarMutations,
-                                  m_settings, m_clock, m_sampleMode},
-                                 this);
-    m_quickCaptureRequests = std::make_unique<QuickCaptureRequests>(QuickCaptureRequests::Services{
-        *this, *m_presentations, *m_accountGuard, m_signIn, *m_quickCapture, *m_taskEditor});
+    m_eventEditor = new EventEditorPresenter(
+        {m_state, m_queries, *m_operationSheets, *m_eventEditorActions, *m_presentations, m_context,
+         m_calendarMutations, m_settings, m_clock, m_sampleMode},
+        this);
+    m_quickCaptureRequests = std::make_unique<QuickCaptureRequests>(
+        QuickCaptureRequests::Services{*this, m_state, *m_eventEditor, *m_presentations,
+                                       *m_accountGuard, m_signIn, *m_quickCapture, *m_taskEditor});
+    m_taskListManager =
+        new TaskListManagerPresenter({*m_taskEditor, m_settings, *m_presentations, m_signIn,
+                                      m_context, m_clock, roots.tasks, m_sampleMode},
+                                     this);
     connect(m_eventEditor, &EventEditorPresenter::editingEventChanged, this,
-            [this] { m_calendarRequests.editingEvent = m_eventEditor->editingEvent(); });
+            [this] { m_state.calendarRequests().editingEvent = m_eventEditor->editingEvent(); });
+}
+
+void ContentView::buildScreens()
+{
+    const auto isCompact = [this] { return m_isCompactWindow; };
+    m_calendarScreen = std::make_unique<CalendarScreen>(
+        CalendarScreen::Services{m_signIn,
+                                 m_queries,
+                                 m_state,
+                                 m_context,
+                                 m_settings,
+                                 m_clock,
+                                 m_session,
+                                 m_taskMutations,
+                                 m_calendarMutations,
+                                 *m_syncs,
+                                 *m_presentations,
+                                 *m_accountGuard,
+                                 *m_taskActions,
+                                 *m_eventActions,
+                                 *m_taskEditor,
+                                 *m_eventEditor,
+                                 *m_quickCapture,
+                                 *m_operationSheets,
+                                 *m_deletedListChoice,
+                                 *this,
+                                 m_sampleMode,
+                                 isCompact,
+                                 [this] { Q_EMIT settingsRequested(); }},
+        *m_weekCalendarSlot);
+    m_taskBoardScreen = std::make_unique<TaskBoardScreen>(
+        TaskBoardScreen::Services{m_signIn, m_queries, m_state, m_taskMutations, m_context,
+                                  m_settings, m_clock, *m_taskActions, *m_taskOrderActions,
+                                  *m_taskEditor, *m_deletedListChoice, isCompact},
+        *m_taskBoardSlot);
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)
@@ -203,7 +239,7 @@ void ContentView::showEvent(QShowEvent *event)
 void ContentView::settleAccountState()
 {
     if (!m_sampleMode)
-        m_accountGuard->follow(m_signIn.state());
+        m_accountGuard->handleAccountState(m_signIn.state());
     m_quickCaptureRequests->accountStateSettled();
 }
 
@@ -227,7 +263,7 @@ void ContentView::connectSignals()
             [this](const QString &message) { m_writeErrorAlert->setMessage(message); });
     connect(m_undoHistory, &UndoHistory::noticeChanged, this,
             [this] { m_overlays->setUndoNotice(m_undoHistory->notice()); });
-    connect(m_undoHistory, &UndoHistory::stepRan, this, &ContentView::bumpCalendarDataRevision);
+    connect(m_undoHistory, &UndoHistory::stepRan, &m_state, &WindowState::bumpCalendarDataRevision);
     TaskSyncController *taskSync = &m_syncs->taskSync();
     CalendarSyncController *calendarSync = &m_syncs->calendarSync();
     connect(taskSync, &TaskSyncController::lastSyncedAtChanged, this, &ContentView::refresh);
@@ -245,8 +281,8 @@ void ContentView::connectSignals()
             &ContentView::refresh);
     connect(&m_calendarMutations, &CalendarMutationController::errorMessageChanged, this,
             &ContentView::refresh);
-    connect(this, &ContentView::calendarDataRevisionChanged, this, &ContentView::refresh);
-    connect(this, &ContentView::locallyHiddenEventKeysChanged, this, &ContentView::refresh);
+    connect(&m_state, &WindowState::calendarDataRevisionChanged, this, &ContentView::refresh);
+    connect(&m_state, &WindowState::locallyHiddenEventKeysChanged, this, &ContentView::refresh);
     connect(this, &ContentView::compactWindowChanged, this, &ContentView::refresh);
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key == SettingsKeys::appearance)
@@ -289,51 +325,9 @@ void ContentView::applyColorScheme()
 
 // --- Queries and derived values --------------------------------------------------------
 
-QSet<QString> ContentView::hiddenTaskIDsInForce() const
-{
-    return m_queries.hiddenTaskIDsInForce(m_locallyHiddenTaskIDs);
-}
-
-QSet<QString> ContentView::hiddenEventKeysInForce() const
-{
-    return m_queries.hiddenEventKeysInForce(m_locallyHiddenEventKeys);
-}
-
-bool ContentView::canCreateTask() const
-{
-    return isSignedIn() && !WritableTaskLists::of(m_queries.taskLists()).isEmpty();
-}
-
-bool ContentView::canCreateEvent() const
-{
-    return isSignedIn() && !m_queries.writableCalendarIDs().isEmpty();
-}
-
 DorvikThemeAccent ContentView::themeAccent() const
 {
     return DorvikThemeAccent::fromSettings(m_settings);
-}
-
-Qt::DayOfWeek ContentView::firstWeekday() const
-{
-    return EventDateCalendar::firstWeekday(m_settings);
-}
-
-CalendarColorOverrides::Map ContentView::calendarColorOverrides() const
-{
-    return CalendarColorOverrides::decode(
-        m_settings.string(SettingsKeys::calendarColorOverrides).value_or(QStringLiteral("{}")));
-}
-
-CalendarEventDisplayStyle ContentView::calendarEventDisplayStyle() const
-{
-    return calendarEventDisplayStyleFromText(
-        m_settings.string(SettingsKeys::calendarEventDisplayStyle).value_or(QString()));
-}
-
-const GoogleSignInService::State &ContentView::signInState() const
-{
-    return m_signIn.state();
 }
 
 bool ContentView::isSignedIn() const
@@ -377,7 +371,7 @@ SidePanel::Contents ContentView::sidePanelContents() const
     contents.email = m_signIn.state().email();
     contents.taskLists = m_queries.taskLists();
     contents.calendars = m_queries.calendars();
-    const CalendarColorOverrides::Map overrides = calendarColorOverrides();
+    const CalendarColorOverrides::Map overrides = CalendarColorOverrides::fromSettings(m_settings);
     contents.dotColor = [overrides](const CalendarRecord &calendar) {
         const auto it = overrides.constFind(calendar.remoteID());
         return it != overrides.constEnd() ? std::optional<QString>(*it) : calendar.colorHex();
@@ -410,23 +404,9 @@ void ContentView::setShowingVisibilityPanel(bool showing)
     refresh();
 }
 
-void ContentView::setLocallyHiddenEventKeys(const QSet<QString> &keys)
-{
-    if (m_locallyHiddenEventKeys == keys)
-        return;
-    m_locallyHiddenEventKeys = keys;
-    Q_EMIT locallyHiddenEventKeysChanged();
-}
-
 void ContentView::openEventEditor(const std::shared_ptr<CalendarEventRecord> &event)
 {
     m_eventEditor->openEventEditor(event);
-}
-
-void ContentView::bumpCalendarDataRevision()
-{
-    ++m_calendarDataRevision;
-    Q_EMIT calendarDataRevisionChanged();
 }
 
 // The first recorded row as the cache holds it at the press.

@@ -3,12 +3,11 @@
 #include "AppSection.h"
 #include "SidePanel.h"
 #include "WindowQueries.h"
+#include "WindowState.h"
 #include "WriteErrorAlert.h"
 
 #include "platform/ApiRoot.h"
 #include "sync/account/GoogleSignInService.h"
-#include "ui/base/CalendarColorOverrides.h"
-#include "ui/base/CalendarEventDisplayStyle.h"
 #include "ui/base/DorvikThemeAccent.h"
 #include "ui/calendar/WeekCalendarView.h"
 
@@ -114,6 +113,8 @@ public:
     UndoHistory &undoHistory() { return *m_undoHistory; }
     WindowPresentations &presentations() { return *m_presentations; }
     const WindowQueries &queries() const { return m_queries; }
+    // What the parts share about what the screens show.
+    WindowState &state() { return m_state; }
     CalendarScreen &calendarScreen() { return *m_calendarScreen; }
     TaskActions &taskActions() { return *m_taskActions; }
     EventActions &eventActions() { return *m_eventActions; }
@@ -138,8 +139,7 @@ public:
     EditMenu &editMenu() const { return *m_editMenu; }
     void openEventEditor(const std::shared_ptr<CalendarEventRecord> &event);
 
-    // --- State the screens share --------------------------------------------------------
-    const GoogleSignInService::State &signInState() const;
+    // --- The window's own state ---------------------------------------------------------
     // The build shows sample data; every screen and sheet follows it.
     bool sampleMode() const { return m_sampleMode; }
     AppSection selectedSection() const { return m_selectedSection; }
@@ -156,38 +156,7 @@ public:
     {
         m_writeErrorAlert->setMessage(message);
     }
-    bool canCreateTask() const;
-    bool canCreateEvent() const;
-    const QSet<QString> &locallyHiddenTaskIDs() const { return m_locallyHiddenTaskIDs; }
-    void setLocallyHiddenTaskIDs(const QSet<QString> &ids) { m_locallyHiddenTaskIDs = ids; }
-    QSet<QString> hiddenTaskIDsInForce() const;
-    // Remote keys of events deleted here, left out until the queue confirms.
-    const QSet<QString> &locallyHiddenEventKeys() const { return m_locallyHiddenEventKeys; }
-    void setLocallyHiddenEventKeys(const QSet<QString> &keys);
-    QSet<QString> hiddenEventKeysInForce() const;
-    // Raised after each change the window's actions make; the calendar
-    // screen redraws on it.
-    int calendarDataRevision() const { return m_calendarDataRevision; }
-    void bumpCalendarDataRevision();
-
     DorvikThemeAccent themeAccent() const;
-    Qt::DayOfWeek firstWeekday() const;
-    CalendarColorOverrides::Map calendarColorOverrides() const;
-    CalendarEventDisplayStyle calendarEventDisplayStyle() const;
-
-    // What the calendar's openers asked for; the editors, capture panels and
-    // confirmations that show them read it.
-    struct CalendarRequests
-    {
-        std::shared_ptr<CalendarEventRecord> editingEvent;
-        std::shared_ptr<CalendarEventRecord> eventToDelete;
-        std::optional<QDate> quickAddDate;
-        std::optional<QDateTime> newEventStart;
-        std::optional<QString> newEventTitle;
-        bool showingEventEditor = false;
-    };
-    const CalendarRequests &calendarRequests() const { return m_calendarRequests; }
-    CalendarRequests &calendarRequests() { return m_calendarRequests; }
     // The screen in the calendar slot while signed in; null otherwise.
     WeekCalendarView *weekCalendarView() const;
     // The board in the tasks slot while signed in and shown; null otherwise.
@@ -205,8 +174,6 @@ Q_SIGNALS:
     void compactWindowChanged(bool compact);
     // Something the screens show changed: the cache, a controller or a setting.
     void contentChanged();
-    void calendarDataRevisionChanged();
-    void locallyHiddenEventKeysChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -214,8 +181,9 @@ protected:
 
 private:
     void buildLayout();
-    void buildScreens();
     void buildActions();
+    void buildPresenters(const Roots &roots);
+    void buildScreens();
     void connectSignals();
     void refresh();
     SidePanel::Contents sidePanelContents() const;
@@ -236,15 +204,13 @@ private:
     SessionMonitor &m_session;
     const bool m_sampleMode;
     WindowQueries m_queries;
+    WindowState m_state;
     std::unique_ptr<SyncScheduler> m_syncs;
     AccountGuard *m_accountGuard = nullptr;
     WindowPresentations *m_presentations = nullptr;
     UndoHistory *m_undoHistory = nullptr;
     WindowOverlays *m_overlays = nullptr;
 
-    QSet<QString> m_locallyHiddenTaskIDs;
-    QSet<QString> m_locallyHiddenEventKeys;
-    int m_calendarDataRevision = 0;
     EditMenu *m_editMenu = nullptr;
     std::unique_ptr<TaskActions> m_taskActions;
     std::unique_ptr<EventActions> m_eventActions;
@@ -266,7 +232,6 @@ private:
     bool m_showingVisibilityPanel = false;
     bool m_isCompactWindow = false;
     bool m_hasAppeared = false;
-    CalendarRequests m_calendarRequests;
 
     CompactSidebar *m_sidebar = nullptr;
     QStackedWidget *m_screens = nullptr;

@@ -1,7 +1,7 @@
 #include "DeletedListChoicePresenter.h"
 
-#include "ContentView.h"
 #include "TaskActions.h"
+#include "WindowQueries.h"
 
 #include "model/FetchOrEmpty.h"
 #include "model/ModelContext.h"
@@ -39,7 +39,7 @@ void DeletedListChoicePresenter::present(WhenKept whenKept)
         return;
     DeletedListTaskDialog::Inputs inputs;
     inputs.message = task->pendingError().value_or(QString());
-    for (const auto &list : WritableTaskLists::of(m_s.window.queries().taskLists())) {
+    for (const auto &list : WritableTaskLists::of(m_s.queries.taskLists())) {
         if (list->remoteID() != task->taskListID())
             inputs.lists.append({list->remoteID(), list->title()});
     }
@@ -50,7 +50,7 @@ void DeletedListChoicePresenter::present(WhenKept whenKept)
             whenKept(*task);
         return true;
     };
-    inputs.discard = [this, task] { return m_s.window.taskActions().discardStoppedChanges(task); };
+    inputs.discard = [this, task] { return m_s.taskActions.discardStoppedChanges(task); };
     auto *dialog = new DeletedListTaskDialog(std::move(inputs), &m_s.window);
     dialog->setWindowFlags(dialog->windowFlags() | Qt::Dialog);
     dialog->setWindowModality(Qt::WindowModal);

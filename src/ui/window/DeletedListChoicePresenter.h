@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 
-class ContentView;
 class GoogleSignInService;
 class ModelContext;
+class QWidget;
+class TaskActions;
 class TaskMutationController;
 class TaskRecord;
+class WindowQueries;
 
 // Offers the choice for a typed task whose create stopped because its list
 // was deleted on Google: keep it in another list, or discard it.
@@ -23,7 +25,9 @@ class DeletedListChoicePresenter : public QObject
 public:
     struct Services
     {
-        ContentView &window;
+        QWidget &window;
+        const WindowQueries &queries;
+        TaskActions &taskActions;
         TaskMutationController &taskMutations;
         GoogleSignInService &signIn;
         ModelContext &context;

@@ -1,8 +1,10 @@
 #include "EventActions.h"
 
-#include "ContentView.h"
 #include "DayHelpers.h"
 #include "UndoHistory.h"
+#include "WindowQueries.h"
+#include "WindowState.h"
+#include "WriteErrorAlert.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
@@ -60,7 +62,7 @@ std::optional<QString> EventActions::refusal(const CalendarEventRecord &event, C
 
 bool EventActions::canWriteCalendarOf(const CalendarEventRecord &event) const
 {
-    for (const auto &calendar : m_s.window.queries().calendars()) {
+    for (const auto &calendar : m_s.queries.calendars()) {
         if (calendar->remoteID() == event.calendarID())
             return calendar->canWrite();
     }
@@ -70,14 +72,14 @@ bool EventActions::canWriteCalendarOf(const CalendarEventRecord &event) const
 void EventActions::refuseReadOnlyMove(const CalendarEventRecord &event)
 {
     if (!canWriteCalendarOf(event))
-        m_s.window.setCalendarWriteError(readOnlyCalendarText);
+        m_s.writeError.setMessage(readOnlyCalendarText);
 }
 
 bool EventActions::mayChange(const CalendarEventRecord &event, Change change)
 {
     const std::optional<QString> text = refusal(event, change);
     if (text)
-        m_s.window.setCalendarWriteError(text);
+        m_s.writeError.setMessage(text);
     return !text;
 }
 
@@ -150,8 +152,8 @@ void EventActions::deleteEvent(const std::shared_ptr<CalendarEventRecord> &event
         [this](const std::shared_ptr<CalendarEventRecord> &restored) {
             return takeBack(restored);
         });
-    m_s.undo.showNotice(deletedNotice);
-    m_s.window.bumpCalendarDataRevision();
+    m_s.undo.showUndoNotice(deletedNotice);
+    m_s.state.bumpCalendarDataRevision();
 }
 
 EventActions::KeptEvent EventActions::keep(const CalendarEventRecord &event) const
@@ -196,7 +198,7 @@ EventActions::bringBack(const std::shared_ptr<CalendarEventRecord> &event, const
         // Neither withdrawn nor re-created: Google may have deleted the event
         // or may not, and a new event beside a surviving original is a copy.
         if (m_s.calendarMutations.hasUnsettledDelete(*event, m_s.context)) {
-            m_s.window.setCalendarWriteError(UndoHistory::unsettledDeleteText);
+            m_s.writeError.setMessage(UndoHistory::unsettledDeleteText);
             return nullptr;
         }
         // Google refused the delete and the event is back: nothing to restore.
@@ -224,10 +226,10 @@ EventActions::bringBack(const std::shared_ptr<CalendarEventRecord> &event, const
 
 void EventActions::setHidden(const CalendarEventRecord &event, bool hidden)
 {
-    QSet<QString> keys = m_s.window.locallyHiddenEventKeys();
+    QSet<QString> keys = m_s.state.locallyHiddenEventKeys();
     if (hidden)
         keys.insert(event.remoteKey());
     else
         keys.remove(event.remoteKey());
-    m_s.window.setLocallyHiddenEventKeys(keys);
+    m_s.state.setLocallyHiddenEventKeys(keys);
 }

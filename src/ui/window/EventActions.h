@@ -11,10 +11,12 @@
 class CalendarEventRecord;
 class CalendarMutationController;
 class Clock;
-class ContentView;
-class UndoHistory;
 class GoogleSignInService;
 class ModelContext;
+class UndoHistory;
+class WindowQueries;
+class WindowState;
+class WriteErrorAlert;
 
 // The event actions that the main window hands its screens. Each checks that
 // the event may be changed here, goes through the shared calendar mutation
@@ -43,7 +45,9 @@ public:
 
     struct Services
     {
-        ContentView &window;
+        WindowState &state;
+        const WindowQueries &queries;
+        WriteErrorAlert &writeError;
         UndoHistory &undo;
         CalendarMutationController &calendarMutations;
         GoogleSignInService &signIn;

@@ -1,8 +1,9 @@
 #include "EventEditorActions.h"
 
-#include "ContentView.h"
 #include "EventActions.h"
 #include "UndoHistory.h"
+#include "WindowQueries.h"
+#include "WindowState.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
@@ -140,7 +141,7 @@ EventEditorActions::saveEventEditor(const std::shared_ptr<CalendarEventRecord> &
                                            values.remindersJSON, values.accessSettingsJSON))
         return takeControllerRefusal();
     m_s.eventActions.registerEdit(event, kept, editedSide(kept, fields, values));
-    m_s.window.bumpCalendarDataRevision();
+    m_s.state.bumpCalendarDataRevision();
     return std::nullopt;
 }
 
@@ -162,9 +163,9 @@ EventEditorActions::create(const EventEditorSaveValues &values,
                            const std::optional<CalendarSeriesDraft> &draft,
                            const std::function<void(const QString &)> &onCreated)
 {
-    m_s.window.calendarRequests().newEventTitle = QString();
+    m_s.state.calendarRequests().newEventTitle = QString();
     bool writable = false;
-    for (const auto &calendar : m_s.window.queries().calendars())
+    for (const auto &calendar : m_s.queries.calendars())
         writable = writable || (calendar->remoteID() == values.calendarID && calendar->canWrite());
     if (!writable)
         return noWritableCalendarText;
@@ -179,7 +180,7 @@ EventEditorActions::create(const EventEditorSaveValues &values,
         return takeControllerRefusal();
     if (!draft)
         registerCreation(record);
-    m_s.window.bumpCalendarDataRevision();
+    m_s.state.bumpCalendarDataRevision();
     if (onCreated)
         onCreated(DayCalendarItem::idOf(*record));
     return std::nullopt;
@@ -194,7 +195,7 @@ std::optional<QString> EventEditorActions::colorHexFor(const EventEditorSaveValu
             .object();
     if (values.eventColorID && palette.value(*values.eventColorID).isString())
         return palette.value(*values.eventColorID).toString();
-    for (const auto &calendar : m_s.window.queries().calendars()) {
+    for (const auto &calendar : m_s.queries.calendars()) {
         if (calendar->remoteID() == values.calendarID)
             return calendar->colorHex();
     }

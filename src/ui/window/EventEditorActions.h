@@ -11,12 +11,13 @@
 
 class CalendarEventRecord;
 class CalendarMutationController;
-class ContentView;
-class UndoHistory;
 class EventActions;
 class GoogleSignInService;
 class ModelContext;
 class Settings;
+class UndoHistory;
+class WindowQueries;
+class WindowState;
 
 // What the event editor's save does in the main window: an existing event
 // gets the edit with one undo step, a new event or series is created. Each
@@ -34,7 +35,8 @@ public:
 
     struct Services
     {
-        ContentView &window;
+        WindowState &state;
+        const WindowQueries &queries;
         UndoHistory &undo;
         EventActions &eventActions;
         CalendarMutationController &calendarMutations;

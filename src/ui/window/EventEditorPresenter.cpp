@@ -1,9 +1,10 @@
 #include "EventEditorPresenter.h"
 
-#include "ContentView.h"
 #include "EventEditorActions.h"
 #include "OperationSheetPresenter.h"
 #include "WindowPresentations.h"
+#include "WindowQueries.h"
+#include "WindowState.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/EventTimeZone.h"
@@ -11,8 +12,10 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "sync/events/CalendarMutationController.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/events/CalendarEventMoveSheet.h"
 #include "ui/events/CalendarStoredTimeZoneSheet.h"
+#include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorSheet.h"
 #include "ui/events/SeriesOperationSheet.h"
 
@@ -20,7 +23,7 @@ QDialog *EventEditorPresenter::makeOperationSheet(
     EventEditorSheet::Operation operation, const std::shared_ptr<CalendarEventRecord> &event,
     const QList<std::shared_ptr<CalendarRecord>> &calendars, std::function<void()> completed) const
 {
-    const OperationSheetPresenter &sheets = m_s.window.operationSheets();
+    const OperationSheetPresenter &sheets = m_s.sheets;
     switch (operation) {
     case EventEditorSheet::Operation::seriesMetadata:
         return sheets.makeSheet(PresentationSlot::seriesMetadataSheet, event, std::move(completed));
@@ -47,17 +50,18 @@ void EventEditorPresenter::openEventEditor(const std::shared_ptr<CalendarEventRe
     environment.paletteRaw =
         m_s.settings.string(SettingsKeys::eventColorPalette).value_or(QStringLiteral("{}"));
     EventEditorState state = EventEditorState::initial(
-        m_s.window.queries().calendars(), event->calendarID(), event, std::nullopt, QString(),
-        std::nullopt, std::nullopt, std::nullopt, m_s.sampleMode,
-        [this] { m_s.window.bumpCalendarDataRevision(); }, {},
+        m_s.queries.calendars(), event->calendarID(), event, std::nullopt, QString(), std::nullopt,
+        std::nullopt, std::nullopt, m_s.sampleMode,
+        [this] { m_s.state.bumpCalendarDataRevision(); }, {},
         [this, event](const EventEditorSaveValues &values) {
-            return m_s.window.eventEditorActions().saveEventEditor(event, values);
+            return m_s.actions.saveEventEditor(event, values);
         },
         environment);
     EventEditorSheet::Services services{
         m_s.context,
         [this, event] { return m_s.calendarMutations.discardStoppedEdits(event, m_s.context); },
-        m_s.window.themeAccent(), m_s.window.firstWeekday()};
+        DorvikThemeAccent::fromSettings(m_s.settings),
+        EventDateCalendar::firstWeekday(m_s.settings)};
     auto *sheet = new EventEditorSheet(std::move(state), services);
     sheet->operations().setSheetFactory(
         [this, event, calendars = sheet->state().calendars](EventEditorSheet::Operation operation,

@@ -11,10 +11,13 @@ class CalendarEventRecord;
 class CalendarMutationController;
 class CalendarRecord;
 class Clock;
-class ContentView;
-class WindowPresentations;
+class EventEditorActions;
 class ModelContext;
+class OperationSheetPresenter;
 class Settings;
+class WindowPresentations;
+class WindowQueries;
+class WindowState;
 
 // The window's event editor: one event at a time, in the editor slot under
 // the event's remote key as it was when the editor opened, so that a key
@@ -27,7 +30,10 @@ class EventEditorPresenter : public QObject
 public:
     struct Services
     {
-        ContentView &window;
+        WindowState &state;
+        const WindowQueries &queries;
+        const OperationSheetPresenter &sheets;
+        EventEditorActions &actions;
         WindowPresentations &presentations;
         ModelContext &context;
         CalendarMutationController &calendarMutations;

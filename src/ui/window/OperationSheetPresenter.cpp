@@ -1,7 +1,7 @@
 #include "OperationSheetPresenter.h"
 
-#include "ContentView.h"
 #include "WindowPresentations.h"
+#include "WindowState.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/ModelContext.h"
@@ -23,7 +23,7 @@ void OperationSheetPresenter::open(PresentationSlot slot,
                                    const std::shared_ptr<CalendarEventRecord> &event)
 {
     SeriesOperationSheet *sheet =
-        makeSheet(slot, event, [this] { m_s.window.bumpCalendarDataRevision(); });
+        makeSheet(slot, event, [this] { m_s.state.bumpCalendarDataRevision(); });
     if (!sheet)
         return;
     shown(slot) = {event, sheet};

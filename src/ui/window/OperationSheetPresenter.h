@@ -18,13 +18,13 @@ class CalendarEventRecord;
 class CalendarRecord;
 class CalendarStoredTimeZoneSheet;
 class Clock;
-class ContentView;
-class WindowPresentations;
 class GoogleSignInService;
 class ModelContext;
 class PendingCalendarMutation;
 class SeriesOperationSheet;
 class Settings;
+class WindowPresentations;
+class WindowState;
 
 // The series operation sheets: the whole-series delete, the trim, the
 // whole-series edit and the split. The window shows each for one event in
@@ -40,7 +40,7 @@ class OperationSheetPresenter : public QObject
 public:
     struct Services
     {
-        ContentView &window;
+        WindowState &state;
         WindowPresentations &presentations;
         ModelContext &context;
         GoogleSignInService &signIn;

@@ -1,16 +1,20 @@
 #include "QuickCapturePresenter.h"
 
-#include "ContentView.h"
 #include "DayHelpers.h"
 #include "EventEditorActions.h"
 #include "TaskEditorActions.h"
 #include "WindowPresentations.h"
+#include "WindowQueries.h"
+#include "WindowState.h"
 
 #include "model/EventTimeZone.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "ui/base/DorvikThemeAccent.h"
+#include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/CapturePanel.h"
+#include "ui/events/EventDateCalendar.h"
 
 #include <QUuid>
 
@@ -41,22 +45,22 @@ std::optional<PresentationSlot> QuickCapturePresenter::openSlot() const
 QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind)
 {
     QuickCreationSheet::Inputs in;
-    in.calendars = m_s.window.queries().calendars();
-    in.taskLists = m_s.window.queries().taskLists();
+    in.calendars = m_s.queries.calendars();
+    in.taskLists = m_s.queries.taskLists();
     const auto created = [this](const QString &itemID) { m_createdItemID = itemID; };
-    in.saveEvent = [window = &m_s.window, created](const EventEditorSaveValues &values) {
-        return window->eventEditorActions().createEvent(values, created);
+    in.saveEvent = [actions = &m_s.eventActions, created](const EventEditorSaveValues &values) {
+        return actions->createEvent(values, created);
     };
-    in.saveSeries = [window = &m_s.window](const EventEditorSaveValues &values,
-                                           const CalendarSeriesDraft &draft) {
-        return window->eventEditorActions().createEventSeries(values, draft);
+    in.saveSeries = [actions = &m_s.eventActions](const EventEditorSaveValues &values,
+                                                  const CalendarSeriesDraft &draft) {
+        return actions->createEventSeries(values, draft);
     };
     in.saveTask = [actions = &m_s.taskActions, created](const TaskEditorSave &values) {
         return actions->createTask(values, created);
     };
     in.kind = kind;
-    in.accent = m_s.window.themeAccent();
-    in.firstWeekday = m_s.window.firstWeekday();
+    in.accent = DorvikThemeAccent::fromSettings(m_s.settings);
+    in.firstWeekday = EventDateCalendar::firstWeekday(m_s.settings);
     in.eventEnvironment.now = m_s.clock.now();
     in.eventEnvironment.defaultEventTimeZone = defaultEventTimeZone(m_s.settings);
     in.eventEnvironment.paletteRaw =
@@ -76,7 +80,7 @@ CapturePanel *QuickCapturePresenter::presentNewTask(const TaskEditorDraft &draft
 
 void QuickCapturePresenter::presentNewEvent()
 {
-    ContentView::CalendarRequests &requests = m_s.window.calendarRequests();
+    CalendarRequests &requests = m_s.state.calendarRequests();
     requests.showingEventEditor = true;
     QuickCreationSheet::Inputs in = inputs(QuickCaptureKind::event);
     in.initialStart = requests.newEventStart;
@@ -92,13 +96,13 @@ void QuickCapturePresenter::presentNewEvent()
     connect(panel, &QDialog::finished, this, [this, panel] {
         // The start stays for the window's own use; the panel's request ends.
         if (m_panel == panel)
-            m_s.window.calendarRequests().showingEventEditor = false;
+            m_s.state.calendarRequests().showingEventEditor = false;
     });
 }
 
 void QuickCapturePresenter::presentQuickAdd(const QDate &day)
 {
-    m_s.window.calendarRequests().quickAddDate = day;
+    m_s.state.calendarRequests().quickAddDate = day;
     QuickCreationSheet::Inputs in = inputs(QuickCaptureKind::event);
     const QDateTime start = day.startOfDay();
     in.initialStart = defaultEventStart(start, m_s.clock);
@@ -108,7 +112,7 @@ void QuickCapturePresenter::presentQuickAdd(const QDate &day)
                 QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(in));
     connect(panel, &QDialog::finished, this, [this, panel] {
         if (m_panel == panel)
-            m_s.window.calendarRequests().quickAddDate.reset();
+            m_s.state.calendarRequests().quickAddDate.reset();
     });
 }
 
@@ -142,6 +146,6 @@ CapturePanel *QuickCapturePresenter::present(PresentationSlot slot, const QStrin
 void QuickCapturePresenter::keysToCreatedItem()
 {
     const QString itemID = std::exchange(m_createdItemID, QString());
-    if (WeekCalendarView *calendar = m_s.window.weekCalendarView(); calendar && !itemID.isEmpty())
+    if (WeekCalendarView *calendar = m_s.calendarView(); calendar && !itemID.isEmpty())
         calendar->focusItemIfShown(itemID);
 }

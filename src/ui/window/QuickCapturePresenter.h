@@ -10,8 +10,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class Clock;
-class ContentView;
+class EventEditorActions;
+class WeekCalendarView;
+class WindowQueries;
+class WindowState;
 class WindowPresentations;
 class ModelContext;
 class Settings;
@@ -30,12 +35,17 @@ class QuickCapturePresenter : public QObject
 public:
     struct Services
     {
-        ContentView &window;
+        const WindowQueries &queries;
+        WindowState &state;
+        EventEditorActions &eventActions;
         WindowPresentations &presentations;
         TaskEditorActions &taskActions;
         const ModelContext &context;
         const Settings &settings;
         const Clock &clock;
+        // The calendar on show, whose keys go on to what a panel made; null
+        // when none is.
+        std::function<WeekCalendarView *()> calendarView;
     };
 
     explicit QuickCapturePresenter(const Services &services, QObject *parent = nullptr);

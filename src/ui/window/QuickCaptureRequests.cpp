@@ -1,11 +1,11 @@
 #include "QuickCaptureRequests.h"
 
 #include "AccountGuard.h"
-#include "ContentView.h"
 #include "EventEditorPresenter.h"
 #include "QuickCapturePresenter.h"
 #include "TaskEditorPresenter.h"
 #include "WindowPresentations.h"
+#include "WindowState.h"
 
 #include "model/RequestedDueDay.h"
 #include "model/TaskTitle.h"
@@ -158,7 +158,7 @@ QWidget *QuickCaptureRequests::blockingForm() const
         return m_s.captures.openPanel();
     if (TaskEditorSheet *sheet = m_s.taskEditor.sheet(); sheet && !sheet->formEqualsOpening())
         return sheet;
-    if (EventEditorSheet *sheet = m_s.window.eventEditor().sheet();
+    if (EventEditorSheet *sheet = m_s.eventEditor.sheet();
         sheet && sheet->isVisible() && !sheet->formEqualsOpening())
         return sheet;
     // Series operations, the list sheet and the questions are not forms to
@@ -266,7 +266,7 @@ void QuickCaptureRequests::openTask(const QVariantMap &items)
 
 void QuickCaptureRequests::openEvent(const QVariantMap &items)
 {
-    ContentView::CalendarRequests &requests = m_s.window.calendarRequests();
+    CalendarRequests &requests = m_s.state.calendarRequests();
     requests.newEventTitle = items.value(QStringLiteral("title")).toString();
     requests.newEventStart = parseRFC3339Date(items.value(QStringLiteral("start")).toString());
     m_s.captures.presentNewEvent();

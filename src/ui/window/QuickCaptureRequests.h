@@ -8,7 +8,8 @@
 #include <optional>
 
 class AccountGuard;
-class ContentView;
+class EventEditorPresenter;
+class WindowState;
 class WindowPresentations;
 class GoogleSignInService;
 class QMessageBox;
@@ -45,7 +46,9 @@ class QuickCaptureRequests : public QObject
 public:
     struct Services
     {
-        ContentView &window;
+        QWidget &window;
+        WindowState &state;
+        EventEditorPresenter &eventEditor;
         WindowPresentations &presentations;
         const AccountGuard &accountGuard;
         GoogleSignInService &signIn;

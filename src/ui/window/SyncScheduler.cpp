@@ -33,7 +33,8 @@ SyncScheduler::~SyncScheduler()
 
 void SyncScheduler::connectSignals()
 {
-    connect(&m_s.session, &SessionMonitor::isActiveChanged, this, [this] { update(); });
+    connect(&m_s.session, &SessionMonitor::isActiveChanged, this,
+            [this] { updateAutomaticSync(); });
     connect(&m_s.session, &SessionMonitor::becameActive, this,
             [this] { catchUpAfterActivation(); });
     connect(&m_s.session, &SessionMonitor::woke, this, [this] { catchUpAfterActivation(); });
@@ -67,7 +68,7 @@ bool SyncScheduler::mayPoll() const
            !m_s.presentations.holdsPollingBack() && !m_s.isAskingUser();
 }
 
-void SyncScheduler::update()
+void SyncScheduler::updateAutomaticSync()
 {
     if (!mayPoll()) {
         m_taskSync->stop();
@@ -89,7 +90,7 @@ void SyncScheduler::scheduleUpdate()
         this,
         [this] {
             m_updateQueued = false;
-            update();
+            updateAutomaticSync();
         },
         Qt::QueuedConnection);
 }

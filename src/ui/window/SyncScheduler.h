@@ -58,8 +58,8 @@ public:
     CalendarSyncController &calendarSync() { return *m_calendarSync; }
 
     // Starts polling and the queues where they may run, and stops it where not.
-    void update();
-    // update() once later in this turn, however often asked: a presentation
+    void updateAutomaticSync();
+    // updateAutomaticSync() once later in this turn, however often asked: a presentation
     // closed by the sign-in state handling must not start anything before
     // the guard has run.
     void scheduleUpdate();

@@ -1,8 +1,8 @@
 #include "TaskActions.h"
 
-#include "ContentView.h"
 #include "SyncScheduler.h"
 #include "UndoHistory.h"
+#include "WindowState.h"
 
 #include "model/TaskRecord.h"
 #include "sync/taskqueue/TaskMutationController.h"
@@ -25,7 +25,7 @@ void TaskActions::toggleTaskCompletion(const std::shared_ptr<TaskRecord> &task)
                                             tapTime))
         return;
     m_s.undo.setNotice(std::nullopt);
-    m_s.window.bumpCalendarDataRevision();
+    m_s.state.bumpCalendarDataRevision();
 }
 
 void TaskActions::moveTaskDue(const std::shared_ptr<TaskRecord> &task, const QString &dueDateKey)
@@ -69,8 +69,8 @@ void TaskActions::deleteTask(const std::shared_ptr<TaskRecord> &task)
             return bringBack(deleted, kept);
         },
         [this](const std::shared_ptr<TaskRecord> &restored) { return takeBack(restored); });
-    m_s.undo.showNotice(deletedNotice);
-    m_s.window.bumpCalendarDataRevision();
+    m_s.undo.showUndoNotice(deletedNotice);
+    m_s.state.bumpCalendarDataRevision();
 }
 
 TaskActions::KeptTask TaskActions::keep(const TaskRecord &task)
@@ -118,12 +118,12 @@ std::shared_ptr<TaskRecord> TaskActions::bringBack(const std::shared_ptr<TaskRec
 
 void TaskActions::setHidden(const TaskRecord &task, bool hidden)
 {
-    QSet<QString> ids = m_s.window.locallyHiddenTaskIDs();
+    QSet<QString> ids = m_s.state.locallyHiddenTaskIDs();
     if (hidden)
         ids.insert(task.remoteID());
     else
         ids.remove(task.remoteID());
-    m_s.window.setLocallyHiddenTaskIDs(ids);
+    m_s.state.setLocallyHiddenTaskIDs(ids);
 }
 
 void TaskActions::retryTaskMutations()
@@ -138,6 +138,6 @@ bool TaskActions::discardStoppedChanges(const std::shared_ptr<TaskRecord> &task)
     if (!m_s.taskMutations.discardStoppedChanges(task, m_s.context))
         return false;
     // Not awaited: the pass runs on, and the controller absorbs repeated requests.
-    m_s.window.syncScheduler().taskSync().requestSync(&m_s.signIn, &m_s.context);
+    m_s.syncs.taskSync().requestSync(&m_s.signIn, &m_s.context);
     return true;
 }

@@ -5,12 +5,13 @@
 #include <memory>
 #include <optional>
 
-class ContentView;
-class UndoHistory;
 class GoogleSignInService;
 class ModelContext;
+class SyncScheduler;
 class TaskMutationController;
 class TaskRecord;
+class UndoHistory;
+class WindowState;
 
 // The task actions that the main window hands its screens. Each goes through
 // the shared task mutation controller, which changes the cache and queues the
@@ -27,7 +28,8 @@ public:
 
     struct Services
     {
-        ContentView &window;
+        WindowState &state;
+        SyncScheduler &syncs;
         UndoHistory &undo;
         TaskMutationController &taskMutations;
         GoogleSignInService &signIn;

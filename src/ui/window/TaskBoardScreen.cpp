@@ -1,14 +1,17 @@
 #include "TaskBoardScreen.h"
 
-#include "ContentView.h"
 #include "DeletedListChoicePresenter.h"
 #include "TaskActions.h"
 #include "TaskEditorPresenter.h"
 #include "TaskOrderActions.h"
+#include "WindowQueries.h"
+#include "WindowState.h"
 
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
+#include "sync/account/GoogleSignInService.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/tasks/TaskBoardInputs.h"
 #include "ui/tasks/TaskBoardView.h"
 
@@ -59,40 +62,41 @@ void TaskBoardScreen::update(bool shown)
 
 TaskBoardInputs TaskBoardScreen::inputs() const
 {
-    ContentView &window = m_s.window;
     TaskBoardInputs in;
-    in.accountID = window.signInState().email();
-    const QSet<QString> visibleLists = window.queries().visibleTaskListIDs();
-    const QSet<QString> hidden = window.hiddenTaskIDsInForce();
-    for (const auto &task : window.queries().liveTasks()) {
+    in.accountID = m_s.signIn.state().email();
+    const QSet<QString> visibleLists = m_s.queries.visibleTaskListIDs();
+    const QSet<QString> hidden = m_s.queries.hiddenTaskIDsInForce(m_s.state.locallyHiddenTaskIDs());
+    for (const auto &task : m_s.queries.liveTasks()) {
         if (visibleLists.contains(task->taskListID()) && !hidden.contains(task->remoteID()))
             in.tasks.append(task);
     }
-    for (const auto &list : window.queries().taskLists()) {
+    for (const auto &list : m_s.queries.taskLists()) {
         if (list->isVisible())
             in.listNames.insert(list->remoteID(), list->title());
     }
     in.mutationError = m_s.taskMutations.errorMessage();
-    if (window.deletedListChoice().waitingTask()) {
+    if (m_s.deletedListChoice.waitingTask()) {
         // The kept task takes the keys where the user will look for it.
-        in.chooseListForStoppedCreate = [view = &window, board = m_board] {
-            view->deletedListChoice().present([board](const TaskRecord &task) {
+        in.chooseListForStoppedCreate = [choice = &m_s.deletedListChoice, board = m_board] {
+            choice->present([board](const TaskRecord &task) {
                 if (board)
                     board->focusTask(task);
             });
         };
     }
-    in.isCompactWindow = window.isCompactWindow();
-    in.themeAccent = window.themeAccent();
-    ContentView *view = &window;
-    in.toggle = [view](const auto &task) { view->taskActions().toggleTaskCompletion(task); };
-    in.deleteTask = [view](const auto &task) { view->taskActions().deleteTask(task); };
-    in.edit = [view](const auto &task) { view->taskEditor().openTaskEditor(task); };
-    in.create = [view] { view->taskEditor().openNewTaskCapture(); };
-    in.addSubtask = [view](const auto &task) { view->taskEditor().openSubtaskCapture(task); };
-    in.manageLists = [view] { view->taskEditor().openTaskListManager(); };
-    in.reorder = [view](const auto &task, const std::optional<QString> &previous) {
-        view->taskOrderActions().reorderTask(task, previous);
+    in.isCompactWindow = m_s.isCompactWindow();
+    in.themeAccent = DorvikThemeAccent::fromSettings(m_s.settings);
+    TaskActions *tasks = &m_s.taskActions;
+    TaskEditorPresenter *editor = &m_s.taskEditor;
+    in.toggle = [tasks](const auto &task) { tasks->toggleTaskCompletion(task); };
+    in.deleteTask = [tasks](const auto &task) { tasks->deleteTask(task); };
+    in.edit = [editor](const auto &task) { editor->openTaskEditor(task); };
+    in.create = [editor] { editor->openNewTaskCapture(); };
+    in.addSubtask = [editor](const auto &task) { editor->openSubtaskCapture(task); };
+    in.manageLists = [editor] { editor->openTaskListManager(); };
+    in.reorder = [order = &m_s.taskOrderActions](const auto &task,
+                                                 const std::optional<QString> &previous) {
+        order->reorderTask(task, previous);
     };
     return in;
 }

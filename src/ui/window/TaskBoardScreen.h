@@ -2,14 +2,22 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class Clock;
-class ContentView;
+class DeletedListChoicePresenter;
+class GoogleSignInService;
 class ModelContext;
-class Settings;
-class TaskBoardView;
-class TaskMutationController;
 class QShortcut;
 class QWidget;
+class Settings;
+class TaskActions;
+class TaskBoardView;
+class TaskEditorPresenter;
+class TaskMutationController;
+class TaskOrderActions;
+class WindowQueries;
+class WindowState;
 struct TaskBoardInputs;
 
 // Puts the task board in the window's tasks slot while the tasks section is
@@ -22,11 +30,18 @@ class TaskBoardScreen
 public:
     struct Services
     {
-        ContentView &window;
+        const GoogleSignInService &signIn;
+        const WindowQueries &queries;
+        const WindowState &state;
         TaskMutationController &taskMutations;
         ModelContext &context;
         Settings &settings;
         Clock &clock;
+        TaskActions &taskActions;
+        TaskOrderActions &taskOrderActions;
+        TaskEditorPresenter &taskEditor;
+        DeletedListChoicePresenter &deletedListChoice;
+        std::function<bool()> isCompactWindow;
     };
 
     TaskBoardScreen(const Services &services, QWidget &slot);

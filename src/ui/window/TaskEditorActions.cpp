@@ -1,8 +1,8 @@
 #include "TaskEditorActions.h"
 
-#include "ContentView.h"
 #include "TaskActions.h"
 #include "UndoHistory.h"
+#include "WindowState.h"
 
 #include "model/ModelContext.h"
 #include "model/TaskRecord.h"
@@ -46,7 +46,7 @@ TaskEditorActions::createTask(const TaskEditorSave &values,
     if (!task->isInContext())
         return m_s.taskMutations.errorMessage().value_or(
             TaskMutationController::localSaveFailureMessage);
-    TaskActions &actions = m_s.window.taskActions();
+    TaskActions &actions = m_s.taskActions;
     m_s.undo.registerTaskUndo(
         task, createActionName,
         [&actions](const auto &created) { return actions.takeBack(created); },
@@ -55,7 +55,7 @@ TaskEditorActions::createTask(const TaskEditorSave &values,
         [&actions](const auto &deleted) {
             return actions.bringBack(deleted, TaskActions::keep(*deleted));
         });
-    m_s.window.bumpCalendarDataRevision();
+    m_s.state.bumpCalendarDataRevision();
     if (onCreated)
         onCreated(DayCalendarItem::idOf(*task));
     return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<QString> TaskEditorActions::updateTask(const std::shared_ptr<TaskR
         };
         m_s.undo.registerTaskUndo(task, editActionName, write(kept), write(redo));
     }
-    m_s.window.bumpCalendarDataRevision();
+    m_s.state.bumpCalendarDataRevision();
     return refused;
 }
 

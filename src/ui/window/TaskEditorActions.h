@@ -8,12 +8,13 @@
 #include <memory>
 #include <optional>
 
-class ContentView;
-class UndoHistory;
 class GoogleSignInService;
 class ModelContext;
+class TaskActions;
 class TaskMutationController;
 class TaskRecord;
+class UndoHistory;
+class WindowState;
 struct TaskEditorDraft;
 struct TaskEditorSave;
 
@@ -27,7 +28,8 @@ public:
 
     struct Services
     {
-        ContentView &window;
+        WindowState &state;
+        TaskActions &taskActions;
         UndoHistory &undo;
         TaskMutationController &taskMutations;
         GoogleSignInService &signIn;

@@ -1,13 +1,15 @@
 #include "TaskEditorPresenter.h"
 
-#include "ContentView.h"
 #include "QuickCapturePresenter.h"
 #include "TaskActions.h"
 #include "TaskEditorActions.h"
 #include "WindowPresentations.h"
+#include "WindowQueries.h"
 
 #include "model/TaskRecord.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/capture/CapturePanel.h"
+#include "ui/events/EventDateCalendar.h"
 #include "ui/tasks/TaskEditorSheet.h"
 
 namespace {
@@ -50,14 +52,14 @@ void TaskEditorPresenter::present(const TaskEditorDraft &draft)
     }
     TaskEditorSheet::Inputs inputs;
     inputs.draft = draft;
-    inputs.taskLists = m_s.window.queries().taskLists();
-    inputs.accent = m_s.window.themeAccent();
-    inputs.firstWeekday = m_s.window.firstWeekday();
+    inputs.taskLists = m_s.queries.taskLists();
+    inputs.accent = DorvikThemeAccent::fromSettings(m_s.settings);
+    inputs.firstWeekday = EventDateCalendar::firstWeekday(m_s.settings);
     inputs.save = [this, draft](const TaskEditorSave &values) {
         return m_s.actions.saveTaskEditor(draft, values);
     };
     inputs.discardStoppedChanges = [this, task = draft.task] {
-        return m_s.window.taskActions().discardStoppedChanges(task);
+        return m_s.taskActions.discardStoppedChanges(task);
     };
     auto *sheet = new TaskEditorSheet(std::move(inputs), m_s.context, m_s.clock);
     forgetOnClose(sheet, draft);

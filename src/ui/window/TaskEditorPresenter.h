@@ -9,14 +9,16 @@
 #include <optional>
 
 class Clock;
-class ContentView;
-class WindowPresentations;
 class ModelContext;
 class QDialog;
 class QuickCapturePresenter;
+class Settings;
+class TaskActions;
 class TaskEditorActions;
 class TaskEditorSheet;
 class TaskRecord;
+class WindowPresentations;
+class WindowQueries;
 
 // The window's task editor state and its openers. One draft at a time: a
 // draft with a task shows the task editor sheet, a draft without one the
@@ -29,7 +31,9 @@ class TaskEditorPresenter : public QObject
 public:
     struct Services
     {
-        ContentView &window;
+        const WindowQueries &queries;
+        TaskActions &taskActions;
+        const Settings &settings;
         WindowPresentations &presentations;
         TaskEditorActions &actions;
         QuickCapturePresenter &captures;

@@ -1,10 +1,10 @@
 #include "TaskListManagerPresenter.h"
 
-#include "ContentView.h"
 #include "TaskEditorPresenter.h"
 #include "WindowPresentations.h"
 
 #include "sync/tasklists/TaskListManagementController.h"
+#include "ui/base/DorvikThemeAccent.h"
 #include "ui/tasks/TaskListManagerSheet.h"
 
 namespace {
@@ -15,10 +15,10 @@ const QString sheetIdentity = QStringLiteral("taskLists");
 
 TaskListManagerPresenter::TaskListManagerPresenter(Services services, QObject *parent)
     : QObject(parent), m_s(std::move(services)),
-      m_controller(std::make_shared<TaskListManagementController>(m_s.clock, m_s.tasksRoot,
-                                                                  m_s.window.sampleMode()))
+      m_controller(
+          std::make_shared<TaskListManagementController>(m_s.clock, m_s.tasksRoot, m_s.sampleMode))
 {
-    connect(&m_s.window.taskEditor(), &TaskEditorPresenter::showingTaskListManagerChanged, this,
+    connect(&m_s.taskEditor, &TaskEditorPresenter::showingTaskListManagerChanged, this,
             &TaskListManagerPresenter::follow);
 }
 
@@ -26,7 +26,7 @@ TaskListManagerPresenter::~TaskListManagerPresenter() = default;
 
 void TaskListManagerPresenter::follow()
 {
-    if (m_s.window.taskEditor().showingTaskListManager())
+    if (m_s.taskEditor.showingTaskListManager())
         present();
     else
         m_s.presentations.dismiss(PresentationSlot::taskListManagerSheet, sheetIdentity);
@@ -38,10 +38,10 @@ void TaskListManagerPresenter::present()
         return;
     auto *sheet =
         new TaskListManagerSheet({m_controller, m_s.signIn, m_s.context, m_s.clock, m_s.tasksRoot,
-                                  m_s.window.sampleMode(), m_s.window.themeAccent()});
+                                  m_s.sampleMode, DorvikThemeAccent::fromSettings(m_s.settings)});
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this,
-            [this] { m_s.window.taskEditor().setShowingTaskListManager(false); });
+            [this] { m_s.taskEditor.setShowingTaskListManager(false); });
     m_s.presentations.present(PresentationSlot::taskListManagerSheet, sheetIdentity, sheet);
 }
 

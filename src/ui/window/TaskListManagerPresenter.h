@@ -8,12 +8,13 @@
 #include <memory>
 
 class Clock;
-class ContentView;
-class WindowPresentations;
 class GoogleSignInService;
 class ModelContext;
+class Settings;
+class TaskEditorPresenter;
 class TaskListManagementController;
 class TaskListManagerSheet;
+class WindowPresentations;
 
 // Shows the task-list sheet while the window asks for it, and clears the
 // request when the sheet closes. It keeps one list controller for the window's
@@ -26,12 +27,14 @@ class TaskListManagerPresenter : public QObject
 public:
     struct Services
     {
-        ContentView &window;
+        TaskEditorPresenter &taskEditor;
+        const Settings &settings;
         WindowPresentations &presentations;
         GoogleSignInService &signIn;
         ModelContext &context;
         const Clock &clock;
         ApiRoot tasksRoot;
+        bool sampleMode = false;
     };
 
     explicit TaskListManagerPresenter(Services services, QObject *parent = nullptr);

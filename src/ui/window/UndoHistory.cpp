@@ -51,7 +51,7 @@ void UndoHistory::setNotice(const std::optional<QString> &text)
     Q_EMIT noticeChanged();
 }
 
-void UndoHistory::showNotice(const QString &text)
+void UndoHistory::showUndoNotice(const QString &text)
 {
     setNotice(text);
     // Neither kept nor cancelled: each notice clears only its own text, so

@@ -58,7 +58,7 @@ public:
     void setNotice(const std::optional<QString> &text);
     // Shows `text` in the notice and clears it after noticeLifetime on the
     // clock, unless another text replaced it meanwhile.
-    void showNotice(const QString &text);
+    void showUndoNotice(const QString &text);
     // The notice's "元に戻す": undoes the latest step and ends the notice.
     void undoFromNotice();
 

@@ -108,7 +108,7 @@ void tst_CapturePanelInWindow::windowRefreshKeepsTheShadeOnTop()
     } else if (refresh == u"setting") {
         m_f->settings->setValue(SettingsKeys::showTasksInCalendar, false);
     } else {
-        view.undoHistory().showNotice(u"タスクを削除しました"_s);
+        view.undoHistory().showUndoNotice(u"タスクを削除しました"_s);
     }
     QCoreApplication::processEvents();
 

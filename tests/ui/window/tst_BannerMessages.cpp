@@ -530,11 +530,11 @@ void tst_BannerMessages::undoNoticeLeavesTheRetryInReach()
     // The pointer rests on the sidebar, away from both.
     QTest::mouseMove(&view, QPoint(20, 300));
     if (noticeFirst)
-        view.undoHistory().showNotice(u"予定を削除しました"_s);
+        view.undoHistory().showUndoNotice(u"予定を削除しました"_s);
     provoke(Path::taskSync, Fault::googleServerError);
     QVERIFY(!QTest::currentTestFailed());
     if (!noticeFirst)
-        view.undoHistory().showNotice(u"予定を削除しました"_s);
+        view.undoHistory().showUndoNotice(u"予定を削除しました"_s);
     auto *retry = m_f->find<QWidget>(u"taskSyncBannerRetry"_s);
     auto *undo = m_f->find<QWidget>(u"undoNoticeUndoButton"_s);
     auto *notice = m_f->find<QWidget>(u"undoBannerSlot"_s);

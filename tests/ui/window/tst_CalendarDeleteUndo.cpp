@@ -201,8 +201,9 @@ bool tst_CalendarDeleteUndo::isDeletedHere(const QString &kind) const
 
 bool tst_CalendarDeleteUndo::isHidden(const QString &kind) const
 {
-    return kind == u"task" ? m_f->view->locallyHiddenTaskIDs().contains(m_task->remoteID())
-                           : m_f->view->locallyHiddenEventKeys().contains(m_event->remoteKey());
+    return kind == u"task"
+               ? m_f->view->state().locallyHiddenTaskIDs().contains(m_task->remoteID())
+               : m_f->view->state().locallyHiddenEventKeys().contains(m_event->remoteKey());
 }
 
 QString tst_CalendarDeleteUndo::deleteRoute(const QString &kind) const
@@ -263,13 +264,13 @@ void tst_CalendarDeleteUndo::deleteHidesAndShowsTheNotice()
     QFETCH(QString, notice);
     ContentView &view = *m_f->view;
     addItem(kind);
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     deleteItem(kind);
     QVERIFY(isDeletedHere(kind));
     QVERIFY(isHidden(kind));
     QCOMPARE(deleteRows(kind), 1);
     QCOMPARE(view.undoHistory().notice(), std::optional(notice));
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
     QCOMPARE(view.undoHistory().stack().count(), 1);
     auto *slot = m_f->find<QWidget>(u"undoBannerSlot"_s);
     QVERIFY(slot->isVisible());
@@ -571,7 +572,7 @@ void tst_CalendarDeleteUndo::confirmationShowsHostileTitleVerbatim()
     if (recurring)
         m_event->setRecurringEventID(u"series00100"_s);
     view.weekCalendarView()->inputs().deleteEvent(m_event);
-    QCOMPARE(view.calendarRequests().eventToDelete, m_event);
+    QCOMPARE(view.state().calendarRequests().eventToDelete, m_event);
     QCOMPARE(view.presentations().presentedIdentity(PresentationSlot::eventDeleteConfirmation),
              std::optional(m_event->remoteKey()));
     auto *box = m_f->find<QMessageBox>(u"eventDeleteConfirmation"_s);
@@ -621,7 +622,7 @@ void tst_CalendarDeleteUndo::confirmationAnswers()
     }
     QVERIFY(chosen);
     chosen->click();
-    const auto &requests = view.calendarRequests();
+    const auto &requests = view.state().calendarRequests();
     QVERIFY(!requests.eventToDelete);
     QTRY_VERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventDeleteConfirmation));
     OperationSheetPresenter &sheets = view.operationSheets();

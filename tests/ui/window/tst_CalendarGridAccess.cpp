@@ -244,7 +244,7 @@ void tst_CalendarGridAccess::addSampleWeek()
 
 void tst_CalendarGridAccess::showStoredRecords()
 {
-    m_f->view->bumpCalendarDataRevision();
+    m_f->view->state().bumpCalendarDataRevision();
     QCoreApplication::processEvents();
 }
 

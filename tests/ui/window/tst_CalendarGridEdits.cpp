@@ -129,7 +129,7 @@ void tst_CalendarGridEdits::init()
 
 void tst_CalendarGridEdits::showStoredRecords()
 {
-    m_f->view->bumpCalendarDataRevision();
+    m_f->view->state().bumpCalendarDataRevision();
     QCoreApplication::processEvents();
 }
 

@@ -169,7 +169,7 @@ void tst_CalendarScreen::screenGetsTheWindowsCacheAndCalendars()
                                              std::nullopt, false, std::nullopt, std::nullopt);
     m_f->context->insert(task);
     m_f->context->save();
-    view.bumpCalendarDataRevision();
+    view.state().bumpCalendarDataRevision();
 
     WeekCalendarView *screen = view.weekCalendarView();
     QVERIFY(screen);
@@ -192,7 +192,7 @@ void tst_CalendarScreen::screenGetsTheWindowsCacheAndCalendars()
     const QString deletedKey = CalendarEventRecord::remoteKeyFor(u"d-own"_s, u"e1"_s);
     m_f->context->fetchByKey<CalendarEventRecord>(deletedKey)
         ->setLocalDeletedAt(QDateTime(QDate(2025, 3, 5), QTime(9, 0), Qt::UTC));
-    view.setLocallyHiddenEventKeys({deletedKey});
+    view.state().setLocallyHiddenEventKeys({deletedKey});
     QVERIFY(screen->events().isEmpty());
 }
 
@@ -223,21 +223,21 @@ void tst_CalendarScreen::openersOnlyRecordTheRequest()
     QVERIFY(!screen->inputs().canCreateEvent);
     const QDateTime start(QDate(2025, 3, 4), QTime(15, 0), QTimeZone::systemTimeZone());
     screen->gridActions().quickAddEvent(start);
-    QVERIFY(!view.calendarRequests().showingEventEditor);
+    QVERIFY(!view.state().calendarRequests().showingEventEditor);
     screen->gridActions().quickAdd(QDate(2025, 3, 4));
-    QCOMPARE(view.calendarRequests().quickAddDate, std::optional<QDate>(QDate(2025, 3, 4)));
+    QCOMPARE(view.state().calendarRequests().quickAddDate, std::optional<QDate>(QDate(2025, 3, 4)));
 
     addCalendar(u"d-own"_s, u"D 所有"_s, u"owner"_s, true, true);
     screen = view.weekCalendarView();
     QVERIFY(screen->inputs().canCreateEvent);
     auto event = addEvent(u"d-own"_s, u"e1"_s);
     screen->gridActions().quickAddEvent(start);
-    QCOMPARE(view.calendarRequests().newEventStart, std::optional<QDateTime>(start));
-    QVERIFY(view.calendarRequests().showingEventEditor);
+    QCOMPARE(view.state().calendarRequests().newEventStart, std::optional<QDateTime>(start));
+    QVERIFY(view.state().calendarRequests().showingEventEditor);
     screen->gridActions().editEvent(event);
     screen->gridActions().deleteEvent(event);
-    QCOMPARE(view.calendarRequests().editingEvent, event);
-    QCOMPARE(view.calendarRequests().eventToDelete, event);
+    QCOMPARE(view.state().calendarRequests().editingEvent, event);
+    QCOMPARE(view.state().calendarRequests().eventToDelete, event);
     // Nothing was queued for Google by any of them.
     QCOMPARE(m_f->context->count<PendingCalendarMutation>(), 0);
 }

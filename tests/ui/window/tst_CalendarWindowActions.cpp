@@ -94,7 +94,7 @@ void tst_CalendarWindowActions::eventMoveReachesTheQueueOnce()
     m_f->addCalendar();
     const QDateTime end = start.addSecs(90 * 60);
     const auto event = m_f->addEvent(start, end);
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     view.undoHistory().setNotice(u"タスクを削除しました"_s);
 
     const QDateTime newStart = local(2026, 3, 11, 14, 15);
@@ -110,7 +110,7 @@ void tst_CalendarWindowActions::eventMoveReachesTheQueueOnce()
     QCOMPARE(view.undoHistory().stack().count(), 1);
     QCOMPARE(view.undoHistory().stack().undoText(), EventActions::editActionName);
     QCOMPARE(view.undoHistory().notice(), std::nullopt);
-    QCOMPARE(view.calendarDataRevision(), revision);
+    QCOMPARE(view.state().calendarDataRevision(), revision);
     QVERIFY(!view.calendarWriteError());
 
     m_f->pressUndo();
@@ -120,7 +120,7 @@ void tst_CalendarWindowActions::eventMoveReachesTheQueueOnce()
     QCOMPARE(event->notes(), u"議題"_s);
     QVERIFY(!view.undoHistory().stack().canUndo());
     QVERIFY(view.undoHistory().stack().canRedo());
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
 }
 
 void tst_CalendarWindowActions::allDayMoveKeepsItsDays_data()
@@ -190,7 +190,7 @@ void tst_CalendarWindowActions::taskDueMove()
 {
     ContentView &view = signedInWindow();
     const auto task = m_f->addTask(u"2026-03-09"_s);
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
 
     view.taskActions().moveTaskDue(task, u"2026-03-11"_s);
 
@@ -199,13 +199,13 @@ void tst_CalendarWindowActions::taskDueMove()
     QCOMPARE(rows.first()->dueDateKey(), u"2026-03-11"_s);
     QCOMPARE(task->dueDateKey(), u"2026-03-11"_s);
     QCOMPARE(view.undoHistory().stack().undoText(), TaskActions::dueMoveActionName);
-    QCOMPARE(view.calendarDataRevision(), revision);
+    QCOMPARE(view.state().calendarDataRevision(), revision);
 
     m_f->pressUndo();
 
     QCOMPARE(task->dueDateKey(), u"2026-03-09"_s);
     QVERIFY(!view.undoHistory().stack().canUndo());
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
 }
 
 void tst_CalendarWindowActions::taskDueMoveToItsOwnDayChangesNothing()
@@ -223,7 +223,7 @@ void tst_CalendarWindowActions::completionToggleAndUndo()
 {
     ContentView &view = signedInWindow();
     const auto task = m_f->addTask(std::nullopt);
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     view.undoHistory().setNotice(u"タスクを削除しました"_s);
 
     view.taskActions().toggleTaskCompletion(task);
@@ -235,7 +235,7 @@ void tst_CalendarWindowActions::completionToggleAndUndo()
     QCOMPARE(view.undoHistory().stack().count(), 1);
     QCOMPARE(view.undoHistory().stack().undoText(), CompletionUndoCommand::actionName);
     QCOMPARE(view.undoHistory().notice(), std::nullopt);
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
 
     m_f->pressUndo();
 

@@ -71,14 +71,14 @@ void tst_EventEditorWindow::editPresentsTheEditorInItsSlot()
     QVERIFY(sheet);
     QVERIFY(sheet->isVisible());
     QCOMPARE(m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet), key);
-    QCOMPARE(m_f->view->calendarRequests().editingEvent, m_event);
+    QCOMPARE(m_f->view->state().calendarRequests().editingEvent, m_event);
     QCOMPARE(sheet->state().existingEvent, m_event);
     QCOMPARE(sheet->findChild<QLineEdit *>(u"eventEditorTitle"_s)->text(), m_event->title());
     QVERIFY(m_f->view->presentations().isEditorOpen());
 
     sheet->findChild<QToolButton *>(u"eventEditorClose"_s)->click();
     QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
-    QVERIFY(!m_f->view->calendarRequests().editingEvent);
+    QVERIFY(!m_f->view->state().calendarRequests().editingEvent);
 }
 
 void tst_EventEditorWindow::newRemoteKeyStillDismisses()
@@ -104,7 +104,7 @@ void tst_EventEditorWindow::signOutClosesTheEditor()
     QVERIFY(m_f->waitForState(CalendarEditFixture::Case::signedOut));
     QVERIFY(!m_f->view->presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
     QVERIFY(!sheet || !sheet->isVisible());
-    QVERIFY(!m_f->view->calendarRequests().editingEvent);
+    QVERIFY(!m_f->view->state().calendarRequests().editingEvent);
 }
 
 void tst_EventEditorWindow::savedEditClosesTheEditor()

@@ -131,7 +131,7 @@ void tst_EventWindowActions::editQueuesOnePatchAndUndoes()
 {
     addSyncedEvent();
     ContentView &view = *m_f->view;
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     EventEditorSaveValues values = unchangedValues();
     values.edited.title = u"週次定例"_s;
     values.eventColorID = u"5"_s;
@@ -144,7 +144,7 @@ void tst_EventWindowActions::editQueuesOnePatchAndUndoes()
     QTRY_COMPARE(patches(), 1);
     QCOMPARE(view.undoHistory().stack().count(), 1);
     QCOMPARE(view.undoHistory().stack().undoText(), EventActions::editActionName);
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
     QVERIFY(!view.calendarWriteError());
 
     m_f->fake->clearFaults();
@@ -409,8 +409,8 @@ void tst_EventWindowActions::createdEventColour()
     ContentView &view = *m_f->view;
     m_f->settings->setValue(SettingsKeys::eventColorPalette, u"{\"5\":\"#FBD75B\"}"_s);
     m_f->addCalendar();
-    view.calendarRequests().newEventTitle = u"買い物"_s;
-    const int revision = view.calendarDataRevision();
+    view.state().calendarRequests().newEventTitle = u"買い物"_s;
+    const int revision = view.state().calendarDataRevision();
     EventEditorSaveValues values = unchangedValues();
     values.edited.title = u"新しい予定"_s;
     values.eventColorID = colorID;
@@ -425,8 +425,8 @@ void tst_EventWindowActions::createdEventColour()
     QCOMPARE(created->title(), u"新しい予定"_s);
     QCOMPARE(created->colorHex(), std::optional(colorHex));
     QCOMPARE(view.undoHistory().stack().undoText(), EventEditorActions::createActionName);
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
-    QCOMPARE(view.calendarRequests().newEventTitle, QString());
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarRequests().newEventTitle, QString());
 }
 
 void tst_EventWindowActions::refusedCreation_data()
@@ -449,7 +449,7 @@ void tst_EventWindowActions::refusedCreation()
         m_f->addCalendar(situation == u"reader" ? u"reader"_s : u"owner"_s);
     if (situation == u"save fails")
         m_f->context->failNextSaveForTesting(u"disk full"_s);
-    view.calendarRequests().newEventTitle = u"買い物"_s;
+    view.state().calendarRequests().newEventTitle = u"買い物"_s;
 
     QCOMPARE(view.eventEditorActions().createEvent(unchangedValues()), std::optional(refusal));
 
@@ -457,7 +457,7 @@ void tst_EventWindowActions::refusedCreation()
     QCOMPARE(m_f->context->count<CalendarEventRecord>(), 0);
     QCOMPARE(view.undoHistory().stack().count(), 0);
     QVERIFY(!view.calendarWriteError());
-    QCOMPARE(view.calendarRequests().newEventTitle, QString());
+    QCOMPARE(view.state().calendarRequests().newEventTitle, QString());
     QTest::qWait(0);
     QCOMPARE(inserts(), 0);
 }
@@ -523,7 +523,7 @@ void tst_EventWindowActions::undoingACreationLeavesNoCopy()
     view.undoHistory().stack().undo();
 
     QVERIFY(created->localDeletedAt() || !created->isInContext());
-    QVERIFY(view.locallyHiddenEventKeys().contains(created->remoteKey()));
+    QVERIFY(view.state().locallyHiddenEventKeys().contains(created->remoteKey()));
     m_f->clock->advance(std::chrono::seconds(30));
     m_f->view->syncScheduler().retryCalendarMutations();
     QTRY_COMPARE(m_f->calendarRowCount(), 0);
@@ -563,7 +563,7 @@ void tst_EventWindowActions::undoingACreationSendsOnlyWhatGoogleMustHear()
 
     view.undoHistory().stack().undo();
 
-    QVERIFY(view.locallyHiddenEventKeys().contains(created->remoteKey()));
+    QVERIFY(view.state().locallyHiddenEventKeys().contains(created->remoteKey()));
     m_f->clock->advance(std::chrono::seconds(30));
     view.syncScheduler().retryCalendarMutations();
     QTRY_COMPARE(m_f->calendarRowCount(), 0);

@@ -186,7 +186,7 @@ void tst_OperationSheetWindow::deleteConfirmationOpensSeriesSheets()
 void tst_OperationSheetWindow::completionRaisesTheRevision()
 {
     ContentView &view = *m_f->view;
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     QPointer<SeriesOperationSheet> sheet = openLoaded(PresentationSlot::seriesDeleteSheet);
     QVERIFY(sheet);
     confirmDeletion(*sheet, SeriesSheetWindowFixture::seriesTitle);
@@ -194,7 +194,7 @@ void tst_OperationSheetWindow::completionRaisesTheRevision()
     QVERIFY(spinUntil([&] {
         return !view.presentations().presentedIdentity(PresentationSlot::seriesDeleteSheet);
     }));
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
     QVERIFY(m_f->rows().isEmpty());
     QCOMPARE(m_f->fake->requestCount(u"calendar.events.delete"_s), 1);
 }
@@ -295,7 +295,7 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
         QVERIFY(!view.presentations().presentedIdentity(slot));
     QVERIFY(waitUntilIdle(sheet));
 
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     fillInNewTitle(*sheet);
     QVERIFY(canPress(*sheet, action));
     QTest::mouseClick(sheetButton(*sheet, action), Qt::LeftButton);
@@ -303,7 +303,7 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
     QVERIFY(spinUntil([&] {
         return !view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet);
     }));
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     QVERIFY(m_f->rows().isEmpty());
 }
@@ -315,11 +315,11 @@ void tst_OperationSheetWindow::closingTheEditorsSheetKeepsTheEditor()
     QVERIFY(editor);
     QPointer<SeriesOperationSheet> sheet = openMetadataSheet(*editor);
     QVERIFY(sheet);
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     QTest::mouseClick(sheetButton(*sheet, u"operationSheetCloseButton"_s), Qt::LeftButton);
     QVERIFY(!editor->state().showingSeriesMetadata);
     QVERIFY(editor->isVisible());
-    QCOMPARE(view.calendarDataRevision(), revision);
+    QCOMPARE(view.state().calendarDataRevision(), revision);
     QVERIFY(spinUntil([&] { return !sheet; }));
     // And it opens again, anew.
     sheet = openMetadataSheet(*editor);
@@ -386,13 +386,13 @@ void tst_OperationSheetWindow::editorMoveRowOpensTheMoveSheet()
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->mode(), OperationSheet::Mode::normal);
 
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     pressMove(*sheet);
     // The editor hears of it once and closes with its sheet.
     QVERIFY(spinUntil([&] {
         return !view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet);
     }));
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     QVERIFY(m_f->rows().isEmpty());
     QCOMPARE(m_f->fake->requestCount(moveRoute), 1);
@@ -454,13 +454,13 @@ void tst_OperationSheetWindow::editorStoredTimeZoneButtonOpensItsCheck()
     QCOMPARE(sheet->mode(), OperationSheet::Mode::resultCheck);
 
     // Dropping the record is a completion too: the editor closes behind it.
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     // The sheet lays out its result block, shown as it appeared.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QTest::mouseClick(sheetButton(*sheet, u"discardChangeButton"_s), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     QVERIFY(!view.presentations().presentedIdentity(PresentationSlot::eventEditorSheet));
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
     QVERIFY(m_f->rows().isEmpty());
 }
 

@@ -373,7 +373,7 @@ void tst_ReaderAnnouncements::aRenamedRowIsToldBeforeItHasTheKeys()
     QTest::keyClick(list, Qt::Key_Down);
     m_task->setTitle(u"買い物（改）"_s);
     m_f->context->save();
-    m_f->view->bumpCalendarDataRevision();
+    m_f->view->state().bumpCalendarDataRevision();
     QCoreApplication::processEvents();
     QTest::keyClick(list, Qt::Key_Up);
     QCoreApplication::processEvents();

@@ -115,7 +115,7 @@ void tst_SearchByKeyboard::init()
         addTimedEvent(u"busy-%1"_s.arg(hour), u"作業 %1"_s.arg(hour), monday.addDays(4),
                       QTime(hour, 0));
     addTimedEvent(u"evt-late"_s, u"締め切り会議"_s, monday.addDays(4), QTime(23, 0));
-    m_f->view->bumpCalendarDataRevision();
+    m_f->view->state().bumpCalendarDataRevision();
     m_f->view->setSelectedSection(AppSection::calendar);
     QCoreApplication::processEvents();
 }

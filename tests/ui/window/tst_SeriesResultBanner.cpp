@@ -243,11 +243,11 @@ void tst_SeriesResultBanner::restartOpensTheResultCheckWithoutLoading()
     QCOMPARE(m_f->fake->requests().size(), requestsBefore);
 
     // The check reads Google, finds the write applied, and settles the row.
-    const int revision = view.calendarDataRevision();
+    const int revision = view.state().calendarDataRevision();
     QVERIFY(canPress(*sheet, u"resultCheckButton"_s));
     QTest::mouseClick(sheetButton(*sheet, u"resultCheckButton"_s), Qt::LeftButton);
     QVERIFY(spinUntil([&] { return !view.presentations().presentedIdentity(slot); }));
-    QCOMPARE(view.calendarDataRevision(), revision + 1);
+    QCOMPARE(view.state().calendarDataRevision(), revision + 1);
     QVERIFY(m_f->rows().isEmpty());
     QVERIFY(!m_f->bannerShown());
     QCOMPARE(m_f->fake->requestCount(route), 1);

@@ -475,7 +475,7 @@ void tst_TaskActionsEditor::newTaskAndSubtaskOpenTheSheetAndCreateOnce()
 
     pressUndo();
     QVERIFY(task->localDeletedAt());
-    QVERIFY(m_f->view->locallyHiddenTaskIDs().contains(task->remoteID()));
+    QVERIFY(m_f->view->state().locallyHiddenTaskIDs().contains(task->remoteID()));
 }
 
 void tst_TaskActionsEditor::aNewDraftReplacesTheOpenSheet()

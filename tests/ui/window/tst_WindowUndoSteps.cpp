@@ -321,7 +321,7 @@ void tst_WindowUndoSteps::refusedDeleteOrReorderLeavesNoStep()
         m_f->context->save();
         view.taskActions().deleteTask(first);
         QVERIFY(!first->localDeletedAt());
-        QVERIFY(!view.locallyHiddenTaskIDs().contains(first->remoteID()));
+        QVERIFY(!view.state().locallyHiddenTaskIDs().contains(first->remoteID()));
     } else {
         m_f->fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::hold(), 1, 100);
         view.taskActions().moveTaskDue(second, u"2026-03-11"_s);
