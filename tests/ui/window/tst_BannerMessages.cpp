@@ -602,7 +602,7 @@ void tst_BannerMessages::aMessageIsHeardOnceAsItComes()
 void tst_BannerMessages::deleteNoticeIsHeard()
 {
     HeardEvents reader;
-    m_f->view->undoHistory().showNotice(EventActions::deletedNotice);
+    m_f->view->undoHistory().showUndoNotice(EventActions::deletedNotice);
     QStringList said;
     for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
         if (event.type == QAccessible::ObjectShow)
