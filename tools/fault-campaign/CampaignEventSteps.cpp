@@ -1,5 +1,6 @@
 #include "fault-campaign/CampaignEventSteps.h"
 
+#include "fault-campaign/CampaignLiveness.h"
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignWorld.h"
 
@@ -11,16 +12,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+using CampaignLiveness::isLive;
+
 namespace {
 
 bool isTagged(const CalendarEventRecord &event)
 {
     return CampaignOracle::numberIn(event.title(), u'e').has_value();
-}
-
-bool isLive(const CalendarEventRecord &event)
-{
-    return !event.localDeletedAt() && !event.isDeleted();
 }
 
 // A single event: neither a series nor one of its occurrences.

@@ -1,5 +1,6 @@
 #include "fault-campaign/CampaignOperationSteps.h"
 
+#include "fault-campaign/CampaignLiveness.h"
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignWorld.h"
 
@@ -15,14 +16,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+using CampaignLiveness::isLive;
+
 namespace {
 
 const QStringList zones{u"Asia/Tokyo"_s, u"America/New_York"_s, u"Europe/Paris"_s, u"UTC"_s};
-
-bool isLive(const CalendarEventRecord &event)
-{
-    return !event.localDeletedAt() && !event.isDeleted();
-}
 
 QCoro::Task<> outcomeIgnored(QCoro::Task<bool> action)
 {

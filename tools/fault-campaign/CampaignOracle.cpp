@@ -3,6 +3,7 @@
 #include "fault-campaign/CampaignIntentJson.h"
 #include "fault-campaign/CampaignItemDifference.h"
 #include "fault-campaign/CampaignLeftRows.h"
+#include "fault-campaign/CampaignLiveness.h"
 #include "fault-campaign/CampaignStoreCheck.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
@@ -21,6 +22,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+using CampaignLiveness::isLive;
+
 namespace {
 
 constexpr int maximumDepth = 16;
@@ -36,16 +39,6 @@ QString text(const std::optional<QString> &value)
 QString zonesText(const CampaignOracle::Zones &zones)
 {
     return zones.first + u'/' + zones.second;
-}
-
-bool isLive(const TaskRecord &task)
-{
-    return !task.localDeletedAt() && !task.isDeleted();
-}
-
-bool isLive(const CalendarEventRecord &event)
-{
-    return !event.localDeletedAt() && !event.isDeleted();
 }
 
 bool isSplitRecoveryKind(const QString &kind)

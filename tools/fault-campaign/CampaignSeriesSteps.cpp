@@ -1,5 +1,6 @@
 #include "fault-campaign/CampaignSeriesSteps.h"
 
+#include "fault-campaign/CampaignLiveness.h"
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignWorld.h"
 
@@ -17,14 +18,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+using CampaignLiveness::isLive;
+
 namespace {
 
 using Instance = CampaignOracle::Instance;
-
-bool isLive(const CalendarEventRecord &event)
-{
-    return !event.localDeletedAt() && !event.isDeleted();
-}
 
 // The occurrence's original start, as its ID ends.
 QDateTime originalStartOf(const CalendarEventRecord &occurrence)

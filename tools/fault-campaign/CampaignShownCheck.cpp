@@ -2,6 +2,7 @@
 
 #include "fault-campaign/CampaignGoogleItems.h"
 #include "fault-campaign/CampaignItemDifference.h"
+#include "fault-campaign/CampaignLiveness.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
@@ -22,17 +23,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+using CampaignLiveness::isLive;
+
 namespace {
-
-bool isLive(const TaskRecord &task)
-{
-    return !task.localDeletedAt() && !task.isDeleted();
-}
-
-bool isLive(const CalendarEventRecord &event)
-{
-    return !event.localDeletedAt() && !event.isDeleted();
-}
 
 QSet<QString> waitingTaskIDs(const ModelContext &context)
 {

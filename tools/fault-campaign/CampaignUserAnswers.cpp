@@ -1,5 +1,6 @@
 #include "fault-campaign/CampaignUserAnswers.h"
 
+#include "fault-campaign/CampaignLiveness.h"
 #include "fault-campaign/CampaignOperationSteps.h"
 #include "fault-campaign/CampaignOracle.h"
 #include "fault-campaign/CampaignSeriesSteps.h"
@@ -21,6 +22,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+using CampaignLiveness::isLive;
+
 namespace {
 
 constexpr std::chrono::seconds pastEveryBackoff{301};
@@ -28,11 +31,6 @@ constexpr qint64 drainSeconds = 2 * 3600;
 // Rounds of answers: each may show the next question (the deleted list's
 // dialog asks for one task at a time).
 constexpr int answerRounds = 4;
-
-bool isLive(const TaskRecord &task)
-{
-    return !task.localDeletedAt() && !task.isDeleted();
-}
 
 bool isSeriesKind(const QString &kind)
 {
