@@ -1230,11 +1230,13 @@ bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskR
         destinationListID.isEmpty() || destinationListID == task->taskListID())
         return false;
     // Google keeps a subtask in its parent's list: the subtasks go along,
-    // and are made there under the parent.
+    // and are made there under the parent. A parent of its own stays with
+    // the deleted list, so the kept task stands on its own.
     const auto kept = withSubtasks(task, context);
     QList<std::shared_ptr<PendingTaskMutation>> creates;
     try {
         context.saveOrUndo([&] {
+            detachFromParent(*task, context);
             for (const auto &record : kept)
                 creates.append(moveTaskNeverMade(*record, destinationListID, context));
         });
@@ -1247,6 +1249,19 @@ bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskR
     setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
     scheduleProcessing(signIn, context);
     return true;
+}
+
+void TaskMutationController::detachFromParent(TaskRecord &task, ModelContext &context)
+{
+    const std::optional<QString> parentID = task.parentTaskID();
+    if (!parentID)
+        return;
+    for (const auto &row :
+         fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()))) {
+        if (row->parentTaskID() == parentID)
+            row->setParentTaskID(std::nullopt);
+    }
+    task.setParentTaskID(std::nullopt);
 }
 
 // Puts a task that Google never made, with its queued rows, into another list

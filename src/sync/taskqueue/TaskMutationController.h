@@ -268,6 +268,7 @@ private:
     void dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
     static void reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore);
     static void noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task);
+    static void detachFromParent(TaskRecord &task, ModelContext &context);
     QList<std::shared_ptr<PendingTaskMutation>>
     moveTaskNeverMade(TaskRecord &task, const QString &destinationListID, ModelContext &context);
     // The task, then its subtasks, deleted ones included.

@@ -130,9 +130,11 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
     if (kind == PendingTaskKind::create && permanent && task && isDeleteQueued(*task, context))
         return dropDeletedTaskNeverMade(task, context);
     // A create names no task yet, only its list: Google answers 404 when the
-    // list is gone.
-    if (kind == PendingTaskKind::create && !row.parentTaskID() &&
-        errorCase == TaskSyncError::Case::http && httpStatusOf(failure) == 404)
+    // list is gone. A subtask's create finds that out from its parent.
+    const bool listGone = (!row.parentTaskID() && errorCase == TaskSyncError::Case::http &&
+                           httpStatusOf(failure) == 404) ||
+                          errorCase == TaskSyncError::Case::listDeleted;
+    if (kind == PendingTaskKind::create && listGone)
         return stopCreateIntoDeletedList(rowPointer, task, description, context);
     if (kind == PendingTaskKind::create && row.parentTaskID() && permanent) {
         // The subtask stays queued with what the user typed, waiting for them.

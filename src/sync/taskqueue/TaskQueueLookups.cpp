@@ -171,6 +171,7 @@ bool isPermanentTaskSyncError(const std::exception_ptr &failure)
         }
         case TaskSyncError::Case::moveUnavailable:
         case TaskSyncError::Case::moveHierarchy:
+        case TaskSyncError::Case::listDeleted:
             return true;
         default:
             return false;

@@ -263,6 +263,16 @@ QCoro::Task<std::optional<RemoteTask>> TaskSyncEngine::fetchTask(QString listID,
     co_return decodeTask(response, listID);
 }
 
+QCoro::Task<bool> TaskSyncEngine::hasTaskList(QString listID, QString accessToken)
+{
+    const HttpResponse response = co_await request("GET", taskListsPath + u'/' + encoded(listID),
+                                                   {}, std::nullopt, std::move(accessToken));
+    if (response.status == 404 || response.status == 410)
+        co_return false;
+    requireSuccess(response);
+    co_return true;
+}
+
 QCoro::Task<TaskSyncEngine::Snapshot>
 TaskSyncEngine::fetchSnapshot(QString accessToken, QHash<QString, QDateTime> updatedSince)
 {
@@ -338,6 +348,10 @@ QCoro::Task<RemoteTask> TaskSyncEngine::createTask(QString listID, QString title
     if (parentTaskID) {
         const std::optional<RemoteTask> parent =
             co_await fetchTask(listID, *parentTaskID, accessToken);
+        // A parent missing with its whole list is not the parent's refusal:
+        // the user chooses another list, as for any task of a deleted list.
+        if (!parent && !co_await hasTaskList(listID, accessToken))
+            throw TaskSyncError(TaskSyncError::Case::listDeleted);
         if (!canTakeSubtasks(parent))
             throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
         query.append({u"parent"_s, *parentTaskID});

@@ -88,6 +88,8 @@ public:
     QCoro::Task<std::optional<RemoteTask>> fetchTask(QString listID, QString taskID,
                                                      QString accessToken);
     QCoro::Task<> deleteTask(QString listID, QString taskID, QString accessToken);
+    // False when Google answers 404 or 410 for the list.
+    QCoro::Task<bool> hasTaskList(QString listID, QString accessToken);
 
     QCoro::Task<QList<RemoteTaskList>> fetchTaskLists(QString accessToken);
     QCoro::Task<CompletedCleanupPreview> completedCleanupPreview(QString listID,

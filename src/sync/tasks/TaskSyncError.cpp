@@ -33,6 +33,8 @@ QString TaskSyncError::sentence(Case errorCase, int status)
         return u"先に子タスクを完了してください。まとめて完了する操作は現在準備中です。"_s;
     case Case::assignedTask:
         return u"割り当て元にも影響するため削除していません。元のDocs／Chatで内容を確認してください。"_s;
+    case Case::listDeleted:
+        return u"作成先のリストはGoogleで削除されています。"_s;
     case Case::repeatedPageToken:
         return u"Google Tasks APIが同じページを繰り返し返したため、読み込みを中止しました。"_s;
     }

@@ -11,6 +11,8 @@ enum class TaskSyncErrorCase {
     parentHasChildren,
     parentHasOpenChildren,
     assignedTask,
+    // A subtask's list is gone from Google, its parent with it.
+    listDeleted,
     // Google answered a page token that the same listing had already sent;
     // following it would page forever.
     repeatedPageToken,

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void deleteGoesPastAStoppedChange();
     void subtaskFollowsItsParentOutOfADeletedList_data();
     void subtaskFollowsItsParentOutOfADeletedList();
+    void subtaskOfAGoogleTaskInADeletedList_data();
+    void subtaskOfAGoogleTaskInADeletedList();
     void createWithoutAnAnswerSaysItIsLookedFor_data();
     void createWithoutAnAnswerSaysItIsLookedFor();
 
@@ -372,6 +374,56 @@ void tst_TaskWriteRefusals::subtaskFollowsItsParentOutOfADeletedList()
     QCOMPARE(child->remoteID(), remoteChild.id);
     QCOMPARE(child->taskListID(), list);
     QCOMPARE(child->parentTaskID(), remoteParent.id);
+}
+
+void tst_TaskWriteRefusals::subtaskOfAGoogleTaskInADeletedList_data()
+{
+    QTest::addColumn<bool>("keep"); // else discarded
+    QTest::newRow("kept in another list") << true;
+    QTest::newRow("discarded") << false;
+}
+
+// A subtask typed under a task Google already had, in a list another device
+// then deletes: the list went, not the parent alone, so the user is asked as
+// for any task of a deleted list. Kept, it stands on its own in the chosen
+// list, for its parent went with the deleted one.
+void tst_TaskWriteRefusals::subtaskOfAGoogleTaskInADeletedList()
+{
+    QFETCH(bool, keep);
+    const QString list = f->defaultList();
+    const QString goneList = f->store().insertList(u"パーティー"_s).id;
+    const auto parent = f->seedCached(goneList, u"買い出し"_s);
+    f->store().deleteList(goneList);
+    const auto child = f->controller->createTask(u"ケーキ"_s, goneList, std::nullopt, std::nullopt,
+                                                 *f->signIn, *f->context, parent->remoteID());
+    const QString childID = child->remoteID();
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5min));
+    const QString listGone = TaskQueueFailureRules::createListDeleted.arg(goneList, u"ケーキ"_s);
+    QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())), listGone);
+
+    if (keep) {
+        QVERIFY(f->controller->keepStoppedCreateInList(child, list, *f->signIn, *f->context));
+    } else {
+        QVERIFY(f->controller->discardStoppedChanges(child, *f->context));
+    }
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5min));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    if (!keep) {
+        QVERIFY(remote.isEmpty());
+        QVERIFY(!f->context->fetchByKey<TaskRecord>(childID));
+        return;
+    }
+    QCOMPARE(remote.size(), 1);
+    QCOMPARE(remote.at(0).title, u"ケーキ"_s);
+    QCOMPARE(remote.at(0).parent, QString());
+    QCOMPARE(child->remoteID(), remote.at(0).id);
+    QCOMPARE(child->taskListID(), list);
+    QCOMPARE(child->parentTaskID(), std::nullopt);
 }
 
 void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
