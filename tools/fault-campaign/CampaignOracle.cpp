@@ -269,6 +269,20 @@ void CampaignOracle::noteRemoteTaskDeletion(int number)
     m_remoteDeletedTasks.insert(number);
 }
 
+namespace {
+
+QString occurrenceKey(int number, const QString &day)
+{
+    return QString::number(number) + u'|' + day;
+}
+
+} // namespace
+
+void CampaignOracle::noteRemoteOccurrenceDeletion(int number, const QString &day)
+{
+    m_remoteDeletedOccurrences.insert(occurrenceKey(number, day));
+}
+
 void CampaignOracle::noteOtherClientsTask(const QString &googleTaskID, const QString &listID,
                                           const TaskIntent &values)
 {
@@ -357,6 +371,10 @@ bool CampaignOracle::isTaskDeleted(int number) const
     for (int depth = 0; depth < maximumDepth && m_tasks.contains(number); ++depth) {
         const TaskIntent &intent = m_tasks[number];
         if (intent.deleted || m_remoteDeletedTasks.contains(number))
+            return true;
+        // Occurrences come and go one by one; the one meant is compared.
+        if (intent.repeating && m_remoteDeletedOccurrences.contains(
+                                    occurrenceKey(number, intent.dueDateKey.value_or(QString()))))
             return true;
         if (!intent.parent)
             return false;
@@ -1088,6 +1106,9 @@ void CampaignOracle::writeOtherClients(QJsonObject &json) const
         remoteDescriptions.insert(QString::number(it.key()), it.value());
     json.insert(u"remoteFields"_s, remoteFields);
     json.insert(u"remoteDeletedTasks"_s, Json::numbers(m_remoteDeletedTasks));
+    json.insert(u"remoteDeletedOccurrences"_s,
+                QJsonArray::fromStringList(QStringList(m_remoteDeletedOccurrences.cbegin(),
+                                                       m_remoteDeletedOccurrences.cend())));
     json.insert(u"otherTasks"_s, otherTasks);
     json.insert(u"remoteEvents"_s, Json::numbers(m_remoteEvents));
     json.insert(u"remoteDescriptions"_s, remoteDescriptions);
@@ -1142,6 +1163,8 @@ void CampaignOracle::readOtherClients(const QJsonObject &json)
         }
     }
     m_remoteDeletedTasks = Json::numbersFrom(json.value(u"remoteDeletedTasks"_s));
+    for (const QJsonValue &key : json.value(u"remoteDeletedOccurrences"_s).toArray())
+        m_remoteDeletedOccurrences.insert(key.toString());
     const QJsonObject otherTasks = json.value(u"otherTasks"_s).toObject();
     for (auto it = otherTasks.constBegin(); it != otherTasks.constEnd(); ++it) {
         const QJsonObject task = it.value().toObject();

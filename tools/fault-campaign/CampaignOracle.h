@@ -152,6 +152,9 @@ public:
     void noteRemoteTaskEdit(int number, const TaskIntent &before, const TaskIntent &after);
     // Another client deleted the task: the deletion sticks, subtasks too.
     void noteRemoteTaskDeletion(int number);
+    // Another client deleted one occurrence of a repeating task, the one due
+    // on `day`: the others live on.
+    void noteRemoteOccurrenceDeletion(int number, const QString &day);
     // Another client made this task. It is never the user's to edit, so
     // Google must keep it exactly so, and no task of ours may take its ID.
     void noteOtherClientsTask(const QString &googleTaskID, const QString &listID,
@@ -288,6 +291,8 @@ private:
     QSet<int> m_seriesNumbers;
     QMap<int, QMap<TaskField, RemoteValue>> m_remoteFields;
     QSet<int> m_remoteDeletedTasks;
+    // As "number|day".
+    QSet<QString> m_remoteDeletedOccurrences;
     QMap<QString, OtherTask> m_otherTasks;
     // By task number: its fields as the window showed them when last observed.
     QMap<int, TaskIntent> m_shownTasks;

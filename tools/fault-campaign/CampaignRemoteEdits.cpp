@@ -1,5 +1,7 @@
 #include "fault-campaign/CampaignRemoteEdits.h"
 
+#include "fault-campaign/CampaignGoogleItems.h"
+
 #include "fault-campaign/CampaignWorld.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
@@ -93,7 +95,13 @@ bool CampaignRemoteEdits::deleteListUnderCreate(const CampaignStep &step)
     FakeTaskStore &store = m_world.fake().tasks(CampaignWorld::account);
     // What Google held in the list goes with it: the other client's doing.
     for (const FakeTask &task : store.tasks(listID)) {
-        if (const auto number = taskNumberIn(task.title); number && !task.deleted)
+        const auto number = taskNumberIn(task.title);
+        if (!number || task.deleted)
+            continue;
+        if (task.title.value_or(QString()).startsWith(u'r'))
+            m_oracle.noteRemoteOccurrenceDeletion(
+                *number, CampaignGoogleItems::dueKey(task).value_or(QString()));
+        else
             m_oracle.noteRemoteTaskDeletion(*number);
     }
     store.deleteList(listID);

@@ -19,6 +19,7 @@
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
+#include "sync/tasks/TaskSyncError.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -64,6 +65,7 @@ bool CampaignUserAnswers::answerAll()
             !discardUnsettledSeries(answers))
             return false;
         keepCreatesOfDeletedLists(answers);
+        completeRefusedParents(answers);
         discardStoppedTasks(answers);
         discardRefusedEvents(answers);
         m_oracle.observe(m_world.context());
@@ -193,6 +195,39 @@ void CampaignUserAnswers::keepCreatesOfDeletedLists(int &answers)
                 m_oracle.recordTask(*subtask, context);
         }
     }
+}
+
+// The refusal asks the user to complete the subtasks first: a user who meant
+// the task completed does so, then ticks it again.
+void CampaignUserAnswers::completeRefusedParents(int &answers)
+{
+    ModelContext &context = m_world.context();
+    const QString refusal = TaskSyncError::sentence(TaskSyncError::Case::parentHasOpenChildren);
+    const QList<std::shared_ptr<TaskRecord>> tasks = context.fetch<TaskRecord>();
+    for (const auto &task : tasks) {
+        const std::optional<int> number = CampaignOracle::taskNumberIn(task->title());
+        const auto intent = number ? m_oracle.tasks().constFind(*number) : m_oracle.tasks().cend();
+        if (!isLive(*task) || task->status() == TaskRecord::statusCompleted ||
+            !task->pendingError().value_or(QString()).contains(refusal) ||
+            intent == m_oracle.tasks().cend() || intent->status != TaskRecord::statusCompleted)
+            continue;
+        for (const auto &subtask : tasks) {
+            if (subtask->parentTaskID() == task->remoteID() && isLive(*subtask) &&
+                subtask->status() != TaskRecord::statusCompleted)
+                toggle(subtask);
+        }
+        toggle(task);
+        ++answers;
+        log(u"    completed \"%1\" again after its subtasks"_s.arg(task->title()));
+    }
+}
+
+void CampaignUserAnswers::toggle(const std::shared_ptr<TaskRecord> &task)
+{
+    m_tapTime += 10;
+    if (m_world.tasks().toggleCompletion(task, m_world.signIn(), m_world.context(), nullptr,
+                                         m_tapTime))
+        m_oracle.recordTask(*task, m_world.context());
 }
 
 void CampaignUserAnswers::discardStoppedTasks(int &answers)

@@ -15,7 +15,8 @@ class TaskRecord;
 // queues run their passes past every back-off; then the user answers all the
 // window asks, through the calls its buttons make — the result checks
 // (「結果を確認」) of recorded moves, time-zone changes and series operations,
-// 「このリストに残す」 (the first list) for a task whose list Google deleted, and
+// 「このリストに残す」 (the first list) for a task whose list Google deleted, a
+// completion refused for an open subtask done again after the subtasks, and
 // 破棄 where nothing else is offered: a stopped task change from its editor
 // (ticking its hidden list first, as the side panel allows), a refused event
 // edit, a time-zone change or series operation whose result check cannot
@@ -44,6 +45,9 @@ private:
     bool discardUnsettledOperations(int &answers);
     bool discardUnsettledSeries(int &answers);
     void keepCreatesOfDeletedLists(int &answers);
+    void completeRefusedParents(int &answers);
+    // A tap on the task's tick, recorded when the window took it.
+    void toggle(const std::shared_ptr<TaskRecord> &task);
     void discardStoppedTasks(int &answers);
     void discardRefusedEvents(int &answers);
     // Ticks the task's list in the side panel when it is hidden.
@@ -57,4 +61,6 @@ private:
     CampaignSeriesSteps &m_series;
     Log m_log;
     int m_discards = 0;
+    // Later than every step's tap, so that no tap counts as a double one.
+    double m_tapTime = 1e9;
 };
