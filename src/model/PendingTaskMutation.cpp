@@ -49,6 +49,7 @@ const std::vector<Column<PendingTaskMutation>> &PendingTaskMutation::columns()
         C::column<&Data::repeatCreateAttempted>("repeatCreateAttempted", "0"),
         C::column<&Data::firstSentAt>("firstSentAt"),
         C::column<&Data::stopReason>("stopReason"),
+        C::column<&Data::lookupCount>("lookupCount", "0"),
     };
     return columns;
 }

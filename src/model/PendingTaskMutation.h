@@ -39,6 +39,9 @@ public:
         std::optional<QDateTime> firstSentAt;
         // One of PendingTaskStop's texts while the row waits for the user.
         std::optional<QString> stopReason;
+        // Reads of Google that could not tell where an unanswered send left
+        // the task; bounded, across restarts, before the user is asked.
+        qint64 lookupCount = 0;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -86,6 +89,7 @@ public:
     // have made no copy of it there before. Absent while that is not known
     // (a row stored before the field, or whose send no save recorded).
     const std::optional<QDateTime> &firstSentAt() const { return m_d.firstSentAt; }
+    qint64 lookupCount() const { return m_d.lookupCount; }
 
     void setId(QUuid value) { assignUniqueKey(m_d.id, value); }
     void setKind(const QString &value) { assign(m_d.kind, value); }
@@ -112,6 +116,7 @@ public:
     }
     void setRepeatCreateAttempted(bool value) { assign(m_d.repeatCreateAttempted, value); }
     void setFirstSentAt(const std::optional<QDateTime> &value) { assign(m_d.firstSentAt, value); }
+    void setLookupCount(qint64 value) { assign(m_d.lookupCount, value); }
     static const Key &uniqueKey(const Data &data) { return data.id; }
     static const std::vector<Column<PendingTaskMutation>> &columns();
 

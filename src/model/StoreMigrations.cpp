@@ -55,11 +55,20 @@ void addStopReason(SQLite::Database &database)
     database.exec("ALTER TABLE \"PendingTaskMutation\" DROP COLUMN \"requiresAttention\"");
 }
 
+// Version 6: a create or move sent without an answer counts the reads that
+// could not tell what became of it, so that a restart does not start the
+// bound again. Rows stored before have counted none.
+void addLookupCount(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"PendingTaskMutation\" ADD COLUMN \"lookupCount\" INTEGER NOT "
+                  "NULL DEFAULT 0");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 4> builtInSteps{addUnlistedFlags, addEditedFields,
-                                                  addFirstSendTime, addStopReason};
+constexpr std::array<BuiltInStep, 5> builtInSteps{addUnlistedFlags, addEditedFields,
+                                                  addFirstSendTime, addStopReason, addLookupCount};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

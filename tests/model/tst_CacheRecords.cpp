@@ -167,6 +167,7 @@ void tst_CacheRecords::schemaDefaultsAreTheDeclaredOnes()
                                u"CalendarRecord.writeTargetBeforeUnlisted"_s,
                                u"PendingTaskMutation.clearDueDate"_s,
                                u"PendingTaskMutation.createdAt"_s,
+                               u"PendingTaskMutation.lookupCount"_s,
                                u"PendingTaskMutation.repeatCreateAttempted"_s,
                                u"TaskListRecord.isVisible"_s,
                                u"TaskListRecord.shownBeforeUnlisted"_s,

@@ -63,12 +63,13 @@ QStringList storedRows(const QString &path)
     return rows;
 }
 
-// A queued task row as version 5 stores it: the flag that it waits for the
-// user gives way to the reason why, which no fixture row has.
+// A queued task row of version 4 as today's store holds it: the flag that
+// it waits for the user gives way to the reason why, which no fixture row
+// has, and no read has been counted for it.
 QString withStopReason(QString row)
 {
     row.remove(QRegularExpression(u" requiresAttention=\\d"_s));
-    return row + u" stopReason=NULL"_s;
+    return row + u" stopReason=NULL lookupCount=0"_s;
 }
 
 int storedVersion(const QString &path)
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void versionThreeCreateKnowsNoFirstSend();
     void versionFourStopGainsItsReason_data();
     void versionFourStopGainsItsReason();
+    void versionFiveRowsHaveCountedNoLookup();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -403,6 +405,29 @@ void tst_StoreMigrations::versionFourStopGainsItsReason()
     QStringList after = storedRows(m_path);
     after.removeIf([](const QString &stored) { return stored.contains(u"task-9"_s); });
     QCOMPARE(after, expected);
+}
+
+// Rows stored before reads were counted on them have counted none; every
+// other value stays.
+void tst_StoreMigrations::versionFiveRowsHaveCountedNoLookup()
+{
+    copyOfFixture(5);
+    const QStringList before = storedRows(m_path);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        const auto rows = context->fetch<PendingTaskMutation>();
+        QVERIFY(!rows.isEmpty());
+        for (const auto &row : rows)
+            QCOMPARE(row->lookupCount(), 0);
+    }
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
+    QStringList expected;
+    for (const QString &row : before) {
+        expected.append(row.startsWith(u"PendingTaskMutation "_s) ? row + u" lookupCount=0"_s
+                                                                  : row);
+    }
+    QCOMPARE(storedRows(m_path), expected);
 }
 
 void tst_StoreMigrations::everyRowSurvivesAnAddedStep()

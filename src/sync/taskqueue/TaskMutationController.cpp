@@ -127,9 +127,10 @@ void TaskMutationController::retryNow(GoogleSignInService &signIn, ModelContext 
 {
     cancelRetryTimer();
     if (rearmStoppedRows) {
-        for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context))
+        for (const auto &row : fetchOrEmpty<PendingTaskMutation>(context)) {
             row->setStopReason(std::nullopt);
-        m_inconclusiveLookups.clear();
+            row->setLookupCount(0);
+        }
     }
     // On failure the re-armed flags stay in the context and go with the next save.
     trySave(context);
@@ -347,7 +348,6 @@ void TaskMutationController::waitOutCutOffWrite(PendingTaskMutation &row)
 
 void TaskMutationController::settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context)
 {
-    m_inconclusiveLookups.remove(row->id());
     context.remove(row);
     context.save();
     advanceRepeatingTasks(context);
@@ -423,11 +423,12 @@ void TaskMutationController::waitForOutcomeLookup(const std::shared_ptr<PendingT
                                                   const std::exception_ptr &failure,
                                                   ModelContext &context)
 {
-    if (++m_inconclusiveLookups[row->id()] < inconclusiveLookupLimit) {
+    row->setLookupCount(row->lookupCount() + 1);
+    if (row->lookupCount() < inconclusiveLookupLimit) {
         waitForLookup(*row, failure, context);
         return;
     }
-    m_inconclusiveLookups.remove(row->id());
+    row->setLookupCount(0);
     if (isOfDeletedTask(*row, context)) {
         // No one is left to ask: the window shows no deleted task. A create
         // leaves with its task, unsent; a move leaves, and the delete goes
@@ -470,7 +471,6 @@ void TaskMutationController::dropWithdrawnCreate(const std::shared_ptr<PendingTa
         TaskQueueFailureRules(m_settings).dropDeletedTaskNeverMade(task, context);
     else
         context.remove(row);
-    m_inconclusiveLookups.remove(row->id());
     // On failure the removals stay in the context and go with the next save.
     trySave(context);
     setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
@@ -1070,14 +1070,12 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
     };
     const bool messageNamesTask = m_errorMessage && m_errorMessage == task->pendingError();
     bool droppedStopped = false;
-    QList<QUuid> reopened;
     try {
         context.saveOrUndo([&] {
             for (const auto &row : rows) {
                 if (isStoppedCreateOfUnknownOutcome(*row) ||
                     (row->kind() == PendingTaskKind::move && row->requiresAttention())) {
                     reopenLookup(*row, now.addSecs(deleteUndoSeconds));
-                    reopened.append(row->id());
                     droppedStopped = true;
                 }
                 if (!isMootOnceDeleted(*row))
@@ -1106,8 +1104,6 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
         refuse(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
         return;
     }
-    for (const QUuid &rowID : reopened)
-        m_inconclusiveLookups.remove(rowID);
     addDeletedGoogleTaskKey(m_settings, task->remoteID(), task->taskListID());
     updateHiddenState(*task);
     if (droppedStopped) {
@@ -1129,6 +1125,7 @@ void TaskMutationController::reopenLookup(PendingTaskMutation &row, const QDateT
     row.setStopReason(std::nullopt);
     row.setLastError(std::nullopt);
     row.setNotBefore(notBefore);
+    row.setLookupCount(0);
 }
 
 // Google has nothing of the task to delete: its refused create leaves with

@@ -62,7 +62,8 @@ public:
     static constexpr int completionTapPruneThreshold = 512;
     static constexpr qint64 deleteUndoSeconds = 8;
     // Lookups that cannot tell whether Google made a lost create's task, or
-    // where a lost move left it, in one run, before the row stops for the user.
+    // where a lost move left it, before the row stops for the user; counted
+    // on the row, so that restarts do not begin the count again.
     static constexpr int inconclusiveLookupLimit = 5;
 
     TaskMutationController(Settings &settings, Clock &clock, ApiRoot root = ApiRoot::googleTasks(),
@@ -311,9 +312,6 @@ private:
     // The last message of a change of the user's that the store refused.
     std::optional<QString> m_refusal;
     std::optional<QString> m_errorMessage;
-    // By row: lookups in this run that could not tell whether its create
-    // made the task. A restart looks afresh; a stop is stored.
-    QHash<QUuid, int> m_inconclusiveLookups;
     QSet<qint64> m_hiddenTaskModelIDs;
     QHash<qint64, double> m_completionTapTimes;
     QHash<qint64, std::shared_ptr<TaskRecord>> m_completionFeedbackTasks;

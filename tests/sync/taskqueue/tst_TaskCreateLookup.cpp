@@ -214,9 +214,14 @@ void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy_data()
     QTest::addColumn<FakeFault>("listing");
     QTest::addColumn<int>("faultyListings"); // 0: every one
     QTest::addColumn<bool>("stops");
-    QTest::newRow("listing lags behind the write") << FakeFault::laggingListing(30s) << 0 << false;
-    QTest::newRow("title listed as null, then readable") << FakeFault::nullTitles() << 2 << false;
-    QTest::newRow("title listed as null for good") << FakeFault::nullTitles() << 0 << true;
+    QTest::addColumn<bool>("restarts"); // after every read
+    QTest::newRow("listing lags behind the write")
+        << FakeFault::laggingListing(30s) << 0 << false << false;
+    QTest::newRow("title listed as null, then readable")
+        << FakeFault::nullTitles() << 2 << false << false;
+    QTest::newRow("title listed as null for good") << FakeFault::nullTitles() << 0 << true << false;
+    QTest::newRow("title listed as null for good, restarted after every read")
+        << FakeFault::nullTitles() << 0 << true << true;
 }
 
 // Google makes the new task but its answer is lost, and its listing cannot
@@ -228,17 +233,27 @@ void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy()
     QFETCH(FakeFault, listing);
     QFETCH(int, faultyListings);
     QFETCH(bool, stops);
+    QFETCH(bool, restarts);
     const QString list = f->defaultList();
     f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
     f->fake->injectFault(listRoute, listing, 1, faultyListings);
-    const auto task = f->controller->createTask(u"牛乳"_s, list, std::nullopt, std::nullopt,
-                                                *f->signIn, *f->context);
+    auto task = f->controller->createTask(u"牛乳"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                          *f->context);
     const QString localID = task->remoteID();
     QVERIFY(f->waitUntilIdle());
     // Ten minutes, past every wait and back-off, in steps that let each look
-    // come as early as the queue allows.
-    for (int i = 0; i < 120; ++i)
+    // come as early as the queue allows. A restart starts no count afresh.
+    int reads = 0;
+    for (int i = 0; i < 120; ++i) {
         QVERIFY(f->advance(5s));
+        if (!restarts || f->fake->requestCount(listRoute) == reads)
+            continue;
+        reads = f->fake->requestCount(listRoute);
+        task = restart(localID);
+        QVERIFY(task);
+        f->controller->retryNow(*f->signIn, *f->context, false);
+        QVERIFY(f->waitUntilIdle());
+    }
 
     QCOMPARE(f->fake->requestCount(insertRoute), 1);
     QCOMPARE(googleTitled(list, u"牛乳"_s).size(), 1);
