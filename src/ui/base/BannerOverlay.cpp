@@ -142,9 +142,14 @@ int BannerOverlay::bannerHeight(const QWidget &banner) const
     return banner.hasHeightForWidth() ? banner.heightForWidth(width) : banner.sizeHint().height();
 }
 
+// As tall as the tallest banner shown, so that the room keeps its height
+// whichever of them is the newest.
 int BannerOverlay::foldedHeight() const
 {
-    return m_arrivals.isEmpty() ? 0 : edge + bannerHeight(*m_arrivals.last());
+    int height = 0;
+    for (const QWidget *banner : m_arrivals)
+        height = std::max(height, bannerHeight(*banner));
+    return m_arrivals.isEmpty() ? 0 : edge + height;
 }
 
 int BannerOverlay::stackHeight() const
@@ -167,7 +172,7 @@ void BannerOverlay::stackBanners()
     for (qsizetype index = m_arrivals.size() - 1; index >= 0; --index) {
         QWidget *banner = m_arrivals[index];
         const bool inView = m_unfolded || index == m_arrivals.size() - 1;
-        const int bannerHeight = this->bannerHeight(*banner);
+        const int bannerHeight = m_unfolded ? this->bannerHeight(*banner) : height() - edge;
         // A folded banner stays shown to its owner, out of sight and out of
         // the keyboard's reach.
         banner->setEnabled(inView);
@@ -253,7 +258,7 @@ bool BannerOverlay::roomMayChange(int change) const
 
 void BannerOverlay::settleRoom()
 {
-    const int height = foldedHeight();
+    const int height = stackHeight();
     const int change = height - m_room->minimumHeight();
     if (change == 0)
         return;

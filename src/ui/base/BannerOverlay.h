@@ -12,17 +12,19 @@ class QToolButton;
 // Banners that come and go below a content area without moving what lies
 // under the pointer or hiding the content's top, where its headings are.
 //
-// The banners fold into one row: the newest one, with a count of the
-// others that opens them above it. The row sits on the content's bottom
-// edge and never moves while it shows. The layout keeps a room for it below
-// the content, and the room changes only when that moves nothing the user
-// is aiming at: never while a mouse button is held or a drag runs, a popup
-// or a modal window is open, and, unless the content says that what the
-// pointer is over stays in place, only while the pointer is in this window
-// away from the content. Until then the row lies over the content's bottom
-// edge, or a room that is no longer needed stays; the content says when to
-// look again, so that an empty room goes as soon as that moves nothing. With
-// no banner shown the overlay hides and takes no clicks.
+// The banners fold into one row: the newest one, as tall as the tallest
+// shown, with a count of the others that opens them above it. The row sits
+// on the content's bottom edge and never moves while it shows. The layout
+// keeps a room below the content for the row, or for all the banners while
+// they are open, so that none lies over the content. The room changes only
+// when that moves nothing the user is aiming at: never while a mouse button
+// is held or a drag runs, a popup or a modal window is open, and, unless the
+// content says that what the pointer is over stays in place, only while the
+// pointer is in this window away from the content. Until then the banners
+// lie over the content's bottom edge, or a room that is no longer needed
+// stays; the content says when to look again, so that an empty room goes as
+// soon as that moves nothing. With no banner shown the overlay hides and
+// takes no clicks.
 class BannerOverlay : public QWidget
 {
     Q_OBJECT

@@ -54,6 +54,9 @@ CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString 
     connect(m_button, &QPushButton::clicked, this, &CalendarMessageBanner::retryRequested);
     row->addWidget(m_button);
     row->addStretch(1);
+    // A line of message is as tall with its button as without, so that the
+    // banners below the calendar keep one height whichever shows.
+    row->addStrut(m_button->sizeHint().height());
 
     m_details = new DetailDisclosure(name, font, this);
     column->addWidget(m_details);

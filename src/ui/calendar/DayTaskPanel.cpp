@@ -116,6 +116,14 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
     });
     m_list->setItemDescriber([this](int row) { return describeRow(row); });
     column->addWidget(m_list, 1);
+    // The list ends at an edge, as it begins at one: a row cut there reads
+    // as scrolled on, not as lying under the add button.
+    auto *bottomEdge = new GridDivider(this);
+    bottomEdge->setObjectName(u"dayPanelListEnd"_s);
+    auto *bottomEdgeRow = new QHBoxLayout;
+    bottomEdgeRow->setContentsMargins(10, 0, 10, 0);
+    bottomEdgeRow->addWidget(bottomEdge);
+    column->addLayout(bottomEdgeRow);
 
     m_addButton = new DorvikPrimaryButton(u"この日に追加"_s, this);
     m_addButton->setObjectName(u"dayPanelAddButton"_s);

@@ -51,10 +51,12 @@ TimedEventBlock::TimedEventBlock(std::shared_ptr<CalendarEventRecord> event, boo
     const double dotRoom = m_card.showsDot() ? dotSize + spacing : 0;
     const double textWidth = frame.width - 2 * padding - m_card.contentLeadingInset() - dotRoom;
     const QString title = singleParagraph(m_event->title());
-    m_titleLines = titleLinesFor(title, m_font, textWidth);
+    const QFontMetricsF metrics(m_font);
+    // The block grows for two lines at most; a taller one fills its height.
+    const int linesInFrame = int((frame.height - 2 * padding) / metrics.lineSpacing());
+    m_titleLines = titleLinesFor(title, m_font, textWidth, std::max(grownLines, linesInFrame));
     m_isTitleCut = m_titleLines.join(QString()) != title;
 
-    const QFontMetricsF metrics(m_font);
     const double textHeight = double(m_titleLines.size()) * metrics.lineSpacing();
     const double rowHeight = std::max(textHeight, m_card.showsDot() ? dotSize : 0.0);
     const double height = std::max(frame.height, rowHeight + 2 * padding);
@@ -78,9 +80,14 @@ TimedEventBlock::TimedEventBlock(std::shared_ptr<CalendarEventRecord> event, boo
     }
 }
 
-QStringList TimedEventBlock::titleLinesFor(const QString &title, const QFont &font, double width)
+// Wrapped anywhere, so that a narrow lane still fills its lines with
+// characters; only the last line that fits is elided. An ellipsis alone
+// would leave that line nothing of the title, so a line too narrow for a
+// character and the ellipsis shows what fits of the title instead.
+QStringList TimedEventBlock::titleLinesFor(const QString &title, const QFont &font, double width,
+                                           int maximumLines)
 {
-    if (width < 1 || title.isEmpty())
+    if (width < 1 || title.isEmpty() || maximumLines < 1)
         return {};
     const QFontMetricsF metrics(font);
     QTextLayout layout(title, font);
@@ -88,14 +95,27 @@ QStringList TimedEventBlock::titleLinesFor(const QString &title, const QFont &fo
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(width);
+    QStringList lines;
+    while (lines.size() < maximumLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (line.textLength() < 1)
+            break;
+        const QString text = title.mid(line.textStart(), line.textLength());
+        const bool isLast = lines.size() + 1 == maximumLines;
+        const bool textFollows = line.textStart() + line.textLength() < title.size();
+        if (!isLast || !textFollows) {
+            lines.append(metrics.elidedText(text, Qt::ElideRight, width));
+            continue;
+        }
+        const QString elided =
+            metrics.elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
+        lines.append(elided == u"…"_s ? metrics.elidedText(text, Qt::ElideRight, width) : elided);
+    }
     layout.endLayout();
-    const int firstLength = std::max(first.textLength(), 1);
-    const QString firstLine = metrics.elidedText(title.left(firstLength), Qt::ElideRight, width);
-    if (firstLength >= title.size())
-        return {firstLine};
-    return {firstLine, metrics.elidedText(title.mid(firstLength), Qt::ElideRight, width)};
+    return lines;
 }
 
 void TimedEventBlock::paint(QPainter &painter) const

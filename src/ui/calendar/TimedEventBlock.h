@@ -21,7 +21,8 @@ class CalendarEventRecord;
 class QPainter;
 
 // One timed event as a block in a day column of the hour grid: an event card
-// with the title on at most two lines, and a dot before it in the dot style.
+// with the title on as many lines as the block holds, and at least two, and a
+// dot before it in the dot style.
 // Everything it paints is worked out when it is built.
 class TimedEventBlock
 {
@@ -76,10 +77,13 @@ public:
     static constexpr double radius = 4;
     static constexpr double dotSize = 6;
     static constexpr double spacing = 4;
+    // A block shorter than this many lines of title grows to show them.
+    static constexpr int grownLines = 2;
 
 private:
     void layOutContent(const QRectF &rect, const Appearance &appearance);
-    static QStringList titleLinesFor(const QString &title, const QFont &font, double width);
+    static QStringList titleLinesFor(const QString &title, const QFont &font, double width,
+                                     int maximumLines);
 
     std::shared_ptr<CalendarEventRecord> m_event;
     bool m_isEditable;

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -211,6 +212,60 @@ private Q_SLOTS:
         QCOMPARE(f.panel.isCompactHeader(), compact);
         QCOMPARE(f.panel.findChild<QWidget *>(u"dayPanelHeader"_s)->height(),
                  int(std::lround((height - 35) / 6.0 + 30)));
+    }
+
+    // More rows than fit: the list ends at an edge above the add button,
+    // so that a row cut at the end is cut by a line of its own and never
+    // lies under the button or its shadow; scrolled to the end, the last row
+    // shows whole above that line.
+    void listEndsAboveTheAddButton_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void listEndsAboveTheAddButton()
+    {
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+        DorvikTheme::applyColorScheme(dark ? DorvikTheme::ColorScheme::dark
+                                           : DorvikTheme::ColorScheme::light);
+        PanelFixture f;
+        DayTaskPanelInputs in;
+        in.day = today;
+        for (int hour = 0; hour < 15; ++hour)
+            in.events.append(makeEvent(u"e%1"_s.arg(hour), u"c"_s, at(hour)));
+        f.panel.setInputs(in);
+        f.panel.resize(280, 600);
+        f.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        auto *list = f.panel.findChild<QListView *>(u"dayPanelList"_s);
+        auto *button = f.panel.findChild<QWidget *>(u"dayPanelAddButton"_s);
+        const QRect viewport(list->viewport()->mapTo(&f.panel, QPoint()), list->viewport()->size());
+        QScrollBar *bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+
+        // A line across the panel between the rows' end and the button.
+        const QImage shot = f.panel.grab().toImage();
+        const QColor canvas = shot.pixelColor(2, viewport.bottom() + 2);
+        int edge = -1;
+        for (int y = viewport.bottom() + 1; y < button->y() && edge < 0; ++y) {
+            bool across = true;
+            for (int x = 12; x < f.panel.width() - 12 && across; x += 8)
+                across = shot.pixelColor(x, y) != canvas;
+            if (across)
+                edge = y;
+        }
+        QVERIFY2(edge > viewport.bottom(), "no edge under the list");
+        QVERIFY(edge < button->y());
+
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+        const QRect row =
+            list->visualRect(last).translated(list->viewport()->mapTo(&f.panel, QPoint()));
+        QVERIFY(row.bottom() <= viewport.bottom());
+        QVERIFY(row.bottom() < edge);
     }
 
     void summaryCountsEventsAndOpenTasks()

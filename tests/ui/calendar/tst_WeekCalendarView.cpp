@@ -770,10 +770,11 @@ private Q_SLOTS:
             QVERIFY(overlay->rect().contains(f.find(name)->geometry()));
             QVERIFY(f.find(name + u"Retry"_s)->isEnabled());
         }
-        QCOMPARE(f.find(u"bannerRoom"_s)->height(), oneRow);
+        QTRY_COMPARE(f.find(u"bannerRoom"_s)->height(), overlay->height());
         QVERIFY(!overlay->geometry().intersects(dates));
         QTest::mouseClick(fold, Qt::LeftButton);
         QCOMPARE(overlay->height(), oneRow);
+        QTRY_COMPARE(f.find(u"bannerRoom"_s)->height(), oneRow);
 
         // One left: no count; none left: no room.
         f.inputs.mutationError.reset();
@@ -983,18 +984,24 @@ private Q_SLOTS:
         QCOMPARE(grid->geometry().bottom(), grid->parentWidget()->height() - 1);
     }
 
-    // Folded, the row is exactly as tall as the banner it shows, whichever
-    // came last and however many lines its message takes: nothing of it is
-    // cut, and no strip of another banner shows above it.
+    // Folded, the row is as tall as the tallest banner shown, whichever came
+    // last and however many lines its message takes: the newest is whole, no
+    // strip of another banner shows above it, and the grid keeps its height
+    // as the newest changes.
     void foldedRowIsAsTallAsItsBanner_data()
     {
-        QTest::addColumn<bool>("longOneLast");
-        QTest::newRow("three lines last") << true;
-        QTest::newRow("one line last") << false;
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QString longText = QString(400, u'長');
+        const QString shortText = u"同期できませんでした。"_s;
+        QTest::newRow("three lines last") << shortText << longText;
+        QTest::newRow("one line last") << longText << shortText;
+        QTest::newRow("one line each") << shortText << shortText;
     }
     void foldedRowIsAsTallAsItsBanner()
     {
-        QFETCH(bool, longOneLast);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
         ScreenFixture f;
         WeekCalendarView &view = f.make();
         view.show();
@@ -1004,30 +1011,127 @@ private Q_SLOTS:
         // test left behind.
         QTest::mouseMove(&view, view.rect().center());
         QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
-        const QString longText = QString(400, u'長');
-        const QString shortText = u"同期できませんでした。"_s;
-        // Arriving one after the other: the later one is the newest.
-        (longOneLast ? f.inputs.taskSyncError : f.inputs.mutationError) =
-            longOneLast ? shortText : longText;
-        f.refresh();
-        QCoreApplication::processEvents();
-        (longOneLast ? f.inputs.mutationError : f.inputs.taskSyncError) =
-            longOneLast ? longText : shortText;
-        f.refresh();
-        QCoreApplication::processEvents();
         auto *overlay = f.find(u"bannerOverlay"_s);
-        auto *newest = f.find(longOneLast ? u"taskMutationBanner"_s : u"taskSyncBanner"_s);
-        auto *older = f.find(longOneLast ? u"taskSyncBanner"_s : u"taskMutationBanner"_s);
+        auto *room = f.find(u"bannerRoom"_s);
+        auto *grid = f.find(u"monthCalendarGrid"_s);
+        // Arriving one after the other: the later one is the newest.
+        f.inputs.taskSyncError = first;
+        f.refresh();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(room->height(), overlay->height());
+        const int gridHeight = grid->height();
+        f.inputs.mutationError = second;
+        f.refresh();
+        QCoreApplication::processEvents();
+        auto *newest = f.find(u"taskMutationBanner"_s);
+        auto *older = f.find(u"taskSyncBanner"_s);
         QTRY_VERIFY(f.find<QToolButton>(u"bannerFoldButton"_s)->isVisible());
-        const int needed = newest->hasHeightForWidth() ? newest->heightForWidth(newest->width())
-                                                       : newest->sizeHint().height();
-        QCOMPARE(newest->height(), needed);
+        const auto needed = [](const QWidget *banner) {
+            return banner->hasHeightForWidth() ? banner->heightForWidth(banner->width())
+                                               : banner->sizeHint().height();
+        };
+        QVERIFY(newest->height() >= needed(newest));
+        QCOMPARE(newest->height(), std::max(needed(newest), needed(older)));
         QCOMPARE(newest->geometry().bottom(), overlay->height() - 1);
         // One pixel of edge along the top, then the banner, nothing more.
         QCOMPARE(overlay->height(), newest->height() + 1);
         QVERIFY(!overlay->rect().intersects(older->geometry()));
-        QTRY_COMPARE(f.find(u"bannerRoom"_s)->height(), overlay->height());
-        QCOMPARE(newest->height() > older->height(), longOneLast);
+        QTRY_COMPARE(room->height(), overlay->height());
+        QCOMPARE(grid->height() == gridHeight, needed(older) >= needed(newest));
+
+        // The older one shown again is the newest now: nothing moves.
+        const int roomHeight = room->height();
+        f.inputs.taskSyncError.reset();
+        f.refresh();
+        f.inputs.taskSyncError = first;
+        f.refresh();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(overlay->rect().contains(older->geometry()), true);
+        QCOMPARE(room->height(), roomHeight);
+    }
+
+    // A message that offers no retry, such as the one of a store opened
+    // read-only, is as tall as one that does: the room keeps its height as
+    // the bottom message changes between them.
+    void bannersKeepOneHeightWithOrWithoutRetry()
+    {
+        ScreenFixture f;
+        f.inputs.syncHeld = u"Googleとの同期は止まっています。"_s;
+        WeekCalendarView &view = f.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseMove(&view, view.rect().center());
+        QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
+        auto *room = f.find(u"bannerRoom"_s);
+        auto *grid = f.find(u"monthCalendarGrid"_s);
+        QTRY_VERIFY(room->height() > 0);
+        const int roomHeight = room->height();
+        const QRect gridOnScreen(grid->mapToGlobal(QPoint(0, 0)), grid->size());
+        for (const bool present : {true, false, true}) {
+            f.inputs.calendarError =
+                present ? std::optional<QString>(u"Calendarと同期できませんでした。"_s)
+                        : std::nullopt;
+            f.refresh();
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+            QCOMPARE(f.find(u"calendarSyncBanner"_s)->isVisible(), present);
+            QCOMPARE(room->height(), roomHeight);
+            QCOMPARE(QRect(grid->mapToGlobal(QPoint(0, 0)), grid->size()), gridOnScreen);
+        }
+    }
+
+    // Opened, the messages take their own room above the status bar: the
+    // month keeps its six weeks and the hour grid its last hours in view,
+    // not under the messages; folded again, the grid takes the room back.
+    void openedBannersLeaveTheGridInView_data()
+    {
+        QTest::addColumn<CalendarDisplayMode>("mode");
+        QTest::newRow("month") << CalendarDisplayMode::month;
+        QTest::newRow("week") << CalendarDisplayMode::week;
+    }
+    void openedBannersLeaveTheGridInView()
+    {
+        QFETCH(CalendarDisplayMode, mode);
+        ScreenFixture f;
+        f.inputs.mutationError = u"タスクを送信できませんでした。"_s;
+        f.inputs.taskSyncError = u"Google Tasksと同期できませんでした。"_s;
+        f.inputs.calendarError = u"Google Calendarと同期できませんでした。"_s;
+        f.inputs.calendarMutationError = u"予定を送信できませんでした。"_s;
+        WeekCalendarView &view = f.make();
+        view.setDisplayMode(mode);
+        view.resize(1200, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseMove(f.find(u"calendarHeader"_s), QPoint(5, 5));
+        auto *overlay = f.find(u"bannerOverlay"_s);
+        auto *room = f.find(u"bannerRoom"_s);
+        QTRY_COMPARE(room->height(), overlay->height());
+        const int oneRow = overlay->height();
+        auto *month = f.find<MonthCalendarGrid>(u"monthCalendarGrid"_s);
+        auto *hours = f.find<WeekTimeGrid>(u"weekTimeGrid"_s)->scrollView();
+        QWidget *grid = mode == CalendarDisplayMode::month ? static_cast<QWidget *>(month) : hours;
+        const auto gridBottom = [&] { return grid->mapTo(&view, QPoint(0, grid->height())).y(); };
+
+        QTest::mouseClick(f.find<QToolButton>(u"bannerFoldButton"_s), Qt::LeftButton);
+        QVERIFY(overlay->height() > 3 * oneRow);
+        QTRY_COMPARE(room->height(), overlay->height());
+        QVERIFY(gridBottom() <= overlay->geometry().top());
+        if (mode == CalendarDisplayMode::month) {
+            // Six weeks below the weekday header, the last one whole.
+            QCOMPARE(month->layout().cells().size(), 42);
+            QVERIFY(month->layout().cells().last().rect.bottom() <= month->height());
+        } else {
+            // Scrolled to the end, midnight shows above the messages.
+            QScrollBar *bar = hours->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QWidget *canvas = f.find<WeekTimeGrid>(u"weekTimeGrid"_s)->canvas();
+            QCOMPARE(canvas->mapTo(&view, QPoint(0, canvas->height())).y(), gridBottom());
+        }
+
+        QTest::mouseClick(f.find<QToolButton>(u"bannerFoldButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(room->height(), oneRow);
+        QVERIFY(gridBottom() <= overlay->geometry().top());
     }
 
     // After a restart the calendar is built under a pointer that rests on

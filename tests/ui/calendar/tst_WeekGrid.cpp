@@ -232,6 +232,8 @@ private Q_SLOTS:
     void hostileTitlesAreDrawnVerbatim_data();
     void hostileTitlesAreDrawnVerbatim();
     void shortBlockGrowsForTwoLines();
+    void crowdedLanesFillTheirBlocks_data();
+    void crowdedLanesFillTheirBlocks();
     void cutTitleShowsWholeInTheTooltip_data();
     void cutTitleShowsWholeInTheTooltip();
     void dotOnlyInTheDotStyle_data();
@@ -741,18 +743,20 @@ void tst_WeekGrid::hostileTitlesAreDrawnVerbatim()
     QVERIFY(block);
     const QStringList lines = block->titleLines();
     QVERIFY(!lines.isEmpty());
-    QVERIFY(lines.size() <= 2);
+    const QFontMetricsF metrics(DorvikTheme::font(DorvikTheme::TextStyle::caption));
+    const int linesInBlock =
+        int((block->rect().height() - 2 * TimedEventBlock::padding) / metrics.lineSpacing());
+    QVERIFY(lines.size() <= linesInBlock);
     if (!elided) {
         QCOMPARE(lines.join(QString()), title);
     } else {
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), linesInBlock);
         QVERIFY(title.startsWith(lines.first()));
         QVERIFY(lines.last().endsWith(u'…'));
         const QString shown = lines.join(QString()).chopped(1);
         QVERIFY(title.startsWith(shown));
     }
     QVERIFY(lies(block->titleRect(), block->rect()));
-    const QFontMetricsF metrics(DorvikTheme::font(DorvikTheme::TextStyle::caption));
     for (const QString &line : lines)
         QVERIFY(metrics.horizontalAdvance(line) <= block->titleRect().width());
     QVERIFY(block->accessibleName(wednesday).startsWith(title + u"、"_s));
@@ -774,6 +778,61 @@ void tst_WeekGrid::shortBlockGrowsForTwoLines()
     const TimedEventBlock *last = grid.block(u"Z"_s);
     QCOMPARE(last->titleLines().size(), 2);
     QCOMPARE(last->rect().bottom(), 24 * hourHeight);
+}
+
+// Side by side in a crowded hour, a lane is a character or two wide: the
+// title runs down the block's height rather than stop at a character and
+// an ellipsis, and every line shows something of it.
+void tst_WeekGrid::crowdedLanesFillTheirBlocks_data()
+{
+    QTest::addColumn<int>("lanes");
+    QTest::addColumn<QString>("until");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("three lanes, two hours") << 3 << u"12:00"_s << u"顧客訪問"_s << true;
+    QTest::newRow("three lanes, an hour") << 3 << u"11:00"_s << u"ランチ会議"_s << false;
+    QTest::newRow("three lanes, forty-five minutes") << 3 << u"10:45"_s << u"資料確認"_s << false;
+    QTest::newRow("two lanes, ninety minutes: four lines")
+        << 2 << u"11:30"_s << u"設計レビューと来期の計画"_s << true;
+}
+
+void tst_WeekGrid::crowdedLanesFillTheirBlocks()
+{
+    QFETCH(int, lanes);
+    QFETCH(QString, until);
+    QFETCH(QString, title);
+    QFETCH(bool, whole);
+    QList<EventPointer> events{
+        eventRecord(u"T"_s, wednesdayAt(u"10:00"_s), wednesdayAt(until), title)};
+    for (int lane = 1; lane < lanes; ++lane)
+        events.append(eventRecord(wednesday, u"L%1"_s.arg(lane), u"10:00"_s, u"11:00"_s));
+    Grid grid(wednesdayAt(u"10:30"_s), weekFrom(sunday), events);
+    const TimedEventBlock *block = grid.block(u"T"_s);
+    QVERIFY(block);
+    const QFontMetricsF metrics(DorvikTheme::font(DorvikTheme::TextStyle::caption));
+    const int linesInBlock =
+        int((block->rect().height() - 2 * TimedEventBlock::padding) / metrics.lineSpacing());
+    const QStringList lines = block->titleLines();
+    QVERIFY(lines.size() <= linesInBlock);
+    QString shown;
+    for (const QString &line : lines) {
+        QVERIFY2(!line.isEmpty() && line != u"…"_s, qPrintable(lines.join(u'|')));
+        QVERIFY(metrics.horizontalAdvance(line) <= block->titleRect().width());
+        shown += line;
+    }
+    if (shown.endsWith(u'…'))
+        shown.chop(1);
+    QVERIFY2(title.startsWith(shown), qPrintable(lines.join(u'|')));
+    if (whole) {
+        QCOMPARE(lines.join(QString()), title);
+    } else {
+        // Cut only once the block has no room for another line.
+        QCOMPARE(lines.size(), linesInBlock);
+        QVERIFY(shown.size() >= linesInBlock);
+        QVERIFY(block->toolTip().has_value());
+    }
+    QVERIFY(lies(block->titleRect(), block->rect()));
 }
 
 void tst_WeekGrid::cutTitleShowsWholeInTheTooltip_data()
