@@ -490,8 +490,7 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
         const bool moveRefused =
             intent.parent || !googleLists.contains(taskListOf(number)) || hasSubtasks(number);
         const bool nestingRefused =
-            intent.parent &&
-            (intent.status == TaskRecord::statusCompleted || isNestingRefused(*intent.parent));
+            intent.parent && (isCompletedByAnyone(number) || isNestingRefused(*intent.parent));
         if (google.listID != taskListOf(number) && !moveRefused)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 list is %2 on Google, %3 intended"_s.arg(
@@ -528,9 +527,14 @@ bool CampaignOracle::hasSubtasks(int number) const
 
 bool CampaignOracle::isNestingRefused(int parent) const
 {
-    const QMap<TaskField, RemoteValue> remote = m_remoteFields.value(parent);
+    return isTaskDeleted(parent) || isCompletedByAnyone(parent);
+}
+
+bool CampaignOracle::isCompletedByAnyone(int number) const
+{
+    const QMap<TaskField, RemoteValue> remote = m_remoteFields.value(number);
     const auto status = remote.constFind(TaskField::status);
-    return isTaskDeleted(parent) || m_tasks.value(parent).status == TaskRecord::statusCompleted ||
+    return m_tasks.value(number).status == TaskRecord::statusCompleted ||
            (status != remote.cend() && status->value == TaskRecord::statusCompleted);
 }
 

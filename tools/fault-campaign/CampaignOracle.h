@@ -253,6 +253,8 @@ private:
     // Google refuses to nest a task under this parent: it was deleted or
     // completed, here or by another client.
     bool isNestingRefused(int parent) const;
+    // Completed by the user or by another client: Google nests no such task.
+    bool isCompletedByAnyone(int number) const;
     // The finding for a task of ours Google lacks.
     QString missingTask(FakeGoogle &fake, const QString &account, int number) const;
     // The task's fields on Google against the user's and another client's
