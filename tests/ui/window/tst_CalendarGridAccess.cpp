@@ -7,6 +7,7 @@
 #include "HeardEvents.h"
 
 #include "model/LocalTimeResolver.h"
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/ItemFocusEvents.h"
 #include "ui/base/KeyboardMenus.h"
@@ -162,6 +163,8 @@ private Q_SLOTS:
     void theDaysListRingsOnlyTheRowTheKeysAreOn();
     void ctrlTTakesTheKeysToToday_data();
     void ctrlTTakesTheKeysToToday();
+    void anotherWeeksItemIsScrolledIntoView_data();
+    void anotherWeeksItemIsScrolledIntoView();
     void theKeysGoToWhatCtrlNMade();
     void theGridsFocusIsItsItems_data();
     void theGridsFocusIsItsItems();
@@ -1280,6 +1283,38 @@ void tst_CalendarGridAccess::ctrlTTakesTheKeysToToday()
     const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
     QVERIFY(!moves.isEmpty());
     QCOMPARE(moves.constLast().name, interview);
+}
+
+void tst_CalendarGridAccess::anotherWeeksItemIsScrolledIntoView_data()
+{
+    QTest::addColumn<QTime>("start");
+    QTest::newRow("late at night") << QTime(22, 0);
+    QTest::newRow("early morning") << QTime(1, 0);
+}
+
+// Ctrl+Right shows the next week, where the item the keys were on is not:
+// they go to that week's item, which must come into view, or the ring and
+// what a reader hears are off the screen.
+void tst_CalendarGridAccess::anotherWeeksItemIsScrolledIntoView()
+{
+    QFETCH(QTime, start);
+    addTimedEvent(u"evt-next"_s, u"夜間作業"_s, monday.addDays(8), start);
+    showStoredRecords();
+    QWidget *widget = focusedOn(u"hour grid"_s, meeting);
+    QVERIFY(widget);
+    auto *scroll = screen().weekTimeGrid()->scrollView();
+
+    press(Qt::Key_Right, Qt::ControlModifier);
+    finishDeferredFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    QVERIFY2(focusedName(*widget).startsWith(u"夜間作業"_s), qPrintable(focusedName(*widget)));
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
+    const QRect item = items.accessibleItem(items.accessibleFocusedItem())->rect;
+    const QRect inView(widget->mapTo(scroll->viewport(), item.topLeft()), item.size());
+    QVERIFY2(
+        scroll->viewport()->rect().contains(inView),
+        qPrintable(
+            u"item at %1, view %2 high"_s.arg(inView.top()).arg(scroll->viewport()->height())));
 }
 
 // Ctrl+N and Return in the title make an event, and the keys go on to it
