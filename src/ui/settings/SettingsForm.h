@@ -31,8 +31,7 @@ QVBoxLayout *sectionLayout(QGroupBox &section);
 QLabel *note(const QString &text, QWidget *parent);
 // A label on the left, the control on the right; a control that `fillsRow`
 // takes all the room beside the label. A control other than a text is named
-// after the label unless it has a name of its own; a drop-down tells a
-// screen reader each new value.
+// after the label unless it has a name of its own.
 void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fillsRow = false);
 // Selects the item whose data is `value`, or none; emits nothing.
 void selectData(QComboBox &combo, const QVariant &value);

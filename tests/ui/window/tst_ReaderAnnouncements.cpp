@@ -278,15 +278,14 @@ void tst_ReaderAnnouncements::sortBoxTellsTheOrderShown()
     QAccessibleInterface *box = QAccessible::queryAccessibleInterface(sort);
     QCOMPARE(box->text(QAccessible::Name), u"日付順"_s);
 
-    HeardEvents heard;
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
     TaskListPanel::Contents manual;
     manual.title = u"マイタスク"_s;
     manual.tasks = {m_task};
     manual.listSort = TaskListPanel::manualSort;
     panel->setContents(manual);
-    const QList<HeardEvents::Event> names = heard.about(sort, QAccessible::NameChanged);
-    QCOMPARE(names.size(), 1);
-    QCOMPARE(names.first().name, u"手動順"_s);
+    QCOMPARE(heard.namesTold(sort), QStringList{u"手動順"_s});
 }
 
 void tst_ReaderAnnouncements::listFocusIsItsRow_data()
