@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace SettingsForm {
@@ -54,6 +55,15 @@ void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fil
         row->addWidget(control);
     }
     layout.addWidget(line);
+}
+
+// The page itself is no Tab stop: it does nothing with the keys that its
+// controls do not, and each control scrolls into view as Tab reaches it.
+void makePage(QScrollArea &page)
+{
+    page.setWidgetResizable(true);
+    page.setFrameShape(QFrame::NoFrame);
+    page.setFocusPolicy(Qt::NoFocus);
 }
 
 void selectData(QComboBox &combo, const QVariant &value)

@@ -49,8 +49,7 @@ ShortcutsTab::ShortcutsTab(Settings &settings, QWidget *parent)
     : QScrollArea(parent), m_settings(settings)
 {
     setObjectName(u"shortcutsTab"_s);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
+    SettingsForm::makePage(*this);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     auto *quickAdd = SettingsForm::section(u"クイック追加"_s, u"quickAddSection"_s, content);
