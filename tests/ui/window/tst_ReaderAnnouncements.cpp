@@ -234,7 +234,7 @@ void tst_ReaderAnnouncements::stopsAreNamed_data()
     QTest::newRow("task search's clear button") << u"clear"_s << u"検索語を消去"_s << false;
     QTest::newRow("search results") << u"searchResultList"_s << u"検索結果"_s << true;
     QTest::newRow("capture panel") << u"capturePanel"_s << u"クイック追加"_s << false;
-    QTest::newRow("capture panel's form") << u"capturePanelScroll"_s << u"クイック追加"_s << true;
+    QTest::newRow("capture panel's form") << u"capturePanelScroll"_s << u"クイック追加"_s << false;
 }
 
 // Every stop the keys reach reads a name that says what it is or does.
