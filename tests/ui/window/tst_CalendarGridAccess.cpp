@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -166,6 +167,8 @@ private Q_SLOTS:
     void anotherWeeksItemIsScrolledIntoView_data();
     void anotherWeeksItemIsScrolledIntoView();
     void theKeysGoToWhatCtrlNMade();
+    void aTaskWithoutADayIsHeardMade_data();
+    void aTaskWithoutADayIsHeardMade();
     void theGridsFocusIsItsItems_data();
     void theGridsFocusIsItsItems();
     void aReusedObjectIsToldBeforeItHasTheKeys_data();
@@ -1344,6 +1347,61 @@ void tst_CalendarGridAccess::theKeysGoToWhatCtrlNMade()
     const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
     QVERIFY(!moves.isEmpty());
     QCOMPARE(moves.constLast().name, focusedName(*widget));
+}
+
+void tst_CalendarGridAccess::aTaskWithoutADayIsHeardMade_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("month grid, Return") << u"month grid"_s << interview << false;
+    QTest::newRow("hour grid, 追加") << u"hour grid"_s << interview << true;
+}
+
+// Ctrl+Shift+N and Return (or 追加) make a task without a day, which no grid
+// shows: the keys stay where they were, and a reader hears it was made.
+void tst_CalendarGridAccess::aTaskWithoutADayIsHeardMade()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, item);
+    QFETCH(bool, byButton);
+    startOn(monday.addDays(1));
+    QWidget *widget = focusedOn(grid, item);
+    QVERIFY(widget);
+    QCOMPARE(m_f->view->handleQuickTaskNotification({}), std::nullopt);
+    CapturePanel *panel = nullptr;
+    QTRY_VERIFY((panel = m_f->view->quickCapture().openPanel()));
+    QLineEdit *title = nullptr;
+    QTRY_VERIFY((title = qobject_cast<QLineEdit *>(QApplication::focusWidget())) &&
+                panel->isAncestorOf(title));
+    title->insert(u"牛乳を買う"_s);
+
+    HeardEvents heard;
+    QPushButton *add = nullptr;
+    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+        if (button->text() == u"追加" && button->isVisible())
+            add = button;
+    }
+    QVERIFY(add);
+    if (byButton) {
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Space);
+    } else {
+        QTest::keyClick(title, Qt::Key_Return);
+    }
+    QTRY_VERIFY(!m_f->view->quickCapture().openPanel());
+    finishDeferredFocus();
+    QList<std::shared_ptr<TaskRecord>> made;
+    for (const auto &task : m_f->context->fetch<TaskRecord>()) {
+        if (task->title() == u"牛乳を買う")
+            made.append(task);
+    }
+    QCOMPARE(made.size(), 1);
+    QVERIFY(!made.first()->dueDateKey());
+    QCOMPARE(QApplication::focusWidget(), widget);
+    const QList<HeardEvents::Event> said = heard.about(m_f->view.get(), QAccessible::ObjectShow);
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first().name, QuickCapturePresenter::addedText.arg(u"牛乳を買う"_s));
 }
 
 void tst_CalendarGridAccess::theGridsFocusIsItsItems_data()
