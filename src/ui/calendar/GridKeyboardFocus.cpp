@@ -427,9 +427,11 @@ void GridKeyboardFocus::itemsChanged()
 // they were on is gone), which may stand outside the hours in view.
 void GridKeyboardFocus::keepInView()
 {
+    if (!m_grid.hasFocus())
+        return;
     const int index = current();
     const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
-    if (m_grid.hasFocus() && item && item->key != m_keyInView)
+    if (item && item->key != m_keyInView)
         scrollIntoView();
 }
 
