@@ -113,7 +113,6 @@ void OperationSheet::setHeadline(const QString &text)
 {
     m_headline->setText(text);
     setWindowTitle(text);
-    m_scroll->setAccessibleName(text);
 }
 
 void OperationSheet::setCallout(const QString &text, bool secondary)
@@ -258,9 +257,6 @@ void OperationSheet::fitBody()
         cap = std::max(0, available->height() - frame - rest);
     }
     m_scroll->setFixedHeight(std::min(content, cap));
-    // The body takes the keys only when there is something to scroll: else
-    // Tab would stop on a frame that does nothing.
-    m_scroll->setFocusPolicy(content > cap ? Qt::StrongFocus : Qt::NoFocus);
     // The scroll view gives its content at least the layout's minimum height,
     // which counts a wrapping text (a check box's label) as at its narrowest,
     // lines taller than at this width: the body would outgrow the view and
