@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // Qt's platform layer, which no installed header declares: the two members
 // that say whether assistive technology is active. Offscreen, the platform
@@ -101,6 +102,21 @@ public:
         }
         return found;
     }
+    // The new names a reader hears for `owner`: its name changes and, for a
+    // drop-down, each new value, which the desktop's bridge sends on as a
+    // new name (a drop-down reads its value as its name there).
+    QStringList namesTold(QObject *owner) const
+    {
+        QStringList names;
+        for (const Event &event : std::as_const(events())) {
+            const bool comboValue =
+                event.type == QAccessible::ValueChanged && event.role == QAccessible::ComboBox;
+            if (event.owner == owner && (event.type == QAccessible::NameChanged || comboValue))
+                names.append(event.name);
+        }
+        return names;
+    }
+
     // The events of `type` about the object `id`.
     QList<Event> about(QAccessible::Id id, QAccessible::Event type) const
     {

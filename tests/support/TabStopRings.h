@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -23,6 +26,27 @@ inline QList<QWidget *> tabChain(QWidget &start, int maxStops = 80)
         visited.append(stop);
     }
     return visited;
+}
+
+// The stops of `chain` that do nothing with the keys: a frame, a page or a
+// scroll view with nothing to scroll, which Tab stops on in silence or with
+// a name that leads nowhere. Each is named by its object name and role.
+inline QStringList idleStops(const QList<QWidget *> &chain)
+{
+    QStringList idle;
+    for (QWidget *stop : chain) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(stop);
+        const QAccessible::Role role = face ? face->role() : QAccessible::NoRole;
+        const bool holdsOthers = role == QAccessible::NoRole || role == QAccessible::Client ||
+                                 role == QAccessible::Pane || role == QAccessible::Grouping ||
+                                 role == QAccessible::Dialog || role == QAccessible::Window;
+        const auto *scroll = qobject_cast<QAbstractScrollArea *>(stop);
+        const bool scrolls = scroll && (scroll->verticalScrollBar()->maximum() > 0 ||
+                                        scroll->horizontalScrollBar()->maximum() > 0);
+        if (holdsOthers && !scrolls)
+            idle.append(QStringLiteral("%1 (role %2)").arg(stop->objectName()).arg(int(role)));
+    }
+    return idle;
 }
 
 // Walks the Tab chain from the focus (or `start`) and names every stop that

@@ -193,6 +193,7 @@ public:
             for (const Half::Kind kind : {Half::Kind::mark, Half::Kind::body})
                 m_halfIds.append(QAccessible::registerAccessibleInterface(
                     new Half(m_grid, m_items, m_index, kind)));
+            m_halvesTold = readNow();
         }
         return QAccessible::accessibleInterface(m_halfIds.at(index));
     }
@@ -304,29 +305,15 @@ public:
     void announceChanges()
     {
         const Reading now = readNow();
-        const bool halves = !m_halfIds.isEmpty() && now.hasMark && m_told.hasMark;
-        if (now.name != m_told.name) {
+        if (now.name != m_told.name)
             ReaderEvents::send(this, QAccessible::NameChanged);
-            if (halves)
-                ReaderEvents::send(QAccessible::accessibleInterface(m_halfIds.at(1)),
-                                   QAccessible::NameChanged);
-        }
-        // The mark is named after its task and what it does.
-        if (halves && now.markName != m_told.markName)
-            ReaderEvents::send(QAccessible::accessibleInterface(m_halfIds.at(0)),
-                               QAccessible::NameChanged);
         if (now.description != m_told.description)
             ReaderEvents::send(this, QAccessible::DescriptionChanged);
-        if (now.isChecked != m_told.isChecked) {
-            if (halves) {
-                ReaderEvents::sendCheckedChange(QAccessible::accessibleInterface(m_halfIds.at(0)));
-                ReaderEvents::send(QAccessible::accessibleInterface(m_halfIds.at(0)),
-                                   QAccessible::DescriptionChanged);
-            } else if (!now.hasMark) {
-                ReaderEvents::sendCheckedChange(this);
-            }
-        }
+        // A task's check state is its mark's.
+        if (!now.hasMark && now.isChecked != m_told.isChecked)
+            ReaderEvents::sendCheckedChange(this);
         m_told = now;
+        announceHalfChanges(now);
     }
 
 private:
@@ -339,6 +326,28 @@ private:
         bool hasMark = false;
     };
 
+    // The halves are compared with what they were last told, not with the
+    // item: an event can stand at this place in between, and when a task
+    // comes back a reader still holds what the halves read before.
+    void announceHalfChanges(const Reading &now)
+    {
+        if (m_halfIds.isEmpty() || !now.hasMark)
+            return;
+        QAccessibleInterface *mark = QAccessible::accessibleInterface(m_halfIds.at(0));
+        QAccessibleInterface *body = QAccessible::accessibleInterface(m_halfIds.at(1));
+        if (now.markName != m_halvesTold.markName)
+            ReaderEvents::send(mark, QAccessible::NameChanged);
+        if (now.isChecked != m_halvesTold.isChecked) {
+            ReaderEvents::sendCheckedChange(mark);
+            ReaderEvents::send(mark, QAccessible::DescriptionChanged);
+        }
+        if (now.name != m_halvesTold.name)
+            ReaderEvents::send(body, QAccessible::NameChanged);
+        if (now.description != m_halvesTold.description)
+            ReaderEvents::send(body, QAccessible::DescriptionChanged);
+        m_halvesTold = now;
+    }
+
     Reading readNow() const
     {
         const auto item = shown();
@@ -349,6 +358,7 @@ private:
 
     mutable QList<QAccessible::Id> m_halfIds;
     Reading m_told;
+    mutable Reading m_halvesTold;
 };
 
 namespace {

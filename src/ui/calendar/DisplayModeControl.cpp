@@ -2,9 +2,11 @@
 
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SegmentKeys.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,9 +38,7 @@ QToolButton *DisplayModeControl::makeSegment(const QString &title, CalendarDispl
     segment->setText(title);
     segment->setCheckable(true);
     segment->setAutoRaise(true);
-    // Nothing else switches week and month, so the keyboard needs to reach
-    // the segments: Tab lands on them and Space chooses.
-    segment->setFocusPolicy(Qt::TabFocus);
+    segment->installEventFilter(this);
     segment->setFixedSize(segmentWidth, segmentHeight);
     QFont font = DorvikTheme::font(DorvikTheme::TextStyle::caption);
     font.setWeight(QFont::DemiBold);
@@ -77,10 +77,25 @@ void DisplayModeControl::changeEvent(QEvent *event)
         restyle();
 }
 
+// Nothing else switches week and month, so the keyboard reaches the switch:
+// Tab lands on the chosen segment and an arrow chooses the other.
+bool DisplayModeControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || (watched != m_week && watched != m_month))
+        return QWidget::eventFilter(watched, event);
+    const int step = SegmentKeys::stepOf(*static_cast<QKeyEvent *>(event));
+    if (step == 0)
+        return false;
+    QToolButton *next = step < 0 ? m_week : m_month;
+    if (next != watched)
+        next->click();
+    return true;
+}
+
 void DisplayModeControl::restyle()
 {
-    for (QToolButton *segment : {m_week, m_month}) {
-        const bool chosen = (segment == m_week) == (m_selection == CalendarDisplayMode::week);
-        DorvikSegment::setChosen(*segment, chosen, m_accent);
-    }
+    QToolButton *chosen = m_selection == CalendarDisplayMode::week ? m_week : m_month;
+    for (QToolButton *segment : {m_week, m_month})
+        DorvikSegment::setChosen(*segment, segment == chosen, m_accent);
+    SegmentKeys::keepOneStop({m_week, m_month}, chosen);
 }

@@ -9,7 +9,8 @@ class QToolButton;
 
 // The week/month switch of the calendar header: "週" and "月" side by side,
 // the chosen one in the accent colour on a raised plate, the other in the
-// secondary colour. Choosing a segment only reports the choice.
+// secondary colour. Choosing a segment only reports the choice. The switch
+// is one Tab stop, on the chosen segment; the arrows choose the other.
 class DisplayModeControl : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QToolButton *makeSegment(const QString &title, CalendarDisplayMode mode, const QString &name);

@@ -8,6 +8,7 @@
 #include "ui/base/EmptyContentView.h"
 #include "ui/base/MenuPlacement.h"
 #include "ui/base/PaintedItemList.h"
+#include "ui/base/SegmentKeys.h"
 #include "ui/calendar/DayCalendarItem.h"
 #include "ui/calendar/GlobalSearchResultDelegate.h"
 #include "ui/calendar/GlobalSearchResultModel.h"
@@ -155,29 +156,18 @@ void GlobalCalendarSearchView::showScope()
     if (m_scopePlate->styleSheet() != plate)
         m_scopePlate->setStyleSheet(plate);
     QAbstractButton *chosen = m_scopes->button(int(m_criteria.scope));
-    bool hadKeys = false;
-    for (QAbstractButton *segment : m_scopes->buttons()) {
+    for (QAbstractButton *segment : m_scopes->buttons())
         DorvikSegment::setChosen(*static_cast<QToolButton *>(segment), segment == chosen,
                                  palette().color(QPalette::Highlight));
-        hadKeys = hadKeys || segment->hasFocus();
-        // One Tab stop, on the chosen segment, as in any group of choices;
-        // the arrows reach the others.
-        segment->setFocusPolicy(segment == chosen ? Qt::TabFocus : Qt::NoFocus);
-    }
-    if (hadKeys)
-        chosen->setFocus(Qt::TabFocusReason);
+    SegmentKeys::keepOneStop(m_scopes->buttons(), chosen);
 }
 
-// Left and Right (or Up and Down) choose the segment beside the chosen
-// one, which has the keys; they go along with the choice.
+// The arrows choose the segment beside the chosen one, which has the keys;
+// they go along with the choice.
 bool GlobalCalendarSearchView::stepScope(const QKeyEvent &key)
 {
-    int step = 0;
-    if (key.key() == Qt::Key_Left || key.key() == Qt::Key_Up)
-        step = -1;
-    else if (key.key() == Qt::Key_Right || key.key() == Qt::Key_Down)
-        step = 1;
-    if (step == 0 || (key.modifiers() & ~Qt::KeypadModifier))
+    const int step = SegmentKeys::stepOf(key);
+    if (step == 0)
         return false;
     if (QAbstractButton *next = m_scopes->button(int(m_criteria.scope) + step))
         next->click();

@@ -409,16 +409,30 @@ void GridKeyboardFocus::activate(bool fromSpace)
 // a reader can meet after it counts.
 void GridKeyboardFocus::itemsChanged()
 {
-    if (m_changesQueued || !ReaderEvents::isListening())
+    if (m_changesQueued)
         return;
     m_changesQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             m_changesQueued = false;
-            tellChanges();
+            keepInView();
+            if (ReaderEvents::isListening())
+                tellChanges();
         },
         Qt::QueuedConnection);
+}
+
+// New data can put the keys on another item (another week's, once the item
+// they were on is gone), which may stand outside the hours in view.
+void GridKeyboardFocus::keepInView()
+{
+    if (!m_grid.hasFocus())
+        return;
+    const int index = current();
+    const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    if (item && item->key != m_keyInView)
+        scrollIntoView();
 }
 
 void GridKeyboardFocus::tellChanges()
@@ -456,12 +470,13 @@ void GridKeyboardFocus::announce()
     ReaderEvents::send(stop, QAccessible::Focus);
 }
 
-void GridKeyboardFocus::scrollIntoView() const
+void GridKeyboardFocus::scrollIntoView()
 {
     const int index = current();
     const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
     if (!item)
         return;
+    m_keyInView = item->key;
     for (QWidget *parent = m_grid.parentWidget(); parent; parent = parent->parentWidget()) {
         auto *scrollArea = qobject_cast<QScrollArea *>(parent);
         if (!scrollArea || !scrollArea->widget())

@@ -68,7 +68,8 @@ private:
     void openMenu();
     void announce();
     void tellChanges();
-    void scrollIntoView() const;
+    void keepInView();
+    void scrollIntoView();
 
     QWidget &m_grid;
     const AccessibleGridItems &m_items;
@@ -82,5 +83,7 @@ private:
     // The object a reader was last told the keys stand on.
     QAccessible::Id m_toldStop = 0;
     QString m_toldKey;
+    // The item last brought into view.
+    QString m_keyInView;
     bool m_changesQueued = false;
 };

@@ -1,6 +1,8 @@
 #include "ui/capture/CapturePanel.h"
 
 #include "ui/base/DorvikOverlayScrollView.h"
+#include "ui/base/EditorEscape.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/capture/CaptureDimming.h"
 #include "ui/capture/CaptureModality.h"
 
@@ -22,9 +24,11 @@ CapturePanel::CapturePanel(QWidget *content, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll->setObjectName(QStringLiteral("capturePanelScroll"));
-    // Tab stops on the panel and on its scrolled form: both are read by name.
+    // The panel and its scrolled form are read by name. The frame is no Tab
+    // stop: the form's fields scroll into view as Tab reaches them.
     setAccessibleName(QStringLiteral("クイック追加"));
     m_scroll->setAccessibleName(accessibleName());
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setContent(content);
@@ -89,9 +93,12 @@ bool CapturePanel::isCancelKey(const QKeyEvent &event)
 void CapturePanel::keyPressEvent(QKeyEvent *event)
 {
     if (isCancelKey(*event)) {
-        if (!m_keepsOnCancel || !m_keepsOnCancel())
-            closeCapture();
         event->accept();
+        // As in the editors: what was typed stays, and a reader hears why.
+        if (m_keepsOnCancel && m_keepsOnCancel())
+            SpokenMessage::say(*this, EditorEscape::refusedText);
+        else
+            closeCapture();
         return;
     }
     QDialog::keyPressEvent(event);

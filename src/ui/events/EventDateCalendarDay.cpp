@@ -19,12 +19,16 @@ EventDateCalendarDay::EventDateCalendarDay(QWidget *parent) : QAbstractButton(pa
 
 void EventDateCalendarDay::setDay(const QDate &date, bool selected, bool inDisplayedMonth)
 {
+    // Every name set is told to a reader, even the same one: the calendar
+    // sets all its days on each arrow key, which within a month keeps them.
+    if (date != m_date) {
+        setText(QString::number(date.day()));
+        setAccessibleName(QLocale(QLocale::Japanese, QLocale::Japan)
+                              .toString(date, QStringLiteral("yyyy年M月d日 dddd")));
+    }
     m_date = date;
     m_isSelected = selected;
     m_isInDisplayedMonth = inDisplayedMonth;
-    setText(QString::number(date.day()));
-    setAccessibleName(QLocale(QLocale::Japanese, QLocale::Japan)
-                          .toString(date, QStringLiteral("yyyy年M月d日 dddd")));
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/base/LongParagraphWrapping.h"
 #include "ui/base/ReaderEvents.h"
+#include "ui/events/NotesLinkAccessible.h"
 #include "ui/events/NotesLinkSafety.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -10,6 +11,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+
+#include <utility>
 
 EventNotesReadOnlyView::EventNotesReadOnlyView(QWidget *parent)
     : QTextBrowser(parent), m_opener([](const QUrl &url) { QDesktopServices::openUrl(url); })
@@ -31,10 +34,16 @@ EventNotesReadOnlyView::EventNotesReadOnlyView(QWidget *parent)
     connect(this, &QTextBrowser::anchorClicked, this, &EventNotesReadOnlyView::openLink);
 }
 
+EventNotesReadOnlyView::~EventNotesReadOnlyView()
+{
+    forgetLink();
+}
+
 void EventNotesReadOnlyView::setNotes(const EventNotesDocument &notes)
 {
     if (notes == m_notes)
         return;
+    forgetLink();
     m_notes = notes;
     m_notes.writeTo(*document(), palette());
     // The view's cursor moved along with the writing to the end of the
@@ -80,7 +89,8 @@ void EventNotesReadOnlyView::keyPressEvent(QKeyEvent *event)
 // Tab and Shift+Tab walk the links of the notes before leaving the view.
 // Qt's text control then moves its cursor onto the link without a word to
 // assistive technology, so a reader would stay silent on every link; it is
-// told as of any other selection in the text, which it reads out.
+// told as of any other selection in the text, and that the keys are on a
+// link, which a reader reads as one.
 bool EventNotesReadOnlyView::focusNextPrevChild(bool next)
 {
     if (!QTextBrowser::focusNextPrevChild(next))
@@ -99,6 +109,25 @@ void EventNotesReadOnlyView::tellReaderOfSelectedLink()
     ReaderEvents::send(selection);
     QAccessibleTextCursorEvent caret(this, link.position());
     ReaderEvents::send(caret);
+    ReaderEvents::send(linkBetween(link.selectionStart(), link.selectionEnd()), QAccessible::Focus);
+}
+
+QAccessibleInterface *EventNotesReadOnlyView::linkBetween(int start, int end)
+{
+    auto *told = static_cast<NotesLinkAccessible *>(QAccessible::accessibleInterface(m_toldLink));
+    if (told && told->startIndex() == start && told->endIndex() == end)
+        return told;
+    forgetLink();
+    auto *link =
+        new NotesLinkAccessible(this, start, end, [this](const QUrl &url) { openLink(url); });
+    m_toldLink = QAccessible::registerAccessibleInterface(link);
+    return link;
+}
+
+void EventNotesReadOnlyView::forgetLink()
+{
+    if (m_toldLink)
+        QAccessible::deleteAccessibleInterface(std::exchange(m_toldLink, 0));
 }
 
 // The layout of long notes reports the height it has grown to on a timer of

@@ -2,6 +2,7 @@
 
 #include "ui/events/EventNotesDocument.h"
 
+#include <QAccessible>
 #include <QTextBrowser>
 
 #include <functional>
@@ -26,6 +27,7 @@ public:
     static constexpr qsizetype shownLength = 10'000;
 
     explicit EventNotesReadOnlyView(QWidget *parent = nullptr);
+    ~EventNotesReadOnlyView() override;
 
     // A window that shows the notes alone keeps the scroller beside the text.
     using QTextBrowser::setViewportMargins;
@@ -50,7 +52,12 @@ private:
     void openLink(const QUrl &url) const;
     void takeLaidOutHeight();
     void tellReaderOfSelectedLink();
+    // The link object a reader is told has the keys, made anew for another
+    // link; the one made before goes.
+    QAccessibleInterface *linkBetween(int start, int end);
+    void forgetLink();
 
     EventNotesDocument m_notes;
     LinkOpener m_opener;
+    QAccessible::Id m_toldLink = 0;
 };

@@ -62,6 +62,9 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     header->addWidget(m_wholeNotes);
     header->addWidget(m_sourceToggle);
     header->addWidget(m_richEdit);
+    // Tab goes along the row as it shows.
+    QWidget::setTabOrder(m_wholeNotes, m_sourceToggle);
+    QWidget::setTabOrder(m_sourceToggle, m_richEdit);
     column->addLayout(header);
 
     m_area = new QWidget(this);
@@ -170,6 +173,11 @@ void SeriesNotesField::applyRichNotes(const QString &notes)
         m_showsSource = false;
         setNotes(notes);
         Q_EMIT notesEdited(m_notes);
+        // Formatted notes bring 元の形式 before 書式付きで編集, where the keys
+        // were: Tab would go on into the notes without meeting it. The keys
+        // go to it, and the row is ahead of them.
+        if (window()->focusWidget() == m_richEdit && m_sourceToggle->isVisibleTo(this))
+            m_sourceToggle->setFocus(Qt::OtherFocusReason);
     }
     m_session.reset();
 }

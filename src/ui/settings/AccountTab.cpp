@@ -44,8 +44,7 @@ AccountTab::AccountTab(GoogleSignInService &signIn, ModelContext &context, QWidg
     : QScrollArea(parent), m_signIn(signIn), m_context(context)
 {
     setObjectName(u"accountTab"_s);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
+    SettingsForm::makePage(*this);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->addWidget(buildAccountSection(*content));

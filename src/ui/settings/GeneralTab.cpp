@@ -11,6 +11,7 @@
 #include "ui/settings/DefaultWriteSection.h"
 #include "ui/settings/ObservanceSection.h"
 #include "ui/settings/RightPanelSection.h"
+#include "ui/settings/SettingsForm.h"
 #include "ui/settings/TaskRepeatSection.h"
 #include "ui/settings/TaskScreenSection.h"
 
@@ -31,8 +32,7 @@ GeneralTab::GeneralTab(const SettingsViewContext &view, QWidget *parent)
     : QScrollArea(parent), m_view(view), m_wasSignedIn(isSignedIn(view.signIn))
 {
     setObjectName(u"generalTab"_s);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
+    SettingsForm::makePage(*this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);

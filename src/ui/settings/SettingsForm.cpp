@@ -1,13 +1,13 @@
 #include "ui/settings/SettingsForm.h"
 
 #include "ui/base/DorvikTheme.h"
-#include "ui/base/SpokenComboValue.h"
 #include "ui/base/StatusText.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace SettingsForm {
@@ -47,10 +47,6 @@ void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fil
     title->setBuddy(control);
     if (control->accessibleName().isEmpty() && !qobject_cast<QLabel *>(control))
         control->setAccessibleName(label);
-    // A drop-down reads its value as its name here; a reader that kept the
-    // old one read the old choice on coming back.
-    if (auto *combo = qobject_cast<QComboBox *>(control))
-        SpokenComboValue::follow(*combo);
     row->addWidget(title);
     if (fillsRow) {
         row->addWidget(control, 1);
@@ -61,16 +57,24 @@ void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fil
     layout.addWidget(line);
 }
 
+// The page itself is no Tab stop: it does nothing with the keys that its
+// controls do not, and each control scrolls into view as Tab reaches it.
+void makePage(QScrollArea &page)
+{
+    page.setWidgetResizable(true);
+    page.setFrameShape(QFrame::NoFrame);
+    page.setFocusPolicy(Qt::NoFocus);
+}
+
 void selectData(QComboBox &combo, const QVariant &value)
 {
     const int index = value.isValid() ? combo.findData(value) : -1;
     if (index == combo.currentIndex())
         return;
-    {
-        const QSignalBlocker blocker(&combo);
-        combo.setCurrentIndex(index);
-    }
-    SpokenComboValue::tell(combo);
+    // Blocked signals still let Qt tell a reader the new value, which the
+    // desktop's bridge reads out as the drop-down's new name.
+    const QSignalBlocker blocker(&combo);
+    combo.setCurrentIndex(index);
 }
 
 QLabel *warning(const QString &text, const QString &objectName, bool isError, QWidget *parent)

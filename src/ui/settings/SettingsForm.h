@@ -8,6 +8,7 @@ class QBoxLayout;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class QVariant;
 class QWidget;
@@ -29,10 +30,11 @@ QGroupBox *section(const QString &title, const QString &objectName, QWidget *par
 QVBoxLayout *sectionLayout(QGroupBox &section);
 // An explanation in the caption style and the secondary colour, wrapped.
 QLabel *note(const QString &text, QWidget *parent);
+// A tab of the window: its content scrolls, without a frame.
+void makePage(QScrollArea &page);
 // A label on the left, the control on the right; a control that `fillsRow`
 // takes all the room beside the label. A control other than a text is named
-// after the label unless it has a name of its own; a drop-down tells a
-// screen reader each new value.
+// after the label unless it has a name of its own.
 void addRow(QBoxLayout &layout, const QString &label, QWidget *control, bool fillsRow = false);
 // Selects the item whose data is `value`, or none; emits nothing.
 void selectData(QComboBox &combo, const QVariant &value);

@@ -3,7 +3,6 @@
 #include "platform/Settings.h"
 #include "ui/base/DorvikShortcuts.h"
 #include "ui/base/DorvikTheme.h"
-#include "ui/base/SpokenComboValue.h"
 #include "ui/settings/SettingsForm.h"
 #include "ui/settings/ShortcutKeyRules.h"
 
@@ -50,8 +49,7 @@ ShortcutsTab::ShortcutsTab(Settings &settings, QWidget *parent)
     : QScrollArea(parent), m_settings(settings)
 {
     setObjectName(u"shortcutsTab"_s);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
+    SettingsForm::makePage(*this);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     auto *quickAdd = SettingsForm::section(u"クイック追加"_s, u"quickAddSection"_s, content);
@@ -87,7 +85,6 @@ ShortcutsTab::Row ShortcutsTab::makeRow(QWidget &parent, const QString &title, c
             warningLine(reservedText, name + u"ShortcutReservedWarning"_s, &parent)};
     row.modifiers->setObjectName(name + u"ModifiersPicker"_s);
     row.modifiers->setAccessibleName(title + u"の修飾キー"_s);
-    SpokenComboValue::follow(*row.modifiers);
     for (const QString &modifier : modifierNames)
         row.modifiers->addItem(shortcutDisplayLabel(QString(), modifier), modifier);
     // Wider than the other platform's symbols: the names are spelt out here.

@@ -1,7 +1,5 @@
 #include "ui/tasks/DeletedListTaskDialog.h"
 
-#include "ui/base/SpokenComboValue.h"
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +39,6 @@ DeletedListTaskDialog::DeletedListTaskDialog(Inputs inputs, QWidget *parent)
     for (const ListChoice &list : std::as_const(m_in.lists))
         m_lists->addItem(list.title, list.id);
     listLabel->setBuddy(m_lists);
-    SpokenComboValue::follow(*m_lists);
     listRow->addWidget(listLabel);
     listRow->addWidget(m_lists, 1);
     column->addLayout(listRow);

@@ -11,7 +11,6 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/MenuPlacement.h"
-#include "ui/base/SpokenComboValue.h"
 #include "ui/tasks/TaskRowKey.h"
 
 #include <QComboBox>
@@ -120,8 +119,6 @@ QWidget *TaskListPanel::makeHeader()
     m_sortPicker->setFixedWidth(sortPickerWidth);
     m_sortPicker->addItem(QStringLiteral("日付順"), dateSort);
     m_sortPicker->addItem(QStringLiteral("手動順"), manualSort);
-    // A list switch sets the order the list keeps.
-    SpokenComboValue::follow(*m_sortPicker);
     row->addWidget(m_sortPicker);
     m_count = new QLabel(header);
     m_count->setObjectName(QStringLiteral("taskListCount"));

@@ -1,12 +1,14 @@
 #include "EditMenu.h"
 
 #include "sync/taskqueue/RefusableUndoCommand.h"
+#include "ui/base/SpokenMessage.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QUndoStack>
 
@@ -76,6 +78,8 @@ EditMenu::EditMenu(QUndoStack &stack, QWidget *parent) : QMenu(menuTitle, parent
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
+    sayWhenDisabled(*m_undo, nothingToUndoText);
+    sayWhenDisabled(*m_redo, nothingToRedoText);
     addSeparator();
     m_cut = addTextAction(u"切り取り"_s, u"cutAction"_s, QKeySequence::Cut, "cut");
     m_copy = addTextAction(u"コピー"_s, u"copyAction"_s, QKeySequence::Copy, "copy");
@@ -86,6 +90,23 @@ EditMenu::EditMenu(QUndoStack &stack, QWidget *parent) : QMenu(menuTitle, parent
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
             &EditMenu::updateTextActions);
     updateTextActions();
+}
+
+// A disabled item's key does nothing at all, and a step that was never
+// registered (a task moved to another category) left the key silent: while
+// the item is disabled, its key tells a reader there is nothing to run.
+void EditMenu::sayWhenDisabled(QAction &action, const QString &text)
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    auto *key = new QShortcut(action.shortcut(), window);
+    key->setContext(Qt::WindowShortcut);
+    key->setEnabled(!action.isEnabled());
+    connect(&action, &QAction::enabledChanged, key,
+            [key](bool enabled) { key->setEnabled(!enabled); });
+    connect(key, &QShortcut::activated, window,
+            [window, text] { SpokenMessage::say(*window, text); });
 }
 
 // Japanese names the step before the verb: 「予定の編集を取り消す」.

@@ -8,7 +8,7 @@ class QUndoStack;
 // history and carry the name of the step they would run before the verb
 // ("予定の編集を取り消す"); each is disabled while there is none. "切り取り", "コピー"
 // and "貼り付け" act on the text field that has the focus, and are disabled where
-// they could do nothing.
+// they could do nothing. Ctrl+Z or Ctrl+Shift+Z with no step says so.
 class EditMenu : public QMenu
 {
     Q_OBJECT
@@ -17,6 +17,8 @@ public:
     static inline const QString menuTitle = QStringLiteral("編集");
     static inline const QString undoText = QStringLiteral("取り消す");
     static inline const QString redoText = QStringLiteral("やり直す");
+    static inline const QString nothingToUndoText = QStringLiteral("取り消せる操作はありません");
+    static inline const QString nothingToRedoText = QStringLiteral("やり直せる操作はありません");
 
     // `stack` must outlive the menu.
     EditMenu(QUndoStack &stack, QWidget *parent);
@@ -35,6 +37,7 @@ private:
     QAction *addTextAction(const QString &text, const QString &name, QKeySequence::StandardKey key,
                            const char *slot);
     void updateTextActions();
+    void sayWhenDisabled(QAction &action, const QString &text);
 
     QAction *m_undo;
     QAction *m_redo;

@@ -7,11 +7,13 @@
 #include "WindowQueries.h"
 #include "WindowState.h"
 
+#include "model/DisplayTitle.h"
 #include "model/EventTimeZone.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "ui/base/DorvikThemeAccent.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/events/EventDateCalendar.h"
@@ -47,16 +49,21 @@ QuickCreationSheet::Inputs QuickCapturePresenter::inputs(QuickCaptureKind kind)
     QuickCreationSheet::Inputs in;
     in.calendars = m_s.queries.calendars();
     in.taskLists = m_s.queries.taskLists();
-    const auto created = [this](const QString &itemID) { m_createdItemID = itemID; };
+    const auto created = [this](const QString &title) {
+        return [this, title](const QString &itemID) {
+            m_createdItemID = itemID;
+            m_createdTitle = title;
+        };
+    };
     in.saveEvent = [actions = &m_s.eventActions, created](const EventEditorSaveValues &values) {
-        return actions->createEvent(values, created);
+        return actions->createEvent(values, created(values.edited.title));
     };
     in.saveSeries = [actions = &m_s.eventActions](const EventEditorSaveValues &values,
                                                   const CalendarSeriesDraft &draft) {
         return actions->createEventSeries(values, draft);
     };
     in.saveTask = [actions = &m_s.taskActions, created](const TaskEditorSave &values) {
-        return actions->createTask(values, created);
+        return actions->createTask(values, created(values.edited.title));
     };
     in.kind = kind;
     in.accent = DorvikThemeAccent::fromSettings(m_s.settings);
@@ -132,20 +139,28 @@ CapturePanel *QuickCapturePresenter::present(PresentationSlot slot, const QStrin
     m_panel = panel;
     m_slot = slot;
     m_createdItemID.clear();
+    m_createdTitle.clear();
     m_s.presentations.present(slot, identity, panel);
     // After the window has given the keys back to where they were.
     connect(panel, &QDialog::finished, this, [this, panel] {
         if (m_panel == panel)
-            keysToCreatedItem();
+            keysToCreatedItem(*panel);
     });
     return panel;
 }
 
 // The keys go on to what was just made, where the calendar shows it, for
-// the next key to act on it; elsewhere they stay where they were.
-void QuickCapturePresenter::keysToCreatedItem()
+// the next key to act on it; elsewhere they stay where they were, and a
+// reader hears that it was made: a task without a day, for one, is shown
+// nowhere the keys are.
+void QuickCapturePresenter::keysToCreatedItem(CapturePanel &panel)
 {
     const QString itemID = std::exchange(m_createdItemID, QString());
-    if (WeekCalendarView *calendar = m_s.calendarView(); calendar && !itemID.isEmpty())
-        calendar->focusItemIfShown(itemID);
+    const QString title = std::exchange(m_createdTitle, QString());
+    if (itemID.isEmpty())
+        return;
+    if (WeekCalendarView *calendar = m_s.calendarView();
+        calendar && calendar->focusItemIfShown(itemID))
+        return;
+    SpokenMessage::say(panel, addedText.arg(DisplayTitle::of(title)));
 }

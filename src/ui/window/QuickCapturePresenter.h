@@ -33,6 +33,10 @@ class QuickCapturePresenter : public QObject
     Q_OBJECT
 
 public:
+    // What a reader hears when what a panel made is not where the keys go:
+    // 「牛乳を買う」を追加しました.
+    static inline const QString addedText = QStringLiteral("「%1」を追加しました");
+
     struct Services
     {
         const WindowQueries &queries;
@@ -69,11 +73,13 @@ private:
     CapturePanel *present(PresentationSlot slot, const QString &identity,
                           QuickCreationSheet::Inputs inputs);
 
-    void keysToCreatedItem();
+    void keysToCreatedItem(CapturePanel &panel);
 
     Services m_s;
     QPointer<CapturePanel> m_panel;
-    // What the panel showing made, by its grid identity; empty until it made one.
+    // What the panel showing made, by its grid identity and its title; empty
+    // until it made one.
     QString m_createdItemID;
+    QString m_createdTitle;
     PresentationSlot m_slot = PresentationSlot::newTaskCapturePanel;
 };

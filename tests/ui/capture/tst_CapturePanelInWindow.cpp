@@ -2,7 +2,10 @@
 // while it is up, and the keys that cancel keep what the user typed.
 
 #include "CalendarEditFixture.h"
+#include "HeardEvents.h"
+#include "TabStopRings.h"
 
+#include "ui/base/EditorEscape.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/QuickCreationSheet.h"
@@ -34,6 +37,8 @@ private Q_SLOTS:
     void windowShortcutsDoNothingUnderThePanel();
     void cancelKeysKeepTypedInput_data();
     void cancelKeysKeepTypedInput();
+    void everyStopOfThePanelActs_data();
+    void everyStopOfThePanelActs();
     void closingGivesTheFocusBack_data();
     void closingGivesTheFocusBack();
     void closingThePopoverGivesItsButtonTheKeys();
@@ -208,14 +213,46 @@ void tst_CapturePanelInWindow::cancelKeysKeepTypedInput()
     }
 
     const QPointer<CapturePanel> panel = view.quickCapture().openPanel();
+    HeardEvents heard;
     QTest::keyClick(title, keys.key(), keys.keyboardModifiers());
     QCoreApplication::processEvents();
 
     QVERIFY(panel);
     QCOMPARE(panel->isClosing(), closes);
     QCOMPARE(panel->isVisible(), !closes);
-    if (!closes)
-        QVERIFY(sheet->isTouched());
+    if (closes)
+        return;
+    QVERIFY(sheet->isTouched());
+    // A reader hears why nothing closed, as in the editors.
+    const auto told = heard.about(&view, QAccessible::ObjectShow);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().name, EditorEscape::refusedText);
+}
+
+void tst_CapturePanelInWindow::everyStopOfThePanelActs_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("event") << u"event"_s;
+    QTest::newRow("task") << u"task"_s;
+}
+
+// Tab goes round the form's fields and buttons, and nothing else: the
+// panel's scrolling frame stopped the keys and did nothing with them.
+void tst_CapturePanelInWindow::everyStopOfThePanelActs()
+{
+    QFETCH(QString, tab);
+    ContentView &view = m_f->signedInWindow();
+    if (tab == u"event")
+        view.handleQuickEventNotification({});
+    else
+        view.handleQuickTaskNotification({});
+    QVERIFY(openSheet());
+    QLineEdit *title = visibleTitle();
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+
+    const QList<QWidget *> stops = tabChain(*title);
+    QVERIFY(stops.contains(title));
+    QCOMPARE(idleStops(stops), QStringList());
 }
 
 void tst_CapturePanelInWindow::closingGivesTheFocusBack_data()

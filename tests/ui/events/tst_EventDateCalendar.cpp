@@ -1,8 +1,12 @@
+#include "HeardEvents.h"
+
 #include "ui/base/DorvikTheme.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventDateCalendarDay.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <QToolButton>
 
@@ -22,6 +26,8 @@ private Q_SLOTS:
     void selectionOutsideTheMonthIsMarked();
     void nextMonthFromAnyDayOfJanuaryIsFebruary_data();
     void nextMonthFromAnyDayOfJanuaryIsFebruary();
+    void arrowsRenameOnlyDaysThatChange_data();
+    void arrowsRenameOnlyDaysThatChange();
 };
 
 void tst_EventDateCalendar::gridStartsInTheWeekOfTheFirst_data()
@@ -99,6 +105,43 @@ void tst_EventDateCalendar::nextMonthFromAnyDayOfJanuaryIsFebruary()
     calendar.showPreviousMonth();
     calendar.showPreviousMonth();
     QCOMPARE(calendar.monthTitle(), u"2024年12月"_s);
+}
+
+void tst_EventDateCalendar::arrowsRenameOnlyDaysThatChange_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("renamed");
+    QTest::newRow("Right within the month") << int(Qt::Key_Right) << 0;
+    QTest::newRow("Down within the month") << int(Qt::Key_Down) << 0;
+    // From 31 March to 1 April: the grid shows April's six weeks.
+    QTest::newRow("Right into the next month") << int(Qt::Key_Right) << 42;
+}
+
+// A reader hears every rename of a day it has met: an arrow that keeps the
+// month shown renames nothing, one that shows another month each day anew.
+void tst_EventDateCalendar::arrowsRenameOnlyDaysThatChange()
+{
+    QFETCH(int, key);
+    QFETCH(int, renamed);
+    const QDate from = renamed == 0 ? QDate(2025, 3, 12) : QDate(2025, 3, 31);
+    EventDateCalendar calendar(from, {}, from, Qt::Sunday);
+    calendar.show();
+    calendar.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&calendar));
+    calendar.focusDay();
+    QVERIFY(qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget()));
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+    int renames = 0;
+    for (int index = 0; index < EventDateCalendar::dayCount; ++index)
+        renames += heard.about(calendar.day(index), QAccessible::NameChanged).isEmpty() ? 0 : 1;
+    QCOMPARE(renames, renamed);
+    const auto *focused = qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->accessibleName(), QLocale(QLocale::Japanese, QLocale::Japan)
+                                            .toString(focused->date(), u"yyyy年M月d日 dddd"_s));
 }
 
 QTEST_MAIN(tst_EventDateCalendar)

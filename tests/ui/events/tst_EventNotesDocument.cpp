@@ -539,7 +539,8 @@ void tst_EventNotesDocument::readerHearsTheLinkTheKeysAreOn_data()
 }
 
 // The notes keep the keys while Tab walks their links, so a reader learns
-// which link has them only from the text's own selection.
+// which link has them from the text's own selection, and hears it as a link:
+// the keys are told on an object of the link role, which opens it.
 void tst_EventNotesDocument::readerHearsTheLinkTheKeysAreOn()
 {
     QFETCH(QList<int>, keys);
@@ -549,6 +550,8 @@ void tst_EventNotesDocument::readerHearsTheLinkTheKeysAreOn()
     auto *view = new EventNotesReadOnlyView;
     view->setNotes(EventNotesDocument(u"<a href=\"https://a.example/\">資料</a> と "
                                       u"<a href=\"https://b.example/\">議事録</a> を見る"_s));
+    QList<QUrl> opened;
+    view->setLinkOpener([&opened](const QUrl &url) { opened.append(url); });
     layout->addWidget(view);
     auto *after = new QPushButton(u"編集"_s);
     layout->addWidget(after);
@@ -567,11 +570,25 @@ void tst_EventNotesDocument::readerHearsTheLinkTheKeysAreOn()
     }
 
     const auto told = heard.about(view, QAccessible::TextSelectionChanged);
+    const auto focus = heard.about(view, QAccessible::Focus);
     if (heardLink.isEmpty()) {
         QVERIFY(after->hasFocus());
         QVERIFY(told.isEmpty());
+        QVERIFY(focus.isEmpty());
         return;
     }
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(focus.first().role, QAccessible::Link);
+    QCOMPARE(focus.first().name, heardLink);
+    QAccessibleInterface *link = QAccessible::accessibleInterface(focus.first().id);
+    QVERIFY(link && link->state().focused);
+    QCOMPARE(link->parent(), QAccessible::queryAccessibleInterface(view));
+    const QString target =
+        heardLink == u"資料"_s ? u"https://a.example/"_s : u"https://b.example/"_s;
+    QVERIFY(link->hyperlinkInterface());
+    QCOMPARE(link->hyperlinkInterface()->anchorTarget(), target);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(opened, QList<QUrl>{QUrl(target)});
     QVERIFY(view->hasFocus());
     QCOMPARE(told.size(), 1);
     QCOMPARE(heard.about(view, QAccessible::TextCaretMoved).size(), 1);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void tabLeavesTheNotes();
     void seriesFieldApplyAndCancel_data();
     void seriesFieldApplyAndCancel();
+    void tabMeetsTheSwitchAfterApplying();
     void seriesFieldNotEditable();
     void hostileNotesLoadNothingAndOpenNothing_data();
     void hostileNotesLoadNothingAndOpenNothing();
@@ -653,6 +655,43 @@ void tst_EventNotesEditing::seriesFieldApplyAndCancel()
         QCOMPARE(field->notes(), notes);
     }
     QTRY_VERIFY(!field->richEditor());
+}
+
+// Applying formatted notes brings 元の形式 before 書式付きで編集, which had
+// the keys: Tab went on into the notes and never met the switch. The keys
+// go to it, and Tab goes on along the row.
+void tst_EventNotesEditing::tabMeetsTheSwitchAfterApplying()
+{
+    QWidget sheet;
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->addWidget(new QLineEdit(&sheet));
+    auto *field = new SeriesNotesField(100, u"予定のメモ"_s, &sheet);
+    layout->addWidget(field);
+    field->setNotes(u"議題"_s);
+    sheet.show();
+    sheet.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    auto *toggle = field->findChild<QToolButton *>(u"notesSourceToggle"_s);
+    auto *richEdit = field->findChild<QToolButton *>(u"richNotesEditButton"_s);
+    QVERIFY(!toggle->isVisible());
+    richEdit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(richEdit, Qt::Key_Space);
+    QPointer<EventRichNotesEditor> editor = field->richEditor();
+    QVERIFY(editor);
+    auto *input = editor->findChild<EventRichNotesInput *>();
+    input->selectAll();
+    editor->session().applyStyle(EventNotesEditingSession::Style::bold);
+    editor->findChild<QCheckBox *>()->setChecked(true);
+    QTest::mouseClick(editor->findChild<QPushButton *>(u"applyNotesButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(!editor);
+    sheet.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QVERIFY(field->showsPreview());
+    QVERIFY(toggle->isVisible());
+
+    QTRY_COMPARE(QApplication::focusWidget(), toggle);
+    QTest::keyClick(toggle, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), richEdit);
 }
 
 void tst_EventNotesEditing::seriesFieldNotEditable()

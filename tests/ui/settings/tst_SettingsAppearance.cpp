@@ -378,15 +378,17 @@ void tst_SettingsAppearance::dropDownsTellTheirNewValue()
     f.open();
     auto *combo = f.find<QComboBox>(picker);
     QVERIFY(combo);
-    HeardEvents heard;
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
     combo->setFocus();
     for (int down = 0; down < downs; ++down)
         QTest::keyClick(combo, Qt::Key_Down);
     if (!chosen.isEmpty())
         QCOMPARE(combo->currentText(), chosen);
-    const auto names = heard.about(combo, QAccessible::NameChanged);
+    // Each change once: twice is heard twice.
+    const QStringList names = heard.namesTold(combo);
     QCOMPARE(names.size(), downs);
-    QCOMPARE(names.last().name, combo->currentText());
+    QCOMPARE(names.last(), combo->currentText());
 }
 
 QTEST_MAIN(tst_SettingsAppearance)

@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "TabStopRings.h"
 
 #include "platform/SettingsKeys.h"
 #include "ui/base/DisclosureGroup.h"
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void outOfRangeValuesShowNoChoiceAndWriteNothing();
     void repeatExplanationOpensByKeys_data();
     void repeatExplanationOpensByKeys();
+    void everyStopOfEachPageActs_data();
+    void everyStopOfEachPageActs();
     void controlsAreReadByTheirRows_data();
     void controlsAreReadByTheirRows();
     void segmentsAreReadByTheirOwnTexts();
@@ -380,6 +383,36 @@ void tst_SettingsWindow::repeatExplanationOpensByKeys()
         scheme == DorvikTheme::ColorScheme::dark ? u"dark"_s : u"light"_s)));
     QTest::keyClick(toggle, Qt::Key(key));
     QVERIFY(!group->isExpanded());
+}
+
+void tst_SettingsWindow::everyStopOfEachPageActs_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("一般") << 0;
+    QTest::newRow("ショートカット") << 1;
+    QTest::newRow("アカウント") << 2;
+}
+
+// Tab goes round the tabs and each control of the page shown, and nothing
+// else: the page itself stopped the keys and did nothing with them.
+void tst_SettingsWindow::everyStopOfEachPageActs()
+{
+    QFETCH(int, page);
+    SettingsFixture f;
+    f.addCalendar(u"c0"_s, u"仕事"_s, u"owner"_s, true);
+    f.context->save();
+    f.signInAs(u"alice@example.com"_s);
+    CalendarSettingsView &view = f.open();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *tabs = view.findChild<QTabWidget *>();
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+
+    const QList<QWidget *> stops = tabChain(view);
+    QVERIFY(stops.size() > 1);
+    QCOMPARE(idleStops(stops), QStringList());
 }
 
 void tst_SettingsWindow::controlsAreReadByTheirRows_data()

@@ -34,7 +34,7 @@ void tst_DeletedListTaskDialog::listChoiceIsHeardAsItChanges_data()
 
 // The list to keep the task in is a drop-down; ↓ and ↑ change it in place.
 // A reader reads a drop-down by the value it shows and keeps that name until
-// told: each change is told, with the list now shown, and nothing else.
+// told: each change is told once, with the list now shown, and nothing else.
 void tst_DeletedListTaskDialog::listChoiceIsHeardAsItChanges()
 {
     QFETCH(QList<int>, keys);
@@ -52,13 +52,11 @@ void tst_DeletedListTaskDialog::listChoiceIsHeardAsItChanges()
     lists->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(lists->hasFocus());
 
-    HeardEvents reader;
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
     for (const int key : std::as_const(keys))
         QTest::keyClick(lists, Qt::Key(key));
-    QStringList told;
-    for (const HeardEvents::Event &event : reader.about(lists, QAccessible::NameChanged))
-        told.append(event.name);
-    QCOMPARE(told, heard);
+    QCOMPARE(reader.namesTold(lists), heard);
     QCOMPARE(QAccessible::queryAccessibleInterface(lists)->text(QAccessible::Name),
              heard.value(heard.size() - 1, u"個人"_s));
 }

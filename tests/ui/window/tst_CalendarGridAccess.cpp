@@ -7,6 +7,7 @@
 #include "HeardEvents.h"
 
 #include "model/LocalTimeResolver.h"
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/ItemFocusEvents.h"
 #include "ui/base/KeyboardMenus.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -162,7 +164,11 @@ private Q_SLOTS:
     void theDaysListRingsOnlyTheRowTheKeysAreOn();
     void ctrlTTakesTheKeysToToday_data();
     void ctrlTTakesTheKeysToToday();
+    void anotherWeeksItemIsScrolledIntoView_data();
+    void anotherWeeksItemIsScrolledIntoView();
     void theKeysGoToWhatCtrlNMade();
+    void aTaskWithoutADayIsHeardMade_data();
+    void aTaskWithoutADayIsHeardMade();
     void theGridsFocusIsItsItems_data();
     void theGridsFocusIsItsItems();
     void aReusedObjectIsToldBeforeItHasTheKeys_data();
@@ -1282,6 +1288,38 @@ void tst_CalendarGridAccess::ctrlTTakesTheKeysToToday()
     QCOMPARE(moves.constLast().name, interview);
 }
 
+void tst_CalendarGridAccess::anotherWeeksItemIsScrolledIntoView_data()
+{
+    QTest::addColumn<QTime>("start");
+    QTest::newRow("late at night") << QTime(22, 0);
+    QTest::newRow("early morning") << QTime(1, 0);
+}
+
+// Ctrl+Right shows the next week, where the item the keys were on is not:
+// they go to that week's item, which must come into view, or the ring and
+// what a reader hears are off the screen.
+void tst_CalendarGridAccess::anotherWeeksItemIsScrolledIntoView()
+{
+    QFETCH(QTime, start);
+    addTimedEvent(u"evt-next"_s, u"夜間作業"_s, monday.addDays(8), start);
+    showStoredRecords();
+    QWidget *widget = focusedOn(u"hour grid"_s, meeting);
+    QVERIFY(widget);
+    auto *scroll = screen().weekTimeGrid()->scrollView();
+
+    press(Qt::Key_Right, Qt::ControlModifier);
+    finishDeferredFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+    QVERIFY2(focusedName(*widget).startsWith(u"夜間作業"_s), qPrintable(focusedName(*widget)));
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(*widget);
+    const QRect item = items.accessibleItem(items.accessibleFocusedItem())->rect;
+    const QRect inView(widget->mapTo(scroll->viewport(), item.topLeft()), item.size());
+    QVERIFY2(
+        scroll->viewport()->rect().contains(inView),
+        qPrintable(
+            u"item at %1, view %2 high"_s.arg(inView.top()).arg(scroll->viewport()->height())));
+}
+
 // Ctrl+N and Return in the title make an event, and the keys go on to it
 // in the grid they came from, where a reader hears it.
 void tst_CalendarGridAccess::theKeysGoToWhatCtrlNMade()
@@ -1309,6 +1347,61 @@ void tst_CalendarGridAccess::theKeysGoToWhatCtrlNMade()
     const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
     QVERIFY(!moves.isEmpty());
     QCOMPARE(moves.constLast().name, focusedName(*widget));
+}
+
+void tst_CalendarGridAccess::aTaskWithoutADayIsHeardMade_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("month grid, Return") << u"month grid"_s << interview << false;
+    QTest::newRow("hour grid, 追加") << u"hour grid"_s << interview << true;
+}
+
+// Ctrl+Shift+N and Return (or 追加) make a task without a day, which no grid
+// shows: the keys stay where they were, and a reader hears it was made.
+void tst_CalendarGridAccess::aTaskWithoutADayIsHeardMade()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, item);
+    QFETCH(bool, byButton);
+    startOn(monday.addDays(1));
+    QWidget *widget = focusedOn(grid, item);
+    QVERIFY(widget);
+    QCOMPARE(m_f->view->handleQuickTaskNotification({}), std::nullopt);
+    CapturePanel *panel = nullptr;
+    QTRY_VERIFY((panel = m_f->view->quickCapture().openPanel()));
+    QLineEdit *title = nullptr;
+    QTRY_VERIFY((title = qobject_cast<QLineEdit *>(QApplication::focusWidget())) &&
+                panel->isAncestorOf(title));
+    title->insert(u"牛乳を買う"_s);
+
+    HeardEvents heard;
+    QPushButton *add = nullptr;
+    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+        if (button->text() == u"追加" && button->isVisible())
+            add = button;
+    }
+    QVERIFY(add);
+    if (byButton) {
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Space);
+    } else {
+        QTest::keyClick(title, Qt::Key_Return);
+    }
+    QTRY_VERIFY(!m_f->view->quickCapture().openPanel());
+    finishDeferredFocus();
+    QList<std::shared_ptr<TaskRecord>> made;
+    for (const auto &task : m_f->context->fetch<TaskRecord>()) {
+        if (task->title() == u"牛乳を買う")
+            made.append(task);
+    }
+    QCOMPARE(made.size(), 1);
+    QVERIFY(!made.first()->dueDateKey());
+    QCOMPARE(QApplication::focusWidget(), widget);
+    const QList<HeardEvents::Event> said = heard.about(m_f->view.get(), QAccessible::ObjectShow);
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first().name, QuickCapturePresenter::addedText.arg(u"牛乳を買う"_s));
 }
 
 void tst_CalendarGridAccess::theGridsFocusIsItsItems_data()

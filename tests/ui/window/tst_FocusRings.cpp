@@ -102,7 +102,7 @@ void tst_FocusRings::ringStaysOnAChosenSegment_data()
     QTest::newRow("matrix to list")
         << AppSection::tasks << u"viewModeMatrix"_s << u"viewModeList"_s << Qt::Key_Left;
     QTest::newRow("month to week")
-        << AppSection::calendar << u"displayModeMonth"_s << u"displayModeWeek"_s << Qt::Key_Space;
+        << AppSection::calendar << u"displayModeMonth"_s << u"displayModeWeek"_s << Qt::Key_Left;
 }
 
 // Choosing a segment by keyboard restyles it and may rebuild the bar around

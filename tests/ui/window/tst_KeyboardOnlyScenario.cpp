@@ -205,14 +205,16 @@ QStringList tst_KeyboardOnlyScenario::onGoogle() const
     return m_f->onGoogle(SignedInWindowFixture::TaskText::titleAndStatus);
 }
 
-// The window opens on the month; its week segment is reached by Tab.
+// The window opens on the month; Tab reaches the switch on 月, and Left
+// chooses the week.
 void tst_KeyboardOnlyScenario::weekByKeyboard()
 {
-    auto *week = m_f->view->findChild<QWidget *>(u"displayModeWeek"_s);
-    QVERIFY(week);
-    QVERIFY(tabUntil([week] { return QApplication::focusWidget() == week; }));
-    press(Qt::Key_Space);
+    auto *month = m_f->view->findChild<QWidget *>(u"displayModeMonth"_s);
+    QVERIFY(month);
+    QVERIFY(tabUntil([month] { return QApplication::focusWidget() == month; }));
+    press(Qt::Key_Left);
     QTRY_COMPARE(screen().navigation().displayMode, CalendarDisplayMode::week);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"displayModeWeek"_s);
 }
 
 // Tab to the hour grid, arrows to the event, Enter opens it, Tab reaches

@@ -234,7 +234,7 @@ void tst_ReaderAnnouncements::stopsAreNamed_data()
     QTest::newRow("task search's clear button") << u"clear"_s << u"検索語を消去"_s << false;
     QTest::newRow("search results") << u"searchResultList"_s << u"検索結果"_s << true;
     QTest::newRow("capture panel") << u"capturePanel"_s << u"クイック追加"_s << false;
-    QTest::newRow("capture panel's form") << u"capturePanelScroll"_s << u"クイック追加"_s << true;
+    QTest::newRow("capture panel's form") << u"capturePanelScroll"_s << u"クイック追加"_s << false;
 }
 
 // Every stop the keys reach reads a name that says what it is or does.
@@ -278,15 +278,14 @@ void tst_ReaderAnnouncements::sortBoxTellsTheOrderShown()
     QAccessibleInterface *box = QAccessible::queryAccessibleInterface(sort);
     QCOMPARE(box->text(QAccessible::Name), u"日付順"_s);
 
-    HeardEvents heard;
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
     TaskListPanel::Contents manual;
     manual.title = u"マイタスク"_s;
     manual.tasks = {m_task};
     manual.listSort = TaskListPanel::manualSort;
     panel->setContents(manual);
-    const QList<HeardEvents::Event> names = heard.about(sort, QAccessible::NameChanged);
-    QCOMPARE(names.size(), 1);
-    QCOMPARE(names.first().name, u"手動順"_s);
+    QCOMPARE(heard.namesTold(sort), QStringList{u"手動順"_s});
 }
 
 void tst_ReaderAnnouncements::listFocusIsItsRow_data()

@@ -1,7 +1,9 @@
 // The window's segmented switches answer a screen reader's toggle action as
-// they answer a click: the view it chooses is the one shown.
+// they answer a click: the view it chooses is the one shown. The keys meet
+// a switch as one stop.
 
 #include "CalendarEditFixture.h"
+#include "TabStopRings.h"
 
 #include "ui/base/DorvikTheme.h"
 #include "ui/calendar/WeekCalendarView.h"
@@ -20,6 +22,7 @@ private Q_SLOTS:
 
     void toggleActionChooses_data();
     void toggleActionChooses();
+    void weekAndMonthAreOneStop();
 
 private:
     std::unique_ptr<CalendarEditFixture> m_f;
@@ -71,6 +74,43 @@ void tst_SegmentAccess::toggleActionChooses()
         QCOMPARE(shown(), chosen);
     // The switch shows what was chosen, and only that.
     QVERIFY(button->isChecked());
+}
+
+// Tab stops on the switch once, on the chosen segment; Left and Right choose
+// the other, and the keys go along.
+void tst_SegmentAccess::weekAndMonthAreOneStop()
+{
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->signedInWindow();
+    m_f->view->setSelectedSection(AppSection::calendar);
+    QCoreApplication::processEvents();
+    WeekCalendarView &calendar = *m_f->view->weekCalendarView();
+    const auto switchStops = [this] {
+        QStringList names;
+        for (QWidget *stop : tabChain(*m_f->view, 200)) {
+            if (stop->objectName().startsWith(u"displayMode"_s))
+                names.append(stop->objectName());
+        }
+        return names;
+    };
+    calendar.setDisplayMode(CalendarDisplayMode::month);
+    QCoreApplication::processEvents();
+    QCOMPARE(switchStops(), QStringList{u"displayModeMonth"_s});
+
+    auto *month = m_f->view->findChild<QWidget *>(u"displayModeMonth"_s);
+    month->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(month, Qt::Key_Left);
+    QCoreApplication::processEvents();
+    QCOMPARE(calendar.navigation().displayMode, CalendarDisplayMode::week);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"displayModeWeek"_s);
+    QCOMPARE(switchStops(), QStringList{u"displayModeWeek"_s});
+
+    auto *week = m_f->view->findChild<QWidget *>(u"displayModeWeek"_s);
+    week->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(week, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    QCOMPARE(calendar.navigation().displayMode, CalendarDisplayMode::month);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"displayModeMonth"_s);
 }
 
 QTEST_MAIN(tst_SegmentAccess)

@@ -2,6 +2,7 @@
 // same queues, exactly what Ctrl+Z took back, so that Google ends with one
 // copy of the change; and the "編集" menu names the steps it would run.
 
+#include "HeardEvents.h"
 #include "SignedInWindowFixture.h"
 
 #include "ui/tasks/TaskBoardView.h"
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void stepTheStoreRefusesStaysOffered_data();
     void stepTheStoreRefusesStaysOffered();
     void menuItemsNameTheSteps();
+    void keysWithNoStepSaySo_data();
+    void keysWithNoStepSaySo();
     void ctrlFFocusesTheTaskSearch();
 
 private:
@@ -282,6 +285,38 @@ void tst_WindowRedo::menuItemsNameTheSteps()
     // A new step ends what could be redone.
     m_f->view->eventActions().moveEvent(m_event, eventStart.addSecs(3600));
     QCOMPARE(state(), (QStringList{u"予定の編集を取り消す"_s, u"on"_s, u"やり直す"_s, u"off"_s}));
+}
+
+void tst_WindowRedo::keysWithNoStepSaySo_data()
+{
+    QTest::addColumn<bool>("redo");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Ctrl+Z") << false << EditMenu::nothingToUndoText;
+    QTest::newRow("Ctrl+Shift+Z") << true << EditMenu::nothingToRedoText;
+}
+
+// A change that registers no step (a task moved to another category) left
+// Ctrl+Z silent: with nothing to run, the key says so, and only then.
+void tst_WindowRedo::keysWithNoStepSaySo()
+{
+    QFETCH(bool, redo);
+    QFETCH(QString, said);
+    ContentView &view = *m_f->view;
+    const Qt::KeyboardModifiers keys =
+        redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+    HeardEvents heard;
+    QTest::keyClick(&view, Qt::Key_Z, keys);
+    QList<HeardEvents::Event> told = heard.about(&view, QAccessible::ObjectShow);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().name, said);
+
+    change(u"task created"_s);
+    if (redo)
+        view.editMenu().undoAction()->trigger();
+    heard.clear();
+    QTest::keyClick(&view, Qt::Key_Z, keys);
+    for (const HeardEvents::Event &event : heard.about(&view, QAccessible::ObjectShow))
+        QVERIFY(event.name != said);
 }
 
 void tst_WindowRedo::ctrlFFocusesTheTaskSearch()
