@@ -3,6 +3,7 @@
 #include "model/EventEditedFields.h"
 #include "model/ModelContext.h"
 #include "model/StoreMigrations.h"
+#include "model/WritableTaskLists.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -69,6 +70,16 @@ QString withStopReason(QString row)
 {
     row.remove(QRegularExpression(u" requiresAttention=\\d"_s));
     return row + u" stopReason=NULL"_s;
+}
+
+// A task list as version 6 stores it: known gone from Google when the pull
+// had taken its tick for that reason.
+QString withUnlistedMark(QString row)
+{
+    if (!row.startsWith(u"TaskListRecord "_s))
+        return row;
+    const bool gone = row.contains(u" shownBeforeUnlisted=1"_s);
+    return row + (gone ? u" unlistedOnGoogle=1"_s : u" unlistedOnGoogle=0"_s);
 }
 
 int storedVersion(const QString &path)
@@ -142,6 +153,7 @@ private Q_SLOTS:
     void versionThreeCreateKnowsNoFirstSend();
     void versionFourStopGainsItsReason_data();
     void versionFourStopGainsItsReason();
+    void versionFiveListKnowsWhetherGoogleListsIt();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -213,7 +225,8 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
         if (row.startsWith(u"TaskListRecord "_s)) {
             const bool changed = row.contains(u"remoteID='list-1'"_s);
             expected.append(row +
-                            (changed ? u" shownBeforeUnlisted=1"_s : u" shownBeforeUnlisted=0"_s));
+                            (changed ? u" shownBeforeUnlisted=1"_s : u" shownBeforeUnlisted=0"_s) +
+                            u" unlistedOnGoogle=0"_s);
         } else if (row.startsWith(u"CalendarRecord "_s)) {
             const bool changed = row.contains(u"remoteID='primary@example.com'"_s);
             expected.append(row + u" shownBeforeUnlisted=0 writeTargetBeforeUnlisted="_s +
@@ -267,7 +280,7 @@ void tst_StoreMigrations::versionTwoUpdateNamesNoFieldsAndSendsAllItCarries()
         if (row.startsWith(u"PendingTaskMutation "_s))
             expected.append(withStopReason(row + u" firstSentAt=NULL"_s));
         else if (!row.startsWith(u"PendingCalendarMutation "_s))
-            expected.append(row);
+            expected.append(withUnlistedMark(row));
         else if (row.contains(u"kind='update'"_s))
             expected.append(row + u" editedFieldsJSON='[\"title\"]'"_s);
         else
@@ -305,7 +318,7 @@ void tst_StoreMigrations::versionThreeCreateKnowsNoFirstSend()
     QStringList expected;
     for (const QString &row : before) {
         if (!row.startsWith(u"PendingTaskMutation "_s))
-            expected.append(row);
+            expected.append(withUnlistedMark(row));
         else if (row.contains(u"kind='create'"_s))
             expected.append(withStopReason(row + u" firstSentAt="_s +
                                            QString::number(sentAt.toMSecsSinceEpoch())));
@@ -398,11 +411,42 @@ void tst_StoreMigrations::versionFourStopGainsItsReason()
         if (stored.contains(u"task-9"_s))
             continue;
         expected.append(stored.startsWith(u"PendingTaskMutation "_s) ? withStopReason(stored)
-                                                                     : stored);
+                                                                     : withUnlistedMark(stored));
     }
     QStringList after = storedRows(m_path);
     after.removeIf([](const QString &stored) { return stored.contains(u"task-9"_s); });
     QCOMPARE(after, expected);
+}
+
+// A list the pull hid because Google left it out is known gone from the
+// start, before any pull; every other list and value stays as stored.
+void tst_StoreMigrations::versionFiveListKnowsWhetherGoogleListsIt()
+{
+    copyOfFixture(5);
+    QCOMPARE(storedVersion(m_path), 5);
+    {
+        SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READWRITE);
+        // A list that the user ticked again after Google stopped listing it
+        // was indistinguishable from a listed one: it stays so until a pull.
+        database.exec("UPDATE \"TaskListRecord\" SET \"localDeletedAt\" = NULL");
+    }
+    const QStringList before = storedRows(m_path);
+    QCOMPARE(before.size(), 13);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        QVERIFY(!context->fetchByKey<TaskListRecord>(u"list-1"_s)->isUnlistedOnGoogle());
+        const auto gone = context->fetchByKey<TaskListRecord>(u"list-2"_s);
+        QVERIFY(gone->wasShownBeforeUnlisted());
+        QVERIFY(gone->isUnlistedOnGoogle());
+        QCOMPARE(WritableTaskLists::of(context->fetch<TaskListRecord>()),
+                 QList{context->fetchByKey<TaskListRecord>(u"list-1"_s)});
+    }
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
+    QStringList expected;
+    for (const QString &row : before)
+        expected.append(withUnlistedMark(row));
+    QCOMPARE(storedRows(m_path), expected);
 }
 
 void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
@@ -426,6 +470,8 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QVERIFY(!work->isVisible());
         QCOMPARE(work->localDeletedAt(), stamp);
         QVERIFY(work->wasShownBeforeUnlisted());
+        QVERIFY(work->isUnlistedOnGoogle());
+        QVERIFY(!personal->isUnlistedOnGoogle());
 
         QCOMPARE(context->count<TaskRecord>(), 3);
         const auto milk = context->fetchByKey<TaskRecord>(u"task-1"_s);
