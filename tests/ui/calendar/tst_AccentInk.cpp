@@ -168,7 +168,7 @@ private Q_SLOTS:
     void monthTodayCircleIsReadable();
     void weekTodayCircleIsReadable_data() { accentKeepsItsContrast_data(); }
     void weekTodayCircleIsReadable();
-    void chosenSidebarIconStandsOut_data() { accentKeepsItsContrast_data(); }
+    void chosenSidebarIconStandsOut_data() { chosenTaskListRowIsReadable_data(); }
     void chosenSidebarIconStandsOut();
     void chosenTaskListRowIsReadable_data();
     void chosenTaskListRowIsReadable();
@@ -710,8 +710,8 @@ void tst_AccentInk::weekTodayCircleIsReadable()
                       DorvikPalette::minimumTextContrast);
 }
 
-// The plate behind the chosen screen's icon in the left column, and the
-// symbol on it.
+// The plate behind the chosen screen's icon in the left column, standing
+// out from the column's ground, and the symbol on it.
 void tst_AccentInk::chosenSidebarIconStandsOut()
 {
     useAccent();
@@ -726,6 +726,13 @@ void tst_AccentInk::chosenSidebarIconStandsOut()
     const QRect symbol(QPoint(), icon->size() / 2);
     checkLabelOnPlate(*window, symbol.translated(bounds.center() - symbol.center()),
                       DorvikPalette::minimumMarkContrast);
+    // The plate, as the symbol's ground, against the window round it.
+    const QColor plate =
+        commonestColor(shownPart(*window, symbol.translated(bounds.center() - symbol.center())));
+    const QColor ground = shownPart(*window, QRect(4, 4, 1, 1)).pixelColor(0, 0);
+    QVERIFY2(DorvikPalette::contrast(plate, ground) >= 3,
+             qPrintable(describe(u"plate "_s + plate.name() + u" on "_s + ground.name(),
+                                 DorvikPalette::contrast(plate, ground))));
 }
 
 void tst_AccentInk::chosenTaskListRowIsReadable_data()
