@@ -64,11 +64,22 @@ void addLookupCount(SQLite::Database &database)
                   "NULL DEFAULT 0");
 }
 
+// Version 7: a list keeps whether Google still lists it apart from the tick
+// the pull took away. Until the next pull, the lists whose tick went for that
+// reason are the ones known to be gone.
+void addUnlistedOnGoogle(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"TaskListRecord\" ADD COLUMN \"unlistedOnGoogle\" INTEGER "
+                  "NOT NULL DEFAULT 0");
+    database.exec("UPDATE \"TaskListRecord\" SET \"unlistedOnGoogle\" = \"shownBeforeUnlisted\"");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 5> builtInSteps{addUnlistedFlags, addEditedFields,
-                                                  addFirstSendTime, addStopReason, addLookupCount};
+constexpr std::array<BuiltInStep, 6> builtInSteps{addUnlistedFlags, addEditedFields,
+                                                  addFirstSendTime, addStopReason,
+                                                  addLookupCount,   addUnlistedOnGoogle};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

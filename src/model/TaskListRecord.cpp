@@ -30,6 +30,7 @@ const std::vector<Column<TaskListRecord>> &TaskListRecord::columns()
         C::column<&Data::localDeletedAt>("localDeletedAt"),
         C::column<&Data::lastLocalChangeAt>("lastLocalChangeAt"),
         C::column<&Data::shownBeforeUnlisted>("shownBeforeUnlisted", "0"),
+        C::column<&Data::unlistedOnGoogle>("unlistedOnGoogle", "0"),
     };
     return columns;
 }

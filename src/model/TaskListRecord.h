@@ -27,6 +27,7 @@ public:
         std::optional<QDateTime> localDeletedAt;
         std::optional<QDateTime> lastLocalChangeAt;
         bool shownBeforeUnlisted = false;
+        bool unlistedOnGoogle = false;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -50,6 +51,9 @@ public:
     // The pull unticked the list only because Google stopped listing it, so
     // listing it again ticks it again. A choice of the user clears it.
     bool wasShownBeforeUnlisted() const { return m_d.shownBeforeUnlisted; }
+    // Google's last list of task lists left it out, whether it was ticked or
+    // not and whatever the user chose since: a task written there would fail.
+    bool isUnlistedOnGoogle() const { return m_d.unlistedOnGoogle; }
 
     void setRemoteID(const QString &value) { assignUniqueKey(m_d.remoteID, value); }
     void setTitle(const QString &value) { assign(m_d.title, value); }
@@ -68,6 +72,7 @@ public:
         assign(m_d.lastLocalChangeAt, value);
     }
     void setShownBeforeUnlisted(bool value) { assign(m_d.shownBeforeUnlisted, value); }
+    void setUnlistedOnGoogle(bool value) { assign(m_d.unlistedOnGoogle, value); }
     static const Key &uniqueKey(const Data &data) { return data.remoteID; }
     static const std::vector<Column<TaskListRecord>> &columns();
 

@@ -4,9 +4,9 @@
 
 bool WritableTaskLists::contains(const TaskListRecord &list)
 {
-    // The pull marks a list it hid because Google left it out; a list the
-    // user only unticked is still on Google and takes tasks.
-    return !list.localDeletedAt() && !list.wasShownBeforeUnlisted();
+    // Whether it is ticked says nothing: the user may untick a list Google
+    // still has, or tick one Google no longer has.
+    return !list.localDeletedAt() && !list.isUnlistedOnGoogle();
 }
 
 QList<std::shared_ptr<TaskListRecord>>

@@ -78,7 +78,8 @@ void tst_CacheRecords::constructionDefaults()
     const TaskListRecord list(u"l"_s, u"個人"_s, true, std::nullopt, std::nullopt);
     QVERIFY(list.isVisible());
     QVERIFY(!list.updatedAtRaw() && !list.lastTasksSyncAt() && !list.localDeletedAt() &&
-            !list.lastLocalChangeAt() && !list.wasShownBeforeUnlisted());
+            !list.lastLocalChangeAt() && !list.wasShownBeforeUnlisted() &&
+            !list.isUnlistedOnGoogle());
 
     const TaskRecord task(u"t"_s, u"l"_s, u"題"_s, std::nullopt, TaskRecord::statusNeedsAction,
                           std::nullopt, std::nullopt, false, std::nullopt, std::nullopt);
@@ -171,6 +172,7 @@ void tst_CacheRecords::schemaDefaultsAreTheDeclaredOnes()
                                u"PendingTaskMutation.repeatCreateAttempted"_s,
                                u"TaskListRecord.isVisible"_s,
                                u"TaskListRecord.shownBeforeUnlisted"_s,
+                               u"TaskListRecord.unlistedOnGoogle"_s,
                                u"TaskRecord.isAssigned"_s,
                                u"TaskRecord.isHidden"_s,
                                u"TaskRecord.organizationMetadataSynced"_s};

@@ -3,6 +3,7 @@
 #include "model/EventEditedFields.h"
 #include "model/ModelContext.h"
 #include "model/StoreMigrations.h"
+#include "model/WritableTaskLists.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -70,6 +71,16 @@ QString withStopReason(QString row)
 {
     row.remove(QRegularExpression(u" requiresAttention=\\d"_s));
     return row + u" stopReason=NULL lookupCount=0"_s;
+}
+
+// A task list as version 7 stores it: known gone from Google when the pull
+// had taken its tick for that reason.
+QString withUnlistedMark(QString row)
+{
+    if (!row.startsWith(u"TaskListRecord "_s))
+        return row;
+    const bool gone = row.contains(u" shownBeforeUnlisted=1"_s);
+    return row + (gone ? u" unlistedOnGoogle=1"_s : u" unlistedOnGoogle=0"_s);
 }
 
 int storedVersion(const QString &path)
@@ -144,6 +155,7 @@ private Q_SLOTS:
     void versionFourStopGainsItsReason_data();
     void versionFourStopGainsItsReason();
     void versionFiveRowsHaveCountedNoLookup();
+    void versionSixListKnowsWhetherGoogleListsIt();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -215,7 +227,8 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
         if (row.startsWith(u"TaskListRecord "_s)) {
             const bool changed = row.contains(u"remoteID='list-1'"_s);
             expected.append(row +
-                            (changed ? u" shownBeforeUnlisted=1"_s : u" shownBeforeUnlisted=0"_s));
+                            (changed ? u" shownBeforeUnlisted=1"_s : u" shownBeforeUnlisted=0"_s) +
+                            u" unlistedOnGoogle=0"_s);
         } else if (row.startsWith(u"CalendarRecord "_s)) {
             const bool changed = row.contains(u"remoteID='primary@example.com'"_s);
             expected.append(row + u" shownBeforeUnlisted=0 writeTargetBeforeUnlisted="_s +
@@ -269,7 +282,7 @@ void tst_StoreMigrations::versionTwoUpdateNamesNoFieldsAndSendsAllItCarries()
         if (row.startsWith(u"PendingTaskMutation "_s))
             expected.append(withStopReason(row + u" firstSentAt=NULL"_s));
         else if (!row.startsWith(u"PendingCalendarMutation "_s))
-            expected.append(row);
+            expected.append(withUnlistedMark(row));
         else if (row.contains(u"kind='update'"_s))
             expected.append(row + u" editedFieldsJSON='[\"title\"]'"_s);
         else
@@ -307,7 +320,7 @@ void tst_StoreMigrations::versionThreeCreateKnowsNoFirstSend()
     QStringList expected;
     for (const QString &row : before) {
         if (!row.startsWith(u"PendingTaskMutation "_s))
-            expected.append(row);
+            expected.append(withUnlistedMark(row));
         else if (row.contains(u"kind='create'"_s))
             expected.append(withStopReason(row + u" firstSentAt="_s +
                                            QString::number(sentAt.toMSecsSinceEpoch())));
@@ -400,7 +413,7 @@ void tst_StoreMigrations::versionFourStopGainsItsReason()
         if (stored.contains(u"task-9"_s))
             continue;
         expected.append(stored.startsWith(u"PendingTaskMutation "_s) ? withStopReason(stored)
-                                                                     : stored);
+                                                                     : withUnlistedMark(stored));
     }
     QStringList after = storedRows(m_path);
     after.removeIf([](const QString &stored) { return stored.contains(u"task-9"_s); });
@@ -425,8 +438,39 @@ void tst_StoreMigrations::versionFiveRowsHaveCountedNoLookup()
     QStringList expected;
     for (const QString &row : before) {
         expected.append(row.startsWith(u"PendingTaskMutation "_s) ? row + u" lookupCount=0"_s
-                                                                  : row);
+                                                                  : withUnlistedMark(row));
     }
+    QCOMPARE(storedRows(m_path), expected);
+}
+
+// A list the pull hid because Google left it out is known gone from the
+// start, before any pull; every other list and value stays as stored.
+void tst_StoreMigrations::versionSixListKnowsWhetherGoogleListsIt()
+{
+    copyOfFixture(6);
+    QCOMPARE(storedVersion(m_path), 6);
+    {
+        SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READWRITE);
+        // A list that the user ticked again after Google stopped listing it
+        // was indistinguishable from a listed one: it stays so until a pull.
+        database.exec("UPDATE \"TaskListRecord\" SET \"localDeletedAt\" = NULL");
+    }
+    const QStringList before = storedRows(m_path);
+    QCOMPARE(before.size(), 13);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        QVERIFY(!context->fetchByKey<TaskListRecord>(u"list-1"_s)->isUnlistedOnGoogle());
+        const auto gone = context->fetchByKey<TaskListRecord>(u"list-2"_s);
+        QVERIFY(gone->wasShownBeforeUnlisted());
+        QVERIFY(gone->isUnlistedOnGoogle());
+        QCOMPARE(WritableTaskLists::of(context->fetch<TaskListRecord>()),
+                 QList{context->fetchByKey<TaskListRecord>(u"list-1"_s)});
+    }
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
+    QStringList expected;
+    for (const QString &row : before)
+        expected.append(withUnlistedMark(row));
     QCOMPARE(storedRows(m_path), expected);
 }
 
@@ -451,6 +495,8 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QVERIFY(!work->isVisible());
         QCOMPARE(work->localDeletedAt(), stamp);
         QVERIFY(work->wasShownBeforeUnlisted());
+        QVERIFY(work->isUnlistedOnGoogle());
+        QVERIFY(!personal->isUnlistedOnGoogle());
 
         QCOMPARE(context->count<TaskRecord>(), 3);
         const auto milk = context->fetchByKey<TaskRecord>(u"task-1"_s);

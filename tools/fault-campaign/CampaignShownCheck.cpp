@@ -8,10 +8,12 @@
 #include "fakegoogle/FakeGoogle.h"
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
+#include "model/DisplayTitle.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/ShownText.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "sync/events/CalendarMutationController.h"
@@ -197,19 +199,19 @@ std::optional<bool> CampaignShownCheck::waitsByTitle(const QString &title,
 {
     // Nothing when no item has the title: the quote names a list, or an
     // item already gone.
+    // A message quotes a title as DisplayTitle::quoted gives it.
     std::optional<bool> waits;
     const QSet<QString> waitingTasks = waitingTaskIDs(context);
-    const QString untitled = u"（無題）"_s;
     for (const auto &task : context.fetch<TaskRecord>()) {
-        if (task->title() == title || (task->title().isEmpty() && title == untitled))
+        if (ShownText::quotedTitle(task->title()) == title)
             waits = waits.value_or(false) || waitingTasks.contains(task->remoteID());
     }
     for (const auto &row : context.fetch<PendingCalendarMutation>()) {
-        if (row->title() == title || (row->title().isEmpty() && title == untitled))
+        if (ShownText::quotedTitle(row->title()) == title)
             return true;
     }
     for (const auto &event : context.fetch<CalendarEventRecord>()) {
-        if (event->title() == title)
+        if (ShownText::quotedTitle(event->title()) == title)
             waits = waits.value_or(false);
     }
     return waits;

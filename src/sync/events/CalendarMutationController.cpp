@@ -4,6 +4,7 @@
 #include "model/CalendarRecord.h"
 #include "model/CalendarRecurrenceError.h"
 #include "model/CalendarSeriesCreationError.h"
+#include "model/DisplayTitle.h"
 #include "model/EarliestDate.h"
 #include "model/EventAccessError.h"
 #include "model/EventAccessSettings.h"
@@ -17,6 +18,7 @@
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
 #include "model/RetryBackoff.h"
+#include "model/ShownText.h"
 #include "model/StoreFailure.h"
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
@@ -967,7 +969,8 @@ void CalendarMutationController::settleRefusedForGood(
     } catch (const StoreError &) {
         // The event stays hidden here until a sync brings it back.
     }
-    m_refusedDeleteMessage = withDetail(deleteRefusedMessage.arg(row->title()), description);
+    m_refusedDeleteMessage =
+        withDetail(deleteRefusedMessage.arg(ShownText::quotedTitle(row->title())), description);
     setErrorMessage(m_refusedDeleteMessage);
 }
 
@@ -975,7 +978,7 @@ QString CalendarMutationController::refusedWriteMessage(const QString &title,
                                                         const QString &description)
 {
     // Google's words are for a developer: they go behind the detail.
-    return withDetail(refusedWriteStoppedMessage.arg(title), description);
+    return withDetail(refusedWriteStoppedMessage.arg(ShownText::quotedTitle(title)), description);
 }
 
 void CalendarMutationController::setHeldKindMessage(

@@ -6,6 +6,7 @@
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/PendingTaskStop.h"
+#include "model/ShownText.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/FailureDescription.h"
@@ -209,7 +210,9 @@ TaskQueueFailureRules::Outcome TaskQueueFailureRules::stopCreateIntoDeletedList(
     const auto list = recordWithKey<TaskListRecord>(context, row.taskListID());
     const QString title = task ? task->title() : row.title().value_or(QString());
     const QString message = withDetail(
-        createListDeleted.arg(list ? list->title() : row.taskListID(), title), description);
+        createListDeleted.arg(ShownText::quotedTitle(list ? list->title() : row.taskListID()),
+                              ShownText::quotedTitle(title)),
+        description);
     row.setStopReason(PendingTaskStop::listDeleted);
     row.setLastError(listDeletedReason);
     if (task)
@@ -227,7 +230,7 @@ TaskQueueFailureRules::stopSendOfUnknownOutcome(const std::shared_ptr<PendingTas
     const QString title = task ? task->title() : row->title().value_or(QString());
     const bool isMove = row->kind() == PendingTaskKind::move;
     const QString message =
-        (isMove ? moveOutcomeUnknown : createOutcomeUnknown).arg(DisplayTitle::of(title));
+        (isMove ? moveOutcomeUnknown : createOutcomeUnknown).arg(ShownText::quotedTitle(title));
     row->setStopReason(PendingTaskStop::outcomeUnknown);
     // The last failure said only that the read could not tell.
     if (!isMove)
@@ -253,7 +256,8 @@ TaskQueueFailureRules::settleRefusedForGood(const std::shared_ptr<PendingTaskMut
     Outcome outcome;
     if (row.kind() == PendingTaskKind::remove) {
         context.remove(rowPointer);
-        const QString message = withDetail(deleteRefusedForGood.arg(title), description);
+        const QString message =
+            withDetail(deleteRefusedForGood.arg(ShownText::quotedTitle(title)), description);
         if (task) {
             task->setLocalDeletedAt(std::nullopt);
             task->setDeleted(false);
@@ -265,7 +269,8 @@ TaskQueueFailureRules::settleRefusedForGood(const std::shared_ptr<PendingTaskMut
         return outcome;
     }
     // Google's status and words are for a report: they wait behind the detail.
-    const QString message = withDetail(writeRefusedForGood.arg(title), description);
+    const QString message =
+        withDetail(writeRefusedForGood.arg(ShownText::quotedTitle(title)), description);
     row.setStopReason(PendingTaskStop::refused);
     row.setLastError(description);
     if (task)

@@ -192,9 +192,10 @@ void TaskSnapshotApplier::applyList(const RemoteTaskList &remote)
         m_changed = true;
         return;
     }
+    using L = TaskListRecord;
+    write(*cached, &L::isUnlistedOnGoogle, &L::setUnlistedOnGoogle, false);
     if (cached->localDeletedAt() || isChangedHereSincePull(cached->lastLocalChangeAt()))
         return;
-    using L = TaskListRecord;
     write(*cached, &L::title, &L::setTitle, remote.title);
     write(*cached, &L::updatedAtRaw, &L::setUpdatedAtRaw, remote.updated);
     // Only the pull unticked it, when one answer left it out: the tick comes
@@ -209,8 +210,12 @@ void TaskSnapshotApplier::hideMissingLists(const QList<ListRow> &cachedLists,
                                            const QSet<QString> &remoteListIDs)
 {
     for (const ListRow &list : cachedLists) {
-        if (remoteListIDs.contains(list->remoteID()) || !list->isVisible() ||
+        if (remoteListIDs.contains(list->remoteID()) ||
             isChangedHereSincePull(list->lastLocalChangeAt()))
+            continue;
+        write(*list, &TaskListRecord::isUnlistedOnGoogle, &TaskListRecord::setUnlistedOnGoogle,
+              true);
+        if (!list->isVisible())
             continue;
         list->setVisible(false);
         list->setShownBeforeUnlisted(true);

@@ -26,9 +26,9 @@ class TaskRecord;
 // destination under a new identifier: the queue finds it. A move not yet sent
 // holds nothing back. A task whose Google `updated` time is earlier
 // than the cached one (an answer to our own write came after the pull) is left alone. Lists missing
-// from Google are hidden, never deleted, and ticked again when Google lists them again (a list the
-// user unticked stays unticked); Google's deletions become `isDeleted`; only "local-" placeholders
-// that no pending mutation names are removed.
+// from Google are hidden, never deleted, and marked as unlisted until Google lists them again,
+// which ticks them again (a list the user unticked stays unticked); Google's deletions become
+// `isDeleted`; only "local-" placeholders that no pending mutation names are removed.
 //
 // Every read of the cache comes before the first write. A failed read raises
 // StoreError and leaves the context untouched, so that a pass never mistakes

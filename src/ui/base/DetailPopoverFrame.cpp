@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 DetailPopoverFrame::DetailPopoverFrame(QWidget *owner) : QFrame(owner, Qt::Popup)
@@ -128,6 +129,13 @@ void DetailPopoverFrame::hideEvent(QHideEvent *event)
         return;
     m_closedSent = true;
     Q_EMIT closed();
+}
+
+void DetailPopoverFrame::showGroundThrough(QScrollArea &body)
+{
+    body.viewport()->setAutoFillBackground(false);
+    if (QWidget *content = body.widget())
+        content->setAutoFillBackground(false);
 }
 
 void DetailPopoverFrame::paintEvent(QPaintEvent *)

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QRect>
 
+class QScrollArea;
+
 #include <functional>
 #include <optional>
 
@@ -61,6 +63,10 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    // The scrolling body shows the popover's own ground: a scroller fills
+    // with the palette's window colour, a band of another grey under which
+    // the body's last line seemed to touch an edge.
+    static void showGroundThrough(QScrollArea &body);
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

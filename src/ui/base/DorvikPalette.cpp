@@ -177,6 +177,19 @@ DorvikPalette::InkedPlate DorvikPalette::standingTextPlate(const QList<QColor> &
                                                            const QPalette &palette,
                                                            const QList<QColor> &moreGrounds)
 {
+    return standingPlate(stops, palette, minimumTextContrast, moreGrounds);
+}
+
+DorvikPalette::InkedPlate DorvikPalette::standingMarkPlate(const QList<QColor> &stops,
+                                                           const QPalette &palette)
+{
+    return standingPlate(stops, palette, minimumMarkContrast, {});
+}
+
+DorvikPalette::InkedPlate DorvikPalette::standingPlate(const QList<QColor> &stops,
+                                                       const QPalette &palette, double inkMinimum,
+                                                       const QList<QColor> &moreGrounds)
+{
     const QList<QColor> grounds = shownGrounds(
         QList<QColor>{palette.color(QPalette::Window), palette.color(QPalette::Base)} + moreGrounds,
         palette);
@@ -185,7 +198,7 @@ DorvikPalette::InkedPlate DorvikPalette::standingTextPlate(const QList<QColor> &
     for (const QColor &stop : stops)
         standing.append(keptApart(shownOnWindow(stop, stop.alphaF(), palette), grounds, dark,
                                   minimumMarkContrast));
-    InkedPlate plate = inkedPlate(standing, palette, minimumTextContrast);
+    InkedPlate plate = inkedPlate(standing, palette, inkMinimum);
     const bool standsOut =
         std::all_of(plate.stops.cbegin(), plate.stops.cend(), [&grounds](const QColor &stop) {
             return weakestContrast(stop, grounds) >= minimumMarkContrast;
@@ -198,7 +211,7 @@ DorvikPalette::InkedPlate DorvikPalette::standingTextPlate(const QList<QColor> &
     plate.ink = dark ? nearBlack() : QColor(Qt::white);
     plate.stops = standing;
     for (QColor &stop : plate.stops)
-        stop = keptApart(stop, {plate.ink}, dark, minimumTextContrast);
+        stop = keptApart(stop, {plate.ink}, dark, inkMinimum);
     return plate;
 }
 

@@ -69,6 +69,9 @@ public:
     // `moreGrounds` are what the plate stands on besides (a tinted cell).
     static InkedPlate standingTextPlate(const QList<QColor> &stops, const QPalette &palette,
                                         const QList<QColor> &moreGrounds = {});
+    // The same for a symbol on such a plate (the chosen sidebar icon): the
+    // ink reads by minimumMarkContrast.
+    static InkedPlate standingMarkPlate(const QList<QColor> &stops, const QPalette &palette);
 
     // --- Marks --------------------------------------------------------------
     // The accent as a mark that stands on the window (a task's circle, an
@@ -128,6 +131,8 @@ private:
     static QColor shownOnWindow(const QColor &color, float opacity, const QPalette &palette);
     static QList<QColor> shownGrounds(const QList<QColor> &grounds, const QPalette &palette);
     static QColor betterInk(const QList<QColor> &stops);
+    static InkedPlate standingPlate(const QList<QColor> &stops, const QPalette &palette,
+                                    double inkMinimum, const QList<QColor> &moreGrounds);
     static InkedPlate inkedPlate(const QList<QColor> &stops, const QPalette &palette,
                                  double minimum);
     static double weakestContrast(const QColor &color, const QList<QColor> &grounds);

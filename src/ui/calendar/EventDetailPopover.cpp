@@ -120,6 +120,7 @@ EventDetailPopover::EventDetailPopover(Inputs inputs, QWidget *owner)
     m_scroll->setAccessibleName(u"予定の詳細"_s);
     m_body = buildBody();
     m_scroll->setContent(m_body);
+    showGroundThrough(*m_scroll);
     layout->addWidget(m_scroll);
     if (showsFooter())
         layout->addWidget(buildFooter());

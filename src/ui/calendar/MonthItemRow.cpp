@@ -1,6 +1,7 @@
 #include "MonthItemRow.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/ShownText.h"
 #include "model/TaskRecord.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/calendar/CalendarGridInputs.h"
@@ -32,14 +33,6 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;
-}
-
-// A title is drawn on one line; its line breaks would only be cut off.
-QString oneLine(QString text)
-{
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
-    return text;
 }
 
 QRectF squareAt(double left, const QRectF &row, double size)
@@ -78,7 +71,7 @@ void MonthItemRow::setText(const QString &text, double left, double right)
 {
     const QFontMetricsF metrics(m_textFont);
     m_textRoom = std::max(right - left, 0.0);
-    const QString elided = metrics.elidedText(oneLine(text), Qt::ElideRight, m_textRoom);
+    const QString elided = metrics.elidedText(ShownText::oneLine(text), Qt::ElideRight, m_textRoom);
     m_textWidth = metrics.horizontalAdvance(elided);
     m_text.setTextFormat(Qt::PlainText);
     m_text.setText(elided);

@@ -1,6 +1,7 @@
 #include "ui/calendar/TimedEventBlock.h"
 
 #include "model/CalendarEventRecord.h"
+#include "model/ShownText.h"
 #include "ui/calendar/CalendarGridInputs.h"
 #include "ui/calendar/GridHelpers.h"
 #include "ui/calendar/SpokenEventFacts.h"
@@ -16,17 +17,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// A title is drawn on its own lines; breaks inside it read as spaces.
-QString singleParagraph(QString title)
-{
-    for (QChar &character : title) {
-        if (character == u'\n' || character == u'\r' || character == QChar::LineSeparator ||
-            character == QChar::ParagraphSeparator)
-            character = u' ';
-    }
-    return title;
-}
 
 EventCardPainting::Shape blockShape()
 {
@@ -50,7 +40,7 @@ TimedEventBlock::TimedEventBlock(std::shared_ptr<CalendarEventRecord> event, boo
                                appearance.style, colorHex, blockShape(), appearance.palette);
     const double dotRoom = m_card.showsDot() ? dotSize + spacing : 0;
     const double textWidth = frame.width - 2 * padding - m_card.contentLeadingInset() - dotRoom;
-    const QString title = singleParagraph(m_event->title());
+    const QString title = ShownText::oneLine(m_event->title());
     const QFontMetricsF metrics(m_font);
     // The block grows for two lines at most; a taller one fills its height.
     const int linesInFrame = int((frame.height - 2 * padding) / metrics.lineSpacing());

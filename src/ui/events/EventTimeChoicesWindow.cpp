@@ -20,8 +20,8 @@ QColor primary(const QPalette &palette, float opacity)
 
 } // namespace
 
-EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, const QList<int> &quarters,
-                                               QWidget *host)
+EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, bool betweenQuarters,
+                                               const QList<int> &quarters, QWidget *host)
     : QListView(host), m_model(new QStandardItemModel(this))
 {
     setObjectName(u"eventTimeChoices"_s);
@@ -63,6 +63,8 @@ EventTimeChoicesWindow::EventTimeChoicesWindow(int highlighted, const QList<int>
             break;
         }
     }
+    // A quarter that a clock change skipped is not the one the time lies in.
+    m_betweenQuarters = betweenQuarters && offered.value(m_highlighted) == wanted;
     for (qsizetype row = 0; row < offered.size(); ++row) {
         auto *item = new QStandardItem(label(offered[row]));
         item->setData(offered[row], Qt::UserRole);
@@ -92,7 +94,7 @@ int EventTimeChoicesWindow::quarterAt(int row) const
 void EventTimeChoicesWindow::moveKeyRow(int step)
 {
     const int last = m_model->rowCount() - 1;
-    m_keyRow = m_keyRow < 0 ? m_highlighted : std::clamp(m_keyRow + step, 0, last);
+    m_keyRow = std::clamp(m_keyRow >= 0 ? m_keyRow + step : firstKeyRow(step), 0, last);
     const QModelIndex index = m_model->index(m_keyRow, 0);
     // Marked, not made current: Qt's list tells a reader of a new current
     // row itself, and the row was heard twice.
@@ -103,6 +105,13 @@ void EventTimeChoicesWindow::moveKeyRow(int step)
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
         ReaderEvents::send(list ? list->child(m_keyRow) : nullptr, QAccessible::Focus);
     }
+}
+
+// The first arrow goes to the quarter the time is on; from a time between
+// two quarters, to the nearer one in the arrow's direction.
+int EventTimeChoicesWindow::firstKeyRow(int step) const
+{
+    return m_betweenQuarters && step > 0 ? m_highlighted + 1 : m_highlighted;
 }
 
 int EventTimeChoicesWindow::topRow() const

@@ -22,8 +22,10 @@ public:
     static constexpr int gap = 4;
 
     // `highlighted`: the quarter hour that holds the field's time, 0 to 95;
+    // `betweenQuarters`: the time lies past its start (14:07 in 14:00);
     // `quarters`: those offered, ascending (all 96 when empty).
-    EventTimeChoicesWindow(int highlighted, const QList<int> &quarters, QWidget *host);
+    EventTimeChoicesWindow(int highlighted, bool betweenQuarters, const QList<int> &quarters,
+                           QWidget *host);
 
     // "HH:mm" of choice `index`: 00:00, 00:15 ... 23:45.
     static QString label(int index);
@@ -32,7 +34,9 @@ public:
     int highlightedRow() const { return m_highlighted; }
     int topRow() const;
     // The row the arrow keys of the field moved to, marked as selected;
-    // -1 until the first arrow, which starts on the highlighted row.
+    // -1 until the first arrow, which starts on the highlighted row, or for
+    // a time between quarters on the quarter after it going down and the
+    // one before it going up.
     int keyRow() const { return m_keyRow; }
     void moveKeyRow(int step);
 
@@ -47,7 +51,10 @@ Q_SIGNALS:
     void chosen(int index);
 
 private:
+    int firstKeyRow(int step) const;
+
     QStandardItemModel *m_model = nullptr;
     int m_highlighted = 0;
+    bool m_betweenQuarters = false;
     int m_keyRow = -1;
 };

@@ -187,7 +187,9 @@ void EventTimeInput::setShowsChoices(bool shows)
         m_choicesTold = false;
         return;
     }
-    m_choices = new EventTimeChoicesWindow(choiceIndex(), existingQuarters(), m_choicesHost);
+    const QTime time = m_date.toTimeZone(timeZone()).time();
+    m_choices = new EventTimeChoicesWindow(choiceIndex(), time.minute() % 15 != 0,
+                                           existingQuarters(), m_choicesHost);
     m_choices->setAccessibleName(accessibleName().isEmpty() ? u"時刻の候補"_s
                                                             : accessibleName() + u"の候補"_s);
     connect(m_choices, &EventTimeChoicesWindow::chosen, this, &EventTimeInput::selectChoice);

@@ -167,6 +167,7 @@ void TaskDetailPopover::buildContent()
     layout->setAlignment(Qt::AlignTop);
     addHeader(layout, m_content);
     m_scroll->setContent(m_content);
+    showGroundThrough(*m_scroll);
     m_content->installEventFilter(this);
     setInitialFocus(m_mark);
 }

@@ -125,6 +125,10 @@ QWidget *TaskListPanel::makeHeader()
     QFont countFont = DorvikTheme::font(DorvikTheme::TextStyle::caption);
     countFont.setWeight(QFont::DemiBold);
     m_count->setFont(countFont);
+    // Room for four digits: the 完了済み switch changes the count, and the
+    // picker beside it stayed under the pointer only while the digits did.
+    m_count->setMinimumWidth(QFontMetrics(countFont).horizontalAdvance(QStringLiteral("0000")));
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     DorvikTheme::makeSecondary(*m_count);
     row->addWidget(m_count);
     connect(m_sortPicker, &QComboBox::activated, this, [this](int index) {
@@ -305,6 +309,25 @@ AccessibleListItem TaskListPanel::describeRow(int index)
                                      m_rows->visualRect(m_model->index(shown, 0)).center());
                          }});
     return item;
+}
+
+void TaskListPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    reserveHintRoom();
+}
+
+// Either hint takes the room of the longer one: a search or the 完了済み
+// switch turns one into the other, and the rows under the pointer stayed
+// only while both took as many lines.
+void TaskListPanel::reserveHintRoom()
+{
+    const QRect room(0, 0, std::max(1, width() - 2 * padding), QWIDGETSIZE_MAX);
+    const QFontMetrics metrics(m_hint->font());
+    int tallest = 0;
+    for (const QString &text : {enabledHint, disabledHint})
+        tallest = std::max(tallest, metrics.boundingRect(room, Qt::TextWordWrap, text).height());
+    m_hint->setMinimumHeight(tallest);
 }
 
 void TaskListPanel::paintEvent(QPaintEvent *)

@@ -77,9 +77,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *makeHeader();
+    void reserveHintRoom();
     void handleButton(const std::shared_ptr<TaskRecord> &task, TaskRowDelegate::Button button);
     void move(const std::shared_ptr<TaskRecord> &task, TaskSiblingMoves::Direction direction);
     void showContextMenu(const QPoint &position);

@@ -62,8 +62,10 @@ void TaskListSidebarRow::paintEvent(QPaintEvent *)
     QColor countColor = DorvikPalette::secondaryText(pal);
     if (m_selected) {
         // The plate keeps the accent and the name reads on it, whatever the
-        // accent and the scheme.
-        const DorvikPalette::InkedPlate plate = DorvikPalette::textPlate(m_accent.stops(), pal);
+        // accent and the scheme; its colour alone sets the chosen row apart
+        // from the sidebar, so it also stands out from the window.
+        const DorvikPalette::InkedPlate plate =
+            DorvikPalette::standingTextPlate(m_accent.stops(), pal);
         const QList<QColor> &colors = plate.stops;
         QLinearGradient gradient(0, 0, width(), 0);
         gradient.setColorAt(0, colors.first());

@@ -1,6 +1,7 @@
 #include "TaskRowDelegate.h"
 
 #include "model/DisplayTitle.h"
+#include "model/ShownText.h"
 #include "model/TaskRecord.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
@@ -257,7 +258,7 @@ void TaskRowDelegate::paintTexts(QPainter &painter, const QRect &card, const QRe
     title.setStrikeOut(isCompleted(task));
     painter.setFont(title);
     painter.setPen(palette.color(QPalette::Text));
-    const QString text = DisplayTitle::of(task.title());
+    const QString text = ShownText::oneLine(DisplayTitle::of(task.title()));
     painter.drawText(QRect(left, y, width, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(title).elidedText(text, Qt::ElideRight, width));
     y += m_titleHeight + titleSpacing;

@@ -7,7 +7,9 @@
 #include "WindowPresentations.h"
 #include "WindowState.h"
 
+#include "model/DisplayTitle.h"
 #include "model/RequestedDueDay.h"
+#include "model/ShownText.h"
 #include "model/TaskTitle.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/account/GoogleSignInService.h"
@@ -34,32 +36,25 @@ QVariantMap QuickCaptureRequests::textItems(const QVariantMap &userInfo)
     return userInfo;
 }
 
-// The value is anyone's text: a long one is cut.
-static QString shownValue(const QString &value)
-{
-    constexpr qsizetype shownLength = 40;
-    return value.size() > shownLength ? value.left(shownLength) + u'…' : value;
-}
-
 QString QuickCaptureRequests::unreadableStartText(const QString &start)
 {
     return QStringLiteral("開始日時「%1」を読み取れないため、予定の追加を開けませんでした。時差を"
                           "含む日時（例: 2025-03-14T09:30:00+09:00）で指定してください。")
-        .arg(shownValue(start));
+        .arg(ShownText::shortened(start));
 }
 
 QString QuickCaptureRequests::unreadableDueText(const QString &due)
 {
     return QStringLiteral("期日「%1」を読み取れないため、タスクの追加を開けませんでした。実在する"
                           "日付（例: 2025-03-14）で指定してください。")
-        .arg(shownValue(due));
+        .arg(ShownText::shortened(due));
 }
 
 QString QuickCaptureRequests::overLongTitleText(const QString &title)
 {
     return QStringLiteral("タイトル「%1」が1,024文字を超えるため、タスクの追加を開けませんでした。"
                           "1,024文字以内で指定してください。")
-        .arg(shownValue(title));
+        .arg(ShownText::shortened(title));
 }
 
 std::optional<QString> QuickCaptureRequests::handleQuickTask(const QVariantMap &userInfo)

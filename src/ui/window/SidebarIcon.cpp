@@ -71,10 +71,11 @@ QPixmap SidebarIcon::tintedSymbol(const QColor &color) const
 }
 
 // The chosen plate keeps the accent and its symbol reads on it, whatever
-// the accent and the scheme.
+// the accent and the scheme; its colour alone marks the chosen screen, so
+// it also stands out from the column's ground.
 DorvikPalette::InkedPlate SidebarIcon::selectedPlate() const
 {
-    return DorvikPalette::markPlate(m_accent.stops(), palette());
+    return DorvikPalette::standingMarkPlate(m_accent.stops(), palette());
 }
 
 void SidebarIcon::paintEvent(QPaintEvent *)

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void discardBringsBackGooglesCopy_data();
     void discardBringsBackGooglesCopy();
     void refusedDeleteBringsTheEventBack();
+    void refusedDeleteQuotesALongTitleShort();
     void refusedDeleteIsNamedBesideAnotherEventsFailure();
     void editQueuedBehindARefusedOneWaitsForTheDiscard();
     void createWithoutAnAnswerSaysItIsLookedFor_data();
@@ -212,6 +213,21 @@ void tst_CalendarWriteRefusals::refusedDeleteBringsTheEventBack()
     QCOMPARE(mainMessage(*f->controller->errorMessage()), named);
     QVERIFY(messageDetail(*f->controller->errorMessage()).contains(u"HTTP 400"_s));
     QVERIFY(!f->controller->hasRetryTask());
+}
+
+// An event's title has no limit: the message quotes its first characters,
+// so that the reason after the quote still shows.
+void tst_CalendarWriteRefusals::refusedDeleteQuotesALongTitleShort()
+{
+    const auto record = f->seedSingle(u"長"_s.repeated(5000));
+    f->fake->injectFault(deleteRoute, invalidRequest());
+    f->controller->deleteEvent(record, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(8s));
+
+    QCOMPARE(record->title().size(), 5000);
+    QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())),
+             CalendarMutationController::deleteRefusedMessage.arg(u"長"_s.repeated(40) + u"…"_s));
 }
 
 // The delete is given up in the same pass in which another event's write

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void cleanup() { f.reset(); }
     void refusedWriteStopsOnlyItsTask_data();
     void refusedWriteStopsOnlyItsTask();
+    void messageQuotesALongTitleShort_data();
+    void messageQuotesALongTitleShort();
     void limitsAndServerErrorsStillBackOff_data();
     void limitsAndServerErrorsStillBackOff();
     void discardBringsBackGooglesCopy_data();
@@ -145,6 +147,32 @@ void tst_TaskWriteRefusals::refusedWriteStopsOnlyItsTask()
     QVERIFY(f->advance(30min));
     QCOMPARE(sendsOf(route, creates ? QString() : refused->remoteID()), 1);
     QVERIFY(f->controller->errorMessage().value_or(QString()).startsWith(named));
+}
+
+void tst_TaskWriteRefusals::messageQuotesALongTitleShort_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("Google's 1,024 characters")
+        << u"長"_s.repeated(1024) << u"長"_s.repeated(40) + u"…"_s;
+    QTest::newRow("two lines") << u"買い物\n牛乳とパン"_s << u"買い物 牛乳とパン"_s;
+    QTest::newRow("short") << u"買い物と郵便"_s << u"買い物と郵便"_s;
+}
+
+// A message quotes a title on one line and by its first characters: quoted
+// whole, a title of thousands of characters hid the reason behind it.
+void tst_TaskWriteRefusals::messageQuotesALongTitleShort()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, quoted);
+    f->fake->injectFault(patchRoute, invalidRequest());
+    const auto task = f->seedCached(f->defaultList(), u"買い物"_s);
+    f->controller->updateTask(task, title, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(task->title(), title);
+    QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())),
+             TaskQueueFailureRules::writeRefusedForGood.arg(quoted));
 }
 
 void tst_TaskWriteRefusals::limitsAndServerErrorsStillBackOff_data()

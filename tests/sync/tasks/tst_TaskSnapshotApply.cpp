@@ -168,6 +168,10 @@ void tst_TaskSnapshotApply::listsAreUpsertedAndHiddenNeverDeleted()
     QVERIFY(task(u"t-gone"_s));
     QVERIFY(!list(u"unticked"_s)->isVisible());
     QVERIFY(!list(u"unticked"_s)->wasShownBeforeUnlisted());
+    // Both are known gone from Google, ticked or not; the listed ones are not.
+    QVERIFY(list(u"gone"_s)->isUnlistedOnGoogle());
+    QVERIFY(list(u"unticked"_s)->isUnlistedOnGoogle());
+    QVERIFY(!list(u"kept"_s)->isUnlistedOnGoogle() && !added->isUnlistedOnGoogle());
 
     // A list that comes back is ticked again when only its absence unticked
     // it; the one the user unticked stays unticked.
@@ -176,6 +180,7 @@ void tst_TaskSnapshotApply::listsAreUpsertedAndHiddenNeverDeleted()
     QVERIFY(list(u"gone"_s)->isVisible());
     QVERIFY(!list(u"gone"_s)->wasShownBeforeUnlisted());
     QVERIFY(!list(u"unticked"_s)->isVisible());
+    QVERIFY(!list(u"gone"_s)->isUnlistedOnGoogle() && !list(u"unticked"_s)->isUnlistedOnGoogle());
     m_context->save();
     QVERIFY(!apply({{u"gone"_s, u"List"_s, std::nullopt}, {u"unticked"_s, u"List"_s, std::nullopt}},
                    {}));

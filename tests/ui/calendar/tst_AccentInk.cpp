@@ -168,9 +168,9 @@ private Q_SLOTS:
     void monthTodayCircleIsReadable();
     void weekTodayCircleIsReadable_data() { accentKeepsItsContrast_data(); }
     void weekTodayCircleIsReadable();
-    void chosenSidebarIconStandsOut_data() { accentKeepsItsContrast_data(); }
+    void chosenSidebarIconStandsOut_data() { chosenTaskListRowIsReadable_data(); }
     void chosenSidebarIconStandsOut();
-    void chosenTaskListRowIsReadable_data() { accentKeepsItsContrast_data(); }
+    void chosenTaskListRowIsReadable_data();
     void chosenTaskListRowIsReadable();
     void eventEditorTitleIsReadable_data() { accentKeepsItsContrast_data(); }
     void eventEditorTitleIsReadable();
@@ -710,8 +710,8 @@ void tst_AccentInk::weekTodayCircleIsReadable()
                       DorvikPalette::minimumTextContrast);
 }
 
-// The plate behind the chosen screen's icon in the left column, and the
-// symbol on it.
+// The plate behind the chosen screen's icon in the left column, standing
+// out from the column's ground, and the symbol on it.
 void tst_AccentInk::chosenSidebarIconStandsOut()
 {
     useAccent();
@@ -726,10 +726,26 @@ void tst_AccentInk::chosenSidebarIconStandsOut()
     const QRect symbol(QPoint(), icon->size() / 2);
     checkLabelOnPlate(*window, symbol.translated(bounds.center() - symbol.center()),
                       DorvikPalette::minimumMarkContrast);
+    // The plate, as the symbol's ground, against the window round it.
+    const QColor plate =
+        commonestColor(shownPart(*window, symbol.translated(bounds.center() - symbol.center())));
+    const QColor ground = shownPart(*window, QRect(4, 4, 1, 1)).pixelColor(0, 0);
+    QVERIFY2(DorvikPalette::contrast(plate, ground) >= 3,
+             qPrintable(describe(u"plate "_s + plate.name() + u" on "_s + ground.name(),
+                                 DorvikPalette::contrast(plate, ground))));
 }
 
-// The plate of the chosen list in the task sidebar, and its name and
-// symbol on it.
+void tst_AccentInk::chosenTaskListRowIsReadable_data()
+{
+    accentKeepsItsContrast_data();
+    // The pale accent that melted into the light sidebar.
+    for (const auto &[scheme, name] :
+         {std::pair{Scheme::light, "light"}, std::pair{Scheme::dark, "dark"}})
+        QTest::addRow("#ffff99 %s", name) << QColor(u"#ffff99"_s) << scheme;
+}
+
+// The plate of the chosen list in the task sidebar, standing out from the
+// sidebar's ground, and its name, count and symbol on it.
 void tst_AccentInk::chosenTaskListRowIsReadable()
 {
     useAccent();
@@ -750,6 +766,16 @@ void tst_AccentInk::chosenTaskListRowIsReadable()
     const QRect symbol(bounds.left() + 6, bounds.top() + 6, 26, bounds.height() - 12);
     const double symbolContrast = inkContrast(shownPart(*window, symbol));
     QVERIFY2(symbolContrast >= 3, qPrintable(describe(u"symbol"_s, symbolContrast)));
+    // The count at the row's end, text on the same plate.
+    const QRect count(bounds.right() - 30, bounds.top() + 6, 28, bounds.height() - 12);
+    const double countContrast = inkContrast(shownPart(*window, count));
+    QVERIFY2(countContrast >= 4.5, qPrintable(describe(u"count"_s, countContrast)));
+    // The plate, beside the name, against the ground round the row.
+    const QColor plate = commonestColor(shownPart(*window, name));
+    const QColor ground = shownPart(*window, QRect(4, 4, 1, 1)).pixelColor(0, 0);
+    QVERIFY2(DorvikPalette::contrast(plate, ground) >= 3,
+             qPrintable(describe(u"plate "_s + plate.name() + u" on "_s + ground.name(),
+                                 DorvikPalette::contrast(plate, ground))));
 }
 
 // The capsule at the top of the event editor, and 「予定を編集」 on it.

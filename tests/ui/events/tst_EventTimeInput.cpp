@@ -271,6 +271,17 @@ void tst_EventTimeInput::arrowsWalkTheListAndReturnTakesTheRow_data()
     QTest::newRow("typed 14:00 in the open list, Down")
         << false << u"14:00"_s << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(14, 0)
         << u"14:00"_s;
+    // From a time between quarters, the first arrow goes to the nearer
+    // quarter its way.
+    QTest::newRow("typed 14:07, Down")
+        << true << u"14:07"_s << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(14, 15)
+        << u"14:15"_s;
+    QTest::newRow("typed 14:07 in the open list, Up")
+        << false << u"14:07"_s << QList<int>{Qt::Key_Up, Qt::Key_Return} << QTime(14, 0)
+        << u"14:00"_s;
+    QTest::newRow("typed 23:50, Down stays on the last")
+        << true << u"23:50"_s << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(23, 45)
+        << u"23:45"_s;
     QTest::newRow("typed 16:30, then opened, Down")
         << true << u"16:30"_s << QList<int>{Qt::Key_Down, Qt::Key_Return} << QTime(16, 30)
         << u"16:30"_s;

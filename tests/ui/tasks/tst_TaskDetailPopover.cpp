@@ -7,6 +7,7 @@
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void everyWayOfTickingTheMarkTogglesOnce();
     void longNotesScrollWithinTheScreen_data();
     void longNotesScrollWithinTheScreen();
+    void bodyStandsOnThePopoversGround_data();
+    void bodyStandsOnThePopoversGround();
 };
 
 void tst_TaskDetailPopover::longNotesScrollWithinTheScreen_data()
@@ -73,6 +76,42 @@ void tst_TaskDetailPopover::longNotesScrollWithinTheScreen()
         scrolls == Qt::Vertical ? body->verticalScrollBar() : body->horizontalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(popover.findChild<QLabel *>(u"taskNotes"_s)->text(), shown);
+}
+
+void tst_TaskDetailPopover::bodyStandsOnThePopoversGround_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("the system's") << u"system"_s;
+    QTest::newRow("light") << u"light"_s;
+    QTest::newRow("dark") << u"dark"_s;
+}
+
+// One ground from the title to the buttons: the body with the state and the
+// due day does not stand on a band of its own, whose edge the line touched.
+void tst_TaskDetailPopover::bodyStandsOnThePopoversGround()
+{
+    QFETCH(QString, scheme);
+    using Scheme = DorvikTheme::ColorScheme;
+    DorvikTheme::applyColorScheme(scheme == u"system"_s ? std::nullopt
+                                  : scheme == u"dark"_s ? std::optional(Scheme::dark)
+                                                        : std::optional(Scheme::light));
+    const auto reset = qScopeGuard([] { DorvikTheme::applyColorScheme(std::nullopt); });
+    auto task = std::make_shared<TaskRecord>(u"g1"_s, u"list"_s, u"牛乳を買う"_s, std::nullopt,
+                                             TaskRecord::statusNeedsAction, u"2026-12-17"_s,
+                                             std::nullopt, false, std::nullopt, std::nullopt);
+    TaskDetailPopover popover(task, {}, {}, nullptr);
+    const QRect available = popover.screen()->availableGeometry();
+    popover.showBeside(QRect(available.left() + 40, available.top() + 40, 40, 20));
+    QVERIFY(QTest::qWaitForWindowExposed(&popover));
+    QCoreApplication::processEvents();
+    const QImage shown = popover.grab().toImage();
+    auto *body = popover.findChild<QScrollArea *>(u"taskDetailBody"_s);
+    QVERIFY(body);
+    // Just inside the body's lower left corner, under the state line, and
+    // at the popover's own lower left corner, under the buttons.
+    const QPoint underTheLine = body->mapTo(&popover, QPoint(3, body->height() - 2));
+    const QPoint underTheButtons(3, popover.height() - 3);
+    QCOMPARE(shown.pixelColor(underTheLine).name(), shown.pixelColor(underTheButtons).name());
 }
 
 void tst_TaskDetailPopover::everyWayOfTickingTheMarkTogglesOnce_data()

@@ -1,14 +1,18 @@
 // A task list deleted on Google by another device, against FakeGoogle on
 // loopback: the pull hides it with its tasks, and no list menu of the
-// window offers it or starts a new task on it.
+// window offers it or starts a new task on it, whatever its tick in the side
+// panel says.
 
 #include "SignedInWindowFixture.h"
 
 #include "ui/capture/QuickCreationSheet.h"
 #include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/ContentView.h"
 #include "ui/window/QuickCapturePresenter.h"
+#include "ui/window/SidebarIcon.h"
 #include "ui/window/TaskEditorPresenter.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -37,6 +41,8 @@ private Q_SLOTS:
 
 private:
     void deleteOnGoogle();
+    // Ticks or unticks the gone list in the side panel, as the user does.
+    void tick(bool visible);
     // The form of `menu`: "new task", "new task on a day" or "existing task".
     TaskEditorSheet *open(const QString &menu);
     // The list IDs the open list chooser offers, in its order.
@@ -66,6 +72,22 @@ void tst_DeletedListMenus::deleteOnGoogle()
     const auto gone = m_f->context->fetchByKey<TaskListRecord>(goneListID);
     QVERIFY(gone);
     QVERIFY(!gone->isVisible());
+}
+
+void tst_DeletedListMenus::tick(bool visible)
+{
+    if (!m_f->view->showingVisibilityPanel())
+        QTest::mouseClick(m_f->find<SidebarIcon>(u"sidebarPanelToggle"_s), Qt::LeftButton);
+    QCheckBox *box = nullptr;
+    for (QCheckBox *candidate : m_f->view->findChildren<QCheckBox *>(u"taskListToggle"_s)) {
+        if (candidate->property("remoteID").toString() == goneListID &&
+            candidate->isVisibleTo(m_f->view.get()))
+            box = candidate;
+    }
+    QVERIFY(box);
+    // On its tick: the row is as wide as the panel, and its middle is empty.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QCOMPARE(m_f->context->fetchByKey<TaskListRecord>(goneListID)->isVisible(), visible);
 }
 
 TaskEditorSheet *tst_DeletedListMenus::open(const QString &menu)
@@ -106,15 +128,24 @@ QStringList tst_DeletedListMenus::listsOnGoogle() const
 void tst_DeletedListMenus::listMenusOfferOnlyListsGoogleHas_data()
 {
     QTest::addColumn<QString>("menu");
-    QTest::newRow("new task (追加)") << u"new task"_s;
-    QTest::newRow("new task on a day") << u"new task on a day"_s;
-    QTest::newRow("existing task's editor") << u"existing task"_s;
+    QTest::addColumn<QString>("tickByUser");
+    for (const QString &menu : {u"new task"_s, u"new task on a day"_s, u"existing task"_s}) {
+        for (const QString &tick :
+             {u"none"_s, u"unticked before the deletion"_s, u"ticked again after the deletion"_s}) {
+            QTest::addRow("%s, %s", qPrintable(menu), qPrintable(tick)) << menu << tick;
+        }
+    }
 }
 
 void tst_DeletedListMenus::listMenusOfferOnlyListsGoogleHas()
 {
     QFETCH(QString, menu);
+    QFETCH(QString, tickByUser);
+    if (tickByUser == u"unticked before the deletion"_s)
+        tick(false);
     deleteOnGoogle();
+    if (tickByUser == u"ticked again after the deletion"_s)
+        tick(true);
     QPointer<TaskEditorSheet> sheet = open(menu);
     QVERIFY(sheet);
 
