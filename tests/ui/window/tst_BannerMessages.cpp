@@ -479,8 +479,8 @@ void tst_BannerMessages::pullTheDiskCannotKeepIsNotShown()
     StoreWriteFaults::setFailing(true);
     pull();
     QTRY_VERIFY(shownBanners().contains(bannerOf(path)));
-    QVERIFY(!m_f->context->hasChanges());
     QCOMPARE(shownTitles(), QStringList{before});
+    QVERIFY(!m_f->context->hasChanges());
 
     StoreWriteFaults::setFailing(false);
     pull();
