@@ -65,8 +65,9 @@ const QString NimbrelMacApp::inMemoryStoreSentence =
 const QString NimbrelMacApp::fallbackFailureSentence =
     u"安全な一時データ領域も初期化できませんでした: "_s;
 const QString NimbrelMacApp::readOnlyStoreSentence =
-    u"ローカルデータに書き込めないため、変更を保存できません。表示しているのは前回までのデータで、"
-    u"変更はGoogleにも送信しません。書き込めるようにしてから、Dorvikを開き直してください。"_s;
+    u"ローカルデータに書き込めないため、変更を保存できず、Googleにも送信しません。前回までに保存"
+    u"したデータを読み取り専用で開いています。書き込めるようにしてから、Dorvikを開き直してくださ"
+    u"い。"_s;
 const QString NimbrelMacApp::storeInUseTitle = u"Dorvikのデータは使用中です"_s;
 const QString NimbrelMacApp::linkRefusedLead = u"起動中のDorvikがリンクを受け付けませんでした: "_s;
 

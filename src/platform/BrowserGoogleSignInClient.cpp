@@ -161,6 +161,11 @@ void BrowserGoogleSignInClient::discardAccessToken(const QString &rejected)
         m_session->accessTokenExpiresAt = QDateTime();
 }
 
+void BrowserGoogleSignInClient::cancelSignIn()
+{
+    abandonSignIn();
+}
+
 void BrowserGoogleSignInClient::signOut()
 {
     m_session.reset();

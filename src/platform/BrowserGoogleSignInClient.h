@@ -53,6 +53,7 @@ public:
     std::optional<GoogleSignInUser> currentUser() const override;
     QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override;
     void discardAccessToken(const QString &rejected) override;
+    void cancelSignIn() override;
     void signOut() override;
 
 private:

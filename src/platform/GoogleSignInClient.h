@@ -49,6 +49,10 @@ public:
     // left alone, so callers that met the same refusal share one refresh.
     virtual void discardAccessToken(const QString &rejected) = 0;
 
+    // Abandons a browser sign-in still under way, which then ends with
+    // Case::cancelled; the current and the stored sign-in stay as they are.
+    virtual void cancelSignIn() = 0;
+
     // Forgets the current and the stored sign-in at once, and abandons a
     // sign-in still under way.
     virtual void signOut() = 0;

@@ -37,6 +37,7 @@ public:
     }
     // The token never expires at FakeGoogle: a refresh would give it again.
     void discardAccessToken(const QString &) override {}
+    void cancelSignIn() override {}
     void signOut() override { m_user.reset(); }
 
 private:

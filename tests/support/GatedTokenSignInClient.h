@@ -40,6 +40,7 @@ public:
         co_return user;
     }
     void discardAccessToken(const QString &) override {}
+    void cancelSignIn() override {}
     void signOut() override {}
 
     // Lets every refresh under way end with the fixed token, or fail.

@@ -55,6 +55,7 @@ public:
         co_return user;
     }
     void discardAccessToken(const QString &) override {}
+    void cancelSignIn() override {}
     void signOut() override { m_user.reset(); }
 
     void setCurrent(const std::optional<GoogleSignInUser> &user) { m_user = user; }

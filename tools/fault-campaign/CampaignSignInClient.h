@@ -26,6 +26,7 @@ public:
     QCoro::Task<GoogleSignInUser> refreshTokensIfNeeded() override;
     // The one token stays honoured: a refresh would give it again.
     void discardAccessToken(const QString &) override {}
+    void cancelSignIn() override {}
     void signOut() override { m_signedIn = false; }
     // The user signs in again after a sign-out: the next restore finds the account.
     void signInAgain() { m_signedIn = true; }

@@ -91,8 +91,21 @@ void GoogleSignInService::signIn()
         return;
     }
     const quint64 attempt = ++m_signInAttempt;
+    m_browserSignIn = attempt;
     setState(State::signingIn());
     runSignIn(window, attempt);
+}
+
+bool GoogleSignInService::isSigningInThroughBrowser() const
+{
+    return m_browserSignIn != 0 && m_browserSignIn == m_signInAttempt &&
+           m_state.kind() == State::Case::signingIn;
+}
+
+void GoogleSignInService::cancelSignIn()
+{
+    if (isSigningInThroughBrowser())
+        m_client.cancelSignIn();
 }
 
 void GoogleSignInService::restorePreviousSignIn()
@@ -261,8 +274,10 @@ QCoro::Task<> GoogleSignInService::runSignIn(QWindow *window, quint64 attempt)
     } catch (...) {
         // No result, and no error that could be described.
     }
-    if (self && self->m_signInAttempt == attempt)
-        self->setState(outcome);
+    if (!self || self->m_signInAttempt != attempt)
+        co_return;
+    self->m_browserSignIn = 0;
+    self->setState(outcome);
 }
 
 // Detached, like runSignIn, but it answers to the latest restore instead: a

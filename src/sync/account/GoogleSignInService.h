@@ -99,6 +99,12 @@ public:
     // A later signIn() or signOut() supersedes one still under way, whose
     // outcome is then dropped.
     void signIn();
+    // Whether the state shows a browser sign-in that cancelSignIn() can end.
+    bool isSigningInThroughBrowser() const;
+    // Ends the browser sign-in under way as the user closing the browser
+    // would: it fails with the client's "cancelled" description. The account
+    // signed in before, if any, stays with the client.
+    void cancelSignIn();
     // Restores the sign-in kept from an earlier run; the outcome arrives in
     // state(). A later restore or signOut() supersedes one still under way.
     // A restore and a sign-in running side by side both report, and the later
@@ -174,6 +180,8 @@ private:
     // Count the sign-ins and the restores started; a sign-out raises both. A
     // completion sets the state only while its count is the latest of its kind.
     quint64 m_signInAttempt = 0;
+    // The attempt of the browser sign-in under way, 0 when none is.
+    quint64 m_browserSignIn = 0;
     quint64 m_restoreAttempt = 0;
     int m_pausedPasses = 0;
 };

@@ -215,13 +215,16 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<CalendarSyncController> s
     const QList<RemoteCalendar> calendars = co_await self->m_engine.fetchCalendars(accessToken);
     if (isStale())
         co_return;
-    bool changed = CalendarListApplier::apply(calendars, *context);
-    bool held = false;
+    // The screens read the cache: what a pass pulls is stored at once or
+    // taken back, so that they never show what the file does not hold. The
+    // list goes first, since it decides which calendars are fetched.
+    context->saveOrUndo([&] { CalendarListApplier::apply(calendars, *context); });
 
     QSet<QString> listedIDs;
     for (const RemoteCalendar &calendar : calendars)
         listedIDs.insert(calendar.id);
     const QList<std::shared_ptr<CalendarRecord>> records = context->fetch<CalendarRecord>();
+    QList<CalendarSyncEngine::EventSnapshot> snapshots;
     for (const auto &record : records) {
         if (!listedIDs.contains(record->remoteID()) ||
             !(record->isVisible() || record->isDefaultWriteTarget()))
@@ -231,15 +234,15 @@ QCoro::Task<> CalendarSyncController::runPass(QPointer<CalendarSyncController> s
             record->remoteID(), record->syncToken(), fullReload, accessToken);
         if (isStale())
             co_return;
-        const CalendarSnapshotApplier::Outcome outcome =
-            self->applySnapshot(snapshot, self->m_eventColors, *context);
-        changed = changed || outcome.changed;
-        held = held || outcome.held;
+        snapshots.append(snapshot);
     }
-    // Changes a failed save left pending are written too: the next apply finds
-    // the cache already matching Google and would report nothing to save.
-    if (changed || context->hasChanges())
-        context->save();
+    // Every calendar's events in one save, after the last answer: a pass that
+    // fails on the way leaves the cache as it was.
+    bool held = false;
+    context->saveOrUndo([&] {
+        for (const CalendarSyncEngine::EventSnapshot &snapshot : std::as_const(snapshots))
+            held = self->applySnapshot(snapshot, self->m_eventColors, *context).held || held;
+    });
     self->m_lastPassEndedAt = self->m_clock.now();
     // The time shown says when Google's events were last all in the cache; a
     // calendar held back for a queued change shows an older pull.

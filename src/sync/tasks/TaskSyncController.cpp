@@ -235,11 +235,11 @@ void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
                                     QHash<QString, QDateTime> sinceMap,
                                     const QSet<QString> &fullPullRequests, ModelContext &context)
 {
-    const TaskSnapshotApplier::Outcome outcome = apply(snapshot, context, m_settings);
-    // Changes left by an earlier pass whose save failed are written too: the
-    // cache may already match this snapshot while the file does not.
-    if (context.hasChanges())
-        context.save();
+    // The screens read the cache: a pull the store cannot keep is taken back,
+    // so that they never show what the file does not hold, and its pull
+    // times stay, so that the next pass fetches it again.
+    TaskSnapshotApplier::Outcome outcome;
+    context.saveOrUndo([&] { outcome = apply(snapshot, context, m_settings); });
     // Only now are the pulled changes on disk. The tasks of a list with a
     // queued create were held back, and its old pull time makes the next pass
     // fetch them again.

@@ -26,6 +26,8 @@ QString sideTime(const std::optional<QDateTime> &syncDate)
     return syncDate ? clockTime(*syncDate) : u"未同期"_s;
 }
 
+const QString syncNowHelp = u"Google TasksとGoogle Calendarを今すぐ同期"_s;
+
 } // namespace
 
 CalendarStatusBar::CalendarStatusBar(QWidget *parent) : QWidget(parent)
@@ -48,7 +50,6 @@ CalendarStatusBar::CalendarStatusBar(QWidget *parent) : QWidget(parent)
     m_button->setAutoRaise(true);
     m_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_button->setFont(font);
-    m_button->setToolTip(u"Google TasksとGoogle Calendarを今すぐ同期"_s);
     m_button->setCursor(Qt::PointingHandCursor);
     connect(m_button, &QToolButton::clicked, this, &CalendarStatusBar::syncRequested);
     row->addWidget(m_button);
@@ -62,7 +63,7 @@ CalendarStatusBar::CalendarStatusBar(QWidget *parent) : QWidget(parent)
     m_intervals->installEventFilter(this);
     DorvikTheme::makeSecondary(*m_intervals);
     row->addWidget(m_intervals);
-    setState(std::nullopt, std::nullopt, false, false);
+    setState({});
 }
 
 QString CalendarStatusBar::intervalsText(const std::optional<QDateTime> &taskNext,
@@ -86,7 +87,7 @@ void CalendarStatusBar::setNextAttempts(const std::optional<QDateTime> &taskNext
     m_isBackingOff = taskNext || calendarNext;
     m_intervals->setText(intervalsText(taskNext, calendarNext));
     m_intervals->setCursor(m_isBackingOff ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    m_intervals->setToolTip(m_isBackingOff ? m_button->toolTip() : QString());
+    m_intervals->setToolTip(m_isBackingOff ? syncNowHelp : QString());
 }
 
 bool CalendarStatusBar::eventFilter(QObject *watched, QEvent *event)
@@ -109,14 +110,18 @@ QString CalendarStatusBar::syncText(const std::optional<QDateTime> &taskSyncDate
            sideTime(calendarSyncDate);
 }
 
-void CalendarStatusBar::setState(const std::optional<QDateTime> &taskSyncDate,
-                                 const std::optional<QDateTime> &calendarSyncDate, bool isSyncing,
-                                 bool sampleMode)
+void CalendarStatusBar::setState(const State &state)
 {
-    m_spinner->setVisible(isSyncing);
-    m_button->setIcon(isSyncing ? QIcon() : DorvikTheme::icon(u"arrow.triangle.2.circlepath"_s));
-    m_button->setText(isSyncing ? u"同期中…"_s : syncText(taskSyncDate, calendarSyncDate));
-    m_button->setEnabled(!isSyncing && !sampleMode);
+    m_spinner->setVisible(state.isSyncing);
+    m_button->setIcon(state.isSyncing ? QIcon()
+                                      : DorvikTheme::icon(u"arrow.triangle.2.circlepath"_s));
+    m_button->setText(state.isSyncing ? u"同期中…"_s
+                                      : syncText(state.taskSyncDate, state.calendarSyncDate));
+    m_button->setEnabled(!state.isSyncing && !state.sampleMode && !state.syncStopped);
+    m_button->setToolTip(state.syncStopped ? QString() : syncNowHelp);
+    // Without a time to show, the stopped button would read "今すぐ同期".
+    m_button->setVisible(!state.syncStopped || state.taskSyncDate || state.calendarSyncDate);
+    m_intervals->setVisible(!state.syncStopped);
 }
 
 QString CalendarStatusBar::buttonText() const

@@ -18,11 +18,22 @@ class CalendarStatusBar : public QWidget
 public:
     explicit CalendarStatusBar(QWidget *parent = nullptr);
 
+    struct State
+    {
+        std::optional<QDateTime> taskSyncDate;
+        std::optional<QDateTime> calendarSyncDate;
+        bool isSyncing = false;
+        bool sampleMode = false;
+        // Nothing syncs until Dorvik opens again.
+        bool syncStopped = false;
+    };
+
     // The button reads syncText of the two dates. While syncing it reads
-    // "同期中…" and is disabled; in sample mode it is disabled too.
-    void setState(const std::optional<QDateTime> &taskSyncDate,
-                  const std::optional<QDateTime> &calendarSyncDate, bool isSyncing,
-                  bool sampleMode);
+    // "同期中…" and is disabled; in sample mode it is disabled too. While
+    // syncing is stopped nothing offers a sync or promises one: the button
+    // keeps only the times of the last syncs, disabled, and the intervals
+    // are gone.
+    void setState(const State &state);
     QString buttonText() const;
     // While a sync backs off after errors, the intervals give way to the
     // instant of its next attempt, and a click on them syncs now.

@@ -13,6 +13,7 @@
 #include "ui/events/CalendarWebLink.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventNotesWindow.h"
+#include "ui/events/EventSeriesBanner.h"
 #include "ui/events/NotesLinkSafety.h"
 
 #include "model/CalendarEventRecord.h"
@@ -146,6 +147,13 @@ const QString &EventDetailPopover::readOnlyFootnote()
 {
     static const QString text = u"このカレンダーは読み取り専用です"_s;
     return text;
+}
+
+// An occurrence says that it repeats; where "編集" is offered, also that it
+// changes this occurrence only, in the editor's own words.
+QString EventDetailPopover::occurrenceNote(bool isEditable)
+{
+    return isEditable ? EventSeriesBanner::occurrenceText : u"繰り返し予定"_s;
 }
 
 double EventDetailPopover::bodyCap() const
@@ -362,6 +370,12 @@ void EventDetailPopover::addFootnote(QVBoxLayout *layout)
             layout->addWidget(link, 0, Qt::AlignLeft);
         }
         return;
+    }
+    if (event.recurringEventID()) {
+        auto *note = DorvikTheme::plainLabel(occurrenceNote(m_inputs.isEditable), Style::caption,
+                                             true, nullptr);
+        note->setObjectName(u"occurrenceNote"_s);
+        layout->addLayout(labelled(u"repeat"_s, note, nullptr));
     }
     if (!m_inputs.isEditable) {
         auto *note = DorvikTheme::plainLabel(readOnlyFootnote(), Style::caption, true, nullptr);

@@ -14,7 +14,7 @@ class QVBoxLayout;
 // One event's details, opened from its card: the title beside its colour,
 // the times, guests, meeting and attachments, the location, the notes read
 // safely (the beginning of long ones, with "すべて表示" for the whole), and
-// a footnote for series and read-only calendars. Editable events outside a
+// a footnote for series, their occurrences and read-only calendars. Editable events outside a
 // series get "削除" (where the host allows it) and "編集", which close the
 // popover and then call the host. The body sizes itself to its content up
 // to a cap taken from the screen height and scrolls beyond it. It changes
@@ -55,6 +55,8 @@ public:
     static const QString &pendingDetailsHint();
     static const QString &seriesFootnote();
     static const QString &readOnlyFootnote();
+    // The line of an occurrence of a series.
+    static QString occurrenceNote(bool isEditable);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

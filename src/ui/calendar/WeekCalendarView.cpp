@@ -590,8 +590,8 @@ void WeekCalendarView::updateHeader()
 
 void WeekCalendarView::updateStatus()
 {
-    m_statusBar->setState(m_inputs.taskSyncDate, m_inputs.calendarSyncDate, m_isManualSyncing,
-                          m_inputs.sampleMode);
+    m_statusBar->setState({m_inputs.taskSyncDate, m_inputs.calendarSyncDate, m_isManualSyncing,
+                           m_inputs.sampleMode, m_inputs.syncHeld.has_value()});
     m_statusBar->setNextAttempts(m_inputs.taskBackOffUntil, m_inputs.calendarBackOffUntil);
 }
 

@@ -158,6 +158,10 @@ void CalendarSeriesSplitSheet::refresh()
     normalBlock().setVisible(plan.has_value() && (editing || pending));
     m_fields->setReadOnly(!editing || isBusy());
     m_fields->setNotesEditable(editing && !isBusy());
+    // While there is something to confirm, or may be once loading ends: a
+    // split to save or one recorded to continue. A series refused as the
+    // sheet opened leaves nothing to tick.
+    m_acknowledged->setVisible(plan.has_value() || pending || isBusy());
     m_acknowledged->setEnabled(!isBusy());
     m_save->setVisible(editing);
     m_save->setEnabled(editing && !isBusy() && m_fields->hasEdits() &&

@@ -53,7 +53,9 @@ EventRichNotesEditor::EventRichNotesEditor(std::shared_ptr<EventNotesEditingSess
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
-    column->addWidget(DorvikTheme::plainLabel(u"メモを編集"_s, TextStyle::headline, false, this));
+    QLabel *heading = DorvikTheme::plainLabel(u"メモを編集"_s, TextStyle::headline, false, this);
+    heading->setObjectName(u"notesEditorHeading"_s);
+    column->addWidget(heading);
     column->addWidget(makeToolbar());
     column->addWidget(makeLinkRow());
 
@@ -124,11 +126,13 @@ QWidget *EventRichNotesEditor::makeToolbar()
         const char16_t *label;
         const char16_t *name;
         std::optional<Style> style;
+        QKeySequence::StandardKey keys;
     } buttons[] = {
-        {u"bold", u"選択文字を太字にする", u"boldButton", Style::bold},
-        {u"italic", u"選択文字を斜体にする", u"italicButton", Style::italic},
-        {u"underline", u"選択文字に下線を付ける", u"underlineButton", Style::underline},
-        {u"link", u"選択文字のリンクを編集", u"linkButton", std::nullopt},
+        {u"bold", u"選択文字を太字にする", u"boldButton", Style::bold, QKeySequence::Bold},
+        {u"italic", u"選択文字を斜体にする", u"italicButton", Style::italic, QKeySequence::Italic},
+        {u"underline", u"選択文字に下線を付ける", u"underlineButton", Style::underline,
+         QKeySequence::Underline},
+        {u"link", u"選択文字のリンクを編集", u"linkButton", std::nullopt, QKeySequence::UnknownKey},
     };
     for (const auto &entry : buttons) {
         QToolButton *button =
@@ -139,7 +143,16 @@ QWidget *EventRichNotesEditor::makeToolbar()
                     [this, style = *entry.style] { m_session->applyStyle(style); });
         else
             connect(button, &QToolButton::clicked, this,
-                    [this] { m_linkRow->setVisible(!m_linkRow->isVisibleTo(this)); });
+                    [this] { showLinkRow(!m_linkRow->isVisibleTo(this)); });
+        if (entry.keys != QKeySequence::UnknownKey) {
+            // The keys a text editor has for the style act on the selection
+            // as the button does, wherever the focus is in the sheet.
+            auto *keys = new QShortcut(entry.keys, this);
+            connect(keys, &QShortcut::activated, this,
+                    [this, style = *entry.style] { m_session->applyStyle(style); });
+            button->setToolTip(button->toolTip() + u" ("_s +
+                               keys->key().toString(QKeySequence::NativeText) + u')');
+        }
         m_styleButtons.append(button);
         row->addWidget(button);
     }
@@ -205,7 +218,16 @@ QWidget *EventRichNotesEditor::makeFooter()
 void EventRichNotesEditor::setLink(const std::optional<QUrl> &link)
 {
     m_session->applyStyle(Style::link, link);
-    m_linkRow->setVisible(false);
+    showLinkRow(false);
+}
+
+// The sheet fits its rows again: the room of a closed link row would
+// otherwise be spread over the rows above it, and move them.
+void EventRichNotesEditor::showLinkRow(bool shown)
+{
+    m_linkRow->setVisible(shown);
+    layout()->activate();
+    adjustSize();
 }
 
 void EventRichNotesEditor::updateControls()

@@ -20,8 +20,10 @@ class QToolButton;
 // notes, undo and redo, and typing, over one editing session. It stores
 // nothing: "メモに適用" hands the notes to `apply` (notes HTML for a changed
 // draft, the starting text byte for byte otherwise) and "キャンセル" or closing
-// hand nothing to `cancel`, and so does Escape while nothing is typed. Applying needs a change and
-// the acknowledgement every time. Window-modal; opened with open().
+// hand nothing to `cancel`, and so does Escape while nothing is typed.
+// Applying needs a change and the acknowledgement every time. The style
+// buttons' keys (Ctrl+B, Ctrl+I, Ctrl+U) style the selection as they do.
+// Window-modal; opened with open().
 class EventRichNotesEditor : public QDialog
 {
     Q_OBJECT
@@ -54,6 +56,7 @@ private:
     QWidget *makeFooter();
     QToolButton *makeSymbolButton(const QString &symbol, const QString &label);
     void setLink(const std::optional<QUrl> &link);
+    void showLinkRow(bool shown);
     void updateControls();
 
     std::shared_ptr<EventNotesEditingSession> m_session;

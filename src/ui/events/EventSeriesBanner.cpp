@@ -32,7 +32,7 @@ QWidget *bannerLabel(bool isSeries, QWidget *parent)
     DorvikTheme::setSymbol(*icon, u"repeat"_s, 14);
     row->addWidget(icon);
     auto *title = new QLabel(
-        isSeries ? u"繰り返し予定のシリーズ"_s : u"繰り返し予定・今回だけを編集"_s, label);
+        isSeries ? EventSeriesBanner::seriesText : EventSeriesBanner::occurrenceText, label);
     title->setObjectName(u"eventSeriesBannerTitle"_s);
     title->setFont(sizedFont(12, QFont::Medium));
     row->addWidget(title);

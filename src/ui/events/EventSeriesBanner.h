@@ -16,6 +16,9 @@ class EventSeriesBanner : public QWidget
     Q_OBJECT
 
 public:
+    static inline const QString seriesText = QStringLiteral("繰り返し予定のシリーズ");
+    // An occurrence's own edit: the editor's save changes this one only.
+    static inline const QString occurrenceText = QStringLiteral("繰り返し予定・今回だけを編集");
     static inline const QString refusalText =
         QStringLiteral("全体編集を開く前に、編集中の内容を保存してください。");
 

@@ -33,8 +33,10 @@ void fitWrappedHeight(QLabel &label)
 
 } // namespace
 
-ConnectionView::ConnectionView(std::function<void()> connect, QWidget *parent)
-    : QWidget(parent), m_connect(std::move(connect)), m_stack(new QStackedLayout(this))
+ConnectionView::ConnectionView(std::function<void()> connect, std::function<void()> cancel,
+                               QWidget *parent)
+    : QWidget(parent), m_connect(std::move(connect)), m_cancel(std::move(cancel)),
+      m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("connectionView"));
     m_checking = buildCheckingView();
@@ -60,6 +62,17 @@ QWidget *ConnectionView::buildCheckingView()
     text->setObjectName(QStringLiteral("connectionCheckingText"));
     DorvikTheme::makeSecondary(*text);
     column->addWidget(text);
+    // A browser sign-in may never come back (no network, the browser
+    // closed): the user can end it instead of waiting for its time-out.
+    m_cancelButton = new QPushButton(QStringLiteral("キャンセル"), view);
+    m_cancelButton->setObjectName(QStringLiteral("cancelSignInButton"));
+    m_cancelButton->setAutoDefault(false);
+    m_cancelButton->hide();
+    QObject::connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (m_cancel)
+            m_cancel();
+    });
+    column->addWidget(m_cancelButton, 0, Qt::AlignHCenter);
     column->addStretch();
     return view;
 }
@@ -105,22 +118,27 @@ QWidget *ConnectionView::buildInvitation()
     return view;
 }
 
-void ConnectionView::setState(const GoogleSignInService::State &state)
+void ConnectionView::setState(const GoogleSignInService::State &state, bool canCancel)
 {
     using Case = GoogleSignInService::State::Case;
     const bool checking = state.kind() == Case::restoring || state.kind() == Case::signingIn;
     const bool invites = !checking && m_stack->currentWidget() != m_invitation;
+    const QWidget *focus = window()->focusWidget();
+    const bool hadKeys = focus == m_connectButton || focus == m_cancelButton;
+    m_cancelButton->setVisible(checking && canCancel);
     m_stack->setCurrentWidget(checking ? m_checking : m_invitation);
     m_failureMessage->setText(state.message());
     fitWrappedHeight(*m_failureMessage);
     m_failureMessage->setVisible(state.kind() == Case::failed);
-    // The invitation's one action has the keys as it appears, and whenever
-    // they were left nowhere to be seen.
+    // The shown action has the keys as the invitation appears, when the other
+    // button had them, and whenever they were left nowhere to be seen.
     if (state.kind() == Case::signedIn)
         return;
     if (invites)
         m_connectButton->setFocus(Qt::OtherFocusReason);
-    else if (!checking)
+    else if (hadKeys && checking && canCancel)
+        m_cancelButton->setFocus(Qt::OtherFocusReason);
+    else
         focusButtonIfNothingShowsFocus();
 }
 
@@ -129,15 +147,17 @@ void ConnectionView::setState(const GoogleSignInService::State &state)
 void ConnectionView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_stack->currentWidget() == m_invitation)
-        focusButtonIfNothingShowsFocus();
+    focusButtonIfNothingShowsFocus();
 }
 
 void ConnectionView::focusButtonIfNothingShowsFocus()
 {
+    QPushButton *button = isChecking() ? m_cancelButton : m_connectButton;
+    if (button->isHidden())
+        return;
     const QWidget *focus = window()->focusWidget();
     if (!focus || !focus->isVisibleTo(window()) || focus == window())
-        m_connectButton->setFocus(Qt::OtherFocusReason);
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 bool ConnectionView::isChecking() const

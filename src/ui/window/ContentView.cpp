@@ -103,7 +103,8 @@ void ContentView::buildLayout()
 
     m_screens = new QStackedWidget(this);
     m_screens->setObjectName(QStringLiteral("screenStack"));
-    m_connectionView = new ConnectionView([this] { connectAccount(); }, m_screens);
+    m_connectionView = new ConnectionView([this] { connectAccount(); },
+                                          [this] { m_signIn.cancelSignIn(); }, m_screens);
     // Filled by the calendar screen and the task board; empty until then.
     m_weekCalendarSlot = new QWidget(m_screens);
     m_weekCalendarSlot->setObjectName(QStringLiteral("weekCalendarSlot"));
@@ -343,7 +344,7 @@ void ContentView::refresh()
     m_sidebar->setConnected(signedIn);
     m_sidebar->setSelectedSection(m_selectedSection);
     m_sidebar->setThemeAccent(themeAccent());
-    m_connectionView->setState(m_signIn.state());
+    m_connectionView->setState(m_signIn.state(), m_signIn.isSigningInThroughBrowser());
     if (!signedIn)
         m_screens->setCurrentWidget(m_connectionView);
     else if (m_selectedSection == AppSection::calendar)

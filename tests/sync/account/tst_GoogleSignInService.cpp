@@ -81,6 +81,11 @@ public:
         if (refreshOutcomeAfterDiscard)
             refreshOutcome = *refreshOutcomeAfterDiscard;
     }
+    void cancelSignIn() override
+    {
+        for (const auto &signIn : std::as_const(signIns))
+            signIn->reject(ClientError(ClientError::Case::cancelled));
+    }
     void signOut() override
     {
         ++signOutCount;
@@ -196,6 +201,7 @@ private Q_SLOTS:
     void signInNeedsAWindow();
     void signInPresentsTheActiveWindowFirst();
     void latestAttemptDecides();
+    void cancelEndsOnlyABrowserSignIn();
     void laterOfSignInAndRestoreWins_data();
     void laterOfSignInAndRestoreWins();
     void restoreOutcome_data();
@@ -351,6 +357,35 @@ void tst_GoogleSignInService::latestAttemptDecides()
     service->signOut();
     m_client->signIns[2]->reject(ClientError(ClientError::Case::cancelled));
     QCOMPARE(service->state(), State::signedOut());
+}
+
+// Only a browser sign-in under way can be cancelled; it then fails as a
+// browser closed by the user does, and the account signed in before stays
+// with the client.
+void tst_GoogleSignInService::cancelEndsOnlyABrowserSignIn()
+{
+    m_window->show();
+    const auto service = makeService();
+    m_client->isStored = true;
+    m_client->holdsRestores = true;
+    service->restorePreviousSignIn();
+    QTRY_COMPARE(service->state(), State::signingIn());
+    QVERIFY(!service->isSigningInThroughBrowser());
+    service->cancelSignIn();
+    QCOMPARE(m_client->heldRestores.size(), 1);
+    QVERIFY(!m_client->heldRestores.first()->isSettled());
+    m_client->heldRestores.first()->resolve(GoogleSignInUser{u"a@example.com"_s, u"t"_s});
+    m_client->current = GoogleSignInUser{u"a@example.com"_s, u"t"_s};
+    QTRY_COMPARE(service->state(), State::signedIn(u"a@example.com"_s));
+
+    service->signIn();
+    QVERIFY(service->isSigningInThroughBrowser());
+    service->cancelSignIn();
+    const QString cancelled = ClientError(ClientError::Case::cancelled).description();
+    QTRY_COMPARE(service->state(), State::failed(cancelled));
+    QVERIFY(!service->isSigningInThroughBrowser());
+    QVERIFY(m_client->current);
+    QCOMPARE(m_client->signOutCount, 0);
 }
 
 void tst_GoogleSignInService::laterOfSignInAndRestoreWins_data()

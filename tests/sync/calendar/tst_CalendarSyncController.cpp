@@ -84,7 +84,7 @@ private Q_SLOTS:
     void stopWhileAPassWaitsLeavesEverything();
     void syncNowWaitsForTheRunningPass();
     void unreadableCacheFailsThePassAndKeepsTheToken();
-    void failedSaveIsWrittenByTheNextPass();
+    void pullTheStoreCannotKeepIsTakenBack();
     void oddListingsLeaveTicksAndTargetAsTheyWere_data();
     void oddListingsLeaveTicksAndTargetAsTheyWere();
 
@@ -601,15 +601,18 @@ void tst_CalendarSyncController::unreadableCacheFailsThePassAndKeepsTheToken()
     QVERIFY(!m_context->hasChanges());
 }
 
-void tst_CalendarSyncController::failedSaveIsWrittenByTheNextPass()
+void tst_CalendarSyncController::pullTheStoreCannotKeepIsTakenBack()
 {
     const QString meeting = seed(alice, u"会議"_s);
     m_context->failNextSaveForTesting(u"disk full"_s);
     sync();
     QCOMPARE(m_controller->errorMessage(), failurePrefix + u"disk full"_s);
-    QVERIFY(m_context->hasChanges());
+    // The cache takes back what the store could not keep.
+    QVERIFY(!m_context->hasChanges());
+    QVERIFY(!m_context->fetchByKey<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(alice, meeting)));
 
-    // Nothing changed on Google since: the pass still writes what is pending.
+    // Nothing changed on Google since: the next pass pulls it again.
     m_clock->advance(60s);
     sync();
     QVERIFY(!m_controller->errorMessage());

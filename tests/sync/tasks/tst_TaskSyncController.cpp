@@ -82,7 +82,7 @@ private Q_SLOTS:
     void stopDuringAPassAppliesNothing();
     void stopWhileAPassWaitsLeavesEverything_data();
     void stopWhileAPassWaitsLeavesEverything();
-    void failedSaveIsWrittenByTheNextPass();
+    void pullTheStoreCannotKeepIsTakenBack();
     void requestSyncSkipsRightAfterSuccess();
     void waitingRequestEndsWithItsController_data();
     void waitingRequestEndsWithItsController();
@@ -746,25 +746,27 @@ void tst_TaskSyncController::stopWhileAPassWaitsLeavesEverything()
     QCOMPARE(m_clock->sleeperCount(), 0);
 }
 
-void tst_TaskSyncController::failedSaveIsWrittenByTheNextPass()
+void tst_TaskSyncController::pullTheStoreCannotKeepIsTakenBack()
 {
     const QString path = m_folder->filePath(u"cache.sqlite"_s);
     m_context = ModelContext::openFile(path);
     const QString milk = seed(defaultList(), u"牛乳"_s);
 
-    // The pull is applied but not saved: it stays pending in memory.
+    // The store cannot keep the pull: the cache takes it back, so that it
+    // shows what the file holds, and the pull times stay for the next pass.
     m_context->failNextSaveForTesting(u"disk full"_s);
     sync();
     QVERIFY(m_controller->errorMessage());
-    QVERIFY(m_context->hasChanges());
+    QVERIFY(!m_context->hasChanges());
+    QVERIFY(!task(milk));
     QVERIFY(!storedSinceMap());
 
-    // The cache now matches the pull, but the file does not: the save is still due.
     m_clock->advance(60s);
     m_context->failNextSaveForTesting(u"disk full"_s);
     sync();
     QCOMPARE(m_controller->consecutiveFailureCount(), 2);
-    QVERIFY(m_context->hasChanges());
+    QVERIFY(!m_context->hasChanges());
+    QVERIFY(!task(milk));
     QVERIFY(!storedSinceMap());
     QVERIFY(!m_settings->integer(SettingsKeys::taskMetadataVersion));
 

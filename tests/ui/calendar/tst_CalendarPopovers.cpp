@@ -21,6 +21,7 @@
 #include "ui/events/CalendarWebLink.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventNotesWindow.h"
+#include "ui/events/EventSeriesBanner.h"
 #include "ui/tasks/TaskDetailPopover.h"
 
 #include <QAbstractButton>
@@ -51,6 +52,9 @@ using EventPointer = CalendarGridData::EventPointer;
 namespace {
 
 const QDate monday(2025, 5, 5);
+
+// What the event is to a series.
+enum class Recurrence { none, series, occurrence };
 
 EventPointer allDayEvent(const QString &id, const QString &title,
                          const QString &calendar = u"mine"_s)
@@ -270,6 +274,8 @@ bool hasRoomBeside(const QRect &anchor, const QSize &size, const QRect &area)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Recurrence)
+
 class CalendarPopoversTest : public QObject
 {
     Q_OBJECT
@@ -438,24 +444,39 @@ private Q_SLOTS:
     void footnoteAndFooter_data()
     {
         QTest::addColumn<bool>("isEditable");
-        QTest::addColumn<bool>("isSeries");
+        QTest::addColumn<Recurrence>("recurrence");
         QTest::addColumn<QString>("footnote");
+        QTest::addColumn<QString>("occurrenceNote");
         QTest::addColumn<bool>("footer");
-        QTest::newRow("editable single") << true << false << QString() << true;
-        QTest::newRow("editable series") << true << true << u"seriesFootnote"_s << false;
-        QTest::newRow("read-only single") << false << false << u"readOnlyFootnote"_s << false;
-        QTest::newRow("read-only series") << false << true << u"seriesFootnote"_s << false;
+        const QString none;
+        const QString occurrenceEdit = EventSeriesBanner::occurrenceText;
+        QTest::newRow("editable single") << true << Recurrence::none << none << none << true;
+        QTest::newRow("editable series")
+            << true << Recurrence::series << u"seriesFootnote"_s << none << false;
+        // "編集" changes this occurrence only, as the editor says.
+        QTest::newRow("editable occurrence")
+            << true << Recurrence::occurrence << none << occurrenceEdit << true;
+        QTest::newRow("read-only single")
+            << false << Recurrence::none << u"readOnlyFootnote"_s << none << false;
+        QTest::newRow("read-only series")
+            << false << Recurrence::series << u"seriesFootnote"_s << none << false;
+        QTest::newRow("read-only occurrence")
+            << false << Recurrence::occurrence << u"readOnlyFootnote"_s << u"繰り返し予定"_s
+            << false;
     }
 
     void footnoteAndFooter()
     {
         QFETCH(bool, isEditable);
-        QFETCH(bool, isSeries);
+        QFETCH(Recurrence, recurrence);
         QFETCH(QString, footnote);
+        QFETCH(QString, occurrenceNote);
         QFETCH(bool, footer);
         const auto event = timedEvent(u"e"_s, u"定例"_s);
-        if (isSeries)
+        if (recurrence == Recurrence::series)
             event->setRecurrenceJSON(u"[\"RRULE:FREQ=WEEKLY\"]"_s);
+        if (recurrence == Recurrence::occurrence)
+            event->setRecurringEventID(u"series"_s);
         EventDetailPopover popover(inputsFor(event, isEditable), nullptr);
         QCOMPARE(popover.showsFooter(), footer);
         QCOMPARE(bool(popover.findChild<QWidget *>(u"eventDetailFooter"_s)), footer);
@@ -463,6 +484,8 @@ private Q_SLOTS:
                  footnote == u"seriesFootnote"_s);
         QCOMPARE(bool(popover.findChild<QLabel *>(u"readOnlyFootnote"_s)),
                  footnote == u"readOnlyFootnote"_s);
+        const auto *note = popover.findChild<QLabel *>(u"occurrenceNote"_s);
+        QCOMPARE(note ? note->text() : QString(), occurrenceNote);
         // The footer's room is kept whenever the event is editable.
         QCOMPARE(popover.bodyCap(), DetailBodyHeight::cap(800, isEditable));
     }

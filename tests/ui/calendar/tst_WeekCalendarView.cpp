@@ -1276,6 +1276,38 @@ private Q_SLOTS:
         f.clock.advance(std::chrono::seconds(5));
     }
 
+    void stoppedSyncingOffersNoSync_data()
+    {
+        QTest::addColumn<std::optional<QDateTime>>("taskSync");
+        QTest::addColumn<bool>("buttonShown");
+        QTest::newRow("synced before") << std::optional(at(wednesday, QTime(10, 0))) << true;
+        // It would read "今すぐ同期".
+        QTest::newRow("never synced") << std::optional<QDateTime>() << false;
+    }
+    // While syncing waits for Dorvik to open again, the bar keeps only the
+    // time of the last sync: nothing offers a sync or says when the next
+    // one comes.
+    void stoppedSyncingOffersNoSync()
+    {
+        QFETCH(std::optional<QDateTime>, taskSync);
+        QFETCH(bool, buttonShown);
+        ScreenFixture f;
+        f.inputs.taskSyncDate = taskSync;
+        f.inputs.syncHeld = u"止まっています"_s;
+        WeekCalendarView &view = f.make();
+        view.show();
+        auto *button = f.find<QToolButton>(u"syncStatusButton"_s);
+        QCOMPARE(button->isVisible(), buttonShown);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->toolTip().isEmpty());
+        QVERIFY(!f.find<QLabel>(u"syncIntervalsText"_s)->isVisible());
+
+        f.inputs.syncHeld.reset();
+        view.setInputs(f.inputs);
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QVERIFY(f.find<QLabel>(u"syncIntervalsText"_s)->isVisible());
+    }
+
     void sampleModeDisablesTheSyncButton()
     {
         ScreenFixture f;

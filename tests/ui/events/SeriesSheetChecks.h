@@ -208,6 +208,21 @@ template<typename Traits> struct SeriesSheetChecks
         f->deleteWhileHeld(sheet.data(), Traits::writeRoute());
     }
 
+    // A series with a changed occurrence is refused as the sheet opens:
+    // nothing is left to confirm, so no tick waits under the refusal.
+    void changedOccurrenceOffersNoTick()
+    {
+        const QString second = f->series + QStringLiteral("_20250310T010000Z");
+        f->store().patchEvent(f->account, second,
+                              {{QStringLiteral("summary"), QStringLiteral("別件")}});
+        f->syncCache();
+        open();
+        QCOMPARE(errorLine(*sheet), Traits::refusalText());
+        for (const QCheckBox *box : sheet->template findChildren<QCheckBox *>())
+            QVERIFY2(!box->isVisibleTo(sheet), qPrintable(box->text()));
+        QVERIFY(!sheetButton(*sheet, Traits::actionButton())->isVisibleTo(sheet));
+    }
+
     void closeAndEscape()
     {
         open();

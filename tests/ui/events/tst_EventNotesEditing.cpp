@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -103,6 +104,9 @@ private Q_SLOTS:
     void linkRowWithoutSelectionOnlyHides();
     void committedInputMethodTextLandsInTheDraft();
     void undoShortcutsActOnTheNotes();
+    void styleKeysActOnAKeyboardSelection_data();
+    void styleKeysActOnAKeyboardSelection();
+    void linkRowClosingKeepsTheHeadingInPlace();
     void seriesFieldShowsPreviewOrSource();
     void seriesFieldKeepsTheSourceWhenATagIsTyped_data();
     void seriesFieldKeepsTheSourceWhenATagIsTyped();
@@ -424,6 +428,56 @@ void tst_EventNotesEditing::committedInputMethodTextLandsInTheDraft()
     QApplication::sendEvent(&f.input(), &committed);
     QCOMPARE(f.session->draft().text(), u"明日の会議"_s);
     QVERIFY(f.session->changed());
+}
+
+void tst_EventNotesEditing::styleKeysActOnAKeyboardSelection_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("Ctrl+B") << int(Qt::Key_B) << u"<b>メモ</b>"_s;
+    QTest::newRow("Ctrl+I") << int(Qt::Key_I) << u"<i>メモ</i>"_s;
+    QTest::newRow("Ctrl+U") << int(Qt::Key_U) << u"<u>メモ</u>"_s;
+}
+
+// The style buttons' keys act on a selection made with the keys too.
+void tst_EventNotesEditing::styleKeysActOnAKeyboardSelection()
+{
+    QFETCH(int, key);
+    QFETCH(QString, html);
+    EditorFixture f(u"メモ"_s);
+    f.input().setFocus();
+    f.input().moveCursor(QTextCursor::Start);
+    QTest::keyClick(&f.input(), Qt::Key_End, Qt::ShiftModifier);
+    QVERIFY(f.session->selectionAvailable());
+
+    QTest::keyClick(&f.input(), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(f.session->draft().html(), html);
+    QCOMPARE(f.input().textCursor().selectedText(), u"メモ"_s);
+}
+
+// Setting a link closes the link row; the sheet gives its room back instead
+// of spreading it over the rows above.
+void tst_EventNotesEditing::linkRowClosingKeepsTheHeadingInPlace()
+{
+    EditorFixture f(u"メモ"_s);
+    auto &toolbar = *f.child<QToolButton>(u"boldButton"_s).parentWidget();
+    const auto *heading = f.editor.findChild<QLabel *>(u"notesEditorHeading"_s);
+    QVERIFY(heading);
+    const QRect headingBefore = heading->geometry();
+    const QRect toolbarBefore = toolbar.geometry();
+    const int heightBefore = f.editor.height();
+    f.selectAll();
+    QTest::mouseClick(&f.child<QToolButton>(u"linkButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(f.child<QWidget>(u"notesLinkRow"_s).isVisible());
+    QTRY_VERIFY(f.editor.height() > heightBefore);
+    f.child<QLineEdit>(u"notesLinkField"_s).setText(u"https://a.example/"_s);
+    QTest::mouseClick(&f.child<QPushButton>(u"setLinkButton"_s), Qt::LeftButton);
+    QVERIFY(!f.child<QWidget>(u"notesLinkRow"_s).isVisible());
+
+    QTRY_COMPARE(f.editor.height(), heightBefore);
+    QCOMPARE(f.editor.size().width(), EventRichNotesEditor::width);
+    QCOMPARE(heading->geometry(), headingBefore);
+    QCOMPARE(toolbar.geometry(), toolbarBefore);
 }
 
 void tst_EventNotesEditing::undoShortcutsActOnTheNotes()

@@ -3,6 +3,7 @@
 #include "model/CalendarSeriesSplitWriteError.h"
 #include "model/CalendarSeriesTrimPlan.h"
 #include "platform/ApplicationLocale.h"
+#include "sync/series/CalendarSeriesSplitError.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/events/CalendarSeriesSplitSheet.h"
 
@@ -31,6 +32,11 @@ struct SplitTraits
     {
         return CalendarSeriesSplitWriteError::sentence(
             CalendarSeriesSplitWriteError::Case::uncertain);
+    }
+    static QString refusalText()
+    {
+        return CalendarSeriesSplitError::trimRefusalSentence(
+            CalendarSeriesTrimError::Case::unsupported);
     }
     static void fillIn(QWidget &sheet)
     {
@@ -67,6 +73,7 @@ private Q_SLOTS:
     void busyLocksTheSheet() { m_checks.busyLocksTheSheet(); }
     void closingMidActionIsHarmless();
     void closeAndEscape() { m_checks.closeAndEscape(); }
+    void changedOccurrenceOffersNoTick() { m_checks.changedOccurrenceOffersNoTick(); }
 
 private:
     using Checks = SeriesSheetChecks<SplitTraits>;

@@ -18,6 +18,10 @@ struct TrimTraits
     {
         return CalendarSeriesTrimError::sentence(CalendarSeriesTrimError::Case::uncertain);
     }
+    static QString refusalText()
+    {
+        return CalendarSeriesTrimError::sentence(CalendarSeriesTrimError::Case::unsupported);
+    }
     static void fillIn(QWidget &sheet)
     {
         typeConfirmation(sheet, title());
@@ -49,6 +53,7 @@ private Q_SLOTS:
     void busyLocksTheSheet() { m_checks.busyLocksTheSheet(); }
     void closingMidActionIsHarmless() { m_checks.closingMidActionIsHarmless(); }
     void closeAndEscape() { m_checks.closeAndEscape(); }
+    void changedOccurrenceOffersNoTick() { m_checks.changedOccurrenceOffersNoTick(); }
 
 private:
     using Checks = SeriesSheetChecks<TrimTraits>;

@@ -43,6 +43,7 @@ public:
         co_return user;
     }
     void discardAccessToken(const QString &) override {}
+    void cancelSignIn() override {}
     void signOut() override
     {
         ++signOuts;

@@ -60,6 +60,7 @@ public:
         co_return GoogleSignInUser{};
     }
     void discardAccessToken(const QString &) override {}
+    void cancelSignIn() override {}
     void signOut() override {}
 
     std::shared_ptr<PendingResult<std::optional<GoogleSignInUser>>> restore =

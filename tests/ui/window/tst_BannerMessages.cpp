@@ -14,6 +14,9 @@
 #include "sync/taskqueue/TaskMutationController.h"
 #include "ui/base/DisclosureGroup.h"
 #include "ui/calendar/CalendarMessageBanner.h"
+#include "ui/calendar/MonthCalendarGrid.h"
+#include "ui/calendar/MonthGridLayout.h"
+#include "ui/calendar/WeekCalendarView.h"
 #include "ui/window/EventActions.h"
 #include "ui/window/SyncScheduler.h"
 #include "ui/window/TaskActions.h"
@@ -161,6 +164,8 @@ private Q_SLOTS:
     void retryOnlyWhereItCanHelp_data();
     void retryOnlyWhereItCanHelp();
     void readOnlyStoreOffersNoRetry();
+    void pullTheDiskCannotKeepIsNotShown_data();
+    void pullTheDiskCannotKeepIsNotShown();
     void retryComesBackOnceAWriteLands_data();
     void retryComesBackOnceAWriteLands();
     void refusedChangeKeepsItsOwnWords_data();
@@ -379,7 +384,8 @@ void tst_BannerMessages::retryOnlyWhereItCanHelp()
 // whose changes it could not keep, and one banner says that syncing waits
 // until Dorvik opens again on a store it can write. No banner says that a
 // sync failed or that sending goes on by itself, and none offers a retry,
-// neither in the banners nor in the side panel.
+// neither in the banners nor in the side panel; the status bar neither
+// offers a sync nor says when the next one comes.
 void tst_BannerMessages::readOnlyStoreOffersNoRetry()
 {
     m_f.reset();
@@ -405,12 +411,81 @@ void tst_BannerMessages::readOnlyStoreOffersNoRetry()
     for (const QString &name : bannerNames)
         QVERIFY2(!f->find<QWidget>(name)->isVisibleTo(&view), qPrintable(name));
     QVERIFY(!f->find<QWidget>(u"syncHeldBannerRetry"_s)->isVisibleTo(&view));
+    QVERIFY(!f->find<QToolButton>(u"syncStatusButton"_s)->isVisibleTo(&view));
+    QVERIFY(!f->find<QLabel>(u"syncIntervalsText"_s)->isVisibleTo(&view));
     view.setShowingVisibilityPanel(true);
     QTRY_VERIFY(f->find<QWidget>(u"sidePanelSyncError"_s));
     QCOMPARE(f->labelText(u"sidePanelSyncErrorMessage"_s),
              SyncScheduler::waitsForWritableStoreText);
     QVERIFY(!f->find<QWidget>(u"sidePanelRetryButton"_s));
     m_f = std::move(f);
+}
+
+void tst_BannerMessages::pullTheDiskCannotKeepIsNotShown_data()
+{
+    QTest::addColumn<Path>("path");
+    QTest::newRow("a task renamed on Google") << Path::taskSync;
+    QTest::newRow("an event renamed on Google") << Path::calendarSync;
+}
+
+// The window shows what the store holds: a rename that a pull brings while
+// the disk is full stays unseen, and shows once a pull can keep it.
+void tst_BannerMessages::pullTheDiskCannotKeepIsNotShown()
+{
+    QFETCH(Path, path);
+    const QString renamed = u"別の端末で変更"_s;
+    const QDate day = meetingStart.toTimeZone(QTimeZone("Asia/Tokyo")).date();
+    QString before;
+    if (path == Path::taskSync) {
+        before = u"買い物"_s;
+        m_f->addSyncedTask({{u"id"_s, u"task-1"_s},
+                            {u"title"_s, before},
+                            {u"due"_s, u"2026-03-09T00:00:00.000Z"_s}},
+                           u"2026-03-09"_s);
+        m_f->clock->advance(std::chrono::seconds(3));
+        m_f->tasksOnGoogle().patchTask(listID, u"task-1"_s, {{u"title"_s, renamed}});
+    } else {
+        before = m_f->addSyncedEvent(SignedInWindowFixture::meeting(meetingStart))->title();
+        m_f->clock->advance(std::chrono::seconds(3));
+        m_f->eventsOnGoogle().patchEvent(CalendarEditFixture::calendarID,
+                                         SignedInWindowFixture::eventID, {{u"summary"_s, renamed}});
+    }
+    WeekCalendarView &screen = *m_f->view->weekCalendarView();
+    screen.setDisplayMode(CalendarDisplayMode::month);
+    const QDate shown = screen.navigation().monthDate.date();
+    screen.shiftPeriod(0, (day.year() - shown.year()) * 12 + day.month() - shown.month());
+    const auto shownTitles = [&] {
+        m_f->view->state().bumpCalendarDataRevision();
+        QCoreApplication::processEvents();
+        QStringList titles;
+        for (const MonthGridLayout::Cell &cell : screen.monthGrid()->layout().cells()) {
+            for (const MonthItemRow &row : cell.rows) {
+                if (cell.day == day)
+                    titles.append(row.toolTip());
+            }
+        }
+        return titles;
+    };
+    QVERIFY2(shownTitles().contains(before), qPrintable(shownTitles().join(u", "_s)));
+    const auto pull = [&] {
+        m_f->clock->advance(std::chrono::seconds(3));
+        SyncScheduler &syncs = m_f->view->syncScheduler();
+        if (path == Path::taskSync)
+            syncs.taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
+        else
+            syncs.calendarSync().syncNow(m_f->signIn.get(), m_f->context.get());
+    };
+
+    StoreWriteFaults::setFailing(true);
+    pull();
+    QTRY_VERIFY(shownBanners().contains(bannerOf(path)));
+    QCOMPARE(shownTitles(), QStringList{before});
+    QVERIFY(!m_f->context->hasChanges());
+
+    StoreWriteFaults::setFailing(false);
+    pull();
+    QTRY_VERIFY(!shownBanners().contains(bannerOf(path)));
+    QCOMPARE(shownTitles(), QStringList{renamed});
 }
 
 void tst_BannerMessages::retryComesBackOnceAWriteLands_data()
@@ -471,10 +546,9 @@ void tst_BannerMessages::refusedChangeKeepsItsOwnWords_data()
                                     << u"タスクの削除情報を端末へ保存できませんでした"_s;
 }
 
-// On a full disk a pass's changes wait in memory and the queues say that
-// they stop sending. A change the user then makes is taken back: its banner
-// says what was not kept, also after the queue has looked at the store
-// again, with the standing line behind it.
+// On a full disk a pass cannot store what it pulled. A change the user then
+// makes is taken back: its banner says what was not kept, also after the
+// queue has looked at the store again.
 void tst_BannerMessages::refusedChangeKeepsItsOwnWords()
 {
     QFETCH(QString, change);
@@ -488,8 +562,8 @@ void tst_BannerMessages::refusedChangeKeepsItsOwnWords()
     StoreWriteFaults::setFailing(true);
     m_f->clock->advance(std::chrono::seconds(3));
     view.syncScheduler().taskSync().requestSync(m_f->signIn.get(), m_f->context.get());
-    QTRY_VERIFY(m_f->context->hasChanges());
-    QTRY_VERIFY(!view.syncScheduler().taskSync().isSynchronizing());
+    QTRY_VERIFY(view.syncScheduler().taskSync().errorMessage());
+    QVERIFY(!view.syncScheduler().taskSync().isSynchronizing());
 
     if (change == u"move event")
         view.eventActions().moveEvent(event, meetingStart.addDays(1));
@@ -511,7 +585,6 @@ void tst_BannerMessages::refusedChangeKeepsItsOwnWords()
         QTest::qWait(20);
     }
     QVERIFY2(line().startsWith(words), qPrintable(line()));
-    QVERIFY2(line().contains(u"送信を止めています"_s), qPrintable(line()));
 }
 
 void tst_BannerMessages::undoNoticeLeavesTheRetryInReach_data()

@@ -197,7 +197,7 @@ void tst_ReadableOnEveryAccent::secondaryTextReads()
     QVERIFY(intervals);
     checkText(*intervals, intervals->contentsRect(), intervals->text());
 
-    ConnectionView invitation([] {});
+    ConnectionView invitation([] {}, [] {});
     invitation.setState(GoogleSignInService::State::signedOut());
     invitation.resize(720, 600);
     invitation.show();

@@ -12,7 +12,11 @@
 #include "model/PendingCalendarMutation.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
+#include "platform/BrowserGoogleSignInClient.h"
 #include "platform/FailureDescription.h"
+#include "platform/GoogleOAuthEndpoints.h"
+#include "platform/GoogleSignInClientError.h"
+#include "platform/MemorySecretStore.h"
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
@@ -44,6 +48,7 @@ private Q_SLOTS:
 
     void checksThenInvites();
     void failureMessageShowsUnderTheInvitation();
+    void unansweredSignInCanBeCancelled();
     void connectSyncsAndListsTheAccount();
     void keysStartOnTheButtonThenTheGrid();
     void failedPassOffersOneRetryOfEach();
@@ -151,6 +156,43 @@ void tst_SignInAndSidePanel::failureMessageShowsUnderTheInvitation()
     const auto *message = m_f->find<QLabel>(u"connectionFailureMessage"_s);
     QVERIFY(message->textInteractionFlags() & Qt::TextSelectableByMouse);
     QCOMPARE(message->textFormat(), Qt::PlainText);
+}
+
+// A browser sign-in that never comes back, as when the sign-in page cannot
+// load for want of a network, waits with a way out: "キャンセル" ends it and
+// the invitation says why, ready for another try.
+void tst_SignInAndSidePanel::unansweredSignInCanBeCancelled()
+{
+    MemorySecretStore store;
+    BrowserGoogleSignInClient client(store, *m_f->clock,
+                                     *GoogleOAuthEndpoints::loopback(m_f->fake->baseUrl()));
+    int pagesOpened = 0;
+    client.setBrowserOpener([&](const QUrl &) { return ++pagesOpened > 0; });
+    m_f->signIn = std::make_unique<GoogleSignInService>(
+        client,
+        GoogleClientConfiguration{QJsonValue(u"test.apps.googleusercontent.com"_s), u"secret"_s});
+    m_f->show();
+    m_f->signIn->restorePreviousSignIn();
+    QVERIFY(m_f->waitForState(Case::signedOut));
+    auto *cancel = m_f->find<QPushButton>(u"cancelSignInButton"_s);
+    QVERIFY(cancel && !cancel->isVisible());
+
+    QTest::mouseClick(m_f->find<QPushButton>(u"connectButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(pagesOpened, 1);
+    QCOMPARE(m_f->signIn->state().kind(), Case::signingIn);
+    QCOMPARE(m_f->labelText(u"connectionCheckingText"_s), u"Googleアカウントを確認しています…"_s);
+    QVERIFY(cancel->isVisible());
+    QCOMPARE(m_f->view->focusWidget(), cancel);
+
+    QTest::keyClick(cancel, Qt::Key_Space);
+    QVERIFY(m_f->waitForState(Case::failed));
+    const QString cancelled =
+        GoogleSignInClientError(GoogleSignInClientError::Case::cancelled).description();
+    QCOMPARE(m_f->labelText(u"connectionFailureMessage"_s), cancelled);
+    QVERIFY(m_f->find<QPushButton>(u"connectButton"_s)->isVisible());
+    QVERIFY(!client.currentUser());
+    m_f->view.reset();
+    m_f->signIn.reset();
 }
 
 void tst_SignInAndSidePanel::connectSyncsAndListsTheAccount()
