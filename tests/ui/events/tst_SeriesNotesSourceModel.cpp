@@ -18,6 +18,8 @@
 
 #include "NotesSourceProbe.h"
 
+#include "ui/base/DorvikTheme.h"
+
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleTextInterface>
 #include <QInputMethodEvent>
@@ -900,9 +902,18 @@ class tst_SeriesNotesSourceModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void randomEditsMatchAPlainString_data();
     void randomEditsMatchAPlainString();
 };
+
+// The fields show the notes in the application's font, as in the app; in
+// the default font every Japanese character also goes through the fallback
+// fonts, which slows each run down for nothing the app does.
+void tst_SeriesNotesSourceModel::initTestCase()
+{
+    DorvikTheme::installApplicationLook();
+}
 
 void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString_data()
 {
