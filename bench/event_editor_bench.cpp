@@ -2,9 +2,10 @@
 // calendars over two years, 200 pending calendar rows, one occurrence of a
 // recurring series with 2 KB of notes and one single event) in the real main
 // window, offscreen: opening, typing a time, saving and closing, typing into
-// the notes editors, and an input method's questions to the plain notes. Prints "name: value unit"
-// lines; the figures are medians of 20, the save's of 10, and the opening of the rich editor on a
-// log paragraph is timed once.
+// the notes editors, and an input method's questions to the plain notes. The task editor's notes
+// field, opened in the same window, is typed into as the event's plain notes are, so that the two
+// editors' figures stand side by side. Prints "name: value unit" lines; the figures are medians of
+// 20, the save's of 10, and the opening of the rich editor on a log paragraph is timed once.
 
 #include "BenchSupport.h"
 #include "BusyCalendar.h"
@@ -12,6 +13,8 @@
 
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
+#include "model/TaskListRecord.h"
+#include "model/TaskRecord.h"
 #include "platform/SettingsKeys.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/events/EventEditorSheet.h"
@@ -20,7 +23,9 @@
 #include "ui/events/EventRichNotesInput.h"
 #include "ui/events/EventTimeInput.h"
 #include "ui/events/SeriesNotesField.h"
+#include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/EventEditorPresenter.h"
+#include "ui/window/TaskEditorPresenter.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -102,11 +107,28 @@ QString styledNotes()
     return notes;
 }
 
+// A task in a list of its own, for the task editor.
+std::shared_ptr<TaskRecord> addTask(ModelContext &context)
+{
+    const QString list = QStringLiteral("bench-list");
+    context.insert(std::make_shared<TaskListRecord>(list, QStringLiteral("議事録"), true,
+                                                    std::nullopt, std::nullopt));
+    auto task = std::make_shared<TaskRecord>(
+        QStringLiteral("bench-task"), list, QStringLiteral("議事録の整理"), std::nullopt,
+        TaskRecord::statusNeedsAction, std::nullopt, QStringLiteral("2025-01-01T00:00:00.000Z"),
+        false, std::nullopt, std::nullopt);
+    task->setOrganizationMetadataSynced(true);
+    context.insert(task);
+    context.save();
+    return task;
+}
+
 struct BenchWindow
 {
     WindowFixture fixture;
     std::shared_ptr<CalendarEventRecord> occurrence;
     std::shared_ptr<CalendarEventRecord> single;
+    std::shared_ptr<TaskRecord> task;
 
     BenchWindow()
     {
@@ -117,6 +139,7 @@ struct BenchWindow
         addPendingRows(*fixture.context);
         occurrence = addOccurrence(*fixture.context);
         single = addSingle(*fixture.context);
+        task = addTask(*fixture.context);
         fixture.restore(WindowFixture::accountA);
         check(fixture.waitForState(GoogleSignInService::State::Case::signedIn), "no sign-in");
         fixture.show();
@@ -337,6 +360,31 @@ double notesFieldKeystroke(const QString &notes, int offset = -1)
     return milliseconds;
 }
 
+// The task editor's notes field, opened in the window on `task` holding
+// `notes` in one paragraph, with keys typed at `offset` (-1: the end).
+double taskNotesKeystroke(ContentView &view, ModelContext &context,
+                          const std::shared_ptr<TaskRecord> &task, const QString &notes,
+                          int offset = -1)
+{
+    task->setNotes(notes);
+    context.save();
+    view.taskEditor().openTaskEditor(task);
+    TaskEditorSheet *sheet = view.taskEditor().sheet();
+    check(sheet && sheet->isVisible(), "no task editor");
+    auto *field = sheet->findChild<QPlainTextEdit *>(QStringLiteral("taskEditorNotes"));
+    check(field, "no task notes");
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(offset < 0 ? int(notes.size()) : offset);
+    field->setTextCursor(cursor);
+    // The notes box, as the event's figure paints the event's notes field.
+    const double milliseconds = keystrokeMilliseconds(*field->parentWidget(), *field);
+    check(sheet->form().notes.contains(QString(runs, u'a')), "typing did not reach the task");
+    sheet->reject();
+    QCoreApplication::processEvents();
+    deleteClosedEditors();
+    return milliseconds;
+}
+
 // One round of the questions an input method asks the focused field after a
 // key, with the cursor at the end of 100,000 short lines; the median of 200.
 double notesFieldInputMethodRound()
@@ -390,5 +438,10 @@ int main(int argc, char *argv[])
     print("notes_field_keystroke_japanese_8k_ms",
           notesFieldKeystroke(mixedJapaneseParagraph(), 4096), "ms");
     print("notes_field_input_method_round_ms", notesFieldInputMethodRound(), "ms");
+    ModelContext &context = *bench.fixture.context;
+    print("task_notes_field_keystroke_japanese_ms",
+          taskNotesKeystroke(view, context, bench.task, japaneseParagraph()), "ms");
+    print("task_notes_field_keystroke_japanese_8k_ms",
+          taskNotesKeystroke(view, context, bench.task, mixedJapaneseParagraph(), 4096), "ms");
     return 0;
 }

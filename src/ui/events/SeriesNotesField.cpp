@@ -2,8 +2,7 @@
 
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
-#include "ui/base/KeptTextLayouts.h"
-#include "ui/base/PlainTextField.h"
+#include "ui/base/NotesTextField.h"
 #include "ui/events/EventNotesEditingSession.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/events/EventNotesWindow.h"
@@ -73,20 +72,9 @@ SeriesNotesField::SeriesNotesField(int height, const QString &label, QWidget *pa
     auto *areaLayout = new QVBoxLayout(m_area);
     areaLayout->setContentsMargins(6, 6, 6, 6);
     m_body = new QStackedWidget(m_area);
-    m_source = new PlainTextField(m_body);
+    m_source = new NotesTextField(m_body);
     m_source->setObjectName(u"notesSource"_s);
     m_source->setAccessibleName(label);
-    m_source->setFrameShape(QFrame::NoFrame);
-    // The field holds typed text or raw markup: shaping adds no legibility to
-    // either script the notes use, and without it a key in one very long
-    // line no longer runs the whole line through the shaper again.
-    QFont sourceFont = DorvikTheme::font(TextStyle::body);
-    sourceFont.setStyleStrategy(QFont::PreferNoShaping);
-    m_source->setFont(sourceFont);
-    m_source->viewport()->setAutoFillBackground(false);
-    m_source->document()->setDocumentMargin(0);
-    DorvikTaskScroller::configure(*m_source);
-    keepTextLayouts(*m_source->document());
     connect(m_source, &QPlainTextEdit::textChanged, this, &SeriesNotesField::takeTypedNotes);
     m_preview = new EventNotesReadOnlyView(m_body);
     m_preview->setObjectName(u"notesPreview"_s);

@@ -9,7 +9,7 @@
 class EventNotesEditingSession;
 class EventNotesReadOnlyView;
 class EventRichNotesEditor;
-class PlainTextField;
+class NotesTextField;
 class QStackedWidget;
 class QToolButton;
 
@@ -22,7 +22,8 @@ class QToolButton;
 // The tag check reads the text once per change, so even very long hostile
 // notes keep typing fluent. The preview shows the beginning of long notes,
 // and "すべて表示" opens them whole. Typing changes the notes only where the
-// user typed (see PlainTextField).
+// user typed (see PlainTextField); the text area is the notes field both
+// editors use (NotesTextField).
 class SeriesNotesField : public QWidget
 {
     Q_OBJECT
@@ -87,6 +88,6 @@ private:
     QToolButton *m_wholeNotes = nullptr;
     QWidget *m_area = nullptr;
     QStackedWidget *m_body = nullptr;
-    PlainTextField *m_source = nullptr;
+    NotesTextField *m_source = nullptr;
     EventNotesReadOnlyView *m_preview = nullptr;
 };

@@ -15,7 +15,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorEscape.h"
 #include "ui/base/EditorPopup.h"
-#include "ui/base/PlainTextField.h"
+#include "ui/base/NotesTextField.h"
 #include "ui/base/PopupChoiceList.h"
 #include "ui/base/RoundedPanel.h"
 #include "ui/base/StatusText.h"
@@ -396,16 +396,13 @@ void TaskEditorSheet::buildNotes(QVBoxLayout *layout)
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(8, 8, 8, 8);
     box->setFixedHeight(54 + 16);
-    m_notes = new PlainTextField(box);
+    m_notes = new NotesTextField(box);
     m_notes->setObjectName(u"taskEditorNotes"_s);
-    m_notes->setFrameShape(QFrame::NoFrame);
-    m_notes->viewport()->setAutoFillBackground(false);
     m_notes->setPlaceholderText(u"メモを追加"_s);
     m_notes->setText(m_form.notes);
     m_notes->setAccessibleName(u"メモ"_s);
     m_notes->setReadOnly(assigned);
     m_notes->setEnabled(!assigned);
-    m_notes->document()->setDocumentMargin(0);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         m_form.notes = m_notes->text();
         if (m_in.sharedNotes) {

@@ -20,7 +20,7 @@ class DisclosureGroup;
 class DorvikPrimaryButton;
 class EventDateCalendar;
 class ModelContext;
-class PlainTextField;
+class NotesTextField;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -167,7 +167,7 @@ private:
     TaskEditorFieldButton *m_parentButton = nullptr;
     QLabel *m_parentNote = nullptr;
     QWidget *m_notesSection = nullptr;
-    PlainTextField *m_notes = nullptr;
+    NotesTextField *m_notes = nullptr;
     QLabel *m_sharedNotesNotice = nullptr;
     QLabel *m_refusalLine = nullptr;
     DorvikPrimaryButton *m_saveButton = nullptr;

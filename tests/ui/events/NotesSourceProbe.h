@@ -3,9 +3,9 @@
 // Drives a plain notes field and reads it the ways a user, a screen reader
 // and an input method read it: by default the source of an event's
 // SeriesNotesField; also the notes of a series sheet's SeriesTextFields, or
-// a bare PlainTextField as the task editor holds it.
+// the NotesTextField the task editor holds.
 
-#include "ui/base/PlainTextField.h"
+#include "ui/base/NotesTextField.h"
 #include "ui/events/EventRichNotesEditor.h"
 #include "ui/events/SeriesNotesField.h"
 #include "ui/events/SeriesTextFields.h"
@@ -36,7 +36,7 @@ struct NotesSourceProbe
     explicit NotesSourceProbe(const QString &notes, int width = 360, Host kind = Host::eventNotes)
     {
         if (kind == Host::taskNotes) {
-            plain = new PlainTextField;
+            plain = new NotesTextField;
             host.reset(plain);
             source = plain;
         } else if (kind == Host::seriesSheet) {

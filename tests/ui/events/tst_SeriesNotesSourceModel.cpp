@@ -8,14 +8,17 @@
 // earlier step exactly. At the end the whole history is undone back to the
 // original and redone to the end.
 //
-// By default a few fixed seeds run. NOTES_MODEL_SEEDS=N runs seeds 1 to N
-// instead, NOTES_MODEL_SEED one seed alone, NOTES_MODEL_STEPS sets a run's
-// length, NOTES_MODEL_TRACE prints each step, and NOTES_MODEL_FIELD ("event
-// notes", "series sheet" or "task notes") runs one field alone; for example,
-// a thousand seeds by hand:
-//   NOTES_MODEL_SEEDS=1000 ./ui_events_tst_SeriesNotesSourceModel
+// By default a few fixed seeds run. NOTES_MODEL_SEEDS=N runs N seeds instead,
+// from NOTES_MODEL_FIRST_SEED on (1 unless set); NOTES_MODEL_SEED runs one
+// seed alone, NOTES_MODEL_STEPS sets a run's length, NOTES_MODEL_TRACE prints
+// each step, and NOTES_MODEL_FIELD ("event notes", "series sheet" or "task
+// notes") runs one field alone; for example, a thousand fresh seeds by hand:
+//   NOTES_MODEL_FIRST_SEED=100001 NOTES_MODEL_SEEDS=1000 \
+//     ./ui_events_tst_SeriesNotesSourceModel
 
 #include "NotesSourceProbe.h"
+
+#include "ui/base/DorvikTheme.h"
 
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleTextInterface>
@@ -873,8 +876,9 @@ QList<quint32> seedsFromEnvironment()
     const uint count = qEnvironmentVariable("NOTES_MODEL_SEEDS").toUInt(&ok);
     if (!ok || count == 0)
         return {20261215, 7, 1031};
+    const uint first = qEnvironmentVariable("NOTES_MODEL_FIRST_SEED").toUInt(&ok);
     QList<quint32> seeds;
-    for (quint32 s = 1; s <= count; ++s)
+    for (quint32 s = ok ? first : 1; seeds.size() < count; ++s)
         seeds.append(s);
     return seeds;
 }
@@ -898,9 +902,18 @@ class tst_SeriesNotesSourceModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void randomEditsMatchAPlainString_data();
     void randomEditsMatchAPlainString();
 };
+
+// The fields show the notes in the application's font, as in the app; in
+// the default font every Japanese character also goes through the fallback
+// fonts, which slows each run down for nothing the app does.
+void tst_SeriesNotesSourceModel::initTestCase()
+{
+    DorvikTheme::installApplicationLook();
+}
 
 void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString_data()
 {

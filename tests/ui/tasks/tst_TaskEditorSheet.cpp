@@ -9,10 +9,13 @@
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
 #include "ui/base/DetailLinkButton.h"
+#include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorEscape.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventDateCalendarDay.h"
+#include "ui/events/EventRichNotesEditor.h"
+#include "ui/events/SeriesNotesField.h"
 #include "ui/tasks/TaskEditorFieldButton.h"
 #include "ui/tasks/TaskEditorForm.h"
 #include "ui/tasks/TaskEditorRules.h"
@@ -34,6 +37,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <ctime>
 
@@ -87,6 +92,7 @@ private Q_SLOTS:
     void notesEditKeepsWhatWasNotTyped();
     void notesTakeThePastedPlainText();
     void tabLeavesTheNotes();
+    void notesAreLaidOutAsAnEventsNotes();
     void escapeClosesOnlyAnUntouchedForm_data();
     void escapeClosesOnlyAnUntouchedForm();
 
@@ -1076,6 +1082,39 @@ void tst_TaskEditorSheet::tabLeavesTheNotes()
     QVERIFY(!field->hasFocus());
     QCOMPARE(sheet->form().notes, QString());
     QVERIFY(sheet->formEqualsOpening());
+}
+
+// The task's notes are the same field as an event's, set up the same way:
+// the font, the margin and the scroller, and a key in a long paragraph
+// that lays it out once, without shaping, as in the event editor.
+void tst_TaskEditorSheet::notesAreLaidOutAsAnEventsNotes()
+{
+    SeriesNotesField eventNotes(100, u"予定のメモ"_s);
+    const auto *eventField = eventNotes.findChild<QPlainTextEdit *>(u"notesSource"_s);
+    TaskEditorDraft draft;
+    draft.task = editedTask({});
+    draft.task->setNotes(QString(3000, u'メ') + u"\n準備"_s);
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    auto *field = sheet->findChild<QPlainTextEdit *>(u"taskEditorNotes"_s);
+
+    QVERIFY(field->font().styleStrategy() & QFont::PreferNoShaping);
+    QCOMPARE(field->font(), eventField->font());
+    QCOMPARE(field->document()->documentMargin(), eventField->document()->documentMargin());
+    QCOMPARE(field->frameShape(), eventField->frameShape());
+    auto *scroller = qobject_cast<DorvikTaskScroller *>(field->verticalScrollBar());
+    QVERIFY(scroller);
+    QCOMPARE(scroller->scrollerWidth(),
+             qobject_cast<DorvikTaskScroller *>(eventField->verticalScrollBar())->scrollerWidth());
+
+    field->setFocus();
+    field->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(field, u"x"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(sheet->form().notes, u"x\n"_s + QString(3000, u'メ') + u"\n準備"_s);
+    for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.layout()->cacheEnabled());
 }
 
 QTEST_MAIN(tst_TaskEditorSheet)
