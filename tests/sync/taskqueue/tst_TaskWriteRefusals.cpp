@@ -63,6 +63,15 @@ private Q_SLOTS:
 private:
     // A pull of every list, as the window's sync would run it.
     void pullTasks();
+    // The deleted list's dialog answered for the task: kept in `list`, or
+    // discarded; then the queue runs past every wait.
+    bool answerDeletedList(const std::shared_ptr<TaskRecord> &task, bool keep, const QString &list)
+    {
+        const bool answered =
+            keep ? f->controller->keepStoppedCreateInList(task, list, *f->signIn, *f->context)
+                 : f->controller->discardStoppedChanges(task, *f->context);
+        return answered && f->waitUntilIdle() && f->advance(std::chrono::minutes(5));
+    }
     // The requests of `route` that named the task (all of them without one).
     int sendsOf(const QString &route, const QString &taskID) const
     {
@@ -375,13 +384,7 @@ void tst_TaskWriteRefusals::subtaskFollowsItsParentOutOfADeletedList()
     const QString listGone = TaskQueueFailureRules::createListDeleted.arg(goneList, u"買い出し"_s);
     QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())), listGone);
 
-    if (keep) {
-        QVERIFY(f->controller->keepStoppedCreateInList(parent, list, *f->signIn, *f->context));
-    } else {
-        QVERIFY(f->controller->discardStoppedChanges(parent, *f->context));
-    }
-    QVERIFY(f->waitUntilIdle());
-    QVERIFY(f->advance(5min));
+    QVERIFY(answerDeletedList(parent, keep, list));
 
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
@@ -430,13 +433,7 @@ void tst_TaskWriteRefusals::subtaskOfAGoogleTaskInADeletedList()
     const QString listGone = TaskQueueFailureRules::createListDeleted.arg(goneList, u"ケーキ"_s);
     QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())), listGone);
 
-    if (keep) {
-        QVERIFY(f->controller->keepStoppedCreateInList(child, list, *f->signIn, *f->context));
-    } else {
-        QVERIFY(f->controller->discardStoppedChanges(child, *f->context));
-    }
-    QVERIFY(f->waitUntilIdle());
-    QVERIFY(f->advance(5min));
+    QVERIFY(answerDeletedList(child, keep, list));
 
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
