@@ -713,11 +713,16 @@ bool TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
     }
     // The notes of a task assigned from Docs or Chat belong to them.
     const std::optional<QString> effectiveNotes = task->isAssigned() ? std::nullopt : notes;
+    const bool messageNamesTask = m_errorMessage && m_errorMessage == task->pendingError();
     const bool saved = saveEdit(context, [&] {
         applyUpdate(task, title, dueDateKey, clearDueDate, effectiveNotes, status, context);
+        if (title)
+            retellStop(*task, context);
     });
     if (!saved)
         return false;
+    if (messageNamesTask)
+        setErrorMessage(task->pendingError());
     scheduleProcessing(signIn, context);
     updateHiddenState(*task);
     return true;
@@ -1311,10 +1316,23 @@ TaskMutationController::stoppedRowMessage(const QList<std::shared_ptr<PendingTas
     for (const auto &row : rows) {
         if (!row->requiresAttention())
             continue;
+        if (auto message = TaskQueueFailureRules::stopMessage(*row, context))
+            return message;
         const auto task = recordWithKey<TaskRecord>(context, row->taskID());
         return task && task->pendingError() ? task->pendingError() : row->lastError();
     }
     return std::nullopt;
+}
+
+// A renamed task's stop is told again, so that its message never quotes a
+// title the task no longer has, or another task's.
+void TaskMutationController::retellStop(TaskRecord &task, ModelContext &context)
+{
+    for (const auto &row :
+         fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()))) {
+        if (const auto message = TaskQueueFailureRules::stopMessage(*row, context))
+            task.setPendingError(message);
+    }
 }
 
 bool TaskMutationController::hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const

@@ -261,7 +261,9 @@ private:
     void armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
                        GoogleSignInService &signIn, ModelContext &context);
     void endPass(qint64 generation, ModelContext *context);
-    // The text of the first stopped row: its task's error, else the row's.
+    static void retellStop(TaskRecord &task, ModelContext &context);
+    // The text of the first stopped row, told afresh where it quotes the
+    // task; else its task's error, else the row's.
     static std::optional<QString>
     stoppedRowMessage(const QList<std::shared_ptr<PendingTaskMutation>> &rows,
                       ModelContext &context);

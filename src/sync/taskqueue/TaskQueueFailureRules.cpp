@@ -136,7 +136,7 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
                            httpStatusOf(failure) == 404) ||
                           errorCase == TaskSyncError::Case::listDeleted;
     if (kind == PendingTaskKind::create && listGone)
-        return stopCreateIntoDeletedList(rowPointer, task, description, context);
+        return stopCreateIntoDeletedList(rowPointer, task, context);
     if (kind == PendingTaskKind::create && row.parentTaskID() && permanent) {
         // The subtask stays queued with what the user typed, waiting for them.
         row.setStopReason(PendingTaskStop::parentRefused);
@@ -204,17 +204,12 @@ bool TaskQueueFailureRules::isCreateIntoDeletedList(const PendingTaskMutation &r
 
 TaskQueueFailureRules::Outcome TaskQueueFailureRules::stopCreateIntoDeletedList(
     const std::shared_ptr<PendingTaskMutation> &rowPointer, const std::shared_ptr<TaskRecord> &task,
-    const QString &description, ModelContext &context)
+    ModelContext &context)
 {
     PendingTaskMutation &row = *rowPointer;
-    const auto list = recordWithKey<TaskListRecord>(context, row.taskListID());
-    const QString title = task ? task->title() : row.title().value_or(QString());
-    const QString message = withDetail(
-        createListDeleted.arg(ShownText::quotedTitle(list ? list->title() : row.taskListID()),
-                              ShownText::quotedTitle(title)),
-        description);
     row.setStopReason(PendingTaskStop::listDeleted);
     row.setLastError(listDeletedReason);
+    const QString message = *stopMessage(row, context);
     if (task)
         task->setPendingError(message);
     Outcome outcome;
@@ -227,14 +222,11 @@ TaskQueueFailureRules::stopSendOfUnknownOutcome(const std::shared_ptr<PendingTas
                                                 ModelContext &context)
 {
     const auto task = recordWithKey<TaskRecord>(context, row->taskID());
-    const QString title = task ? task->title() : row->title().value_or(QString());
-    const bool isMove = row->kind() == PendingTaskKind::move;
-    const QString message =
-        (isMove ? moveOutcomeUnknown : createOutcomeUnknown).arg(ShownText::quotedTitle(title));
     row->setStopReason(PendingTaskStop::outcomeUnknown);
     // The last failure said only that the read could not tell.
-    if (!isMove)
+    if (row->kind() != PendingTaskKind::move)
         row->setLastError(createOutcomeUnknownReason);
+    const QString message = *stopMessage(*row, context);
     if (task)
         task->setPendingError(message);
     Outcome outcome;
@@ -268,15 +260,35 @@ TaskQueueFailureRules::settleRefusedForGood(const std::shared_ptr<PendingTaskMut
         outcome.errorMessage = message;
         return outcome;
     }
-    // Google's status and words are for a report: they wait behind the detail.
-    const QString message =
-        withDetail(writeRefusedForGood.arg(ShownText::quotedTitle(title)), description);
     row.setStopReason(PendingTaskStop::refused);
     row.setLastError(description);
+    const QString message = *stopMessage(row, context);
     if (task)
         task->setPendingError(message);
     outcome.errorMessage = message;
     return outcome;
+}
+
+std::optional<QString> TaskQueueFailureRules::stopMessage(const PendingTaskMutation &row,
+                                                          const ModelContext &context)
+{
+    const std::optional<QString> reason = row.stopReason();
+    const auto task = recordWithKey<TaskRecord>(context, row.taskID());
+    const QString title =
+        ShownText::quotedTitle(task ? task->title() : row.title().value_or(QString()));
+    // Google's status and words are for a report: they wait behind the detail.
+    const QString detail = row.lastError().value_or(QString());
+    if (reason == PendingTaskStop::listDeleted) {
+        const auto list = recordWithKey<TaskListRecord>(context, row.taskListID());
+        const QString listTitle = ShownText::quotedTitle(list ? list->title() : row.taskListID());
+        return withDetail(createListDeleted.arg(listTitle, title), detail);
+    }
+    if (reason == PendingTaskStop::refused)
+        return withDetail(writeRefusedForGood.arg(title), detail);
+    if (reason == PendingTaskStop::outcomeUnknown)
+        return (row.kind() == PendingTaskKind::move ? moveOutcomeUnknown : createOutcomeUnknown)
+            .arg(title);
+    return std::nullopt;
 }
 
 TaskQueueFailureRules::Outcome

@@ -85,12 +85,18 @@ public:
     // twice, so the user decides. In the context without saving.
     static Outcome stopSendOfUnknownOutcome(const std::shared_ptr<PendingTaskMutation> &row,
                                             ModelContext &context);
+    // What the window says of a row stopped for the user, told from its
+    // stored reason and the task and list as they are now, so that a title
+    // quoted in it is never one the task no longer has. None when the row
+    // goes by itself, or its stop quotes no title.
+    static std::optional<QString> stopMessage(const PendingTaskMutation &row,
+                                              const ModelContext &context);
 
 private:
     static bool isDeleteQueued(const TaskRecord &task, const ModelContext &context);
     static Outcome stopCreateIntoDeletedList(const std::shared_ptr<PendingTaskMutation> &row,
                                              const std::shared_ptr<TaskRecord> &task,
-                                             const QString &description, ModelContext &context);
+                                             ModelContext &context);
     Outcome settleRefusedForGood(const std::shared_ptr<PendingTaskMutation> &row,
                                  const std::shared_ptr<TaskRecord> &task,
                                  const QString &description, ModelContext &context) const;

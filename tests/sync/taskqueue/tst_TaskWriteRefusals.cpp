@@ -46,6 +46,8 @@ private Q_SLOTS:
     void refusedWriteStopsOnlyItsTask();
     void messageQuotesALongTitleShort_data();
     void messageQuotesALongTitleShort();
+    void renamedStoppedTaskIsQuotedAsItIsNow_data();
+    void renamedStoppedTaskIsQuotedAsItIsNow();
     void limitsAndServerErrorsStillBackOff_data();
     void limitsAndServerErrorsStillBackOff();
     void discardBringsBackGooglesCopy_data();
@@ -449,6 +451,54 @@ void tst_TaskWriteRefusals::subtaskOfAGoogleTaskInADeletedList()
     QCOMPARE(child->remoteID(), remote.at(0).id);
     QCOMPARE(child->taskListID(), list);
     QCOMPARE(child->parentTaskID(), std::nullopt);
+}
+
+void tst_TaskWriteRefusals::renamedStoppedTaskIsQuotedAsItIsNow_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<FakeFault>("refusal");
+    QTest::addColumn<bool>("listDeleted");
+    QTest::newRow("new task refused") << insertRoute << invalidRequest() << false;
+    QTest::newRow("new task in a deleted list")
+        << insertRoute << FakeFault::googleError(404, u"notFound"_s) << true;
+    QTest::newRow("edit refused") << patchRoute << invalidRequest() << false;
+}
+
+// The user renames a task whose change waits for them: the message goes on
+// naming it, by the title it has now. Quoting the old one, it named another
+// task of that title, or none at all.
+void tst_TaskWriteRefusals::renamedStoppedTaskIsQuotedAsItIsNow()
+{
+    QFETCH(QString, route);
+    QFETCH(FakeFault, refusal);
+    QFETCH(bool, listDeleted);
+    const QString list = f->defaultList();
+    const auto stopped = [&](const QString &title) {
+        return listDeleted ? TaskQueueFailureRules::createListDeleted.arg(list, title)
+                           : TaskQueueFailureRules::writeRefusedForGood.arg(title);
+    };
+    f->fake->injectFault(route, refusal);
+    std::shared_ptr<TaskRecord> task;
+    if (route == insertRoute) {
+        task = f->controller->createTask(u"牛乳"_s, list, std::nullopt, std::nullopt, *f->signIn,
+                                         *f->context);
+    } else {
+        task = f->seedCached(list, u"買い物"_s);
+        f->controller->updateTask(task, u"牛乳"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                                  *f->signIn, *f->context);
+    }
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())), stopped(u"牛乳"_s));
+
+    QVERIFY(f->controller->updateTask(task, u"豆乳"_s, std::nullopt, false, std::nullopt,
+                                      std::nullopt, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(mainMessage(f->controller->errorMessage().value_or(QString())), stopped(u"豆乳"_s));
+    // The editor's note says the same, also after a restart.
+    const auto stored = ModelContext::openFile(f->folder->filePath(u"store.sqlite"_s))
+                            ->fetchByKey<TaskRecord>(task->remoteID());
+    QVERIFY(stored);
+    QCOMPARE(stored->pendingError(), f->controller->errorMessage());
 }
 
 void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
