@@ -20,6 +20,7 @@
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/MovedTaskFinder.h"
+#include "sync/tasks/RemoteTaskValues.h"
 #include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSyncEngine.h"
 #include "sync/tasks/TaskSyncError.h"
@@ -455,6 +456,7 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
     m_board.moveBoardAssignment(oldID, sourceListID, moved.id, destination);
     const QList<std::shared_ptr<PendingTaskMutation>> queued =
         fetchOrEmpty<PendingTaskMutation>(context);
+    takeGooglesFields(record, oldID, moved, queued);
     for (const auto &later : queued) {
         if (later->id() != row.id() && later->taskID() == oldID)
             later->setTaskID(moved.id);
@@ -480,6 +482,35 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
     }
     if (moved.id != oldID)
         addDeletedGoogleTaskKey(m_settings, oldID, sourceListID);
+}
+
+// The answer shows the task as Google holds it in its new list, which may be
+// another device's edit a lost answer hid: a later pull of that list sees
+// nothing newer and would never show it. A field that a change of the user's
+// queued for the task still carries keeps the user's value until it is sent.
+void TaskMutationSender::takeGooglesFields(
+    TaskRecord &record, const QString &taskID, const RemoteTask &moved,
+    const QList<std::shared_ptr<PendingTaskMutation>> &queued)
+{
+    bool title = true, notes = true, due = true, status = true;
+    for (const auto &row : queued) {
+        // A move's values only tell its copy apart; they change nothing.
+        if (row->taskID() != taskID || row->kind() == PendingTaskKind::move)
+            continue;
+        title = title && !row->title();
+        notes = notes && !row->notes();
+        due = due && !row->dueDateKey() && !row->clearDueDate();
+        status = status && !row->status();
+    }
+    const TaskRecord::Data google = remoteTaskValues(moved);
+    if (title)
+        record.setTitle(google.title);
+    if (notes)
+        record.setNotes(google.notes);
+    if (due)
+        record.setDueDateKey(google.dueDateKey);
+    if (status)
+        record.setStatus(google.status);
 }
 
 // The parent that the newest "reparent" queued behind a create gives its

@@ -109,6 +109,9 @@ private:
     void applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,
                          const QString &sourceListID, const RemoteTask &moved,
                          ModelContext &context);
+    static void takeGooglesFields(TaskRecord &record, const QString &taskID,
+                                  const RemoteTask &moved,
+                                  const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     static std::optional<std::optional<QString>>
     parentQueuedAfter(const PendingTaskMutation &create,
                       const QList<std::shared_ptr<PendingTaskMutation>> &queued);

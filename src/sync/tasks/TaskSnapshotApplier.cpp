@@ -7,44 +7,11 @@
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
-#include "model/TaskRepeatRule.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
 #include "sync/tasks/MovedTaskFinder.h"
 #include "sync/tasks/RefusedCreate.h"
-
-namespace {
-
-// What a remote task gives its cached row, for inserts and updates alike.
-// Only the fields that a pull owns are filled.
-TaskRecord::Data remoteValues(const RemoteTask &remote)
-{
-    TaskRecord::Data values;
-    values.taskListID = remote.taskListID;
-    values.title = remote.title.value_or(QString());
-    values.notes = TaskRepeatRule::stripMarker(remote.notes);
-    values.status = remote.status.value_or(TaskRecord::statusNeedsAction);
-    // Google writes a due date as a day at midnight UTC; the day is all we keep.
-    if (remote.due)
-        values.dueDateKey = remote.due->left(10);
-    values.updatedAtRaw = remote.updated;
-    values.isDeleted = remote.isDeleted();
-    values.parentTaskID = remote.parent;
-    values.remotePosition = remote.position;
-    values.webViewLink = remote.webViewLink;
-    values.isAssigned = remote.isAssigned;
-    values.isHidden = remote.hidden;
-    values.relatedLinksJSON = TaskRelatedLink::jsonString(remote.links);
-    if (remote.assignmentInfo) {
-        values.assignmentLink = remote.assignmentInfo->linkToTask;
-        values.assignmentSurface = remote.assignmentInfo->surfaceType;
-        values.assignmentDetailsJSON = remote.assignmentInfo->jsonString();
-    }
-    values.organizationMetadataSynced = true;
-    return values;
-}
-
-} // namespace
+#include "sync/tasks/RemoteTaskValues.h"
 
 TaskSnapshotApplier::TaskSnapshotApplier(ModelContext &context, const Settings &settings)
     : m_context(context), m_settings(settings)
@@ -322,7 +289,7 @@ void TaskSnapshotApplier::insertTask(const RemoteTask &remote)
 
 void TaskSnapshotApplier::updateTask(TaskRecord &row, const RemoteTask &remote)
 {
-    const TaskRecord::Data values = remoteValues(remote);
+    const TaskRecord::Data values = remoteTaskValues(remote);
     using T = TaskRecord;
     write(row, &T::taskListID, &T::setTaskListID, values.taskListID);
     write(row, &T::title, &T::setTitle, values.title);

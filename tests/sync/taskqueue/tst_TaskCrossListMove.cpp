@@ -45,6 +45,8 @@ private Q_SLOTS:
     void movedCopyIsShownOnceAndItsDeletionStands_data();
     void movedCopyIsShownOnceAndItsDeletionStands();
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
+    void movedTaskShowsWhatGoogleHoldsOfIt_data();
+    void movedTaskShowsWhatGoogleHoldsOfIt();
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
     void subtaskTakenOutBeforeItsParentMovesStays();
     void subtaskQueuedUnderAMovingParentGoesWithIt_data();
@@ -442,6 +444,50 @@ void tst_TaskCrossListMove::taskEditedBehindTheMoveIsNotTakenForAnotherTask()
     QCOMPARE(task->remoteID(), oldID);
     QCOMPARE(task->pendingError(), MoveOutcomeUnknownError().description());
     QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
+}
+
+void tst_TaskCrossListMove::movedTaskShowsWhatGoogleHoldsOfIt_data()
+{
+    QTest::addColumn<bool>("answerLost");
+    QTest::addColumn<bool>("userRenames");
+    QTest::newRow("answered") << false << false;
+    QTest::newRow("answer lost, copy found later") << true << false;
+    QTest::newRow("answered, the user's rename queued behind") << false << true;
+    QTest::newRow("answer lost, the user's rename queued behind") << true << true;
+}
+
+// Another client completes the task before the window has read it; the move's
+// answer, or the copy found for a lost one, shows the completion. The window
+// shows it at once: a later pull of the list finds nothing newer than what the
+// answer said, and would never bring it. A field the user changed meanwhile
+// stays the user's.
+void tst_TaskCrossListMove::movedTaskShowsWhatGoogleHoldsOfIt()
+{
+    QFETCH(bool, answerLost);
+    QFETCH(bool, userRenames);
+    const QJsonObject completed{{u"status"_s, u"completed"_s}};
+    if (answerLost) {
+        const QString movedID = moveAndLoseTheAnswer();
+        QVERIFY(!movedID.isEmpty());
+        f->store().patchTask(destination, movedID, completed);
+    } else {
+        f->store().patchTask(source, oldID, completed);
+        QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    }
+    if (userRenames) {
+        QVERIFY(f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt,
+                                          std::nullopt, *f->signIn, *f->context));
+    }
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.at(0).title, userRenames ? u"移した"_s : u"移す"_s);
+    QCOMPARE(task->remoteID(), moved.at(0).id);
+    QCOMPARE(task->title(), moved.at(0).title);
+    QCOMPARE(task->status(), TaskRecord::statusCompleted);
 }
 
 // The move reached Google, its answer was lost, and another client then
