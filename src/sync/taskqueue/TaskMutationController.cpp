@@ -1197,10 +1197,14 @@ bool TaskMutationController::discardStoppedChanges(const std::shared_ptr<TaskRec
     });
     if (!isStopped || isInFlight)
         return false;
+    const auto orphans = neverOnGoogle ? QList<std::shared_ptr<TaskRecord>>()
+                                       : subtasksLeftByDiscardedMove(task, ownRows, context);
     try {
         context.saveOrUndo([&] {
             for (const auto &row : rows)
                 context.remove(row);
+            for (const auto &orphan : orphans)
+                detachFromParent(*orphan, context);
             for (const auto &record : discarded) {
                 if (neverOnGoogle)
                     context.remove(record);
@@ -1251,6 +1255,25 @@ bool TaskMutationController::keepStoppedCreateInList(const std::shared_ptr<TaskR
     setErrorMessage(stoppedRowMessage(fetchOrEmpty<PendingTaskMutation>(context), context));
     scheduleProcessing(signIn, context);
     return true;
+}
+
+// A move discarded without a known outcome leaves the task wherever Google
+// holds it, perhaps in the other list under an identifier no read could
+// tell. A subtask queued under it, never made, would go to a parent Google
+// may no longer have there, be refused and wait in a list the window shows
+// without its parent. It is made at the top level of the list the user
+// made it in, shown and kept, to be nested again under Google's copy.
+QList<std::shared_ptr<TaskRecord>> TaskMutationController::subtasksLeftByDiscardedMove(
+    const std::shared_ptr<TaskRecord> &task,
+    const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows, ModelContext &context)
+{
+    if (std::none_of(discardedRows.cbegin(), discardedRows.cend(),
+                     [](const auto &row) { return row->kind() == PendingTaskKind::move; }))
+        return {};
+    auto subtasks = withSubtasks(task, context).mid(1);
+    subtasks.removeIf(
+        [](const auto &subtask) { return !LocalIdentifier::isLocal(subtask->remoteID()); });
+    return subtasks;
 }
 
 void TaskMutationController::detachFromParent(TaskRecord &task, ModelContext &context)

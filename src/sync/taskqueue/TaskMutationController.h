@@ -261,6 +261,10 @@ private:
     void armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
                        GoogleSignInService &signIn, ModelContext &context);
     void endPass(qint64 generation, ModelContext *context);
+    static QList<std::shared_ptr<TaskRecord>>
+    subtasksLeftByDiscardedMove(const std::shared_ptr<TaskRecord> &task,
+                                const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows,
+                                ModelContext &context);
     static void retellStop(TaskRecord &task, ModelContext &context);
     // The text of the first stopped row, told afresh where it quotes the
     // task; else its task's error, else the row's.

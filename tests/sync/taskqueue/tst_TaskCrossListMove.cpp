@@ -49,6 +49,7 @@ private Q_SLOTS:
     void movedTaskShowsWhatGoogleHoldsOfIt();
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
     void subtaskTakenOutBeforeItsParentMovesStays();
+    void subtaskStaysWhenItsParentsLostMoveIsDiscarded();
     void subtaskQueuedUnderAMovingParentGoesWithIt_data();
     void subtaskQueuedUnderAMovingParentGoesWithIt();
     void subtaskOfAParentWhoseMoveWasNeverSentIsMade();
@@ -546,6 +547,41 @@ void tst_TaskCrossListMove::subtaskTakenOutBeforeItsParentMovesStays()
     QCOMPARE(subtask->remoteID(), stayed.at(0).id);
     QCOMPARE(subtask->taskListID(), source);
     QVERIFY(!subtask->parentTaskID());
+}
+
+// A subtask is queued under a task whose move lost its answer; no read can
+// tell the moved copy, and the user discards the move, keeping what Google
+// has. Google may no longer have the parent where the subtask was made:
+// sent under it, the subtask was refused and waited, shown without its
+// parent and unreachable. It is made at the top level of its list instead.
+void tst_TaskCrossListMove::subtaskStaysWhenItsParentsLostMoveIsDiscarded()
+{
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
+    const auto subtask = f->controller->createTask(u"子"_s, source, std::nullopt, std::nullopt,
+                                                   *f->signIn, *f->context, oldID);
+    QVERIFY(subtask);
+    const auto move = f->queue().at(0);
+    for (int wait = 0; wait < 50 && !move->requiresAttention(); ++wait)
+        QVERIFY(f->advance(301s));
+    QVERIFY(move->requiresAttention());
+
+    QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
+    // The window's next pass.
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(pull());
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    const QList<FakeTask> made = f->liveRemoteTasks(source);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made.at(0).title, u"子"_s);
+    QVERIFY(made.at(0).parent.isEmpty());
+    QCOMPARE(subtask->remoteID(), made.at(0).id);
+    QVERIFY(!subtask->parentTaskID());
+    QCOMPARE(cachedTitles(source), googleTitles(source));
+    QCOMPARE(cachedTitles(destination), googleTitles(destination));
 }
 
 void tst_TaskCrossListMove::subtaskQueuedUnderAMovingParentGoesWithIt_data()
