@@ -713,11 +713,12 @@ bool TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
     }
     // The notes of a task assigned from Docs or Chat belong to them.
     const std::optional<QString> effectiveNotes = task->isAssigned() ? std::nullopt : notes;
-    const bool messageNamesTask = m_errorMessage && m_errorMessage == task->pendingError();
+    const bool messageNamesTask = showsMessageOf(*task, context);
+    const bool isStopped = stopMessageOf(*task, context).has_value();
     const bool saved = saveEdit(context, [&] {
         applyUpdate(task, title, dueDateKey, clearDueDate, effectiveNotes, status, context);
-        if (title)
-            retellStop(*task, context);
+        if (isStopped)
+            task->setPendingError(stopMessageOf(*task, context));
     });
     if (!saved)
         return false;
@@ -930,7 +931,11 @@ bool TaskMutationController::moveTaskToList(const std::shared_ptr<TaskRecord> &t
         refuse(moveSaveFailed);
         return false;
     }
-    task->setPendingError(std::nullopt);
+    // A change stopped for the user, which the move waits behind, goes on
+    // saying so in the task's editor.
+    if (std::none_of(rows.cbegin(), rows.cend(),
+                     [](const auto &row) { return row->requiresAttention(); }))
+        task->setPendingError(std::nullopt);
     scheduleProcessing(signIn, context);
     return true;
 }
@@ -1073,7 +1078,7 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
                (row.kind() == PendingTaskKind::patch || row.kind() == PendingTaskKind::reparent ||
                 row.kind() == PendingTaskKind::reorder);
     };
-    const bool messageNamesTask = m_errorMessage && m_errorMessage == task->pendingError();
+    const bool messageNamesTask = showsMessageOf(*task, context);
     bool droppedStopped = false;
     try {
         context.saveOrUndo([&] {
@@ -1138,7 +1143,7 @@ void TaskMutationController::reopenLookup(PendingTaskMutation &row, const QDateT
 void TaskMutationController::dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task,
                                                ModelContext &context)
 {
-    const bool messageNamesTask = m_errorMessage && m_errorMessage == task->pendingError();
+    const bool messageNamesTask = showsMessageOf(*task, context);
     try {
         context.saveOrUndo([&] {
             // Marked as any deletion, for the window's undo, then gone.
@@ -1347,15 +1352,25 @@ TaskMutationController::stoppedRowMessage(const QList<std::shared_ptr<PendingTas
     return std::nullopt;
 }
 
-// A renamed task's stop is told again, so that its message never quotes a
-// title the task no longer has, or another task's.
-void TaskMutationController::retellStop(TaskRecord &task, ModelContext &context)
+// The queue's message is the task's: its error, or what its stopped row
+// says, which may differ when the error was cleared or told before a rename.
+bool TaskMutationController::showsMessageOf(const TaskRecord &task, ModelContext &context) const
+{
+    return m_errorMessage && (m_errorMessage == task.pendingError() ||
+                              m_errorMessage == stopMessageOf(task, context));
+}
+
+// What the window says of the task's stopped row, told from the task as it
+// is now, so that a renamed task is never quoted by its old title.
+std::optional<QString> TaskMutationController::stopMessageOf(const TaskRecord &task,
+                                                             ModelContext &context)
 {
     for (const auto &row :
          fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()))) {
-        if (const auto message = TaskQueueFailureRules::stopMessage(*row, context))
-            task.setPendingError(message);
+        if (auto message = TaskQueueFailureRules::stopMessage(*row, context))
+            return message;
     }
+    return std::nullopt;
 }
 
 bool TaskMutationController::hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const

@@ -265,7 +265,8 @@ private:
     subtasksLeftByDiscardedMove(const std::shared_ptr<TaskRecord> &task,
                                 const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows,
                                 ModelContext &context);
-    static void retellStop(TaskRecord &task, ModelContext &context);
+    bool showsMessageOf(const TaskRecord &task, ModelContext &context) const;
+    static std::optional<QString> stopMessageOf(const TaskRecord &task, ModelContext &context);
     // The text of the first stopped row, told afresh where it quotes the
     // task; else its task's error, else the row's.
     static std::optional<QString>

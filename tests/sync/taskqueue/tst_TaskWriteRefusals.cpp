@@ -48,6 +48,7 @@ private Q_SLOTS:
     void messageQuotesALongTitleShort();
     void renamedStoppedTaskIsQuotedAsItIsNow_data();
     void renamedStoppedTaskIsQuotedAsItIsNow();
+    void movedStoppedTaskSaysWhyUntilItGoes();
     void limitsAndServerErrorsStillBackOff_data();
     void limitsAndServerErrorsStillBackOff();
     void discardBringsBackGooglesCopy_data();
@@ -499,6 +500,31 @@ void tst_TaskWriteRefusals::renamedStoppedTaskIsQuotedAsItIsNow()
                             ->fetchByKey<TaskRecord>(task->remoteID());
     QVERIFY(stored);
     QCOMPARE(stored->pendingError(), f->controller->errorMessage());
+}
+
+// A task whose create Google refused is moved to another list: the move
+// waits behind the stopped create, and its editor goes on saying why. Once
+// the user deletes it, nothing of it is left to send, and the message goes;
+// it stayed, quoting a title that here was another task's.
+void tst_TaskWriteRefusals::movedStoppedTaskSaysWhyUntilItGoes()
+{
+    f->fake->injectFault(insertRoute, invalidRequest());
+    const auto task = f->controller->createTask(u"牛乳"_s, f->defaultList(), std::nullopt,
+                                                std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    const auto stopped = f->controller->errorMessage();
+    QVERIFY(stopped);
+    const QString otherList = f->store().insertList(u"仕事"_s).id;
+    QVERIFY(f->controller->moveTaskToList(task, otherList, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(task->pendingError(), stopped);
+    QCOMPARE(f->controller->errorMessage(), stopped);
+
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(f->advance(1min));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
 }
 
 void tst_TaskWriteRefusals::createWithoutAnAnswerSaysItIsLookedFor_data()
