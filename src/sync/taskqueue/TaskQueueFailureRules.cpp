@@ -120,6 +120,8 @@ TaskQueueFailureRules::apply(const std::exception_ptr &failure,
         return outcome;
     }
     if (isHierarchyKind(kind) && errorCase == TaskSyncError::Case::moveUnavailable) {
+        if (task && isDeleteQueued(*task, context))
+            return dropMootOnceDeleted(rowPointer, context);
         row.setStopReason(PendingTaskStop::hierarchyUnavailable);
         row.setLastError(description);
         if (task)
@@ -196,6 +198,20 @@ TaskQueueFailureRules::dropDeletedTaskNeverMade(const std::shared_ptr<TaskRecord
     return outcome;
 }
 
+// The user deleted the task after this change was queued: stopped, it would
+// wait for an answer about a task the window no longer shows, and hold the
+// delete behind it for ever. It is dropped; the delete reaches the task
+// under the same identifier.
+TaskQueueFailureRules::Outcome
+TaskQueueFailureRules::dropMootOnceDeleted(const std::shared_ptr<PendingTaskMutation> &row,
+                                           ModelContext &context)
+{
+    context.remove(row);
+    Outcome outcome;
+    outcome.errorMessage = std::optional<QString>();
+    return outcome;
+}
+
 bool TaskQueueFailureRules::isCreateIntoDeletedList(const PendingTaskMutation &row)
 {
     return row.kind() == PendingTaskKind::create &&
@@ -260,6 +276,8 @@ TaskQueueFailureRules::settleRefusedForGood(const std::shared_ptr<PendingTaskMut
         outcome.errorMessage = message;
         return outcome;
     }
+    if (task && isDeleteQueued(*task, context))
+        return dropMootOnceDeleted(rowPointer, context);
     row.setStopReason(PendingTaskStop::refused);
     row.setLastError(description);
     const QString message = *stopMessage(row, context);

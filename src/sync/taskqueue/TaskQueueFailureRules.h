@@ -94,6 +94,8 @@ public:
 
 private:
     static bool isDeleteQueued(const TaskRecord &task, const ModelContext &context);
+    static Outcome dropMootOnceDeleted(const std::shared_ptr<PendingTaskMutation> &row,
+                                       ModelContext &context);
     static Outcome stopCreateIntoDeletedList(const std::shared_ptr<PendingTaskMutation> &row,
                                              const std::shared_ptr<TaskRecord> &task,
                                              ModelContext &context);

@@ -324,8 +324,13 @@ void tst_TaskWriteRefusals::refusedDeleteBringsTheTaskBack()
 void tst_TaskWriteRefusals::deleteGoesPastAStoppedChange_data()
 {
     QTest::addColumn<bool>("reorders"); // else edits
-    QTest::newRow("reorder after a task gone on Google") << true;
-    QTest::newRow("edit Google refuses") << false;
+    QTest::addColumn<bool>("refusedAfterTheDelete");
+    QTest::newRow("reorder after a task gone on Google") << true << false;
+    QTest::newRow("edit Google refuses") << false << false;
+    // Sent before the delete, whose undo time it does not wait out, and
+    // refused once the task is no longer shown.
+    QTest::newRow("reorder refused after the delete") << true << true;
+    QTest::newRow("edit refused after the delete") << false << true;
 }
 
 // The user deletes a task whose change stopped for them. The window shows
@@ -334,6 +339,7 @@ void tst_TaskWriteRefusals::deleteGoesPastAStoppedChange_data()
 void tst_TaskWriteRefusals::deleteGoesPastAStoppedChange()
 {
     QFETCH(bool, reorders);
+    QFETCH(bool, refusedAfterTheDelete);
     const QString list = f->defaultList();
     const auto earlier = f->seedCached(list, u"前"_s);
     const auto task = f->seedCached(list, u"並べ替え"_s);
@@ -345,13 +351,16 @@ void tst_TaskWriteRefusals::deleteGoesPastAStoppedChange()
         f->controller->updateTask(task, u"並べ替え済み"_s, std::nullopt, false, std::nullopt,
                                   std::nullopt, *f->signIn, *f->context);
     }
-    QVERIFY(f->waitUntilIdle());
-    QCOMPARE(f->queue().size(), 1);
-    QVERIFY(f->queue().first()->requiresAttention());
-    QVERIFY(f->controller->errorMessage());
+    if (!refusedAfterTheDelete) {
+        QVERIFY(f->waitUntilIdle());
+        QCOMPARE(f->queue().size(), 1);
+        QVERIFY(f->queue().first()->requiresAttention());
+        QVERIFY(f->controller->errorMessage());
+    }
 
     f->controller->deleteTask(task, *f->signIn, *f->context);
-    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    if (!refusedAfterTheDelete)
+        QCOMPARE(f->controller->errorMessage(), std::nullopt);
     QVERIFY(f->advance(8s));
 
     QVERIFY(f->queue().isEmpty());
