@@ -1058,6 +1058,14 @@ void TaskMutationController::deleteTask(const std::shared_ptr<TaskRecord> &task,
         setErrorMessage(assignedDeleteRefused);
         return;
     }
+    // A task on its way under this one is a subtask Google will hold: it
+    // would refuse the delete, or the nesting would find no parent.
+    const auto queue = fetchOrEmpty<PendingTaskMutation>(context);
+    if (std::any_of(queue.cbegin(), queue.cend(),
+                    [&](const auto &row) { return Lookups::isReparentUnder(*row, *task); })) {
+        setErrorMessage(unsentSubtaskReparent);
+        return;
+    }
     const auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task->remoteID()));
     if (std::any_of(rows.cbegin(), rows.cend(),
                     [](const auto &row) { return isRefusedCreate(*row); })) {

@@ -408,6 +408,10 @@ void tst_TaskMutationEdits::unsentChangesRefuseEdits_data()
         << u"childOnItsWay"_s << u"reparentUnderThird"_s << subtaskOnItsWay;
     QTest::newRow("move of a task another task is on its way under")
         << u"childOnItsWay"_s << u"move"_s << subtaskOnItsWay;
+    // Google would refuse the delete once the nesting reached it, or the
+    // nesting would find its parent gone.
+    QTest::newRow("delete of a task another task is on its way under")
+        << u"childOnItsWay"_s << u"delete"_s << subtaskOnItsWay;
     QTest::newRow("delete of a task with a live subtask")
         << u"subtask"_s << u"delete"_s
         << u"子タスクを持つタスクは削除できません。先に子タスクの親を変更するか、個別に削除してください。"_s;
