@@ -95,6 +95,13 @@ QString CampaignOracle::taggedTitle(QChar prefix, int number, const QString &tex
     return QString(prefix) + QString::number(number) + u':' + text;
 }
 
+void CampaignOracle::recordKeptTask(const TaskRecord &task, const ModelContext &context)
+{
+    if (const std::optional<int> number = taskNumberIn(task.title()))
+        m_remoteDeletedTasks.remove(*number);
+    recordTask(task, context);
+}
+
 void CampaignOracle::recordTask(const TaskRecord &task, const ModelContext &context)
 {
     const std::optional<int> number = taskNumberIn(task.title());

@@ -122,6 +122,9 @@ public:
 
     // Takes the cached task as what the user meant (after an accepted operation).
     void recordTask(const TaskRecord &task, const ModelContext &context);
+    // The user kept a task whose list another client deleted: whatever copy
+    // went with that list, the kept one is theirs.
+    void recordKeptTask(const TaskRecord &task, const ModelContext &context);
     void recordEvent(const CalendarEventRecord &event, bool series);
     void recordOccurrence(const CalendarEventRecord &occurrence);
     // After a move or a time-zone change: the cached calendar and, once

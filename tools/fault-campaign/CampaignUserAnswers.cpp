@@ -189,7 +189,7 @@ void CampaignUserAnswers::keepCreatesOfDeletedLists(int &answers)
             continue;
         ++answers;
         log(u"    kept \"%1\" in the first list"_s.arg(task->title()));
-        m_oracle.recordTask(*task, context);
+        m_oracle.recordKeptTask(*task, context);
         for (const auto &subtask : context.fetch<TaskRecord>()) {
             if (subtask->parentTaskID() == task->remoteID())
                 m_oracle.recordTask(*subtask, context);
