@@ -70,6 +70,20 @@ std::optional<QList<std::shared_ptr<PendingTaskMutation>>> fetchQueue(const Mode
     return fetchIfReadable(context, ordered);
 }
 
+// An open task on its way under this one is an open subtask by the time
+// Google reads the completion.
+bool hasOpenTaskOnItsWayUnder(const TaskRecord &task, const ModelContext &context)
+{
+    const auto rows = fetchOrEmpty<PendingTaskMutation>(context);
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
+        if (!Lookups::isReparentUnder(*row, task) || !row->taskID())
+            return false;
+        const auto child = context.fetchByKey<TaskRecord>(*row->taskID());
+        return child && !child->isDeleted() && !child->localDeletedAt() &&
+               child->status() != TaskRecord::statusCompleted;
+    });
+}
+
 template<typename Error> bool isFailureOf(const std::exception_ptr &failure)
 {
     try {
@@ -701,7 +715,8 @@ bool TaskMutationController::updateTask(const std::shared_ptr<TaskRecord> &task,
     if (status == TaskRecord::statusCompleted) {
         try {
             if (!context.fetch(Lookups::openSubtasksPredicate(task->taskListID(), task->remoteID()))
-                     .isEmpty()) {
+                     .isEmpty() ||
+                hasOpenTaskOnItsWayUnder(*task, context)) {
                 setErrorMessage(
                     TaskSyncError(TaskSyncError::Case::parentHasOpenChildren).description());
                 return false;

@@ -412,6 +412,9 @@ void tst_TaskMutationEdits::unsentChangesRefuseEdits_data()
     // nesting would find its parent gone.
     QTest::newRow("delete of a task another task is on its way under")
         << u"childOnItsWay"_s << u"delete"_s << subtaskOnItsWay;
+    QTest::newRow("completion of a task an open task is on its way under")
+        << u"childOnItsWay"_s << u"complete"_s
+        << u"先に子タスクを完了してください。まとめて完了する操作は現在準備中です。"_s;
     QTest::newRow("delete of a task with a live subtask")
         << u"subtask"_s << u"delete"_s
         << u"子タスクを持つタスクは削除できません。先に子タスクの親を変更するか、個別に削除してください。"_s;
@@ -458,6 +461,8 @@ void tst_TaskMutationEdits::unsentChangesRefuseEdits()
                                    *f->signIn, *f->context);
     else if (attempt == u"reorder"_s)
         accepted = queue.reorderTask(task, std::nullopt, *f->signIn, *f->context);
+    else if (attempt == u"complete"_s)
+        accepted = queue.toggleCompletion(task, *f->signIn, *f->context, nullptr, 1.0);
     else
         queue.deleteTask(task, *f->signIn, *f->context);
     if (attempt == u"delete"_s)
