@@ -316,11 +316,12 @@ TaskMutationController::sendPicked(TaskMutationController *controller, qint64 ge
         if (self && wasCreate && row->status() && row->taskID()) {
             // Google creates every task open; a completion queued meanwhile follows at once.
             const QJsonObject fields{{u"status"_s, *row->status()}};
-            const std::optional<QString> updated =
+            const std::optional<RemoteTask> answer =
                 co_await self->m_engine.patchTask(row->taskListID(), *row->taskID(), fields, token);
             if (self && context && self->m_generation == generation) {
                 if (const auto record = recordWithKey<TaskRecord>(*context, row->taskID()))
-                    TaskMutationSender::noteWriteConfirmed(*record, updated);
+                    TaskMutationSender::noteWriteConfirmed(
+                        *record, answer, fetchOrEmpty<PendingTaskMutation>(*context));
             }
         }
     } catch (...) {

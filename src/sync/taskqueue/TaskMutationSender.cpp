@@ -325,20 +325,25 @@ QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation>
             fields.insert(u"notes"_s, rule->appendMarker(row->notes(), *record->dueDateKey()));
     }
     const QString listID = record ? record->taskListID() : row->taskListID();
-    const std::optional<QString> updated =
+    const std::optional<RemoteTask> answer =
         co_await m_engine.patchTask(listID, *row->taskID(), fields, accessToken);
     throwIfStale(context, isStale);
     if (record)
-        noteWriteConfirmed(*record, updated);
+        noteWriteConfirmed(*record, answer, fetchOrEmpty<PendingTaskMutation>(*context));
 }
 
 // A pull that Google answered before this write carries an older `updated`
 // than Google's answer to it, and so never puts back what the write replaced.
-void TaskMutationSender::noteWriteConfirmed(TaskRecord &record,
-                                            const std::optional<QString> &updated)
+// For the same reason, a later pull sees nothing newer than the answer: what
+// another device wrote before it shows only if taken from the answer.
+void TaskMutationSender::noteWriteConfirmed(
+    TaskRecord &record, const std::optional<RemoteTask> &answer,
+    const QList<std::shared_ptr<PendingTaskMutation>> &queued)
 {
-    if (updated)
-        record.setUpdatedAtRaw(updated);
+    if (!answer)
+        return;
+    record.setUpdatedAtRaw(answer->updated);
+    takeGooglesFields(record, record.remoteID(), *answer, queued);
 }
 
 QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> row,
@@ -484,12 +489,12 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
         addDeletedGoogleTaskKey(m_settings, oldID, sourceListID);
 }
 
-// The answer shows the task as Google holds it in its new list, which may be
-// another device's edit a lost answer hid: a later pull of that list sees
-// nothing newer and would never show it. A field that a change of the user's
-// queued for the task still carries keeps the user's value until it is sent.
+// The answer shows the task as Google holds it, which may be another device's
+// edit: a later pull sees nothing newer and would never show it. A field that
+// a change of the user's queued for the task still carries keeps the user's
+// value until it is sent.
 void TaskMutationSender::takeGooglesFields(
-    TaskRecord &record, const QString &taskID, const RemoteTask &moved,
+    TaskRecord &record, const QString &taskID, const RemoteTask &answer,
     const QList<std::shared_ptr<PendingTaskMutation>> &queued)
 {
     bool title = true, notes = true, due = true, status = true;
@@ -502,7 +507,7 @@ void TaskMutationSender::takeGooglesFields(
         due = due && !row->dueDateKey() && !row->clearDueDate();
         status = status && !row->status();
     }
-    const TaskRecord::Data google = remoteTaskValues(moved);
+    const TaskRecord::Data google = remoteTaskValues(answer);
     if (title)
         record.setTitle(google.title);
     if (notes)

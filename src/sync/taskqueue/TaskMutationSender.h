@@ -76,8 +76,10 @@ public:
     // earlier send may have left on Google (by the values it sent), rather
     // than creating at once.
     bool needsDuplicateCheck(const PendingTaskMutation &row) const;
-    // Keeps Google's `updated` time from its answer to a write of the task.
-    static void noteWriteConfirmed(TaskRecord &record, const std::optional<QString> &updated);
+    // Takes Google's answer to a write of the task: its `updated` time, and
+    // the fields no queued change of the user's carries.
+    static void noteWriteConfirmed(TaskRecord &record, const std::optional<RemoteTask> &answer,
+                                   const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     // Called for every create the user queues in this run, and for one kept
     // in another list: nothing of it can be in its list on Google yet.
     void noteUnsent(const QUuid &rowID) { m_unsentCreates.insert(rowID); }
@@ -110,7 +112,7 @@ private:
                          const QString &sourceListID, const RemoteTask &moved,
                          ModelContext &context);
     static void takeGooglesFields(TaskRecord &record, const QString &taskID,
-                                  const RemoteTask &moved,
+                                  const RemoteTask &answer,
                                   const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     static std::optional<std::optional<QString>>
     parentQueuedAfter(const PendingTaskMutation &create,

@@ -61,13 +61,13 @@ RemoteTask decodeTask(const HttpResponse &response, const QString &listID)
     return task;
 }
 
-// The `updated` time of the task in a write's answer. The status alone says
-// whether the write succeeded, so an answer without a readable task gives no
-// time rather than a failure.
-std::optional<QString> updatedTimeOf(const HttpResponse &response)
+// The task in a write's answer. The status alone says whether the write
+// succeeded, so an answer without a readable task gives none rather than a
+// failure.
+std::optional<RemoteTask> taskInAnswer(const HttpResponse &response, const QString &listID)
 {
     try {
-        return RemoteTask::fromJson(JsonReader::parse(response.body).object()).updated;
+        return decodeTask(response, listID);
     } catch (const JsonDecodeError &) {
         return std::nullopt;
     }
@@ -361,7 +361,7 @@ QCoro::Task<RemoteTask> TaskSyncEngine::createTask(QString listID, QString title
     co_return decodeTask(response, listID);
 }
 
-QCoro::Task<std::optional<QString>>
+QCoro::Task<std::optional<RemoteTask>>
 TaskSyncEngine::patchTask(QString listID, QString taskID, QJsonObject fields, QString accessToken)
 {
     const QJsonValue status = fields.value(u"status"_s);
@@ -377,8 +377,7 @@ TaskSyncEngine::patchTask(QString listID, QString taskID, QJsonObject fields, QS
     const HttpResponse response =
         co_await request("PATCH", taskPath(listID, taskID), {}, fields, std::move(accessToken));
     requireSuccess(response);
-    std::optional<QString> updated = updatedTimeOf(response);
-    co_return updated;
+    co_return taskInAnswer(response, listID);
 }
 
 QCoro::Task<RemoteTask> TaskSyncEngine::sendMove(QString listID, QString taskID, QueryItems query,

@@ -67,10 +67,10 @@ public:
                                        std::optional<QString> dueDateKey, QString accessToken,
                                        std::optional<QString> parentTaskID = std::nullopt);
     // `fields` is sent as the JSON body as it is; a null member clears that
-    // field. Gives Google's `updated` time of the task after the write, when
-    // its answer holds a readable task.
-    QCoro::Task<std::optional<QString>> patchTask(QString listID, QString taskID,
-                                                  QJsonObject fields, QString accessToken);
+    // field. Gives the task as Google holds it after the write, when its
+    // answer holds a readable task.
+    QCoro::Task<std::optional<RemoteTask>> patchTask(QString listID, QString taskID,
+                                                     QJsonObject fields, QString accessToken);
     QCoro::Task<RemoteTask> moveTaskToList(QString sourceListID, QString taskID,
                                            QString destinationListID, QString accessToken);
     // No parent: to the top level. The previous sibling is used only when it

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void confirmedWriteOutlivesAnEarlierPull_data();
     void confirmedWriteOutlivesAnEarlierPull();
     void completionAfterCreateOutlivesAnEarlierPull();
+    void anotherDevicesEarlierEditShowsAfterASave_data();
+    void anotherDevicesEarlierEditShowsAfterASave();
 
 private:
     // A pass that runs until Google holds the listing of the second list;
@@ -167,4 +169,56 @@ void tst_PullDuringSend::completionAfterCreateOutlivesAnEarlierPull()
 }
 
 QTEST_GUILESS_MAIN(tst_PullDuringSend)
+void tst_PullDuringSend::anotherDevicesEarlierEditShowsAfterASave_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("completed") << u"status"_s << TaskRecord::statusCompleted;
+    QTest::newRow("notes") << u"notes"_s << u"郵便局で"_s;
+    QTest::newRow("due day") << u"due"_s << u"2025-03-06T00:00:00.000Z"_s;
+}
+
+// Another device changes the task after the window's last pull; the user then
+// renames it. Google's answer to the rename holds the other device's value:
+// the window shows it at once, not only after the next pull, and that pull,
+// reading nothing newer than the answer, keeps it.
+void tst_PullDuringSend::anotherDevicesEarlierEditShowsAfterASave()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    const QString list = m_f->defaultList();
+    const QString id = m_f->store()
+                           .seedTask(list, {{u"title"_s, u"切手を買う"_s},
+                                            {u"due"_s, u"2025-03-04T00:00:00.000Z"_s}})
+                           .id;
+    QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    m_f->clock->advance(30s);
+    m_f->store().patchTask(list, id, {{field, value}});
+    m_f->clock->advance(30s);
+
+    m_f->controller->updateTask(cached(id), u"切手と封筒を買う"_s, std::nullopt, false,
+                                std::nullopt, std::nullopt, *m_f->signIn, *m_f->context);
+    QVERIFY(m_f->waitUntilIdle());
+    QVERIFY(m_f->queue().isEmpty());
+    const FakeTask onGoogle = m_f->store().task(list, id);
+    const auto showsGoogle = [&] {
+        const auto task = cached(id);
+        QCOMPARE(task->title(), u"切手と封筒を買う"_s);
+        QCOMPARE(task->status(), onGoogle.status);
+        QCOMPARE(task->notes(), onGoogle.notes);
+        QCOMPARE(task->dueDateKey(),
+                 onGoogle.due ? std::optional(onGoogle.due->toString(Qt::ISODate)) : std::nullopt);
+        QVERIFY(!m_f->context->hasChanges());
+    };
+    showsGoogle();
+    if (QTest::currentTestFailed())
+        return;
+
+    m_f->clock->advance(30s);
+    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    showsGoogle();
+}
+
 #include "tst_PullDuringSend.moc"
