@@ -386,6 +386,13 @@ QCoro::Task<> CalendarEventMoveController::confirmResult(
         forget(row, context);
         throw Refusal(Refusal::stateChanged);
     }
+    // Gone from its calendar and from the destination: another device
+    // deleted it, before the move or after it, and no check could ever find
+    // it. Nothing is left to move; the next sync shows it gone.
+    if (sourceGone && candidates.isEmpty()) {
+        forget(row, context);
+        throw Refusal(Refusal::stateChanged);
+    }
     const QList<RemoteCalendarEvent> kept = movedCopies(candidates, iCalUID);
     if (!sourceGone || kept.size() != 1)
         throw outcomeUnknown();

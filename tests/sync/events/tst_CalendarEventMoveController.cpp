@@ -56,6 +56,8 @@ private Q_SLOTS:
     void checkVerdicts_data();
     void checkVerdicts();
     void moveThatNeverHappenedIsSettled();
+    void lostMoveOfAnEventDeletedElsewhereEnds_data();
+    void lostMoveOfAnEventDeletedElsewhereEnds();
     void guards_data();
     void guards();
     void applyIsOneSave_data();
@@ -350,6 +352,33 @@ void tst_CalendarEventMoveController::moveThatNeverHappenedIsSettled()
     QVERIFY(move());
     verifyMovedInCache(sameRecord);
     QCOMPARE(f->count(moveRoute), 2);
+}
+
+void tst_CalendarEventMoveController::lostMoveOfAnEventDeletedElsewhereEnds_data()
+{
+    QTest::addColumn<bool>("moveMade");
+    QTest::newRow("moved copy deleted") << true;
+    QTest::newRow("deleted before the move reached Google") << false;
+}
+
+// The move's answer is lost and another device then deletes the event:
+// Google holds it nowhere, so no check can ever find it. The check says
+// the state changed and ends, where it waited for ever.
+void tst_CalendarEventMoveController::lostMoveOfAnEventDeletedElsewhereEnds()
+{
+    QFETCH(bool, moveMade);
+    f->fake->injectFault(moveRoute,
+                         moveMade ? FakeFault::applyThenDrop() : FakeFault::dropBeforeApply());
+    QVERIFY(!move());
+    QCOMPARE(message(), unknownText);
+    f->store().deleteEvent(moveMade ? EventOperationFixture::work : EventOperationFixture::account,
+                           eventID);
+
+    QVERIFY(!move());
+    QCOMPARE(message(), t1);
+    QCOMPARE(moveRow(), nullptr);
+    QVERIFY(f->rows().isEmpty());
+    QCOMPARE(f->count(moveRoute), 1);
 }
 
 void tst_CalendarEventMoveController::guards_data()
