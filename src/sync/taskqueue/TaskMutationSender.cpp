@@ -510,7 +510,8 @@ void TaskMutationSender::takeGooglesFields(
     const TaskRecord::Data google = remoteTaskValues(answer);
     if (title)
         record.setTitle(google.title);
-    if (notes)
+    // Google leaves empty notes out: an empty text kept here is the same.
+    if (notes && google.notes.value_or(QString()) != record.notes().value_or(QString()))
         record.setNotes(google.notes);
     if (due)
         record.setDueDateKey(google.dueDateKey);
