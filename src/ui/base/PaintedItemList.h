@@ -42,6 +42,9 @@ public:
     bool takeKeysAt(const QString &key);
 
     void setModel(QAbstractItemModel *model) override;
+    // Room between the list's edges and its rows. A scroll area's own
+    // contents margins do not reach the viewport, so this is the padding.
+    using QListView::setViewportMargins;
 
 protected:
     // Whether `position` (viewport coordinates) lies on an enabled

@@ -11,13 +11,39 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int symbolSize = 14;
 // A long message from Google keeps the calendar in view: the rest is in the tooltip.
 constexpr int maximumLines = 3;
+
+// `text` wrapped at `width` in `font`, ending in 「…」 on its last allowed
+// line when it needs more: a cut line would hide that anything is missing.
+QString withinLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lastStart = 0;
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (++lines == maximumLines)
+            lastStart = line.textStart();
+    }
+    layout.endLayout();
+    if (lines <= maximumLines)
+        return text;
+    const QString rest = QString(text.mid(lastStart)).replace(u'\n', u' ');
+    return text.left(lastStart) + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+}
 } // namespace
 
 CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString &buttonTitle,
@@ -66,13 +92,13 @@ CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString 
 void CalendarMessageBanner::setMessage(const std::optional<QString> &message)
 {
     m_message = message.value_or(QString());
-    const QString sentences = mainMessage(m_message);
-    m_text->setText(sentences);
-    m_text->setToolTip(sentences.toHtmlEscaped());
+    m_sentences = mainMessage(m_message);
+    m_text->setText(m_sentences);
+    m_text->setToolTip(m_sentences.toHtmlEscaped());
     m_details->setMessage(m_message);
     fitText();
     setVisible(message.has_value());
-    SpokenMessage::announce(*this, message ? sentences : QString());
+    SpokenMessage::announce(*this, message ? m_sentences : QString());
 }
 
 void CalendarMessageBanner::setButtonTitle(const QString &title)
@@ -96,14 +122,20 @@ void CalendarMessageBanner::resizeEvent(QResizeEvent *event)
 }
 
 // A message that fits stays on one line with its button right after it; a
-// longer one wraps across the row.
+// longer one wraps across the row, at most over its lines.
 void CalendarMessageBanner::fitText()
 {
     const QMargins margins = contentsMargins() + layout()->contentsMargins();
     const int button = m_button->isVisibleTo(this) ? m_button->sizeHint().width() : 0;
     const int room =
         width() - margins.left() - margins.right() - button - symbolSize - 3 * m_row->spacing();
-    const bool wraps = m_text->fontMetrics().horizontalAdvance(m_text->text()) > room;
+    const bool wraps = m_text->fontMetrics().horizontalAdvance(m_sentences) > room;
+    const QString shown = wraps ? withinLines(m_sentences, m_text->font(), room) : m_sentences;
+    if (m_text->text() != shown)
+        m_text->setText(shown);
+    // A wrapped label would settle for a narrow column of its own choosing:
+    // it takes the whole row, so that its lines are the ones counted above.
+    m_text->setMinimumWidth(wraps ? std::max(0, room) : 0);
     if (wraps == m_text->wordWrap())
         return;
     m_text->setWordWrap(wraps);

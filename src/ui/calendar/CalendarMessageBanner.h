@@ -10,10 +10,10 @@ class QLabel;
 class QPushButton;
 
 // One message banner of the calendar screen: a warning symbol and the
-// message's sentences, plain, in orange (at most three lines, all of them in
-// the tooltip), then its retry button; the message's technical detail, if
-// any, under a collapsed 「詳細」. Shown while a message is present, an empty
-// one included.
+// message's sentences, plain, in orange (at most three lines, the last
+// ending in 「…」 when more would be needed, all of them in the tooltip),
+// then its retry button; the message's technical detail, if any, under a
+// collapsed 「詳細」. Shown while a message is present, an empty one included.
 class CalendarMessageBanner : public QWidget
 {
     Q_OBJECT
@@ -43,4 +43,6 @@ private:
     QPushButton *m_button = nullptr;
     DetailDisclosure *m_details = nullptr;
     QString m_message;
+    // The message's sentences, as the tooltip and a reader give them whole.
+    QString m_sentences;
 };

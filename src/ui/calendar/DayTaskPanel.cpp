@@ -98,7 +98,10 @@ DayTaskPanel::DayTaskPanel(Settings &settings, const Clock &clock, QWidget *pare
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DorvikTaskScroller::configure(*m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setContentsMargins(19, 5, 5, 15);
+    // The column's padding, less the half gap every row already has; the
+    // list's rows end one pixel short of the room it gives them.
+    constexpr int halfGap = DayPanelRowDelegate::rowGap / 2;
+    m_list->setViewportMargins(24 - halfGap, 10 - halfGap, 10 - halfGap - 1, 20 - halfGap);
     m_list->viewport()->setAutoFillBackground(false);
     // The panel paints the canvas behind the rows.
     QPalette listPalette = m_list->palette();

@@ -268,6 +268,37 @@ private Q_SLOTS:
         QVERIFY(row.bottom() < edge);
     }
 
+    // The rows keep their room from the panel's edges: 24 on the leading
+    // side, 10 on the trailing side and above the first row, 20 below the
+    // last once scrolled to the end.
+    void rowsKeepTheirPadding()
+    {
+        PanelFixture f;
+        DayTaskPanelInputs in;
+        in.day = today;
+        for (int hour = 0; hour < 15; ++hour)
+            in.events.append(makeEvent(u"e%1"_s.arg(hour), u"c"_s, at(hour)));
+        f.panel.setInputs(in);
+        f.panel.resize(280, 600);
+        f.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+        auto *list = f.panel.findChild<QListView *>(u"dayPanelList"_s);
+        QVERIFY(list);
+        const auto rowOnPanel = [&](int row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            return list->visualRect(index).translated(list->viewport()->mapTo(&f.panel, QPoint()));
+        };
+        const QRect first = rowOnPanel(0);
+        QCOMPARE(first.left(), 24);
+        QCOMPARE(f.panel.width() - 1 - first.right(), 10);
+        QCOMPARE(first.top() - list->y(), 10);
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const QRect last = rowOnPanel(list->model()->rowCount() - 1);
+        QCOMPARE(list->geometry().bottom() - last.bottom(), 20);
+    }
+
     void summaryCountsEventsAndOpenTasks()
     {
         PanelFixture f;
