@@ -73,6 +73,22 @@ CalendarRecordOperations::activeEvents(const QList<RemoteCalendarEvent> &events)
     return active;
 }
 
+// Deleted, with a deletion time no local delete has: a cancelled event is
+// never revived by a later read, and no undo offers it back.
+bool CalendarRecordOperations::markCancelledOnGoogle(CalendarEventRecord &record)
+{
+    bool changed = false;
+    if (!record.isDeleted()) {
+        record.setDeleted(true);
+        changed = true;
+    }
+    if (!record.localDeletedAt()) {
+        record.setLocalDeletedAt(distantPast());
+        changed = true;
+    }
+    return changed;
+}
+
 void CalendarRecordOperations::deleteEventRecords(
     const QList<std::shared_ptr<CalendarEventRecord>> &records, ModelContext &context,
     bool &changed)

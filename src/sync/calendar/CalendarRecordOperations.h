@@ -26,6 +26,9 @@ public:
 
     // The events whose status is not exactly "cancelled", in their order.
     static QList<RemoteCalendarEvent> activeEvents(const QList<RemoteCalendarEvent> &events);
+    // Marks the record as cancelled on Google, as a sync that reads it so
+    // does; returns whether anything changed.
+    static bool markCancelledOnGoogle(CalendarEventRecord &record);
     // Removes every record; `changed` becomes true when there was any.
     static void deleteEventRecords(const QList<std::shared_ptr<CalendarEventRecord>> &records,
                                    ModelContext &context, bool &changed);

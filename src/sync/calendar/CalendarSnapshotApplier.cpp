@@ -198,11 +198,8 @@ void CalendarSnapshotApplier::applyEvent(const RemoteCalendarEvent &event)
 
 void CalendarSnapshotApplier::markCancelled(CalendarEventRecord &record)
 {
-    write(record, &CalendarEventRecord::isDeleted, &CalendarEventRecord::setDeleted, true);
-    if (!record.localDeletedAt()) {
-        record.setLocalDeletedAt(distantPast());
+    if (CalendarRecordOperations::markCancelledOnGoogle(record))
         m_changed = true;
-    }
 }
 
 void CalendarSnapshotApplier::insertEvent(const RemoteCalendarEvent &event)

@@ -584,7 +584,7 @@ QJsonObject CalendarSyncEngine::updateBody(const QString &title, const QDateTime
                               false);
 }
 
-QCoro::Task<> CalendarSyncEngine::patchEvent(
+QCoro::Task<std::optional<RemoteCalendarEvent>> CalendarSyncEngine::patchEvent(
     QString calendarID, QString eventID, QString title, QDateTime start, QDateTime end,
     bool isAllDay, std::optional<QString> notes, std::optional<QString> location,
     std::optional<QString> eventColorID, std::optional<QString> remindersJSON,
@@ -607,7 +607,7 @@ QCoro::Task<> CalendarSyncEngine::patchEvent(
             calendarID, eventID, recurringEventID, restoring, accessToken);
         ifMatch = std::move(occurrenceEtag);
     } catch (const InstanceRestoreOutcome &) {
-        co_return; // restored already: nothing to send
+        co_return std::nullopt; // restored already: nothing to send
     }
     if (changesAccess) {
         std::optional<QString> eventEtag =
@@ -629,6 +629,12 @@ QCoro::Task<> CalendarSyncEngine::patchEvent(
                          std::move(accessToken), std::move(headers));
     if (!isSuccess(response.status))
         throw httpErrorMessage(response.status, response.body);
+    // The status alone says whether the write succeeded.
+    try {
+        co_return RemoteCalendarEvent::decode(response.body);
+    } catch (const JsonDecodeError &) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::fetchEvent(QString calendarID, QString eventID,

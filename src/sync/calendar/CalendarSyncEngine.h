@@ -107,14 +107,16 @@ public:
     // confirmed returns without a request); visibility and free/busy only on a
     // plain event the account organizes alone on a calendar it may write.
     // Raises EventAccessError, CalendarRecurrenceError, EventOptionsError,
-    // CalendarSyncError (`api` for any answer outside 200 to 299).
-    QCoro::Task<> patchEvent(QString calendarID, QString eventID, QString title, QDateTime start,
-                             QDateTime end, bool isAllDay, std::optional<QString> notes,
-                             std::optional<QString> location, std::optional<QString> eventColorID,
-                             std::optional<QString> remindersJSON,
-                             std::optional<QString> recurringEventID, bool restoring,
-                             std::optional<QString> accessSettingsJSON, EventEditedFields fields,
-                             QString accessToken);
+    // CalendarSyncError (`api` for any answer outside 200 to 299). Gives the
+    // event as Google's answer holds it; none when nothing was sent or the
+    // answer holds no readable event.
+    QCoro::Task<std::optional<RemoteCalendarEvent>>
+    patchEvent(QString calendarID, QString eventID, QString title, QDateTime start, QDateTime end,
+               bool isAllDay, std::optional<QString> notes, std::optional<QString> location,
+               std::optional<QString> eventColorID, std::optional<QString> remindersJSON,
+               std::optional<QString> recurringEventID, bool restoring,
+               std::optional<QString> accessSettingsJSON, EventEditedFields fields,
+               QString accessToken);
     // Deletes an event; with `seriesID`, only the occurrence of that series
     // that Google still shows as read, by its entity tag. Gone counts as done.
     QCoro::Task<> deleteEvent(QString calendarID, QString eventID, QString accessToken,

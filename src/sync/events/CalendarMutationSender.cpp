@@ -217,14 +217,19 @@ QCoro::Task<> CalendarMutationSender::patch(std::shared_ptr<PendingCalendarMutat
 {
     const QPointer<ModelContext> context(modelContext);
     const QString key = row->eventRemoteKey();
-    co_await m_engine.patchEvent(row->calendarID(), row->eventID(), row->title(), row->start(),
-                                 row->end(), row->isAllDay(), row->notes(), row->location(),
-                                 row->eventColorID(), row->remindersJSON(), row->recurringEventID(),
-                                 row->kind() == Kind::restoreInstance, row->accessSettingsJSON(),
-                                 fieldsToWrite(*row), accessToken);
+    const std::optional<RemoteCalendarEvent> answer = co_await m_engine.patchEvent(
+        row->calendarID(), row->eventID(), row->title(), row->start(), row->end(), row->isAllDay(),
+        row->notes(), row->location(), row->eventColorID(), row->remindersJSON(),
+        row->recurringEventID(), row->kind() == Kind::restoreInstance, row->accessSettingsJSON(),
+        fieldsToWrite(*row), accessToken);
     if (!context)
         co_return;
-    // Only a stamp, left out when the cache cannot be read; Google has the change.
-    if (const auto record = recordWithKey<CalendarEventRecord>(*context, key))
+    // Left out when the cache cannot be read; Google has the change.
+    if (const auto record = recordWithKey<CalendarEventRecord>(*context, key)) {
         record->setLastLocalChangeAt(m_clock.now());
+        // Another device deleted the event before the edit reached it: the
+        // answer says so, where the window would show it until the next sync.
+        if (answer && answer->isCancelled())
+            CalendarRecordOperations::markCancelledOnGoogle(*record);
+    }
 }

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void cleanup();
 
     void confirmedUpdateOutlivesAnEarlierPull();
+    void editOfAnEventDeletedElsewhereShowsItGone();
 
 private:
     std::unique_ptr<CalendarQueueFixture> m_f;
@@ -82,4 +83,26 @@ void tst_CalendarPullDuringSend::confirmedUpdateOutlivesAnEarlierPull()
 }
 
 QTEST_GUILESS_MAIN(tst_CalendarPullDuringSend)
+// Another device deletes the event; the user, whose window has not synced
+// since, edits it. Google takes the edit on the deleted event, and its answer
+// says the event is gone: the window shows it gone at once, not only after
+// the next sync.
+void tst_CalendarPullDuringSend::editOfAnEventDeletedElsewhereShowsItGone()
+{
+    const auto event = m_f->seedSingle(u"電話会議"_s, 10);
+    const QDateTime from = *event->startAt();
+    m_f->store().deleteEvent(CalendarQueueFixture::account, event->remoteID());
+    QVERIFY(m_f->controller->updateEvent(event, u"電話会議（延期）"_s, from, from.addSecs(3600),
+                                         false, *m_f->signIn, *m_f->context, u"議題"_s,
+                                         u"会議室"_s));
+    QVERIFY(m_f->advance(5min));
+    QVERIFY(m_f->queue().isEmpty());
+    QCOMPARE(m_f->fake->requests(u"calendar.events.patch"_s).size(), 1);
+
+    const auto after = m_f->record(event->remoteID());
+    QVERIFY(after);
+    QVERIFY(after->isDeleted());
+    QVERIFY(!m_f->context->hasChanges());
+}
+
 #include "tst_CalendarPullDuringSend.moc"
