@@ -512,8 +512,12 @@ void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder()
     QTest::mouseClick(useDefault, Qt::LeftButton);
     sheet.refresh();
     auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
-    for (int row = 0; row < rows; ++row)
-        QTest::mouseClick(add, Qt::LeftButton);
+    // Added from the keys, which stay on 通知を追加.
+    add->setFocus(Qt::TabFocusReason);
+    for (int row = 0; row < rows; ++row) {
+        QTest::keyClick(add, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), add);
+    }
     QCOMPARE(reminderRows(*panel).size(), rows);
     // New rows show a turn later.
     QTRY_VERIFY(reminderRows(*panel).last()->isVisible());
