@@ -10,4 +10,8 @@ namespace CompletionMarkName {
 // `title` as stored; an untitled task is named as every view names it.
 QString of(const QString &title, bool completed);
 
+// What a reader is told once the mark was pressed: the task is now
+// `completed`, or open again. 「牛乳を買う」を完了にしました
+QString toggled(const QString &title, bool completed);
+
 } // namespace CompletionMarkName

@@ -5,15 +5,20 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The hidden object a window's messages are read from, a plain widget
-// marked by its name.
+// The hidden object a message is read from, a plain widget marked by its
+// name.
 const QString messageName = u"spokenMessage"_s;
+// How long a message's object outlives its event. A reader asks for the
+// name after the event, over the bus, so two messages said at once must not
+// share one object: the first would be read with the second's name.
+constexpr int messageLifetimeMs = 30'000;
 
 bool isMessage(const QObject *object)
 {
@@ -44,13 +49,13 @@ void installFactory()
     Q_UNUSED(installed);
 }
 
-QWidget &messageOf(QWidget &window)
+QWidget &newMessage(QWidget &window, const QString &text)
 {
-    if (auto *found = window.findChild<QWidget *>(messageName, Qt::FindDirectChildrenOnly))
-        return *found;
     auto *message = new QWidget(&window);
     message->setObjectName(messageName);
     message->hide();
+    message->setAccessibleName(text);
+    QTimer::singleShot(messageLifetimeMs, message, &QObject::deleteLater);
     return *message;
 }
 
@@ -63,8 +68,7 @@ void say(QWidget &within, const QString &text)
     if (!ReaderEvents::isListening() || text.isEmpty())
         return;
     installFactory();
-    QWidget &message = messageOf(*within.window());
-    message.setAccessibleName(text);
+    QWidget &message = newMessage(*within.window(), text);
     QAccessibleEvent event(&message, QAccessible::ObjectShow);
     ReaderEvents::send(event);
 }

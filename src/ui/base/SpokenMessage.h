@@ -6,9 +6,9 @@ class QWidget;
 
 // A message that a window shows, or a refusal it makes, while the keys stay
 // where they are: a screen reader reads only what has the keys unless told.
-// Qt has no announcement on this desktop, so each window keeps one hidden
-// object in the notification role, and a message is that object showing
-// with the message as its name, which a reader speaks at once.
+// Qt has no announcement on this desktop, so a message is a hidden object of
+// its window in the notification role, showing with the message as its
+// name, which a reader speaks at once. Each message has its own object.
 namespace SpokenMessage {
 
 // Tells a reader `text`, as a message of the window `within` stands in.

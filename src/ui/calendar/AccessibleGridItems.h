@@ -38,6 +38,9 @@ public:
         std::function<void()> toggle;
         // The toggle as a user reads it: "タスクを完了にする" or "タスクを未完了にする".
         QString toggleName;
+        // What a reader is told once the toggle took effect, since the task
+        // may leave the grid with the keys' object.
+        QString toggledMessage;
     };
 
     virtual ~AccessibleGridItems() = default;

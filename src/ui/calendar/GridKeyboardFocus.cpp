@@ -3,6 +3,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
 #include "ui/base/ReaderEvents.h"
+#include "ui/base/SpokenMessage.h"
 #include "ui/calendar/CalendarGridAccessible.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,20 +115,48 @@ int GridKeyboardFocus::current() const
         return startIndex();
     const auto atIndex = m_items.accessibleItem(m_index);
     if (atIndex && (m_key.isEmpty() || atIndex->key == m_key)) {
-        m_key = atIndex->key;
+        stayAt(m_index, *atIndex);
         return m_index;
     }
     for (int index = 0; index < count; ++index) {
         const auto item = m_items.accessibleItem(index);
         if (item && item->key == m_key) {
-            m_index = index;
+            stayAt(index, *item);
             return index;
         }
     }
-    // The item left the grid: its place goes to the one now standing there.
+    // The item left the grid (a task completed there): the keys stay on its
+    // day, on the item now nearest its place; only a day left empty sends
+    // them to whatever now stands at their index.
+    if (const std::optional<int> near = nearestOnDay(m_column, m_top)) {
+        stayAt(*near, *m_items.accessibleItem(*near));
+        return m_index;
+    }
     m_index = std::clamp(m_index, 0, count - 1);
     m_key.clear();
     return m_index;
+}
+
+void GridKeyboardFocus::stayAt(int index, const Item &item) const
+{
+    m_index = index;
+    m_key = item.key;
+    m_column = item.column;
+    m_top = item.rect.top();
+}
+
+std::optional<int> GridKeyboardFocus::nearestOnDay(int column, int top) const
+{
+    if (column < 0)
+        return std::nullopt;
+    const std::vector<Placed> day = dayInOrder(keyStops(allItems(m_items)), column);
+    const auto nearest =
+        std::min_element(day.cbegin(), day.cend(), [top](const Placed &a, const Placed &b) {
+            return std::abs(a.item.rect.top() - top) < std::abs(b.item.rect.top() - top);
+        });
+    if (nearest == day.cend())
+        return std::nullopt;
+    return nearest->index;
 }
 
 int GridKeyboardFocus::startIndex() const
@@ -221,6 +251,7 @@ void GridKeyboardFocus::returnToStart()
     m_onItself = false;
     m_key.clear();
     m_index = 0;
+    m_column = -1;
     announce();
     scrollIntoView();
     m_grid.update();
@@ -313,8 +344,7 @@ void GridKeyboardFocus::moveTo(int index, bool onMark)
     const auto item = m_items.accessibleItem(index);
     if (!item)
         return;
-    m_index = index;
-    m_key = item->key;
+    stayAt(index, *item);
     m_hasMoved = true;
     m_onItself = !onMark;
     announce();
@@ -398,9 +428,11 @@ void GridKeyboardFocus::activate(bool fromSpace)
     const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
     if (!item)
         return;
-    if (fromSpace && isOnMark() && item->toggle)
+    if (fromSpace && isOnMark() && item->toggle) {
+        if (!item->toggledMessage.isEmpty())
+            m_toggled = Toggled{item->key, item->checked, item->toggledMessage};
         item->toggle();
-    else if (item->press)
+    } else if (item->press)
         item->press();
     m_grid.update();
 }
@@ -417,6 +449,7 @@ void GridKeyboardFocus::itemsChanged()
         [this] {
             m_changesQueued = false;
             keepInView();
+            tellToggled();
             if (ReaderEvents::isListening())
                 tellChanges();
         },
@@ -433,6 +466,21 @@ void GridKeyboardFocus::keepInView()
     const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
     if (item && item->key != m_keyInView)
         scrollIntoView();
+}
+
+// Told once the grid shows what the toggle did: the mark changed, or the
+// task left the grid, taking the object with the keys along. A toggle that
+// did nothing (a second press at once) tells nothing.
+void GridKeyboardFocus::tellToggled()
+{
+    if (!m_toggled)
+        return;
+    const Toggled toggled = *std::exchange(m_toggled, std::nullopt);
+    for (const Placed &placed : allItems(m_items)) {
+        if (placed.item.key == toggled.key && placed.item.checked == toggled.checked)
+            return;
+    }
+    SpokenMessage::say(m_grid, toggled.message);
 }
 
 void GridKeyboardFocus::tellChanges()

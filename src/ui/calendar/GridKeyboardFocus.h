@@ -60,6 +60,10 @@ private:
     // Where the keys stand before they have moved: the first item of the
     // start day, or of the nearest later day that has one.
     int startIndex() const;
+    // Remembers where the keys stand: `item`, at `index`.
+    void stayAt(int index, const AccessibleGridItems::Item &item) const;
+    // The key stop on the day in `column` standing nearest the height `top`.
+    std::optional<int> nearestOnDay(int column, int top) const;
     void moveTo(int index, bool onMark);
     void moveWithinDay(int step);
     void moveAcrossDays(int step);
@@ -68,6 +72,7 @@ private:
     void openMenu();
     void announce();
     void tellChanges();
+    void tellToggled();
     void keepInView();
     void scrollIntoView();
 
@@ -76,6 +81,9 @@ private:
     // The item by its key, and its index as a fallback once the key is gone.
     mutable QString m_key;
     mutable int m_index = 0;
+    // The day and height of the item the keys were last found on.
+    mutable int m_column = -1;
+    mutable int m_top = 0;
     bool m_hasMoved = false;
     // Right stepped from a task's mark onto the task itself; every other
     // move reaches a task on its mark.
@@ -86,4 +94,12 @@ private:
     // The item last brought into view.
     QString m_keyInView;
     bool m_changesQueued = false;
+    // A completion mark pressed, until the grid shows what it did.
+    struct Toggled
+    {
+        QString key;
+        bool checked = false;
+        QString message;
+    };
+    std::optional<Toggled> m_toggled;
 };

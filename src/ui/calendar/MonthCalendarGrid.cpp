@@ -98,6 +98,9 @@ std::optional<AccessibleGridItems::Item> MonthCalendarGrid::accessibleItem(int i
             item.checked = row.isCompleted();
             item.markRect = row.checkCircle().toAlignedRect();
             item.toggleName = row.markName();
+            if (const std::shared_ptr<TaskRecord> task = row.item().task())
+                item.toggledMessage =
+                    SpokenEventFacts::taskToggled(task->title(), !row.isCompleted());
             item.toggle = [self, cellIndex, index] {
                 self->click({Region::checkbox, cellIndex, index});
             };

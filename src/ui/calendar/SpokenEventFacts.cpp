@@ -95,6 +95,11 @@ QString taskMarkName(const QString &title, bool isCompleted)
     return CompletionMarkName::of(taskTitle(title), isCompleted);
 }
 
+QString taskToggled(const QString &title, bool isCompleted)
+{
+    return CompletionMarkName::toggled(taskTitle(title), isCompleted);
+}
+
 QString taskName(const QString &title, QDate day, bool isCompleted)
 {
     return withDay(taskTitle(title), day) + u'、' + (isCompleted ? u"完了"_s : u"未完了"_s);

@@ -31,6 +31,9 @@ QString taskName(const QString &title, QDate day, bool isCompleted);
 
 // "買い物を完了にする": what the task's completion mark does, to which task.
 QString taskMarkName(const QString &title, bool isCompleted);
+// What a reader is told once that mark was pressed and the task is now
+// `isCompleted`, or open again.
+QString taskToggled(const QString &title, bool isCompleted);
 
 // "ジム、3月9日 月曜日、繰り返しプレビュー、Googleには未作成".
 QString previewName(const QString &title, QDate day);

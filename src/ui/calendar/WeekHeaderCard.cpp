@@ -46,6 +46,9 @@ AccessibleGridItems::Item WeekHeaderCard::accessibleItem() const
         item.checked = task->isCompleted();
         item.markRect = task->checkboxRect().toAlignedRect();
         item.toggleName = task->toggleActionName();
+        if (const std::shared_ptr<TaskRecord> record = m_item.task())
+            item.toggledMessage =
+                SpokenEventFacts::taskToggled(record->title(), !task->isCompleted());
     }
     return item;
 }

@@ -6,6 +6,7 @@
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/TopAnchoredCapturePresenter.h"
 #include "ui/events/EventEditorSheet.h"
+#include "ui/events/QuickCaptureTabButton.h"
 #include "ui/events/QuickCaptureTabs.h"
 
 #include <QHBoxLayout>
@@ -213,12 +214,15 @@ void QuickCreationSheet::setKind(QuickCaptureKind kind)
 }
 
 // The shown layer comes first, so that the focus moves into it and never
-// lands outside the form while the other one hides.
+// lands outside the form while the other one hides. Keys that chose the
+// form on its tabs stay on them, on the shown form's chosen tab, so that
+// the arrows go on choosing.
 void QuickCreationSheet::showKind()
 {
     const bool event = m_kind == QuickCaptureKind::event;
     QWidget *shown = event ? m_eventLayer : m_taskLayer;
     QWidget *hidden = event ? m_taskLayer : m_eventLayer;
+    const bool tabsHadKeys = qobject_cast<QuickCaptureTabButton *>(focusWidget()) != nullptr;
     if (event && m_eventEditor)
         m_eventEditor->refresh();
     if (!event && m_taskEditor)
@@ -226,6 +230,12 @@ void QuickCreationSheet::showKind()
     for (QuickCaptureTabs *tabs : findChildren<QuickCaptureTabs *>())
         tabs->refresh();
     shown->show();
+    // Before the other form hides, or the keys would pass through the next
+    // control on their way, and a reader would hear it.
+    for (QuickCaptureTabs *tabs : shown->findChildren<QuickCaptureTabs *>()) {
+        if (tabsHadKeys && tabs->isVisibleTo(this))
+            tabs->tab(m_kind)->setFocus(Qt::TabFocusReason);
+    }
     hidden->hide();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/SpokenValue.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,7 @@ QColor primary(const QPalette &palette, float opacity)
 EventDateField::EventDateField(const QString &title, bool labelled, QWidget *parent)
     : QAbstractButton(parent), m_title(title), m_labelled(labelled)
 {
-    setAccessibleName(title + u"の日付"_s);
+    setAccessibleName(purpose());
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -49,9 +50,17 @@ QFont EventDateField::dateFont() const
     return font;
 }
 
+QString EventDateField::purpose() const
+{
+    return m_title + u"の日付"_s;
+}
+
+// The day is in the name: as the keys come back from the picker, a reader
+// hears the day the field now holds, not only what the field is for.
 void EventDateField::setDateText(const QString &shortText, const QString &longText)
 {
     setToolTip(longText + u"：クリックして日付を選択"_s);
+    SpokenValue::nameButton(*this, purpose(), longText);
     if (shortText == m_dateText)
         return;
     m_dateText = shortText;

@@ -29,6 +29,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    QString purpose() const;
     QFont titleFont() const;
     QFont dateFont() const;
 

@@ -76,11 +76,11 @@ EventRemindersPanel::EventRemindersPanel(const EventReminders &reminders, QWidge
 
     auto *closeRow = new QHBoxLayout;
     closeRow->addStretch();
-    auto *done = new QPushButton(u"完了"_s, this);
-    done->setObjectName(u"eventRemindersDone"_s);
-    done->setAutoDefault(false);
-    connect(done, &QPushButton::clicked, this, &EventRemindersPanel::doneRequested);
-    closeRow->addWidget(done);
+    m_done = new QPushButton(u"完了"_s, this);
+    m_done->setObjectName(u"eventRemindersDone"_s);
+    m_done->setAutoDefault(false);
+    connect(m_done, &QPushButton::clicked, this, &EventRemindersPanel::doneRequested);
+    closeRow->addWidget(m_done);
     column->addLayout(closeRow);
     rebuildRows();
 }
@@ -157,10 +157,28 @@ void EventRemindersPanel::rebuildRows()
         for (int row = 0; row < m_reminders.overrides->size(); ++row)
             m_rowLayout->addWidget(makeRow(row, m_reminders.overrides->at(row)));
     }
+    orderTabStops();
     updateStatus();
     adjustSize();
     if (QWidget *popover = window(); popover != this && popover->windowFlags() & Qt::Popup)
         popover->adjustSize();
+}
+
+// Rows are made after the buttons below them, and Tab would reach them
+// last, after 完了: the keys go down the panel as it reads.
+void EventRemindersPanel::orderTabStops()
+{
+    QList<QWidget *> stops{m_useDefault};
+    for (int index = 0; index < m_rowLayout->count(); ++index) {
+        const QWidget *row = m_rowLayout->itemAt(index)->widget();
+        for (auto *control : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (control->focusPolicy() & Qt::TabFocus)
+                stops.append(control);
+        }
+    }
+    stops << m_add << m_done;
+    for (qsizetype at = 1; at < stops.size(); ++at)
+        QWidget::setTabOrder(stops.at(at - 1), stops.at(at));
 }
 
 QWidget *EventRemindersPanel::makeRow(int row, const EventReminder &reminder)

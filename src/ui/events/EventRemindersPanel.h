@@ -46,6 +46,7 @@ protected:
 private:
     void stepMinutes(QLineEdit &field, int row, int step);
     void rebuildRows();
+    void orderTabStops();
     QWidget *makeRow(int row, const EventReminder &reminder);
     void write(const EventReminders &reminders, bool rebuild);
     void updateStatus();
@@ -55,6 +56,7 @@ private:
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowLayout = nullptr;
     QPushButton *m_add = nullptr;
+    QPushButton *m_done = nullptr;
     QLabel *m_empty = nullptr;
     QLabel *m_error = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "ui/events/QuickCaptureTabs.h"
 
+#include "ui/base/SegmentKeys.h"
 #include "ui/events/QuickCaptureTabButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 QuickCaptureTabs::QuickCaptureTabs(EditorBinding<QuickCaptureKind> selection,
@@ -20,6 +23,7 @@ QuickCaptureTabs::QuickCaptureTabs(EditorBinding<QuickCaptureKind> selection,
     for (const auto &[button, kind] :
          {std::pair{m_event, QuickCaptureKind::event}, std::pair{m_task, QuickCaptureKind::task}}) {
         button->setAccent(accent);
+        button->installEventFilter(this);
         row->addWidget(button);
         // A copy: clang before 16 cannot capture a structured binding.
         connect(button, &QAbstractButton::clicked, this, [this, chosen = kind] {
@@ -48,6 +52,22 @@ void QuickCaptureTabs::refresh()
     const QuickCaptureKind kind = m_selection.get();
     m_event->setChecked(kind == QuickCaptureKind::event);
     m_task->setChecked(kind == QuickCaptureKind::task);
+    SegmentKeys::keepOneStop({m_event, m_task}, tab(kind));
+}
+
+// The two tabs are one choice: Tab stops on the chosen one and an arrow
+// chooses the other, as any row of segments does.
+bool QuickCaptureTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || (watched != m_event && watched != m_task))
+        return QWidget::eventFilter(watched, event);
+    const int step = SegmentKeys::stepOf(*static_cast<QKeyEvent *>(event));
+    if (step == 0)
+        return false;
+    QuickCaptureTabButton *next = step < 0 ? m_event : m_task;
+    if (next != watched)
+        next->click();
+    return true;
 }
 
 void QuickCaptureTabs::paintEvent(QPaintEvent *)

@@ -27,6 +27,7 @@ Q_SIGNALS:
     void selected(QuickCaptureKind kind);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -72,8 +72,8 @@ EditMenu::EditMenu(QUndoStack &stack, QWidget *parent) : QMenu(menuTitle, parent
     // A step the store refuses stays offered, rather than being spent.
     for (QAction *action : {m_undo, m_redo})
         disconnect(action, &QAction::triggered, &stack, nullptr);
-    connect(m_undo, &QAction::triggered, &stack, [&stack] { RefusableUndoCommand::undoOn(stack); });
-    connect(m_redo, &QAction::triggered, &stack, [&stack] { RefusableUndoCommand::redoOn(stack); });
+    connect(m_undo, &QAction::triggered, &stack, [this, &stack] { runStep(stack, true); });
+    connect(m_redo, &QAction::triggered, &stack, [this, &stack] { runStep(stack, false); });
     for (QAction *action : {m_undo, m_redo}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
@@ -107,6 +107,23 @@ void EditMenu::sayWhenDisabled(QAction &action, const QString &text)
             [key](bool enabled) { key->setEnabled(!enabled); });
     connect(key, &QShortcut::activated, window,
             [window, text] { SpokenMessage::say(*window, text); });
+}
+
+// A step run says which it was, 「タスクの完了状態を取り消しました」: the keys
+// stay where they were, the item it changed may be out of sight, and it may
+// not be the change the user meant (a task moved to another category makes
+// no step, so Ctrl+Z after it takes back the step before).
+void EditMenu::runStep(QUndoStack &stack, bool undo)
+{
+    const QString step = undo ? stack.undoText() : stack.redoText();
+    const int before = stack.index();
+    if (undo)
+        RefusableUndoCommand::undoOn(stack);
+    else
+        RefusableUndoCommand::redoOn(stack);
+    // A step the store refused stays in its place and said nothing new.
+    if (stack.index() != before && parentWidget())
+        SpokenMessage::say(*parentWidget(), stepText(step, undo ? undoneText : redoneText));
 }
 
 // Japanese names the step before the verb: 「予定の編集を取り消す」.

@@ -8,7 +8,8 @@ class QUndoStack;
 // history and carry the name of the step they would run before the verb
 // ("予定の編集を取り消す"); each is disabled while there is none. "切り取り", "コピー"
 // and "貼り付け" act on the text field that has the focus, and are disabled where
-// they could do nothing. Ctrl+Z or Ctrl+Shift+Z with no step says so.
+// they could do nothing. Ctrl+Z or Ctrl+Shift+Z with no step says so, and
+// a step run says which it was.
 class EditMenu : public QMenu
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     static inline const QString redoText = QStringLiteral("やり直す");
     static inline const QString nothingToUndoText = QStringLiteral("取り消せる操作はありません");
     static inline const QString nothingToRedoText = QStringLiteral("やり直せる操作はありません");
+    static inline const QString undoneText = QStringLiteral("取り消しました");
+    static inline const QString redoneText = QStringLiteral("やり直しました");
 
     // `stack` must outlive the menu.
     EditMenu(QUndoStack &stack, QWidget *parent);
@@ -38,6 +41,7 @@ private:
                            const char *slot);
     void updateTextActions();
     void sayWhenDisabled(QAction &action, const QString &text);
+    void runStep(QUndoStack &stack, bool undo);
 
     QAction *m_undo;
     QAction *m_redo;

@@ -1,4 +1,5 @@
 #include "HeardEvents.h"
+#include "TabStopRings.h"
 
 #include "model/CalendarRecord.h"
 #include "model/ModelContext.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void hiddenTabTakesNoRoom();
     void choiceMenusAnswerTheKeys_data();
     void choiceMenusAnswerTheKeys();
+    void tabsAreOneStopWithArrows_data();
+    void tabsAreOneStopWithArrows();
 
 private:
     QuickCreationSheet *makeSheet(QList<std::shared_ptr<CalendarRecord>> calendars,
@@ -271,6 +274,56 @@ void tst_QuickCreationSheet::choiceMenusAnswerTheKeys()
                      : sheet->eventEditor()->state().selectedCalendarID,
              chosen);
     QTRY_COMPARE(QApplication::focusWidget(), button);
+}
+
+void tst_QuickCreationSheet::tabsAreOneStopWithArrows_data()
+{
+    QTest::addColumn<QuickCaptureKind>("kind");
+    QTest::newRow("event form") << QuickCaptureKind::event;
+    QTest::newRow("task form") << QuickCaptureKind::task;
+}
+
+// The two tabs are one choice, and one Tab stop on the chosen tab: Right and
+// Left choose the other, and the keys stay on the tabs of the form shown.
+void tst_QuickCreationSheet::tabsAreOneStopWithArrows()
+{
+    QFETCH(QuickCaptureKind, kind);
+    QuickCreationSheet *sheet = makeSheet({calendar(u"C"_s, u"owner"_s, true)}, kind);
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    const auto tabStops = [sheet] {
+        QStringList names;
+        for (QWidget *stop : tabChain(*sheet)) {
+            if (stop->objectName().startsWith(u"quickCaptureTab"_s))
+                names.append(stop->objectName());
+        }
+        return names;
+    };
+    const auto nameOf = [](QuickCaptureKind shown) {
+        return shown == QuickCaptureKind::event ? u"quickCaptureTabEvent"_s
+                                                : u"quickCaptureTabTask"_s;
+    };
+    const QuickCaptureKind other =
+        kind == QuickCaptureKind::event ? QuickCaptureKind::task : QuickCaptureKind::event;
+    QCOMPARE(tabStops(), QStringList{nameOf(kind)});
+
+    QWidget *chosen = nullptr;
+    for (auto *tab : sheet->findChildren<QuickCaptureTabButton *>(nameOf(kind))) {
+        if (tab->isVisible())
+            chosen = tab;
+    }
+    QVERIFY(chosen);
+    chosen->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chosen, kind == QuickCaptureKind::event ? Qt::Key_Right : Qt::Key_Left);
+    QCOMPARE(sheet->kind(), other);
+    QWidget *keys = QApplication::focusWidget();
+    QVERIFY(keys && keys->isVisible());
+    QCOMPARE(keys->objectName(), nameOf(other));
+    QTest::keyClick(keys, kind == QuickCaptureKind::event ? Qt::Key_Left : Qt::Key_Right);
+    QCOMPARE(sheet->kind(), kind);
+    QCOMPARE(QApplication::focusWidget()->objectName(), nameOf(kind));
+    QVERIFY(QApplication::focusWidget()->isVisible());
+    QCOMPARE(tabStops(), QStringList{nameOf(kind)});
 }
 
 QTEST_MAIN(tst_QuickCreationSheet)

@@ -1,4 +1,5 @@
 #include "EventEditorFixture.h"
+#include "HeardEvents.h"
 
 #include "ui/base/DorvikTheme.h"
 #include "ui/events/EventDateCalendar.h"
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void pickKeepsTheTimeAndZeroesSeconds();
     void endSegmentEditsTheEnd();
     void pickerTakesAndGivesBackTheKeys();
+    void fieldIsHeardWithTheDayItHolds_data();
+    void fieldIsHeardWithTheDayItHolds();
     void fieldsShowTheirDayAndTooltip();
     void eventOverMidnightShowsTheFooterEnd();
     void anotherZoneShowsOtherDays();
@@ -118,6 +121,48 @@ void tst_EventEditorDates::pickerTakesAndGivesBackTheKeys()
     QCOMPARE(sheet.focusWidget(), field);
 }
 
+void tst_EventEditorDates::fieldIsHeardWithTheDayItHolds_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("Return on the next day")
+        << int(Qt::Key_Return) << u"開始日の日付、2025年3月6日 木曜日"_s;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << u"開始日の日付、2025年3月5日 水曜日"_s;
+}
+
+// As the keys come back from the picker, a reader hears the day the field
+// holds: named only after its purpose, it never told the day at all.
+void tst_EventEditorDates::fieldIsHeardWithTheDayItHolds()
+{
+    QFETCH(int, key);
+    QFETCH(QString, heard);
+    EventEditorFixture fixture;
+    const auto event = fixture.addTimed(
+        u"e"_s, u"出張"_s, EventEditorFixture::at(QDate(2025, 3, 5), QTime(9, 0), "Asia/Tokyo"),
+        EventEditorFixture::at(QDate(2025, 3, 5), QTime(18, 0), "Asia/Tokyo"));
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    EventDateField *field = visibleFields(sheet).value(0);
+    QVERIFY(field);
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(field, Qt::Key_Space);
+    QTRY_VERIFY(sheet.datePopover().picker() && sheet.datePopover().picker()->isVisible());
+    if (key == Qt::Key_Return)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(!sheet.datePopover().popup() || !sheet.datePopover().popup()->isVisible());
+    QTRY_COMPARE(sheet.focusWidget(), field);
+    const auto back = reader.about(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(field)), QAccessible::Focus);
+    QVERIFY(!back.isEmpty());
+    QCOMPARE(back.last().name, heard);
+}
+
 void tst_EventEditorDates::fieldsShowTheirDayAndTooltip()
 {
     EventEditorFixture fixture;
@@ -128,8 +173,8 @@ void tst_EventEditorDates::fieldsShowTheirDayAndTooltip()
     QCOMPARE(fields.size(), 2);
     QCOMPARE(fields[0]->dateText(), u"3月5日 (水)"_s);
     QCOMPARE(fields[0]->toolTip(), u"2025年3月5日 水曜日：クリックして日付を選択"_s);
-    QCOMPARE(fields[0]->accessibleName(), u"開始日の日付"_s);
-    QCOMPARE(fields[1]->accessibleName(), u"終了日の日付"_s);
+    QCOMPARE(fields[0]->accessibleName(), u"開始日の日付、2025年3月5日 水曜日"_s);
+    QCOMPARE(fields[1]->accessibleName(), u"終了日の日付、2025年3月5日 水曜日"_s);
     // An all-day picker edits its own date and has no segments.
     sheet.openDateField(EventEditorState::endFieldTitle);
     QVERIFY(!sheet.datePopover().popup()->findChild<QButtonGroup *>());

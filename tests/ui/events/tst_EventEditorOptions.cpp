@@ -105,6 +105,8 @@ private Q_SLOTS:
 
     void remindersUpToFiveRows();
     void remindersStayInsideTheEditor();
+    void reminderRowsAreReachedInReadingOrder_data();
+    void reminderRowsAreReachedInReadingOrder();
     void reminderMinutes_data();
     void reminderMinutes();
     void reminderMinutesStepWithTheArrows_data();
@@ -485,6 +487,54 @@ void tst_EventEditorOptions::remindersStayInsideTheEditor()
         QTest::mouseClick(add, Qt::LeftButton);
         QVERIFY2(inside(), qPrintable(where()));
     }
+}
+
+void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one row") << 1;
+    QTest::newRow("three rows") << 3;
+}
+
+// Tab goes down the reminders as they read, each row's controls before the
+// buttons below them: the rows, made after those buttons, came last.
+void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder()
+{
+    QFETCH(int, rows);
+    EventEditorSheet sheet(creating(), services());
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
+                      Qt::LeftButton);
+    EventRemindersPanel *panel = sheet.options().remindersPanel();
+    QVERIFY(panel);
+    auto *useDefault = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
+    QTest::mouseClick(useDefault, Qt::LeftButton);
+    sheet.refresh();
+    auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
+    // Added from the keys, which stay on 通知を追加.
+    add->setFocus(Qt::TabFocusReason);
+    for (int row = 0; row < rows; ++row) {
+        QTest::keyClick(add, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), add);
+    }
+    QCOMPARE(reminderRows(*panel).size(), rows);
+    // New rows show a turn later.
+    QTRY_VERIFY(reminderRows(*panel).last()->isVisible());
+    useDefault->setFocus(Qt::TabFocusReason);
+    QVERIFY(useDefault->hasFocus());
+
+    QStringList expected{u"eventRemindersUseDefault"_s};
+    for (int row = 0; row < rows; ++row)
+        expected << u"eventReminderMethod"_s << u"eventReminderMinutes"_s
+                 << u"eventReminderRemove"_s;
+    expected << u"eventRemindersAdd"_s << u"eventRemindersDone"_s;
+    QStringList reached{QApplication::focusWidget()->objectName()};
+    for (int tab = 1; tab < expected.size(); ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(reached, expected);
 }
 
 void tst_EventEditorOptions::reminderMinutes_data()

@@ -159,6 +159,8 @@ private Q_SLOTS:
     void aTaskReadsAsItsMarkAndItself();
     void spaceTellsTheNewStateOrTheNewStop_data();
     void spaceTellsTheNewStateOrTheNewStop();
+    void keysStayOnTheDayOfACompletedTask_data();
+    void keysStayOnTheDayOfACompletedTask();
     void aMultiDayEventIsRingedOnEveryDay_data();
     void aMultiDayEventIsRingedOnEveryDay();
     void theDaysListRingsOnlyTheRowTheKeysAreOn();
@@ -1144,6 +1146,51 @@ void tst_CalendarGridAccess::spaceTellsTheNewStateOrTheNewStop()
     const QList<HeardEvents::Event> names = heard.about(itemID, QAccessible::NameChanged);
     QCOMPARE(names.size(), 1);
     QCOMPARE(names.first().name, u"無題のタスク、3月9日 月曜日、未完了"_s);
+}
+
+void tst_CalendarGridAccess::keysStayOnTheDayOfACompletedTask_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("month grid") << u"month grid"_s;
+    QTest::newRow("all-day row") << u"all-day row"_s;
+}
+
+// Space on the circle of a day's last task completes it and takes it out
+// of the grid: the keys stay on its day, on the item now nearest its place,
+// and a reader hears what was done. They went to whatever took the task's
+// index, the next day's first item.
+void tst_CalendarGridAccess::keysStayOnTheDayOfACompletedTask()
+{
+    QFETCH(QString, grid);
+    const QDate wednesday = monday.addDays(2);
+    addTask(u"task-w1"_s, u"見積"_s, wednesday);
+    addTask(u"task-w2"_s, u"検収"_s, wednesday);
+    showStoredRecords();
+    const QString estimate = u"見積、3月11日 水曜日、未完了"_s;
+    const QString check = u"検収、3月11日 水曜日、未完了"_s;
+    QWidget *widget = focusedOn(grid, estimate);
+    QVERIFY(widget);
+    QTest::keyClick(widget, Qt::Key_Down);
+    if (focusedName(*widget) != check)
+        QTest::keyClick(widget, Qt::Key_Up);
+    const QString last = focusedName(*widget);
+    const QString other = last == check ? estimate : check;
+    QVERIFY(m_f->view->focusWidget() == widget);
+
+    HeardEvents heard;
+    QTest::keyClick(widget, Qt::Key_Space);
+    // Past the moment a completed task stays shown as done.
+    m_f->clock->advance(std::chrono::seconds(1));
+    QTRY_COMPARE(focusedName(*widget), other);
+    QTRY_VERIFY(!heard.about(widget, QAccessible::Focus).isEmpty());
+    QAccessibleInterface *now = QAccessible::queryAccessibleInterface(widget)->focusChild();
+    QVERIFY(now);
+    const QList<HeardEvents::Event> moves = heard.about(widget, QAccessible::Focus);
+    QCOMPARE(moves.last().id, QAccessible::uniqueId(now));
+    QStringList said;
+    for (const HeardEvents::Event &event : heard.about(m_f->view.get(), QAccessible::ObjectShow))
+        said.append(event.name);
+    QCOMPARE(said, QStringList{u"「"_s + last.section(u'、', 0, 0) + u"」を完了にしました"_s});
 }
 
 void tst_CalendarGridAccess::startOn(QDate today)

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void menuItemsNameTheSteps();
     void keysWithNoStepSaySo_data();
     void keysWithNoStepSaySo();
+    void keysSayTheStepTheyRan_data();
+    void keysSayTheStepTheyRan();
     void ctrlFFocusesTheTaskSearch();
 
 private:
@@ -317,6 +319,42 @@ void tst_WindowRedo::keysWithNoStepSaySo()
     QTest::keyClick(&view, Qt::Key_Z, keys);
     for (const HeardEvents::Event &event : heard.about(&view, QAccessible::ObjectShow))
         QVERIFY(event.name != said);
+}
+
+void tst_WindowRedo::keysSayTheStepTheyRan_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("undone");
+    QTest::addColumn<QString>("redone");
+    QTest::newRow("task completed") << u"task completed"_s << u"タスクの完了状態を取り消しました"_s
+                                    << u"タスクの完了状態をやり直しました"_s;
+    QTest::newRow("event moved") << u"event moved"_s << u"予定の編集を取り消しました"_s
+                                 << u"予定の編集をやり直しました"_s;
+}
+
+// Ctrl+Z and Ctrl+Shift+Z say which step they ran, while the keys stay
+// where they are: the undone change may be out of sight, or not the one the
+// user meant (a category change makes no step, so Ctrl+Z after it took back
+// the step before in silence).
+void tst_WindowRedo::keysSayTheStepTheyRan()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, undone);
+    QFETCH(QString, redone);
+    ContentView &view = *m_f->view;
+    change(what);
+    const auto said = [&](HeardEvents &heard) {
+        QStringList names;
+        for (const HeardEvents::Event &event : heard.about(&view, QAccessible::ObjectShow))
+            names.append(event.name);
+        return names;
+    };
+    HeardEvents heard;
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(said(heard), QStringList{undone});
+    heard.clear();
+    pressRedo();
+    QCOMPARE(said(heard), QStringList{redone});
 }
 
 void tst_WindowRedo::ctrlFFocusesTheTaskSearch()
