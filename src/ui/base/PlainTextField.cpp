@@ -79,6 +79,23 @@ bool PlainTextField::removePairBefore()
     return true;
 }
 
+// Qt's Delete removes the character after the cursor without an edit block,
+// so one that spans two pieces of the document, such as a mark typed after
+// its base, would take two undo steps to come back. Qt's own key cannot run
+// inside one either: it shows the cursor before the block ends, while the
+// layout still holds the paragraph from before the deletion, and a cursor
+// past that paragraph's old end crashes. So the deletion is done here, and
+// the cursor shown once it is laid out.
+void PlainTextField::deleteForward()
+{
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.deleteChar();
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void PlainTextField::keyPressEvent(QKeyEvent *event)
 {
     // Qt types a line separator here, which plain text cannot tell from a
@@ -95,14 +112,9 @@ void PlainTextField::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->matches(QKeySequence::Delete)) {
-        // Qt's Delete removes the character after the cursor without an edit
-        // block, so one that spans two pieces of the document, such as a mark
-        // typed after its base, would take two undo steps to come back.
-        QTextCursor step = textCursor();
-        step.beginEditBlock();
-        QPlainTextEdit::keyPressEvent(event);
-        step.endEditBlock();
+    if (!isReadOnly() && event->matches(QKeySequence::Delete)) {
+        deleteForward();
+        event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);

@@ -56,6 +56,7 @@ private:
     QString preedit() const;
     bool splitsPair(int position) const;
     bool removePairBefore();
+    void deleteForward();
 
     EditedPlainText m_given;
     bool m_dropping = false;

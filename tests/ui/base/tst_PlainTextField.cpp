@@ -443,9 +443,9 @@ void tst_PlainTextField::longParagraphIsOneBlock()
 void tst_PlainTextField::keysAtALinesEdges_data()
 {
     // Each row puts the cursor at `at` (-1: where the long paragraph's second
-    // shown line starts), presses the key, then types "|": the text loses
-    // `removed` characters after `from` and takes "|" at `to`, relative to
-    // the cursor.
+    // shown line starts; -2: at its end), presses the key, then types "|":
+    // the text loses `removed` characters after `from` and takes "|" at `to`,
+    // relative to the cursor.
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("from");
@@ -464,6 +464,8 @@ void tst_PlainTextField::keysAtALinesEdges_data()
     QTest::newRow("Delete at a shown line's edge") << -1 << int(Qt::Key_Delete) << 0 << 1 << 0;
     QTest::newRow("Left at a shown line's start") << -1 << int(Qt::Key_Left) << 0 << 0 << -1;
     QTest::newRow("Right at a shown line's edge") << -1 << int(Qt::Key_Right) << 0 << 0 << 1;
+    QTest::newRow("Delete at a long line's end joins the next line")
+        << -2 << int(Qt::Key_Delete) << 0 << 1 << 0;
 }
 
 void tst_PlainTextField::keysAtALinesEdges()
@@ -479,7 +481,8 @@ void tst_PlainTextField::keysAtALinesEdges()
     if (at < 0) {
         const QTextBlock paragraph = f.field->document()->findBlockByNumber(1);
         QVERIFY(paragraph.layout()->lineCount() > 2);
-        at = paragraph.position() + paragraph.layout()->lineAt(1).textStart();
+        at = paragraph.position() +
+             (at == -1 ? paragraph.layout()->lineAt(1).textStart() : paragraph.length() - 1);
     }
     QTextCursor cursor = f.field->textCursor();
     cursor.setPosition(at);
