@@ -184,7 +184,8 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch_data()
 {
     // Each step places the cursor ("@" and an offset), presses Return ("⏎"),
     // Backspace ("⌫") or Delete ("⌦"), selects to an offset ("~" and an
-    // offset), or types its text.
+    // offset), gives the field new text ("=" and the text), or types its
+    // text.
     QTest::addColumn<QString>("given");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("expected");
@@ -208,6 +209,8 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch_data()
     QTest::newRow("a line break replaced by a typed one")
         << u"a\r\r\nb"_s << QStringList{u"@1"_s, u"~2"_s, u"⏎"_s, u"@0"_s, u"x"_s}
         << u"xa\n\r\nb"_s;
+    QTest::newRow("new text given in an empty line after a lone CR")
+        << u"a\r"_s << QStringList{u"@2"_s, u"=x\ny\r"_s, u"@4"_s, u"z"_s} << u"x\ny\rz"_s;
 }
 
 // A key changes the breaks it types or removes and no other, and the notes
@@ -232,6 +235,8 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch()
             QTest::keyClick(f.field, Qt::Key_Backspace);
         } else if (step == u"⌦"_s) {
             QTest::keyClick(f.field, Qt::Key_Delete);
+        } else if (step.startsWith(u'=')) {
+            f.field->setText(step.mid(1));
         } else {
             QTest::keyClicks(f.field, step);
         }
