@@ -96,15 +96,28 @@ void PlainTextField::deleteForward()
     ensureCursorVisible();
 }
 
+// Return and Shift+Return start a new paragraph from the field's own cursor.
+// Qt's own Return can record its removal of a selection as several undo
+// steps (seen after select-all over notes that end in an empty line): one
+// Ctrl+Z then gave the text back with every given break unmarked, written
+// as the notes' line break. Qt's Shift+Return would type a line separator,
+// which plain text cannot tell from a line break but which would reach the
+// text as a character of its own. The new break is typed, so it carries no
+// given break's mark, whatever format the cursor had.
+void PlainTextField::startNewLine()
+{
+    QTextCursor cursor = textCursor();
+    cursor.insertBlock(cursor.blockFormat(), EditedPlainText::unmarked(cursor.charFormat()));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void PlainTextField::keyPressEvent(QKeyEvent *event)
 {
-    // Qt types a line separator here, which plain text cannot tell from a
-    // line break but which would reach the text as a character of its own.
-    if (event->matches(QKeySequence::InsertLineSeparator)) {
-        QKeyEvent newLine(event->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
-                          event->isAutoRepeat(), event->count());
-        QPlainTextEdit::keyPressEvent(&newLine);
-        event->setAccepted(newLine.isAccepted());
+    if (!isReadOnly() && (event->matches(QKeySequence::InsertParagraphSeparator) ||
+                          event->matches(QKeySequence::InsertLineSeparator))) {
+        startNewLine();
+        event->accept();
         return;
     }
     if (!isReadOnly() && event->key() == Qt::Key_Backspace &&

@@ -57,6 +57,7 @@ private:
     bool splitsPair(int position) const;
     bool removePairBefore();
     void deleteForward();
+    void startNewLine();
 
     EditedPlainText m_given;
     bool m_dropping = false;

@@ -184,8 +184,9 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch_data()
 {
     // Each step places the cursor ("@" and an offset), presses Return ("⏎"),
     // Backspace ("⌫") or Delete ("⌦"), selects to an offset ("~" and an
-    // offset), gives the field new text ("=" and the text), or types its
-    // text.
+    // offset), gives the field new text ("=" and the text), presses Ctrl+Z
+    // ("↶"), replaces a span as a screen reader does ("♿", the span's
+    // offsets and the new text: "♿0-1:x"), or types its text.
     QTest::addColumn<QString>("given");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("expected");
@@ -211,6 +212,13 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch_data()
         << u"xa\n\r\nb"_s;
     QTest::newRow("new text given in an empty line after a lone CR")
         << u"a\r"_s << QStringList{u"@2"_s, u"=x\ny\r"_s, u"@4"_s, u"z"_s} << u"x\ny\rz"_s;
+    QTest::newRow("Return over notes ending in an empty line, undone")
+        << u"abc\rdef\n"_s << QStringList{u"@0"_s, u"⌦"_s, u"@0"_s, u"~7"_s, u"⏎"_s, u"↶"_s}
+        << u"bc\rdef\n"_s;
+    QTest::newRow("a screen reader's edit after it, undone")
+        << u"abc\rdef\n"_s
+        << QStringList{u"@0"_s, u"⌦"_s, u"@0"_s, u"~7"_s, u"⏎"_s, u"♿0-1:x"_s, u"↶"_s, u"↶"_s}
+        << u"bc\rdef\n"_s;
 }
 
 // A key changes the breaks it types or removes and no other, and the notes
@@ -237,6 +245,12 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch()
             QTest::keyClick(f.field, Qt::Key_Delete);
         } else if (step.startsWith(u'=')) {
             f.field->setText(step.mid(1));
+        } else if (step == u"↶"_s) {
+            QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+        } else if (step.startsWith(u'♿')) {
+            const QStringList span = step.mid(1).section(u':', 0, 0).split(u'-');
+            QAccessible::queryAccessibleInterface(f.field)->editableTextInterface()->replaceText(
+                span.at(0).toInt(), span.at(1).toInt(), step.section(u':', 1));
         } else {
             QTest::keyClicks(f.field, step);
         }

@@ -875,7 +875,7 @@ QList<quint32> seedsFromEnvironment()
         return {seed};
     const uint count = qEnvironmentVariable("NOTES_MODEL_SEEDS").toUInt(&ok);
     if (!ok || count == 0)
-        return {20261215, 7, 1031, 100053, 100110};
+        return {20261215, 7, 1031, 100004, 100053, 100110};
     const uint first = qEnvironmentVariable("NOTES_MODEL_FIRST_SEED").toUInt(&ok);
     QList<quint32> seeds;
     for (quint32 s = ok ? first : 1; seeds.size() < count; ++s)
