@@ -73,6 +73,12 @@ QString EditedPlainText::lineBreak() const
 void EditedPlainText::markBreaks(QTextDocument &document) const
 {
     QTextCursor cursor(&document);
+    // A plain text field gives new text the format at its cursor, which in
+    // an empty line after a marked break is that break's: every break of the
+    // new text would then claim to be the given one.
+    cursor.select(QTextCursor::Document);
+    if (cursor.charFormat().hasProperty(givenBreakProperty))
+        cursor.setCharFormat(unmarked(cursor.charFormat()));
     for (std::size_t k = 0; k < m_markedAt.size(); ++k) {
         cursor.setPosition(int(m_markedAt[k]));
         cursor.setPosition(int(m_markedAt[k]) + 1, QTextCursor::KeepAnchor);

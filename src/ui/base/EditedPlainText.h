@@ -35,9 +35,9 @@ public:
     // is one, else LF. Typed and pasted breaks are written as it.
     QString lineBreak() const;
 
-    // Marks the breaks of `document`, which holds held(), that are not the
-    // notes' line break. Each mark is a format change, so the caller keeps
-    // them out of the undo history.
+    // Marks the breaks of `document`, which holds held() in one format, that
+    // are not the notes' line break, and no other. Each mark is a format
+    // change, so the caller keeps them out of the undo history.
     void markBreaks(QTextDocument &document) const;
     // The text `document` holds, with its breaks written as marked. A lone
     // CR is never followed by an LF, which would read back as one break: such

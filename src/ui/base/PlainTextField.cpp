@@ -79,15 +79,45 @@ bool PlainTextField::removePairBefore()
     return true;
 }
 
+// Qt's Delete removes the character after the cursor without an edit block,
+// so one that spans two pieces of the document, such as a mark typed after
+// its base, would take two undo steps to come back. Qt's own key cannot run
+// inside one either: it shows the cursor before the block ends, while the
+// layout still holds the paragraph from before the deletion, and a cursor
+// past that paragraph's old end crashes. So the deletion is done here, and
+// the cursor shown once it is laid out.
+void PlainTextField::deleteForward()
+{
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.deleteChar();
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+// Return and Shift+Return start a new paragraph from the field's own cursor.
+// Qt's own Return can record its removal of a selection as several undo
+// steps (seen after select-all over notes that end in an empty line): one
+// Ctrl+Z then gave the text back with every given break unmarked, written
+// as the notes' line break. Qt's Shift+Return would type a line separator,
+// which plain text cannot tell from a line break but which would reach the
+// text as a character of its own. The new break is typed, so it carries no
+// given break's mark, whatever format the cursor had.
+void PlainTextField::startNewLine()
+{
+    QTextCursor cursor = textCursor();
+    cursor.insertBlock(cursor.blockFormat(), EditedPlainText::unmarked(cursor.charFormat()));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void PlainTextField::keyPressEvent(QKeyEvent *event)
 {
-    // Qt types a line separator here, which plain text cannot tell from a
-    // line break but which would reach the text as a character of its own.
-    if (event->matches(QKeySequence::InsertLineSeparator)) {
-        QKeyEvent newLine(event->type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
-                          event->isAutoRepeat(), event->count());
-        QPlainTextEdit::keyPressEvent(&newLine);
-        event->setAccepted(newLine.isAccepted());
+    if (!isReadOnly() && (event->matches(QKeySequence::InsertParagraphSeparator) ||
+                          event->matches(QKeySequence::InsertLineSeparator))) {
+        startNewLine();
+        event->accept();
         return;
     }
     if (!isReadOnly() && event->key() == Qt::Key_Backspace &&
@@ -95,14 +125,9 @@ void PlainTextField::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->matches(QKeySequence::Delete)) {
-        // Qt's Delete removes the character after the cursor without an edit
-        // block, so one that spans two pieces of the document, such as a mark
-        // typed after its base, would take two undo steps to come back.
-        QTextCursor step = textCursor();
-        step.beginEditBlock();
-        QPlainTextEdit::keyPressEvent(event);
-        step.endEditBlock();
+    if (!isReadOnly() && event->matches(QKeySequence::Delete)) {
+        deleteForward();
+        event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);

@@ -56,6 +56,8 @@ private:
     QString preedit() const;
     bool splitsPair(int position) const;
     bool removePairBefore();
+    void deleteForward();
+    void startNewLine();
 
     EditedPlainText m_given;
     bool m_dropping = false;

@@ -184,7 +184,9 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch_data()
 {
     // Each step places the cursor ("@" and an offset), presses Return ("⏎"),
     // Backspace ("⌫") or Delete ("⌦"), selects to an offset ("~" and an
-    // offset), or types its text.
+    // offset), gives the field new text ("=" and the text), presses Ctrl+Z
+    // ("↶"), replaces a span as a screen reader does ("♿", the span's
+    // offsets and the new text: "♿0-1:x"), or types its text.
     QTest::addColumn<QString>("given");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("expected");
@@ -208,6 +210,15 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch_data()
     QTest::newRow("a line break replaced by a typed one")
         << u"a\r\r\nb"_s << QStringList{u"@1"_s, u"~2"_s, u"⏎"_s, u"@0"_s, u"x"_s}
         << u"xa\n\r\nb"_s;
+    QTest::newRow("new text given in an empty line after a lone CR")
+        << u"a\r"_s << QStringList{u"@2"_s, u"=x\ny\r"_s, u"@4"_s, u"z"_s} << u"x\ny\rz"_s;
+    QTest::newRow("Return over notes ending in an empty line, undone")
+        << u"abc\rdef\n"_s << QStringList{u"@0"_s, u"⌦"_s, u"@0"_s, u"~7"_s, u"⏎"_s, u"↶"_s}
+        << u"bc\rdef\n"_s;
+    QTest::newRow("a screen reader's edit after it, undone")
+        << u"abc\rdef\n"_s
+        << QStringList{u"@0"_s, u"⌦"_s, u"@0"_s, u"~7"_s, u"⏎"_s, u"♿0-1:x"_s, u"↶"_s, u"↶"_s}
+        << u"bc\rdef\n"_s;
 }
 
 // A key changes the breaks it types or removes and no other, and the notes
@@ -232,6 +243,14 @@ void tst_PlainTextField::keysChangeOnlyTheBreaksTheyTouch()
             QTest::keyClick(f.field, Qt::Key_Backspace);
         } else if (step == u"⌦"_s) {
             QTest::keyClick(f.field, Qt::Key_Delete);
+        } else if (step.startsWith(u'=')) {
+            f.field->setText(step.mid(1));
+        } else if (step == u"↶"_s) {
+            QTest::keyClick(f.field, Qt::Key_Z, Qt::ControlModifier);
+        } else if (step.startsWith(u'♿')) {
+            const QStringList span = step.mid(1).section(u':', 0, 0).split(u'-');
+            QAccessible::queryAccessibleInterface(f.field)->editableTextInterface()->replaceText(
+                span.at(0).toInt(), span.at(1).toInt(), step.section(u':', 1));
         } else {
             QTest::keyClicks(f.field, step);
         }
@@ -443,9 +462,9 @@ void tst_PlainTextField::longParagraphIsOneBlock()
 void tst_PlainTextField::keysAtALinesEdges_data()
 {
     // Each row puts the cursor at `at` (-1: where the long paragraph's second
-    // shown line starts), presses the key, then types "|": the text loses
-    // `removed` characters after `from` and takes "|" at `to`, relative to
-    // the cursor.
+    // shown line starts; -2: at its end), presses the key, then types "|":
+    // the text loses `removed` characters after `from` and takes "|" at `to`,
+    // relative to the cursor.
     QTest::addColumn<int>("at");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("from");
@@ -464,6 +483,8 @@ void tst_PlainTextField::keysAtALinesEdges_data()
     QTest::newRow("Delete at a shown line's edge") << -1 << int(Qt::Key_Delete) << 0 << 1 << 0;
     QTest::newRow("Left at a shown line's start") << -1 << int(Qt::Key_Left) << 0 << 0 << -1;
     QTest::newRow("Right at a shown line's edge") << -1 << int(Qt::Key_Right) << 0 << 0 << 1;
+    QTest::newRow("Delete at a long line's end joins the next line")
+        << -2 << int(Qt::Key_Delete) << 0 << 1 << 0;
 }
 
 void tst_PlainTextField::keysAtALinesEdges()
@@ -479,7 +500,8 @@ void tst_PlainTextField::keysAtALinesEdges()
     if (at < 0) {
         const QTextBlock paragraph = f.field->document()->findBlockByNumber(1);
         QVERIFY(paragraph.layout()->lineCount() > 2);
-        at = paragraph.position() + paragraph.layout()->lineAt(1).textStart();
+        at = paragraph.position() +
+             (at == -1 ? paragraph.layout()->lineAt(1).textStart() : paragraph.length() - 1);
     }
     QTextCursor cursor = f.field->textCursor();
     cursor.setPosition(at);

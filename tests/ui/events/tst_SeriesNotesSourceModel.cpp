@@ -8,7 +8,8 @@
 // earlier step exactly. At the end the whole history is undone back to the
 // original and redone to the end.
 //
-// By default a few fixed seeds run. NOTES_MODEL_SEEDS=N runs N seeds instead,
+// By default a few fixed seeds run, and each seed that once found a fault
+// runs where it found it. NOTES_MODEL_SEEDS=N runs N seeds instead,
 // from NOTES_MODEL_FIRST_SEED on (1 unless set); NOTES_MODEL_SEED runs one
 // seed alone, NOTES_MODEL_STEPS sets a run's length, NOTES_MODEL_TRACE prints
 // each step, and NOTES_MODEL_FIELD ("event notes", "series sheet" or "task
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QTextDocument>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -867,6 +870,12 @@ private:
     QString m_problem;
 };
 
+bool seedsChosen()
+{
+    return qEnvironmentVariableIsSet("NOTES_MODEL_SEED") ||
+           qEnvironmentVariableIntValue("NOTES_MODEL_SEEDS") > 0;
+}
+
 QList<quint32> seedsFromEnvironment()
 {
     bool ok = false;
@@ -891,6 +900,26 @@ int stepsFromEnvironment(int fallback)
 }
 
 enum class Starting { oneParagraph, lines, loneCrs, mixedBreaks };
+
+// Seeds that once found a fault, each in the field and on the starting text
+// it found it in, run by default as far as the step that found it.
+struct FoundFault
+{
+    Host host;
+    Starting starting;
+    int steps;
+    quint32 seed;
+};
+
+const QList<FoundFault> &faultsFound()
+{
+    static const QList<FoundFault> found{
+        {Host::eventNotes, Starting::loneCrs, 23, 100004},
+        {Host::eventNotes, Starting::mixedBreaks, 130, 100053},
+        {Host::seriesSheet, Starting::loneCrs, 20, 100110},
+    };
+    return found;
+}
 
 } // namespace
 
@@ -939,6 +968,17 @@ void tst_SeriesNotesSourceModel::randomEditsMatchAPlainString_data()
                 QTest::addRow("%s, %s, seed %u", hostName, names[int(starting)], seed)
                     << host << starting << (starting == Starting::oneParagraph ? 100 : 200) << seed;
         }
+    }
+    if (seedsChosen())
+        return;
+    for (const FoundFault &found : faultsFound()) {
+        const char *hostName =
+            std::get<1>(*std::find_if(hosts.begin(), hosts.end(),
+                                      [&](const auto &h) { return std::get<0>(h) == found.host; }));
+        if (only.isEmpty() || only == hostName)
+            QTest::addRow("%s, %s, seed %u that found a fault", hostName,
+                          names[int(found.starting)], found.seed)
+                << found.host << found.starting << found.steps << found.seed;
     }
 }
 
