@@ -8,12 +8,14 @@
 #include "ui/events/NotesMarkupReader.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -209,9 +211,15 @@ void EventNotesDocument::writeTo(QTextDocument &target, const QPalette &palette)
     // runs would then take time in the square of their length.
     cursor.beginEditBlock();
     cursor.setBlockFormat(notesBlockFormat());
-    for (const NotesRun &run : m_runs)
-        cursor.insertText(m_text.mid(run.start, run.length),
-                          NotesCharFormat::make(run.style, base, palette));
+    // Notes use a handful of styles over thousands of runs; each style's
+    // format is made once.
+    QHash<NotesRunStyle, QTextCharFormat> formats;
+    for (const NotesRun &run : m_runs) {
+        auto format = formats.constFind(run.style);
+        if (format == formats.cend())
+            format = formats.insert(run.style, NotesCharFormat::make(run.style, base, palette));
+        cursor.insertText(m_text.mid(run.start, run.length), *format);
+    }
     cursor.endEditBlock();
 }
 

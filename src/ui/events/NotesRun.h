@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QUrl>
 
 #include <optional>
@@ -15,6 +16,12 @@ struct NotesRunStyle
 
     friend bool operator==(const NotesRunStyle &, const NotesRunStyle &) = default;
 };
+
+inline size_t qHash(const NotesRunStyle &style, size_t seed = 0)
+{
+    return qHashMulti(seed, style.bold, style.italic, style.underline, style.link.has_value(),
+                      style.link.value_or(QUrl()));
+}
 
 // A maximal stretch of one style, as UTF-16 offsets into the notes text.
 struct NotesRun
