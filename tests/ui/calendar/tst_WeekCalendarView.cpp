@@ -503,7 +503,9 @@ private Q_SLOTS:
         QVERIFY(!view.navigation().dayTracking.followsToday);
     }
 
-    // Messages from Google and the sync show verbatim and plain, in queue order.
+    // Messages from Google and the sync show verbatim and plain, in queue order;
+    // one longer than the banner's lines shows its beginning, ending in 「…」,
+    // and the tooltip holds it whole.
     void bannersShowMessagesVerbatim()
     {
         ScreenFixture f;
@@ -532,7 +534,13 @@ private Q_SLOTS:
             auto *banner = f.find<CalendarMessageBanner>(names[i]);
             QVERIFY(banner->isVisible());
             auto *label = f.find<QLabel>(names[i] + u"Text"_s);
-            QCOMPARE(label->text(), texts[i]);
+            if (texts[i] == longText) {
+                QVERIFY(label->text().endsWith(u'…'));
+                QVERIFY(longText.startsWith(label->text().chopped(1)));
+            } else {
+                QCOMPARE(label->text(), texts[i]);
+            }
+            QCOMPARE(label->toolTip(), texts[i].toHtmlEscaped());
             QCOMPARE(label->textFormat(), Qt::PlainText);
             auto *button = f.find<QPushButton>(names[i] + u"Retry"_s);
             QCOMPARE(button->text(), buttons[i]);
