@@ -334,8 +334,8 @@ QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation>
 
 // A pull that Google answered before this write carries an older `updated`
 // than Google's answer to it, and so never puts back what the write replaced.
-// For the same reason, a later pull sees nothing newer than the answer: what
-// another device wrote before it shows only if taken from the answer.
+// What another device wrote before the write is in the answer too: taken
+// from it, the window shows it at once, not only after a later pull.
 void TaskMutationSender::noteWriteConfirmed(
     TaskRecord &record, const std::optional<RemoteTask> &answer,
     const QList<std::shared_ptr<PendingTaskMutation>> &queued)
@@ -489,10 +489,10 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
         addDeletedGoogleTaskKey(m_settings, oldID, sourceListID);
 }
 
-// The answer shows the task as Google holds it, which may be another device's
-// edit: a later pull sees nothing newer and would never show it. A field that
-// a change of the user's queued for the task still carries keeps the user's
-// value until it is sent.
+// The answer shows the task as Google holds it, which may hold another
+// device's edit the window has not pulled yet (after a move, a pull of the
+// new list may never read it again). A field that a change of the user's
+// queued for the task still carries keeps the user's value until it is sent.
 void TaskMutationSender::takeGooglesFields(
     TaskRecord &record, const QString &taskID, const RemoteTask &answer,
     const QList<std::shared_ptr<PendingTaskMutation>> &queued)
