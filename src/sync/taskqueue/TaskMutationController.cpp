@@ -1378,7 +1378,8 @@ TaskMutationController::stoppedRowMessage(const QList<std::shared_ptr<PendingTas
 
 // The queue's message is the task's: its error, or what its stopped row
 // says, which may differ when the error was cleared or told before a rename.
-bool TaskMutationController::showsMessageOf(const TaskRecord &task, ModelContext &context) const
+bool TaskMutationController::showsMessageOf(const TaskRecord &task,
+                                            const ModelContext &context) const
 {
     return m_errorMessage && (m_errorMessage == task.pendingError() ||
                               m_errorMessage == stopMessageOf(task, context));
@@ -1387,7 +1388,7 @@ bool TaskMutationController::showsMessageOf(const TaskRecord &task, ModelContext
 // What the window says of the task's stopped row, told from the task as it
 // is now, so that a renamed task is never quoted by its old title.
 std::optional<QString> TaskMutationController::stopMessageOf(const TaskRecord &task,
-                                                             ModelContext &context)
+                                                             const ModelContext &context)
 {
     for (const auto &row :
          fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()))) {

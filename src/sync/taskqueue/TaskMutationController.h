@@ -161,6 +161,9 @@ public:
     // answer: Google may have it, so it can neither be withdrawn nor undone
     // by a new task without risking a second copy.
     bool hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const;
+    // Whether the queue's message is the task's: its error, or what its
+    // stopped row says.
+    bool showsMessageOf(const TaskRecord &task, const ModelContext &context) const;
     // False when the store could not keep the rule (errorMessage says so).
     bool setRepeatRule(const std::optional<TaskRepeatRule> &rule,
                        const std::shared_ptr<TaskRecord> &task, ModelContext &context);
@@ -265,8 +268,8 @@ private:
     subtasksLeftByDiscardedMove(const std::shared_ptr<TaskRecord> &task,
                                 const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows,
                                 ModelContext &context);
-    bool showsMessageOf(const TaskRecord &task, ModelContext &context) const;
-    static std::optional<QString> stopMessageOf(const TaskRecord &task, ModelContext &context);
+    static std::optional<QString> stopMessageOf(const TaskRecord &task,
+                                                const ModelContext &context);
     // The text of the first stopped row, told afresh where it quotes the
     // task; else its task's error, else the row's.
     static std::optional<QString>

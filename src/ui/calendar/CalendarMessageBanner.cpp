@@ -79,6 +79,12 @@ CalendarMessageBanner::CalendarMessageBanner(const QString &name, const QString 
     m_button->setFont(font);
     connect(m_button, &QPushButton::clicked, this, &CalendarMessageBanner::retryRequested);
     row->addWidget(m_button);
+    m_openButton = new QPushButton(this);
+    m_openButton->setObjectName(name + QStringLiteral("Open"));
+    m_openButton->setFont(font);
+    m_openButton->hide();
+    connect(m_openButton, &QPushButton::clicked, this, &CalendarMessageBanner::openRequested);
+    row->addWidget(m_openButton);
     row->addStretch(1);
     // A line of message is as tall with its button as without, so that the
     // banners below the calendar keep one height whichever shows.
@@ -109,6 +115,15 @@ void CalendarMessageBanner::setButtonTitle(const QString &title)
     fitText();
 }
 
+void CalendarMessageBanner::setOpenTitle(const QString &title)
+{
+    if (m_openButton->text() == title)
+        return;
+    m_openButton->setText(title);
+    m_openButton->setVisible(!title.isEmpty());
+    fitText();
+}
+
 void CalendarMessageBanner::setRetryOffered(bool offered)
 {
     m_button->setVisible(offered);
@@ -126,9 +141,11 @@ void CalendarMessageBanner::resizeEvent(QResizeEvent *event)
 void CalendarMessageBanner::fitText()
 {
     const QMargins margins = contentsMargins() + layout()->contentsMargins();
-    const int button = m_button->isVisibleTo(this) ? m_button->sizeHint().width() : 0;
-    const int room =
-        width() - margins.left() - margins.right() - button - symbolSize - 3 * m_row->spacing();
+    const int retry = m_button->isVisibleTo(this) ? m_button->sizeHint().width() : 0;
+    const int open =
+        m_openButton->isVisibleTo(this) ? m_openButton->sizeHint().width() + m_row->spacing() : 0;
+    const int room = width() - margins.left() - margins.right() - retry - open - symbolSize -
+                     3 * m_row->spacing();
     const bool wraps = m_text->fontMetrics().horizontalAdvance(m_sentences) > room;
     const QString shown = wraps ? withinLines(m_sentences, m_text->font(), room) : m_sentences;
     if (m_text->text() != shown)

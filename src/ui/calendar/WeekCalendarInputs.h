@@ -59,6 +59,9 @@ struct WeekCalendarInputs
     // Set while a typed task waits because its list was deleted on Google:
     // the task queue's banner then offers this choice instead of the retry.
     Action chooseListForStoppedCreate;
+    // Set while the task queue's message tells of a task's stopped change:
+    // opens that task's editor, where the user answers it, shown or not.
+    Action openStoppedTask;
     std::optional<QString> taskSyncError;
     Action retryTaskSync;
     std::optional<QString> calendarError;

@@ -47,6 +47,7 @@ namespace {
 
 const QString retryTitle = QStringLiteral("再試行");
 const QString chooseListTitle = QStringLiteral("リストを選ぶ…");
+const QString openTaskTitle = QStringLiteral("タスクを開く…");
 constexpr int paneMargin = 18;
 constexpr double standardPanelWidth = 280;
 constexpr double samplePanelWidth = 224;
@@ -202,6 +203,10 @@ void WeekCalendarView::connectSignals()
                         action();
                 });
     }
+    connect(m_banners.constFirst(), &CalendarMessageBanner::openRequested, this, [this] {
+        if (m_inputs.openStoppedTask)
+            m_inputs.openStoppedTask();
+    });
     connect(m_statusBar, &CalendarStatusBar::syncRequested, this,
             &WeekCalendarView::startManualSync);
     connect(&m_context, &ModelContext::changed, this, &WeekCalendarView::rederive);
@@ -405,6 +410,7 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
     m_syncHeldBanner->setMessage(m_inputs.syncHeld);
     m_banners.constFirst()->setButtonTitle(m_inputs.chooseListForStoppedCreate ? chooseListTitle
                                                                                : retryTitle);
+    m_banners.constFirst()->setOpenTitle(m_inputs.openStoppedTask ? openTaskTitle : QString());
     if (m_search)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();

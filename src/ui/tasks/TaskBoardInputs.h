@@ -40,6 +40,9 @@ struct TaskBoardInputs
     // Set while a typed task waits because its list was deleted on Google:
     // the error line then offers this choice.
     Action chooseListForStoppedCreate;
+    // Set while the error line tells of a task's stopped change: opens that
+    // task's editor, where the user answers it, shown or not.
+    Action openStoppedTask;
     // The window is narrower than 900 px: list mode whatever is stored.
     bool isCompactWindow = false;
     DorvikThemeAccent themeAccent = DorvikThemeAccent::standard();

@@ -309,6 +309,14 @@ QWidget *TaskBoardView::makeErrorLine()
             m_inputs.chooseListForStoppedCreate();
     });
     row->addWidget(m_chooseList, 0, Qt::AlignTop);
+    m_openStopped = new QPushButton(QStringLiteral("タスクを開く…"), m_errorLine);
+    m_openStopped->setObjectName(QStringLiteral("taskBoardOpenStopped"));
+    m_openStopped->hide();
+    connect(m_openStopped, &QPushButton::clicked, this, [this] {
+        if (m_inputs.openStoppedTask)
+            m_inputs.openStoppedTask();
+    });
+    row->addWidget(m_openStopped, 0, Qt::AlignTop);
     m_errorDetails = new DisclosureGroup(QStringLiteral("詳細"), m_errorLine);
     m_errorDetails->setObjectName(QStringLiteral("taskBoardErrorDetails"));
     m_errorDetailText = new QLabel(m_errorDetails);
@@ -748,10 +756,14 @@ void TaskBoardView::refreshErrorLine()
     m_errorDetails->setVisible(!detail.isEmpty());
     const bool showsLine = m_inputs.mutationError.has_value();
     const bool showsChoice = showsLine && bool(m_inputs.chooseListForStoppedCreate);
-    QWidget *going = !showsLine ? m_errorLine : showsChoice ? nullptr : m_chooseList;
-    if (going && going->isVisible() && holdsKeys(*going))
+    const bool showsOpen = showsLine && bool(m_inputs.openStoppedTask);
+    const bool keysGo = !showsLine ? holdsKeys(*m_errorLine)
+                                   : (!showsChoice && holdsKeys(*m_chooseList)) ||
+                                         (!showsOpen && holdsKeys(*m_openStopped));
+    if (keysGo && m_errorLine->isVisible())
         placeKeysInTasks(std::nullopt);
     m_chooseList->setVisible(showsChoice);
+    m_openStopped->setVisible(showsOpen);
     m_errorLine->setVisible(showsLine);
     SpokenMessage::announce(*m_errorLine, showsLine ? m_errorText->text() : QString());
 }

@@ -170,6 +170,7 @@ private:
     QWidget *m_errorLine = nullptr;
     QLabel *m_errorText = nullptr;
     QPushButton *m_chooseList = nullptr;
+    QPushButton *m_openStopped = nullptr;
     DisclosureGroup *m_errorDetails = nullptr;
     QLabel *m_errorDetailText = nullptr;
     QStackedWidget *m_modes = nullptr;

@@ -183,6 +183,8 @@ WeekCalendarInputs CalendarScreen::inputs()
     in.openSettings = m_s.openSettings;
     if (m_s.deletedListChoice.waitingTask())
         in.chooseListForStoppedCreate = [choice = &m_s.deletedListChoice] { choice->present(); };
+    if (const auto stopped = queries.taskOfStopMessage())
+        in.openStoppedTask = [taskEditor, stopped] { taskEditor->openTaskEditor(stopped); };
     return in;
 }
 

@@ -88,6 +88,8 @@ TaskBoardInputs TaskBoardScreen::inputs() const
     in.themeAccent = DorvikThemeAccent::fromSettings(m_s.settings);
     TaskActions *tasks = &m_s.taskActions;
     TaskEditorPresenter *editor = &m_s.taskEditor;
+    if (const auto stopped = m_s.queries.taskOfStopMessage())
+        in.openStoppedTask = [editor, stopped] { editor->openTaskEditor(stopped); };
     in.toggle = [tasks](const auto &task) { tasks->toggleTaskCompletion(task); };
     in.deleteTask = [tasks](const auto &task) { tasks->deleteTask(task); };
     in.edit = [editor](const auto &task) { editor->openTaskEditor(task); };

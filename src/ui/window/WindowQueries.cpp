@@ -12,6 +12,8 @@
 #include "platform/TextOrder.h"
 #include "sync/events/CalendarMutationController.h"
 #include "sync/taskqueue/TaskMutationController.h"
+#include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "sync/taskqueue/TaskQueueLookups.h"
 
 #include <algorithm>
 
@@ -132,6 +134,21 @@ bool WindowQueries::hasTaskChangesToSend() const
     const auto rows = fetchOrEmpty<PendingTaskMutation>(m_context);
     return std::any_of(rows.cbegin(), rows.cend(),
                        [](const auto &row) { return !row->requiresAttention(); });
+}
+
+std::shared_ptr<TaskRecord> WindowQueries::taskOfStopMessage() const
+{
+    auto rows = fetchOrEmpty<PendingTaskMutation>(m_context);
+    TaskQueueLookups::sortQueued(rows);
+    for (const auto &row : std::as_const(rows)) {
+        if (!row->requiresAttention() || TaskQueueFailureRules::isCreateIntoDeletedList(*row))
+            continue;
+        const auto task = recordWithKey<TaskRecord>(m_context, row->taskID());
+        // A task deleted here has no editor to open.
+        if (task && !task->localDeletedAt() && m_taskMutations.showsMessageOf(*task, m_context))
+            return task;
+    }
+    return nullptr;
 }
 
 std::optional<QString> WindowQueries::defaultWriteCalendarID() const

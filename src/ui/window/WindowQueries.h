@@ -47,6 +47,10 @@ public:
     bool hasCalendarChangesToSend() const;
     // A queued task change a retry would send: one not stopped for good.
     bool hasTaskChangesToSend() const;
+    // The task whose stopped change the task queue's message tells, when the
+    // user answers it in the task's editor, wherever the task is shown or
+    // not; none for a create into a deleted list, which has its own choice.
+    std::shared_ptr<TaskRecord> taskOfStopMessage() const;
     // The calendar new events go to: the first writable default target in
     // title order; none when no calendar qualifies.
     std::optional<QString> defaultWriteCalendarID() const;

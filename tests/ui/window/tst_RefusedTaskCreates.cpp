@@ -14,12 +14,15 @@
 #include "ui/tasks/DeletedListTaskDialog.h"
 #include "ui/tasks/TaskBoardSettings.h"
 #include "ui/tasks/TaskBoardView.h"
+#include "ui/tasks/TaskEditorSheet.h"
 #include "ui/tasks/TaskRowKey.h"
 #include "ui/window/DeletedListChoicePresenter.h"
 #include "ui/window/SyncScheduler.h"
+#include "ui/window/TaskEditorPresenter.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void keysGoBackToTheCalendarOnceTheBannerGoes();
     void keysLandOnTheKeptTaskOnTheTaskScreen_data();
     void keysLandOnTheKeptTaskOnTheTaskScreen();
+    void stoppedTaskOpensFromItsMessageWhereverItIs_data();
+    void stoppedTaskOpensFromItsMessageWhereverItIs();
 
 private:
     // Typed into 買い物リスト, then sent; `refusal` "404" deletes the list on
@@ -260,6 +265,55 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     // keys stay with it.
     m_f->drainTaskQueue();
     QTRY_VERIFY(keysOn(*expected));
+}
+
+void tst_RefusedTaskCreates::stoppedTaskOpensFromItsMessageWhereverItIs_data()
+{
+    QTest::addColumn<AppSection>("screen");
+    QTest::newRow("calendar") << AppSection::calendar;
+    QTest::newRow("タスク screen") << AppSection::tasks;
+}
+
+// A refused task in a list the user does not show is on no screen, and
+// resending it cannot help: the message opens the task, whose editor takes
+// the user's answer. Once answered, the message and its button go.
+void tst_RefusedTaskCreates::stoppedTaskOpensFromItsMessageWhereverItIs()
+{
+    QFETCH(AppSection, screen);
+    const auto task = createRefused(u"400"_s);
+    const auto shopping = m_f->context->fetchByKey<TaskListRecord>(shoppingListID);
+    shopping->setVisible(false);
+    m_f->context->save();
+    m_f->view->setSelectedSection(screen);
+    const QString buttonName =
+        screen == AppSection::calendar ? u"taskMutationBannerOpen"_s : u"taskBoardOpenStopped"_s;
+    QPointer<QPushButton> opener;
+    QTRY_VERIFY((opener = m_f->find<QPushButton>(buttonName)) && opener->isVisible());
+    QCOMPARE(opener->text(), u"タスクを開く…"_s);
+
+    QTest::mouseClick(opener, Qt::LeftButton);
+    QPointer<TaskEditorSheet> sheet = m_f->view->taskEditor().sheet();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    QCOMPARE(sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->text(), u"パン"_s);
+    auto *discard = sheet->findChild<QPushButton *>(u"taskEditorDiscardStopped"_s);
+    QVERIFY(discard && discard->isVisible());
+    QTest::mouseClick(discard, Qt::LeftButton);
+    QMessageBox *question = sheet->discardQuestion();
+    QVERIFY(question);
+    QAbstractButton *confirm = nullptr;
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == u"未送信の変更を破棄")
+            confirm = button;
+    }
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
+    QVERIFY(!task->isInContext());
+    QVERIFY(!m_f->taskMutations->errorMessage());
+    QTRY_VERIFY(!opener->isVisible());
+    QVERIFY(m_f->tasksOnGoogle().tasks(shoppingListID).isEmpty());
 }
 
 QTEST_MAIN(tst_RefusedTaskCreates)
