@@ -140,8 +140,9 @@ int main(int argc, char *argv[])
     OAuthBrowserSignIn::BrowserOpener browserOpener;
     if (profile->isEmulator()) {
         emulatorBrowser = std::make_unique<EmulatorBrowser>(profile->oauthEndpoints());
-        browserOpener = [browser = emulatorBrowser.get()](const QUrl &url) {
-            return browser->open(url);
+        browserOpener = [browser = emulatorBrowser.get()](
+                            const QUrl &url, const OAuthBrowserSignIn::VisitFailed &failed) {
+            return browser->open(url, failed);
         };
     }
 

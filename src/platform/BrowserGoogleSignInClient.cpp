@@ -52,7 +52,10 @@ BrowserGoogleSignInClient::BrowserGoogleSignInClient(SecretStore &store, Clock &
                                                      GoogleOAuthEndpoints endpoints,
                                                      QObject *parent)
     : QObject(parent), m_store(store), m_clock(clock), m_endpoints(std::move(endpoints)),
-      m_openBrowser([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+      m_openBrowser([](const QUrl &url, const OAuthBrowserSignIn::VisitFailed &) {
+          // The user sees what the browser shows and can cancel.
+          return QDesktopServices::openUrl(url);
+      })
 {}
 
 // Sign-ins under way are children: they settle as cancelled once this object

@@ -47,7 +47,8 @@ bool EmulatorBrowser::isRedirectTo(const QUrl &redirect, const QUrl &listener)
            redirect.path() == listener.path() && redirect.userInfo().isEmpty();
 }
 
-bool EmulatorBrowser::open(const QUrl &authorizationPage)
+bool EmulatorBrowser::open(const QUrl &authorizationPage,
+                           const OAuthBrowserSignIn::VisitFailed &failed)
 {
     const QUrl listener = listenerOf(authorizationPage);
     if (!isSameEndpoint(authorizationPage, m_endpoints.authorization()) || listener.isEmpty()) {
@@ -55,21 +56,27 @@ bool EmulatorBrowser::open(const QUrl &authorizationPage)
         return false;
     }
     QNetworkReply *reply = m_network->get(QNetworkRequest(authorizationPage));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, listener] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, listener, failed] {
         reply->deleteLater();
         const QUrl redirect(QString::fromUtf8(reply->rawHeader("Location")), QUrl::StrictMode);
-        follow(redirect, listener);
+        if (isRedirectTo(redirect, listener)) {
+            follow(redirect);
+            return;
+        }
+        // The query may hold the code; only the fact is logged.
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        qCWarning(lcEmulatorBrowser) << (answered ? "the emulator did not redirect to the sign-in "
+                                                    "listener"
+                                                  : "the emulator could not be reached");
+        if (failed)
+            failed(GoogleSignInClientError(answered ? GoogleSignInClientError::Case::invalidResponse
+                                                    : GoogleSignInClientError::Case::network));
     });
     return true;
 }
 
-void EmulatorBrowser::follow(const QUrl &redirect, const QUrl &listener)
+void EmulatorBrowser::follow(const QUrl &redirect)
 {
-    if (!isRedirectTo(redirect, listener)) {
-        // The query may hold the code; only the fact is logged.
-        qCWarning(lcEmulatorBrowser) << "the emulator did not redirect to the sign-in listener";
-        return;
-    }
     QNetworkReply *reply = m_network->get(QNetworkRequest(redirect));
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

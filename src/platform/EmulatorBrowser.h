@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GoogleOAuthEndpoints.h"
+#include "platform/OAuthBrowserSignIn.h"
 
 #include <QObject>
 #include <QUrl>
@@ -14,7 +15,9 @@ class QNetworkAccessManager;
 // the sign-in as with a real browser.
 //
 // A page outside the emulator's authorization endpoint is not opened, and a
-// redirect anywhere else is not followed.
+// redirect anywhere else is not followed. No page is ever seen, so a visit
+// that ends without the redirect (the emulator gone, or answering otherwise)
+// ends the sign-in with the reason, which the window then shows.
 class EmulatorBrowser : public QObject
 {
     Q_OBJECT
@@ -24,7 +27,8 @@ public:
     ~EmulatorBrowser() override;
 
     // Starts the visit; false when `authorizationPage` is not one to open.
-    bool open(const QUrl &authorizationPage);
+    // `failed` hears why a started visit brought no redirect.
+    bool open(const QUrl &authorizationPage, const OAuthBrowserSignIn::VisitFailed &failed = {});
 
     // The loopback listener named by `authorizationPage`, or an empty URL.
     static QUrl listenerOf(const QUrl &authorizationPage);
@@ -32,7 +36,7 @@ public:
     static bool isRedirectTo(const QUrl &redirect, const QUrl &listener);
 
 private:
-    void follow(const QUrl &redirect, const QUrl &listener);
+    void follow(const QUrl &redirect);
 
     GoogleOAuthEndpoints m_endpoints;
     QNetworkAccessManager *m_network;

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
+#include <QPointer>
 #include <QRandomGenerator>
 
 #include <array>
@@ -93,7 +94,11 @@ void OAuthBrowserSignIn::start(const BrowserOpener &openBrowser)
     }
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this,
             [this, openBrowser](const QUrl &url) {
-                if (!openBrowser(url))
+                const VisitFailed failed = [self = QPointer(this)](const Error &error) {
+                    if (self)
+                        self->fail(error);
+                };
+                if (!openBrowser(url, failed))
                     fail(Error(Error::Case::browserUnavailable));
             });
     m_flow->grant();

@@ -36,8 +36,12 @@ public:
         QString clientSecret;
         QStringList scopes;
     };
-    // Opens `url` in the user's browser; false when no browser could be started.
-    using BrowserOpener = std::function<bool(const QUrl &url)>;
+    // Ends the sign-in with `error`; harmless once it has ended or gone.
+    using VisitFailed = std::function<void(const GoogleSignInClientError &error)>;
+    // Opens `url` in the user's browser; false when no browser could be
+    // started. A browser that learns only later that the page cannot be
+    // reached, and that the user would not see, calls `failed`.
+    using BrowserOpener = std::function<bool(const QUrl &url, const VisitFailed &failed)>;
 
     OAuthBrowserSignIn(Request request, QObject *parent = nullptr);
     ~OAuthBrowserSignIn() override;

@@ -16,6 +16,8 @@ inline NimbrelMacApp::Environment emulatorEnvironment(ShellFixture &fixture, Fak
     environment.tasksRoot = profile.tasksRoot();
     environment.calendarRoot = profile.calendarRoot();
     environment.oauthEndpoints = profile.oauthEndpoints();
-    environment.browserOpener = [&browser](const QUrl &url) { return browser.open(url); };
+    environment.browserOpener = [&browser](const QUrl &url, const auto &failed) {
+        return browser.open(url, failed);
+    };
     return environment;
 }

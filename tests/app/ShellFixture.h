@@ -53,7 +53,7 @@ struct ShellFixture
         NimbrelMacApp::Environment environment{settings, clock, secretStore, storePath()};
         environment.clientConfiguration = {QJsonValue(clientID), clientSecret};
         // No test may ever reach a real browser.
-        environment.browserOpener = [](const QUrl &) { return false; };
+        environment.browserOpener = [](const QUrl &, const auto &) { return false; };
         return environment;
     }
 

@@ -54,7 +54,7 @@ struct Start
                                                folder.filePath(u"store/Dorvik.sqlite"_s)};
         environment.clientConfiguration = {QJsonValue(ShellFixture::clientID),
                                            ShellFixture::clientSecret};
-        environment.browserOpener = [](const QUrl &) { return false; };
+        environment.browserOpener = [](const QUrl &, const auto &) { return false; };
         app = std::make_unique<NimbrelMacApp>(environment);
         app->showMainWindow();
         app->openSettings();

@@ -10,6 +10,7 @@
 #include "platform/EmulatorBrowser.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void pagesAndRedirects_data();
     void pagesAndRedirects();
     void connectSignsInThroughTheEmulator();
+    void connectSaysWhyTheEmulatorGaveNoSignIn_data();
+    void connectSaysWhyTheEmulatorGaveNoSignIn();
     void restoreReachesSignedInWithoutRequests();
 
 private:
@@ -216,6 +219,42 @@ void tst_ShellEmulator::connectSignsInThroughTheEmulator()
     const FakeRecordedRequest authorize = m_fake->requests(u"oauth.authorize"_s).first();
     QCOMPARE(authorize.request.queryValue(u"code_challenge_method"_s), u"S256"_s);
     QVERIFY(!authorize.request.queryValue(u"state"_s).value_or(QString()).isEmpty());
+}
+
+// No page of the emulator is ever seen, so a visit that brings no redirect
+// must end the sign-in with its reason in the window, not wait unseen.
+void tst_ShellEmulator::connectSaysWhyTheEmulatorGaveNoSignIn_data()
+{
+    using Case = GoogleSignInClientError::Case;
+    QTest::addColumn<bool>("emulatorRuns");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("emulator gone") << false << GoogleSignInClientError::sentence(Case::network);
+    QTest::newRow("client unknown to it")
+        << true << GoogleSignInClientError::sentence(Case::invalidResponse);
+}
+
+void tst_ShellEmulator::connectSaysWhyTheEmulatorGaveNoSignIn()
+{
+    QFETCH(bool, emulatorRuns);
+    QFETCH(QString, reason);
+    // An emulator that knows no client answers its page with an error page.
+    m_fake = std::make_unique<FakeGoogle>(FakeGoogle::Options{0, &m_fixture->clock});
+    m_fake->addAccount(alice);
+    m_browser =
+        std::make_unique<EmulatorBrowser>(*GoogleOAuthEndpoints::loopback(m_fake->baseUrl()));
+    const NimbrelMacApp::Environment environment = emulatorEnvironment();
+    if (!emulatorRuns)
+        m_fake.reset();
+    NimbrelMacApp app(environment);
+    app.showMainWindow();
+    QTRY_COMPARE(app.googleSignIn().state(), State::signedOut());
+
+    app.commands().connectGoogleAccount()->trigger();
+    QTRY_COMPARE(app.googleSignIn().state(), State::failed(reason));
+    const auto *shown = app.mainWindow().findChild<QLabel *>(u"connectionFailureMessage"_s);
+    QVERIFY(shown);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), reason);
 }
 
 void tst_ShellEmulator::restoreReachesSignedInWithoutRequests()

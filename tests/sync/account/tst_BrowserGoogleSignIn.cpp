@@ -133,7 +133,8 @@ GoogleSignInService &tst_BrowserGoogleSignIn::launch(const QString &secret)
     Launch launch;
     launch.client = std::make_unique<BrowserGoogleSignInClient>(
         *m_store, *m_clock, *GoogleOAuthEndpoints::loopback(m_fake->baseUrl()));
-    launch.client->setBrowserOpener([this](const QUrl &url) { return m_browser->open(url); });
+    launch.client->setBrowserOpener(
+        [this](const QUrl &url, const auto &) { return m_browser->open(url); });
     launch.service = std::make_unique<GoogleSignInService>(
         *launch.client, GoogleClientConfiguration{clientID, secret});
     m_launches.push_back(std::move(launch));

@@ -137,7 +137,8 @@ void tst_RejectedAccessToken::init()
     m_window->show();
     m_client = std::make_unique<BrowserGoogleSignInClient>(
         *m_store, *m_clock, *GoogleOAuthEndpoints::loopback(m_fake->baseUrl()));
-    m_client->setBrowserOpener([this](const QUrl &url) { return m_browser->open(url); });
+    m_client->setBrowserOpener(
+        [this](const QUrl &url, const auto &) { return m_browser->open(url); });
     m_signIn = std::make_unique<GoogleSignInService>(
         *m_client, GoogleClientConfiguration{clientID, clientSecret});
     m_signIn->signIn();

@@ -231,7 +231,8 @@ void tst_SettingsAccount::disconnectForgetsTheSignInButNoData()
     MemorySecretStore store;
     ScriptedBrowser browser;
     BrowserGoogleSignInClient client(store, clock, *GoogleOAuthEndpoints::loopback(fake.baseUrl()));
-    client.setBrowserOpener([&browser](const QUrl &url) { return browser.open(url); });
+    client.setBrowserOpener(
+        [&browser](const QUrl &url, const auto &) { return browser.open(url); });
     GoogleSignInService signIn(client,
                                GoogleClientConfiguration{QJsonValue(clientID), clientSecret});
     Settings settings(folder.filePath(u"settings.ini"_s));

@@ -167,7 +167,7 @@ void tst_SignInAndSidePanel::unansweredSignInCanBeCancelled()
     BrowserGoogleSignInClient client(store, *m_f->clock,
                                      *GoogleOAuthEndpoints::loopback(m_f->fake->baseUrl()));
     int pagesOpened = 0;
-    client.setBrowserOpener([&](const QUrl &) { return ++pagesOpened > 0; });
+    client.setBrowserOpener([&](const QUrl &, const auto &) { return ++pagesOpened > 0; });
     m_f->signIn = std::make_unique<GoogleSignInService>(
         client,
         GoogleClientConfiguration{QJsonValue(u"test.apps.googleusercontent.com"_s), u"secret"_s});
