@@ -358,6 +358,10 @@ QCoro::Task<RemoteTask> TaskSyncEngine::createTask(QString listID, QString title
     }
     const HttpResponse response =
         co_await request("POST", tasksPath(listID), query, body, accessToken);
+    // The list may go after the parent was found; Google's 404 then names
+    // neither, and only the list tells whether the user must choose another.
+    if (parentTaskID && response.status == 404 && !co_await hasTaskList(listID, accessToken))
+        throw TaskSyncError(TaskSyncError::Case::listDeleted);
     co_return decodeTask(response, listID);
 }
 

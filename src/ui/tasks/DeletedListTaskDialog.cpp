@@ -1,5 +1,9 @@
 #include "ui/tasks/DeletedListTaskDialog.h"
 
+#include "platform/FailureDescription.h"
+#include "ui/base/DetailDisclosure.h"
+#include "ui/base/DorvikTheme.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,13 +28,23 @@ DeletedListTaskDialog::DeletedListTaskDialog(Inputs inputs, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
+    // Follows its contents, so that an opened 「詳細」 adds to the dialog
+    // instead of squeezing the wrapped question.
+    column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *message = new QLabel(m_in.message, this);
+    // The question in sentences; what the queue or Google said technically
+    // waits under 「詳細」, as in the banner that offered this dialog.
+    auto *message = new QLabel(mainMessage(m_in.message), this);
     message->setObjectName(u"deletedListTaskMessage"_s);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setFixedWidth(messageWidth);
     column->addWidget(message);
+    auto *details = new DetailDisclosure(u"deletedListTask"_s,
+                                         DorvikTheme::font(DorvikTheme::TextStyle::caption), this);
+    details->setFixedWidth(messageWidth);
+    details->setMessage(m_in.message);
+    column->addWidget(details);
 
     auto *listRow = new QHBoxLayout;
     auto *listLabel = new QLabel(u"残すリスト"_s, this);

@@ -422,24 +422,39 @@ void tst_TaskWriteRefusals::subtaskFollowsItsParentOutOfADeletedList()
 void tst_TaskWriteRefusals::subtaskOfAGoogleTaskInADeletedList_data()
 {
     QTest::addColumn<bool>("keep"); // else discarded
-    QTest::newRow("kept in another list") << true;
-    QTest::newRow("discarded") << false;
+    // Else before it went out: after its parent was found, Google answers
+    // the create itself with a 404 that names neither the list nor the parent.
+    QTest::addColumn<bool>("deletedOnTheWay");
+    QTest::newRow("kept in another list") << true << false;
+    QTest::newRow("discarded") << false << false;
+    QTest::newRow("deleted on the way, kept in another list") << true << true;
+    QTest::newRow("deleted on the way, discarded") << false << true;
 }
 
 // A subtask typed under a task Google already had, in a list another device
-// then deletes: the list went, not the parent alone, so the user is asked as
-// for any task of a deleted list. Kept, it stands on its own in the chosen
-// list, for its parent went with the deleted one.
+// then deletes, before the create goes out or while it is on its way: the
+// list went, not the parent alone, so the user is asked as for any task of a
+// deleted list. Kept, it stands on its own in the chosen list, for its parent
+// went with the deleted one.
 void tst_TaskWriteRefusals::subtaskOfAGoogleTaskInADeletedList()
 {
     QFETCH(bool, keep);
+    QFETCH(bool, deletedOnTheWay);
     const QString list = f->defaultList();
     const QString goneList = f->store().insertList(u"パーティー"_s).id;
     const auto parent = f->seedCached(goneList, u"買い出し"_s);
-    f->store().deleteList(goneList);
+    if (deletedOnTheWay)
+        f->fake->injectFault(insertRoute, FakeFault::hold());
+    else
+        f->store().deleteList(goneList);
     const auto child = f->controller->createTask(u"ケーキ"_s, goneList, std::nullopt, std::nullopt,
                                                  *f->signIn, *f->context, parent->remoteID());
     const QString childID = child->remoteID();
+    if (deletedOnTheWay) {
+        QTRY_COMPARE(f->fake->heldCount(), 1);
+        f->store().deleteList(goneList);
+        f->fake->releaseHeld();
+    }
     QVERIFY(f->waitUntilIdle());
     QVERIFY(f->advance(5min));
     const QString listGone = TaskQueueFailureRules::createListDeleted.arg(goneList, u"ケーキ"_s);

@@ -3,12 +3,16 @@
 
 #include "HeardEvents.h"
 
+#include "platform/FailureDescription.h"
+#include "ui/base/DetailDisclosure.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/tasks/DeletedListTaskDialog.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,6 +24,8 @@ private Q_SLOTS:
     void initTestCase() { DorvikTheme::installApplicationLook(); }
     void listChoiceIsHeardAsItChanges_data();
     void listChoiceIsHeardAsItChanges();
+    void detailWaitsBehindADisclosure_data();
+    void detailWaitsBehindADisclosure();
 };
 
 void tst_DeletedListTaskDialog::listChoiceIsHeardAsItChanges_data()
@@ -59,6 +65,47 @@ void tst_DeletedListTaskDialog::listChoiceIsHeardAsItChanges()
     QCOMPARE(reader.namesTold(lists), heard);
     QCOMPARE(QAccessible::queryAccessibleInterface(lists)->text(QAccessible::Name),
              heard.value(heard.size() - 1, u"個人"_s));
+}
+
+void tst_DeletedListTaskDialog::detailWaitsBehindADisclosure_data()
+{
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("with the queue's reason") << u"作成先のリストはGoogleで削除されています。"_s;
+    QTest::newRow("with Google's status") << u"Google Tasks API エラー (HTTP 404)"_s;
+    QTest::newRow("without detail") << QString();
+}
+
+// The question is in sentences; what the queue or Google said technically
+// waits under a collapsed 「詳細」, as in the banner that offered the dialog.
+void tst_DeletedListTaskDialog::detailWaitsBehindADisclosure()
+{
+    QFETCH(QString, detail);
+    const QString sentence =
+        u"リスト「旅行」はGoogleで削除されていたため、タスク「切符」を作成できませんでした。"_s;
+    DeletedListTaskDialog::Inputs inputs;
+    inputs.message = withDetail(sentence, detail);
+    inputs.lists = {{u"list-1"_s, u"個人"_s}};
+    DeletedListTaskDialog dialog(inputs);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    const auto *message = dialog.findChild<QLabel *>(u"deletedListTaskMessage"_s);
+    QVERIFY(message);
+    QCOMPARE(message->text(), sentence);
+    const auto *details = dialog.findChild<DetailDisclosure *>(u"deletedListTaskDetails"_s);
+    QVERIFY(details);
+    QCOMPARE(details->isVisible(), !detail.isEmpty());
+    QVERIFY(!details->isExpanded());
+    QCOMPARE(details->detail(), detail);
+    if (detail.isEmpty())
+        return;
+
+    // Opened, the detail adds to the dialog and takes nothing from the question.
+    const int heightBefore = dialog.height();
+    QTest::mouseClick(details->toggleButton(), Qt::LeftButton);
+    QVERIFY(details->isExpanded());
+    QTRY_VERIFY(dialog.height() > heightBefore);
+    QCOMPARE(message->height(), message->heightForWidth(message->width()));
 }
 
 QTEST_MAIN(tst_DeletedListTaskDialog)
