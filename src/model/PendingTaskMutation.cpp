@@ -50,6 +50,7 @@ const std::vector<Column<PendingTaskMutation>> &PendingTaskMutation::columns()
         C::column<&Data::firstSentAt>("firstSentAt"),
         C::column<&Data::stopReason>("stopReason"),
         C::column<&Data::lookupCount>("lookupCount", "0"),
+        C::column<&Data::lastSentAt>("lastSentAt"),
     };
     return columns;
 }

@@ -42,6 +42,7 @@ public:
         // Reads of Google that could not tell where an unanswered send left
         // the task; bounded, across restarts, before the user is asked.
         qint64 lookupCount = 0;
+        std::optional<QDateTime> lastSentAt;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -90,6 +91,11 @@ public:
     // (a row stored before the field, or whose send no save recorded).
     const std::optional<QDateTime> &firstSentAt() const { return m_d.firstSentAt; }
     qint64 lookupCount() const { return m_d.lookupCount; }
+    // A create's: when its request last left for Google, stored before it
+    // left; absent before any send, and again once a send is known to have
+    // made nothing. Google may apply a request long after its answer was
+    // lost, so this, not the first send, bounds when a read can show it.
+    const std::optional<QDateTime> &lastSentAt() const { return m_d.lastSentAt; }
 
     void setId(QUuid value) { assignUniqueKey(m_d.id, value); }
     void setKind(const QString &value) { assign(m_d.kind, value); }
@@ -117,6 +123,7 @@ public:
     void setRepeatCreateAttempted(bool value) { assign(m_d.repeatCreateAttempted, value); }
     void setFirstSentAt(const std::optional<QDateTime> &value) { assign(m_d.firstSentAt, value); }
     void setLookupCount(qint64 value) { assign(m_d.lookupCount, value); }
+    void setLastSentAt(const std::optional<QDateTime> &value) { assign(m_d.lastSentAt, value); }
     static const Key &uniqueKey(const Data &data) { return data.id; }
     static const std::vector<Column<PendingTaskMutation>> &columns();
 

@@ -74,12 +74,20 @@ void addUnlistedOnGoogle(SQLite::Database &database)
     database.exec("UPDATE \"TaskListRecord\" SET \"unlistedOnGoogle\" = \"shownBeforeUnlisted\"");
 }
 
+// Version 8: a create knows when its request last left, for only a read
+// made some time after its latest send can show that Google made nothing.
+// Rows stored before know their first send alone.
+void addLastSendTime(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"PendingTaskMutation\" ADD COLUMN \"lastSentAt\" INTEGER");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 6> builtInSteps{addUnlistedFlags, addEditedFields,
-                                                  addFirstSendTime, addStopReason,
-                                                  addLookupCount,   addUnlistedOnGoogle};
+constexpr std::array<BuiltInStep, 7> builtInSteps{
+    addUnlistedFlags, addEditedFields,     addFirstSendTime, addStopReason,
+    addLookupCount,   addUnlistedOnGoogle, addLastSendTime};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

@@ -83,6 +83,17 @@ QString withUnlistedMark(QString row)
     return row + (gone ? u" unlistedOnGoogle=1"_s : u" unlistedOnGoogle=0"_s);
 }
 
+// Rows of any earlier version as today's store holds them: no create of
+// theirs is known to have been sent since its first send.
+QStringList withNoLastSend(QStringList rows)
+{
+    for (QString &row : rows) {
+        if (row.startsWith(u"PendingTaskMutation "_s))
+            row += u" lastSentAt=NULL"_s;
+    }
+    return rows;
+}
+
 int storedVersion(const QString &path)
 {
     SQLite::Database database(path.toStdString(), SQLite::OPEN_READONLY);
@@ -156,6 +167,7 @@ private Q_SLOTS:
     void versionFourStopGainsItsReason();
     void versionFiveRowsHaveCountedNoLookup();
     void versionSixListKnowsWhetherGoogleListsIt();
+    void versionSevenCreateKnowsNoLastSend();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -241,7 +253,7 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
             expected.append(row);
         }
     }
-    QCOMPARE(storedRows(m_path), expected);
+    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
 
     auto reopened = ModelContext::openFile(m_path);
     QVERIFY(reopened->fetchByKey<TaskListRecord>(u"list-1"_s)->wasShownBeforeUnlisted());
@@ -288,7 +300,7 @@ void tst_StoreMigrations::versionTwoUpdateNamesNoFieldsAndSendsAllItCarries()
         else
             expected.append(row + u" editedFieldsJSON=NULL"_s);
     }
-    QCOMPARE(storedRows(m_path), expected);
+    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
 }
 
 // A create queued before creates kept their first send does not know it:
@@ -327,7 +339,7 @@ void tst_StoreMigrations::versionThreeCreateKnowsNoFirstSend()
         else
             expected.append(withStopReason(row + u" firstSentAt=NULL"_s));
     }
-    QCOMPARE(storedRows(m_path), expected);
+    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
 }
 
 void tst_StoreMigrations::versionFourStopGainsItsReason_data()
@@ -417,7 +429,7 @@ void tst_StoreMigrations::versionFourStopGainsItsReason()
     }
     QStringList after = storedRows(m_path);
     after.removeIf([](const QString &stored) { return stored.contains(u"task-9"_s); });
-    QCOMPARE(after, expected);
+    QCOMPARE(after, withNoLastSend(expected));
 }
 
 // Rows stored before reads were counted on them have counted none; every
@@ -440,7 +452,7 @@ void tst_StoreMigrations::versionFiveRowsHaveCountedNoLookup()
         expected.append(row.startsWith(u"PendingTaskMutation "_s) ? row + u" lookupCount=0"_s
                                                                   : withUnlistedMark(row));
     }
-    QCOMPARE(storedRows(m_path), expected);
+    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
 }
 
 // A list the pull hid because Google left it out is known gone from the
@@ -471,7 +483,26 @@ void tst_StoreMigrations::versionSixListKnowsWhetherGoogleListsIt()
     QStringList expected;
     for (const QString &row : before)
         expected.append(withUnlistedMark(row));
-    QCOMPARE(storedRows(m_path), expected);
+    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
+}
+
+// A create stored before its last send was kept knows its first send alone;
+// every other value stays.
+void tst_StoreMigrations::versionSevenCreateKnowsNoLastSend()
+{
+    copyOfFixture(7);
+    const QStringList before = storedRows(m_path);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        const auto rows = context->fetch<PendingTaskMutation>();
+        QVERIFY(std::any_of(rows.cbegin(), rows.cend(),
+                            [](const auto &row) { return row->firstSentAt().has_value(); }));
+        for (const auto &row : rows)
+            QVERIFY(!row->lastSentAt());
+    }
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
+    QCOMPARE(storedRows(m_path), withNoLastSend(before));
 }
 
 void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
@@ -525,6 +556,7 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QCOMPARE(taskEdits[0]->title(), u"新しいタスク"_s);
         QCOMPARE(taskEdits[0]->createdAt(), stamp);
         QCOMPARE(taskEdits[0]->firstSentAt(), stamp.addSecs(1));
+        QCOMPARE(taskEdits[0]->lastSentAt(), stamp.addSecs(2));
         QCOMPARE(taskEdits[1]->kind(), PendingTaskKind::patch);
         QCOMPARE(taskEdits[1]->taskID(), u"task-1"_s);
         QCOMPARE(taskEdits[1]->notes(), u"低脂肪\n二本"_s);
@@ -533,6 +565,7 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QCOMPARE(taskEdits[1]->lastError(), u"サーバーエラー"_s);
         QCOMPARE(taskEdits[1]->notBefore(), stamp.addSecs(30));
         QCOMPARE(taskEdits[1]->firstSentAt(), std::nullopt);
+        QCOMPARE(taskEdits[1]->lastSentAt(), std::nullopt);
         QCOMPARE(context->fetchByKey<PendingTaskMutation>(taskEdits[1]->id()), taskEdits[1]);
 
         QCOMPARE(context->count<CalendarRecord>(), 2);

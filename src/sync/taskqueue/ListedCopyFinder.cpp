@@ -27,6 +27,13 @@ QDateTime ListedCopyFinder::firstSentSince(const PendingTaskMutation &create)
     return create.firstSentAt().value_or(create.createdAt());
 }
 
+std::optional<QDateTime> ListedCopyFinder::lastSendSettlesAt(const PendingTaskMutation &create)
+{
+    if (!create.lastSentAt())
+        return std::nullopt;
+    return create.lastSentAt()->addSecs(std::chrono::seconds(sendSettleTime).count());
+}
+
 ListedCopyFinder::Finding ListedCopyFinder::findIn(const QList<RemoteTask> &listed) const
 {
     Finding finding;

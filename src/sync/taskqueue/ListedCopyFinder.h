@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 
+#include <chrono>
 #include <optional>
 
 class ModelContext;
@@ -35,6 +36,12 @@ public:
     // The moment from which Google may hold a copy of the create: its first
     // send when the row knows it, else its creation, which is earlier.
     static QDateTime firstSentSince(const PendingTaskMutation &create);
+    // When the create's latest send, of unknown outcome, can no longer be
+    // on its way; none when no send may be. A request whose answer was lost,
+    // or whose sender was killed, may reach Google well after the transfer
+    // time-out: a listing read before then without a copy proves nothing.
+    static std::optional<QDateTime> lastSendSettlesAt(const PendingTaskMutation &create);
+    static constexpr std::chrono::minutes sendSettleTime{5};
 
     Finding findIn(const QList<RemoteTask> &listed) const;
 

@@ -16,6 +16,7 @@
 #include "platform/HttpTransport.h"
 #include "sync/account/GoogleSignInError.h"
 #include "sync/taskqueue/CompletionUndoCommand.h"
+#include "sync/taskqueue/CreateLookupTooEarly.h"
 #include "sync/taskqueue/CreateOutcomeUnknownError.h"
 #include "sync/taskqueue/CreateWithdrawn.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
@@ -382,6 +383,12 @@ TaskMutationController::handleFailure(std::exception_ptr failure,
     }
     if (isFailureOf<CreateWithdrawn>(failure)) {
         dropWithdrawnCreate(row, context);
+        return PassStep::nextRow;
+    }
+    if (isFailureOf<CreateLookupTooEarly>(failure)) {
+        // On failure the wait stays in the context and goes with the next save.
+        trySave(context);
+        setProcessingMutationID(std::nullopt);
         return PassStep::nextRow;
     }
     const std::optional<TaskQueueFailureRules::Outcome> outcome =

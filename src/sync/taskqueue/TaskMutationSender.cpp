@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpTransport.h"
 #include "platform/HttpTransportError.h"
+#include "sync/taskqueue/CreateLookupTooEarly.h"
 #include "sync/taskqueue/CreateOutcomeUnknownError.h"
 #include "sync/taskqueue/CreateWithdrawn.h"
 #include "sync/taskqueue/ListedCopyFinder.h"
@@ -62,6 +63,19 @@ bool madeNothing(const std::exception_ptr &failure)
         return error.errorCase() == HttpTransportError::Case::unreachable;
     } catch (...) {
         return false;
+    }
+}
+
+// Google answered, or the request never left this machine: unlike a send
+// cut off on the way, nothing of it can reach Google later.
+bool endedHere(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TaskSyncError &) {
+        return true;
+    } catch (...) {
+        return madeNothing(failure);
     }
 }
 
@@ -120,6 +134,7 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
     // Nothing of a create never handed to the transport can be on Google.
     if (needsDuplicateCheck(*row) && !m_unsentCreates.contains(row->id())) {
         const std::optional<QDateTime> updatedMin = ListedCopyFinder::firstSentSince(*row);
+        const QDateTime readAt = m_clock.now();
         const QList<RemoteTask> listed =
             co_await m_engine.fetchTasks(row->taskListID(), updatedMin, accessToken);
         throwIfStale(context, isStale);
@@ -131,6 +146,12 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         }
         if (!found.isConclusive)
             throw CreateOutcomeUnknownError();
+        const std::optional<QDateTime> settles = ListedCopyFinder::lastSendSettlesAt(*row);
+        if (settles && readAt < *settles) {
+            // The processor saves the wait.
+            row->setNotBefore(settles);
+            throw CreateLookupTooEarly();
+        }
         // Deleted by the user, and proven not on Google: sending it now would
         // only make the task the user threw away.
         const auto placeholder = recordWithKey<TaskRecord>(*context, row->taskID());
@@ -141,6 +162,7 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         passRepeatCreateGuard(*row, *context);
 
     // From here on the create may reach Google whatever becomes of this pass.
+    const std::optional<QDateTime> earlierSend = row->lastSentAt();
     recordSend(*row, *context);
     // Arguments are named, not temporaries: GCC 12 destroys temporaries of a
     // co_await operand twice.
@@ -150,6 +172,9 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
         created = co_await m_engine.createTask(row->taskListID(), title, row->notes(),
                                                row->dueDateKey(), accessToken, row->parentTaskID());
     } catch (...) {
+        // Nothing of this send is on its way any more.
+        if (endedHere(std::current_exception()))
+            row->setLastSentAt(earlierSend);
         if (madeNothing(std::current_exception())) {
             // No answer to wait for: the next attempt goes at its back-off.
             row->setNotBefore(std::nullopt);
@@ -172,15 +197,18 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
 void TaskMutationSender::recordSend(PendingTaskMutation &row, ModelContext &context)
 {
     const std::optional<QDateTime> firstSentAt = row.firstSentAt();
+    const std::optional<QDateTime> lastSentAt = row.lastSentAt();
     const std::optional<QDateTime> notBefore = row.notBefore();
     if (m_unsentCreates.contains(row.id()))
         row.setFirstSentAt(m_clock.now());
+    row.setLastSentAt(m_clock.now());
     waitOutTransfer(row);
     try {
         context.save();
     } catch (const StoreError &) {
         // Nothing was sent.
         row.setFirstSentAt(firstSentAt);
+        row.setLastSentAt(lastSentAt);
         row.setNotBefore(notBefore);
         throw;
     }
@@ -246,6 +274,7 @@ void TaskMutationSender::adoptCreatedTaskID(QString placeholderID, QString googl
             row->setTaskID(googleID);
             // Settled: nothing of it is left to wait for.
             row->setNotBefore(std::nullopt);
+            row->setLastSentAt(std::nullopt);
             if (row->status())
                 row->setKind(PendingTaskKind::patch);
         } else if (row->taskID() == placeholderID) {

@@ -3,6 +3,7 @@
 #include "fakegoogle/FakeFault.h"
 #include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
+#include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/TaskSyncController.h"
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void deletedTaskOfUnknownOutcomeLeavesNothingWaiting();
     void restartDuringASendWaitsForItsAnswer_data();
     void restartDuringASendWaitsForItsAnswer();
+    void sendAppliedPastTheTimeOutIsNeverMadeTwice();
 
 private:
     bool pull();
@@ -190,7 +192,8 @@ void tst_TaskCreateLookup::likeNamedTaskIsNeverTakenForTheNewOne()
         QVERIFY(task);
         f->controller->retryNow(*f->signIn, *f->context, false);
     }
-    QVERIFY(f->advance(1min));
+    // A send cut off on the way is looked for once it can no longer arrive.
+    QVERIFY(f->advance(ListedCopyFinder::sendSettleTime));
     QVERIFY(f->queue().isEmpty());
     QVERIFY(pull());
 
@@ -339,8 +342,9 @@ void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer_data()
 }
 
 // The application ends while Google holds its create unanswered. The next
-// run neither looks for the task nor sends it again before the answer could
-// have come; then it takes the task Google made, or makes it once.
+// run neither looks for the task before the answer could have come nor
+// sends it again before the send could have arrived; then it takes the
+// task Google made, or makes it once.
 void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer()
 {
     QFETCH(bool, applied);
@@ -360,7 +364,7 @@ void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer()
         f->fake->releaseHeld();
     else
         f->fake->dropHeld();
-    QVERIFY(f->advance(1min));
+    QVERIFY(f->advance(ListedCopyFinder::sendSettleTime));
 
     QCOMPARE(f->fake->requestCount(insertRoute), applied ? 1 : 2);
     const QList<FakeTask> remote = googleTitled(list, u"手紙"_s);
@@ -368,6 +372,33 @@ void tst_TaskCreateLookup::restartDuringASendWaitsForItsAnswer()
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->context->fetch<TaskRecord>().size(), 1);
     QCOMPARE(f->context->fetch<TaskRecord>().at(0)->remoteID(), remote.at(0).id);
+}
+
+// The application ends 7 s into a send that Google holds for 90 s, longer
+// than the transfer time-out, and then applies. Whatever the next run
+// concludes from its reads meanwhile, Google ends with one copy, and the
+// window shows one.
+void tst_TaskCreateLookup::sendAppliedPastTheTimeOutIsNeverMadeTwice()
+{
+    const QString list = f->defaultList();
+    f->fake->injectFault(insertRoute, FakeFault::hold());
+    const auto task = f->controller->createTask(u"はがき"_s, list, std::nullopt, std::nullopt,
+                                                *f->signIn, *f->context);
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    // The send is still out: nothing to wait for but the clock.
+    f->clock->advance(7s);
+    QVERIFY(restart(task->remoteID()));
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    for (int i = 0; i < 83; ++i)
+        QVERIFY(f->advance(1s));
+    f->fake->releaseHeld();
+    for (int i = 0; i < 120; ++i)
+        QVERIFY(f->advance(5s));
+    QVERIFY(pull());
+
+    QCOMPARE(googleTitled(list, u"はがき"_s).size(), 1);
+    QCOMPARE(cachedTitled(list, u"はがき"_s).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TaskCreateLookup)

@@ -5,6 +5,7 @@
 #include "model/TaskRepeatRule.h"
 
 #include "platform/SettingsKeys.h"
+#include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
@@ -157,7 +158,8 @@ void tst_TaskMutationQueue::editAfterUnknownCreateOutcomeMakesOneCopy()
     QVERIFY(f->waitUntilIdle());
     queue.updateTask(task, u"買い物と郵便"_s, std::nullopt, false, u"切手"_s, std::nullopt,
                      *f->signIn, *f->context);
-    QVERIFY(f->advance(1min));
+    // A send cut off on the way is looked for once it can no longer arrive.
+    QVERIFY(f->advance(ListedCopyFinder::sendSettleTime));
 
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
     QCOMPARE(remote.size(), 1);
@@ -487,7 +489,8 @@ void tst_TaskMutationQueue::createAfterUnknownOutcome()
     const auto task = f->controller->createTask(u"水やり"_s, list, u"2025-03-01"_s, std::nullopt,
                                                 *f->signIn, *f->context, std::nullopt, rule);
     QVERIFY(f->waitUntilIdle());
-    QVERIFY(f->advance(1min));
+    // A send cut off on the way is looked for once it can no longer arrive.
+    QVERIFY(f->advance(ListedCopyFinder::sendSettleTime));
 
     QCOMPARE(f->liveRemoteTasks(list).size(), copiesOnGoogle);
     if (!stopped) {
@@ -561,7 +564,8 @@ void tst_TaskMutationQueue::deletedOccurrenceStoppedByItsGuardLeaves()
         u"水やり"_s, list, u"2025-03-01"_s, std::nullopt, *f->signIn, *f->context, std::nullopt,
         TaskRepeatRule(TaskRepeatRule::Frequency::daily, u"2025-03-01"_s));
     QVERIFY(f->waitUntilIdle());
-    QVERIFY(f->advance(1min));
+    // A send cut off on the way is looked for once it can no longer arrive.
+    QVERIFY(f->advance(ListedCopyFinder::sendSettleTime));
     QVERIFY(f->queue().at(0)->requiresAttention());
 
     f->controller->deleteTask(task, *f->signIn, *f->context);
