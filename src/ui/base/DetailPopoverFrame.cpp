@@ -138,6 +138,12 @@ void DetailPopoverFrame::showGroundThrough(QScrollArea &body)
         content->setAutoFillBackground(false);
 }
 
+void DetailPopoverFrame::setBodyHeight(QScrollArea &body, int height, double contentHeight)
+{
+    body.setFixedHeight(height);
+    body.setFocusPolicy(contentHeight > height ? Qt::StrongFocus : Qt::NoFocus);
+}
+
 void DetailPopoverFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

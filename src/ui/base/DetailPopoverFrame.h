@@ -67,6 +67,10 @@ protected:
     // with the palette's window colour, a band of another grey under which
     // the body's last line seemed to touch an edge.
     static void showGroundThrough(QScrollArea &body);
+    // Gives the scrolling body `height` of its content's `contentHeight`.
+    // The body is a Tab stop only while it has something to scroll: else the
+    // keys would stop on a frame that does nothing with them.
+    static void setBodyHeight(QScrollArea &body, int height, double contentHeight);
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

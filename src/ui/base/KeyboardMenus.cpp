@@ -1,7 +1,9 @@
 #include "ui/base/KeyboardMenus.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,8 +36,13 @@ bool KeyboardMenus::eventFilter(QObject *watched, QEvent *event)
             openTextFieldMenu(*static_cast<QWidget *>(watched));
             return true;
         }
+        takeListRowOnReturn(watched, *key);
         break;
     }
+    case QEvent::ShortcutOverride:
+        // Where Qt's drop-down takes Return, before any key press.
+        takeListRowOnReturn(watched, *static_cast<QKeyEvent *>(event));
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         m_lastPressWasKey = false;
@@ -70,6 +77,28 @@ void KeyboardMenus::openTextFieldMenu(QWidget &field)
         at = field.rect().center();
     QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, field.mapToGlobal(at));
     QCoreApplication::sendEvent(&field, &menu);
+}
+
+QComboBox *KeyboardMenus::dropDownOfList(QObject *watched)
+{
+    auto *list = qobject_cast<QAbstractItemView *>(watched);
+    QWidget *frame = list ? list->parentWidget() : nullptr;
+    auto *dropDown = frame ? qobject_cast<QComboBox *>(frame->parentWidget()) : nullptr;
+    return dropDown && dropDown->view() == list && frame->isVisible() ? dropDown : nullptr;
+}
+
+// Only the value: Qt then closes the list and reports the choice as it
+// always does, now of the value already shown.
+void KeyboardMenus::takeListRowOnReturn(QObject *watched, const QKeyEvent &key)
+{
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+        return;
+    QComboBox *dropDown = dropDownOfList(watched);
+    if (!dropDown)
+        return;
+    const QModelIndex row = dropDown->view()->currentIndex();
+    if (row.isValid() && (row.flags() & Qt::ItemIsEnabled) && row.row() != dropDown->currentIndex())
+        dropDown->setCurrentIndex(row.row());
 }
 
 bool KeyboardMenus::isSubmenu(const QMenu &menu)

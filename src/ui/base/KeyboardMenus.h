@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+class QComboBox;
 class QCoreApplication;
+class QKeyEvent;
 class QMenu;
 class QWidget;
 
@@ -11,6 +13,9 @@ class QWidget;
 // - a menu opened from the keyboard starts on its first item, so that a
 //   screen reader says the menu as it opens and the arrows go on from
 //   there; one opened by the mouse, and a submenu, start as Qt opens them.
+// - a drop-down's list chosen from by Return shows the new value before it
+//   closes: Qt gives the drop-down the keys back first and sets the value
+//   after, so that a reader heard the old value as the keys came back.
 // Views with their own items (grids, painted lists) handle both keys
 // themselves; their menus start on the first item as well.
 class KeyboardMenus : public QObject
@@ -31,6 +36,9 @@ private:
     static void openTextFieldMenu(QWidget &field);
     static bool isSubmenu(const QMenu &menu);
     static void startOnFirstItem(QMenu &menu);
+    // The drop-down whose open list `watched` is, or null.
+    static QComboBox *dropDownOfList(QObject *watched);
+    static void takeListRowOnReturn(QObject *watched, const QKeyEvent &key);
 
     // Whether the last press came from the keyboard rather than the mouse.
     bool m_lastPressWasKey = false;

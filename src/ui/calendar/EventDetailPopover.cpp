@@ -117,7 +117,7 @@ EventDetailPopover::EventDetailPopover(Inputs inputs, QWidget *owner)
     layout->setSpacing(0);
     m_scroll = new DorvikOverlayScrollView(0, this);
     m_scroll->setObjectName(u"eventDetailBody"_s);
-    // The keys stop on the body to scroll long details.
+    // The keys stop on the body to scroll long details, and only then.
     m_scroll->setAccessibleName(u"予定の詳細"_s);
     m_body = buildBody();
     m_scroll->setContent(m_body);
@@ -126,7 +126,7 @@ EventDetailPopover::EventDetailPopover(Inputs inputs, QWidget *owner)
     if (showsFooter())
         layout->addWidget(buildFooter());
     m_body->installEventFilter(this);
-    m_scroll->setFixedHeight(bodyHeight());
+    setBodyHeight(*m_scroll, bodyHeight(), m_measuredBodyHeight);
     measureBody();
 }
 
@@ -177,7 +177,7 @@ void EventDetailPopover::applyMeasuredHeight(double height)
     if (next == m_measuredBodyHeight)
         return;
     m_measuredBodyHeight = next;
-    m_scroll->setFixedHeight(bodyHeight());
+    setBodyHeight(*m_scroll, bodyHeight(), m_measuredBodyHeight);
     refit();
 }
 

@@ -57,6 +57,7 @@ void CapturePanel::done(int result)
     if (m_closing)
         return;
     m_closing = true;
+    Q_EMIT closing();
     delete m_dimming;
     QDialog::done(result);
 }

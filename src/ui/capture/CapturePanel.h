@@ -54,6 +54,9 @@ public:
 Q_SIGNALS:
     // The content's size hint changed; sent on the next turn of the event loop.
     void contentSizeReported(const QSizeF &size);
+    // The panel is about to hide: the keys can still leave it for where
+    // they belong, before Qt moves them on from a hidden field by itself.
+    void closing();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

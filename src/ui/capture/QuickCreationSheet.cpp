@@ -244,7 +244,9 @@ void QuickCreationSheet::showKind()
 void QuickCreationSheet::refocusTitle()
 {
     QTimer::singleShot(0, this, [view = QPointer<QuickCreationSheet>(this)] {
-        if (!view)
+        // Closed meanwhile: a hidden title would hold the keys where none
+        // can see or use them.
+        if (!view || !view->isVisible())
             return;
         QWidget *layer =
             view->m_kind == QuickCaptureKind::event ? view->m_eventLayer : view->m_taskLayer;

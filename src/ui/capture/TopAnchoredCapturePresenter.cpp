@@ -25,15 +25,22 @@ void TopAnchoredCapturePresenter::watchStacking(QObject *child)
 
 void TopAnchoredCapturePresenter::present(CapturePanel *panel)
 {
-    // A panel that replaces another returns the keyboard to where the first one found it.
-    if (!m_panel)
+    // A panel that replaces another returns the keyboard to where the first
+    // one found it: the first one, no longer the one shown, closes without
+    // giving it back.
+    const QPointer<CapturePanel> previous = m_panel;
+    if (!previous)
         m_returnFocus = QApplication::focusWidget();
-    if (m_panel && m_panel != panel)
-        m_panel->closeCapture();
     m_panel = panel;
+    if (previous && previous != panel)
+        previous->closeCapture();
     auto *dimming = new CaptureDimming(m_mount);
     panel->setDimming(dimming);
     panel->setParent(&m_mount, Qt::Widget);
+    connect(panel, &CapturePanel::closing, this, [this, panel] {
+        if (panel == m_panel)
+            giveFocusBack(*panel);
+    });
     connect(panel, &QDialog::finished, this, [this, panel] { panelDidClose(panel); });
     connect(panel, &CapturePanel::contentSizeReported, this, [this, panel](const QSizeF &size) {
         if (panel == m_panel)
@@ -110,11 +117,17 @@ void TopAnchoredCapturePresenter::panelDidClose(CapturePanel *panel)
     if (panel != m_panel)
         return;
     m_panel = nullptr;
-    // Hiding the panel leaves the focus on one of its own fields.
-    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled() &&
-        !panel->isAncestorOf(m_returnFocus))
-        m_returnFocus->setFocus(Qt::OtherFocusReason);
+    giveFocusBack(*panel);
     m_returnFocus = nullptr;
+}
+
+// Before the panel hides: hiding a field with the keys moves them on to
+// the next stop, which a reader hears on its way back to the control.
+void TopAnchoredCapturePresenter::giveFocusBack(const CapturePanel &panel)
+{
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled() &&
+        !panel.isAncestorOf(m_returnFocus))
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
 }
 
 QLineEdit *TopAnchoredCapturePresenter::firstEditableTextField(QWidget *root)

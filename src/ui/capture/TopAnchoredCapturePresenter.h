@@ -48,6 +48,7 @@ private:
     void keepOnTop();
     void watchStacking(QObject *child);
     void panelDidClose(CapturePanel *panel);
+    void giveFocusBack(const CapturePanel &panel);
 
     QWidget &m_mount;
     QPointer<CapturePanel> m_panel;

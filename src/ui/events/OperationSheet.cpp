@@ -113,6 +113,7 @@ void OperationSheet::setHeadline(const QString &text)
 {
     m_headline->setText(text);
     setWindowTitle(text);
+    m_scroll->setAccessibleName(text);
 }
 
 void OperationSheet::setCallout(const QString &text, bool secondary)
@@ -256,12 +257,18 @@ void OperationSheet::fitBody()
         const int frame = framed->frameGeometry().height() - framed->height();
         cap = std::max(0, available->height() - frame - rest);
     }
-    m_scroll->setFixedHeight(std::min(content, cap));
     // The scroll view gives its content at least the layout's minimum height,
     // which counts a wrapping text (a check box's label) as at its narrowest,
     // lines taller than at this width: the body would outgrow the view and
     // its last line be cut off. Its height at this width is its minimum.
+    // Set before the view's height: the view fits its content to itself as
+    // it resizes, and a body that shrank kept its former minimum, taller
+    // than the view, until something else resized it.
     m_body->setMinimumHeight(content);
+    m_scroll->setFixedHeight(std::min(content, cap));
+    // The body takes the keys only when there is something to scroll: else
+    // Tab would stop on a frame that does nothing.
+    m_scroll->setFocusPolicy(content > cap ? Qt::StrongFocus : Qt::NoFocus);
     // An active layout reports every later change of the body, which then
     // comes back here.
     m_body->layout()->activate();

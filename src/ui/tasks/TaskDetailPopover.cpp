@@ -104,7 +104,7 @@ TaskDetailPopover::TaskDetailPopover(std::shared_ptr<TaskRecord> task, std::func
     layout->setSpacing(0);
     m_scroll = new DorvikOverlayScrollView(0, this);
     m_scroll->setObjectName(u"taskDetailBody"_s);
-    // The keys stop on the body to scroll long notes.
+    // The keys stop on the body to scroll long notes, and only then.
     m_scroll->setAccessibleName(u"タスクの詳細"_s);
     layout->addWidget(m_scroll);
     layout->addWidget(buildFooter());
@@ -191,7 +191,7 @@ void TaskDetailPopover::measureContent()
     const int bodyHeight = int(std::ceil(std::min(cap, m_measuredHeight)));
     if (m_scroll->height() == bodyHeight && m_scroll->minimumHeight() == bodyHeight)
         return;
-    m_scroll->setFixedHeight(bodyHeight);
+    setBodyHeight(*m_scroll, bodyHeight, m_measuredHeight);
     if (isVisible())
         refit();
 }

@@ -1,4 +1,5 @@
 #include "CalendarTestDays.h"
+#include "TabStopRings.h"
 
 #include "model/CalendarEventRecord.h"
 #include "model/TaskRecord.h"
@@ -710,6 +711,56 @@ private Q_SLOTS:
         }
         QCOMPARE(stop, first);
         QVERIFY2(unringed.isEmpty(), qPrintable(unringed.join(u"; "_s)));
+    }
+
+    void bodyIsAStopOnlyWhileItScrolls_data()
+    {
+        QTest::addColumn<QString>("popover");
+        QTest::addColumn<int>("noteLines");
+        QTest::addColumn<bool>("scrolls");
+        for (const QString &popover : {u"event"_s, u"task"_s}) {
+            QTest::addRow("%s, all in view", qPrintable(popover)) << popover << 2 << false;
+            QTest::addRow("%s, long notes", qPrintable(popover)) << popover << 120 << true;
+        }
+    }
+
+    // Tab stops on a popover's body where the keys scroll it, and nowhere
+    // else: with everything in view, the body was a stop after the last
+    // control that did nothing with the keys.
+    void bodyIsAStopOnlyWhileItScrolls()
+    {
+        QFETCH(QString, popover);
+        QFETCH(int, noteLines);
+        QFETCH(bool, scrolls);
+        std::unique_ptr<DetailPopoverFrame> frame;
+        QString bodyName;
+        if (popover == u"event") {
+            const auto event = timedEvent(u"e"_s, u"会議"_s);
+            event->setNotes(u"議題<br>"_s.repeated(noteLines));
+            auto inputs = inputsFor(event);
+            inputs.edit = [] {};
+            frame = std::make_unique<EventDetailPopover>(inputs, nullptr);
+            bodyName = u"eventDetailBody"_s;
+        } else {
+            const auto made = task(u"t"_s, u"請求書を送る"_s);
+            made->setNotes(u"メモ\n"_s.repeated(noteLines));
+            frame = std::make_unique<TaskDetailPopover>(
+                made, [] {}, [] {}, nullptr);
+            bodyName = u"taskDetailBody"_s;
+        }
+        frame->showBeside(QRect(100, 100, 40, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QApplication::setActiveWindow(frame.get());
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        auto *body = frame->findChild<QScrollArea *>(bodyName);
+        QVERIFY(body);
+        QCOMPARE(body->verticalScrollBar()->maximum() > 0, scrolls);
+
+        const QList<QWidget *> stops = tabChain(*frame);
+        QVERIFY(stops.size() > 1);
+        QCOMPARE(stops.contains(body), scrolls);
+        QCOMPARE(idleStops(stops), QStringList());
     }
 
     void popoverStaysOnScreen()

@@ -263,7 +263,8 @@ void tst_CapturePanelInWindow::closingGivesTheFocusBack_data()
 }
 
 // A keyboard user who opens the panel from a control finds the keyboard
-// there again once the panel is gone, not on whatever Tab would reach next.
+// there again once the panel is gone, not on whatever Tab would reach next;
+// a reader hears them arrive there alone, not pass through another widget.
 void tst_CapturePanelInWindow::closingGivesTheFocusBack()
 {
     QFETCH(QString, tab);
@@ -279,11 +280,18 @@ void tst_CapturePanelInWindow::closingGivesTheFocusBack()
     QVERIFY(openSheet());
     QLineEdit *title = visibleTitle();
     QTRY_COMPARE(QApplication::focusWidget(), title);
+    QCoreApplication::processEvents();
 
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
     QTest::keyClick(title, Qt::Key_Escape);
     QTRY_VERIFY(!view.quickCapture().openPanel());
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), opener);
+    QStringList told;
+    for (const HeardEvents::Event &event : heard.about(&view, QAccessible::Focus))
+        told.append(event.owner->objectName());
+    QCOMPARE(told, QStringList{opener->objectName()});
 }
 
 // The repeat settings, opened from their button by the keyboard and closed

@@ -11,9 +11,11 @@
 #include "ui/base/CalendarColorOverrides.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikThemeAccent.h"
+#include "ui/base/KeyboardMenus.h"
 #include "ui/settings/ColorSwatchButton.h"
 #include "ui/settings/SegmentedPicker.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void mainWindowFollowsAtOnce();
     void dropDownsTellTheirNewValue_data();
     void dropDownsTellTheirNewValue();
+    void listChoiceIsHeardAsTheKeysComeBack_data();
+    void listChoiceIsHeardAsTheKeysComeBack();
     void cancelledColourChangesNothing_data();
     void cancelledColourChangesNothing();
 };
@@ -89,6 +93,7 @@ void tst_SettingsAppearance::initTestCase()
 {
     qputenv("TZ", "Asia/Tokyo");
     DorvikTheme::installApplicationLook();
+    KeyboardMenus::install(*qApp);
 }
 
 void tst_SettingsAppearance::cleanup()
@@ -389,6 +394,55 @@ void tst_SettingsAppearance::dropDownsTellTheirNewValue()
     const QStringList names = heard.namesTold(combo);
     QCOMPARE(names.size(), downs);
     QCOMPARE(names.last(), combo->currentText());
+}
+
+void tst_SettingsAppearance::listChoiceIsHeardAsTheKeysComeBack_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("表示モード") << u"appearancePicker"_s << 2 << u"ダーク"_s
+                                << SettingsKeys::appearance << u"dark"_s;
+    QTest::newRow("予定の表示スタイル") << u"displayStylePicker"_s << 1 << u"ソフト"_s
+                                        << SettingsKeys::calendarEventDisplayStyle << u"soft"_s;
+}
+
+// Chosen from its open list by ↓ and Return, a drop-down is heard with the
+// new value as the keys come back to it: the old one was heard, as if the
+// choice had not been taken.
+void tst_SettingsAppearance::listChoiceIsHeardAsTheKeysComeBack()
+{
+    QFETCH(QString, picker);
+    QFETCH(int, downs);
+    QFETCH(QString, chosen);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    SettingsFixture f;
+    CalendarSettingsView &view = f.open();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *combo = f.find<QComboBox>(picker);
+    QVERIFY(combo);
+    combo->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+    QTest::keyClick(combo, Qt::Key_Space);
+    QAbstractItemView *list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    for (int down = 0; down < downs; ++down)
+        QTest::keyClick(list, Qt::Key_Down);
+
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QTRY_VERIFY(combo->hasFocus());
+    QCOMPARE(combo->currentText(), chosen);
+    QCOMPARE(f.settings->string(key), std::optional(stored));
+    const QList<HeardEvents::Event> back = heard.about(combo, QAccessible::Focus);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first().name, chosen);
 }
 
 QTEST_MAIN(tst_SettingsAppearance)

@@ -1,4 +1,5 @@
 #include "SeriesSheetWindowFixture.h"
+#include "TabStopRings.h"
 
 #include "model/PendingCalendarKind.h"
 #include "sync/events/CalendarEventMoveController.h"
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void signOutDuringADelayedWriteClosesEverySheet();
     void editorOpensSeriesSheets_data();
     void editorOpensSeriesSheets();
+    void everyStopOfASeriesSheetActs_data();
+    void everyStopOfASeriesSheetActs();
     void closingTheEditorsSheetKeepsTheEditor();
     void closingTheEditorsSheetGivesItsButtonTheKeys();
     void signOutClosesTheEditorsBusySheet();
@@ -306,6 +309,37 @@ void tst_OperationSheetWindow::editorOpensSeriesSheets()
     QCOMPARE(view.state().calendarDataRevision(), revision + 1);
     QVERIFY(spinUntil([&] { return !editor && !sheet; }));
     QVERIFY(m_f->rows().isEmpty());
+}
+
+void tst_OperationSheetWindow::everyStopOfASeriesSheetActs_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("whole series") << false;
+    QTest::newRow("this and following") << true;
+}
+
+// Tab goes round the sheet's fields and buttons, and nothing else: its
+// scrolling body, with nothing to scroll, stopped the keys after 閉じる
+// with no name and nothing to do.
+void tst_OperationSheetWindow::everyStopOfASeriesSheetActs()
+{
+    QFETCH(bool, split);
+    QPointer<EventEditorSheet> editor = openEditor();
+    QVERIFY(editor);
+    if (split)
+        editor->openSeriesSplit();
+    else
+        editor->openSeriesMetadata();
+    QPointer<SeriesOperationSheet> sheet =
+        qobject_cast<SeriesOperationSheet *>(editor->operations().sheet());
+    QVERIFY(sheet && waitUntilIdle(sheet));
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+
+    const QList<QWidget *> stops = tabChain(*sheet);
+    QVERIFY(stops.size() > 2);
+    QVERIFY(stops.contains(sheetButton(*sheet, u"operationSheetCloseButton"_s)));
+    QCOMPARE(idleStops(stops), QStringList());
 }
 
 void tst_OperationSheetWindow::closingTheEditorsSheetKeepsTheEditor()
