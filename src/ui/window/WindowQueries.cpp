@@ -11,6 +11,7 @@
 #include "model/TaskRecord.h"
 #include "platform/TextOrder.h"
 #include "sync/events/CalendarMutationController.h"
+#include "sync/events/CalendarQueueSteps.h"
 #include "sync/taskqueue/TaskMutationController.h"
 
 #include <algorithm>
@@ -119,11 +120,11 @@ bool WindowQueries::hasCalendarChangesToSend() const
     const auto rows = m_context.fetch<PendingCalendarMutation>();
     QSet<QString> blockedKeys;
     for (const auto &row : rows) {
-        if (CalendarMutationController::isBlockingKind(row->kind()))
+        if (CalendarQueueSteps::isBlockingKind(row->kind()))
             blockedKeys.insert(row->eventRemoteKey());
     }
     return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return CalendarMutationController::isSendable(*row, blockedKeys);
+        return CalendarQueueSteps::isSendable(*row, blockedKeys);
     });
 }
 
