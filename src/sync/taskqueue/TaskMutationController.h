@@ -5,9 +5,13 @@
 #include "sync/account/GoogleSignInService.h"
 #include "sync/retry/MutationQueueRunner.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/taskqueue/TaskDeletes.h"
+#include "sync/taskqueue/TaskEditMessages.h"
 #include "sync/taskqueue/TaskMutationSender.h"
+#include "sync/taskqueue/TaskPlacement.h"
 #include "sync/taskqueue/TaskQueueSteps.h"
 #include "sync/taskqueue/TaskShownState.h"
+#include "sync/taskqueue/TaskStoppedRowChoices.h"
 #include "sync/tasks/TaskSyncEngine.h"
 
 #include <QCoroTask>
@@ -63,7 +67,7 @@ public:
     static constexpr std::chrono::milliseconds completionFeedbackDuration =
         TaskShownState::completionFeedbackDuration;
     static constexpr int completionTapPruneThreshold = TaskShownState::completionTapPruneThreshold;
-    static constexpr qint64 deleteUndoSeconds = 8;
+    static constexpr qint64 deleteUndoSeconds = TaskDeletes::deleteUndoSeconds;
     static constexpr int inconclusiveLookupLimit = TaskQueueSteps::inconclusiveLookupLimit;
 
     TaskMutationController(Settings &settings, Clock &clock, ApiRoot root = ApiRoot::googleTasks(),
@@ -191,10 +195,9 @@ public:
                                ModelContext &context);
 
     static inline const QString &transientFailureMessage = TaskQueueSteps::transientFailureMessage;
-    static inline const QString localSaveFailureMessage =
-        QStringLiteral("タスクの変更を端末に保存できませんでした。Googleには送信していません。");
-    static inline const QString undoDeleteSaveFailureMessage =
-        QStringLiteral("削除の取り消しを端末に保存できませんでした。タスクは削除されたままです。");
+    static inline const QString &localSaveFailureMessage = TaskEditMessages::localSaveFailure;
+    static inline const QString &undoDeleteSaveFailureMessage =
+        TaskDeletes::undoDeleteSaveFailureMessage;
     static inline const QString &storeUnwritableMessage = TaskQueueSteps::storeUnwritableMessage;
     static inline const QString &createOutcomeUnknownMessage =
         TaskQueueSteps::createOutcomeUnknownMessage;
@@ -202,8 +205,7 @@ public:
         QStringLiteral("期日が実在しない日付のため、タスクを追加できませんでした。");
     static inline const QString overLongTitleMessage =
         QStringLiteral("タスクのタイトルは1,024文字以内で入力してください。");
-    static inline const QString discardFailedMessage =
-        QStringLiteral("停止中の変更を破棄できませんでした。もう一度お試しください。");
+    static inline const QString &discardFailedMessage = TaskStoppedRowChoices::discardFailedMessage;
 
 Q_SIGNALS:
     void isProcessingChanged();
@@ -218,21 +220,7 @@ Q_SIGNALS:
     void googleReached();
 
 private:
-    static QList<std::shared_ptr<TaskRecord>>
-    subtasksLeftByDiscardedMove(const std::shared_ptr<TaskRecord> &task,
-                                const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows,
-                                ModelContext &context);
-    void dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
-    static void reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore);
     static void noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task);
-    static void detachFromParent(TaskRecord &task, ModelContext &context);
-    QList<std::shared_ptr<PendingTaskMutation>>
-    moveTaskNeverMade(TaskRecord &task, const QString &destinationListID, ModelContext &context);
-    // The task, then its subtasks, deleted ones included.
-    static QList<std::shared_ptr<TaskRecord>> withSubtasks(const std::shared_ptr<TaskRecord> &task,
-                                                           ModelContext &context);
-    static QList<std::shared_ptr<PendingTaskMutation>>
-    rowsOf(const QList<std::shared_ptr<TaskRecord>> &tasks, ModelContext &context);
 
     std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,
                                                      const std::optional<QString> &status,
@@ -252,4 +240,7 @@ private:
     TaskShownState m_shown;
     TaskQueueSteps m_steps;
     MutationQueueRunner m_runner;
+    TaskPlacement m_placement;
+    TaskDeletes m_deletes;
+    TaskStoppedRowChoices m_choices;
 };
