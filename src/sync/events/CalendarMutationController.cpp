@@ -2,42 +2,28 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/CalendarRecord.h"
-#include "model/CalendarRecurrenceError.h"
-#include "model/CalendarSeriesCreationError.h"
-#include "model/DisplayTitle.h"
-#include "model/EarliestDate.h"
 #include "model/EventAccessError.h"
 #include "model/EventAccessSettings.h"
 #include "model/EventEditedFields.h"
-#include "model/EventOptionsError.h"
 #include "model/EventTimeZone.h"
 #include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
-#include "model/LocalTimeResolver.h"
 #include "model/ModelContext.h"
 #include "model/PendingCalendarKind.h"
 #include "model/PendingCalendarMutation.h"
-#include "model/RetryBackoff.h"
-#include "model/ShownText.h"
 #include "model/StoreFailure.h"
 #include "platform/Clock.h"
 #include "platform/FailureDescription.h"
-#include "platform/HttpStatusError.h"
 #include "platform/HttpTransport.h"
-#include "platform/HttpTransportError.h"
-#include "platform/JsonReader.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
-#include "platform/WriteFailureClass.h"
-#include "sync/account/GoogleSignInError.h"
 #include "sync/account/GoogleSignInService.h"
 #include "sync/calendar/CalendarRecordOperations.h"
-#include "sync/calendar/CalendarSyncError.h"
+#include "sync/events/CalendarEditRefusal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <utility>
@@ -48,47 +34,6 @@ using namespace std::chrono_literals;
 namespace Kind = PendingCalendarKind;
 
 namespace {
-
-QString recurrenceRefusal()
-{
-    return CalendarRecurrenceError(CalendarRecurrenceError::Case::invalidScope).description();
-}
-
-// The queue oldest first; no value when the cache cannot be read.
-std::optional<QList<std::shared_ptr<PendingCalendarMutation>>>
-fetchQueue(const ModelContext &context)
-{
-    FetchDescriptor<PendingCalendarMutation> ordered;
-    ordered.sortBy = [](const PendingCalendarMutation &a, const PendingCalendarMutation &b) {
-        return a.createdAt() < b.createdAt();
-    };
-    return fetchIfReadable(context, ordered);
-}
-
-bool isDecimal(const QString &text)
-{
-    return !text.isEmpty() &&
-           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// The start of the day a "yyyy-MM-dd" key names in the system zone; none
-// unless exactly three of its pieces are decimal numbers.
-std::optional<QDateTime> dateFromDayKey(const std::optional<QString> &key)
-{
-    if (!key)
-        return std::nullopt;
-    QList<int> numbers;
-    for (const QString &piece : key->split(u'-', Qt::SkipEmptyParts)) {
-        if (isDecimal(piece) && piece.size() < 10)
-            numbers.append(piece.toInt());
-    }
-    if (numbers.size() != 3)
-        return std::nullopt;
-    const QDate day(numbers[0], numbers[1], numbers[2]);
-    if (!day.isValid())
-        return std::nullopt;
-    return LocalTimeResolver::startOfDay(day, QTimeZone::systemTimeZone());
-}
 
 bool carriesAccessChange(const std::optional<QString> &accessSettingsJSON)
 {
@@ -103,7 +48,8 @@ CalendarMutationController::CalendarMutationController(Settings &settings, Clock
     : QObject(parent), m_settings(settings), m_clock(clock), m_transport(new HttpTransport(this)),
       m_engine(*m_transport, clock, std::move(root)), m_sender(m_engine, clock),
       m_steps(m_runner, m_sender, *m_transport, clock),
-      m_runner(m_steps, clock, *m_transport, CalendarQueueSteps::storeUnwritableMessage)
+      m_runner(m_steps, clock, *m_transport, CalendarQueueSteps::storeUnwritableMessage),
+      m_removals(m_runner, clock)
 {
     connect(m_transport, &HttpTransport::succeeded, this,
             &CalendarMutationController::googleReached);
@@ -217,30 +163,6 @@ std::shared_ptr<CalendarEventRecord> CalendarMutationController::createEvent(
     return record;
 }
 
-bool CalendarMutationController::refusesEdit(const CalendarEventRecord &record,
-                                             const ModelContext &context)
-{
-    if (!record.isSingleOccurrence()) {
-        setErrorMessage(recurrenceRefusal());
-        return true;
-    }
-    if (CalendarRecordOperations::hasPendingMutation(record, context)) {
-        setErrorMessage(hasRefusedWrite(record, context) ? refusedWriteWaitsMessage
-                                                         : pendingOperationMessage);
-        return true;
-    }
-    return false;
-}
-
-bool CalendarMutationController::hasRefusedWrite(const CalendarEventRecord &record,
-                                                 const ModelContext &context)
-{
-    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
-    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return row->kind() == Kind::refusedWrite && row->eventRemoteKey() == record.remoteKey();
-    });
-}
-
 bool CalendarMutationController::updateEvent(
     const std::shared_ptr<CalendarEventRecord> &record, const QString &title,
     const QDateTime &start, const QDateTime &end, bool isAllDay, GoogleSignInService &signIn,
@@ -259,8 +181,10 @@ bool CalendarMutationController::updateEvent(
         setErrorMessage(EventAccessError(EventAccessError::Case::unsupported).description());
         return false;
     }
-    if (refusesEdit(*record, context))
+    if (const auto refusal = CalendarEditRefusal::of(*record, context)) {
+        setErrorMessage(*refusal);
         return false;
+    }
 
     const EventEditedFields edited =
         editedFields(*record, title, start, end, isAllDay, notes, location, eventColorID,
@@ -280,8 +204,8 @@ bool CalendarMutationController::updateEvent(
         // out may have made the event: a retry then finds it and sends nothing
         // more, so a later edit goes as its own row.
         std::shared_ptr<PendingCalendarMutation> fold;
-        for (const auto &row :
-             fetchQueue(context).value_or(QList<std::shared_ptr<PendingCalendarMutation>>())) {
+        for (const auto &row : CalendarQueueSteps::queueOldestFirst(context).value_or(
+                 QList<std::shared_ptr<PendingCalendarMutation>>())) {
             if (row->eventRemoteKey() != record->remoteKey())
                 continue;
             const bool takesEdits =
@@ -437,98 +361,31 @@ bool CalendarMutationController::isQueuedWrite(const PendingCalendarMutation &ro
 bool CalendarMutationController::isQueuedDelete(const PendingCalendarMutation &row,
                                                 const CalendarEventRecord &record) const
 {
-    return row.eventRemoteKey() == record.remoteKey() && row.kind() == Kind::remove &&
-           row.id() != m_runner.processingMutationID();
-}
-
-std::shared_ptr<PendingCalendarMutation>
-CalendarMutationController::removalRow(const QString &kind, const CalendarEventRecord &record) const
-{
-    const QDateTime now = m_clock.now();
-    QDateTime start =
-        record.startAt().value_or(dateFromDayKey(record.startDateKey()).value_or(now));
-    QDateTime end =
-        record.endAt().value_or(dateFromDayKey(record.endDateKey()).value_or(start.addSecs(3600)));
-    std::optional<QDateTime> notBefore;
-    if (kind == Kind::remove)
-        notBefore = now.addSecs(deleteUndoSeconds);
-    auto row = std::make_shared<PendingCalendarMutation>(
-        kind, record.calendarID(), record.remoteKey(), record.remoteID(), record.title(), start,
-        end, record.isAllDay(), notBefore, now);
-    row->setRecurringEventID(record.recurringEventID());
-    if (kind == Kind::restoreInstance) {
-        row->setNotes(record.notes());
-        row->setLocation(record.location());
-        row->setRemindersJSON(record.remindersJSON());
-        row->setEventColorID(record.eventColorID().value_or(QString()));
-    }
-    return row;
+    return m_removals.isQueuedDelete(row, record);
 }
 
 void CalendarMutationController::deleteEvent(const std::shared_ptr<CalendarEventRecord> &record,
                                              GoogleSignInService &signIn, ModelContext &context)
 {
-    if (refusesEdit(*record, context))
-        return;
-    // A delete queued before a restore of the same occurrence does not stand
-    // for this one: the restore would undo it on Google.
-    std::shared_ptr<PendingCalendarMutation> latest;
-    for (const auto &row :
-         fetchQueue(context).value_or(QList<std::shared_ptr<PendingCalendarMutation>>())) {
-        if (row->eventRemoteKey() == record->remoteKey())
-            latest = row;
-    }
-    const bool queued = latest && latest->kind() == Kind::remove;
-    try {
-        context.saveOrUndo([&] {
-            record->setDeleted(true);
-            record->setLocalDeletedAt(m_clock.now());
-            if (!queued)
-                context.insert(removalRow(Kind::remove, *record));
-        });
-    } catch (const StoreError &) {
-        // Taken back whole: the event stays as it was, and callers see no deletion.
-        m_runner.refuse(deleteSaveFailedPrefix + describeFailure(std::current_exception()));
-        return;
-    }
-    startProcessing(signIn, context);
+    m_removals.deleteEvent(record, signIn, context);
 }
 
 bool CalendarMutationController::restoreInstance(const std::shared_ptr<CalendarEventRecord> &record,
                                                  GoogleSignInService &signIn, ModelContext &context)
 {
-    if (!record->recurringEventID() || !record->isSingleOccurrence() ||
-        CalendarRecordOperations::hasPendingMutation(*record, context)) {
-        setErrorMessage(recurrenceRefusal());
-        return false;
-    }
-    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
-    if (std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-            return row->eventRemoteKey() == record->remoteKey() &&
-                   row->kind() == Kind::restoreInstance;
-        }))
-        return true;
-    const auto row = removalRow(Kind::restoreInstance, *record);
-    const std::optional<QDateTime> deletedAt = record->localDeletedAt();
-    const bool wasDeleted = record->isDeleted();
-    const std::optional<QDateTime> changedAt = record->lastLocalChangeAt();
-    record->setLocalDeletedAt(std::nullopt);
-    record->setDeleted(false);
-    record->setLastLocalChangeAt(m_clock.now());
-    context.insert(row);
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // Nothing of the restore stays: the occurrence is shown as it was.
-        context.remove(row);
-        record->setLocalDeletedAt(deletedAt);
-        record->setDeleted(wasDeleted);
-        record->setLastLocalChangeAt(changedAt);
-        setErrorMessage(describeFailure(std::current_exception()));
-        return false;
-    }
-    startProcessing(signIn, context);
-    return true;
+    return m_removals.restoreInstance(record, signIn, context);
+}
+
+bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventRecord> &record,
+                                            ModelContext &context)
+{
+    return m_removals.undoDelete(record, context);
+}
+
+bool CalendarMutationController::hasUnsettledDelete(const CalendarEventRecord &record,
+                                                    ModelContext &context) const
+{
+    return m_removals.hasUnsettledDelete(record, context);
 }
 
 bool CalendarMutationController::withdrawUnsentCreate(
@@ -558,47 +415,6 @@ bool CalendarMutationController::withdrawUnsentCreate(
     }
     m_steps.forgetUnsentCreate(*unsentCreate);
     return true;
-}
-
-bool CalendarMutationController::undoDelete(const std::shared_ptr<CalendarEventRecord> &record,
-                                            ModelContext &context)
-{
-    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
-    const auto found = std::find_if(rows.crbegin(), rows.crend(),
-                                    [&](const auto &row) { return isQueuedDelete(*row, *record); });
-    if (found == rows.crend())
-        return false;
-    try {
-        context.saveOrUndo([&] {
-            context.remove(*found);
-            record->setDeleted(false);
-            record->setLocalDeletedAt(std::nullopt);
-        });
-    } catch (const StoreError &) {
-        // The delete stays queued and goes to Google: shown as undone, the
-        // event would vanish later, or come back at the next start.
-        m_runner.refuse(undoDeleteSaveFailedMessage);
-    }
-    // The queue's one wake-up stays: it may be another row's back-off, and
-    // that row was promised an automatic retry.
-    return true;
-}
-
-bool CalendarMutationController::hasUnsettledDelete(const CalendarEventRecord &record,
-                                                    ModelContext &context) const
-{
-    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
-    // A delete waits its undo time from when it was queued. One that waits
-    // longer was sent and cut off in flight (a stop keeps its count at 0), so
-    // Google may have it.
-    const auto wasCutOff = [](const PendingCalendarMutation &row) {
-        return row.notBefore() && *row.notBefore() > row.createdAt().addSecs(deleteUndoSeconds);
-    };
-    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return row->eventRemoteKey() == record.remoteKey() && row->kind() == Kind::remove &&
-               (row->id() == m_runner.processingMutationID() || row->attemptCount() > 0 ||
-                wasCutOff(*row));
-    });
 }
 
 bool CalendarMutationController::discardStoppedEdits(

@@ -5,6 +5,8 @@
 #include "model/EventEditedFields.h"
 #include "platform/ApiRoot.h"
 #include "sync/calendar/CalendarSyncEngine.h"
+#include "sync/events/CalendarEditRefusal.h"
+#include "sync/events/CalendarEventRemovals.h"
 #include "sync/events/CalendarMutationSender.h"
 #include "sync/events/CalendarQueueSteps.h"
 #include "sync/retry/MutationQueueRunner.h"
@@ -56,7 +58,7 @@ class CalendarMutationController : public QObject
     Q_PROPERTY(qint64 generation READ generation NOTIFY generationChanged)
 
 public:
-    static constexpr qint64 deleteUndoSeconds = 8;
+    static constexpr qint64 deleteUndoSeconds = CalendarEventRemovals::deleteUndoSeconds;
 
     CalendarMutationController(Settings &settings, Clock &clock,
                                ApiRoot root = ApiRoot::googleCalendar(), QObject *parent = nullptr);
@@ -160,14 +162,14 @@ public:
         QStringLiteral("作成内容を保存できませんでした。Googleには送信していません。");
     static inline const QString updateSaveFailedMessage =
         QStringLiteral("予定の変更を端末に保存できませんでした。Googleには送信していません。");
-    static inline const QString undoDeleteSaveFailedMessage =
-        QStringLiteral("削除の取り消しを端末に保存できませんでした。予定は削除されたままです。");
+    static inline const QString &undoDeleteSaveFailedMessage =
+        CalendarEventRemovals::undoDeleteSaveFailedMessage;
     static inline const QString &storeUnwritableMessage =
         CalendarQueueSteps::storeUnwritableMessage;
-    static inline const QString pendingOperationMessage =
-        QStringLiteral("予定の移動結果を先に確認してください。");
-    static inline const QString deleteSaveFailedPrefix =
-        QStringLiteral("予定の削除情報を端末へ保存できませんでした: ");
+    static inline const QString &pendingOperationMessage =
+        CalendarEditRefusal::pendingOperationMessage;
+    static inline const QString &deleteSaveFailedPrefix =
+        CalendarEventRemovals::deleteSaveFailedPrefix;
     static inline const QString discardFailedMessage =
         QStringLiteral("停止中の編集を取り消せませんでした。入力内容は保持しています。");
     static inline const QString &createOutcomeUnknownMessage =
@@ -175,9 +177,8 @@ public:
     static inline const QString &refusedWriteStoppedMessage =
         CalendarQueueSteps::refusedWriteStoppedMessage;
     static inline const QString &deleteRefusedMessage = CalendarQueueSteps::deleteRefusedMessage;
-    static inline const QString refusedWriteWaitsMessage = QStringLiteral(
-        "Googleが受け付けなかった編集があります。予定を開き、停止中の編集を取り消して"
-        "ください。");
+    static inline const QString &refusedWriteWaitsMessage =
+        CalendarEditRefusal::refusedWriteWaitsMessage;
 
 Q_SIGNALS:
     void isProcessingChanged();
@@ -189,8 +190,6 @@ Q_SIGNALS:
     void googleReached();
 
 private:
-    static bool hasRefusedWrite(const CalendarEventRecord &record, const ModelContext &context);
-    bool refusesEdit(const CalendarEventRecord &record, const ModelContext &context);
     void applyEdit(CalendarEventRecord &record, const QString &title, const QDateTime &start,
                    const QDateTime &end, bool isAllDay, const std::optional<QString> &notes,
                    const std::optional<QString> &location,
@@ -206,8 +205,6 @@ private:
                                           const std::optional<QString> &accessSettingsJSON);
     std::optional<QString> colorHexFor(const QString &colorID, const QString &calendarID,
                                        const ModelContext &context) const;
-    std::shared_ptr<PendingCalendarMutation> removalRow(const QString &kind,
-                                                        const CalendarEventRecord &record) const;
 
     Settings &m_settings;
     Clock &m_clock;
@@ -216,4 +213,5 @@ private:
     CalendarMutationSender m_sender;
     CalendarQueueSteps m_steps;
     MutationQueueRunner m_runner;
+    CalendarEventRemovals m_removals;
 };

@@ -117,6 +117,12 @@ bool CalendarQueueSteps::isRowSpecificFailure(const std::exception_ptr &failure)
 std::optional<CalendarQueueSteps::Rows>
 CalendarQueueSteps::readQueue(const ModelContext &context) const
 {
+    return queueOldestFirst(context);
+}
+
+std::optional<CalendarQueueSteps::Rows>
+CalendarQueueSteps::queueOldestFirst(const ModelContext &context)
+{
     FetchDescriptor<PendingCalendarMutation> ordered;
     ordered.sortBy = [](const PendingCalendarMutation &a, const PendingCalendarMutation &b) {
         return a.createdAt() < b.createdAt();

@@ -35,6 +35,9 @@ public:
     // Failures that concern this row alone: the pass goes on with other events.
     static bool isRowSpecificFailure(const std::exception_ptr &failure);
 
+    // The queue oldest first; no value when the cache cannot be read.
+    static std::optional<Rows> queueOldestFirst(const ModelContext &context);
+
     // Creates queued by this run and not yet handed to the sender: only these
     // may take a later edit. Any other may already be on Google, stopped or
     // cut off by an ended run before its answer, and counted no attempt.
