@@ -8,6 +8,7 @@
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
 #include "sync/events/CalendarMutationController.h"
+#include "sync/events/CalendarQueueSteps.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,7 +59,7 @@ void CampaignLeftRows::checkEventRows(const ModelContext &context, CampaignVerdi
         if (const auto state =
                 row->seriesOperationState() ? row->seriesOperationState() : row->moveState())
             kind += u'/' + *state;
-        leave(verdict, kind, CalendarMutationController::isHeldKind(row->kind()),
+        leave(verdict, kind, CalendarQueueSteps::isHeldKind(row->kind()),
               u"%1 row of \"%2\" waits after the answers: %3"_s.arg(
                   kind, row->title(), CampaignItemDifference::text(row->lastError())));
     }

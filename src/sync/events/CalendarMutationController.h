@@ -5,9 +5,11 @@
 #include "model/EventEditedFields.h"
 #include "platform/ApiRoot.h"
 #include "sync/calendar/CalendarSyncEngine.h"
+#include "sync/events/CalendarEditRefusal.h"
+#include "sync/events/CalendarEventRemovals.h"
 #include "sync/events/CalendarMutationSender.h"
-#include "sync/retry/InMemoryQueueMessages.h"
-#include "sync/retry/QueueRetry.h"
+#include "sync/events/CalendarQueueSteps.h"
+#include "sync/retry/MutationQueueRunner.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -33,9 +35,9 @@ class Settings;
 // The one way in which the application changes single calendar events. Each
 // entry operation changes the cached event at once and records what Google
 // still has to be told as a pending calendar mutation in the same save; the
-// queue then sends the rows one at a time, oldest first, with back-off, and
-// settles Google's answers. A write of unknown outcome is safe to repeat: a
-// create finds its event under its fixed ID, a delete counts "gone" as done,
+// queue (MutationQueueRunner with CalendarQueueSteps) then sends the rows one
+// at a time, oldest first, with back-off, and settles Google's answers. A write of unknown outcome
+// is safe to repeat: a create finds its event under its fixed ID, a delete counts "gone" as done,
 // a PATCH repeats the same values.
 //
 // Entry operations never suspend and never throw: refusals and failures set
@@ -56,7 +58,7 @@ class CalendarMutationController : public QObject
     Q_PROPERTY(qint64 generation READ generation NOTIFY generationChanged)
 
 public:
-    static constexpr qint64 deleteUndoSeconds = 8;
+    static constexpr qint64 deleteUndoSeconds = CalendarEventRemovals::deleteUndoSeconds;
 
     CalendarMutationController(Settings &settings, Clock &clock,
                                ApiRoot root = ApiRoot::googleCalendar(), QObject *parent = nullptr);
@@ -65,12 +67,15 @@ public:
     CalendarSyncEngine &engine() { return m_engine; }
     // The controller's own transport, e.g. for a shorter transfer timeout.
     HttpTransport &transport() { return *m_transport; }
-    bool isProcessing() const { return m_isProcessing; }
-    bool hasRetryTask() const { return m_retryTask.has_value(); }
-    const std::optional<QUuid> &processingMutationID() const { return m_processingMutationID; }
-    qint64 generation() const { return m_generation; }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    void setErrorMessage(const std::optional<QString> &value);
+    bool isProcessing() const { return m_runner.isProcessing(); }
+    bool hasRetryTask() const { return m_runner.hasRetryTimer(); }
+    const std::optional<QUuid> &processingMutationID() const
+    {
+        return m_runner.processingMutationID();
+    }
+    qint64 generation() const { return m_runner.generation(); }
+    const std::optional<QString> &errorMessage() const { return m_runner.errorMessage(); }
+    void setErrorMessage(const std::optional<QString> &value) { m_runner.setErrorMessage(value); }
 
     // --- Entry operations -----------------------------------------------------------
     // Always returns the new record, also when the save failed (then nothing
@@ -151,47 +156,29 @@ public:
     QCoro::Task<> sendMutation(std::shared_ptr<PendingCalendarMutation> row, QString accessToken,
                                ModelContext &context);
 
-    // Held kinds are never sent by the queue; the blocking ones also hold
-    // back every other row of their event.
-    static bool isHeldKind(const QString &kind);
-    static bool isBlockingKind(const QString &kind);
-    static bool isSendable(const PendingCalendarMutation &row, const QSet<QString> &blockedKeys);
-    // Failures that concern this row alone: the pass goes on with other events.
-    static bool isRowSpecificFailure(const std::exception_ptr &failure);
-
-    static inline const QString transientFailureMessage =
-        QStringLiteral("予定の送信に失敗しました。ローカル保存済みで、自動再試行します。");
+    static inline const QString &transientFailureMessage =
+        CalendarQueueSteps::transientFailureMessage;
     static inline const QString createSaveFailedMessage =
         QStringLiteral("作成内容を保存できませんでした。Googleには送信していません。");
     static inline const QString updateSaveFailedMessage =
         QStringLiteral("予定の変更を端末に保存できませんでした。Googleには送信していません。");
-    static inline const QString undoDeleteSaveFailedMessage =
-        QStringLiteral("削除の取り消しを端末に保存できませんでした。予定は削除されたままです。");
-    static inline const QString storeUnwritableMessage =
-        QStringLiteral("端末に保存できないため、予定の送信を止めています。"
-                       "保存できるようになると自動で再開します。");
-    static inline const QString pendingOperationMessage =
-        QStringLiteral("予定の移動結果を先に確認してください。");
-    static inline const QString deleteSaveFailedPrefix =
-        QStringLiteral("予定の削除情報を端末へ保存できませんでした: ");
+    static inline const QString &undoDeleteSaveFailedMessage =
+        CalendarEventRemovals::undoDeleteSaveFailedMessage;
+    static inline const QString &storeUnwritableMessage =
+        CalendarQueueSteps::storeUnwritableMessage;
+    static inline const QString &pendingOperationMessage =
+        CalendarEditRefusal::pendingOperationMessage;
+    static inline const QString &deleteSaveFailedPrefix =
+        CalendarEventRemovals::deleteSaveFailedPrefix;
     static inline const QString discardFailedMessage =
         QStringLiteral("停止中の編集を取り消せませんでした。入力内容は保持しています。");
-    static inline const QString createOutcomeUnknownMessage = QStringLiteral(
-        "予定の作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
-        "Google側を確認してから送り直します。");
-    // What the queue says while a row waits for its retry.
-    static inline const QueueRetry::Words retryWords{
-        storeUnwritableMessage, transientFailureMessage, createOutcomeUnknownMessage,
-        InMemoryQueueMessages::eventRetry, InMemoryQueueMessages::eventCreateOutcomeUnknown};
-    // %1: the event's title. Google's own words follow behind the detail marker.
-    static inline const QString refusedWriteStoppedMessage =
-        QStringLiteral("予定「%1」の送信内容をGoogleが受け付けませんでした。自動再送はしません。"
-                       "予定を開き、停止中の編集を取り消してください。");
-    static inline const QString deleteRefusedMessage =
-        QStringLiteral("予定「%1」の削除をGoogleが受け付けませんでした。予定を元に戻しました。");
-    static inline const QString refusedWriteWaitsMessage = QStringLiteral(
-        "Googleが受け付けなかった編集があります。予定を開き、停止中の編集を取り消して"
-        "ください。");
+    static inline const QString &createOutcomeUnknownMessage =
+        CalendarQueueSteps::createOutcomeUnknownMessage;
+    static inline const QString &refusedWriteStoppedMessage =
+        CalendarQueueSteps::refusedWriteStoppedMessage;
+    static inline const QString &deleteRefusedMessage = CalendarQueueSteps::deleteRefusedMessage;
+    static inline const QString &refusedWriteWaitsMessage =
+        CalendarEditRefusal::refusedWriteWaitsMessage;
 
 Q_SIGNALS:
     void isProcessingChanged();
@@ -203,42 +190,6 @@ Q_SIGNALS:
     void googleReached();
 
 private:
-    // Tells of a change of the user's that the store refused to keep.
-    void refuse(const QString &message);
-    // What the queue says while the store takes no writes: the standing line,
-    // behind a refusal the user was just told of, which it must not put out
-    // of sight at the next retry.
-    QString storeUnwritableLine() const;
-    enum class PassStep { nextRow, skipEvent, end };
-
-    static QCoro::Task<> processPendingMutations(CalendarMutationController *controller,
-                                                 qint64 generation, GoogleSignInService *signIn,
-                                                 ModelContext *context);
-    static QCoro::Task<PassStep> sendChosen(CalendarMutationController *controller,
-                                            qint64 generation,
-                                            std::shared_ptr<PendingCalendarMutation> row,
-                                            GoogleSignInService *signIn, ModelContext *context);
-    static QCoro::Task<> delayedRetryTask(CalendarMutationController *controller, qint64 generation,
-                                          quint64 taskID, qint64 delayMilliseconds,
-                                          GoogleSignInService *signIn, ModelContext *context);
-    PassStep handleFailure(const std::exception_ptr &failure,
-                           const std::shared_ptr<PendingCalendarMutation> &row, qint64 generation,
-                           GoogleSignInService &signIn, ModelContext &context);
-    void settleRefusedForGood(const std::shared_ptr<PendingCalendarMutation> &row,
-                              const QString &description, ModelContext &context);
-    static QString refusedWriteMessage(const QString &title, const QString &description);
-    void showRefusedWrite(const QList<std::shared_ptr<PendingCalendarMutation>> &queue);
-    static bool hasRefusedWrite(const CalendarEventRecord &record, const ModelContext &context);
-    void setHeldKindMessage(const QList<std::shared_ptr<PendingCalendarMutation>> &queue);
-    void armWakeUp(const QList<std::shared_ptr<PendingCalendarMutation>> &sendable,
-                   qint64 generation, GoogleSignInService &signIn, ModelContext &context);
-    void waitOutCutOffWrite(PendingCalendarMutation &row);
-    void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
-    void armRetryTask(std::chrono::milliseconds delay, qint64 generation,
-                      GoogleSignInService &signIn, ModelContext &context);
-    void endPass(qint64 generation, ModelContext *context);
-
-    bool refusesEdit(const CalendarEventRecord &record, const ModelContext &context);
     void applyEdit(CalendarEventRecord &record, const QString &title, const QDateTime &start,
                    const QDateTime &end, bool isAllDay, const std::optional<QString> &notes,
                    const std::optional<QString> &location,
@@ -254,34 +205,13 @@ private:
                                           const std::optional<QString> &accessSettingsJSON);
     std::optional<QString> colorHexFor(const QString &colorID, const QString &calendarID,
                                        const ModelContext &context) const;
-    std::shared_ptr<PendingCalendarMutation> removalRow(const QString &kind,
-                                                        const CalendarEventRecord &record) const;
-    void setProcessing(bool value);
-    void setProcessingMutationID(const std::optional<QUuid> &value);
 
     Settings &m_settings;
     Clock &m_clock;
     HttpTransport *m_transport;
     CalendarSyncEngine m_engine;
     CalendarMutationSender m_sender;
-    bool m_isProcessing = false;
-    // The armed task's number; a task that wakes under another number was cancelled.
-    std::optional<quint64> m_retryTask;
-    quint64 m_lastRetryTaskID = 0;
-    std::optional<QUuid> m_processingMutationID;
-    // The last pass ended because Google could not be reached.
-    bool m_waitsForNetwork = false;
-    bool m_isEnding = false;
-    qint64 m_generation = 0;
-    // The last message of a change of the user's that the store refused.
-    std::optional<QString> m_refusal;
-    std::optional<QString> m_errorMessage;
-    // The message of a refused delete given up: no row is left to show it.
-    // Kept until a pass ends that can show it, alone or beside another
-    // write's failure, which must not hide it.
-    std::optional<QString> m_refusedDeleteMessage;
-    // Creates queued by this run and not yet handed to the sender: only these
-    // may take a later edit. Any other may already be on Google, stopped or
-    // cut off by an ended run before its answer, and counted no attempt.
-    QSet<QUuid> m_unsentCreates;
+    CalendarQueueSteps m_steps;
+    MutationQueueRunner m_runner;
+    CalendarEventRemovals m_removals;
 };

@@ -3,10 +3,15 @@
 #include "model/TaskRepeatRule.h"
 #include "platform/ApiRoot.h"
 #include "sync/account/GoogleSignInService.h"
-#include "sync/retry/InMemoryQueueMessages.h"
-#include "sync/retry/QueueRetry.h"
+#include "sync/retry/MutationQueueRunner.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
+#include "sync/taskqueue/TaskDeletes.h"
+#include "sync/taskqueue/TaskEditMessages.h"
 #include "sync/taskqueue/TaskMutationSender.h"
+#include "sync/taskqueue/TaskPlacement.h"
+#include "sync/taskqueue/TaskQueueSteps.h"
+#include "sync/taskqueue/TaskShownState.h"
+#include "sync/taskqueue/TaskStoppedRowChoices.h"
 #include "sync/tasks/TaskSyncEngine.h"
 
 #include <QCoroTask>
@@ -34,9 +39,10 @@ class TaskRecord;
 
 // The one way in which the application changes tasks. Each entry operation
 // changes the cached task at once, records the change as a pending task
-// mutation in the same save, and starts the processor, which later sends the
-// queued rows to Google one at a time, oldest first, with back-off, identifier
-// adoption and a guard against creating a task twice.
+// mutation in the same save, and starts the queue (MutationQueueRunner with
+// TaskQueueSteps), which later sends the queued rows to Google one at a time,
+// oldest first, with back-off, identifier adoption and a guard against
+// creating a task twice.
 //
 // Entry operations never suspend. A refusal the user can act on sets
 // errorMessage to a fixed sentence and changes nothing; other refusals are
@@ -57,31 +63,32 @@ class TaskMutationController : public QObject
     Q_PROPERTY(qint64 generation READ generation NOTIFY generationChanged)
 
 public:
-    static constexpr double completionTapInterval = 0.3;
-    static constexpr std::chrono::milliseconds completionFeedbackDuration{350};
-    static constexpr int completionTapPruneThreshold = 512;
-    static constexpr qint64 deleteUndoSeconds = 8;
-    // Lookups that cannot tell whether Google made a lost create's task, or
-    // where a lost move left it, before the row stops for the user; counted
-    // on the row, so that restarts do not begin the count again.
-    static constexpr int inconclusiveLookupLimit = 5;
+    static constexpr double completionTapInterval = TaskShownState::completionTapInterval;
+    static constexpr std::chrono::milliseconds completionFeedbackDuration =
+        TaskShownState::completionFeedbackDuration;
+    static constexpr int completionTapPruneThreshold = TaskShownState::completionTapPruneThreshold;
+    static constexpr qint64 deleteUndoSeconds = TaskDeletes::deleteUndoSeconds;
+    static constexpr int inconclusiveLookupLimit = TaskQueueSteps::inconclusiveLookupLimit;
 
     TaskMutationController(Settings &settings, Clock &clock, ApiRoot root = ApiRoot::googleTasks(),
                            QObject *parent = nullptr);
     ~TaskMutationController() override;
 
-    bool isProcessing() const { return m_isProcessing; }
-    bool hasRetryTimer() const { return m_retryTimer.has_value(); }
-    const std::optional<QUuid> &processingMutationID() const { return m_processingMutationID; }
-    qint64 generation() const { return m_generation; }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    bool isProcessing() const { return m_runner.isProcessing(); }
+    bool hasRetryTimer() const { return m_runner.hasRetryTimer(); }
+    const std::optional<QUuid> &processingMutationID() const
+    {
+        return m_runner.processingMutationID();
+    }
+    qint64 generation() const { return m_runner.generation(); }
+    const std::optional<QString> &errorMessage() const { return m_runner.errorMessage(); }
     // The window also shows its own refusals here.
-    void setErrorMessage(const std::optional<QString> &value);
-    const QSet<qint64> &hiddenTaskModelIDs() const { return m_hiddenTaskModelIDs; }
-    const QHash<qint64, double> &completionTapTimes() const { return m_completionTapTimes; }
+    void setErrorMessage(const std::optional<QString> &value) { m_runner.setErrorMessage(value); }
+    const QSet<qint64> &hiddenTaskModelIDs() const { return m_shown.hiddenTaskModelIDs(); }
+    const QHash<qint64, double> &completionTapTimes() const { return m_shown.completionTapTimes(); }
     const QHash<qint64, std::shared_ptr<TaskRecord>> &completionFeedbackTasks() const
     {
-        return m_completionFeedbackTasks;
+        return m_shown.completionFeedbackTasks();
     }
 
     // --- Queue life ---------------------------------------------------------------
@@ -99,7 +106,7 @@ public:
     // one that waits after Google's own answer (a rate limit, a server error)
     // or for a row's own time keeps waiting, and stopped rows stay stopped.
     void endNetworkWait(GoogleSignInService &signIn, ModelContext &context);
-    void updateHiddenState(const TaskRecord &task);
+    void updateHiddenState(const TaskRecord &task) { m_shown.updateHiddenState(task); }
 
     // --- Entry operations ---------------------------------------------------------
     // The new task; in no context when the store could not save it, when
@@ -161,52 +168,44 @@ public:
     // answer: Google may have it, so it can neither be withdrawn nor undone
     // by a new task without risking a second copy.
     bool hasUnsettledDelete(const TaskRecord &task, ModelContext &context) const;
-    // Whether the queue's message is the task's: its error, or what its
-    // stopped row says.
-    bool showsMessageOf(const TaskRecord &task, const ModelContext &context) const;
     // False when the store could not keep the rule (errorMessage says so).
     bool setRepeatRule(const std::optional<TaskRepeatRule> &rule,
                        const std::shared_ptr<TaskRecord> &task, ModelContext &context);
     bool advanceRepeatingTasks(ModelContext &context);
 
     // --- Completion feedback --------------------------------------------------------
-    bool isShowingCompletionFeedback(const TaskRecord &task) const;
-    bool isSettledCompleted(const TaskRecord &task) const;
+    bool isShowingCompletionFeedback(const TaskRecord &task) const
+    {
+        return m_shown.isShowingCompletionFeedback(task);
+    }
+    bool isSettledCompleted(const TaskRecord &task) const
+    {
+        return m_shown.isSettledCompleted(task);
+    }
     QList<std::shared_ptr<TaskRecord>>
-    tasksIncludingCompletionFeedback(const QList<std::shared_ptr<TaskRecord>> &tasks) const;
+    tasksIncludingCompletionFeedback(const QList<std::shared_ptr<TaskRecord>> &tasks) const
+    {
+        return m_shown.tasksIncludingCompletionFeedback(tasks);
+    }
 
     // --- The sender ---------------------------------------------------------------
     // Sends one row; a normal return means it is settled. Raises what the
     // request raised, RepeatCreateStopError, or the cancellation of a reset.
     QCoro::Task<> sendMutation(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                                ModelContext &context);
-    // Whether the row at `index` of `queue` (oldest first) may be sent at `now`.
-    static bool isMutationEligible(qsizetype index, const PendingTaskMutation &row,
-                                   const QDateTime &now,
-                                   const QList<std::shared_ptr<PendingTaskMutation>> &queue);
 
-    static inline const QString transientFailureMessage =
-        QStringLiteral("タスクの送信に失敗しました。ローカル保存済みで、自動再試行します。");
-    static inline const QString localSaveFailureMessage =
-        QStringLiteral("タスクの変更を端末に保存できませんでした。Googleには送信していません。");
-    static inline const QString undoDeleteSaveFailureMessage =
-        QStringLiteral("削除の取り消しを端末に保存できませんでした。タスクは削除されたままです。");
-    static inline const QString storeUnwritableMessage =
-        QStringLiteral("端末に保存できないため、タスクの送信を止めています。"
-                       "保存できるようになると自動で再開します。");
-    static inline const QString createOutcomeUnknownMessage = QStringLiteral(
-        "タスクの作成結果を確認できませんでした。ローカル保存済みです。二重に作成しないよう、"
-        "Google側を確認してから送り直します。");
-    // What the queue says while a row waits for its retry.
-    static inline const QueueRetry::Words retryWords{
-        storeUnwritableMessage, transientFailureMessage, createOutcomeUnknownMessage,
-        InMemoryQueueMessages::taskRetry, InMemoryQueueMessages::taskCreateOutcomeUnknown};
+    static inline const QString &transientFailureMessage = TaskQueueSteps::transientFailureMessage;
+    static inline const QString &localSaveFailureMessage = TaskEditMessages::localSaveFailure;
+    static inline const QString &undoDeleteSaveFailureMessage =
+        TaskDeletes::undoDeleteSaveFailureMessage;
+    static inline const QString &storeUnwritableMessage = TaskQueueSteps::storeUnwritableMessage;
+    static inline const QString &createOutcomeUnknownMessage =
+        TaskQueueSteps::createOutcomeUnknownMessage;
     static inline const QString impossibleDueMessage =
         QStringLiteral("期日が実在しない日付のため、タスクを追加できませんでした。");
     static inline const QString overLongTitleMessage =
         QStringLiteral("タスクのタイトルは1,024文字以内で入力してください。");
-    static inline const QString discardFailedMessage =
-        QStringLiteral("停止中の変更を破棄できませんでした。もう一度お試しください。");
+    static inline const QString &discardFailedMessage = TaskStoppedRowChoices::discardFailedMessage;
 
 Q_SIGNALS:
     void isProcessingChanged();
@@ -221,72 +220,7 @@ Q_SIGNALS:
     void googleReached();
 
 private:
-    // Tells of a change of the user's that the store refused to keep.
-    void refuse(const QString &message);
-    // What the queue says while the store takes no writes: the standing line,
-    // behind a refusal the user was just told of, which it must not put out
-    // of sight at the next retry.
-    QString storeUnwritableLine() const;
-    enum class PassStep { nextRow, end };
-
-    // Detached tasks take plain pointers and make their own guards.
-    static QCoro::Task<> processPendingMutations(TaskMutationController *controller,
-                                                 qint64 generation, GoogleSignInService *signIn,
-                                                 ModelContext *context);
-    static QCoro::Task<PassStep> sendPicked(TaskMutationController *controller, qint64 generation,
-                                            const std::shared_ptr<PendingTaskMutation> &row,
-                                            GoogleSignInService *signIn, ModelContext *context);
-    static QCoro::Task<> restartProcessingAfterDelay(TaskMutationController *controller,
-                                                     qint64 generation, quint64 timerID,
-                                                     qint64 delayMilliseconds,
-                                                     GoogleSignInService *signIn,
-                                                     ModelContext *context);
-    static QCoro::Task<> endCompletionFeedbackAfterDelay(TaskMutationController *controller,
-                                                         qint64 generation, qint64 taskModelID,
-                                                         double tapTime);
-    QCoro::Task<QString> accessToken(QPointer<GoogleSignInService> signIn);
-    void waitOutCutOffWrite(PendingTaskMutation &row);
-    void settle(std::shared_ptr<PendingTaskMutation> row, ModelContext &context);
-    PassStep handleFailure(std::exception_ptr failure, std::shared_ptr<PendingTaskMutation> row,
-                           qint64 generation, GoogleSignInService &signIn, ModelContext &context);
-    void retryAfterBackoff(PendingTaskMutation &row, const std::exception_ptr &failure,
-                           qint64 generation, GoogleSignInService &signIn, ModelContext &context);
-    void waitForLookup(PendingTaskMutation &row, const std::exception_ptr &failure,
-                       ModelContext &context);
-    void waitForOutcomeLookup(const std::shared_ptr<PendingTaskMutation> &row,
-                              const std::exception_ptr &failure, ModelContext &context);
-    static bool isOfDeletedTask(const PendingTaskMutation &row, const ModelContext &context);
-    void dropWithdrawnCreate(const std::shared_ptr<PendingTaskMutation> &row,
-                             ModelContext &context);
-    void armWakeUp(const QList<std::shared_ptr<PendingTaskMutation>> &queue, const QDateTime &now,
-                   qint64 generation, GoogleSignInService &signIn, ModelContext &context);
-    void retryUnreadQueue(qint64 generation, GoogleSignInService &signIn, ModelContext &context);
-    void armRetryTimer(std::chrono::milliseconds delay, qint64 generation,
-                       GoogleSignInService &signIn, ModelContext &context);
-    void endPass(qint64 generation, ModelContext *context);
-    static QList<std::shared_ptr<TaskRecord>>
-    subtasksLeftByDiscardedMove(const std::shared_ptr<TaskRecord> &task,
-                                const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows,
-                                ModelContext &context);
-    static std::optional<QString> stopMessageOf(const TaskRecord &task,
-                                                const ModelContext &context);
-    // The text of the first stopped row, told afresh where it quotes the
-    // task; else its task's error, else the row's.
-    static std::optional<QString>
-    stoppedRowMessage(const QList<std::shared_ptr<PendingTaskMutation>> &rows,
-                      ModelContext &context);
-    void endCompletionFeedback(qint64 taskModelID, double tapTime);
-    void dropTaskNeverMade(const std::shared_ptr<TaskRecord> &task, ModelContext &context);
-    static void reopenLookup(PendingTaskMutation &row, const QDateTime &notBefore);
     static void noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task);
-    static void detachFromParent(TaskRecord &task, ModelContext &context);
-    QList<std::shared_ptr<PendingTaskMutation>>
-    moveTaskNeverMade(TaskRecord &task, const QString &destinationListID, ModelContext &context);
-    // The task, then its subtasks, deleted ones included.
-    static QList<std::shared_ptr<TaskRecord>> withSubtasks(const std::shared_ptr<TaskRecord> &task,
-                                                           ModelContext &context);
-    static QList<std::shared_ptr<PendingTaskMutation>>
-    rowsOf(const QList<std::shared_ptr<TaskRecord>> &tasks, ModelContext &context);
 
     std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,
                                                      const std::optional<QString> &status,
@@ -296,13 +230,6 @@ private:
                      const std::optional<QString> &dueDateKey, bool clearDueDate,
                      const std::optional<QString> &effectiveNotes,
                      const std::optional<QString> &status, ModelContext &context);
-    bool saveEdit(ModelContext &context, const std::function<void()> &edit,
-                  const QString &failureMessage = localSaveFailureMessage);
-    void cancelRetryTimer();
-    void setProcessing(bool value);
-    void setProcessingMutationID(const std::optional<QUuid> &value);
-    void raiseGeneration();
-    void recordCompletionTap(qint64 taskModelID, double tapTime);
 
     Settings &m_settings;
     Clock &m_clock;
@@ -310,19 +237,10 @@ private:
     TaskSyncEngine m_engine;
     TaskBoardAssignments m_board;
     TaskMutationSender m_sender;
-    bool m_isProcessing = false;
-    // The armed timer's number; a timer that wakes under another number was cancelled.
-    std::optional<quint64> m_retryTimer;
-    quint64 m_lastTimerID = 0;
-    std::optional<QUuid> m_processingMutationID;
-    // The last pass ended because Google could not be reached.
-    bool m_waitsForNetwork = false;
-    bool m_isEnding = false;
-    qint64 m_generation = 0;
-    // The last message of a change of the user's that the store refused.
-    std::optional<QString> m_refusal;
-    std::optional<QString> m_errorMessage;
-    QSet<qint64> m_hiddenTaskModelIDs;
-    QHash<qint64, double> m_completionTapTimes;
-    QHash<qint64, std::shared_ptr<TaskRecord>> m_completionFeedbackTasks;
+    TaskShownState m_shown;
+    TaskQueueSteps m_steps;
+    MutationQueueRunner m_runner;
+    TaskPlacement m_placement;
+    TaskDeletes m_deletes;
+    TaskStoppedRowChoices m_choices;
 };

@@ -11,9 +11,11 @@
 #include "model/TaskRecord.h"
 #include "platform/TextOrder.h"
 #include "sync/events/CalendarMutationController.h"
+#include "sync/events/CalendarQueueSteps.h"
 #include "sync/taskqueue/TaskMutationController.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
+#include "sync/taskqueue/TaskStopMessages.h"
 
 #include <algorithm>
 
@@ -121,11 +123,11 @@ bool WindowQueries::hasCalendarChangesToSend() const
     const auto rows = m_context.fetch<PendingCalendarMutation>();
     QSet<QString> blockedKeys;
     for (const auto &row : rows) {
-        if (CalendarMutationController::isBlockingKind(row->kind()))
+        if (CalendarQueueSteps::isBlockingKind(row->kind()))
             blockedKeys.insert(row->eventRemoteKey());
     }
     return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) {
-        return CalendarMutationController::isSendable(*row, blockedKeys);
+        return CalendarQueueSteps::isSendable(*row, blockedKeys);
     });
 }
 
@@ -145,7 +147,8 @@ std::shared_ptr<TaskRecord> WindowQueries::taskOfStopMessage() const
             continue;
         const auto task = recordWithKey<TaskRecord>(m_context, row->taskID());
         // A task deleted here has no editor to open.
-        if (task && !task->localDeletedAt() && m_taskMutations.showsMessageOf(*task, m_context))
+        if (task && !task->localDeletedAt() &&
+            TaskStopMessages::isMessageOf(m_taskMutations.errorMessage(), *task, m_context))
             return task;
     }
     return nullptr;

@@ -9,6 +9,7 @@
 #include "platform/HttpTransportError.h"
 #include "platform/JsonReader.h"
 #include "sync/calendar/CalendarSyncError.h"
+#include "sync/events/CalendarQueueSteps.h"
 
 #include <QJsonDocument>
 #include <QTimer>
@@ -1158,7 +1159,7 @@ void tst_CalendarMutationQueue::rowSpecificFailures()
 {
     QFETCH(std::exception_ptr, failure);
     QFETCH(bool, rowSpecific);
-    QCOMPARE(CalendarMutationController::isRowSpecificFailure(failure), rowSpecific);
+    QCOMPARE(CalendarQueueSteps::isRowSpecificFailure(failure), rowSpecific);
 }
 
 void tst_CalendarMutationQueue::updateWritesOnlyWhatItChanged_data()
