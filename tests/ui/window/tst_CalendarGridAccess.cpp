@@ -1039,15 +1039,14 @@ void tst_CalendarGridAccess::popoverMarkCompletesByKeyboard()
     QCOMPARE(mark->objectName(), u"taskCompletionMark"_s);
     QCOMPARE(mark->accessibleName(), u"タスクを未完了にする"_s);
     QCOMPARE(popover->findChild<QLabel *>(u"taskState"_s)->text(), u"完了"_s);
-    // Tab goes round the popover's four stops: the body, which scrolls long
-    // notes, and the three buttons.
+    // Tab goes round the popover's three buttons: the body, with nothing to
+    // scroll here, is no stop.
     QStringList stops;
-    for (int tab = 0; tab < 4; ++tab) {
+    for (int tab = 0; tab < 3; ++tab) {
         press(Qt::Key_Tab);
         stops.append(QApplication::focusWidget()->objectName());
     }
-    QCOMPARE(stops, (QStringList{u"taskDetailBody"_s, u"deleteButton"_s, u"editButton"_s,
-                                 u"taskCompletionMark"_s}));
+    QCOMPARE(stops, (QStringList{u"deleteButton"_s, u"editButton"_s, u"taskCompletionMark"_s}));
     press(Qt::Key_Escape);
     QTRY_VERIFY(!screen().monthGrid()->popovers().taskPopover());
     QCOMPARE(QApplication::focusWidget(), grid);
