@@ -135,7 +135,9 @@ struct BenchApp
                                                profile.calendarRoot(),
                                                profile.oauthEndpoints()};
         environment.clientConfiguration = {QJsonValue(clientID), u"bench-secret"_s};
-        environment.browserOpener = [this](const QUrl &url) { return browser->open(url); };
+        environment.browserOpener = [this](const QUrl &url, const auto &failed) {
+            return browser->open(url, failed);
+        };
         environment.trayAvailable = false;
         app = std::make_unique<NimbrelMacApp>(environment);
         check(!app->startupError(), "the store did not open");
