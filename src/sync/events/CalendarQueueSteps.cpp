@@ -162,9 +162,11 @@ CalendarQueueSteps::Choice CalendarQueueSteps::choose(const Rows &queue, const Q
     });
     if (due != sendable.cend())
         return {*due, std::nullopt};
+    // A row already due waits only behind an earlier row of its event, whose
+    // own time wakes the queue; counting it would wake the queue at once.
     QList<QDateTime> wakeTimes;
     for (const auto &row : sendable) {
-        if (row->notBefore())
+        if (row->notBefore() && *row->notBefore() > now)
             wakeTimes.append(*row->notBefore());
     }
     return {nullptr, earliestDate(wakeTimes)};

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void transientFailureRetriesAfterFiveSeconds();
     void stopDuringHeldRequestLeavesTheRow();
     void editCutOffWhileHeldIsNotAppliedOverANewerOne();
+    void deleteDueBehindACutOffEditGoesAfterIt();
     void rowSpecificFailureDoesNotStallOtherEvents_data();
     void rowSpecificFailureDoesNotStallOtherEvents();
     void heldKindsAreNeverSent_data();
@@ -451,6 +452,30 @@ void tst_CalendarMutationQueue::editCutOffWhileHeldIsNotAppliedOverANewerOne()
 
     QCOMPARE(f->store().event(f->account, single->remoteID()).value(u"summary"_s).toString(),
              u"再変更"_s);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// The delete's undo wait ends while the cut-off edit before it still waits
+// out its answer: the queue must sleep until the edit is due, not wake at
+// once for a row that cannot go, and then send both in order.
+void tst_CalendarMutationQueue::deleteDueBehindACutOffEditGoesAfterIt()
+{
+    const auto single = f->seedSingle(u"単発"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    update(single, u"変更"_s);
+    QVERIFY(waitForHeld());
+    f->controller->stop();
+    QVERIFY(f->waitUntilIdle());
+    f->fake->releaseHeld();
+
+    f->controller->deleteEvent(single, *f->signIn, *f->context);
+    QVERIFY(f->advance(10s));
+    QCOMPARE(f->count(deleteRoute), 0);
+    QVERIFY(f->advance(60s));
+
+    QCOMPARE(f->count(deleteRoute), 1);
+    QCOMPARE(f->store().event(f->account, single->remoteID()).value(u"status"_s).toString(),
+             u"cancelled"_s);
     QVERIFY(f->queue().isEmpty());
 }
 
