@@ -62,11 +62,9 @@ QAccessibleInterface *paintedStop(QAccessibleInterface *face)
 
 void ItemFocusEvents::install()
 {
-    static const bool installed = [] {
-        handedOnTo() = QAccessible::installUpdateHandler(tellItemsOnFocus);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(tellItemsOnFocus);
+    if (previous != tellItemsOnFocus)
+        handedOnTo() = previous;
 }
 
 QAccessibleInterface *ItemFocusEvents::stopToTell(QAccessibleEvent &event, QAccessible::Id told)

@@ -14,7 +14,8 @@ class QAccessibleInterface;
 class ItemFocusEvents
 {
 public:
-    // Hooks into every event Qt hands to assistive technology; once.
+    // Hooks into every event Qt hands to assistive technology, in front of
+    // whatever handler is installed now; once while it stays in front.
     static void install();
 
     // The object a focus event `event` should go out about, given that the
