@@ -241,7 +241,8 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen_data()
 
 // Chosen by keys on the タスク screen, the choice ends the banner with the
 // keys on it: they land on the task just kept, or, after 破棄, on the task
-// they left for the banner, never on the window's first button.
+// they left for the banner, never on the window's first button; a reader
+// hears no stop twice in a row.
 void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
 {
     QFETCH(QString, mode);
@@ -280,6 +281,10 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     QTRY_VERIFY(dialog->isVisible());
     auto *lists = dialog->findChild<QComboBox *>(u"deletedListTaskTarget"_s);
     lists->setCurrentIndex(lists->findData(listID));
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    // What goes out to a reader on the bus, as the application sends it.
+    ItemFocusEvents::install();
     const QString button = keep ? u"deletedListTaskKeep"_s : u"deletedListTaskDiscard"_s;
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
     QTRY_VERIFY(!dialog || !dialog->isVisible());
@@ -295,6 +300,12 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     // keys stay with it.
     m_f->drainTaskQueue();
     QTRY_VERIFY(keysOn(*expected));
+    QCoreApplication::processEvents();
+    // Each stop the keys reach is heard once: the row that keeps them while
+    // Google's ID replaces the task's own is not said again.
+    const QStringList heard = focusHeard();
+    for (qsizetype at = 1; at < heard.size(); ++at)
+        QVERIFY2(heard.at(at) != heard.at(at - 1), qPrintable(heard.join(u" | "_s)));
 }
 
 void tst_RefusedTaskCreates::stoppedTaskOpensFromItsMessageWhereverItIs_data()
