@@ -4,6 +4,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/PopoverEdge.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPainter>
@@ -82,12 +83,43 @@ void DetailPopoverFrame::closeThen(std::function<void()> action)
     if (m_hasActed)
         return;
     m_hasActed = true;
+    // Qt gives the keys back to the item that opened the frame as it hides,
+    // and a reader would hear that item on their way to the editor or the
+    // question the action opens. They wait, off the item, until the action
+    // has shown where they go.
+    const QPointer<QWidget> opener =
+        parentWidget() ? parentWidget()->window()->focusWidget() : nullptr;
+    if (opener)
+        opener->clearFocus();
     hide();
     QObject *context = parentWidget() ? static_cast<QObject *>(parentWidget()) : qApp;
-    QTimer::singleShot(0, context, [action = std::move(action)] {
+    QTimer::singleShot(0, context, [action = std::move(action), opener] {
         if (action)
             action();
+        giveKeysBackAfterAction(opener);
     });
+}
+
+// Back on `opener` at once when the action opened nothing; else once the
+// keys are in what it opened, so that the window finds them there again
+// when it closes, without a reader hearing them pass.
+void DetailPopoverFrame::giveKeysBackAfterAction(const QPointer<QWidget> &opener)
+{
+    if (!opener)
+        return;
+    if (!QGuiApplication::modalWindow()) {
+        if (opener->isVisible() && opener->isEnabled() && !QApplication::focusWidget())
+            opener->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(qApp, &QApplication::focusChanged, opener,
+                          [opener, connection](QWidget *, QWidget *now) {
+                              if (!now || now->window() == opener->window())
+                                  return;
+                              disconnect(*connection);
+                              opener->setFocus(Qt::OtherFocusReason);
+                          });
 }
 
 // Content that grows or shrinks after opening (a group expanded, wrapped text

@@ -78,6 +78,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static void giveKeysBackAfterAction(const QPointer<QWidget> &opener);
     void place();
     void placeInitialFocus();
 

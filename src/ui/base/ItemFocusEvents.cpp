@@ -1,6 +1,7 @@
 #include "ui/base/ItemFocusEvents.h"
 
 #include <QAccessible>
+#include <QString>
 
 namespace {
 
@@ -14,6 +15,21 @@ QAccessible::Id &lastTold()
 {
     static QAccessible::Id told = 0;
     return told;
+}
+
+QString &lastToldName()
+{
+    static QString name;
+    return name;
+}
+
+// A painted item told again while it reads as it was told: a view that
+// puts the keys back on the item they are on (a refresh, a row whose ID
+// Google replaced) would have a reader say it twice.
+bool isToldAlready(QAccessibleInterface &stop)
+{
+    return !stop.object() && QAccessible::uniqueId(&stop) == lastTold() &&
+           stop.text(QAccessible::Name) == lastToldName();
 }
 
 // Sends `event` on as it would go without this handler: to the handler
@@ -33,9 +49,10 @@ void tellItemsOnFocus(QAccessibleEvent *event)
     }
     QAccessibleInterface *face = event->accessibleInterface();
     QAccessibleInterface *stop = ItemFocusEvents::stopToTell(*event, lastTold());
-    if (!stop)
+    if (!stop || isToldAlready(*stop))
         return;
     lastTold() = QAccessible::uniqueId(stop);
+    lastToldName() = stop->text(QAccessible::Name);
     if (stop == face) {
         handOn(event);
         return;
@@ -62,11 +79,9 @@ QAccessibleInterface *paintedStop(QAccessibleInterface *face)
 
 void ItemFocusEvents::install()
 {
-    static const bool installed = [] {
-        handedOnTo() = QAccessible::installUpdateHandler(tellItemsOnFocus);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(tellItemsOnFocus);
+    if (previous != tellItemsOnFocus)
+        handedOnTo() = previous;
 }
 
 QAccessibleInterface *ItemFocusEvents::stopToTell(QAccessibleEvent &event, QAccessible::Id told)

@@ -10,11 +10,13 @@ class QAccessibleInterface;
 // widget took the keys after the widget's own focus-in, where the view has
 // already told its item, so the reader ended on the container. Once
 // installed, a focus event about such a view goes out as one about its
-// current item, and not at all when that item was the last one told.
+// current item, and not at all when that item was the last one told. An
+// item told again while it reads as it was told is not told twice.
 class ItemFocusEvents
 {
 public:
-    // Hooks into every event Qt hands to assistive technology; once.
+    // Hooks into every event Qt hands to assistive technology, in front of
+    // whatever handler is installed now; once while it stays in front.
     static void install();
 
     // The object a focus event `event` should go out about, given that the

@@ -73,12 +73,25 @@ void say(QWidget &within, const QString &text)
     ReaderEvents::send(event);
 }
 
-void announce(QWidget &banner, const QString &text)
+void announce(QWidget &banner, const QString &topic, const QString &text)
 {
-    static const char *const said = "spokenMessage";
-    if (banner.property(said).toString() == text)
+    QWidget *window = banner.window();
+    const QByteArray said = "spokenMessage." + topic.toUtf8();
+    const QByteArray shown = said + ".shown";
+    window->setProperty(shown.constData(), text);
+    if (text.isEmpty()) {
+        // Forgotten only once none has shown for a turn: a queue clears its
+        // message for one row's success and sets it again, in the same
+        // turn, for the row that still waits; that is no new message.
+        QTimer::singleShot(0, window, [window, said, shown] {
+            if (window->property(shown.constData()).toString().isEmpty())
+                window->setProperty(said.constData(), QString());
+        });
         return;
-    banner.setProperty(said, text);
+    }
+    if (window->property(said.constData()).toString() == text)
+        return;
+    window->setProperty(said.constData(), text);
     say(banner, text);
 }
 

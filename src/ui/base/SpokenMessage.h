@@ -18,9 +18,12 @@ void say(QWidget &within, const QString &text);
 // when it is new: a line refreshed with the same text is not said again.
 void show(QLabel &line, const QString &text);
 
-// Says `text` as the message `banner` now shows (empty: it shows none), once:
-// a banner refreshed with the same message, such as after an unrelated
-// edit, is not said again until it has shown another message or none.
-void announce(QWidget &banner, const QString &text);
+// Says `text` as the message `banner` now shows about `topic` (empty: it
+// shows none), once: a banner refreshed with the same message, such as after
+// an unrelated edit, is not said again until it has shown another message or
+// none for a whole turn of the event loop. What was said is kept per topic
+// on the banner's window, so that a screen built again, or another screen
+// showing the same message, shows it without saying it again.
+void announce(QWidget &banner, const QString &topic, const QString &text);
 
 } // namespace SpokenMessage

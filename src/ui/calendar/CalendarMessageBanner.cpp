@@ -104,7 +104,7 @@ void CalendarMessageBanner::setMessage(const std::optional<QString> &message)
     m_details->setMessage(m_message);
     fitText();
     setVisible(message.has_value());
-    SpokenMessage::announce(*this, message ? m_sentences : QString());
+    SpokenMessage::announce(*this, objectName(), message ? m_sentences : QString());
 }
 
 void CalendarMessageBanner::setButtonTitle(const QString &title)

@@ -30,6 +30,7 @@ public:
     // The title of the button that opens what the message is about; none
     // hides it.
     void setOpenTitle(const QString &title);
+    const QWidget &retryButton() const { return *m_button; }
     // The whole message, detail included.
     QString message() const { return m_message; }
 

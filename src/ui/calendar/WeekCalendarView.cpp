@@ -404,8 +404,13 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
                                   bool(m_inputs.chooseListForStoppedCreate),
                               true, true, m_inputs.canRetryCalendarMutation};
     for (qsizetype i = 0; i < m_banners.size(); ++i) {
+        const bool retries = m_inputs.storeTakesWrites && helps[std::size_t(i)];
+        if (!messages[std::size_t(i)])
+            keepKeysOff(*m_banners[i]);
+        else if (!retries)
+            keepKeysOff(m_banners[i]->retryButton());
         m_banners[i]->setMessage(messages[std::size_t(i)]);
-        m_banners[i]->setRetryOffered(m_inputs.storeTakesWrites && helps[std::size_t(i)]);
+        m_banners[i]->setRetryOffered(retries);
     }
     m_syncHeldBanner->setMessage(m_inputs.syncHeld);
     m_banners.constFirst()->setButtonTitle(m_inputs.chooseListForStoppedCreate ? chooseListTitle
@@ -415,6 +420,21 @@ void WeekCalendarView::setInputs(const WeekCalendarInputs &inputs)
         m_search->setVisibility(m_inputs.visibleTaskListIDs, m_inputs.visibleCalendarIDs);
     reloadIfKeyChanged();
     rederive();
+}
+
+// A banner or its button about to hide with the keys on it (its list choice
+// made in a dialog, while the window waits) hands them to the grid first,
+// where the user works. Hidden with them, it would have Qt hand
+// them on to the next control, which a reader hears on the way.
+void WeekCalendarView::keepKeysOff(const QWidget &leaving)
+{
+    const QWidget *keys = window()->focusWidget();
+    if (!keys || (keys != &leaving && !leaving.isAncestorOf(keys)))
+        return;
+    QWidget *grid = m_navigation.displayMode == CalendarDisplayMode::month
+                        ? static_cast<QWidget *>(m_monthGrid)
+                        : m_weekTimeGrid->canvas();
+    grid->setFocus(Qt::OtherFocusReason);
 }
 
 void WeekCalendarView::setThemeAccent(const DorvikThemeAccent &accent)

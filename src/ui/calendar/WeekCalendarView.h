@@ -152,6 +152,7 @@ private:
     void setManualSyncing(bool syncing);
     void openGlobalSearch();
     void giveFocusBack(QWidget *focus);
+    void keepKeysOff(const QWidget &leaving);
     void focusGridItem(const QString &itemID, const QDate &day = {});
     void editCalendarTask(const CalendarGridData::TaskPointer &task) const;
 

@@ -765,7 +765,10 @@ void TaskBoardView::refreshErrorLine()
     m_chooseList->setVisible(showsChoice);
     m_openStopped->setVisible(showsOpen);
     m_errorLine->setVisible(showsLine);
-    SpokenMessage::announce(*m_errorLine, showsLine ? m_errorText->text() : QString());
+    // The calendar screen's banner of the same failures says them under this
+    // topic: switching screens shows the message again, without saying it.
+    SpokenMessage::announce(*m_errorLine, QStringLiteral("taskMutationBanner"),
+                            showsLine ? m_errorText->text() : QString());
 }
 
 bool TaskBoardView::holdsKeys(const QWidget &widget) const

@@ -103,7 +103,7 @@ void WindowOverlays::setUndoNotice(const std::optional<QString> &text)
     if (text)
         m_undoBanner->setText(*text);
     m_undoBannerSlot->setVisible(text.has_value());
-    SpokenMessage::announce(*m_undoBanner, text.value_or(QString()));
+    SpokenMessage::announce(*m_undoBanner, QStringLiteral("undoNotice"), text.value_or(QString()));
     placeUndoNotice();
 }
 

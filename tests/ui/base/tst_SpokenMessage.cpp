@@ -51,7 +51,7 @@ void tst_SpokenMessage::eachMessageReadsAsSaid()
         else if (at % 3 == 1)
             SpokenMessage::show(*line, messages.at(at));
         else
-            SpokenMessage::announce(*banner, messages.at(at));
+            SpokenMessage::announce(*banner, u"banner"_s, messages.at(at));
     }
 
     QStringList read;

@@ -8,6 +8,7 @@
 
 #include "model/CalendarEventRecord.h"
 #include "model/StoreError.h"
+#include "model/TaskListRecord.h"
 #include "platform/FailureDescription.h"
 #include "platform/SettingsKeys.h"
 #include "sync/events/CalendarMutationController.h"
@@ -17,6 +18,7 @@
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/MonthGridLayout.h"
 #include "ui/calendar/WeekCalendarView.h"
+#include "ui/window/ContentView.h"
 #include "ui/window/EventActions.h"
 #include "ui/window/SyncScheduler.h"
 #include "ui/window/TaskActions.h"
@@ -51,7 +53,11 @@ enum class Fault {
     diskFull,
     diskImageMalformed,
     diskIoError,
+    listDeletedOnGoogle, // a new task's list, deleted on Google before the create
 };
+
+// What happens after a message has come, while it stays.
+enum class Then { unrelatedCompletion, screensSwitched };
 
 QString bannerOf(Path path)
 {
@@ -206,7 +212,8 @@ QStringList tst_BannerMessages::shownBanners() const
 {
     QStringList shown;
     for (const QString &name : bannerNames) {
-        if (m_f->find<CalendarMessageBanner>(name)->isVisibleTo(&*m_f->view))
+        const auto *banner = m_f->find<CalendarMessageBanner>(name);
+        if (banner && banner->isVisibleTo(&*m_f->view))
             shown.append(name);
     }
     return shown;
@@ -270,6 +277,16 @@ void tst_BannerMessages::provoke(Path path, Fault fault)
         m_f->eventsOnGoogle().insertEvent(CalendarEditFixture::calendarID, another);
     }
 
+    if (fault == Fault::listDeletedOnGoogle) {
+        // Cached as a pull stored it, and gone from Google since.
+        m_f->context->insert(std::make_shared<TaskListRecord>(u"list-gone"_s, u"買い物リスト"_s,
+                                                              true, std::nullopt, std::nullopt));
+        m_f->context->save();
+        m_f->taskMutations->createTask(u"パン"_s, u"list-gone"_s, std::nullopt, std::nullopt,
+                                       *m_f->signIn, *m_f->context);
+        QTRY_VERIFY(!shownBanners().isEmpty());
+        return;
+    }
     if (const std::optional<FakeFault> answer = googleFault(path, fault)) {
         const bool reads = path == Path::taskSync || path == Path::calendarSync;
         const QString route = reads                     ? readRoute(path, fault)
@@ -633,23 +650,37 @@ void tst_BannerMessages::undoNoticeLeavesTheRetryInReach()
 void tst_BannerMessages::aMessageIsHeardOnceAsItComes_data()
 {
     QTest::addColumn<Path>("path");
-    QTest::newRow("task queue") << Path::taskQueue;
-    QTest::newRow("event queue") << Path::calendarQueue;
-    QTest::newRow("task sync") << Path::taskSync;
-    QTest::newRow("calendar sync") << Path::calendarSync;
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Then>("then");
+    const std::array causes{
+        std::tuple(Path::taskQueue, Fault::googleServerError, "task queue"),
+        std::tuple(Path::taskQueue, Fault::listDeletedOnGoogle, "task queue, list deleted"),
+        std::tuple(Path::calendarQueue, Fault::googleServerError, "event queue"),
+        std::tuple(Path::taskSync, Fault::googleServerError, "task sync"),
+        std::tuple(Path::calendarSync, Fault::googleServerError, "calendar sync")};
+    for (const auto &[path, fault, name] : causes) {
+        QTest::addRow("%s, then an unrelated completion", name)
+            << path << fault << Then::unrelatedCompletion;
+        QTest::addRow("%s, then to タスク and back", name)
+            << path << fault << Then::screensSwitched;
+    }
 }
 
 // A failure that comes to a banner is told to a reader as it comes, once,
 // while the keys stay where they are: before, it was only a label's text.
-// Completing an unrelated task refreshes the window, and says it again no
-// more than any other refresh.
+// Completing an unrelated task refreshes the window (and a queue clears its
+// message for that task's success before setting it again for the task
+// that still waits); switching screens builds the banner again. Neither
+// says it again.
 void tst_BannerMessages::aMessageIsHeardOnceAsItComes()
 {
     QFETCH(Path, path);
+    QFETCH(Fault, fault);
+    QFETCH(Then, then);
     auto other =
         m_f->addSyncedTask({{u"id"_s, u"task-9"_s}, {u"title"_s, u"洗濯"_s}}, std::nullopt);
     HeardEvents reader;
-    provoke(path, Fault::googleServerError);
+    provoke(path, fault);
     QVERIFY(!QTest::currentTestFailed());
     const QString line = m_f->labelText(bannerOf(path) + u"Text"_s);
     QVERIFY(!line.isEmpty());
@@ -663,11 +694,18 @@ void tst_BannerMessages::aMessageIsHeardOnceAsItComes()
     };
     QTRY_COMPARE(saidTimes(), 1);
 
-    m_f->view->taskActions().toggleTaskCompletion(other);
-    QTRY_COMPARE(other->status(), TaskRecord::statusCompleted);
+    if (then == Then::unrelatedCompletion) {
+        m_f->view->taskActions().toggleTaskCompletion(other);
+        QTRY_COMPARE(other->status(), TaskRecord::statusCompleted);
+        QTRY_VERIFY(!m_f->taskMutations->isProcessing());
+    } else {
+        m_f->view->setSelectedSection(AppSection::tasks);
+        QTRY_VERIFY(m_f->view->taskBoard());
+        m_f->view->setSelectedSection(AppSection::calendar);
+    }
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
-    QVERIFY2(shownBanners().contains(bannerOf(path)), qPrintable(shownBanners().join(u", "_s)));
+    QTRY_VERIFY2(shownBanners().contains(bannerOf(path)), qPrintable(shownBanners().join(u", "_s)));
     QCOMPARE(saidTimes(), 1);
 }
 

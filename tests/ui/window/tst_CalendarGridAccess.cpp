@@ -22,8 +22,10 @@
 #include "ui/calendar/WeekTimeGrid.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
 #include "ui/capture/CapturePanel.h"
+#include "ui/events/EventEditorSheet.h"
 #include "ui/tasks/TaskDetailPopover.h"
 #include "ui/tasks/TaskEditorSheet.h"
+#include "ui/window/EventEditorPresenter.h"
 #include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/TaskEditorPresenter.h"
 #include "ui/window/UndoHistory.h"
@@ -155,6 +157,8 @@ private Q_SLOTS:
     void popoverIsANamedDialogOfTheApplication_data();
     void popoverIsANamedDialogOfTheApplication();
     void popoverMarkCompletesByKeyboard();
+    void editInThePopoverTakesTheKeysStraightOn_data();
+    void editInThePopoverTakesTheKeysStraightOn();
     void aTaskReadsAsItsMarkAndItself_data();
     void aTaskReadsAsItsMarkAndItself();
     void spaceTellsTheNewStateOrTheNewStop_data();
@@ -1051,6 +1055,56 @@ void tst_CalendarGridAccess::popoverMarkCompletesByKeyboard()
     QTRY_VERIFY(!screen().monthGrid()->popovers().taskPopover());
     QCOMPARE(QApplication::focusWidget(), grid);
     QCOMPARE(m_f->taskRowCount(), 1);
+}
+
+void tst_CalendarGridAccess::editInThePopoverTakesTheKeysStraightOn_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("task") << u"報告書、3月9日 月曜日、未完了"_s;
+    QTest::newRow("event") << interview;
+}
+
+// 編集 in a popover closes it and opens the editor: a reader hears the keys
+// arrive in the editor, not pass through the grid's item on their way.
+void tst_CalendarGridAccess::editInThePopoverTakesTheKeysStraightOn()
+{
+    QFETCH(QString, item);
+    QWidget *grid = focusedOn(u"month grid"_s, item);
+    QVERIFY(grid);
+    press(Qt::Key_Return);
+    finishDeferredFocus();
+    for (int tab = 0; tab < 10 && QApplication::focusWidget()->objectName() != u"editButton"_s;
+         ++tab)
+        press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"editButton"_s);
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    // What goes out to a reader on the bus, as the application sends it.
+    ItemFocusEvents::install();
+    press(Qt::Key_Space);
+    QDialog *sheet = nullptr;
+    QTRY_VERIFY((sheet = m_f->view->taskEditor().sheet()
+                             ? static_cast<QDialog *>(m_f->view->taskEditor().sheet())
+                             : m_f->view->eventEditor().sheet()) &&
+                sheet->isAncestorOf(QApplication::focusWidget()));
+    finishDeferredFocus();
+    QStringList heard;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::Focus)
+            heard.append((event.owner ? event.owner->objectName() : QString()) + u": "_s +
+                         event.name);
+    }
+    QVERIFY2(!heard.isEmpty(), "the editor's field is heard");
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::Focus)
+            QVERIFY2(event.owner && (event.owner == sheet ||
+                                     sheet->isAncestorOf(qobject_cast<QWidget *>(event.owner))),
+                     qPrintable(heard.join(u" | "_s)));
+    }
+    // Closed, the editor leaves the keys where they were before the popover.
+    sheet->reject();
+    m_f->view->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
 }
 
 void tst_CalendarGridAccess::aTaskReadsAsItsMarkAndItself_data()

@@ -3,10 +3,12 @@
 // syncing, the refusal is named, and a list deleted on Google leaves the
 // typed task to the user's choice.
 
+#include "HeardEvents.h"
 #include "SignedInWindowFixture.h"
 
 #include "platform/SettingsKeys.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "ui/base/ItemFocusEvents.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/calendar/CalendarMessageBanner.h"
 #include "ui/calendar/MonthCalendarGrid.h"
@@ -58,6 +60,9 @@ private:
     // Google first, "400" has Google refuse the body.
     std::shared_ptr<TaskRecord> createRefused(const QString &refusal);
     QPushButton *bannerButton() const;
+    // What a reader heard take the keys in the window, in turn: each focus
+    // event's widget and name.
+    QStringList focusHeard() const;
 
     std::unique_ptr<SignedInWindowFixture> m_f;
 };
@@ -86,6 +91,20 @@ std::shared_ptr<TaskRecord> tst_RefusedTaskCreates::createRefused(const QString 
 QPushButton *tst_RefusedTaskCreates::bannerButton() const
 {
     return m_f->find<QPushButton>(u"taskMutationBannerRetry"_s);
+}
+
+QStringList tst_RefusedTaskCreates::focusHeard() const
+{
+    QStringList heard;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type != QAccessible::Focus || !event.owner)
+            continue;
+        if (event.owner != m_f->view.get() &&
+            !m_f->view->isAncestorOf(qobject_cast<QWidget *>(event.owner)))
+            continue;
+        heard.append(event.owner->objectName() + u": "_s + event.name);
+    }
+    return heard;
 }
 
 void tst_RefusedTaskCreates::refusedCreateHoldsNothingBack_data()
@@ -174,7 +193,8 @@ void tst_RefusedTaskCreates::deletedListChoiceKeepsOrDiscards()
 
 // Chosen by keys from the banner, the choice ends the banner's cause and the
 // banner goes; the keys go back to the calendar, not to the window's first
-// button.
+// button, and a reader hears them arrive there alone, not pass through the
+// banner's 詳細 on the way.
 void tst_RefusedTaskCreates::keysGoBackToTheCalendarOnceTheBannerGoes()
 {
     createRefused(u"404"_s);
@@ -188,13 +208,23 @@ void tst_RefusedTaskCreates::keysGoBackToTheCalendarOnceTheBannerGoes()
     QPointer<DeletedListTaskDialog> dialog = m_f->view->deletedListChoice().dialog();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    // What goes out to a reader on the bus, as the application sends it.
+    ItemFocusEvents::install();
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"deletedListTaskDiscard"_s),
                       Qt::LeftButton);
     QTRY_VERIFY(!dialog || !dialog->isVisible());
     QTRY_VERIFY(!opener->isVisible());
 
-    QTRY_COMPARE(QApplication::focusWidget(),
-                 static_cast<QWidget *>(m_f->view->weekCalendarView()->monthGrid()));
+    QWidget *grid = m_f->view->weekCalendarView()->monthGrid();
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
+    QCoreApplication::processEvents();
+    // Heard arrive there alone, not pass through another widget first.
+    const QStringList heard = focusHeard();
+    QVERIFY2(heard.size() == 1, qPrintable(heard.join(u" | "_s)));
+    QVERIFY2(heard.constFirst().startsWith(grid->objectName() + u": "_s),
+             qPrintable(heard.join(u" | "_s)));
 }
 
 void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen_data()
@@ -211,7 +241,8 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen_data()
 
 // Chosen by keys on the タスク screen, the choice ends the banner with the
 // keys on it: they land on the task just kept, or, after 破棄, on the task
-// they left for the banner, never on the window's first button.
+// they left for the banner, never on the window's first button; a reader
+// hears no stop twice in a row.
 void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
 {
     QFETCH(QString, mode);
@@ -250,6 +281,10 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     QTRY_VERIFY(dialog->isVisible());
     auto *lists = dialog->findChild<QComboBox *>(u"deletedListTaskTarget"_s);
     lists->setCurrentIndex(lists->findData(listID));
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    // What goes out to a reader on the bus, as the application sends it.
+    ItemFocusEvents::install();
     const QString button = keep ? u"deletedListTaskKeep"_s : u"deletedListTaskDiscard"_s;
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
     QTRY_VERIFY(!dialog || !dialog->isVisible());
@@ -265,6 +300,12 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     // keys stay with it.
     m_f->drainTaskQueue();
     QTRY_VERIFY(keysOn(*expected));
+    QCoreApplication::processEvents();
+    // Each stop the keys reach is heard once: the row that keeps them while
+    // Google's ID replaces the task's own is not said again.
+    const QStringList heard = focusHeard();
+    for (qsizetype at = 1; at < heard.size(); ++at)
+        QVERIFY2(heard.at(at) != heard.at(at - 1), qPrintable(heard.join(u" | "_s)));
 }
 
 void tst_RefusedTaskCreates::stoppedTaskOpensFromItsMessageWhereverItIs_data()
