@@ -377,8 +377,13 @@ bool CampaignOracle::isTaskDeleted(int number) const
 {
     for (int depth = 0; depth < maximumDepth && m_tasks.contains(number); ++depth) {
         const TaskIntent &intent = m_tasks[number];
-        if (intent.deleted || m_remoteDeletedTasks.contains(number))
+        if (m_remoteDeletedTasks.contains(number))
             return true;
+        // The window deletes no task while it shows a subtask under it: a
+        // task meant under one the user deleted was not there, for Google
+        // had refused the nesting, and it stays.
+        if (intent.deleted)
+            return depth == 0;
         // Occurrences come and go one by one; the one meant is compared.
         if (intent.repeating && m_remoteDeletedOccurrences.contains(
                                     occurrenceKey(number, intent.dueDateKey.value_or(QString()))))

@@ -387,9 +387,13 @@ QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> 
     const QString sourceListID = record->taskListID();
     RemoteTask moved;
     bool inNeitherList = false;
+    const TaskSyncEngine::MoveGuard keepValues = [row, context](const RemoteTask &task) {
+        if (context)
+            keepValuesGoingOut(*row, task, *context);
+    };
     try {
-        moved = co_await m_engine.moveTaskToList(sourceListID, *row->taskID(),
-                                                 *row->destinationTaskListID(), accessToken);
+        moved = co_await m_engine.moveTaskToList(
+            sourceListID, *row->taskID(), *row->destinationTaskListID(), accessToken, keepValues);
     } catch (const TaskSyncError &error) {
         if (error.errorCase() != TaskSyncError::Case::moveUnavailable)
             throw;
@@ -413,6 +417,32 @@ QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> 
 // as the move's answer; otherwise both lists are read anew and the row waits.
 // None when the destination list is gone from Google: the task, in neither
 // list, went with it.
+// Google moves the task with the values it holds, which may carry another
+// device's edit not pulled yet: those, stored before the request leaves, are
+// what tells the moved copy should the answer be lost. Values Google sent as
+// null are no such mark, and the row keeps its own.
+void TaskMutationSender::keepValuesGoingOut(PendingTaskMutation &row, const RemoteTask &task,
+                                            ModelContext &context)
+{
+    if (!task.unreadableFields.isEmpty())
+        return;
+    const std::optional<QString> title = row.title();
+    const std::optional<QString> notes = row.notes();
+    const std::optional<QString> dueDateKey = row.dueDateKey();
+    row.setTitle(task.title.value_or(QString()));
+    row.setNotes(task.notes);
+    row.setDueDateKey(task.due ? std::optional(task.due->left(10)) : std::nullopt);
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // Nothing was sent.
+        row.setTitle(title);
+        row.setNotes(notes);
+        row.setDueDateKey(dueDateKey);
+        throw;
+    }
+}
+
 QCoro::Task<std::optional<RemoteTask>> TaskMutationSender::findMovedCopy(
     std::shared_ptr<PendingTaskMutation> row, std::shared_ptr<TaskRecord> record,
     QString sourceListID, QString accessToken, QPointer<ModelContext> context, StaleCheck isStale)

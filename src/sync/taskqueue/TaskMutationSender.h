@@ -37,8 +37,9 @@ class TaskSyncEngine;
 // A repeat occurrence is sent at most once and otherwise stopped with
 // RepeatCreateStopError.
 //
-// A move whose task Google holds in neither list under its identifier is
-// looked for in the destination by its values (MovedTaskFinder); without one
+// A move keeps on its row the values Google holds of the task as it sends
+// it. A move whose task Google holds in neither list under its identifier is
+// looked for in the destination by those values (MovedTaskFinder); without one
 // sure match it fails with MoveOutcomeUnknownError and asks for both lists to
 // be pulled in full.
 //
@@ -106,6 +107,8 @@ private:
     QCoro::Task<> sendDelete(std::shared_ptr<PendingTaskMutation> row, QString accessToken,
                              QPointer<ModelContext> context, StaleCheck isStale);
 
+    static void keepValuesGoingOut(PendingTaskMutation &row, const RemoteTask &task,
+                                   ModelContext &context);
     static void dropTaskGoneWithItsList(const PendingTaskMutation &move, TaskRecord &record,
                                         ModelContext &context);
     void applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,

@@ -86,7 +86,7 @@ bool TaskQueueSteps::isMutationEligible(qsizetype index, const PendingTaskMutati
         return row.kind() == PendingTaskKind::create && row.parentTaskID() &&
                earlier.kind() == PendingTaskKind::create && earlier.taskID() == row.parentTaskID();
     };
-    // A task goes under a parent, or to another list, only after the
+    // A task goes under a parent, to another list, or away, only after the
     // deletes of its subtasks queued before it, for Google counts a subtask
     // until its delete arrives. A completion waits as well for its subtasks'
     // creates and completions queued before it: an open subtask on Google
@@ -96,10 +96,11 @@ bool TaskQueueSteps::isMutationEligible(qsizetype index, const PendingTaskMutati
             return false;
         const bool nests = row.kind() == PendingTaskKind::reparent && row.parentTaskID();
         const bool moves = row.kind() == PendingTaskKind::move;
+        const bool removes = row.kind() == PendingTaskKind::remove;
         const bool completes =
             row.kind() == PendingTaskKind::patch && row.status() == TaskRecord::statusCompleted;
         if (earlier.kind() == PendingTaskKind::remove)
-            return nests || moves || completes;
+            return nests || moves || removes || completes;
         return completes && (earlier.kind() == PendingTaskKind::create ||
                              (earlier.kind() == PendingTaskKind::patch &&
                               earlier.status() == TaskRecord::statusCompleted));

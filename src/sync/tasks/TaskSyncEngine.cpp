@@ -394,7 +394,7 @@ QCoro::Task<RemoteTask> TaskSyncEngine::sendMove(QString listID, QString taskID,
 
 QCoro::Task<RemoteTask> TaskSyncEngine::moveTaskToList(QString sourceListID, QString taskID,
                                                        QString destinationListID,
-                                                       QString accessToken)
+                                                       QString accessToken, MoveGuard beforeMove)
 {
     // An earlier attempt whose answer was lost may already have moved it.
     const std::optional<RemoteTask> arrived =
@@ -408,6 +408,8 @@ QCoro::Task<RemoteTask> TaskSyncEngine::moveTaskToList(QString sourceListID, QSt
         throw TaskSyncError(TaskSyncError::Case::moveUnavailable);
     if (task->parent || task->isAssigned || hasChildren(tasks, taskID))
         throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
+    if (beforeMove)
+        beforeMove(*task);
     const QueryItems query{{u"destinationTasklist"_s, destinationListID}};
     co_return co_await sendMove(sourceListID, taskID, query, destinationListID, accessToken);
 }

@@ -45,6 +45,7 @@ public:
     using Snapshot = TaskSyncSnapshot;
     // Run just before the clearing request of a clean-up; it throws to stop it.
     using BeforeSendGuard = std::function<void()>;
+    using MoveGuard = std::function<void(const RemoteTask &)>;
 
     TaskSyncEngine(HttpTransport &transport, const Clock &clock,
                    ApiRoot root = ApiRoot::googleTasks());
@@ -71,8 +72,11 @@ public:
     // answer holds a readable task.
     QCoro::Task<std::optional<RemoteTask>> patchTask(QString listID, QString taskID,
                                                      QJsonObject fields, QString accessToken);
+    // `beforeMove` is run with the task as Google holds it just before the
+    // move request; it throws to stop it.
     QCoro::Task<RemoteTask> moveTaskToList(QString sourceListID, QString taskID,
-                                           QString destinationListID, QString accessToken);
+                                           QString destinationListID, QString accessToken,
+                                           MoveGuard beforeMove = {});
     // No parent: to the top level. The previous sibling is used only when it
     // is live and on the destination level.
     QCoro::Task<RemoteTask> reparentTask(QString listID, QString taskID,

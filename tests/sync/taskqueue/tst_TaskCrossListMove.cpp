@@ -37,6 +37,8 @@ private Q_SLOTS:
 
     void lostAnswerIsFoundByTheTasksValues_data();
     void lostAnswerIsFoundByTheTasksValues();
+    void lostAnswerIsFoundByWhatGoogleHeldAtTheSend_data();
+    void lostAnswerIsFoundByWhatGoogleHeldAtTheSend();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void taskThatCannotBeToldStopsForTheUserAfterBoundedReads();
@@ -239,6 +241,39 @@ void tst_TaskCrossListMove::lostAnswerIsFoundByTheTasksValues()
     QCOMPARE(cached.at(0)->remoteID(), moved.at(0).id);
     QCOMPARE(cached.at(0)->taskListID(), destination);
     QCOMPARE(cached.at(0)->title(), title);
+}
+
+void tst_TaskCrossListMove::lostAnswerIsFoundByWhatGoogleHeldAtTheSend_data()
+{
+    QTest::addColumn<QJsonObject>("edit");
+    QTest::newRow("another device renamed it") << QJsonObject{{u"title"_s, u"別の端末で"_s}};
+    QTest::newRow("another device wrote its notes") << QJsonObject{{u"notes"_s, u"別のメモ"_s}};
+    QTest::newRow("another device set its due day")
+        << QJsonObject{{u"due"_s, u"2025-03-05T00:00:00.000Z"_s}};
+}
+
+// Another device edits the task before the user's move of it goes out, and
+// the move's answer is lost. Google moved the task with that edit, which no
+// pull brought here yet: the copy is told by what Google held as the move
+// left, and the user's delete of the task then reaches it.
+void tst_TaskCrossListMove::lostAnswerIsFoundByWhatGoogleHeldAtTheSend()
+{
+    QFETCH(QJsonObject, edit);
+    f->store().patchTask(source, oldID, edit);
+    const QString copyID = moveAndLoseTheAnswer();
+    QVERIFY(!copyID.isEmpty());
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QCOMPARE(task->remoteID(), copyID);
+    QCOMPARE(task->taskListID(), destination);
+    QVERIFY(!task->pendingError());
+
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(f->advance(std::chrono::seconds(TaskMutationController::deleteUndoSeconds)));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(f->liveRemoteTasks(destination).isEmpty());
+    QVERIFY(f->liveRemoteTasks(source).isEmpty());
 }
 
 void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data()

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void completionWaitsBehindAQueuedSubtaskCreate();
     void nestingWaitsForTheDeleteOfTheLastSubtask();
     void completionWaitsBehindAQueuedSubtaskDelete();
+    void deleteWaitsForTheDeleteOfItsSubtask_data();
+    void deleteWaitsForTheDeleteOfItsSubtask();
     void completionWaitsForItsSubtasksCompletion();
     void editorSaveMergesIntoTheCreateItQueued();
     void sameOccurrenceCreatedTwiceGivesAPlainTask();
@@ -310,6 +312,46 @@ void tst_TaskMutationEdits::completionWaitsBehindAQueuedSubtaskDelete()
     QVERIFY(remote.at(0).isCompleted());
     QCOMPARE(parent->status(), TaskRecord::statusCompleted);
     QVERIFY(!parent->pendingError());
+}
+
+void tst_TaskMutationEdits::deleteWaitsForTheDeleteOfItsSubtask_data()
+{
+    QTest::addColumn<QString>("heldRoute");
+    QTest::newRow("cut off while it reads the subtask's siblings") << u"tasks.tasks.list"_s;
+    QTest::newRow("cut off while its request is on the way") << u"tasks.tasks.delete"_s;
+}
+
+// The user deletes a subtask, then its parent. A sign-out cuts the
+// subtask's delete off in flight, and it waits out the transfer time while
+// the parent's comes due: sent first, the parent's would find the subtask
+// still on Google, and the task the user deleted would come back with a
+// message.
+void tst_TaskMutationEdits::deleteWaitsForTheDeleteOfItsSubtask()
+{
+    QFETCH(QString, heldRoute);
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto child = f->seedCached(list, u"子"_s, parent->remoteID());
+    f->controller->deleteTask(child, *f->signIn, *f->context);
+    QVERIFY(f->advance(1s));
+    f->controller->deleteTask(parent, *f->signIn, *f->context);
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::remove, PendingTaskKind::remove}));
+    f->fake->injectFault(heldRoute, FakeFault::hold());
+    f->clock->advance(std::chrono::seconds(TaskMutationController::deleteUndoSeconds - 1));
+    QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+    f->controller->reset();
+    f->fake->dropHeld();
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(1s));
+    QVERIFY(parent->isDeleted());
+    QVERIFY(!parent->pendingError());
+
+    QVERIFY(f->advance(10min));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QVERIFY(parent->isDeleted());
+    QVERIFY(f->liveRemoteTasks(list).isEmpty());
 }
 
 // The user adds a subtask, whose create's answer is lost, completes it, then
