@@ -40,6 +40,7 @@ private Q_SLOTS:
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void taskThatCannotBeToldStopsForTheUserAfterBoundedReads();
+    void discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesCopyAlone();
     void deletedOnceItsMoveStoppedWaitsNoLonger_data();
     void deletedOnceItsMoveStoppedWaitsNoLonger();
     void movedCopyIsShownOnceAndItsDeletionStands_data();
@@ -346,6 +347,36 @@ void tst_TaskCrossListMove::taskThatCannotBeToldStopsForTheUserAfterBoundedReads
     QCOMPARE(f->context->fetchByKey<TaskRecord>(movedID)->notes(), u"別の端末のメモ"_s);
     QCOMPARE(f->fake->requestCount(moveRoute), 1);
     QVERIFY(!f->controller->errorMessage());
+}
+
+// As above, and another client then deletes the list the task came from.
+// Discarded, the move leaves what Google has: the edited copy, and nothing
+// of the task in the deleted list, which would show beside the copy when
+// the user ticks that list.
+void tst_TaskCrossListMove::discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesCopyAlone()
+{
+    // Google keeps its default list: the task comes from one it can delete.
+    source = f->store().insertList(u"旅行"_s).id;
+    task = f->seedCached(source, u"移す"_s);
+    oldID = task->remoteID();
+    QVERIFY(pull());
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
+    f->store().deleteList(source);
+    const auto move = f->queue().at(0);
+    for (int wait = 0; wait < 50 && !move->requiresAttention(); ++wait)
+        QVERIFY(f->advance(301s));
+    QVERIFY(move->requiresAttention());
+    QVERIFY(pull());
+
+    QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(pull());
+    QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{movedID, u"移す"_s}}));
+    QVERIFY(cachedTitles(source).isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QCOMPARE(f->fake->requestCount(moveRoute), 1);
 }
 
 void tst_TaskCrossListMove::deletedOnceItsMoveStoppedWaitsNoLonger_data()
