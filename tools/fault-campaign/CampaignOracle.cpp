@@ -136,6 +136,8 @@ void CampaignOracle::recordTask(const TaskRecord &task, const ModelContext &cont
         if (const auto parent = context.fetchByKey<TaskRecord>(*parentID))
             intent.parent = taskNumberIn(parent->title());
     }
+    if (intent.parent != m_tasks.value(*number).parent)
+        noteNesting(*number, intent.parent);
     // A field the user sets again is the user's alone from now on: the
     // operation changed what the window showed of it.
     if (m_remoteFields.contains(*number)) {
@@ -502,7 +504,8 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
         const bool moveRefused =
             intent.parent || !googleLists.contains(taskListOf(number)) || hasSubtasks(number);
         const bool nestingRefused =
-            intent.parent && (isCompletedByAnyone(number) || isNestingRefused(*intent.parent));
+            intent.parent && (isCompletedByAnyone(number) || isNestingRefused(*intent.parent) ||
+                              m_nestingsMeetingCompletion.contains(number));
         if (google.listID != taskListOf(number) && !moveRefused)
             verdict.breakCheck(&CampaignVerdict::lost,
                                u"lost: %1 list is %2 on Google, %3 intended"_s.arg(
@@ -540,6 +543,14 @@ bool CampaignOracle::hasSubtasks(int number) const
 bool CampaignOracle::isNestingRefused(int parent) const
 {
     return isTaskDeleted(parent) || isCompletedByAnyone(parent);
+}
+
+void CampaignOracle::noteNesting(int number, const std::optional<int> &parent)
+{
+    if (parent && (isCompletedByAnyone(number) || isNestingRefused(*parent)))
+        m_nestingsMeetingCompletion.insert(number);
+    else
+        m_nestingsMeetingCompletion.remove(number);
 }
 
 bool CampaignOracle::isCompletedByAnyone(int number) const
@@ -1122,6 +1133,7 @@ void CampaignOracle::writeOtherClients(QJsonObject &json) const
         remoteDescriptions.insert(QString::number(it.key()), it.value());
     json.insert(u"remoteFields"_s, remoteFields);
     json.insert(u"remoteDeletedTasks"_s, Json::numbers(m_remoteDeletedTasks));
+    json.insert(u"nestingsMeetingCompletion"_s, Json::numbers(m_nestingsMeetingCompletion));
     json.insert(u"remoteDeletedOccurrences"_s,
                 QJsonArray::fromStringList(QStringList(m_remoteDeletedOccurrences.cbegin(),
                                                        m_remoteDeletedOccurrences.cend())));
@@ -1179,6 +1191,7 @@ void CampaignOracle::readOtherClients(const QJsonObject &json)
         }
     }
     m_remoteDeletedTasks = Json::numbersFrom(json.value(u"remoteDeletedTasks"_s));
+    m_nestingsMeetingCompletion = Json::numbersFrom(json.value(u"nestingsMeetingCompletion"_s));
     for (const QJsonValue &key : json.value(u"remoteDeletedOccurrences"_s).toArray())
         m_remoteDeletedOccurrences.insert(key.toString());
     const QJsonObject otherTasks = json.value(u"otherTasks"_s).toObject();

@@ -258,6 +258,9 @@ private:
     bool isNestingRefused(int parent) const;
     // Completed by the user or by another client: Google nests no such task.
     bool isCompletedByAnyone(int number) const;
+    // Notes whether Google held the task or its new parent completed by
+    // another client when the user nested it.
+    void noteNesting(int number, const std::optional<int> &parent);
     // The finding for a task of ours Google lacks.
     QString missingTask(FakeGoogle &fake, const QString &account, int number) const;
     // The task's fields on Google against the user's and another client's
@@ -296,6 +299,10 @@ private:
     QSet<int> m_seriesNumbers;
     QMap<int, QMap<TaskField, RemoteValue>> m_remoteFields;
     QSet<int> m_remoteDeletedTasks;
+    // Tasks whose latest nesting met another client's completion of the task
+    // or of its new parent on Google: refused there, whatever the user's
+    // later changes queued behind it set.
+    QSet<int> m_nestingsMeetingCompletion;
     // As "number|day".
     QSet<QString> m_remoteDeletedOccurrences;
     QMap<QString, OtherTask> m_otherTasks;

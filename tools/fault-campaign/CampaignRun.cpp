@@ -102,6 +102,7 @@ bool CampaignRun::runStepsAlone(bool takeOver)
         // Counted as it starts: a process that takes over after a kill goes
         // on with the next step, and the store tells what this one saved.
         CampaignOracleFile::write(m_world->folder(), m_oracle, ++done);
+        m_oracleFileSteps = done;
         const bool settled = execute(steps.at(index), index);
         CampaignOracleFile::write(m_world->folder(), m_oracle, done);
         if (!settled)
@@ -195,9 +196,11 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
     bool settled = true;
     if (CampaignTaskSteps::handles(step.kind)) {
         m_taskSteps.run(step, stepIndex);
+        keepOracleForTakeOver();
         settled = m_world->driveUntilQuiet();
     } else if (CampaignEventSteps::handles(step.kind)) {
         m_eventSteps.run(step, stepIndex);
+        keepOracleForTakeOver();
         settled = m_world->driveUntilQuiet();
     } else if (CampaignOperationSteps::handles(step.kind)) {
         settled = m_operationSteps.run(step) && m_world->driveUntilQuiet();
@@ -225,6 +228,16 @@ bool CampaignRun::execute(const CampaignStep &step, int stepIndex)
     if (settled)
         checkShown(taskSyncBefore, calendarSyncBefore);
     return settled;
+}
+
+// The operation saved its change before the queues run; a kill while they
+// do leaves the store with it, and with no trace of a record it removed
+// (a task deleted before Google ever had it): the next process must know
+// the operation from here.
+void CampaignRun::keepOracleForTakeOver()
+{
+    if (m_oracleFileSteps)
+        CampaignOracleFile::write(m_world->folder(), m_oracle, *m_oracleFileSteps);
 }
 
 void CampaignRun::checkShown(const std::optional<QDateTime> &taskSyncBefore,

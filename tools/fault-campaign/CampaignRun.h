@@ -99,6 +99,8 @@ private:
     void checkShown(const std::optional<QDateTime> &taskSyncBefore,
                     const std::optional<QDateTime> &calendarSyncBefore);
     void log(const QString &line) const;
+    // Writes what the step's operation meant before the queues run on it.
+    void keepOracleForTakeOver();
     void followFaultPlan();
     // Every write to the store fails while set, as on a full disk.
     void failStoreWrites(bool failing);
@@ -121,6 +123,8 @@ private:
     // Whether Google's side is in this process, for the checks to read.
     bool m_googleInProcess = true;
     int m_discards = 0;
+    // In a process that a kill may end: the steps counted in its oracle file.
+    std::optional<int> m_oracleFileSteps;
     // When the ending's last pull began and ended.
     std::optional<QDateTime> m_lastPullBegan;
     std::optional<QDateTime> m_lastPullEnded;

@@ -105,9 +105,17 @@ bool TaskQueueSteps::isMutationEligible(qsizetype index, const PendingTaskMutati
                              (earlier.kind() == PendingTaskKind::patch &&
                               earlier.status() == TaskRecord::statusCompleted));
     };
+    // A nesting goes only after the rows of its new parent queued before it:
+    // Google holds the parent as they leave it (still completed until its
+    // reopening arrives) and would refuse the subtask.
+    const auto isNewParentsRow = [&](const PendingTaskMutation &earlier) {
+        return row.kind() == PendingTaskKind::reparent && row.parentTaskID() &&
+               earlier.taskID() == row.parentTaskID();
+    };
     return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
         return earlier->taskID() == row.taskID() || isParentsUnsettledMove(*earlier) ||
-               isParentsCreate(*earlier) || isSubtaskRowBeforeNesting(*earlier);
+               isParentsCreate(*earlier) || isSubtaskRowBeforeNesting(*earlier) ||
+               isNewParentsRow(*earlier);
     });
 }
 

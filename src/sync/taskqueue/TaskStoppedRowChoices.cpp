@@ -1,11 +1,13 @@
 #include "sync/taskqueue/TaskStoppedRowChoices.h"
 
+#include "model/DistantPast.h"
 #include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/StoreError.h"
+#include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/Clock.h"
 #include "sync/retry/MutationQueueRunner.h"
@@ -45,6 +47,8 @@ bool TaskStoppedRowChoices::discardStoppedChanges(const std::shared_ptr<TaskReco
         return false;
     const auto orphans = neverOnGoogle ? QList<std::shared_ptr<TaskRecord>>()
                                        : subtasksLeftByDiscardedMove(task, ownRows, context);
+    const bool goneWithItsList =
+        !neverOnGoogle && isLeftInAListGoneFromGoogle(*task, ownRows, context);
     try {
         context.saveOrUndo([&] {
             for (const auto &row : rows)
@@ -56,6 +60,10 @@ bool TaskStoppedRowChoices::discardStoppedChanges(const std::shared_ptr<TaskReco
                     context.remove(record);
                 else
                     record->setPendingError(std::nullopt);
+            }
+            if (goneWithItsList) {
+                task->setDeleted(true);
+                task->setLocalDeletedAt(distantPast());
             }
         });
     } catch (const StoreError &) {
@@ -120,6 +128,22 @@ QList<std::shared_ptr<TaskRecord>> TaskStoppedRowChoices::subtasksLeftByDiscarde
     subtasks.removeIf(
         [](const auto &subtask) { return !LocalIdentifier::isLocal(subtask->remoteID()); });
     return subtasks;
+}
+
+// A move discarded without a known outcome leaves the task where Google
+// holds it. Google holds nothing in a list it no longer has: whatever is left
+// of the task is the copy the move may have made elsewhere, which the pulls
+// show; kept here, the task would show beside that copy whenever the user
+// ticks the deleted list.
+bool TaskStoppedRowChoices::isLeftInAListGoneFromGoogle(
+    const TaskRecord &task, const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows,
+    ModelContext &context)
+{
+    const bool discardsMove =
+        std::any_of(discardedRows.cbegin(), discardedRows.cend(),
+                    [](const auto &row) { return row->kind() == PendingTaskKind::move; });
+    const auto list = recordWithKey<TaskListRecord>(context, task.taskListID());
+    return discardsMove && list && list->isUnlistedOnGoogle();
 }
 
 void TaskStoppedRowChoices::detachFromParent(TaskRecord &task, ModelContext &context)

@@ -38,6 +38,10 @@ private:
     subtasksLeftByDiscardedMove(const std::shared_ptr<TaskRecord> &task,
                                 const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows,
                                 ModelContext &context);
+    static bool
+    isLeftInAListGoneFromGoogle(const TaskRecord &task,
+                                const QList<std::shared_ptr<PendingTaskMutation>> &discardedRows,
+                                ModelContext &context);
     static void detachFromParent(TaskRecord &task, ModelContext &context);
     QList<std::shared_ptr<PendingTaskMutation>>
     moveTaskNeverMade(TaskRecord &task, const QString &destinationListID, ModelContext &context);

@@ -402,7 +402,15 @@ QCoro::Task<RemoteTask> TaskSyncEngine::moveTaskToList(QString sourceListID, QSt
     if (arrived && !arrived->isDeleted())
         co_return *arrived;
 
-    const QList<RemoteTask> tasks = co_await fetchTasks(sourceListID, std::nullopt, accessToken);
+    QList<RemoteTask> tasks;
+    try {
+        tasks = co_await fetchTasks(sourceListID, std::nullopt, accessToken);
+    } catch (const TaskSyncError &error) {
+        // A list Google no longer has holds no task: whatever an earlier
+        // attempt took out of it before it went is in the destination.
+        if (error.errorCase() != TaskSyncError::Case::http || error.httpStatus() != 404)
+            throw;
+    }
     const std::optional<RemoteTask> task = firstLiveTask(tasks, taskID);
     if (!task)
         throw TaskSyncError(TaskSyncError::Case::moveUnavailable);

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void taskThatCannotBeToldStopsForTheUserAfterBoundedReads();
+    void discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesCopyAlone();
     void deletedOnceItsMoveStoppedWaitsNoLonger_data();
     void deletedOnceItsMoveStoppedWaitsNoLonger();
     void movedCopyIsShownOnceAndItsDeletionStands_data();
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void movedTaskShowsWhatGoogleHoldsOfIt_data();
     void movedTaskShowsWhatGoogleHoldsOfIt();
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
+    void taskMovedOutOfAListDeletedOnGoogleIsFoundWhereItWent_data();
+    void taskMovedOutOfAListDeletedOnGoogleIsFoundWhereItWent();
     void subtaskTakenOutBeforeItsParentMovesStays();
     void subtaskStaysWhenItsParentsLostMoveIsDiscarded();
     void subtaskQueuedUnderAMovingParentGoesWithIt_data();
@@ -381,6 +384,36 @@ void tst_TaskCrossListMove::taskThatCannotBeToldStopsForTheUserAfterBoundedReads
     QVERIFY(!f->controller->errorMessage());
 }
 
+// As above, and another client then deletes the list the task came from.
+// Discarded, the move leaves what Google has: the edited copy, and nothing
+// of the task in the deleted list, which would show beside the copy when
+// the user ticks that list.
+void tst_TaskCrossListMove::discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesCopyAlone()
+{
+    // Google keeps its default list: the task comes from one it can delete.
+    source = f->store().insertList(u"旅行"_s).id;
+    task = f->seedCached(source, u"移す"_s);
+    oldID = task->remoteID();
+    QVERIFY(pull());
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
+    f->store().deleteList(source);
+    const auto move = f->queue().at(0);
+    for (int wait = 0; wait < 50 && !move->requiresAttention(); ++wait)
+        QVERIFY(f->advance(301s));
+    QVERIFY(move->requiresAttention());
+    QVERIFY(pull());
+
+    QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(pull());
+    QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{movedID, u"移す"_s}}));
+    QVERIFY(cachedTitles(source).isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+}
+
 void tst_TaskCrossListMove::deletedOnceItsMoveStoppedWaitsNoLonger_data()
 {
     QTest::addColumn<bool>("copyToldLater"); // the other device's edit is taken back
@@ -545,6 +578,42 @@ void tst_TaskCrossListMove::taskMovedIntoAListDeletedOnGoogleGoesWithIt()
     QVERIFY(f->liveRemoteTasks(source).isEmpty());
     QVERIFY(pull());
     QVERIFY(liveCachedTasks().isEmpty());
+}
+
+void tst_TaskCrossListMove::taskMovedOutOfAListDeletedOnGoogleIsFoundWhereItWent_data()
+{
+    QTest::addColumn<QString>("lostBy");
+    QTest::newRow("the connection dropped") << u"drop"_s;
+    QTest::newRow("a reset cut the send off") << u"cutoff"_s;
+}
+
+// The move reached Google, its answer was lost, and another client then
+// deleted the list the task came from. Google has the task in the
+// destination under its new identifier: the window shows it there, once,
+// and does not keep the copy of the deleted list for a refused move.
+void tst_TaskCrossListMove::taskMovedOutOfAListDeletedOnGoogleIsFoundWhereItWent()
+{
+    QFETCH(QString, lostBy);
+    // Google keeps its default list: the task comes from one it can delete.
+    source = f->store().insertList(u"旅行"_s).id;
+    task = f->seedCached(source, u"移す"_s);
+    oldID = task->remoteID();
+    const QString newID = moveAndLoseTheAnswer(lostBy);
+    QVERIFY(!newID.isEmpty());
+    f->store().deleteList(source);
+    // A send cut off in flight is looked for once its transfer time is over.
+    for (int wait = 0; wait < 5 && !f->queue().isEmpty(); ++wait)
+        QVERIFY(f->advance(61s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(task->remoteID(), newID);
+    QCOMPARE(task->taskListID(), destination);
+    QVERIFY(!task->isDeleted());
+    QVERIFY(!task->pendingError());
+    QVERIFY(pull());
+    QCOMPARE(cachedTitles(destination), googleTitles(destination));
+    QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{newID, u"移す"_s}}));
+    QVERIFY(cachedTitles(source).isEmpty());
 }
 
 // A subtask whose create waits is taken out from under its parent, and the

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void editAfterAQueuedMoveGetsItsOwnRow();
     void completionWaitsBehindAQueuedSubtaskCreate();
     void nestingWaitsForTheDeleteOfTheLastSubtask();
+    void nestingWaitsForItsParentsReopening();
     void completionWaitsBehindAQueuedSubtaskDelete();
     void deleteWaitsForTheDeleteOfItsSubtask_data();
     void deleteWaitsForTheDeleteOfItsSubtask();
@@ -286,6 +287,43 @@ void tst_TaskMutationEdits::nestingWaitsForTheDeleteOfTheLastSubtask()
     QCOMPARE(f->store().task(list, task->remoteID()).parent, newParent->remoteID());
     QVERIFY(f->store().task(list, subtask->remoteID()).deleted);
     QCOMPARE(task->parentTaskID(), newParent->remoteID());
+}
+
+// The user reopens a completed task, whose reopening is cut off on its way,
+// and then puts another task under it. Google holds the parent completed
+// until the reopening arrives: sent first, the nesting would be refused.
+void tst_TaskMutationEdits::nestingWaitsForItsParentsReopening()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto task = f->seedCached(list, u"子になる"_s);
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 10.0));
+    QVERIFY(f->advance(1s));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(f->store().task(list, parent->remoteID()).isCompleted());
+
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 20.0));
+    QTRY_COMPARE(f->fake->heldCount(), 1);
+    // A sign-out cuts the reopening off before Google applies it.
+    f->controller->reset();
+    f->fake->dropHeld();
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(
+        f->controller->setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::patch, PendingTaskKind::reparent}));
+    // The cut-off reopening goes again once its transfer time is over.
+    for (int retry = 0; retry < 4 && !f->queue().isEmpty(); ++retry)
+        QVERIFY(f->advance(61s));
+
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QVERIFY(!f->store().task(list, parent->remoteID()).isCompleted());
+    QCOMPARE(f->store().task(list, task->remoteID()).parent, parent->remoteID());
+    QCOMPARE(task->parentTaskID(), parent->remoteID());
+    QVERIFY(!task->pendingError());
 }
 
 // A deleted subtask stays on Google while its delete waits out the undo
