@@ -23,6 +23,8 @@ private Q_SLOTS:
     void completionAfterCreateOutlivesAnEarlierPull();
     void anotherDevicesEarlierEditShowsAfterASave_data();
     void anotherDevicesEarlierEditShowsAfterASave();
+    void googlesChangeShowsOnceARefusedChangeEnds_data();
+    void googlesChangeShowsOnceARefusedChangeEnds();
 
 private:
     // A pass that runs until Google holds the listing of the second list;
@@ -219,6 +221,56 @@ void tst_PullDuringSend::anotherDevicesEarlierEditShowsAfterASave()
     m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
     showsGoogle();
+}
+
+void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("firstRoute");
+    QTest::newRow("nest") << u"nest"_s << u"tasks.tasks.get"_s;
+    QTest::newRow("reorder") << u"reorder"_s << u"tasks.tasks.list"_s;
+}
+
+// Another device completes the task; the user, whose window has not pulled
+// since, nests it or moves it down, which waits for a retry. A pull meanwhile
+// keeps the task as the window has it. Google then refuses the change for the
+// completed task, and no answer brings its values: a later pull must still
+// show the completion, however long after it came.
+void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, firstRoute);
+    const QString list = m_f->defaultList();
+    const QString id = m_f->store().seedTask(list, {{u"title"_s, u"切手を買う"_s}}).id;
+    const QString otherID = m_f->store().seedTask(list, {{u"title"_s, u"封筒を買う"_s}}).id;
+    QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    m_f->clock->advance(30s);
+    m_f->store().patchTask(list, id, {{u"status"_s, TaskRecord::statusCompleted}});
+    m_f->clock->advance(5min);
+
+    m_f->fake->injectFault(firstRoute, FakeFault::googleError(503));
+    if (write == u"nest"_s)
+        QVERIFY(m_f->controller->setParent(cached(id), otherID, std::nullopt, *m_f->signIn,
+                                           *m_f->context));
+    else
+        QVERIFY(m_f->controller->reorderTask(cached(id), otherID, *m_f->signIn, *m_f->context));
+    QVERIFY(m_f->waitUntilIdle());
+    QCOMPARE(m_f->queue().size(), 1);
+    m_f->clock->advance(1s);
+    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QCOMPARE(cached(id)->status(), TaskRecord::statusNeedsAction);
+
+    QVERIFY(m_f->advance(10s));
+    QVERIFY(m_f->queue().isEmpty());
+    QVERIFY(m_f->store().task(list, id).parent.isEmpty());
+    m_f->clock->advance(30s);
+    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+    QCOMPARE(cached(id)->status(), TaskRecord::statusCompleted);
+    QVERIFY(!m_f->context->hasChanges());
 }
 
 #include "tst_PullDuringSend.moc"
