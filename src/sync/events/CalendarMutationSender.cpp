@@ -21,6 +21,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Kind = PendingCalendarKind;
@@ -171,21 +173,7 @@ void CalendarMutationSender::settleSeriesCreate(const PendingCalendarMutation &r
             record->setDeleted(true);
             record->setLocalDeletedAt(m_clock.now());
         } else {
-            record->setTitle(event.summary.value_or(row.title()));
-            record->setNotes(event.description);
-            record->setLocation(event.location);
-            record->setStartAt(instantOf(event.start));
-            record->setEndAt(instantOf(event.end));
-            record->setStartDateKey(event.start.date);
-            record->setEndDateKey(event.end.date);
-            record->setAllDay(event.start.date.has_value());
-            record->setEventColorID(event.colorId);
-            record->setRemindersJSON(event.reminders
-                                         ? EventReminders::jsonString(event.reminders->useDefault,
-                                                                      event.reminders->overrides)
-                                         : std::nullopt);
-            record->setOptionsSynced(true);
-            record->setDetailsSynced(true);
+            takeGooglesValues(*record, event, row.title());
             CalendarRecordOperations::applyAccessSettings(*record, event);
             CalendarRecordOperations::applyRemoteZonesAndRecurrence(*record, event);
             CalendarRecordOperations::applyCollaboration(*record, event);
@@ -209,7 +197,44 @@ void CalendarMutationSender::settleSingleCreate(const PendingCalendarMutation &r
     if (event.isCancelled()) {
         record->setDeleted(true);
         record->setLocalDeletedAt(m_clock.now());
+        return;
     }
+    // A create whose answer was lost finds the event as Google has it now,
+    // perhaps edited on another device meanwhile; a pull begun before this
+    // moment keeps the record as it is here. An edit queued behind the
+    // create keeps the user's values until it is sent.
+    if (!isAnotherRowQueued(row, record->remoteKey(), context))
+        takeGooglesValues(*record, event, row.title());
+}
+
+bool CalendarMutationSender::isAnotherRowQueued(const PendingCalendarMutation &row,
+                                                const QString &eventKey, ModelContext &context)
+{
+    const auto rows = fetchOrEmpty<PendingCalendarMutation>(context);
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &other) {
+        return other->id() != row.id() && other->eventRemoteKey() == eventKey;
+    });
+}
+
+void CalendarMutationSender::takeGooglesValues(CalendarEventRecord &record,
+                                               const RemoteCalendarEvent &event,
+                                               const QString &fallbackTitle)
+{
+    record.setTitle(event.summary.value_or(fallbackTitle));
+    record.setNotes(event.description);
+    record.setLocation(event.location);
+    record.setStartAt(instantOf(event.start));
+    record.setEndAt(instantOf(event.end));
+    record.setStartDateKey(event.start.date);
+    record.setEndDateKey(event.end.date);
+    record.setAllDay(event.start.date.has_value());
+    record.setEventColorID(event.colorId);
+    record.setRemindersJSON(
+        event.reminders
+            ? EventReminders::jsonString(event.reminders->useDefault, event.reminders->overrides)
+            : std::nullopt);
+    record.setOptionsSynced(true);
+    record.setDetailsSynced(true);
 }
 
 QCoro::Task<> CalendarMutationSender::patch(std::shared_ptr<PendingCalendarMutation> row,

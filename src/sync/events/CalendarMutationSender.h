@@ -45,6 +45,10 @@ private:
                             ModelContext &context) const;
     void settleSingleCreate(const PendingCalendarMutation &row, const RemoteCalendarEvent &event,
                             ModelContext &context) const;
+    static bool isAnotherRowQueued(const PendingCalendarMutation &row, const QString &eventKey,
+                                   ModelContext &context);
+    static void takeGooglesValues(CalendarEventRecord &record, const RemoteCalendarEvent &event,
+                                  const QString &fallbackTitle);
     std::shared_ptr<CalendarEventRecord> adopt(const PendingCalendarMutation &row,
                                                const RemoteCalendarEvent &event,
                                                ModelContext &context, bool lookupMayFail) const;

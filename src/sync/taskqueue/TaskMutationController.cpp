@@ -196,6 +196,12 @@ TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<
         last->id() != m_runner.processingMutationID();
     if (!mergeable)
         return nullptr;
+    // A subtask's completion that its parent's completion waits behind goes
+    // first: a reopening merged into it would reach Google before the
+    // parent's completion, which Google then refuses for the open subtask.
+    // The reopening queues behind both.
+    if (status == TaskRecord::statusNeedsAction && isAwaitedByParentsCompletion(*last, context))
+        return nullptr;
     // A create carrying "completed" completes the task right after creating it,
     // before a queued subtask create, which Google then refuses under a
     // completed parent. The completion waits behind the subtask as a patch.
@@ -207,6 +213,20 @@ TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<
             return nullptr;
     }
     return last;
+}
+
+bool TaskMutationController::isAwaitedByParentsCompletion(const PendingTaskMutation &row,
+                                                          ModelContext &context)
+{
+    if (row.kind() != PendingTaskKind::patch || row.status() != TaskRecord::statusCompleted ||
+        !row.parentTaskID())
+        return false;
+    const auto queue = fetchOrEmpty<PendingTaskMutation>(context);
+    return std::any_of(queue.cbegin(), queue.cend(), [&](const auto &later) {
+        return later->kind() == PendingTaskKind::patch &&
+               later->status() == TaskRecord::statusCompleted &&
+               later->taskID() == row.parentTaskID() && !Lookups::queuedBefore(*later, row);
+    });
 }
 
 // A create that may already be on Google is found again by the values it was

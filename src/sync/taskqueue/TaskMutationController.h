@@ -226,6 +226,7 @@ private:
                                                      const std::optional<QString> &status,
                                                      ModelContext &context) const;
     bool createTakesNewValues(const PendingTaskMutation &create) const;
+    static bool isAwaitedByParentsCompletion(const PendingTaskMutation &row, ModelContext &context);
     void applyUpdate(const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &title,
                      const std::optional<QString> &dueDateKey, bool clearDueDate,
                      const std::optional<QString> &effectiveNotes,

@@ -304,9 +304,9 @@ QCoro::Task<> TaskMutationSender::sendReorder(std::shared_ptr<PendingTaskMutatio
                                       row->previousSiblingTaskID(), accessToken);
     throwIfStale(context, isStale);
     record->setRemotePosition(moved.position);
-    record->setUpdatedAtRaw(moved.updated);
     record->setLastLocalMoveAt(m_clock.now());
     record->setPendingError(std::nullopt);
+    noteWriteConfirmed(*record, moved, fetchOrEmpty<PendingTaskMutation>(*context));
 }
 
 QCoro::Task<> TaskMutationSender::sendReparent(std::shared_ptr<PendingTaskMutation> row,
@@ -324,10 +324,11 @@ QCoro::Task<> TaskMutationSender::sendReparent(std::shared_ptr<PendingTaskMutati
         throw TaskSyncError(TaskSyncError::Case::moveUnavailable);
     record->setParentTaskID(moved.parent);
     record->setRemotePosition(moved.position);
-    record->setUpdatedAtRaw(moved.updated);
     record->setLastLocalMoveAt(m_clock.now());
     record->setPendingError(std::nullopt);
     record->setOrganizationMetadataSynced(true);
+    // A pull begun at this moment keeps the task as it is here.
+    noteWriteConfirmed(*record, moved, fetchOrEmpty<PendingTaskMutation>(*context));
 }
 
 QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation> row,

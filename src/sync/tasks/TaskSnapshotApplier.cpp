@@ -23,6 +23,7 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
 {
     m_fetchedAt = snapshot.fetchedAt;
     m_changed = false;
+    m_pullAgainFrom.clear();
 
     readPending();
     const QList<ListRow> cachedLists = m_context.fetch<TaskListRecord>();
@@ -62,7 +63,7 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
             applyTask(remote);
     }
     dropUnlistedTasks(snapshot, cachedTasks);
-    return {m_changed, m_heldListIDs + m_heldCopyListIDs};
+    return {m_changed, m_heldListIDs + m_heldCopyListIDs, m_pullAgainFrom};
 }
 
 // Google leaves no trace of a task that went to another list, or of one
@@ -227,8 +228,10 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
             insertTask(remote);
         return;
     }
-    if (isChangedHereSincePull(row->lastLocalMoveAt()))
+    if (isChangedHereSincePull(row->lastLocalMoveAt())) {
+        pullAgainLater(remote);
         return;
+    }
     const bool remoteListDiffers = row->taskListID() != remote.taskListID;
     // A deleted copy in another list is the trace that a move left there, no
     // newer than the task it moved. A newer one went there on Google, a
@@ -240,8 +243,10 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
     if (row->lastLocalMoveAt() && remoteListDiffers &&
         !isLaterRFC3339(remote.updated, row->updatedAtRaw()))
         return;
-    if (m_pendingTaskIDs.contains(row->remoteID()))
+    if (m_pendingTaskIDs.contains(row->remoteID())) {
+        pullAgainLater(remote);
         return;
+    }
     if (row->localDeletedAt() || row->isDeleted()) {
         keepDeletedHere(*row);
         return;
@@ -249,6 +254,21 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
     if (isOlderThanCached(remote, *row))
         return;
     updateTask(*row, remote);
+}
+
+// Google's values of a task left as it was for a change of the user's come
+// in with a later pull; one from past the task's time would leave them out
+// for good, whatever became of that change.
+void TaskSnapshotApplier::pullAgainLater(const RemoteTask &remote)
+{
+    const std::optional<qint64> microseconds =
+        remote.updated ? parseRFC3339Microseconds(*remote.updated) : std::nullopt;
+    const QDateTime updated =
+        microseconds ? QDateTime::fromMSecsSinceEpoch(*microseconds / 1000, Qt::UTC) : QDateTime();
+    const auto earlier = m_pullAgainFrom.constFind(remote.taskListID);
+    if (earlier != m_pullAgainFrom.cend() && (!earlier->isValid() || *earlier <= updated))
+        return;
+    m_pullAgainFrom.insert(remote.taskListID, updated);
 }
 
 bool TaskSnapshotApplier::isOlderThanCached(const RemoteTask &remote, const TaskRecord &row)

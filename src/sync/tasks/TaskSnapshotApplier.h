@@ -47,6 +47,10 @@ public:
         // Lists whose tasks a queued create or move kept from being written,
         // so their pull must not count as done.
         QSet<QString> heldListIDs;
+        // Per list, the earliest Google time of a listed task whose local
+        // values were kept (invalid when a task had none): a pull from a
+        // later time would never list it again once its change has ended.
+        QHash<QString, QDateTime> pullAgainFrom;
     };
 
     Outcome apply(const TaskSyncSnapshot &snapshot);
@@ -63,6 +67,7 @@ private:
     void hideMissingLists(const QList<ListRow> &cachedLists, const QSet<QString> &remoteListIDs);
     void purgePlaceholders(const QList<TaskRow> &cachedTasks);
     void applyTask(const RemoteTask &remote);
+    void pullAgainLater(const RemoteTask &remote);
     void dropUnlistedTasks(const TaskSyncSnapshot &snapshot, const QList<TaskRow> &cachedTasks);
     void keepDeletedHere(TaskRecord &row);
     void insertTask(const RemoteTask &remote);
@@ -92,5 +97,6 @@ private:
     QHash<QString, TaskRow> m_taskIndex;
     QSet<QString> m_deletedTaskKeys;
     QSet<QString> m_liveRemoteTaskIDs;
+    QHash<QString, QDateTime> m_pullAgainFrom;
     bool m_changed = false;
 };

@@ -244,7 +244,7 @@ void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
     // queued create were held back, and its old pull time makes the next pass
     // fetch them again.
     dropFullTaskPullRequests(m_settings, fullPullRequests - outcome.heldListIDs);
-    recordPullTimes(std::move(sinceMap), snapshot, outcome.heldListIDs);
+    recordPullTimes(std::move(sinceMap), snapshot, outcome);
     m_lastPassEndedAt = m_clock.now();
     // The time shown says when Google's changes were last all in the cache.
     if (outcome.heldListIDs.isEmpty())
@@ -273,16 +273,23 @@ TaskSyncController::sinceMapForPass(ModelContext &context,
 
 void TaskSyncController::recordPullTimes(QHash<QString, QDateTime> sinceMap,
                                          const TaskSyncEngine::Snapshot &snapshot,
-                                         const QSet<QString> &heldListIDs)
+                                         const TaskSnapshotApplier::Outcome &outcome)
 {
     // Lists no longer on Google keep their old entries, and so do lists that
-    // the pull gave no time on Google's clock for or whose tasks were held back.
+    // the pull gave no time on Google's clock for or whose tasks were held
+    // back. A list with a task kept as it was here goes on from that task's
+    // time, so that the next pulls list it again.
     for (const RemoteTaskList &list : snapshot.taskLists) {
-        if (heldListIDs.contains(list.id))
+        if (outcome.heldListIDs.contains(list.id))
             continue;
         const auto next = snapshot.nextPullFrom.constFind(list.id);
-        if (next != snapshot.nextPullFrom.cend())
+        if (next == snapshot.nextPullFrom.cend())
+            continue;
+        const auto kept = outcome.pullAgainFrom.constFind(list.id);
+        if (kept == outcome.pullAgainFrom.cend())
             sinceMap.insert(list.id, *next);
+        else if (kept->isValid())
+            sinceMap.insert(list.id, std::min(*next, *kept));
     }
     saveUpdatedSince(sinceMap);
     m_settings.setValue(SettingsKeys::taskMetadataVersion, currentTaskMetadataVersion);

@@ -132,7 +132,7 @@ private:
                                               const QSet<QString> &fullPullRequests) const;
     void recordPullTimes(QHash<QString, QDateTime> sinceMap,
                          const TaskSyncEngine::Snapshot &snapshot,
-                         const QSet<QString> &heldListIDs);
+                         const TaskSnapshotApplier::Outcome &outcome);
     void handleFailure(std::exception_ptr failure, GoogleSignInService *signIn, int generation);
     QHash<QString, QDateTime> loadUpdatedSince() const;
     void saveUpdatedSince(const QHash<QString, QDateTime> &sinceMap);

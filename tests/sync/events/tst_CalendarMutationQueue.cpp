@@ -81,6 +81,8 @@ private Q_SLOTS:
     void deleteAfterARestoreGoesOutLast();
     void editAfterARestoreGoesOutLast();
     void editAfterALostCreateAnswerReachesGoogle();
+    void lostCreateFoundShowsAnotherDevicesEdit_data();
+    void lostCreateFoundShowsAnotherDevicesEdit();
     void editAfterACreateCutOffUnansweredReachesGoogle_data();
     void editAfterACreateCutOffUnansweredReachesGoogle();
     void undoLeavesAnotherRowsBackoff();
@@ -865,6 +867,42 @@ void tst_CalendarMutationQueue::editAfterALostCreateAnswerReachesGoogle()
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->store().event(f->account, record->remoteID()).value(u"summary"_s).toString(),
              u"打ち合わせ（変更）"_s);
+}
+
+void tst_CalendarMutationQueue::lostCreateFoundShowsAnotherDevicesEdit_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("title") << u"summary"_s << u"打ち合わせ（先方）"_s;
+    QTest::newRow("notes") << u"description"_s << u"資料を持参"_s;
+    QTest::newRow("place") << u"location"_s << u"第二会議室"_s;
+}
+
+// The create's answer was lost, and another device edited the event before
+// the retry found it: the window shows the event as Google has it at once,
+// for a pull begun before the retry keeps what the window had.
+void tst_CalendarMutationQueue::lostCreateFoundShowsAnotherDevicesEdit()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, value);
+    f->fake->injectFault(insertRoute, FakeFault::applyThenDrop());
+    const auto record = create(u"打ち合わせ"_s);
+    QVERIFY(f->waitUntilIdle());
+    const QString creationID = CalendarSyncEngine::creationID(record->remoteID());
+    f->store().patchEvent(f->account, creationID, {{member, value}});
+    QVERIFY(f->advance(5s));
+    QVERIFY(f->advance(10s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->count(insertRoute), 1);
+    const QJsonObject onGoogle = f->store().event(f->account, creationID);
+    QCOMPARE(onGoogle.value(member).toString(), value);
+    const auto shown = f->record(creationID);
+    QVERIFY(shown);
+    QCOMPARE(shown->title(), onGoogle.value(u"summary"_s).toString());
+    QCOMPARE(shown->notes().value_or(QString()), onGoogle.value(u"description"_s).toString());
+    QCOMPARE(shown->location().value_or(QString()), onGoogle.value(u"location"_s).toString());
+    QVERIFY(!f->context->hasChanges());
 }
 
 void tst_CalendarMutationQueue::editAfterACreateCutOffUnansweredReachesGoogle_data()

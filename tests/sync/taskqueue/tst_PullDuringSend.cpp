@@ -23,6 +23,8 @@ private Q_SLOTS:
     void completionAfterCreateOutlivesAnEarlierPull();
     void anotherDevicesEarlierEditShowsAfterASave_data();
     void anotherDevicesEarlierEditShowsAfterASave();
+    void googlesChangeShowsOnceARefusedChangeEnds_data();
+    void googlesChangeShowsOnceARefusedChangeEnds();
 
 private:
     // A pass that runs until Google holds the listing of the second list;
@@ -171,19 +173,26 @@ void tst_PullDuringSend::completionAfterCreateOutlivesAnEarlierPull()
 QTEST_GUILESS_MAIN(tst_PullDuringSend)
 void tst_PullDuringSend::anotherDevicesEarlierEditShowsAfterASave_data()
 {
+    QTest::addColumn<QString>("write");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::newRow("completed") << u"status"_s << TaskRecord::statusCompleted;
-    QTest::newRow("notes") << u"notes"_s << u"郵便局で"_s;
-    QTest::newRow("due day") << u"due"_s << u"2025-03-06T00:00:00.000Z"_s;
+    QTest::newRow("rename, completed") << u"rename"_s << u"status"_s << TaskRecord::statusCompleted;
+    QTest::newRow("rename, notes") << u"rename"_s << u"notes"_s << u"郵便局で"_s;
+    QTest::newRow("rename, due day") << u"rename"_s << u"due"_s << u"2025-03-06T00:00:00.000Z"_s;
+    QTest::newRow("nest, title") << u"nest"_s << u"title"_s << u"切手を十枚買う"_s;
+    QTest::newRow("nest, notes") << u"nest"_s << u"notes"_s << u"郵便局で"_s;
+    QTest::newRow("reorder, title") << u"reorder"_s << u"title"_s << u"切手を十枚買う"_s;
+    QTest::newRow("reorder, due day") << u"reorder"_s << u"due"_s << u"2025-03-06T00:00:00.000Z"_s;
 }
 
 // Another device changes the task after the window's last pull; the user then
-// renames it. Google's answer to the rename holds the other device's value:
-// the window shows it at once, not only after the next pull, and that pull,
-// reading nothing newer than the answer, keeps it.
+// renames it, nests it or moves it down. Google's answer holds the other
+// device's value: the window shows it at once, not only after the next pull
+// (one begun at the same moment keeps the task as the window has it), and
+// that pull, reading nothing newer than the answer, keeps it.
 void tst_PullDuringSend::anotherDevicesEarlierEditShowsAfterASave()
 {
+    QFETCH(QString, write);
     QFETCH(QString, field);
     QFETCH(QString, value);
     const QString list = m_f->defaultList();
@@ -191,20 +200,32 @@ void tst_PullDuringSend::anotherDevicesEarlierEditShowsAfterASave()
                            .seedTask(list, {{u"title"_s, u"切手を買う"_s},
                                             {u"due"_s, u"2025-03-04T00:00:00.000Z"_s}})
                            .id;
+    const QString otherID = m_f->store().seedTask(list, {{u"title"_s, u"封筒を買う"_s}}).id;
     QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
     m_f->clock->advance(30s);
     m_f->store().patchTask(list, id, {{field, value}});
     m_f->clock->advance(30s);
 
-    m_f->controller->updateTask(cached(id), u"切手と封筒を買う"_s, std::nullopt, false,
-                                std::nullopt, std::nullopt, *m_f->signIn, *m_f->context);
+    if (write == u"rename"_s)
+        QVERIFY(m_f->controller->updateTask(cached(id), u"切手と封筒を買う"_s, std::nullopt, false,
+                                            std::nullopt, std::nullopt, *m_f->signIn,
+                                            *m_f->context));
+    else if (write == u"nest"_s)
+        QVERIFY(m_f->controller->setParent(cached(id), otherID, std::nullopt, *m_f->signIn,
+                                           *m_f->context));
+    else
+        QVERIFY(m_f->controller->reorderTask(cached(id), otherID, *m_f->signIn, *m_f->context));
     QVERIFY(m_f->waitUntilIdle());
     QVERIFY(m_f->queue().isEmpty());
     const FakeTask onGoogle = m_f->store().task(list, id);
+    if (write == u"rename"_s)
+        QCOMPARE(onGoogle.title, std::optional(u"切手と封筒を買う"_s));
+    else if (write == u"nest"_s)
+        QCOMPARE(onGoogle.parent, otherID);
     const auto showsGoogle = [&] {
         const auto task = cached(id);
-        QCOMPARE(task->title(), u"切手と封筒を買う"_s);
+        QCOMPARE(task->title(), onGoogle.title.value_or(QString()));
         QCOMPARE(task->status(), onGoogle.status);
         QCOMPARE(task->notes(), onGoogle.notes);
         QCOMPARE(task->dueDateKey(),
@@ -219,6 +240,56 @@ void tst_PullDuringSend::anotherDevicesEarlierEditShowsAfterASave()
     m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
     showsGoogle();
+}
+
+void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("firstRoute");
+    QTest::newRow("nest") << u"nest"_s << u"tasks.tasks.get"_s;
+    QTest::newRow("reorder") << u"reorder"_s << u"tasks.tasks.list"_s;
+}
+
+// Another device completes the task; the user, whose window has not pulled
+// since, nests it or moves it down, which waits for a retry. A pull meanwhile
+// keeps the task as the window has it. Google then refuses the change for the
+// completed task, and no answer brings its values: a later pull must still
+// show the completion, however long after it came.
+void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, firstRoute);
+    const QString list = m_f->defaultList();
+    const QString id = m_f->store().seedTask(list, {{u"title"_s, u"切手を買う"_s}}).id;
+    const QString otherID = m_f->store().seedTask(list, {{u"title"_s, u"封筒を買う"_s}}).id;
+    QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    m_f->clock->advance(30s);
+    m_f->store().patchTask(list, id, {{u"status"_s, TaskRecord::statusCompleted}});
+    m_f->clock->advance(5min);
+
+    m_f->fake->injectFault(firstRoute, FakeFault::googleError(503));
+    if (write == u"nest"_s)
+        QVERIFY(m_f->controller->setParent(cached(id), otherID, std::nullopt, *m_f->signIn,
+                                           *m_f->context));
+    else
+        QVERIFY(m_f->controller->reorderTask(cached(id), otherID, *m_f->signIn, *m_f->context));
+    QVERIFY(m_f->waitUntilIdle());
+    QCOMPARE(m_f->queue().size(), 1);
+    m_f->clock->advance(1s);
+    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QCOMPARE(cached(id)->status(), TaskRecord::statusNeedsAction);
+
+    QVERIFY(m_f->advance(10s));
+    QVERIFY(m_f->queue().isEmpty());
+    QVERIFY(m_f->store().task(list, id).parent.isEmpty());
+    m_f->clock->advance(30s);
+    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+    QCOMPARE(cached(id)->status(), TaskRecord::statusCompleted);
+    QVERIFY(!m_f->context->hasChanges());
 }
 
 #include "tst_PullDuringSend.moc"

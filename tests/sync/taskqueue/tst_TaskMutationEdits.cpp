@@ -40,6 +40,7 @@ private Q_SLOTS:
     void deleteWaitsForTheDeleteOfItsSubtask_data();
     void deleteWaitsForTheDeleteOfItsSubtask();
     void completionWaitsForItsSubtasksCompletion();
+    void subtaskReopenedGoesAfterItsParentsCompletion();
     void editorSaveMergesIntoTheCreateItQueued();
     void sameOccurrenceCreatedTwiceGivesAPlainTask();
     void unsentChangesRefuseEdits_data();
@@ -420,6 +421,34 @@ void tst_TaskMutationEdits::completionWaitsForItsSubtasksCompletion()
         QVERIFY2(task.isCompleted(), qPrintable(task.title.value_or(QString())));
     QCOMPARE(parent->status(), TaskRecord::statusCompleted);
     QCOMPARE(child->status(), TaskRecord::statusCompleted);
+    QVERIFY(!parent->pendingError());
+}
+
+// The user completes a subtask, whose completion waits for a retry, then its
+// parent, then opens the subtask again. The parent's completion waits for the
+// subtask's; merged into that one, the reopening would reach Google first, and
+// Google would refuse the parent's completion for its open subtask.
+void tst_TaskMutationEdits::subtaskReopenedGoesAfterItsParentsCompletion()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto child = f->seedCached(list, u"子"_s, parent->remoteID());
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503));
+    QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 10.0));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 11.0));
+    QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 20.0));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    QVERIFY(f->store().task(list, parent->remoteID()).isCompleted());
+    QVERIFY(!f->store().task(list, child->remoteID()).isCompleted());
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
     QVERIFY(!parent->pendingError());
 }
 
