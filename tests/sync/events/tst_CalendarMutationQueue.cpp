@@ -133,6 +133,17 @@ private:
     {
         return QTest::qWaitFor([&] { return f->fake->heldCount() == count; }, 10'000);
     }
+    // An edit of `record` held by Google when the queue stops: cut off, its
+    // outcome unknown.
+    bool cutOffEdit(const std::shared_ptr<CalendarEventRecord> &record, const QString &title)
+    {
+        f->fake->injectFault(patchRoute, FakeFault::hold());
+        update(record, title);
+        if (!waitForHeld())
+            return false;
+        f->controller->stop();
+        return f->waitUntilIdle();
+    }
 };
 
 void tst_CalendarMutationQueue::createLandsOnce_data()
@@ -418,11 +429,7 @@ void tst_CalendarMutationQueue::transientFailureRetriesAfterFiveSeconds()
 void tst_CalendarMutationQueue::stopDuringHeldRequestLeavesTheRow()
 {
     const auto single = f->seedSingle(u"単発"_s);
-    f->fake->injectFault(patchRoute, FakeFault::hold());
-    update(single, u"変更"_s);
-    QVERIFY(waitForHeld());
-    f->controller->stop();
-    QVERIFY(f->waitUntilIdle());
+    QVERIFY(cutOffEdit(single, u"変更"_s));
     f->fake->dropHeld();
     QTest::qWait(50);
 
@@ -440,11 +447,7 @@ void tst_CalendarMutationQueue::stopDuringHeldRequestLeavesTheRow()
 void tst_CalendarMutationQueue::editCutOffWhileHeldIsNotAppliedOverANewerOne()
 {
     const auto single = f->seedSingle(u"単発"_s);
-    f->fake->injectFault(patchRoute, FakeFault::hold());
-    update(single, u"変更"_s);
-    QVERIFY(waitForHeld());
-    f->controller->stop();
-    QVERIFY(f->waitUntilIdle());
+    QVERIFY(cutOffEdit(single, u"変更"_s));
 
     update(single, u"再変更"_s);
     QVERIFY(f->advance(10s));
@@ -463,11 +466,7 @@ void tst_CalendarMutationQueue::editCutOffWhileHeldIsNotAppliedOverANewerOne()
 void tst_CalendarMutationQueue::deleteDueBehindACutOffEditGoesAfterIt()
 {
     const auto single = f->seedSingle(u"単発"_s);
-    f->fake->injectFault(patchRoute, FakeFault::hold());
-    update(single, u"変更"_s);
-    QVERIFY(waitForHeld());
-    f->controller->stop();
-    QVERIFY(f->waitUntilIdle());
+    QVERIFY(cutOffEdit(single, u"変更"_s));
     f->fake->releaseHeld();
 
     f->controller->deleteEvent(single, *f->signIn, *f->context);
