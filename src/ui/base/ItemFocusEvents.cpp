@@ -11,25 +11,10 @@ QAccessible::UpdateHandler &handedOnTo()
     return handler;
 }
 
-QAccessible::Id &lastTold()
+ItemFocusEvents::Told &lastTold()
 {
-    static QAccessible::Id told = 0;
+    static ItemFocusEvents::Told told;
     return told;
-}
-
-QString &lastToldName()
-{
-    static QString name;
-    return name;
-}
-
-// A painted item told again while it reads as it was told: a view that
-// puts the keys back on the item they are on (a refresh, a row whose ID
-// Google replaced) would have a reader say it twice.
-bool isToldAlready(QAccessibleInterface &stop)
-{
-    return !stop.object() && QAccessible::uniqueId(&stop) == lastTold() &&
-           stop.text(QAccessible::Name) == lastToldName();
 }
 
 // Sends `event` on as it would go without this handler: to the handler
@@ -49,10 +34,9 @@ void tellItemsOnFocus(QAccessibleEvent *event)
     }
     QAccessibleInterface *face = event->accessibleInterface();
     QAccessibleInterface *stop = ItemFocusEvents::stopToTell(*event, lastTold());
-    if (!stop || isToldAlready(*stop))
+    if (!stop)
         return;
-    lastTold() = QAccessible::uniqueId(stop);
-    lastToldName() = stop->text(QAccessible::Name);
+    lastTold() = {QAccessible::uniqueId(stop), stop->text(QAccessible::Name)};
     if (stop == face) {
         handOn(event);
         return;
@@ -84,13 +68,22 @@ void ItemFocusEvents::install()
         handedOnTo() = previous;
 }
 
-QAccessibleInterface *ItemFocusEvents::stopToTell(QAccessibleEvent &event, QAccessible::Id told)
+// A view that puts the keys back on the item they are on (a refresh, a row
+// whose ID Google replaced) would have a reader say it twice; another row
+// now at the told item's place is another item.
+QAccessibleInterface *ItemFocusEvents::stopToTell(QAccessibleEvent &event, const Told &told)
 {
     QAccessibleInterface *face = event.accessibleInterface();
-    if (!face || !face->object() || !face->object()->isWidgetType())
-        return face;
-    QAccessibleInterface *stop = paintedStop(face);
-    if (!stop)
-        return face;
-    return QAccessible::uniqueId(stop) == told ? nullptr : stop;
+    if (!face)
+        return nullptr;
+    // A painted item: told by its view, or the item a widget's event is about.
+    QAccessibleInterface *stop = face;
+    if (face->object()) {
+        stop = face->object()->isWidgetType() ? paintedStop(face) : nullptr;
+        if (!stop)
+            return face;
+    }
+    const bool isTold =
+        QAccessible::uniqueId(stop) == told.id && stop->text(QAccessible::Name) == told.name;
+    return isTold ? nullptr : stop;
 }

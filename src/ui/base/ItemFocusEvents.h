@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QString>
 
 class QAccessibleEvent;
 class QAccessibleInterface;
@@ -10,17 +11,26 @@ class QAccessibleInterface;
 // widget took the keys after the widget's own focus-in, where the view has
 // already told its item, so the reader ended on the container. Once
 // installed, a focus event about such a view goes out as one about its
-// current item, and not at all when that item was the last one told. An
-// item told again while it reads as it was told is not told twice.
+// current item, and not at all when that item was the last one told and
+// still reads as it was told.
 class ItemFocusEvents
 {
 public:
+    // What a reader was last told has the keys. A painted item's object
+    // stands for whatever row is at its place, so it is the same item only
+    // while it also reads the same.
+    struct Told
+    {
+        QAccessible::Id id = 0;
+        QString name;
+    };
+
     // Hooks into every event Qt hands to assistive technology, in front of
     // whatever handler is installed now; once while it stays in front.
     static void install();
 
     // The object a focus event `event` should go out about, given that the
-    // last focus told was about `lastTold`: the event's own object, the
-    // item a view has the keys on, or none when that item was just told.
-    static QAccessibleInterface *stopToTell(QAccessibleEvent &event, QAccessible::Id lastTold);
+    // last focus told was `lastTold`: the event's own object, the item a
+    // view has the keys on, or none when that item was just told.
+    static QAccessibleInterface *stopToTell(QAccessibleEvent &event, const Told &lastTold);
 };

@@ -1525,19 +1525,20 @@ void tst_CalendarGridAccess::theGridsFocusIsItsItems()
     QVERIFY(widget);
     QAccessibleEvent gridTookTheKeys(widget, QAccessible::Focus);
 
-    QAccessibleInterface *stop = ItemFocusEvents::stopToTell(gridTookTheKeys, 0);
+    QAccessibleInterface *stop = ItemFocusEvents::stopToTell(gridTookTheKeys, {});
     QVERIFY(stop);
     QVERIFY(!stop->object());
     QCOMPARE(QAccessible::uniqueId(stop),
              QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)->focusChild()));
     const QString name = stop->text(QAccessible::Name);
     QVERIFY2(name == item || stop->parent()->text(QAccessible::Name) == item, qPrintable(name));
-    QCOMPARE(ItemFocusEvents::stopToTell(gridTookTheKeys, QAccessible::uniqueId(stop)), nullptr);
+    QCOMPARE(ItemFocusEvents::stopToTell(gridTookTheKeys, {QAccessible::uniqueId(stop), name}),
+             nullptr);
 
     // Any other widget goes out as itself.
     QLineEdit field;
     QAccessibleEvent fieldTookTheKeys(&field, QAccessible::Focus);
-    QCOMPARE(ItemFocusEvents::stopToTell(fieldTookTheKeys, 0),
+    QCOMPARE(ItemFocusEvents::stopToTell(fieldTookTheKeys, {}),
              QAccessible::queryAccessibleInterface(&field));
 }
 

@@ -308,11 +308,13 @@ void tst_ReaderAnnouncements::listFocusIsItsRow()
     QVERIFY(row && !row->object());
 
     QAccessibleEvent listTookTheKeys(list, QAccessible::Focus);
-    QAccessibleInterface *stop = ItemFocusEvents::stopToTell(listTookTheKeys, 0);
+    QAccessibleInterface *stop = ItemFocusEvents::stopToTell(listTookTheKeys, {});
     QVERIFY(stop);
     QCOMPARE(QAccessible::uniqueId(stop), QAccessible::uniqueId(row));
     QVERIFY(!stop->text(QAccessible::Name).isEmpty());
-    QCOMPARE(ItemFocusEvents::stopToTell(listTookTheKeys, QAccessible::uniqueId(row)), nullptr);
+    QCOMPARE(ItemFocusEvents::stopToTell(
+                 listTookTheKeys, {QAccessible::uniqueId(row), row->text(QAccessible::Name)}),
+             nullptr);
 }
 
 // Installed, the hook turns Qt's own focus event about a painted list into

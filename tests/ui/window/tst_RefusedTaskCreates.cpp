@@ -306,6 +306,9 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     const QStringList heard = focusHeard();
     for (qsizetype at = 1; at < heard.size(); ++at)
         QVERIFY2(heard.at(at) != heard.at(at - 1), qPrintable(heard.join(u" | "_s)));
+    // And the last stop heard is the task the keys are on.
+    QVERIFY2(!heard.isEmpty() && heard.last().contains(expected->title()),
+             qPrintable(heard.join(u" | "_s)));
 }
 
 void tst_RefusedTaskCreates::stoppedTaskOpensFromItsMessageWhereverItIs_data()
