@@ -219,7 +219,9 @@ void tst_RefusedTaskCreates::keysGoBackToTheCalendarOnceTheBannerGoes()
 
     QWidget *grid = m_f->view->weekCalendarView()->monthGrid();
     QTRY_COMPARE(QApplication::focusWidget(), grid);
-    QCoreApplication::processEvents();
+    // An empty grid is told as itself once it is still empty a moment later.
+    QTRY_VERIFY(!focusHeard().isEmpty());
+    QTest::qWait(int(ItemFocusEvents::itemsAwaited.count()));
     // Heard arrive there alone, not pass through another widget first.
     const QStringList heard = focusHeard();
     QVERIFY2(heard.size() == 1, qPrintable(heard.join(u" | "_s)));
