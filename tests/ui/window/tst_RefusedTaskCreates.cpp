@@ -244,7 +244,8 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen_data()
 // Chosen by keys on the タスク screen, the choice ends the banner with the
 // keys on it: they land on the task just kept, or, after 破棄, on the task
 // they left for the banner, never on the window's first button; a reader
-// hears no stop twice in a row.
+// hears no stop twice in a row, and never the banner's button, however soon
+// the window is active again.
 void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
 {
     QFETCH(QString, mode);
@@ -289,7 +290,11 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     ItemFocusEvents::install();
     const QString button = keep ? u"deletedListTaskKeep"_s : u"deletedListTaskDiscard"_s;
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
-    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QVERIFY(!dialog || !dialog->isVisible());
+    // The window manager may give the window back its activation before the
+    // board's next turn: the focus event Qt sends then names whatever the
+    // window's keys are on at that moment.
+    QApplication::setActiveWindow(m_f->view.get());
     QTRY_VERIFY(!opener->isVisible());
 
     const std::shared_ptr<TaskRecord> expected = keep ? task : milk;
@@ -311,6 +316,10 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     // And the last stop heard is the task the keys are on.
     QVERIFY2(!heard.isEmpty() && heard.last().contains(expected->title()),
              qPrintable(heard.join(u" | "_s)));
+    // The banner's button, which the keys left for the dialog, is not heard
+    // on the way there.
+    for (const QString &stop : heard)
+        QVERIFY2(!stop.startsWith(opener->objectName()), qPrintable(heard.join(u" | "_s)));
 }
 
 void tst_RefusedTaskCreates::stoppedTaskOpensFromItsMessageWhereverItIs_data()
