@@ -43,7 +43,8 @@ void tell(QAccessibleEvent &event, QAccessibleInterface *stop)
     handOn(&onItem);
 }
 
-// A view whose items a reader hears, with the keys but no item yet.
+// A view whose items a reader hears, with the keys but on no item yet:
+// none came, or none stands where the keys start.
 QWidget *viewAwaitingItsItem(QAccessibleInterface *face);
 
 // The view that took the keys before its items came, a moment later: the
@@ -94,7 +95,7 @@ QWidget *viewAwaitingItsItem(QAccessibleInterface *face)
     QObject *object = face ? face->object() : nullptr;
     if (!object || !object->isWidgetType() || !object->property(itemsHeardProperty).toBool())
         return nullptr;
-    return face->childCount() == 0 ? static_cast<QWidget *>(object) : nullptr;
+    return paintedStop(face) ? nullptr : static_cast<QWidget *>(object);
 }
 
 } // namespace
