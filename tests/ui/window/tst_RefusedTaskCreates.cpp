@@ -96,11 +96,13 @@ QPushButton *tst_RefusedTaskCreates::bannerButton() const
 QStringList tst_RefusedTaskCreates::focusHeard() const
 {
     QStringList heard;
+    // Compared, never read: an event's object may be gone, such as a closed
+    // dialog's control.
+    const QList<QObject *> inside = m_f->view->findChildren<QObject *>();
     for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
         if (event.type != QAccessible::Focus || !event.owner)
             continue;
-        if (event.owner != m_f->view.get() &&
-            !m_f->view->isAncestorOf(qobject_cast<QWidget *>(event.owner)))
+        if (event.owner != m_f->view.get() && !inside.contains(event.owner))
             continue;
         heard.append(event.owner->objectName() + u": "_s + event.name);
     }
@@ -282,6 +284,8 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     QPointer<DeletedListTaskDialog> dialog = m_f->view->deletedListChoice().dialog();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
+    // The dialog is the active window meanwhile, as a window manager makes it.
+    QApplication::setActiveWindow(dialog);
     auto *lists = dialog->findChild<QComboBox *>(u"deletedListTaskTarget"_s);
     lists->setCurrentIndex(lists->findData(listID));
     HeardEvents reader(HeardEvents::Source::qtToo);
