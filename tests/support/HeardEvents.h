@@ -53,6 +53,8 @@ public:
         QObject *owner = nullptr;
         // For a state change, which states changed.
         QAccessible::State changed;
+        // For a value change, the new value.
+        QVariant value;
     };
 
     explicit HeardEvents(Source source = Source::ourViews) : m_source(source)
@@ -193,6 +195,8 @@ private:
         }
         if (event->type() == QAccessible::StateChanged)
             heard.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        if (event->type() == QAccessible::ValueChanged)
+            heard.value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
         events().append(heard);
     }
 

@@ -1,9 +1,15 @@
 #include "ui/base/ItemFocusEvents.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
+
+// Set on a view whose items a reader hears.
+constexpr char itemsHeardProperty[] = "readerHearsItsItems";
 
 QAccessible::UpdateHandler &handedOnTo()
 {
@@ -26,23 +32,48 @@ void handOn(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(own);
 }
 
+void tell(QAccessibleEvent &event, QAccessibleInterface *stop)
+{
+    lastTold() = {QAccessible::uniqueId(stop), stop->text(QAccessible::Name)};
+    if (stop == event.accessibleInterface()) {
+        handOn(&event);
+        return;
+    }
+    QAccessibleEvent onItem(stop, QAccessible::Focus);
+    handOn(&onItem);
+}
+
+// A view whose items a reader hears, with the keys but on no item yet:
+// none came, or none stands where the keys start.
+QWidget *viewAwaitingItsItem(QAccessibleInterface *face);
+
+// The view that took the keys before its items came, a moment later: the
+// items it shows come from the store in a few turns, and by then it has told
+// its item itself, or it has none to tell and is told as itself, while its
+// window's keys are still on it.
+void tellOnceItemsCame(QWidget &view)
+{
+    QTimer::singleShot(ItemFocusEvents::itemsAwaited, &view, [at = QPointer<QWidget>(&view)] {
+        if (!at || !at->isVisible() || at->window()->focusWidget() != at)
+            return;
+        QAccessibleEvent tookTheKeys(at.data(), QAccessible::Focus);
+        if (QAccessibleInterface *stop = ItemFocusEvents::stopToTell(tookTheKeys, lastTold()))
+            tell(tookTheKeys, stop);
+    });
+}
+
 void tellItemsOnFocus(QAccessibleEvent *event)
 {
     if (event->type() != QAccessible::Focus) {
         handOn(event);
         return;
     }
-    QAccessibleInterface *face = event->accessibleInterface();
-    QAccessibleInterface *stop = ItemFocusEvents::stopToTell(*event, lastTold());
-    if (!stop)
-        return;
-    lastTold() = {QAccessible::uniqueId(stop), stop->text(QAccessible::Name)};
-    if (stop == face) {
-        handOn(event);
+    if (QWidget *view = viewAwaitingItsItem(event->accessibleInterface())) {
+        tellOnceItemsCame(*view);
         return;
     }
-    QAccessibleEvent onItem(stop, QAccessible::Focus);
-    handOn(&onItem);
+    if (QAccessibleInterface *stop = ItemFocusEvents::stopToTell(*event, lastTold()))
+        tell(*event, stop);
 }
 
 // The deepest object a widget's interface says has the keys inside it,
@@ -59,6 +90,14 @@ QAccessibleInterface *paintedStop(QAccessibleInterface *face)
     return stop;
 }
 
+QWidget *viewAwaitingItsItem(QAccessibleInterface *face)
+{
+    QObject *object = face ? face->object() : nullptr;
+    if (!object || !object->isWidgetType() || !object->property(itemsHeardProperty).toBool())
+        return nullptr;
+    return paintedStop(face) ? nullptr : static_cast<QWidget *>(object);
+}
+
 } // namespace
 
 void ItemFocusEvents::install()
@@ -66,6 +105,11 @@ void ItemFocusEvents::install()
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(tellItemsOnFocus);
     if (previous != tellItemsOnFocus)
         handedOnTo() = previous;
+}
+
+void ItemFocusEvents::hearItemsOf(QWidget &view)
+{
+    view.setProperty(itemsHeardProperty, true);
 }
 
 // A view that puts the keys back on the item they are on (a refresh, a row

@@ -2,6 +2,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/FocusRing.h"
+#include "ui/base/ItemFocusEvents.h"
 #include "ui/base/ReaderEvents.h"
 #include "ui/base/SpokenMessage.h"
 #include "ui/calendar/CalendarGridAccessible.h"
@@ -103,6 +104,7 @@ GridKeyboardFocus::GridKeyboardFocus(QWidget &grid, const AccessibleGridItems &i
 {
     m_grid.setFocusPolicy(Qt::TabFocus);
     FocusRing::drawsOwnRing(m_grid);
+    ItemFocusEvents::hearItemsOf(m_grid);
     m_grid.installEventFilter(this);
 }
 

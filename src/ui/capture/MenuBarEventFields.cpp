@@ -179,6 +179,7 @@ void MenuBarEventFields::openDatePicker()
     const QDate shown = LocalTimeResolver::dateIn(m_values.start, m_values.zone);
     m_datePopup = new EditorPopup(this);
     m_datePopup->setObjectName(u"menuBarEventDatePopup"_s);
+    m_datePopup->setAccessibleName(m_dateButton->accessibleName());
     auto *column = new QVBoxLayout(m_datePopup);
     column->setContentsMargins(1, 1, 1, 1);
     column->addWidget(new EventDateCalendar(

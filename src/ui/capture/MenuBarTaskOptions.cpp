@@ -152,6 +152,7 @@ void MenuBarTaskOptions::openDatePicker()
         return;
     m_datePopup = new EditorPopup(this);
     m_datePopup->setObjectName(u"menuBarDatePopup"_s);
+    m_datePopup->setAccessibleName(dueButtonPurpose);
     auto *column = new QVBoxLayout(m_datePopup);
     column->setContentsMargins(1, 1, 1, 1);
     column->addWidget(new EventDateCalendar(

@@ -24,6 +24,8 @@ void EventDatePopover::open(const QString &title, QWidget *anchor)
     delete m_popup;
     m_popup = new EditorPopup(&m_sheet);
     m_popup->setObjectName(u"eventDatePopup"_s);
+    // Heard as it opens: the field it belongs to.
+    m_popup->setAccessibleName(title);
     auto *column = new QVBoxLayout(m_popup);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);

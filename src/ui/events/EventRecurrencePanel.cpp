@@ -352,6 +352,7 @@ void EventRecurrencePanel::openUntilCalendar()
     delete m_untilPopup;
     m_untilPopup = new EditorPopup(this);
     m_untilPopup->setObjectName(u"eventRecurrenceUntilCalendar"_s);
+    m_untilPopup->setAccessibleName(m_untilButton->accessibleName());
     auto *column = new QVBoxLayout(m_untilPopup);
     column->setContentsMargins(1, 1, 1, 1);
     const QDate day = LocalTimeResolver::dateIn(m_state.seriesUntil, m_state.seriesCalendar());

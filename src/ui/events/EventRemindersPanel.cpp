@@ -3,6 +3,7 @@
 #include "model/EventOptionsError.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/NumberField.h"
 #include "ui/base/StatusText.h"
 
 #include <QCheckBox>
@@ -199,7 +200,8 @@ QWidget *EventRemindersPanel::makeRow(int row, const EventReminder &reminder)
     connect(method, &QComboBox::activated, this,
             [this, row, method](int index) { setMethod(row, method->itemData(index).toString()); });
     layout->addWidget(method);
-    auto *minutes = new QLineEdit(minutesText(reminder.minutes), line);
+    auto *minutes = new NumberField(minutesText(reminder.minutes), line);
+    minutes->setRange(0, EventReminder::maximumMinutes);
     minutes->setObjectName(u"eventReminderMinutes"_s);
     minutes->setAccessibleName(u"通知の分数"_s);
     minutes->setPlaceholderText(u"分"_s);
@@ -228,7 +230,7 @@ QWidget *EventRemindersPanel::makeRow(int row, const EventReminder &reminder)
 
 bool EventRemindersPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *field = qobject_cast<QLineEdit *>(watched);
+    auto *field = qobject_cast<NumberField *>(watched);
     if (field && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const int step = key->key() == Qt::Key_Up ? 1 : key->key() == Qt::Key_Down ? -1 : 0;
@@ -241,14 +243,13 @@ bool EventRemindersPanel::eventFilter(QObject *watched, QEvent *event)
 }
 
 // A text that is no number is left for the user to mend.
-void EventRemindersPanel::stepMinutes(QLineEdit &field, int row, int step)
+void EventRemindersPanel::stepMinutes(NumberField &field, int row, int step)
 {
-    bool ok = false;
-    const qint64 value = QLocale().toLongLong(field.text(), &ok);
-    if (!ok)
+    const std::optional<qint64> value = field.value();
+    if (!value)
         return;
-    const qint64 next = std::clamp<qint64>(value + step, 0, EventReminder::maximumMinutes);
-    field.setText(minutesText(next));
+    const qint64 next = std::clamp<qint64>(*value + step, field.minimum(), field.maximum());
+    field.showStep(next);
     setMinutes(row, next);
 }
 

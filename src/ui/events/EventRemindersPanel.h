@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
+class NumberField;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -44,7 +44,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void stepMinutes(QLineEdit &field, int row, int step);
+    void stepMinutes(NumberField &field, int row, int step);
     void rebuildRows();
     void orderTabStops();
     QWidget *makeRow(int row, const EventReminder &reminder);

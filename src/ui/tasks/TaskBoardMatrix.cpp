@@ -167,10 +167,17 @@ void TaskBoardMatrix::scheduleRefresh()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_refreshScheduled = false;
-            refresh();
+            // A refresh made at once since took this one's place.
+            if (std::exchange(m_refreshScheduled, false))
+                refresh();
         },
         Qt::QueuedConnection);
+}
+
+void TaskBoardMatrix::refreshNow()
+{
+    if (std::exchange(m_refreshScheduled, false))
+        refresh();
 }
 
 void TaskBoardMatrix::refresh()

@@ -42,6 +42,8 @@ public:
     ~TaskBoardMatrix() override;
 
     void setInputs(TaskBoardMatrixInputs inputs);
+    // Lays out the cards at once when a refresh waits for the next turn.
+    void refreshNow();
     const TaskBoardMatrixInputs &inputs() const { return m_inputs; }
 
     // -1 for the tray, 0 to 3 for a column.

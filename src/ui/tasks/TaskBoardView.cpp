@@ -664,7 +664,14 @@ void TaskBoardView::refreshNow()
     refresh();
 }
 
-void TaskBoardView::refresh()
+void TaskBoardView::settleNow()
+{
+    m_inputsOutdated = true;
+    m_matrixInputsChanged = true;
+    refresh(true);
+}
+
+void TaskBoardView::refresh(bool layOutNow)
 {
     m_refreshQueued = false;
     const bool readsInputs = m_inputsOutdated && m_inputsSource;
@@ -681,6 +688,10 @@ void TaskBoardView::refresh()
     bool tasksShown = true;
     if (matrix) {
         tasksShown = !refreshMatrixInputs();
+        // Its cards now, before the line below hands on the keys it holds;
+        // the matrix says when it laid them out, which settles the keys.
+        if (!tasksShown && layOutNow)
+            m_matrix->refreshNow();
     } else {
         const TaskList filtered = filteredTasks();
         QHash<QString, int> counts;

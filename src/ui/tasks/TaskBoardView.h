@@ -105,6 +105,11 @@ public:
     TaskBoardOrdering &ordering() { return m_ordering; }
     // Redraws now instead of on the next turn; for measurements.
     void refreshNow();
+    // Reads the inputs and shows them at once, cards included, so that the
+    // keys on a line that goes or asked for a task change hands now: while
+    // a dialog of the window has the keys, the window then names where
+    // they are when it is active again, not where they were.
+    void settleNow();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -118,7 +123,9 @@ private:
     QWidget *makeErrorLine();
     QWidget *makeListMode();
     void scheduleRefresh();
-    void refresh();
+    // `layOutNow` lays out the matrix's cards at once rather than on its
+    // next turn.
+    void refresh(bool layOutNow = false);
     TaskBoardMatrixInputs matrixInputs() const;
     // Whether the matrix was handed new inputs, to lay out on its next turn.
     bool refreshMatrixInputs();

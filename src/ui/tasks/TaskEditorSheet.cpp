@@ -699,6 +699,7 @@ void TaskEditorSheet::openDatePicker()
     delete m_datePopup;
     m_datePopup = new EditorPopup(this);
     m_datePopup->setObjectName(u"taskEditorDatePopup"_s);
+    m_datePopup->setAccessibleName(u"タスクの日付"_s);
     m_datePopup->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(m_datePopup);
     layout->setContentsMargins(1, 1, 1, 1);

@@ -32,7 +32,7 @@ std::shared_ptr<TaskRecord> DeletedListChoicePresenter::waitingTask() const
     return nullptr;
 }
 
-void DeletedListChoicePresenter::present(WhenKept whenKept)
+void DeletedListChoicePresenter::present(WhenKept whenKept, std::function<void()> whenDiscarded)
 {
     const std::shared_ptr<TaskRecord> task = waitingTask();
     if (!task || m_dialog)
@@ -50,7 +50,13 @@ void DeletedListChoicePresenter::present(WhenKept whenKept)
             whenKept(*task);
         return true;
     };
-    inputs.discard = [this, task] { return m_s.taskActions.discardStoppedChanges(task); };
+    inputs.discard = [this, task, whenDiscarded = std::move(whenDiscarded)] {
+        if (!m_s.taskActions.discardStoppedChanges(task))
+            return false;
+        if (whenDiscarded)
+            whenDiscarded();
+        return true;
+    };
     auto *dialog = new DeletedListTaskDialog(std::move(inputs), &m_s.window);
     dialog->setWindowFlags(dialog->windowFlags() | Qt::Dialog);
     dialog->setWindowModality(Qt::WindowModal);

@@ -40,8 +40,10 @@ public:
     // Given the task just kept in another list.
     using WhenKept = std::function<void(const TaskRecord &task)>;
     // Opens the choice for the waiting task; nothing when none waits.
-    // `whenKept` runs once the task is kept, before the dialog closes.
-    void present(WhenKept whenKept = {});
+    // `whenKept` runs once the task is kept, `whenDiscarded` once it is
+    // discarded, each before the dialog closes: what the window's keys move
+    // to then is what the window names as it is active again.
+    void present(WhenKept whenKept = {}, std::function<void()> whenDiscarded = {});
     // The dialog on show; null when none is.
     DeletedListTaskDialog *dialog() const { return m_dialog; }
 

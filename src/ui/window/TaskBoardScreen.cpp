@@ -76,12 +76,22 @@ TaskBoardInputs TaskBoardScreen::inputs() const
     }
     in.mutationError = m_s.taskMutations.errorMessage();
     if (m_s.deletedListChoice.waitingTask()) {
-        // The kept task takes the keys where the user will look for it.
+        // The kept task takes the keys where the user will look for it;
+        // after a discard they go back to the tasks. Both while the dialog
+        // still shows, so that the window, active again, names where they
+        // are and never the banner's button they were on.
         in.chooseListForStoppedCreate = [choice = &m_s.deletedListChoice, board = m_board] {
-            choice->present([board](const TaskRecord &task) {
-                if (board)
+            choice->present(
+                [board](const TaskRecord &task) {
+                    if (!board)
+                        return;
                     board->focusTask(task);
-            });
+                    board->settleNow();
+                },
+                [board] {
+                    if (board)
+                        board->settleNow();
+                });
         };
     }
     in.isCompactWindow = m_s.isCompactWindow();

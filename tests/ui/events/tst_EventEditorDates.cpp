@@ -28,6 +28,8 @@ private Q_SLOTS:
     void pickKeepsTheTimeAndZeroesSeconds();
     void endSegmentEditsTheEnd();
     void pickerTakesAndGivesBackTheKeys();
+    void pickerIsNamedAfterItsField_data();
+    void pickerIsNamedAfterItsField();
     void fieldIsHeardWithTheDayItHolds_data();
     void fieldIsHeardWithTheDayItHolds();
     void fieldsShowTheirDayAndTooltip();
@@ -119,6 +121,39 @@ void tst_EventEditorDates::pickerTakesAndGivesBackTheKeys()
     QTest::keyClick(day, Qt::Key_Escape);
     QTRY_VERIFY(!sheet.datePopover().popup() || !sheet.datePopover().popup()->isVisible());
     QCOMPARE(sheet.focusWidget(), field);
+}
+
+void tst_EventEditorDates::pickerIsNamedAfterItsField_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("start") << 0 << EventEditorState::startFieldTitle;
+    QTest::newRow("end") << 1 << EventEditorState::endFieldTitle;
+}
+
+// A reader hears the picker as a dialog as it opens: by the field it
+// belongs to, not as a nameless one.
+void tst_EventEditorDates::pickerIsNamedAfterItsField()
+{
+    QFETCH(int, field);
+    QFETCH(QString, name);
+    EventEditorFixture fixture;
+    const auto event = fixture.addAllDay(u"e"_s, u"出張"_s, u"2025-03-05"_s, u"2025-03-07"_s);
+    EventEditorSheet sheet(EventEditorFixture::editing(event), {*fixture.context, {}, {}});
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    EventDateField *opener = visibleFields(sheet).value(field);
+    QVERIFY(opener);
+    QCOMPARE(opener->title(), name);
+    opener->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(opener, Qt::Key_Space);
+    QTRY_VERIFY(sheet.datePopover().popup() && sheet.datePopover().popup()->isVisible());
+    QAccessibleInterface *picker =
+        QAccessible::queryAccessibleInterface(sheet.datePopover().popup());
+    QVERIFY(picker);
+    QCOMPARE(picker->role(), QAccessible::Dialog);
+    QCOMPARE(picker->text(QAccessible::Name), name);
 }
 
 void tst_EventEditorDates::fieldIsHeardWithTheDayItHolds_data()

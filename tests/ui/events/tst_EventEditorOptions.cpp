@@ -577,18 +577,24 @@ void tst_EventEditorOptions::reminderMinutesStepWithTheArrows_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVariantList>("heard");
     const int up = Qt::Key_Up;
     const int down = Qt::Key_Down;
-    QTest::newRow("up") << u"30"_s << QList<int>{up} << u"31"_s;
-    QTest::newRow("down twice") << u"30"_s << QList<int>{down, down} << u"28"_s;
-    QTest::newRow("down at none") << u"0"_s << QList<int>{down} << u"0"_s;
-    QTest::newRow("up at four weeks") << u"40320"_s << QList<int>{up} << u"40320"_s;
-    QTest::newRow("beyond four weeks steps back in") << u"50000"_s << QList<int>{up} << u"40320"_s;
-    QTest::newRow("no number is left as typed") << u"abc"_s << QList<int>{up} << u"abc"_s;
+    QTest::newRow("up") << u"30"_s << QList<int>{up} << u"31"_s << QVariantList{31};
+    QTest::newRow("down twice") << u"30"_s << QList<int>{down, down} << u"28"_s
+                                << QVariantList{29, 28};
+    QTest::newRow("down at none") << u"0"_s << QList<int>{down} << u"0"_s << QVariantList{};
+    QTest::newRow("up at four weeks")
+        << u"40320"_s << QList<int>{up} << u"40320"_s << QVariantList{};
+    QTest::newRow("beyond four weeks steps back in")
+        << u"50000"_s << QList<int>{up} << u"40320"_s << QVariantList{40320};
+    QTest::newRow("no number is left as typed")
+        << u"abc"_s << QList<int>{up} << u"abc"_s << QVariantList{};
 }
 
 // 通知の分数 answers ↑ and ↓ as a number field does, a minute at a time
-// within what Google accepts, and the reminder follows what it shows.
+// within what Google accepts, and the reminder follows what it shows. A
+// reader meets it as a spin button and hears each new value as it steps.
 void tst_EventEditorOptions::reminderMinutesStepWithTheArrows()
 {
     QFETCH(QString, typed);
@@ -605,12 +611,29 @@ void tst_EventEditorOptions::reminderMinutesStepWithTheArrows()
     QTest::keyClicks(minutes, typed);
     const qint64 before = sheet.state().reminders.overrides->first().minutes;
 
+    HeardEvents reader;
     for (const int key : std::as_const(keys))
         QTest::keyClick(minutes, Qt::Key(key));
     QCOMPARE(minutes->text(), shown);
     bool isNumber = false;
     const qint64 value = shown.toLongLong(&isNumber);
     QCOMPARE(sheet.state().reminders.overrides->first().minutes, isNumber ? value : before);
+
+    QFETCH(QVariantList, heard);
+    QList<qint64> values;
+    for (const HeardEvents::Event &event : reader.about(minutes, QAccessible::ValueChanged))
+        values.append(event.value.toLongLong());
+    QList<qint64> expected;
+    for (const QVariant &step : std::as_const(heard))
+        expected.append(step.toLongLong());
+    QCOMPARE(values, expected);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(minutes);
+    QCOMPARE(face->role(), QAccessible::SpinBox);
+    QCOMPARE(face->text(QAccessible::Name), u"通知の分数"_s);
+    QVERIFY(face->valueInterface());
+    QCOMPARE(face->valueInterface()->currentValue(), isNumber ? QVariant(value) : QVariant());
+    QVERIFY(face->textInterface());
+    QCOMPARE(face->textInterface()->text(0, -1), shown);
 }
 
 void tst_EventEditorOptions::popoversTakeTheKeysAndAreHeard_data()

@@ -179,6 +179,8 @@ private Q_SLOTS:
     void theGridsFocusIsItsItems();
     void aReusedObjectIsToldBeforeItHasTheKeys_data();
     void aReusedObjectIsToldBeforeItHasTheKeys();
+    void aGridWaitingForItsItemsIsHeardByItsItem_data();
+    void aGridWaitingForItsItemsIsHeardByItsItem();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -1598,6 +1600,62 @@ void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys()
     QAccessibleInterface *stop = face->focusChild();
     QVERIFY(stop);
     QCOMPARE(known.value(QAccessible::uniqueId(stop)), stop->text(QAccessible::Name));
+}
+
+void tst_CalendarGridAccess::aGridWaitingForItsItemsIsHeardByItsItem_data()
+{
+    QTest::addColumn<bool>("itemComes");
+    QTest::newRow("its item comes") << true;
+    QTest::newRow("it stays empty") << false;
+}
+
+// A grid shown anew can take the keys before the store hands it its items
+// (at start, on switching 週 and 月): a reader heard the bare grid, a
+// container, before the item. It hears the item the keys land on as it
+// comes, and the grid itself only when it has none.
+void tst_CalendarGridAccess::aGridWaitingForItsItemsIsHeardByItsItem()
+{
+    QFETCH(bool, itemComes);
+    showWeek();
+    // A week before the sample's, with nothing in it yet.
+    screen().shiftPeriod(-28, 0);
+    QCoreApplication::processEvents();
+    WeekTimeGridCanvas *canvas = screen().weekTimeGrid()->canvas();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(canvas);
+    QCOMPARE(face->childCount(), 0);
+    m_f->view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
+
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
+    // What goes out to a reader on the bus, as the application sends it.
+    ItemFocusEvents::install();
+    canvas->setFocus(Qt::TabFocusReason);
+    if (itemComes) {
+        addTimedEvent(u"evt-late"_s, u"遅れて届く会議"_s, screen().navigation().weekDays().at(2),
+                      QTime(10, 0));
+        showStoredRecords();
+    }
+    QTest::qWait(int(2 * ItemFocusEvents::itemsAwaited.count()));
+    QCOMPARE(QApplication::focusWidget(), canvas);
+
+    const QList<HeardEvents::Event> told = heard.about(canvas, QAccessible::Focus);
+    QStringList names;
+    for (const HeardEvents::Event &event : told)
+        names.append(event.name);
+    const QAccessible::Id bare = QAccessible::uniqueId(face);
+    if (!itemComes) {
+        QCOMPARE(names, QStringList{u"週のカレンダー"_s});
+        QCOMPARE(told.first().id, bare);
+        return;
+    }
+    QVERIFY2(!told.isEmpty(), "nothing heard");
+    for (const HeardEvents::Event &event : told)
+        QVERIFY2(event.id != bare, qPrintable(names.join(u" | "_s)));
+    QAccessibleInterface *stop = face->focusChild();
+    QVERIFY(stop);
+    QCOMPARE(told.last().id, QAccessible::uniqueId(stop));
+    QVERIFY2(names.last().contains(u"遅れて届く会議"_s), qPrintable(names.join(u" | "_s)));
 }
 
 QTEST_MAIN(tst_CalendarGridAccess)

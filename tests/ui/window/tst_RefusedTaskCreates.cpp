@@ -96,11 +96,13 @@ QPushButton *tst_RefusedTaskCreates::bannerButton() const
 QStringList tst_RefusedTaskCreates::focusHeard() const
 {
     QStringList heard;
+    // Compared, never read: an event's object may be gone, such as a closed
+    // dialog's control.
+    const QList<QObject *> inside = m_f->view->findChildren<QObject *>();
     for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
         if (event.type != QAccessible::Focus || !event.owner)
             continue;
-        if (event.owner != m_f->view.get() &&
-            !m_f->view->isAncestorOf(qobject_cast<QWidget *>(event.owner)))
+        if (event.owner != m_f->view.get() && !inside.contains(event.owner))
             continue;
         heard.append(event.owner->objectName() + u": "_s + event.name);
     }
@@ -219,7 +221,9 @@ void tst_RefusedTaskCreates::keysGoBackToTheCalendarOnceTheBannerGoes()
 
     QWidget *grid = m_f->view->weekCalendarView()->monthGrid();
     QTRY_COMPARE(QApplication::focusWidget(), grid);
-    QCoreApplication::processEvents();
+    // An empty grid is told as itself once it is still empty a moment later.
+    QTRY_VERIFY(!focusHeard().isEmpty());
+    QTest::qWait(int(ItemFocusEvents::itemsAwaited.count()));
     // Heard arrive there alone, not pass through another widget first.
     const QStringList heard = focusHeard();
     QVERIFY2(heard.size() == 1, qPrintable(heard.join(u" | "_s)));
@@ -242,7 +246,8 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen_data()
 // Chosen by keys on the タスク screen, the choice ends the banner with the
 // keys on it: they land on the task just kept, or, after 破棄, on the task
 // they left for the banner, never on the window's first button; a reader
-// hears no stop twice in a row.
+// hears no stop twice in a row, and never the banner's button, however soon
+// the window is active again.
 void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
 {
     QFETCH(QString, mode);
@@ -279,6 +284,8 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     QPointer<DeletedListTaskDialog> dialog = m_f->view->deletedListChoice().dialog();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
+    // The dialog is the active window meanwhile, as a window manager makes it.
+    QApplication::setActiveWindow(dialog);
     auto *lists = dialog->findChild<QComboBox *>(u"deletedListTaskTarget"_s);
     lists->setCurrentIndex(lists->findData(listID));
     HeardEvents reader(HeardEvents::Source::qtToo);
@@ -287,7 +294,11 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     ItemFocusEvents::install();
     const QString button = keep ? u"deletedListTaskKeep"_s : u"deletedListTaskDiscard"_s;
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
-    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QVERIFY(!dialog || !dialog->isVisible());
+    // The window manager may give the window back its activation before the
+    // board's next turn: the focus event Qt sends then names whatever the
+    // window's keys are on at that moment.
+    QApplication::setActiveWindow(m_f->view.get());
     QTRY_VERIFY(!opener->isVisible());
 
     const std::shared_ptr<TaskRecord> expected = keep ? task : milk;
@@ -309,6 +320,10 @@ void tst_RefusedTaskCreates::keysLandOnTheKeptTaskOnTheTaskScreen()
     // And the last stop heard is the task the keys are on.
     QVERIFY2(!heard.isEmpty() && heard.last().contains(expected->title()),
              qPrintable(heard.join(u" | "_s)));
+    // The banner's button, which the keys left for the dialog, is not heard
+    // on the way there.
+    for (const QString &stop : heard)
+        QVERIFY2(!stop.startsWith(opener->objectName()), qPrintable(heard.join(u" | "_s)));
 }
 
 void tst_RefusedTaskCreates::stoppedTaskOpensFromItsMessageWhereverItIs_data()

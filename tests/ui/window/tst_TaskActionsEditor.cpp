@@ -567,6 +567,11 @@ void tst_TaskActionsEditor::datePickerStartsOnTheStoredFirstWeekday()
     sheet->openDatePicker();
     QVERIFY(sheet->datePicker());
     QCOMPARE(sheet->datePicker()->weekdayTitles().first(), firstTitle);
+    // Heard as it opens by what it sets, as the date button is.
+    QAccessibleInterface *popup =
+        QAccessible::queryAccessibleInterface(sheet->datePicker()->window());
+    QCOMPARE(popup->role(), QAccessible::Dialog);
+    QCOMPARE(popup->text(QAccessible::Name), u"タスクの日付"_s);
 }
 
 // Ctrl+Z after a create that was not saved would take back the step
