@@ -35,7 +35,12 @@ enum class Plant {
     taskShownTwice,
     hiddenListDiffers,
     likeNamedMerged,
-    refusedInputMade
+    refusedInputMade,
+    // The user deleted task 1; a copy of it stays live in the second list.
+    deletedTaskCopyLeft,
+    // The same copy, which another client changed before any read of its
+    // list after a lost move made it: nothing could tell it was task 1.
+    deletedTaskUnprovableCopyLeft
 };
 
 CampaignStep step(CampaignStep::Kind kind, quint64 pick = 0, int amount = 1)
@@ -205,6 +210,13 @@ void tst_FaultCampaignOracle::plantedFaultIsReported_data()
     QTest::newRow("like-named task merged into another client's")
         << Plant::likeNamedMerged << 0 << 2 << 0 << 0 << 0 << 0 << 0 << 0 << 0
         << u"lost: task 2 merged into another client's task \"会議\""_s;
+    // Both copies are also Google tasks the cache lacks.
+    QTest::newRow("deleted task's copy left on Google")
+        << Plant::deletedTaskCopyLeft << 0 << 1 << 1 << 0 << 0 << 0 << 0 << 0 << 0
+        << u"lost: deleted task 1 is live on Google"_s;
+    QTest::newRow("deleted task's copy no read could tell left on Google")
+        << Plant::deletedTaskUnprovableCopyLeft << 0 << 0 << 1 << 0 << 0 << 0 << 0 << 0 << 0
+        << u"cache: task \"t1:remote\" is on Google but not cached"_s;
     QTest::newRow("task made of a refused link")
         << Plant::refusedInputMade << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 1 << 0
         << u"refused input: task 3 of a link with an impossible due day was made"_s;
@@ -245,6 +257,8 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
         QVERIFY(run.execute(steps.at(index), int(index)));
         QObject::disconnect(stale);
     }
+    if (plant == Plant::deletedTaskCopyLeft || plant == Plant::deletedTaskUnprovableCopyLeft)
+        QVERIFY(run.execute(step(Kind::deleteTask, 0), int(steps.size())));
     if (plant == Plant::trimRecordRemoved) {
         fake.clearFaults();
         ModelContext &context = run.world().context();
@@ -280,6 +294,15 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     case Plant::likeNamedMerged:
     case Plant::refusedInputMade:
         break;
+    case Plant::deletedTaskCopyLeft:
+    case Plant::deletedTaskUnprovableCopyLeft: {
+        QVERIFY(!taskTitled(u"t1:"_s).id.isEmpty() && taskTitled(u"t1:"_s).deleted);
+        const FakeTask copy =
+            google.insertTask(run.world().secondListID(), {{u"title"_s, u"t1:remote"_s}});
+        if (plant == Plant::deletedTaskUnprovableCopyLeft)
+            run.oracle().noteUnprovableMovedCopy(1, copy.id);
+        break;
+    }
     case Plant::remoteDescriptionOverwritten:
         run.oracle().markEventDescriptionRemote(1, u"別の端末のメモ"_s);
         break;

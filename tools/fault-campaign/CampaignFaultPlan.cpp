@@ -121,6 +121,7 @@ void CampaignFaultPlan::requestReceived(const QString &route)
         m_holdNext = false;
         if (m_log)
             m_log(u"    held on purpose: %1 %2"_s.arg(route, QString::fromUtf8(request.rawPath())));
+        m_faulted.insert(m_fake.requests().size() - 1);
         stage(Kind::timeout, request);
         return;
     }
@@ -129,6 +130,7 @@ void CampaignFaultPlan::requestReceived(const QString &route)
         return;
     }
     ++m_faults;
+    m_faulted.insert(m_fake.requests().size() - 1);
     if (m_log)
         m_log(u"    fault %1 on %2 %3"_s.arg(kindName(*kind), route,
                                              QString::fromUtf8(request.rawPath())));

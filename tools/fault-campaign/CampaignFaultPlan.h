@@ -3,6 +3,7 @@
 #include "fault-campaign/CampaignDice.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -69,6 +70,9 @@ public:
 
     int requestCount() const { return m_requests; }
     int faultCount() const { return m_faults; }
+    // Whether FakeGoogle's request of this index (in its record) met a fault
+    // or was held: its answer, if any, came too late or not whole.
+    bool metFault(qsizetype requestIndex) const { return m_faulted.contains(requestIndex); }
 
     // Ends the held requests (timeouts): served late, or never.
     void resolveHeld();
@@ -96,6 +100,7 @@ private:
     bool m_crossListMoveGivesNewId = false;
     int m_requests = 0;
     int m_faults = 0;
+    QSet<qsizetype> m_faulted;
     RemoteEventEdit m_remoteEventEdit;
     RemoteDescription m_remoteDescription;
     Log m_log;

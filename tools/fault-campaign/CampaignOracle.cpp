@@ -278,6 +278,11 @@ void CampaignOracle::noteRemoteTaskDeletion(int number)
     m_remoteDeletedTasks.insert(number);
 }
 
+void CampaignOracle::noteUnprovableMovedCopy(int number, const QString &copyID)
+{
+    m_unprovableCopies[number].insert(copyID);
+}
+
 namespace {
 
 QString occurrenceKey(int number, const QString &day)
@@ -481,7 +486,14 @@ void CampaignOracle::checkTasks(FakeGoogle &fake, const QString &account,
             // A nesting under a parent another client deleted was refused,
             // or went with the parent.
             const bool unnested = isDeletedOnlyWithRemoteParent(number);
-            if (!candidates.isEmpty() && !unnested)
+            // What stays is only a lost move's copy that no read could tell
+            // from another client's task: taking it would be a guess.
+            const QSet<QString> unprovable = m_unprovableCopies.value(number);
+            const bool onlyUnprovable =
+                std::all_of(candidates.cbegin(), candidates.cend(), [&](const Items::Task &entry) {
+                    return unprovable.contains(entry.task.id);
+                });
+            if (!candidates.isEmpty() && !unnested && !onlyUnprovable)
                 verdict.breakCheck(&CampaignVerdict::lost,
                                    u"lost: deleted %1 is live on Google"_s.arg(name));
             continue;
@@ -1133,6 +1145,13 @@ void CampaignOracle::writeOtherClients(QJsonObject &json) const
         remoteDescriptions.insert(QString::number(it.key()), it.value());
     json.insert(u"remoteFields"_s, remoteFields);
     json.insert(u"remoteDeletedTasks"_s, Json::numbers(m_remoteDeletedTasks));
+    QJsonObject unprovableCopies;
+    for (auto it = m_unprovableCopies.cbegin(); it != m_unprovableCopies.cend(); ++it) {
+        QStringList copyIDs(it->cbegin(), it->cend());
+        copyIDs.sort();
+        unprovableCopies.insert(QString::number(it.key()), QJsonArray::fromStringList(copyIDs));
+    }
+    json.insert(u"unprovableCopies"_s, unprovableCopies);
     json.insert(u"nestingsMeetingCompletion"_s, Json::numbers(m_nestingsMeetingCompletion));
     json.insert(u"remoteDeletedOccurrences"_s,
                 QJsonArray::fromStringList(QStringList(m_remoteDeletedOccurrences.cbegin(),
@@ -1191,6 +1210,11 @@ void CampaignOracle::readOtherClients(const QJsonObject &json)
         }
     }
     m_remoteDeletedTasks = Json::numbersFrom(json.value(u"remoteDeletedTasks"_s));
+    const QJsonObject unprovableCopies = json.value(u"unprovableCopies"_s).toObject();
+    for (auto it = unprovableCopies.constBegin(); it != unprovableCopies.constEnd(); ++it) {
+        for (const QJsonValue &copyID : it.value().toArray())
+            m_unprovableCopies[it.key().toInt()].insert(copyID.toString());
+    }
     m_nestingsMeetingCompletion = Json::numbersFrom(json.value(u"nestingsMeetingCompletion"_s));
     for (const QJsonValue &key : json.value(u"remoteDeletedOccurrences"_s).toArray())
         m_remoteDeletedOccurrences.insert(key.toString());

@@ -155,6 +155,11 @@ public:
     void noteRemoteTaskEdit(int number, const TaskIntent &before, const TaskIntent &after);
     // Another client deleted the task: the deletion sticks, subtasks too.
     void noteRemoteTaskDeletion(int number);
+    // Another client changed what tells the copy a lost move made of task
+    // `number` (`copyID`) before the application read the copy's list since
+    // the move: no read could prove the copy is the task, so a delete of the
+    // task may leave it on Google as another client's.
+    void noteUnprovableMovedCopy(int number, const QString &copyID);
     // Another client deleted one occurrence of a repeating task, the one due
     // on `day`: the others live on.
     void noteRemoteOccurrenceDeletion(int number, const QString &day);
@@ -299,6 +304,8 @@ private:
     QSet<int> m_seriesNumbers;
     QMap<int, QMap<TaskField, RemoteValue>> m_remoteFields;
     QSet<int> m_remoteDeletedTasks;
+    // By task number: the copies of its lost moves no read could tell.
+    QMap<int, QSet<QString>> m_unprovableCopies;
     // Tasks whose latest nesting met another client's completion of the task
     // or of its new parent on Google: refused there, whatever the user's
     // later changes queued behind it set.

@@ -1,5 +1,6 @@
 #include "fault-campaign/CampaignRemoteEdits.h"
 
+#include "fault-campaign/CampaignFaultPlan.h"
 #include "fault-campaign/CampaignGoogleItems.h"
 
 #include "fault-campaign/CampaignWorld.h"
@@ -180,6 +181,7 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
     const Candidate &chosen = candidates.at(qsizetype(step.pick % quint64(candidates.size())));
     const bool copy = isCopy(chosen);
     QString what = u"edit"_s;
+    bool unprovable = false;
     try {
         const CampaignOracle::TaskIntent before = intentOf(store, chosen.listID, chosen.task);
         FakeTask after;
@@ -196,18 +198,66 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
                 fields.insert(u"notes"_s, u"別のクライアント%1"_s.arg(stepIndex));
             after = store.patchTask(chosen.listID, chosen.task.id, fields);
         }
-        if (what != u"deletion"_s)
-            m_oracle.noteRemoteTaskEdit(chosen.number, before,
-                                        intentOf(store, chosen.listID, after));
+        if (what != u"deletion"_s) {
+            const CampaignOracle::TaskIntent changed = intentOf(store, chosen.listID, after);
+            m_oracle.noteRemoteTaskEdit(chosen.number, before, changed);
+            unprovable = copy && !isCopyTellable(before, changed) &&
+                         !wasListReadSinceMove(chosen.listID, chosen.number);
+        }
     } catch (const FakeGoogleError &) {
         return false;
     }
+    if (unprovable)
+        m_oracle.noteUnprovableMovedCopy(chosen.number, chosen.task.id);
     if (m_log)
-        m_log(u"    remote %1 of %2task %3 (%4)"_s
-                  .arg(what, copy ? u"the moved copy of "_s : QString())
-                  .arg(chosen.number)
-                  .arg(chosen.task.id));
+        m_log(
+            u"    remote %1 of %2task %3 (%4)%5"_s
+                .arg(what, copy ? u"the moved copy of "_s : QString())
+                .arg(chosen.number)
+                .arg(chosen.task.id, unprovable ? u", before any read of its list"_s : QString()));
     return true;
+}
+
+bool CampaignRemoteEdits::isCopyTellable(const CampaignOracle::TaskIntent &before,
+                                         const CampaignOracle::TaskIntent &after)
+{
+    // A status says nothing of whose a task is; its title, notes and due day do.
+    return before.title == after.title && before.notes == after.notes &&
+           before.dueDateKey == after.dueDateKey;
+}
+
+bool CampaignRemoteEdits::wasListReadSinceMove(const QString &listID, int number) const
+{
+    QList<QByteArray> movePaths;
+    for (const auto &row : m_world.context().fetch<PendingTaskMutation>()) {
+        const auto task =
+            row->taskID() ? m_world.context().fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        if (task && taskNumberIn(task->title()) == number && row->kind() == PendingTaskKind::move &&
+            row->destinationTaskListID() == listID)
+            movePaths.append("/tasks/" + row->taskID()->toUtf8() + "/move");
+    }
+    const QByteArray destination = "destinationTasklist=" + listID.toUtf8();
+    const QByteArray listPath = "/tasks/v1/lists/" + listID.toUtf8() + "/tasks";
+    const CampaignFaultPlan *plan = m_world.faultPlan();
+    const QList<FakeRecordedRequest> &requests = m_world.fake().requests();
+    bool moveSent = false;
+    // From the first send of the move on, any read of the list answered
+    // without a fault could have shown the copy as the move left it.
+    for (qsizetype index = 0; index < requests.size(); ++index) {
+        const FakeRecordedRequest &request = requests.at(index);
+        if (!moveSent) {
+            moveSent =
+                request.route == u"tasks.tasks.move"_s &&
+                request.rawQuery().contains(destination) &&
+                std::any_of(movePaths.cbegin(), movePaths.cend(), [&](const QByteArray &path) {
+                    return request.rawPath().endsWith(path);
+                });
+        } else if (request.route == u"tasks.tasks.list"_s && request.rawPath() == listPath &&
+                   !(plan && plan->metFault(index))) {
+            return true;
+        }
+    }
+    return !moveSent;
 }
 
 bool CampaignRemoteEdits::moveLosingItsAnswer(const CampaignStep &step, int stepIndex)

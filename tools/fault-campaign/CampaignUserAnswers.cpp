@@ -301,8 +301,17 @@ QList<int> CampaignUserAnswers::numbersWithSubtasks(const TaskRecord &task) cons
     for (const auto &cached : m_world.context().fetch<TaskRecord>()) {
         if (cached->remoteID() != task.remoteID() && cached->parentTaskID() != task.remoteID())
             continue;
-        if (const auto number = CampaignOracle::taskNumberIn(cached->title()))
-            numbers.append(*number);
+        const auto number = CampaignOracle::taskNumberIn(cached->title());
+        if (!number)
+            continue;
+        // The discard ends this occurrence's changes only: another occurrence
+        // the user means (one kept in another list after this one's list was
+        // deleted) stays meant.
+        const auto meant = m_oracle.tasks().constFind(*number);
+        if (meant != m_oracle.tasks().cend() && meant->repeating &&
+            meant->dueDateKey != cached->dueDateKey())
+            continue;
+        numbers.append(*number);
     }
     return numbers;
 }

@@ -98,6 +98,7 @@ public:
 
     // Held requests are ended by the plan's dice when a step resolves them.
     void setFaultPlan(CampaignFaultPlan *plan) { m_plan = plan; }
+    const CampaignFaultPlan *faultPlan() const { return m_plan; }
     // Whether a step may hold a request: only with Google's side in this process.
     bool canHoldRequests() const { return m_server && m_plan; }
     // Holds the next API request (see CampaignFaultPlan); false takes it back.
