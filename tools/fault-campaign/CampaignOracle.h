@@ -155,6 +155,9 @@ public:
     void noteRemoteTaskEdit(int number, const TaskIntent &before, const TaskIntent &after);
     // Another client deleted the task: the deletion sticks, subtasks too.
     void noteRemoteTaskDeletion(int number);
+    // Another client completed the task on Google: a nesting of it, or under
+    // it, that Google does not hold yet meets the completion there.
+    void noteRemoteCompletion(int number, FakeGoogle &fake, const QString &account);
     // Another client deleted one occurrence of a repeating task, the one due
     // on `day`: the others live on.
     void noteRemoteOccurrenceDeletion(int number, const QString &day);

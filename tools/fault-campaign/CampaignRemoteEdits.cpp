@@ -199,6 +199,8 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
         if (what != u"deletion"_s)
             m_oracle.noteRemoteTaskEdit(chosen.number, before,
                                         intentOf(store, chosen.listID, after));
+        if (what == u"completion"_s)
+            m_oracle.noteRemoteCompletion(chosen.number, m_world.fake(), CampaignWorld::account);
     } catch (const FakeGoogleError &) {
         return false;
     }
