@@ -327,8 +327,16 @@ QCoro::Task<> TaskMutationSender::sendReparent(std::shared_ptr<PendingTaskMutati
     record->setLastLocalMoveAt(m_clock.now());
     record->setPendingError(std::nullopt);
     record->setOrganizationMetadataSynced(true);
+    const QList<std::shared_ptr<PendingTaskMutation>> queued =
+        fetchOrEmpty<PendingTaskMutation>(*context);
+    // The task's delete queued behind the nesting holds back the completion,
+    // nesting, move or delete of the parent Google now holds it under.
+    for (const auto &later : queued) {
+        if (later->kind() == PendingTaskKind::remove && later->taskID() == row->taskID())
+            later->setParentTaskID(moved.parent);
+    }
     // A pull begun at this moment keeps the task as it is here.
-    noteWriteConfirmed(*record, moved, fetchOrEmpty<PendingTaskMutation>(*context));
+    noteWriteConfirmed(*record, moved, queued);
 }
 
 QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation> row,

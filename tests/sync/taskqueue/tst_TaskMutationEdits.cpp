@@ -37,6 +37,7 @@ private Q_SLOTS:
     void nestingWaitsForTheDeleteOfTheLastSubtask();
     void nestingWaitsForItsParentsReopening();
     void completionWaitsBehindAQueuedSubtaskDelete();
+    void completionWaitsBehindTheDeleteOfATaskNestedUnderIt();
     void deleteWaitsForTheDeleteOfItsSubtask_data();
     void deleteWaitsForTheDeleteOfItsSubtask();
     void completionWaitsForItsSubtasksCompletion();
@@ -346,6 +347,36 @@ void tst_TaskMutationEdits::completionWaitsBehindAQueuedSubtaskDelete()
 
     QVERIFY(f->advance(std::chrono::seconds(TaskMutationController::deleteUndoSeconds)));
     QVERIFY(f->queue().isEmpty());
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QVERIFY(remote.at(0).isCompleted());
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QVERIFY(!parent->pendingError());
+}
+
+// The user puts a task under another, and while the nesting is on its way
+// deletes the task and completes the other. The nesting reaches Google, and
+// the deleted task is a subtask there until its delete arrives after the undo
+// time: the completion sent before it would be refused for an open subtask.
+void tst_TaskMutationEdits::completionWaitsBehindTheDeleteOfATaskNestedUnderIt()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto task = f->seedCached(list, u"子になる"_s);
+    f->fake->injectFault(u"tasks.tasks.move"_s, FakeFault::hold());
+    QVERIFY(
+        f->controller->setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 10.0));
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->store().task(list, task->remoteID()).parent, parent->remoteID());
+    QCOMPARE(f->fake->requestCount(patchRoute), 0);
+
+    QVERIFY(f->advance(std::chrono::seconds(TaskMutationController::deleteUndoSeconds)));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
     const QList<FakeTask> remote = f->liveRemoteTasks(list);
     QCOMPARE(remote.size(), 1);
     QVERIFY(remote.at(0).isCompleted());
