@@ -42,6 +42,8 @@ private Q_SLOTS:
     void deleteWaitsForTheDeleteOfItsSubtask();
     void completionWaitsForItsSubtasksCompletion();
     void subtaskReopenedGoesAfterItsParentsCompletion();
+    void subtaskReopenedWaitsForItsParentsUnsentCompletion_data();
+    void subtaskReopenedWaitsForItsParentsUnsentCompletion();
     void editorSaveMergesIntoTheCreateItQueued();
     void sameOccurrenceCreatedTwiceGivesAPlainTask();
     void unsentChangesRefuseEdits_data();
@@ -473,6 +475,54 @@ void tst_TaskMutationEdits::subtaskReopenedGoesAfterItsParentsCompletion()
     QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
     for (int i = 0; i < 6; ++i)
         QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    QVERIFY(f->store().task(list, parent->remoteID()).isCompleted());
+    QVERIFY(!f->store().task(list, child->remoteID()).isCompleted());
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
+    QVERIFY(!parent->pendingError());
+}
+
+void tst_TaskMutationEdits::subtaskReopenedWaitsForItsParentsUnsentCompletion_data()
+{
+    QTest::addColumn<bool>("appliedByGoogle");
+    QTest::newRow("cut off before Google applied it") << false;
+    QTest::newRow("cut off after Google applied it") << true;
+}
+
+// The user completes a subtask and then its parent, whose completion is cut
+// off on its way and waits out its transfer time, and then opens the subtask
+// again. Sent first, the reopening would have Google refuse the parent's
+// completion for its open subtask: the window would take the completion
+// back, though the user completed the parent while nothing under it was
+// open, and Google may hold it completed already.
+void tst_TaskMutationEdits::subtaskReopenedWaitsForItsParentsUnsentCompletion()
+{
+    QFETCH(bool, appliedByGoogle);
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto child = f->seedCached(list, u"子"_s, parent->remoteID());
+    QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 10.0));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 11.0));
+    QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+    // A sign-out cuts the completion off.
+    f->controller->reset();
+    if (appliedByGoogle)
+        f->fake->releaseHeld();
+    else
+        f->fake->dropHeld();
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 20.0));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
+    for (int retry = 0; retry < 4 && !f->queue().isEmpty(); ++retry)
+        QVERIFY(f->advance(61s));
 
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
