@@ -283,6 +283,30 @@ void CampaignOracle::noteUnprovableMovedCopy(int number, const QString &copyID)
     m_unprovableCopies[number].insert(copyID);
 }
 
+// Google refuses the nesting once it arrives, and the app tells the user; a
+// later reopening of either task by the user does not bring it back.
+void CampaignOracle::noteRemoteCompletion(int number, FakeGoogle &fake, const QString &account)
+{
+    QHash<QString, int> numberOfID;
+    QHash<int, QString> parentIDOf;
+    for (const Items::Task &entry : Items::tasks(fake, account)) {
+        const auto own = taskNumberIn(entry.task.title.value_or(QString()));
+        if (!own || entry.task.deleted || m_otherTasks.contains(entry.task.id))
+            continue;
+        numberOfID.insert(entry.task.id, *own);
+        parentIDOf.insert(*own, entry.task.parent);
+    }
+    for (auto it = m_tasks.cbegin(); it != m_tasks.cend(); ++it) {
+        const std::optional<int> parent = it->parent;
+        if (!parent || (it.key() != number && *parent != number))
+            continue;
+        // A task Google does not have yet goes there with its nesting later.
+        const QString parentID = parentIDOf.value(it.key());
+        if (parentID.isEmpty() || numberOfID.value(parentID, -1) != *parent)
+            m_nestingsMeetingCompletion.insert(it.key());
+    }
+}
+
 namespace {
 
 QString occurrenceKey(int number, const QString &day)

@@ -160,6 +160,9 @@ public:
     // the move: no read could prove the copy is the task, so a delete of the
     // task may leave it on Google as another client's.
     void noteUnprovableMovedCopy(int number, const QString &copyID);
+    // Another client completed the task on Google: a nesting of it, or under
+    // it, that Google does not hold yet meets the completion there.
+    void noteRemoteCompletion(int number, FakeGoogle &fake, const QString &account);
     // Another client deleted one occurrence of a repeating task, the one due
     // on `day`: the others live on.
     void noteRemoteOccurrenceDeletion(int number, const QString &day);

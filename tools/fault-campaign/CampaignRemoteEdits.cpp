@@ -204,6 +204,8 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
             unprovable = copy && !isCopyTellable(before, changed) &&
                          !wasListReadSinceMove(chosen.listID, chosen.number);
         }
+        if (what == u"completion"_s)
+            m_oracle.noteRemoteCompletion(chosen.number, m_world.fake(), CampaignWorld::account);
     } catch (const FakeGoogleError &) {
         return false;
     }

@@ -340,11 +340,12 @@ void TaskMutationController::applyUpdate(const std::shared_ptr<TaskRecord> &task
     }
 }
 
-// A subtask's completion names its parent, whose own completion waits for it.
-// A create's parent is where it is made, and stays as queued.
+// A subtask's completion names its parent, whose own completion waits for it;
+// so does its reopening, which waits for the parent's completion queued
+// before it. A create's parent is where it is made, and stays as queued.
 void TaskMutationController::noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task)
 {
-    if (row.kind() == PendingTaskKind::patch && row.status() == TaskRecord::statusCompleted)
+    if (row.kind() == PendingTaskKind::patch && row.status())
         row.setParentTaskID(task.parentTaskID());
 }
 

@@ -327,8 +327,16 @@ QCoro::Task<> TaskMutationSender::sendReparent(std::shared_ptr<PendingTaskMutati
     record->setLastLocalMoveAt(m_clock.now());
     record->setPendingError(std::nullopt);
     record->setOrganizationMetadataSynced(true);
+    const QList<std::shared_ptr<PendingTaskMutation>> queued =
+        fetchOrEmpty<PendingTaskMutation>(*context);
+    // The task's delete queued behind the nesting holds back the completion,
+    // nesting, move or delete of the parent Google now holds it under.
+    for (const auto &later : queued) {
+        if (later->kind() == PendingTaskKind::remove && later->taskID() == row->taskID())
+            later->setParentTaskID(moved.parent);
+    }
     // A pull begun at this moment keeps the task as it is here.
-    noteWriteConfirmed(*record, moved, fetchOrEmpty<PendingTaskMutation>(*context));
+    noteWriteConfirmed(*record, moved, queued);
 }
 
 QCoro::Task<> TaskMutationSender::sendPatch(std::shared_ptr<PendingTaskMutation> row,
@@ -392,9 +400,13 @@ QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> 
         if (context)
             keepValuesGoingOut(*row, task, *context);
     };
+    // Tried before (backing off, or waiting out a send cut off on its way):
+    // Google may have moved the task already.
+    const bool sentBefore = row->attemptCount() > 0 || row->notBefore().has_value();
     try {
-        moved = co_await m_engine.moveTaskToList(
-            sourceListID, *row->taskID(), *row->destinationTaskListID(), accessToken, keepValues);
+        moved = co_await m_engine.moveTaskToList(sourceListID, *row->taskID(),
+                                                 *row->destinationTaskListID(), accessToken,
+                                                 keepValues, sentBefore);
     } catch (const TaskSyncError &error) {
         if (error.errorCase() != TaskSyncError::Case::moveUnavailable)
             throw;
@@ -452,19 +464,28 @@ QCoro::Task<std::optional<RemoteTask>> TaskMutationSender::findMovedCopy(
     const std::optional<QDateTime> createdAt = row->createdAt();
     QList<RemoteTask> listed;
     bool destinationGone = false;
+    bool destinationUnreadable = false;
     try {
         listed = co_await m_engine.fetchTasks(destination, createdAt, accessToken);
     } catch (const TaskSyncError &error) {
-        if (error.errorCase() != TaskSyncError::Case::http || error.httpStatus() != 404)
+        if (error.errorCase() != TaskSyncError::Case::http)
             throw;
-        destinationGone = true;
+        // A destination that refuses to be read may still hold the copy:
+        // the move's outcome stays unknown, and it is not refused.
+        destinationGone = error.httpStatus() == 404;
+        destinationUnreadable =
+            TaskQueueLookups::isPermanentTaskSyncError(std::current_exception());
+        if (!destinationGone && !destinationUnreadable)
+            throw;
     }
     throwIfStale(context, isStale);
     if (destinationGone)
         co_return std::nullopt;
     const MovedTaskFinder finder(*record, *row, fetchOrEmpty<PendingTaskMutation>(*context));
-    if (const std::optional<RemoteTask> copy = finder.findIn(listed))
-        co_return *copy;
+    if (!destinationUnreadable) {
+        if (const std::optional<RemoteTask> copy = finder.findIn(listed))
+            co_return *copy;
+    }
     requestFullTaskPull(m_settings, sourceListID);
     requestFullTaskPull(m_settings, destination);
     const MoveOutcomeUnknownError unknown;

@@ -112,10 +112,20 @@ bool TaskQueueSteps::isMutationEligible(qsizetype index, const PendingTaskMutati
         return row.kind() == PendingTaskKind::reparent && row.parentTaskID() &&
                earlier.taskID() == row.parentTaskID();
     };
+    // A subtask's reopening goes after its parent's completion queued before
+    // it: sent first, it would have Google refuse that completion for the
+    // open subtask, though the parent was completed while it was not.
+    const auto isParentsCompletionBeforeReopening = [&](const PendingTaskMutation &earlier) {
+        return row.kind() == PendingTaskKind::patch &&
+               row.status() == TaskRecord::statusNeedsAction && row.parentTaskID() &&
+               earlier.kind() == PendingTaskKind::patch &&
+               earlier.status() == TaskRecord::statusCompleted &&
+               earlier.taskID() == row.parentTaskID();
+    };
     return std::none_of(queue.cbegin(), queue.cbegin() + index, [&](const auto &earlier) {
         return earlier->taskID() == row.taskID() || isParentsUnsettledMove(*earlier) ||
                isParentsCreate(*earlier) || isSubtaskRowBeforeNesting(*earlier) ||
-               isNewParentsRow(*earlier);
+               isNewParentsRow(*earlier) || isParentsCompletionBeforeReopening(*earlier);
     });
 }
 

@@ -394,7 +394,8 @@ QCoro::Task<RemoteTask> TaskSyncEngine::sendMove(QString listID, QString taskID,
 
 QCoro::Task<RemoteTask> TaskSyncEngine::moveTaskToList(QString sourceListID, QString taskID,
                                                        QString destinationListID,
-                                                       QString accessToken, MoveGuard beforeMove)
+                                                       QString accessToken, MoveGuard beforeMove,
+                                                       bool sentBefore)
 {
     // An earlier attempt whose answer was lost may already have moved it.
     const std::optional<RemoteTask> arrived =
@@ -408,7 +409,13 @@ QCoro::Task<RemoteTask> TaskSyncEngine::moveTaskToList(QString sourceListID, QSt
     } catch (const TaskSyncError &error) {
         // A list Google no longer has holds no task: whatever an earlier
         // attempt took out of it before it went is in the destination.
-        if (error.errorCase() != TaskSyncError::Case::http || error.httpStatus() != 404)
+        // One Google refuses to list says nothing of the task: after a send
+        // that may have moved it, only the destination can tell, and the
+        // refusal is no refusal of the move.
+        const int status = error.httpStatus();
+        const bool unreadable = sentBefore && !error.isRateLimited() &&
+                                (status == 403 || status == 409 || status == 410);
+        if (error.errorCase() != TaskSyncError::Case::http || (status != 404 && !unreadable))
             throw;
     }
     const std::optional<RemoteTask> task = firstLiveTask(tasks, taskID);

@@ -73,10 +73,13 @@ public:
     QCoro::Task<std::optional<RemoteTask>> patchTask(QString listID, QString taskID,
                                                      QJsonObject fields, QString accessToken);
     // `beforeMove` is run with the task as Google holds it just before the
-    // move request; it throws to stop it.
+    // move request; it throws to stop it. `sentBefore`: an earlier request of
+    // the same move may have reached Google, its answer lost; a source list
+    // that refuses to be read then tells nothing of where the task is, and
+    // the task counts as found in neither list (moveUnavailable).
     QCoro::Task<RemoteTask> moveTaskToList(QString sourceListID, QString taskID,
                                            QString destinationListID, QString accessToken,
-                                           MoveGuard beforeMove = {});
+                                           MoveGuard beforeMove = {}, bool sentBefore = false);
     // No parent: to the top level. The previous sibling is used only when it
     // is live and on the destination level.
     QCoro::Task<RemoteTask> reparentTask(QString listID, QString taskID,

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
     void taskMovedOutOfAListDeletedOnGoogleIsFoundWhereItWent_data();
     void taskMovedOutOfAListDeletedOnGoogleIsFoundWhereItWent();
+    void lostMoveWhoseSourceListIsRefusedIsFoundWhereItWent_data();
+    void lostMoveWhoseSourceListIsRefusedIsFoundWhereItWent();
     void subtaskTakenOutBeforeItsParentMovesStays();
     void subtaskStaysWhenItsParentsLostMoveIsDiscarded();
     void subtaskQueuedUnderAMovingParentGoesWithIt_data();
@@ -614,6 +616,41 @@ void tst_TaskCrossListMove::taskMovedOutOfAListDeletedOnGoogleIsFoundWhereItWent
     QCOMPARE(cachedTitles(destination), googleTitles(destination));
     QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{newID, u"移す"_s}}));
     QVERIFY(cachedTitles(source).isEmpty());
+}
+
+void tst_TaskCrossListMove::lostMoveWhoseSourceListIsRefusedIsFoundWhereItWent_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("403 forbidden") << 403 << u"forbidden"_s;
+    QTest::newRow("409 conflict") << 409 << u"conflict"_s;
+    QTest::newRow("410 gone") << 410 << u"deleted"_s;
+}
+
+// The move reached Google and its answer was lost; when it is sent again,
+// Google refuses to list the list the task came from. That refusal says
+// nothing of the move: the task is looked for where it went, and found
+// there, shown once, not kept in its old list under a refused move.
+void tst_TaskCrossListMove::lostMoveWhoseSourceListIsRefusedIsFoundWhereItWent()
+{
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    task = f->seedCached(source, u"移す"_s);
+    oldID = task->remoteID();
+    const QString newID = moveAndLoseTheAnswer(u"drop"_s);
+    QVERIFY(!newID.isEmpty());
+    f->fake->injectFault(u"tasks.tasks.list"_s, FakeFault::googleError(status, reason));
+    for (int wait = 0; wait < 5 && !f->queue().isEmpty(); ++wait)
+        QVERIFY(f->advance(61s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(task->remoteID(), newID);
+    QCOMPARE(task->taskListID(), destination);
+    QVERIFY(!task->isDeleted());
+    QVERIFY(!task->pendingError());
+    QVERIFY(pull());
+    QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{{newID, u"移す"_s}}));
+    QVERIFY(!cachedTitles(source).contains(oldID));
 }
 
 // A subtask whose create waits is taken out from under its parent, and the

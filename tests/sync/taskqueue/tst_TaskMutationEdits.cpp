@@ -37,10 +37,13 @@ private Q_SLOTS:
     void nestingWaitsForTheDeleteOfTheLastSubtask();
     void nestingWaitsForItsParentsReopening();
     void completionWaitsBehindAQueuedSubtaskDelete();
+    void completionWaitsBehindTheDeleteOfATaskNestedUnderIt();
     void deleteWaitsForTheDeleteOfItsSubtask_data();
     void deleteWaitsForTheDeleteOfItsSubtask();
     void completionWaitsForItsSubtasksCompletion();
     void subtaskReopenedGoesAfterItsParentsCompletion();
+    void subtaskReopenedWaitsForItsParentsUnsentCompletion_data();
+    void subtaskReopenedWaitsForItsParentsUnsentCompletion();
     void editorSaveMergesIntoTheCreateItQueued();
     void sameOccurrenceCreatedTwiceGivesAPlainTask();
     void unsentChangesRefuseEdits_data();
@@ -353,6 +356,36 @@ void tst_TaskMutationEdits::completionWaitsBehindAQueuedSubtaskDelete()
     QVERIFY(!parent->pendingError());
 }
 
+// The user puts a task under another, and while the nesting is on its way
+// deletes the task and completes the other. The nesting reaches Google, and
+// the deleted task is a subtask there until its delete arrives after the undo
+// time: the completion sent before it would be refused for an open subtask.
+void tst_TaskMutationEdits::completionWaitsBehindTheDeleteOfATaskNestedUnderIt()
+{
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto task = f->seedCached(list, u"子になる"_s);
+    f->fake->injectFault(u"tasks.tasks.move"_s, FakeFault::hold());
+    QVERIFY(
+        f->controller->setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+    f->controller->deleteTask(task, *f->signIn, *f->context);
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 10.0));
+    f->fake->releaseHeld();
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->store().task(list, task->remoteID()).parent, parent->remoteID());
+    QCOMPARE(f->fake->requestCount(patchRoute), 0);
+
+    QVERIFY(f->advance(std::chrono::seconds(TaskMutationController::deleteUndoSeconds)));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    const QList<FakeTask> remote = f->liveRemoteTasks(list);
+    QCOMPARE(remote.size(), 1);
+    QVERIFY(remote.at(0).isCompleted());
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QVERIFY(!parent->pendingError());
+}
+
 void tst_TaskMutationEdits::deleteWaitsForTheDeleteOfItsSubtask_data()
 {
     QTest::addColumn<QString>("heldRoute");
@@ -442,6 +475,54 @@ void tst_TaskMutationEdits::subtaskReopenedGoesAfterItsParentsCompletion()
     QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
     for (int i = 0; i < 6; ++i)
         QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    QVERIFY(f->store().task(list, parent->remoteID()).isCompleted());
+    QVERIFY(!f->store().task(list, child->remoteID()).isCompleted());
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
+    QVERIFY(!parent->pendingError());
+}
+
+void tst_TaskMutationEdits::subtaskReopenedWaitsForItsParentsUnsentCompletion_data()
+{
+    QTest::addColumn<bool>("appliedByGoogle");
+    QTest::newRow("cut off before Google applied it") << false;
+    QTest::newRow("cut off after Google applied it") << true;
+}
+
+// The user completes a subtask and then its parent, whose completion is cut
+// off on its way and waits out its transfer time, and then opens the subtask
+// again. Sent first, the reopening would have Google refuse the parent's
+// completion for its open subtask: the window would take the completion
+// back, though the user completed the parent while nothing under it was
+// open, and Google may hold it completed already.
+void tst_TaskMutationEdits::subtaskReopenedWaitsForItsParentsUnsentCompletion()
+{
+    QFETCH(bool, appliedByGoogle);
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto child = f->seedCached(list, u"子"_s, parent->remoteID());
+    QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 10.0));
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->queue().isEmpty());
+    f->fake->injectFault(patchRoute, FakeFault::hold());
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 11.0));
+    QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == 1; }, 20'000));
+    // A sign-out cuts the completion off.
+    f->controller->reset();
+    if (appliedByGoogle)
+        f->fake->releaseHeld();
+    else
+        f->fake->dropHeld();
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 20.0));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
+    for (int retry = 0; retry < 4 && !f->queue().isEmpty(); ++retry)
+        QVERIFY(f->advance(61s));
 
     QVERIFY(f->queue().isEmpty());
     QCOMPARE(f->controller->errorMessage(), std::nullopt);
