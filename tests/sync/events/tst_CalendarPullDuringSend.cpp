@@ -20,6 +20,7 @@ private Q_SLOTS:
     void editOfAnEventDeletedElsewhereShowsItGone();
     void googlesChangeShowsOnceTheUsersChangeEnds_data();
     void googlesChangeShowsOnceTheUsersChangeEnds();
+    void updatesAnswerShowsAnotherDevicesEdit();
 
 private:
     std::unique_ptr<CalendarQueueFixture> m_f;
@@ -167,6 +168,44 @@ void tst_CalendarPullDuringSend::googlesChangeShowsOnceTheUsersChangeEnds()
     QVERIFY(after);
     QVERIFY(!after->isDeleted());
     QCOMPARE(after->title(), u"電話会議"_s);
+    QCOMPARE(after->location(), std::optional(u"第二会議室"_s));
+    QVERIFY(!m_f->context->hasChanges());
+}
+
+// Another device moves the meeting to another room after the user renamed
+// it, while the rename waits for a retry; a pull reads the calendar before
+// Google confirms the rename and is applied after. Google's answer holds the
+// room: the window shows it with the rename, not only after a later pull.
+void tst_CalendarPullDuringSend::updatesAnswerShowsAnotherDevicesEdit()
+{
+    const auto event = m_f->seedSingle(u"電話会議"_s, 10);
+    m_f->seedSingle(u"昼食"_s, 12);
+    const QDateTime from = *event->startAt();
+    m_f->fake->injectFault(u"calendar.events.patch"_s, FakeFault::dropBeforeApply());
+    QVERIFY(m_f->controller->updateEvent(event, u"電話会議（延期）"_s, from, from.addSecs(3600),
+                                         false, *m_f->signIn, *m_f->context));
+    QVERIFY(m_f->waitUntilIdle());
+    m_f->store().patchEvent(CalendarQueueFixture::account, event->remoteID(),
+                            {{u"location"_s, u"第二会議室"_s}});
+
+    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarQueueFixture::account);
+    QVERIFY(calendar);
+    calendar->setLastFullSyncAt(std::nullopt);
+    m_f->context->save();
+    m_f->fake->setPageSizeCap(u"calendar.events.list"_s, 1);
+    m_f->fake->injectFault(u"calendar.events.list"_s, FakeFault::hold(), 2);
+    m_f->clock->advance(1s);
+    QCoro::Task<> pass = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000));
+    QVERIFY(m_f->advance(5min));
+    QVERIFY(m_f->queue().isEmpty());
+
+    m_f->fake->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+    const auto after = m_f->record(event->remoteID());
+    QVERIFY(after);
+    QCOMPARE(after->title(), u"電話会議（延期）"_s);
     QCOMPARE(after->location(), std::optional(u"第二会議室"_s));
     QVERIFY(!m_f->context->hasChanges());
 }
