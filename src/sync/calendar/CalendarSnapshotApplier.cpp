@@ -79,6 +79,7 @@ CalendarSnapshotApplier::apply(const CalendarEventSnapshot &snapshot,
     m_snapshot = &snapshot;
     m_eventColors = eventColors;
     m_changed = false;
+    m_keptAnEvent = false;
     m_protectedKeys.clear();
     m_index.clear();
 
@@ -176,11 +177,12 @@ CalendarSnapshotApplier::removePlaceholders(const QList<EventRow> &cached)
 void CalendarSnapshotApplier::applyEvent(const RemoteCalendarEvent &event)
 {
     const QString key = CalendarEventRecord::remoteKeyFor(m_snapshot->calendarID, event.id);
-    if (m_protectedKeys.contains(key))
-        return;
     const EventRow record = m_index.value(key);
-    if (record && isChangedSince(*record, m_snapshot->fetchedAt))
+    if (m_protectedKeys.contains(key) ||
+        (record && isChangedSince(*record, m_snapshot->fetchedAt))) {
+        m_keptAnEvent = true;
         return;
+    }
     if (event.isCancelled()) {
         if (record)
             markCancelled(*record);
@@ -270,7 +272,12 @@ void CalendarSnapshotApplier::removeReplacedMasters(const QList<EventRow> &cache
 
 void CalendarSnapshotApplier::updateCalendar(CalendarRecord &calendar)
 {
-    if (m_snapshot->nextSyncToken && calendar.syncToken() != m_snapshot->nextSyncToken) {
+    // An event kept as it was for a change of the user's comes again only
+    // from a token older than Google's version of it: a later one would leave
+    // that version out for good once the change ends without bringing it,
+    // such as a delete that Google refuses.
+    if (m_snapshot->nextSyncToken && !m_keptAnEvent &&
+        calendar.syncToken() != m_snapshot->nextSyncToken) {
         calendar.setSyncToken(m_snapshot->nextSyncToken);
         m_changed = true;
     }

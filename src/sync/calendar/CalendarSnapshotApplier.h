@@ -21,7 +21,9 @@ class PendingCalendarMutation;
 // Unsent local edits win: the whole calendar is left alone while a "create"
 // or a "seriesSplit" on it, or a "move" from or to it, is pending; an event
 // named by a pending row of the calendar, or changed here at or after
-// `fetchedAt`, keeps its cached state. Google's cancellations mark records
+// `fetchedAt`, keeps its cached state, and the calendar then keeps the sync
+// token it had, so that Google's version of that event comes with a later
+// pull once nothing of the user's holds it. Google's cancellations mark records
 // deleted, and such a record is never revived. A full reload removes what
 // Google no longer lists unless it is protected, deleted or changed here.
 // "local-" placeholders that no pending row names are removed.
@@ -90,4 +92,7 @@ private:
     QSet<QString> m_protectedKeys;
     QHash<QString, EventRow> m_index;
     bool m_changed = false;
+    // An event of the snapshot was left as cached: the calendar keeps its
+    // sync token, so that the next pull lists that event again.
+    bool m_keptAnEvent = false;
 };

@@ -254,7 +254,16 @@ QCoro::Task<> CalendarMutationSender::patch(std::shared_ptr<PendingCalendarMutat
         record->setLastLocalChangeAt(m_clock.now());
         // Another device deleted the event before the edit reached it: the
         // answer says so, where the window would show it until the next sync.
-        if (answer && answer->isCancelled())
+        if (answer && answer->isCancelled()) {
             CalendarRecordOperations::markCancelledOnGoogle(*record);
+        } else if (answer && !isAnotherRowQueued(*row, key, *context)) {
+            // The answer is the whole event as Google holds it, another
+            // device's edit since the last pull included; a pull begun before
+            // this moment keeps the record as it is here. An edit queued
+            // behind this one keeps the user's values until it is sent.
+            takeGooglesValues(*record, *answer, record->title());
+            CalendarRecordOperations::applyAccessSettings(*record, *answer);
+            CalendarRecordOperations::applyRemoteZonesAndRecurrence(*record, *answer);
+        }
     }
 }

@@ -382,6 +382,11 @@ void TaskMutationSender::noteWriteConfirmed(
         return;
     record.setUpdatedAtRaw(answer->updated);
     takeGooglesFields(record, record.remoteID(), *answer, queued);
+    // Another device deleted the task before the write reached it: Google
+    // took the write on its deleted copy, and the answer says so, where the
+    // window would show the task until a pull after the task's last row.
+    if (answer->isDeleted())
+        record.setDeleted(true);
 }
 
 QCoro::Task<> TaskMutationSender::sendMove(std::shared_ptr<PendingTaskMutation> row,

@@ -18,6 +18,9 @@ private Q_SLOTS:
 
     void confirmedUpdateOutlivesAnEarlierPull();
     void editOfAnEventDeletedElsewhereShowsItGone();
+    void googlesChangeShowsOnceTheUsersChangeEnds_data();
+    void googlesChangeShowsOnceTheUsersChangeEnds();
+    void updatesAnswerShowsAnotherDevicesEdit();
 
 private:
     std::unique_ptr<CalendarQueueFixture> m_f;
@@ -82,7 +85,6 @@ void tst_CalendarPullDuringSend::confirmedUpdateOutlivesAnEarlierPull()
     QVERIFY(!m_f->context->hasChanges());
 }
 
-QTEST_GUILESS_MAIN(tst_CalendarPullDuringSend)
 // Another device deletes the event; the user, whose window has not synced
 // since, edits it. Google takes the edit on the deleted event, and its answer
 // says the event is gone: the window shows it gone at once, not only after
@@ -105,4 +107,108 @@ void tst_CalendarPullDuringSend::editOfAnEventDeletedElsewhereShowsItGone()
     QVERIFY(!m_f->context->hasChanges());
 }
 
+void tst_CalendarPullDuringSend::googlesChangeShowsOnceTheUsersChangeEnds_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("delete refused") << u"delete"_s;
+    QTest::newRow("edit refused, then discarded") << u"edit"_s;
+}
+
+// Another device moves the meeting to another room; the user, whose window
+// has not pulled since, deletes or renames it, and the write waits for a
+// retry. A pull meanwhile keeps the event as the window has it. Google then
+// refuses the write, which changes nothing there: once it has ended, a later
+// pull must still show the other device's room, however long after it came.
+void tst_CalendarPullDuringSend::googlesChangeShowsOnceTheUsersChangeEnds()
+{
+    QFETCH(QString, change);
+    const auto event = m_f->seedSingle(u"電話会議"_s, 10);
+    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarQueueFixture::account);
+    QVERIFY(calendar);
+    calendar->setLastFullSyncAt(std::nullopt);
+    m_f->context->save();
+    QCoro::Task<> first = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+    m_f->clock->advance(30s);
+    m_f->store().patchEvent(CalendarQueueFixture::account, event->remoteID(),
+                            {{u"location"_s, u"第二会議室"_s}});
+    m_f->clock->advance(5min);
+
+    const QString route =
+        change == u"delete"_s ? u"calendar.events.delete"_s : u"calendar.events.patch"_s;
+    m_f->fake->injectFault(route, FakeFault::googleError(503));
+    if (change == u"delete"_s) {
+        m_f->controller->deleteEvent(event, *m_f->signIn, *m_f->context);
+        QVERIFY(m_f->waitUntilIdle());
+        QVERIFY(m_f->advance(8s));
+    } else {
+        const QDateTime from = *event->startAt();
+        QVERIFY(m_f->controller->updateEvent(event, u"電話会議（延期）"_s, from, from.addSecs(3600),
+                                             false, *m_f->signIn, *m_f->context));
+        QVERIFY(m_f->waitUntilIdle());
+    }
+    QCOMPARE(m_f->queue().size(), 1);
+    m_f->clock->advance(1s);
+    QCoro::Task<> second = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QCOMPARE(m_f->record(event->remoteID())->location(), std::nullopt);
+
+    m_f->fake->injectFault(route, FakeFault::googleError(400, u"invalid"_s));
+    QVERIFY(m_f->advance(10s));
+    if (change == u"edit"_s)
+        QVERIFY(
+            m_f->controller->discardStoppedEdits(m_f->record(event->remoteID()), *m_f->context));
+    QVERIFY(m_f->queue().isEmpty());
+    m_f->clock->advance(30s);
+    QCoro::Task<> third = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+    const auto after = m_f->record(event->remoteID());
+    QVERIFY(after);
+    QVERIFY(!after->isDeleted());
+    QCOMPARE(after->title(), u"電話会議"_s);
+    QCOMPARE(after->location(), std::optional(u"第二会議室"_s));
+    QVERIFY(!m_f->context->hasChanges());
+}
+
+// Another device moves the meeting to another room after the user renamed
+// it, while the rename waits for a retry; a pull reads the calendar before
+// Google confirms the rename and is applied after. Google's answer holds the
+// room: the window shows it with the rename, not only after a later pull.
+void tst_CalendarPullDuringSend::updatesAnswerShowsAnotherDevicesEdit()
+{
+    const auto event = m_f->seedSingle(u"電話会議"_s, 10);
+    m_f->seedSingle(u"昼食"_s, 12);
+    const QDateTime from = *event->startAt();
+    m_f->fake->injectFault(u"calendar.events.patch"_s, FakeFault::dropBeforeApply());
+    QVERIFY(m_f->controller->updateEvent(event, u"電話会議（延期）"_s, from, from.addSecs(3600),
+                                         false, *m_f->signIn, *m_f->context));
+    QVERIFY(m_f->waitUntilIdle());
+    m_f->store().patchEvent(CalendarQueueFixture::account, event->remoteID(),
+                            {{u"location"_s, u"第二会議室"_s}});
+
+    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarQueueFixture::account);
+    QVERIFY(calendar);
+    calendar->setLastFullSyncAt(std::nullopt);
+    m_f->context->save();
+    m_f->fake->setPageSizeCap(u"calendar.events.list"_s, 1);
+    m_f->fake->injectFault(u"calendar.events.list"_s, FakeFault::hold(), 2);
+    m_f->clock->advance(1s);
+    QCoro::Task<> pass = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000));
+    QVERIFY(m_f->advance(5min));
+    QVERIFY(m_f->queue().isEmpty());
+
+    m_f->fake->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!m_sync->errorMessage());
+    const auto after = m_f->record(event->remoteID());
+    QVERIFY(after);
+    QCOMPARE(after->title(), u"電話会議（延期）"_s);
+    QCOMPARE(after->location(), std::optional(u"第二会議室"_s));
+    QVERIFY(!m_f->context->hasChanges());
+}
+
+QTEST_GUILESS_MAIN(tst_CalendarPullDuringSend)
 #include "tst_CalendarPullDuringSend.moc"

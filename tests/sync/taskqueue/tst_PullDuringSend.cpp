@@ -25,6 +25,7 @@ private Q_SLOTS:
     void anotherDevicesEarlierEditShowsAfterASave();
     void googlesChangeShowsOnceARefusedChangeEnds_data();
     void googlesChangeShowsOnceARefusedChangeEnds();
+    void editOfATaskDeletedElsewhereShowsItGone();
 
 private:
     // A pass that runs until Google holds the listing of the second list;
@@ -289,6 +290,40 @@ void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds()
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
     QVERIFY(!m_sync->errorMessage());
     QCOMPARE(cached(id)->status(), TaskRecord::statusCompleted);
+    QVERIFY(!m_f->context->hasChanges());
+}
+
+// Another device deletes the task; the user, whose window has not pulled
+// since, renames it, which waits for a retry, and a pull meanwhile keeps the
+// task as the window has it. Google takes the rename on its deleted copy, and
+// its answer says the task is gone: the window shows it gone at once, not
+// only after a later pull.
+void tst_PullDuringSend::editOfATaskDeletedElsewhereShowsItGone()
+{
+    const QString list = m_f->defaultList();
+    const QString id = m_f->store().seedTask(list, {{u"title"_s, u"切手を買う"_s}}).id;
+    QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    m_f->clock->advance(30s);
+    m_f->store().deleteTask(list, id);
+    m_f->clock->advance(5min);
+
+    m_f->fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::googleError(503));
+    QVERIFY(m_f->controller->updateTask(cached(id), u"切手と封筒を買う"_s, std::nullopt, false,
+                                        std::nullopt, std::nullopt, *m_f->signIn, *m_f->context));
+    QVERIFY(m_f->waitUntilIdle());
+    QCOMPARE(m_f->queue().size(), 1);
+    m_f->clock->advance(1s);
+    m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(!cached(id)->isDeleted());
+
+    QVERIFY(m_f->advance(10s));
+    QVERIFY(m_f->queue().isEmpty());
+    QCOMPARE(m_f->fake->requests(u"tasks.tasks.patch"_s).size(), 2);
+    QVERIFY(m_f->store().task(list, id).deleted);
+    QVERIFY(cached(id)->isDeleted());
+    QVERIFY(!m_f->controller->errorMessage());
     QVERIFY(!m_f->context->hasChanges());
 }
 
