@@ -99,6 +99,8 @@ private Q_SLOTS:
     void rowSpecificFailures();
     void updateWritesOnlyWhatItChanged_data();
     void updateWritesOnlyWhatItChanged();
+    void renameShowsAnotherDevicesEarlierEdit_data();
+    void renameShowsAnotherDevicesEarlierEdit();
     void changingOnlyTheEndIsStoredAndSent_data();
     void changingOnlyTheEndIsStoredAndSent();
     void updateQueuedByAnEarlierVersionSendsAllItCarries();
@@ -1268,6 +1270,49 @@ void tst_CalendarMutationQueue::updateWritesOnlyWhatItChanged()
         QCOMPARE(onGoogle.value(u"description"_s), elsewhere.value(u"description"_s));
     if (!members.contains(u"location"_s))
         QCOMPARE(onGoogle.value(u"location"_s), elsewhere.value(u"location"_s));
+}
+
+void tst_CalendarMutationQueue::renameShowsAnotherDevicesEarlierEdit_data()
+{
+    QTest::addColumn<QJsonObject>("elsewhere");
+    const QDateTime moved(QDate(2025, 3, 3), QTime(15, 0), Qt::UTC);
+    QTest::newRow("notes") << QJsonObject{{u"description"_s, u"別端末のメモ"_s}};
+    QTest::newRow("place") << QJsonObject{{u"location"_s, u"別端末の場所"_s}};
+    QTest::newRow("times") << QJsonObject{
+        {u"start"_s, QJsonObject{{u"dateTime"_s, moved.toString(Qt::ISODate)}}},
+        {u"end"_s, QJsonObject{{u"dateTime"_s, moved.addSecs(1800).toString(Qt::ISODate)}}}};
+}
+
+// Another device changed the event since the last pull, and the user renames
+// it. The patch leaves that change alone on Google, and its answer carries the
+// whole event: the window shows the event as Google now has it, not the
+// cached fields, even while the pulls fail.
+void tst_CalendarMutationQueue::renameShowsAnotherDevicesEarlierEdit()
+{
+    QFETCH(QJsonObject, elsewhere);
+    const auto record = f->seedSingle(u"朝会"_s);
+    const QString id = record->remoteID();
+    f->store().patchEvent(f->account, id, elsewhere);
+    const QDateTime from = *record->startAt();
+
+    QVERIFY(f->controller->updateEvent(record, u"朝会（改題）"_s, from, from.addSecs(3600), false,
+                                       *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(patchedMembers(), QList<QStringList>{QStringList{u"summary"_s}});
+    const QJsonObject onGoogle = f->store().event(f->account, id);
+    QCOMPARE(onGoogle.value(u"summary"_s).toString(), u"朝会（改題）"_s);
+    QCOMPARE(record->title(), u"朝会（改題）"_s);
+    QCOMPARE(record->notes().value_or(QString()), onGoogle.value(u"description"_s).toString());
+    QCOMPARE(record->location().value_or(QString()), onGoogle.value(u"location"_s).toString());
+    const QDateTime googleStart = QDateTime::fromString(
+        onGoogle.value(u"start"_s).toObject().value(u"dateTime"_s).toString(), Qt::ISODate);
+    const QDateTime googleEnd = QDateTime::fromString(
+        onGoogle.value(u"end"_s).toObject().value(u"dateTime"_s).toString(), Qt::ISODate);
+    QCOMPARE(record->startAt(), std::optional(googleStart));
+    QCOMPARE(record->endAt(), std::optional(googleEnd));
+    QVERIFY(!f->context->hasChanges());
 }
 
 void tst_CalendarMutationQueue::changingOnlyTheEndIsStoredAndSent_data()
