@@ -65,6 +65,11 @@ private Q_SLOTS:
     void resetKeepsHiddenTasksAndNotifiesOnlyChanges();
 
 private:
+    // The queue is done, Google and the window hold the parent completed and
+    // the subtask open, and nothing was refused on the way.
+    void checkParentCompletedOverAnOpenSubtask(const QString &list, const TaskRecord &parent,
+                                               const TaskRecord &child);
+
     std::unique_ptr<TaskQueueFixture> f;
 };
 
@@ -457,6 +462,19 @@ void tst_TaskMutationEdits::completionWaitsForItsSubtasksCompletion()
     QVERIFY(!parent->pendingError());
 }
 
+void tst_TaskMutationEdits::checkParentCompletedOverAnOpenSubtask(const QString &list,
+                                                                  const TaskRecord &parent,
+                                                                  const TaskRecord &child)
+{
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    QVERIFY(f->store().task(list, parent.remoteID()).isCompleted());
+    QVERIFY(!f->store().task(list, child.remoteID()).isCompleted());
+    QCOMPARE(parent.status(), TaskRecord::statusCompleted);
+    QCOMPARE(child.status(), TaskRecord::statusNeedsAction);
+    QVERIFY(!parent.pendingError());
+}
+
 // The user completes a subtask, whose completion waits for a retry, then its
 // parent, then opens the subtask again. The parent's completion waits for the
 // subtask's; merged into that one, the reopening would reach Google first, and
@@ -476,13 +494,7 @@ void tst_TaskMutationEdits::subtaskReopenedGoesAfterItsParentsCompletion()
     for (int i = 0; i < 6; ++i)
         QVERIFY(f->advance(5s));
 
-    QVERIFY(f->queue().isEmpty());
-    QCOMPARE(f->controller->errorMessage(), std::nullopt);
-    QVERIFY(f->store().task(list, parent->remoteID()).isCompleted());
-    QVERIFY(!f->store().task(list, child->remoteID()).isCompleted());
-    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
-    QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
-    QVERIFY(!parent->pendingError());
+    checkParentCompletedOverAnOpenSubtask(list, *parent, *child);
 }
 
 void tst_TaskMutationEdits::subtaskReopenedWaitsForItsParentsUnsentCompletion_data()
@@ -524,13 +536,7 @@ void tst_TaskMutationEdits::subtaskReopenedWaitsForItsParentsUnsentCompletion()
     for (int retry = 0; retry < 4 && !f->queue().isEmpty(); ++retry)
         QVERIFY(f->advance(61s));
 
-    QVERIFY(f->queue().isEmpty());
-    QCOMPARE(f->controller->errorMessage(), std::nullopt);
-    QVERIFY(f->store().task(list, parent->remoteID()).isCompleted());
-    QVERIFY(!f->store().task(list, child->remoteID()).isCompleted());
-    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
-    QCOMPARE(child->status(), TaskRecord::statusNeedsAction);
-    QVERIFY(!parent->pendingError());
+    checkParentCompletedOverAnOpenSubtask(list, *parent, *child);
 }
 
 // The editor saves a new task as an edit and then a parent change within one
