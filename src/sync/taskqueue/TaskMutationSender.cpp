@@ -92,6 +92,9 @@ QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutati
                                                StaleCheck isStale)
 {
     const QString kind = row->kind();
+    if (kind != PendingTaskKind::create && kind != PendingTaskKind::remove &&
+        isDeletedOnGoogle(recordWithKey<TaskRecord>(*context, row->taskID())))
+        co_return;
     if (kind == PendingTaskKind::create)
         co_await sendCreate(row, accessToken, context, isStale);
     else if (kind == PendingTaskKind::reorder)
@@ -104,6 +107,14 @@ QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutati
         co_await sendMove(row, accessToken, context, isStale);
     else if (kind == PendingTaskKind::remove)
         co_await sendDelete(row, accessToken, context, isStale);
+}
+
+// An earlier answer said another device had deleted the task: Google's
+// deletion stands, and a change still queued for it has nothing to reach.
+// A task the user deleted here is not one of them; its delete goes out.
+bool TaskMutationSender::isDeletedOnGoogle(const std::shared_ptr<TaskRecord> &record)
+{
+    return record && record->isDeleted() && !record->localDeletedAt();
 }
 
 bool TaskMutationSender::needsDuplicateCheck(const PendingTaskMutation &row) const

@@ -76,6 +76,7 @@ public:
     // Whether the next send of the create `row` first looks for a copy that an
     // earlier send may have left on Google (by the values it sent), rather
     // than creating at once.
+    static bool isDeletedOnGoogle(const std::shared_ptr<TaskRecord> &record);
     bool needsDuplicateCheck(const PendingTaskMutation &row) const;
     // Takes Google's answer to a write of the task: its `updated` time, and
     // the fields no queued change of the user's carries.

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void anotherDevicesEarlierEditShowsAfterASave();
     void googlesChangeShowsOnceARefusedChangeEnds_data();
     void googlesChangeShowsOnceARefusedChangeEnds();
+    void editOfATaskDeletedElsewhereShowsItGone_data();
     void editOfATaskDeletedElsewhereShowsItGone();
 
 private:
@@ -298,10 +299,21 @@ void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds()
 // task as the window has it. Google takes the rename on its deleted copy, and
 // its answer says the task is gone: the window shows it gone at once, not
 // only after a later pull.
+void tst_PullDuringSend::editOfATaskDeletedElsewhereShowsItGone_data()
+{
+    QTest::addColumn<bool>("nestedToo");
+    QTest::newRow("renamed") << false;
+    // The nesting queued behind the rename has nothing left to move: it ends
+    // with the task, and does not stop for a task the window no longer shows.
+    QTest::newRow("renamed, then nested") << true;
+}
+
 void tst_PullDuringSend::editOfATaskDeletedElsewhereShowsItGone()
 {
+    QFETCH(bool, nestedToo);
     const QString list = m_f->defaultList();
     const QString id = m_f->store().seedTask(list, {{u"title"_s, u"切手を買う"_s}}).id;
+    const QString parentID = m_f->store().seedTask(list, {{u"title"_s, u"郵便局"_s}}).id;
     QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
     m_f->clock->advance(30s);
@@ -311,8 +323,11 @@ void tst_PullDuringSend::editOfATaskDeletedElsewhereShowsItGone()
     m_f->fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::googleError(503));
     QVERIFY(m_f->controller->updateTask(cached(id), u"切手と封筒を買う"_s, std::nullopt, false,
                                         std::nullopt, std::nullopt, *m_f->signIn, *m_f->context));
+    if (nestedToo)
+        QVERIFY(m_f->controller->setParent(cached(id), parentID, std::nullopt, *m_f->signIn,
+                                           *m_f->context));
     QVERIFY(m_f->waitUntilIdle());
-    QCOMPARE(m_f->queue().size(), 1);
+    QCOMPARE(m_f->queue().size(), nestedToo ? 2 : 1);
     m_f->clock->advance(1s);
     m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
