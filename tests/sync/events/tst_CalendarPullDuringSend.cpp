@@ -23,6 +23,10 @@ private Q_SLOTS:
     void updatesAnswerShowsAnotherDevicesEdit();
 
 private:
+    void forgetFullSync();
+    [[nodiscard]] QCoro::Task<> startPullHeldAtItsSecondPage();
+    [[nodiscard]] bool pullToTheEnd();
+
     std::unique_ptr<CalendarQueueFixture> m_f;
     std::unique_ptr<CalendarSyncController> m_sync;
 };
@@ -39,6 +43,35 @@ void tst_CalendarPullDuringSend::cleanup()
     m_f.reset();
 }
 
+// The next pull reads the calendar in full rather than from its sync token.
+void tst_CalendarPullDuringSend::forgetFullSync()
+{
+    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarQueueFixture::account);
+    QVERIFY(calendar);
+    calendar->setLastFullSyncAt(std::nullopt);
+    m_f->context->save();
+}
+
+// A full pull, one event a page, held before its second page: it has read
+// the first event from Google and applies it only once released.
+QCoro::Task<> tst_CalendarPullDuringSend::startPullHeldAtItsSecondPage()
+{
+    forgetFullSync();
+    m_f->fake->setPageSizeCap(u"calendar.events.list"_s, 1);
+    m_f->fake->injectFault(u"calendar.events.list"_s, FakeFault::hold(), 2);
+    m_f->clock->advance(1s);
+    QCoro::Task<> pass = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
+    if (!QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000))
+        qWarning("the pull never reached its second page");
+    return pass;
+}
+
+bool tst_CalendarPullDuringSend::pullToTheEnd()
+{
+    QCoro::Task<> pass = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
+    return QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000);
+}
+
 // The edit is made while Google cannot be reached, so that the pull begins
 // after it; Google confirms it while the pull runs.
 void tst_CalendarPullDuringSend::confirmedUpdateOutlivesAnEarlierPull()
@@ -53,17 +86,8 @@ void tst_CalendarPullDuringSend::confirmedUpdateOutlivesAnEarlierPull()
     QVERIFY(m_f->waitUntilIdle());
     QCOMPARE(m_f->queuedKinds(), QStringList{PendingCalendarKind::update});
 
-    // The pull reads the calendar in full, one event a page, and stops
-    // before its second page.
-    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarQueueFixture::account);
-    QVERIFY(calendar);
-    calendar->setLastFullSyncAt(std::nullopt);
-    m_f->context->save();
-    m_f->fake->setPageSizeCap(u"calendar.events.list"_s, 1);
-    m_f->fake->injectFault(u"calendar.events.list"_s, FakeFault::hold(), 2);
-    m_f->clock->advance(1s);
-    QCoro::Task<> pass = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
-    QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000));
+    QCoro::Task<> pass = startPullHeldAtItsSecondPage();
+    QCOMPARE(m_f->fake->heldCount(), 1);
 
     QVERIFY(m_f->advance(5min));
     QVERIFY(m_f->queue().isEmpty());
@@ -123,12 +147,8 @@ void tst_CalendarPullDuringSend::googlesChangeShowsOnceTheUsersChangeEnds()
 {
     QFETCH(QString, change);
     const auto event = m_f->seedSingle(u"電話会議"_s, 10);
-    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarQueueFixture::account);
-    QVERIFY(calendar);
-    calendar->setLastFullSyncAt(std::nullopt);
-    m_f->context->save();
-    QCoro::Task<> first = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
-    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    forgetFullSync();
+    QVERIFY(pullToTheEnd());
     QVERIFY(!m_sync->errorMessage());
     m_f->clock->advance(30s);
     m_f->store().patchEvent(CalendarQueueFixture::account, event->remoteID(),
@@ -150,8 +170,7 @@ void tst_CalendarPullDuringSend::googlesChangeShowsOnceTheUsersChangeEnds()
     }
     QCOMPARE(m_f->queue().size(), 1);
     m_f->clock->advance(1s);
-    QCoro::Task<> second = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
-    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(pullToTheEnd());
     QCOMPARE(m_f->record(event->remoteID())->location(), std::nullopt);
 
     m_f->fake->injectFault(route, FakeFault::googleError(400, u"invalid"_s));
@@ -161,8 +180,7 @@ void tst_CalendarPullDuringSend::googlesChangeShowsOnceTheUsersChangeEnds()
             m_f->controller->discardStoppedEdits(m_f->record(event->remoteID()), *m_f->context));
     QVERIFY(m_f->queue().isEmpty());
     m_f->clock->advance(30s);
-    QCoro::Task<> third = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
-    QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
+    QVERIFY(pullToTheEnd());
     QVERIFY(!m_sync->errorMessage());
     const auto after = m_f->record(event->remoteID());
     QVERIFY(after);
@@ -188,15 +206,8 @@ void tst_CalendarPullDuringSend::updatesAnswerShowsAnotherDevicesEdit()
     m_f->store().patchEvent(CalendarQueueFixture::account, event->remoteID(),
                             {{u"location"_s, u"第二会議室"_s}});
 
-    const auto calendar = m_f->context->fetchByKey<CalendarRecord>(CalendarQueueFixture::account);
-    QVERIFY(calendar);
-    calendar->setLastFullSyncAt(std::nullopt);
-    m_f->context->save();
-    m_f->fake->setPageSizeCap(u"calendar.events.list"_s, 1);
-    m_f->fake->injectFault(u"calendar.events.list"_s, FakeFault::hold(), 2);
-    m_f->clock->advance(1s);
-    QCoro::Task<> pass = m_sync->syncNow(m_f->signIn.get(), m_f->context.get());
-    QVERIFY(QTest::qWaitFor([&] { return m_f->fake->heldCount() == 1; }, 20'000));
+    QCoro::Task<> pass = startPullHeldAtItsSecondPage();
+    QCOMPARE(m_f->fake->heldCount(), 1);
     QVERIFY(m_f->advance(5min));
     QVERIFY(m_f->queue().isEmpty());
 
