@@ -310,9 +310,16 @@ QCoro::Task<> TaskMutationSender::sendReorder(std::shared_ptr<PendingTaskMutatio
     const auto record = recordWithKey<TaskRecord>(*context, row->taskID());
     if (!record)
         co_return;
-    const RemoteTask moved =
-        co_await m_engine.reorderTask(row->taskListID(), *row->taskID(), row->parentTaskID(),
-                                      row->previousSiblingTaskID(), accessToken);
+    std::optional<RemoteTask> seen;
+    RemoteTask moved;
+    try {
+        moved = co_await m_engine.reorderTask(
+            row->taskListID(), *row->taskID(), row->parentTaskID(), row->previousSiblingTaskID(),
+            accessToken, [&seen](const RemoteTask &task) { seen = task; });
+    } catch (const TaskSyncError &) {
+        showCopySeenBeforeRefusal(*record, seen, context, isStale);
+        throw;
+    }
     throwIfStale(context, isStale);
     record->setRemotePosition(moved.position);
     record->setLastLocalMoveAt(m_clock.now());
@@ -327,9 +334,16 @@ QCoro::Task<> TaskMutationSender::sendReparent(std::shared_ptr<PendingTaskMutati
     const auto record = recordWithKey<TaskRecord>(*context, row->taskID());
     if (!record)
         co_return;
-    const RemoteTask moved =
-        co_await m_engine.reparentTask(record->taskListID(), *row->taskID(), row->parentTaskID(),
-                                       row->previousSiblingTaskID(), accessToken);
+    std::optional<RemoteTask> seen;
+    RemoteTask moved;
+    try {
+        moved = co_await m_engine.reparentTask(
+            record->taskListID(), *row->taskID(), row->parentTaskID(), row->previousSiblingTaskID(),
+            accessToken, [&seen](const RemoteTask &task) { seen = task; });
+    } catch (const TaskSyncError &) {
+        showCopySeenBeforeRefusal(*record, seen, context, isStale);
+        throw;
+    }
     throwIfStale(context, isStale);
     if (moved.id != *row->taskID())
         throw TaskSyncError(TaskSyncError::Case::moveUnavailable);
@@ -590,6 +604,19 @@ void TaskMutationSender::applyMoveAnswer(const PendingTaskMutation &row, TaskRec
 // device's edit the window has not pulled yet (after a move, a pull of the
 // new list may never read it again). A field that a change of the user's
 // queued for the task still carries keeps the user's value until it is sent.
+// A nesting or reordering that Google's copy of the task refuses (another
+// device completed it, or moved it elsewhere) ends with no answer to take.
+// The copy it was read as is what Google holds: the window shows it now, as
+// an answer's would be, rather than after a pull that follows the row's end.
+void TaskMutationSender::showCopySeenBeforeRefusal(TaskRecord &record,
+                                                   const std::optional<RemoteTask> &seen,
+                                                   const QPointer<ModelContext> &context,
+                                                   const StaleCheck &isStale)
+{
+    if (seen && context && !isStale())
+        noteWriteConfirmed(record, seen, fetchOrEmpty<PendingTaskMutation>(*context));
+}
+
 void TaskMutationSender::takeGooglesFields(
     TaskRecord &record, const QString &taskID, const RemoteTask &answer,
     const QList<std::shared_ptr<PendingTaskMutation>> &queued)

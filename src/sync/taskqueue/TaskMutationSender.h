@@ -73,10 +73,11 @@ public:
                             std::shared_ptr<TaskRecord> duplicate, const QUuid &mutationID,
                             ModelContext &context);
 
+    // Whether an answer said another device deleted the task (not the user here).
+    static bool isDeletedOnGoogle(const std::shared_ptr<TaskRecord> &record);
     // Whether the next send of the create `row` first looks for a copy that an
     // earlier send may have left on Google (by the values it sent), rather
     // than creating at once.
-    static bool isDeletedOnGoogle(const std::shared_ptr<TaskRecord> &record);
     bool needsDuplicateCheck(const PendingTaskMutation &row) const;
     // Takes Google's answer to a write of the task: its `updated` time, and
     // the fields no queued change of the user's carries.
@@ -115,6 +116,9 @@ private:
     void applyMoveAnswer(const PendingTaskMutation &row, TaskRecord &record,
                          const QString &sourceListID, const RemoteTask &moved,
                          ModelContext &context);
+    static void showCopySeenBeforeRefusal(TaskRecord &record, const std::optional<RemoteTask> &seen,
+                                          const QPointer<ModelContext> &context,
+                                          const StaleCheck &isStale);
     static void takeGooglesFields(TaskRecord &record, const QString &taskID,
                                   const RemoteTask &answer,
                                   const QList<std::shared_ptr<PendingTaskMutation>> &queued);

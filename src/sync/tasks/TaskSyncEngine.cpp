@@ -432,11 +432,13 @@ QCoro::Task<RemoteTask> TaskSyncEngine::moveTaskToList(QString sourceListID, QSt
 QCoro::Task<RemoteTask> TaskSyncEngine::reparentTask(QString listID, QString taskID,
                                                      std::optional<QString> parentTaskID,
                                                      std::optional<QString> previousTaskID,
-                                                     QString accessToken)
+                                                     QString accessToken, TaskSeen seen)
 {
     const std::optional<RemoteTask> task = co_await fetchTask(listID, taskID, accessToken);
     if (!task || task->isDeleted())
         throw TaskSyncError(TaskSyncError::Case::moveUnavailable);
+    if (seen)
+        seen(*task);
     if (task->parent == parentTaskID)
         co_return *task;
 
@@ -470,10 +472,12 @@ QCoro::Task<RemoteTask> TaskSyncEngine::reparentTask(QString listID, QString tas
 QCoro::Task<RemoteTask> TaskSyncEngine::reorderTask(QString listID, QString taskID,
                                                     std::optional<QString> parentTaskID,
                                                     std::optional<QString> previousTaskID,
-                                                    QString accessToken)
+                                                    QString accessToken, TaskSeen seen)
 {
     const QList<RemoteTask> tasks = co_await fetchTasks(listID, std::nullopt, accessToken);
     const std::optional<RemoteTask> task = firstLiveTask(tasks, taskID);
+    if (task && seen)
+        seen(*task);
     if (!task || task->parent != parentTaskID || task->isCompleted() || task->isAssigned)
         throw TaskSyncError(TaskSyncError::Case::moveHierarchy);
 

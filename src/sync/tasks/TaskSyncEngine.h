@@ -46,6 +46,8 @@ public:
     // Run just before the clearing request of a clean-up; it throws to stop it.
     using BeforeSendGuard = std::function<void()>;
     using MoveGuard = std::function<void(const RemoteTask &)>;
+    // Run with the task as Google holds it, once read, whatever follows.
+    using TaskSeen = std::function<void(const RemoteTask &)>;
 
     TaskSyncEngine(HttpTransport &transport, const Clock &clock,
                    ApiRoot root = ApiRoot::googleTasks());
@@ -81,16 +83,18 @@ public:
                                            QString destinationListID, QString accessToken,
                                            MoveGuard beforeMove = {}, bool sentBefore = false);
     // No parent: to the top level. The previous sibling is used only when it
-    // is live and on the destination level.
+    // is live and on the destination level. `seen` is run with the live task
+    // as read before the move, even when the move is then refused.
     QCoro::Task<RemoteTask> reparentTask(QString listID, QString taskID,
                                          std::optional<QString> parentTaskID,
-                                         std::optional<QString> previousTaskID,
-                                         QString accessToken);
+                                         std::optional<QString> previousTaskID, QString accessToken,
+                                         TaskSeen seen = {});
     // Moves the task among the siblings under the parent it keeps; no previous
-    // sibling puts it first.
+    // sibling puts it first. `seen` as for reparentTask.
     QCoro::Task<RemoteTask> reorderTask(QString listID, QString taskID,
                                         std::optional<QString> parentTaskID,
-                                        std::optional<QString> previousTaskID, QString accessToken);
+                                        std::optional<QString> previousTaskID, QString accessToken,
+                                        TaskSeen seen = {});
     // No value when Google answers 404 or 410.
     QCoro::Task<std::optional<RemoteTask>> fetchTask(QString listID, QString taskID,
                                                      QString accessToken);

@@ -248,26 +248,33 @@ void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds_data()
 {
     QTest::addColumn<QString>("write");
     QTest::addColumn<QString>("firstRoute");
-    QTest::newRow("nest") << u"nest"_s << u"tasks.tasks.get"_s;
-    QTest::newRow("reorder") << u"reorder"_s << u"tasks.tasks.list"_s;
+    QTest::addColumn<bool>("refusedUnread");
+    QTest::newRow("nest") << u"nest"_s << u"tasks.tasks.get"_s << false;
+    QTest::newRow("reorder") << u"reorder"_s << u"tasks.tasks.list"_s << false;
+    QTest::newRow("nest refused before any read") << u"nest"_s << u"tasks.tasks.get"_s << true;
+    QTest::newRow("reorder refused before any read")
+        << u"reorder"_s << u"tasks.tasks.list"_s << true;
 }
 
-// Another device completes the task; the user, whose window has not pulled
-// since, nests it or moves it down, which waits for a retry. A pull meanwhile
-// keeps the task as the window has it. Google then refuses the change for the
-// completed task, and no answer brings its values: a later pull must still
-// show the completion, however long after it came.
+// Another device completes and renames the task; the user, whose window has
+// not pulled since, nests it or moves it down, which waits for a retry. A
+// pull meanwhile keeps the task as the window has it. Google then refuses
+// the change. When the refusal came from Google's copy of the task, that copy
+// is shown at once; when Google refused before anything was read, a later
+// pull must still show the other device's change, however long after it came.
 void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds()
 {
     QFETCH(QString, write);
     QFETCH(QString, firstRoute);
+    QFETCH(bool, refusedUnread);
     const QString list = m_f->defaultList();
     const QString id = m_f->store().seedTask(list, {{u"title"_s, u"切手を買う"_s}}).id;
     const QString otherID = m_f->store().seedTask(list, {{u"title"_s, u"封筒を買う"_s}}).id;
     QCoro::Task<> first = m_sync->requestSync(m_f->signIn.get(), m_f->context.get());
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
     m_f->clock->advance(30s);
-    m_f->store().patchTask(list, id, {{u"status"_s, TaskRecord::statusCompleted}});
+    m_f->store().patchTask(
+        list, id, {{u"status"_s, TaskRecord::statusCompleted}, {u"title"_s, u"切手を買った"_s}});
     m_f->clock->advance(5min);
 
     m_f->fake->injectFault(firstRoute, FakeFault::googleError(503));
@@ -283,14 +290,22 @@ void tst_PullDuringSend::googlesChangeShowsOnceARefusedChangeEnds()
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
     QCOMPARE(cached(id)->status(), TaskRecord::statusNeedsAction);
 
+    if (refusedUnread)
+        m_f->fake->injectFault(firstRoute, FakeFault::googleError(400, u"invalid"_s));
     QVERIFY(m_f->advance(10s));
     QVERIFY(m_f->queue().isEmpty());
     QVERIFY(m_f->store().task(list, id).parent.isEmpty());
+    if (!refusedUnread) {
+        QCOMPARE(cached(id)->status(), TaskRecord::statusCompleted);
+        QCOMPARE(cached(id)->title(), u"切手を買った"_s);
+        QVERIFY(cached(id)->parentTaskID() != std::optional(otherID));
+    }
     m_f->clock->advance(30s);
     m_pass.emplace(m_sync->requestSync(m_f->signIn.get(), m_f->context.get()));
     QVERIFY(QTest::qWaitFor([&] { return !m_sync->isSynchronizing(); }, 20'000));
     QVERIFY(!m_sync->errorMessage());
     QCOMPARE(cached(id)->status(), TaskRecord::statusCompleted);
+    QCOMPARE(cached(id)->title(), u"切手を買った"_s);
     QVERIFY(!m_f->context->hasChanges());
 }
 
