@@ -48,6 +48,8 @@ public:
         QAccessible::Event type{};
         QAccessible::Id id = 0;
         QString name;
+        // What the object says after its name, as it reads at that moment.
+        QString description;
         QAccessible::Role role = QAccessible::NoRole;
         // The nearest widget or other object at or above the one told about.
         QObject *owner = nullptr;
@@ -189,6 +191,7 @@ private:
         if (face) {
             heard.id = QAccessible::uniqueId(face);
             heard.name = face->text(QAccessible::Name);
+            heard.description = face->text(QAccessible::Description);
             heard.role = face->role();
             for (QAccessibleInterface *at = face; at && !heard.owner; at = at->parent())
                 heard.owner = at->object();

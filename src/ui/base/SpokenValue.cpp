@@ -13,6 +13,13 @@ void nameButton(QWidget &button, const QString &purpose, const QString &value)
     SpokenValue::name(button, shown.isEmpty() ? purpose : purpose + u"、"_s + shown);
 }
 
+void describe(QWidget &widget, const QString &help)
+{
+    widget.setToolTip(help);
+    if (widget.accessibleDescription() != help)
+        widget.setAccessibleDescription(help);
+}
+
 void name(QWidget &widget, const QString &name)
 {
     if (widget.accessibleName() != name)

@@ -12,6 +12,11 @@ namespace SpokenValue {
 // alone); a reader is told only when the name really changes.
 void nameButton(QWidget &button, const QString &purpose, const QString &value);
 
+// Gives `widget` the help `help`, shown as its tooltip and read after its
+// name. A changed tooltip alone tells a reader nothing, and a reader keeps
+// the help it read first: one that names a value went on naming the old one.
+void describe(QWidget &widget, const QString &help);
+
 // Names `widget` `name`. Qt tells a reader of every name set, the same one
 // too, and views are refreshed on every sync pass: a reader would hear
 // unchanged names again and again.

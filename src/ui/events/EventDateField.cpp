@@ -55,11 +55,12 @@ QString EventDateField::purpose() const
     return m_title + u"の日付"_s;
 }
 
-// The day is in the name: as the keys come back from the picker, a reader
-// hears the day the field now holds, not only what the field is for.
+// The day is in the name and the help: as the keys come back from the
+// picker, a reader hears the day the field now holds, not only what the
+// field is for, and no help naming the day it held.
 void EventDateField::setDateText(const QString &shortText, const QString &longText)
 {
-    setToolTip(longText + u"：クリックして日付を選択"_s);
+    SpokenValue::describe(*this, longText + u"：クリックして日付を選択"_s);
     SpokenValue::nameButton(*this, purpose(), longText);
     if (shortText == m_dateText)
         return;

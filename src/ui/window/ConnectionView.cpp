@@ -125,6 +125,11 @@ void ConnectionView::setState(const GoogleSignInService::State &state, bool canC
     const bool invites = !checking && m_stack->currentWidget() != m_invitation;
     const QWidget *focus = window()->focusWidget();
     const bool hadKeys = focus == m_connectButton || focus == m_cancelButton;
+    // Hidden with the keys, a button hands them to the window's next stop,
+    // which a reader hears, before the shown button takes them.
+    const QWidget *shown = checking ? (canCancel ? m_cancelButton : nullptr) : m_connectButton;
+    if (hadKeys && focus != shown && state.kind() != Case::signedIn)
+        window()->focusWidget()->clearFocus();
     m_cancelButton->setVisible(checking && canCancel);
     m_stack->setCurrentWidget(checking ? m_checking : m_invitation);
     m_failureMessage->setText(state.message());

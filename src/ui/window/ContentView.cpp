@@ -44,6 +44,7 @@
 #include "ui/tasks/TaskBoardView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QUndoStack>
@@ -344,6 +345,8 @@ void ContentView::refresh()
     m_sidebar->setConnected(signedIn);
     m_sidebar->setSelectedSection(m_selectedSection);
     m_sidebar->setThemeAccent(themeAccent());
+    if (signedIn && m_selectedSection == AppSection::calendar)
+        releaseKeysOfTheConnection();
     m_connectionView->setState(m_signIn.state(), m_signIn.isSigningInThroughBrowser());
     if (!signedIn)
         m_screens->setCurrentWidget(m_connectionView);
@@ -364,6 +367,16 @@ void ContentView::refresh()
             ? std::optional(m_queries.pendingSeriesOperations().constFirst()->kind())
             : std::nullopt);
     Q_EMIT contentChanged();
+}
+
+// The calendar takes the keys once it is shown; the connection's button
+// lets them go first, or hidden it would hand them to the window's next
+// stop, which a reader hears on the way.
+void ContentView::releaseKeysOfTheConnection()
+{
+    QWidget *const keys = QApplication::focusWidget();
+    if (keys && m_connectionView->isAncestorOf(keys))
+        keys->clearFocus();
 }
 
 SidePanel::Contents ContentView::sidePanelContents() const

@@ -187,6 +187,7 @@ private:
     void connectSignals();
     void refresh();
     SidePanel::Contents sidePanelContents() const;
+    void releaseKeysOfTheConnection();
     void applyColorScheme();
     void applyThemeAccent();
     void settleAccountState();

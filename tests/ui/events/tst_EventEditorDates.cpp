@@ -41,6 +41,24 @@ private Q_SLOTS:
     void typedTimeInAGap();
 
 private:
+    // The help of `field` a reader knows as its last focus event is told:
+    // `read` as the reader read it, then each change told before that event.
+    static QString helpKnownAtTheLastFocus(const HeardEvents &reader, QWidget &field, QString read)
+    {
+        const QAccessible::Id id =
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&field));
+        QString known = read;
+        QString atFocus = read;
+        for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+            if (event.id != id)
+                continue;
+            if (event.type == QAccessible::DescriptionChanged)
+                known = event.description;
+            else if (event.type == QAccessible::Focus)
+                atFocus = known;
+        }
+        return atFocus;
+    }
     static QList<EventDateField *> visibleFields(const EventEditorSheet &sheet)
     {
         QList<EventDateField *> fields;
@@ -160,17 +178,23 @@ void tst_EventEditorDates::fieldIsHeardWithTheDayItHolds_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("heard");
+    QTest::addColumn<QString>("described");
     QTest::newRow("Return on the next day")
-        << int(Qt::Key_Return) << u"開始日の日付、2025年3月6日 木曜日"_s;
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << u"開始日の日付、2025年3月5日 水曜日"_s;
+        << int(Qt::Key_Return) << u"開始日の日付、2025年3月6日 木曜日"_s
+        << u"2025年3月6日 木曜日：クリックして日付を選択"_s;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << u"開始日の日付、2025年3月5日 水曜日"_s
+                            << u"2025年3月5日 水曜日：クリックして日付を選択"_s;
 }
 
 // As the keys come back from the picker, a reader hears the day the field
-// holds: named only after its purpose, it never told the day at all.
+// holds: named only after its purpose, it never told the day at all. Its
+// help names the day too, and a reader keeps the help it read until told it
+// changed: untold, it said the old day after the new one.
 void tst_EventEditorDates::fieldIsHeardWithTheDayItHolds()
 {
     QFETCH(int, key);
     QFETCH(QString, heard);
+    QFETCH(QString, described);
     EventEditorFixture fixture;
     const auto event = fixture.addTimed(
         u"e"_s, u"出張"_s, EventEditorFixture::at(QDate(2025, 3, 5), QTime(9, 0), "Asia/Tokyo"),
@@ -185,6 +209,8 @@ void tst_EventEditorDates::fieldIsHeardWithTheDayItHolds()
 
     HeardEvents reader(HeardEvents::Source::qtToo);
     QVERIFY(reader.isHearingQt());
+    const QString helpRead =
+        QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description);
     QTest::keyClick(field, Qt::Key_Space);
     QTRY_VERIFY(sheet.datePopover().picker() && sheet.datePopover().picker()->isVisible());
     if (key == Qt::Key_Return)
@@ -196,6 +222,7 @@ void tst_EventEditorDates::fieldIsHeardWithTheDayItHolds()
         QAccessible::uniqueId(QAccessible::queryAccessibleInterface(field)), QAccessible::Focus);
     QVERIFY(!back.isEmpty());
     QCOMPARE(back.last().name, heard);
+    QCOMPARE(helpKnownAtTheLastFocus(reader, *field, helpRead), described);
 }
 
 void tst_EventEditorDates::fieldsShowTheirDayAndTooltip()

@@ -1,6 +1,7 @@
 // The sign-in screen, the sidebar and the side panel of the main window,
 // driven through their widgets against FakeGoogle.
 
+#include "HeardEvents.h"
 #include "WindowFixture.h"
 
 #include "fakegoogle/FakeCalendar.h"
@@ -171,18 +172,24 @@ void tst_SignInAndSidePanel::unansweredSignInCanBeCancelled()
     m_f->signIn = std::make_unique<GoogleSignInService>(
         client,
         GoogleClientConfiguration{QJsonValue(u"test.apps.googleusercontent.com"_s), u"secret"_s});
-    m_f->show();
+    m_f->show().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->view.get()));
     m_f->signIn->restorePreviousSignIn();
     QVERIFY(m_f->waitForState(Case::signedOut));
     auto *cancel = m_f->find<QPushButton>(u"cancelSignInButton"_s);
     QVERIFY(cancel && !cancel->isVisible());
 
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
     QTest::mouseClick(m_f->find<QPushButton>(u"connectButton"_s), Qt::LeftButton);
     QTRY_COMPARE(pagesOpened, 1);
     QCOMPARE(m_f->signIn->state().kind(), Case::signingIn);
     QCOMPARE(m_f->labelText(u"connectionCheckingText"_s), u"Googleアカウントを確認しています…"_s);
     QVERIFY(cancel->isVisible());
     QCOMPARE(m_f->view->focusWidget(), cancel);
+    // The window is refreshed while it waits; the way out is heard once.
+    Q_EMIT m_f->context->changed(ModelKind::task);
+    QCOMPARE(reader.about(cancel, QAccessible::Focus).size(), 1);
 
     QTest::keyClick(cancel, Qt::Key_Space);
     QVERIFY(m_f->waitForState(Case::failed));
@@ -226,7 +233,10 @@ void tst_SignInAndSidePanel::connectSyncsAndListsTheAccount()
 }
 
 // Without a mouse, Space connects at once, and the keys then start on the
-// calendar the window shows, on today's first item, not on the month's.
+// calendar the window shows, on today's first item, not on the month's. On
+// the way a reader hears only the connection's own buttons and the grid:
+// the screen that went away handed the keys to the window's first button
+// for a moment, which a reader heard as a stop.
 void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
 {
     seedAccountA();
@@ -244,6 +254,8 @@ void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
     QTRY_COMPARE(QApplication::focusWidget(), button);
 
     m_f->client->next = m_f->user(WindowFixture::accountA);
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(m_f->waitForState(Case::signedIn));
     QTRY_VERIFY(QApplication::focusWidget());
@@ -258,6 +270,14 @@ void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
     };
     QTRY_COMPARE(grid->childCount(), 2);
     QCOMPARE(focusedItem(), u"買い出し、3月1日 土曜日、未完了"_s);
+    auto *connection = view.findChild<ConnectionView *>();
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type != QAccessible::Focus)
+            continue;
+        const bool ownStop = event.owner && connection &&
+                             connection->isAncestorOf(qobject_cast<QWidget *>(event.owner));
+        QVERIFY2(ownStop || event.owner == grid->object(), qPrintable(event.name));
+    }
 }
 
 void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
