@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -130,6 +132,20 @@ bool DetailPopoverFrame::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest && isVisible())
         refit();
     return handled;
+}
+
+// Outside a dialog Qt presses a focused button on Space only; the editors'
+// buttons take Return too, so the popover's do as well. A mark that ticks
+// stays on Space: a popover may open with the keys on it.
+void DetailPopoverFrame::keyPressEvent(QKeyEvent *event)
+{
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    if (returnKey && button && button->isEnabled() && !button->isCheckable()) {
+        button->click();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void DetailPopoverFrame::showEvent(QShowEvent *event)

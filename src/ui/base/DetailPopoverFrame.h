@@ -72,6 +72,7 @@ protected:
     // keys would stop on a frame that does nothing with them.
     static void setBodyHeight(QScrollArea &body, int height, double contentHeight);
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;

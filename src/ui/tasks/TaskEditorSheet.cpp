@@ -769,11 +769,15 @@ void TaskEditorSheet::openParentChooser()
     options->setFrameShape(QFrame::NoFrame);
     options->setWordWrap(true);
     options->setTextElideMode(Qt::ElideRight);
-    connect(options, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+    // Return on a row chooses it as a click does; the list reports it as
+    // an activation.
+    const auto choose = [this](QListWidgetItem *item) {
         const QVariant id = item->data(Qt::UserRole);
         if (id.isValid())
             chooseParent(id.toString());
-    });
+    };
+    connect(options, &QListWidget::itemClicked, this, choose);
+    connect(options, &QListWidget::itemActivated, this, choose);
     column->addWidget(options, 1);
     fillParentOptions();
     m_parentPopup->showUnder(*m_parentButton);

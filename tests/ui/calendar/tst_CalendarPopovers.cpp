@@ -585,6 +585,44 @@ private Q_SLOTS:
         QCOMPARE(calls.log.size(), 1);
     }
 
+    // A footer button the keys stand on acts on Return and Enter as on Space,
+    // as a focused button does in the editors.
+    void focusedButtonActsOnReturn_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("call");
+        for (const auto &[name, key] : {std::pair(u"Return"_s, int(Qt::Key_Return)),
+                                        {u"Enter"_s, int(Qt::Key_Enter)},
+                                        {u"Space"_s, int(Qt::Key_Space)}}) {
+            QTest::newRow(qPrintable(u"edit, "_s + name)) << u"editButton"_s << key << u"edit"_s;
+            QTest::newRow(qPrintable(u"delete, "_s + name))
+                << u"deleteButton"_s << key << u"remove"_s;
+        }
+    }
+
+    void focusedButtonActsOnReturn()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, call);
+        QStringList calls;
+        auto inputs = inputsFor(timedEvent(u"e"_s, u"会議"_s));
+        inputs.allowsDeletion = true;
+        inputs.edit = [&calls] { calls.append(u"edit"_s); };
+        inputs.remove = [&calls] { calls.append(u"remove"_s); };
+        EventDetailPopover popover(inputs, nullptr);
+        popover.showBeside(QRect(100, 100, 40, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(&popover));
+        QCoreApplication::processEvents();
+        auto *pressed = popover.findChild<QPushButton *>(button);
+        QVERIFY(pressed);
+        pressed->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pressed, Qt::Key(key));
+        QTRY_COMPARE(calls, QStringList{call});
+        QVERIFY(!popover.isVisible());
+    }
+
     // The keyboard starts on the title, where a reader starts too: a text,
     // not a control, so that Space or Return acts on nothing; Tab then goes
     // on to the controls.

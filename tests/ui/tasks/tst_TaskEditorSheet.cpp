@@ -73,6 +73,8 @@ private Q_SLOTS:
     void repeatingTaskThatCannotRepeatNowSaves();
     void parentCandidates();
     void choosingAnotherListClearsTheParent();
+    void parentIsChosenByKeys_data();
+    void parentIsChosenByKeys();
     void submitRunsOnce();
     void repeatFrequencyIsChosenFromAMenu();
     void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink_data();
@@ -842,6 +844,36 @@ void tst_TaskEditorSheet::choosingAnotherListClearsTheParent()
     QVERIFY(!sheet->form().selectedParentID);
     QCOMPARE(parentButton->text(), TaskEditorRules::noParentTitle);
     QCOMPARE(listButton->text(), u"仕事"_s);
+}
+
+void tst_TaskEditorSheet::parentIsChosenByKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// A parent is chosen by keys as a list is: ↓ onto the row, then Return.
+void tst_TaskEditorSheet::parentIsChosenByKeys()
+{
+    QFETCH(int, key);
+    addTask(u"parent-1"_s, u"週末の準備"_s);
+    TaskEditorDraft draft;
+    draft.initialTaskListID = u"list-1"_s;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    sheet->openParentChooser();
+    QListWidget *options = sheet->parentOptions();
+    QVERIFY(options);
+    options->setFocus();
+    QTest::keyClick(options, Qt::Key_Down);
+    QCOMPARE(options->currentItem()->text(), u"週末の準備"_s);
+    QTest::keyClick(options, Qt::Key(key));
+    QCOMPARE(sheet->form().selectedParentID, std::optional(u"parent-1"_s));
+    QTRY_VERIFY(!sheet->parentOptions());
+    QCOMPARE(sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s)->text(),
+             u"週末の準備"_s);
 }
 
 void tst_TaskEditorSheet::submitRunsOnce()
