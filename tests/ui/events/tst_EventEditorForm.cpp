@@ -555,8 +555,8 @@ void tst_EventEditorForm::fitsTheScreen_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("scrolls");
-    // The default offscreen screen is 600 px high: a form with every notice
-    // is taller than that, a new event's is not.
+    // A form with every notice is taller than the test's screen leaves
+    // room for; a new event's fits whole.
     QTest::newRow("occurrence, every notice") << u"occurrence"_s << true;
     QTest::newRow("new event") << u"new"_s << false;
 }
