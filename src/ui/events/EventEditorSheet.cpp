@@ -10,6 +10,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorEscape.h"
+#include "ui/base/FocusRing.h"
 #include "ui/base/RoundedPanel.h"
 #include "ui/base/ScreenFittedScroll.h"
 #include "ui/base/SpokenValue.h"
@@ -107,8 +108,11 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     setFixedWidth(sheetWidth);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
+    // A focused control's ring reaches past the column; the scrolling form
+    // keeps room for it on both sides, taken from the padding.
+    const int ring = FocusRing::margin();
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(padding, padding, padding, padding);
+    outer->setContentsMargins(padding - ring, padding, padding - ring, padding);
     outer->setSpacing(formSpacing);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     buildParts();
@@ -118,7 +122,7 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     auto *form = new QWidget;
     form->setObjectName(u"eventEditorForm"_s);
     auto *layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(ring, 0, ring, 0);
     layout->setSpacing(formSpacing);
     buildTitle(layout);
     buildRecurrenceNotice(layout);
@@ -137,15 +141,18 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     StatusText::apply(*m_validation, StatusText::Tone::error);
     buildFooter(outer);
     m_options->setAnchors({m_repeatButton, m_colorButton, m_remindersButton, m_accessButton});
-    const auto parts = findChildren<QWidget *>(Qt::FindDirectChildrenOnly) +
-                       form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *child : parts) {
-        if (!child->isWindow())
-            child->setFixedWidth(sheetWidth - 2 * padding);
+    const int column = sheetWidth - 2 * padding;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        child->layout()->setContentsMargins(ring, 0, ring, 0);
+        child->setFixedWidth(column + 2 * ring);
     }
+    for (QWidget *child : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setFixedWidth(column);
     auto *scroll = new DorvikOverlayScrollView(0, this);
     scroll->setObjectName(u"eventEditorScroll"_s);
-    scroll->setFixedWidth(sheetWidth - 2 * padding);
+    scroll->setFixedWidth(column + 2 * ring);
     // Tab goes from field to field; the area itself is no stop.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setContent(form);
