@@ -145,7 +145,8 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow())
             continue;
-        child->layout()->setContentsMargins(ring, 0, ring, 0);
+        if (QLayout *rows = child->layout())
+            rows->setContentsMargins(ring, 0, ring, 0);
         child->setFixedWidth(column + 2 * ring);
     }
     for (QWidget *child : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
