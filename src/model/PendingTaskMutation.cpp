@@ -51,6 +51,7 @@ const std::vector<Column<PendingTaskMutation>> &PendingTaskMutation::columns()
         C::column<&Data::stopReason>("stopReason"),
         C::column<&Data::lookupCount>("lookupCount", "0"),
         C::column<&Data::lastSentAt>("lastSentAt"),
+        C::column<&Data::foundCopyRemoteID>("foundCopyRemoteID"),
     };
     return columns;
 }

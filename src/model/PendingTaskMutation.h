@@ -43,6 +43,7 @@ public:
         // the task; bounded, across restarts, before the user is asked.
         qint64 lookupCount = 0;
         std::optional<QDateTime> lastSentAt;
+        std::optional<QString> foundCopyRemoteID;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -96,6 +97,10 @@ public:
     // made nothing. Google may apply a request long after its answer was
     // lost, so this, not the first send, bounds when a read can show it.
     const std::optional<QDateTime> &lastSentAt() const { return m_d.lastSentAt; }
+    // A move's whose answer was lost: Google's identifier of the copy that a
+    // pull told apart as the moved task while it still could. It stays the
+    // task's even after another device edits it.
+    const std::optional<QString> &foundCopyRemoteID() const { return m_d.foundCopyRemoteID; }
 
     void setId(QUuid value) { assignUniqueKey(m_d.id, value); }
     void setKind(const QString &value) { assign(m_d.kind, value); }
@@ -124,6 +129,10 @@ public:
     void setFirstSentAt(const std::optional<QDateTime> &value) { assign(m_d.firstSentAt, value); }
     void setLookupCount(qint64 value) { assign(m_d.lookupCount, value); }
     void setLastSentAt(const std::optional<QDateTime> &value) { assign(m_d.lastSentAt, value); }
+    void setFoundCopyRemoteID(const std::optional<QString> &value)
+    {
+        assign(m_d.foundCopyRemoteID, value);
+    }
     static const Key &uniqueKey(const Data &data) { return data.id; }
     static const std::vector<Column<PendingTaskMutation>> &columns();
 

@@ -82,12 +82,21 @@ void addLastSendTime(SQLite::Database &database)
     database.exec("ALTER TABLE \"PendingTaskMutation\" ADD COLUMN \"lastSentAt\" INTEGER");
 }
 
+// Version 9: a move whose answer was lost keeps the copy a pull told apart
+// as the task, for the copy's values, which told it, may change on another
+// device before the move's own lookup reads them. Rows stored before have
+// found none.
+void addFoundCopy(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"PendingTaskMutation\" ADD COLUMN \"foundCopyRemoteID\" TEXT");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 7> builtInSteps{
+constexpr std::array<BuiltInStep, 8> builtInSteps{
     addUnlistedFlags, addEditedFields,     addFirstSendTime, addStopReason,
-    addLookupCount,   addUnlistedOnGoogle, addLastSendTime};
+    addLookupCount,   addUnlistedOnGoogle, addLastSendTime,  addFoundCopy};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

@@ -94,6 +94,17 @@ QStringList withNoLastSend(QStringList rows)
     return rows;
 }
 
+// Rows of any earlier version as today's store holds them: no move of
+// theirs has a copy that a pull told apart.
+QStringList withNoFoundCopy(QStringList rows)
+{
+    for (QString &row : rows) {
+        if (row.startsWith(u"PendingTaskMutation "_s))
+            row += u" foundCopyRemoteID=NULL"_s;
+    }
+    return rows;
+}
+
 int storedVersion(const QString &path)
 {
     SQLite::Database database(path.toStdString(), SQLite::OPEN_READONLY);
@@ -168,6 +179,7 @@ private Q_SLOTS:
     void versionFiveRowsHaveCountedNoLookup();
     void versionSixListKnowsWhetherGoogleListsIt();
     void versionSevenCreateKnowsNoLastSend();
+    void versionEightMoveKnowsNoFoundCopy();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -253,7 +265,7 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
             expected.append(row);
         }
     }
-    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
+    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
 
     auto reopened = ModelContext::openFile(m_path);
     QVERIFY(reopened->fetchByKey<TaskListRecord>(u"list-1"_s)->wasShownBeforeUnlisted());
@@ -300,7 +312,7 @@ void tst_StoreMigrations::versionTwoUpdateNamesNoFieldsAndSendsAllItCarries()
         else
             expected.append(row + u" editedFieldsJSON=NULL"_s);
     }
-    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
+    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
 }
 
 // A create queued before creates kept their first send does not know it:
@@ -339,7 +351,7 @@ void tst_StoreMigrations::versionThreeCreateKnowsNoFirstSend()
         else
             expected.append(withStopReason(row + u" firstSentAt=NULL"_s));
     }
-    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
+    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
 }
 
 void tst_StoreMigrations::versionFourStopGainsItsReason_data()
@@ -429,7 +441,7 @@ void tst_StoreMigrations::versionFourStopGainsItsReason()
     }
     QStringList after = storedRows(m_path);
     after.removeIf([](const QString &stored) { return stored.contains(u"task-9"_s); });
-    QCOMPARE(after, withNoLastSend(expected));
+    QCOMPARE(after, withNoFoundCopy(withNoLastSend(expected)));
 }
 
 // Rows stored before reads were counted on them have counted none; every
@@ -452,7 +464,7 @@ void tst_StoreMigrations::versionFiveRowsHaveCountedNoLookup()
         expected.append(row.startsWith(u"PendingTaskMutation "_s) ? row + u" lookupCount=0"_s
                                                                   : withUnlistedMark(row));
     }
-    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
+    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
 }
 
 // A list the pull hid because Google left it out is known gone from the
@@ -483,7 +495,7 @@ void tst_StoreMigrations::versionSixListKnowsWhetherGoogleListsIt()
     QStringList expected;
     for (const QString &row : before)
         expected.append(withUnlistedMark(row));
-    QCOMPARE(storedRows(m_path), withNoLastSend(expected));
+    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
 }
 
 // A create stored before its last send was kept knows its first send alone;
@@ -502,7 +514,55 @@ void tst_StoreMigrations::versionSevenCreateKnowsNoLastSend()
             QVERIFY(!row->lastSentAt());
     }
     QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
-    QCOMPARE(storedRows(m_path), withNoLastSend(before));
+    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(before)));
+}
+
+// Rows stored before a pull kept the copy it told apart have found none,
+// a move sent without an answer and one never sent alike; every other value
+// stays, and the copy found from then on is kept.
+void tst_StoreMigrations::versionEightMoveKnowsNoFoundCopy()
+{
+    copyOfFixture(8);
+    {
+        SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READWRITE);
+        database.exec("INSERT INTO \"PendingTaskMutation\" (\"id\", \"kind\", \"taskID\", "
+                      "\"taskListID\", \"destinationTaskListID\", \"title\", "
+                      "\"attemptCount\", \"notBefore\") VALUES "
+                      "('00000000-0000-0000-0000-0000000000AA', 'move', 'task-1', 'list-1', "
+                      "'list-2', '牛乳を買う', 1, 1765627260123), "
+                      "('00000000-0000-0000-0000-0000000000BB', 'move', 'task-2', 'list-1', "
+                      "'list-2', '報告書', 0, NULL)");
+    }
+    const QStringList before = storedRows(m_path);
+    const QUuid sentMoveID(u"{00000000-0000-0000-0000-0000000000aa}"_s);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        const auto rows = context->fetch<PendingTaskMutation>();
+        QCOMPARE(rows.size(), 4);
+        for (const auto &row : rows)
+            QCOMPARE(row->foundCopyRemoteID(), std::nullopt);
+        const auto sentMove = context->fetchByKey<PendingTaskMutation>(sentMoveID);
+        QCOMPARE(sentMove->attemptCount(), 1);
+        QCOMPARE(sentMove->notBefore(), StoreFixtureRows::stamp.addSecs(60));
+        sentMove->setFoundCopyRemoteID(u"task-1-moved"_s);
+        context->save();
+    }
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
+    QStringList expected;
+    for (const QString &row : before) {
+        if (!row.startsWith(u"PendingTaskMutation "_s))
+            expected.append(row);
+        else if (row.contains(u"0000000000AA"_s))
+            expected.append(row + u" foundCopyRemoteID='task-1-moved'"_s);
+        else
+            expected.append(row + u" foundCopyRemoteID=NULL"_s);
+    }
+    QCOMPARE(storedRows(m_path), expected);
+    QCOMPARE(ModelContext::openFile(m_path)
+                 ->fetchByKey<PendingTaskMutation>(sentMoveID)
+                 ->foundCopyRemoteID(),
+             u"task-1-moved"_s);
 }
 
 void tst_StoreMigrations::everyRowSurvivesAnAddedStep()

@@ -39,7 +39,8 @@ class TaskSyncEngine;
 //
 // A move keeps on its row the values Google holds of the task as it sends
 // it. A move whose task Google holds in neither list under its identifier is
-// looked for in the destination by those values (MovedTaskFinder); without one
+// looked for in the destination by those values, or as the copy a read of
+// the destination already told apart (MovedTaskFinder); without one
 // sure match it fails with MoveOutcomeUnknownError and asks for both lists to
 // be pulled in full.
 //

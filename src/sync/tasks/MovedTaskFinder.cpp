@@ -6,7 +6,7 @@
 
 MovedTaskFinder::MovedTaskFinder(const TaskRecord &task, const PendingTaskMutation &move,
                                  const QList<std::shared_ptr<PendingTaskMutation>> &queue)
-    : m_moveCreatedAt(move.createdAt())
+    : m_moveCreatedAt(move.createdAt()), m_foundCopyID(move.foundCopyRemoteID())
 {
     if (move.title()) {
         m_title = *move.title();
@@ -31,6 +31,8 @@ MovedTaskFinder::MovedTaskFinder(const TaskRecord &task, const PendingTaskMutati
 
 std::optional<RemoteTask> MovedTaskFinder::findIn(const QList<RemoteTask> &destinationTasks) const
 {
+    if (const std::optional<RemoteTask> proven = foundBefore(destinationTasks))
+        return proven;
     std::optional<RemoteTask> found;
     for (const RemoteTask &listed : destinationTasks) {
         if (!fits(listed))
@@ -40,6 +42,18 @@ std::optional<RemoteTask> MovedTaskFinder::findIn(const QList<RemoteTask> &desti
         found = listed;
     }
     return found;
+}
+
+std::optional<RemoteTask>
+MovedTaskFinder::foundBefore(const QList<RemoteTask> &destinationTasks) const
+{
+    if (!m_foundCopyID)
+        return std::nullopt;
+    for (const RemoteTask &listed : destinationTasks) {
+        if (listed.id == *m_foundCopyID && !listed.isDeleted())
+            return listed;
+    }
+    return std::nullopt;
 }
 
 bool MovedTaskFinder::fits(const RemoteTask &listed) const

@@ -19,6 +19,9 @@ class TaskRecord;
 // A row stored before it kept them holds none: then the task's values are
 // compared, except a field that a row queued behind the move changes, for
 // Google has not seen that change yet.
+// A copy that a read already told apart, and the move's row keeps, is the
+// task whatever its values have become since: another device may have edited
+// it. Only once it is gone from the destination do the values tell again.
 class MovedTaskFinder
 {
 public:
@@ -31,10 +34,12 @@ public:
     std::optional<RemoteTask> findIn(const QList<RemoteTask> &destinationTasks) const;
 
 private:
+    std::optional<RemoteTask> foundBefore(const QList<RemoteTask> &destinationTasks) const;
     bool fits(const RemoteTask &listed) const;
     bool isUpdatedByTheMove(const std::optional<QString> &updated) const;
 
     QDateTime m_moveCreatedAt;
+    std::optional<QString> m_foundCopyID;
     QString m_title;
     std::optional<QString> m_notes;
     std::optional<QString> m_dueDateKey;

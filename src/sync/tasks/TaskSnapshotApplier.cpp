@@ -9,6 +9,7 @@
 #include "model/TaskRecord.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/MovedCopyProof.h"
 #include "sync/tasks/MovedTaskFinder.h"
 #include "sync/tasks/RefusedCreate.h"
 #include "sync/tasks/RemoteTaskValues.h"
@@ -118,7 +119,7 @@ void TaskSnapshotApplier::holdMovedCopies(const TaskSyncSnapshot &snapshot)
     m_heldCopyListIDs.clear();
     for (const auto &move : std::as_const(m_pendingRows)) {
         const TaskRow task = m_taskIndex.value(move->taskID().value_or(QString()));
-        if (!mayHaveLeftACopy(*move) || !task || !move->destinationTaskListID())
+        if (!MovedCopyProof::mayHaveLeftACopy(*move) || !task || !move->destinationTaskListID())
             continue;
         QList<RemoteTask> arrivals;
         for (const RemoteTask &remote : snapshot.tasks) {
@@ -131,16 +132,6 @@ void TaskSnapshotApplier::holdMovedCopies(const TaskSyncSnapshot &snapshot)
             m_heldCopyListIDs.insert(copy->taskListID);
         }
     }
-}
-
-// A failed attempt counts on its row, and a send cut off in flight waits out
-// its time instead: either may have reached Google. A move with neither never
-// went out, so Google has the task where it was and a like task in the
-// destination is another's. A move in flight has neither yet: its answer, or
-// the retry that finds its copy, takes the place of a copy cached meanwhile.
-bool TaskSnapshotApplier::mayHaveLeftACopy(const PendingTaskMutation &move)
-{
-    return move.kind() == PendingTaskKind::move && (move.attemptCount() > 0 || move.notBefore());
 }
 
 bool TaskSnapshotApplier::isChangedHereSincePull(const std::optional<QDateTime> &localTime) const

@@ -62,7 +62,6 @@ private:
     void readPending();
     void holdMovedCopies(const TaskSyncSnapshot &snapshot);
     static bool mayStillReachGoogle(const PendingTaskMutation &mutation);
-    static bool mayHaveLeftACopy(const PendingTaskMutation &move);
     void applyList(const RemoteTaskList &remote);
     void hideMissingLists(const QList<ListRow> &cachedLists, const QSet<QString> &remoteListIDs);
     void purgePlaceholders(const QList<TaskRow> &cachedTasks);

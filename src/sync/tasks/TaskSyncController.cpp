@@ -11,6 +11,7 @@
 #include "platform/SettingsKeys.h"
 #include "sync/account/GoogleSignInService.h"
 #include "sync/account/NetworkFailure.h"
+#include "sync/tasks/MovedCopyProof.h"
 #include "sync/tasks/TaskFullPullRequests.h"
 #include "sync/tasks/TaskSnapshotApplier.h"
 #include "sync/tasks/TaskSyncError.h"
@@ -224,8 +225,14 @@ QCoro::Task<> TaskSyncController::pullAndApply(QPointer<TaskSyncController> self
         co_return;
     const QSet<QString> fullPullRequests = loadFullTaskPullRequests(self->m_settings);
     QHash<QString, QDateTime> sinceMap = self->sinceMapForPass(*context, fullPullRequests);
+    // A lost move's copy that a read tells apart is kept at once: a later
+    // read of the pull may fail, and the copy may change before the next.
+    const auto keepMovedCopies = [self, context, generation](const QList<RemoteTask> &listed) {
+        if (isCurrent(self, generation) && context)
+            MovedCopyProof::keepFoundIn(listed, *context);
+    };
     const TaskSyncEngine::Snapshot snapshot =
-        co_await self->m_engine.fetchSnapshot(accessToken, sinceMap);
+        co_await self->m_engine.fetchSnapshot(accessToken, sinceMap, keepMovedCopies);
     if (isStale())
         co_return;
     self->finishPass(snapshot, std::move(sinceMap), fullPullRequests, *context);

@@ -274,7 +274,8 @@ QCoro::Task<bool> TaskSyncEngine::hasTaskList(QString listID, QString accessToke
 }
 
 QCoro::Task<TaskSyncEngine::Snapshot>
-TaskSyncEngine::fetchSnapshot(QString accessToken, QHash<QString, QDateTime> updatedSince)
+TaskSyncEngine::fetchSnapshot(QString accessToken, QHash<QString, QDateTime> updatedSince,
+                              ListReadObserver onListRead)
 {
     Snapshot snapshot;
     // Taken before the first request: local changes made from here on are
@@ -291,6 +292,8 @@ TaskSyncEngine::fetchSnapshot(QString accessToken, QHash<QString, QDateTime> upd
         if (from && isAheadOfGoogle(*from, googleNow))
             from.reset();
         QList<RemoteTask> tasks = co_await fetchTasks(list.id, from, accessToken);
+        if (onListRead)
+            onListRead(tasks);
         if (!from)
             snapshot.fullyListedListIDs.insert(list.id);
         if (const std::optional<QDateTime> next = nextPullFrom(googleNow, tasks))

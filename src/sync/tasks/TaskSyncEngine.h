@@ -48,6 +48,7 @@ public:
     using MoveGuard = std::function<void(const RemoteTask &)>;
     // Run with the task as Google holds it, once read, whatever follows.
     using TaskSeen = std::function<void(const RemoteTask &)>;
+    using ListReadObserver = std::function<void(const QList<RemoteTask> &)>;
 
     TaskSyncEngine(HttpTransport &transport, const Clock &clock,
                    ApiRoot root = ApiRoot::googleTasks());
@@ -63,8 +64,10 @@ public:
     // All task lists, and for each list the tasks changed since its entry in
     // `updatedSince` (with two minutes of overlap), or all of them without an
     // entry or with one past Google's clock (see isAheadOfGoogle).
-    QCoro::Task<Snapshot> fetchSnapshot(QString accessToken,
-                                        QHash<QString, QDateTime> updatedSince);
+    // `onListRead` is given each list's tasks as they come, also when a later
+    // request of the pull fails.
+    QCoro::Task<Snapshot> fetchSnapshot(QString accessToken, QHash<QString, QDateTime> updatedSince,
+                                        ListReadObserver onListRead = {});
 
     QCoro::Task<RemoteTask> createTask(QString listID, QString title, std::optional<QString> notes,
                                        std::optional<QString> dueDateKey, QString accessToken,

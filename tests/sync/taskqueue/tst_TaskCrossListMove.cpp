@@ -39,6 +39,8 @@ private Q_SLOTS:
     void lostAnswerIsFoundByTheTasksValues();
     void lostAnswerIsFoundByWhatGoogleHeldAtTheSend_data();
     void lostAnswerIsFoundByWhatGoogleHeldAtTheSend();
+    void copyAPullToldStaysTheTasksOnceEditedElsewhere_data();
+    void copyAPullToldStaysTheTasksOnceEditedElsewhere();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void taskThatCannotBeToldStopsForTheUserAfterBoundedReads();
@@ -279,6 +281,64 @@ void tst_TaskCrossListMove::lostAnswerIsFoundByWhatGoogleHeldAtTheSend()
     QVERIFY(f->queue().isEmpty());
     QVERIFY(f->liveRemoteTasks(destination).isEmpty());
     QVERIFY(f->liveRemoteTasks(source).isEmpty());
+}
+
+void tst_TaskCrossListMove::copyAPullToldStaysTheTasksOnceEditedElsewhere_data()
+{
+    QTest::addColumn<QJsonObject>("edit");
+    QTest::addColumn<bool>("pullFailsAfterTheRead");
+    const QJsonObject rename{{u"title"_s, u"別の端末で"_s}};
+    QTest::newRow("another device renamed it") << rename << false;
+    QTest::newRow("another device wrote its notes")
+        << QJsonObject{{u"notes"_s, u"別のメモ"_s}} << false;
+    QTest::newRow("another device set its due day")
+        << QJsonObject{{u"due"_s, u"2025-03-05T00:00:00.000Z"_s}} << false;
+    QTest::newRow("renamed after a pull that failed past the read") << rename << true;
+}
+
+// The move's answer is lost, and a pull reads the destination while the
+// moved copy still has the values the task went out with: the pull holds it
+// out, or fails on a later read. Another device then edits the copy, so no
+// later read can tell it by its values. The copy the pull told is still the
+// task: it shows once, with the other device's edit, and the move is not
+// sent again.
+void tst_TaskCrossListMove::copyAPullToldStaysTheTasksOnceEditedElsewhere()
+{
+    QFETCH(QJsonObject, edit);
+    QFETCH(bool, pullFailsAfterTheRead);
+    // Listed after the destination, so that the pull reads the copy first.
+    f->store().insertList(u"旅行"_s);
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    if (pullFailsAfterTheRead)
+        f->fake->injectFault(listRoute, FakeFault::googleError(500), 3);
+    QCOMPARE(pull(), !pullFailsAfterTheRead);
+    QVERIFY(!f->context->fetchByKey<TaskRecord>(movedID));
+    f->clock->advance(1s);
+    f->store().patchTask(destination, movedID, edit);
+    QVERIFY(pull());
+    QCOMPARE(liveCachedTasks(), (QList<std::shared_ptr<TaskRecord>>{task}));
+
+    for (int wait = 0; wait < 5 && !f->queue().isEmpty(); ++wait)
+        QVERIFY(f->advance(61s));
+    QVERIFY(f->queue().isEmpty());
+    QVERIFY(!f->controller->errorMessage());
+    QVERIFY(!task->pendingError());
+    QCOMPARE(f->fake->requestCount(moveRoute), 1);
+    QVERIFY(f->liveRemoteTasks(source).isEmpty());
+    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(task->remoteID(), movedID);
+    QCOMPARE(task->taskListID(), destination);
+
+    QVERIFY(pull());
+    QCOMPARE(liveCachedTasks(), (QList<std::shared_ptr<TaskRecord>>{task}));
+    QCOMPARE(cachedTitles(destination), googleTitles(destination));
+    QCOMPARE(task->title(), moved.at(0).title.value_or(QString()));
+    QCOMPARE(task->notes(), moved.at(0).notes);
+    const std::optional<QDate> due = moved.at(0).due;
+    QCOMPARE(task->dueDateKey(),
+             due ? std::optional(due->toString(Qt::ISODate)) : std::optional<QString>());
 }
 
 void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data()
