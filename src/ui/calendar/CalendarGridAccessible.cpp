@@ -300,6 +300,15 @@ public:
             item->toggle();
     }
 
+    // Whether the item now at this place is of another role than the one
+    // met first: a reader keeps the role it read of an object, and no event
+    // tells it a new one.
+    bool isOfAnotherRole() const
+    {
+        const auto item = shown();
+        return item && item->role != m_role;
+    }
+
     // Sends a change event for each text and state that differs from what
     // was last told, then keeps the new ones.
     void announceChanges()
@@ -357,6 +366,7 @@ private:
     }
 
     mutable QList<QAccessible::Id> m_halfIds;
+    const QAccessible::Role m_role = role();
     Reading m_told;
     mutable Reading m_halvesTold;
 };
@@ -440,7 +450,20 @@ QAccessibleInterface *CalendarGridAccessible::focusChild() const
 void CalendarGridAccessible::announceChanges()
 {
     const int count = std::min(int(m_childIds.size()), childCount());
-    for (int index = 0; index < count; ++index)
-        static_cast<Item *>(QAccessible::accessibleInterface(m_childIds.at(index)))
-            ->announceChanges();
+    for (int index = 0; index < count; ++index) {
+        auto *item = static_cast<Item *>(QAccessible::accessibleInterface(m_childIds.at(index)));
+        if (item->isOfAnotherRole())
+            renew(index);
+        else
+            item->announceChanges();
+    }
+}
+
+// Another kind of item at a place (an event where a task stood) comes as an
+// object of its own, which a reader reads afresh.
+void CalendarGridAccessible::renew(int index)
+{
+    QAccessible::deleteAccessibleInterface(m_childIds.at(index));
+    m_childIds[index] =
+        QAccessible::registerAccessibleInterface(new Item(widget(), m_items, index));
 }

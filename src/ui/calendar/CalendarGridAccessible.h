@@ -32,6 +32,8 @@ private:
     class Item;
     class Half;
 
+    void renew(int index);
+
     const AccessibleGridItems &m_items;
     // Children are made on first use and kept for the grid's life; each
     // reads whatever item stands at its index now.

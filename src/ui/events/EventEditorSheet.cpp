@@ -575,7 +575,12 @@ void EventEditorSheet::updateSections(const EventEditorPending &pending)
 
 void EventEditorSheet::updateFooter(const EventEditorPending &pending)
 {
-    m_primary->setEnabled(EventEditorSubmission::canSave(m_state, pending) && !m_state.didSubmit);
+    // A button turned disabled hands the keys on to the next stop, which a
+    // reader hears before the sheet closes, and which keeps them when the
+    // save is refused. Holding the keys, it stays as it is: the didSubmit
+    // guard alone keeps a second press out.
+    const bool submitted = m_state.didSubmit && focusWidget() != m_primary;
+    m_primary->setEnabled(EventEditorSubmission::canSave(m_state, pending) && !submitted);
     if (!m_moveRow)
         return;
     m_moveRow->setVisible(!pending.hasStoppedEdits());

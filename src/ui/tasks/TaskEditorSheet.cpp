@@ -25,6 +25,7 @@
 #include "ui/tasks/TaskAssignmentInfoView.h"
 #include "ui/tasks/TaskEditorFieldButton.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -600,7 +601,17 @@ void TaskEditorSheet::updateControls()
 
     m_refusalLine->setVisible(m_refusal.has_value());
     m_refusalLine->setText(m_refusal.value_or(QString()));
-    m_saveButton->setEnabled(canSave() && !m_didSubmit);
+    updateSaveButton();
+}
+
+// A button turned disabled hands the keys on to the next stop, which a
+// reader hears before the sheet closes, and which keeps them when the save is
+// refused. Holding the keys, it stays as it is: the didSubmit guard alone
+// keeps a second press out.
+void TaskEditorSheet::updateSaveButton()
+{
+    const bool submitted = m_didSubmit && focusWidget() != m_saveButton;
+    m_saveButton->setEnabled(canSave() && !submitted);
 }
 
 // --- Actions ----------------------------------------------------------------------------
@@ -637,7 +648,7 @@ void TaskEditorSheet::submit()
     if (m_didSubmit || !canSave())
         return;
     m_didSubmit = true;
-    m_saveButton->setEnabled(false);
+    updateSaveButton();
     // Both read now, on the same day and task, so that a field the user left
     // alone compares equal however the form rendered it.
     const TaskEditorSave values{fieldsToSave(m_opening), fieldsToSave(m_form)};
@@ -689,9 +700,11 @@ void TaskEditorSheet::chooseList(const QString &listID)
 void TaskEditorSheet::chooseParent(const std::optional<QString> &parentID)
 {
     m_form.selectedParentID = parentID;
+    // Named before the keys come back to it, so that a reader hears the
+    // button once, with what it now holds.
+    updateControls();
     if (m_parentPopup)
         m_parentPopup->close();
-    updateControls();
 }
 
 void TaskEditorSheet::openDatePicker()
@@ -756,6 +769,12 @@ void TaskEditorSheet::openParentChooser()
     search->setPlaceholderText(u"親タスクを検索"_s);
     search->setAccessibleName(search->placeholderText());
     connect(search, &QLineEdit::textChanged, this, &TaskEditorSheet::setParentSearch);
+    // ↓ goes from the search to the rows, as in the other choice lists.
+    auto *down = new QAction(search);
+    down->setShortcut(Qt::Key_Down);
+    down->setShortcutContext(Qt::WidgetShortcut);
+    connect(down, &QAction::triggered, this, &TaskEditorSheet::enterParentOptions);
+    search->addAction(down);
     column->addWidget(search);
     auto *none = new QPushButton(TaskEditorRules::noParentTitle, m_parentPopup);
     none->setObjectName(u"taskEditorNoParent"_s);
@@ -782,6 +801,15 @@ void TaskEditorSheet::openParentChooser()
     fillParentOptions();
     m_parentPopup->showUnder(*m_parentButton);
     search->setFocus();
+}
+
+void TaskEditorSheet::enterParentOptions()
+{
+    QListWidget *options = parentOptions();
+    if (!options || options->count() == 0 || !(options->item(0)->flags() & Qt::ItemIsEnabled))
+        return;
+    options->setCurrentRow(0);
+    options->setFocus(Qt::TabFocusReason);
 }
 
 void TaskEditorSheet::setParentSearch(const QString &search)

@@ -102,6 +102,8 @@ public:
     // Opens with an empty search.
     void openParentChooser();
     void setParentSearch(const QString &search);
+    // Puts the keys on the parent chooser's first row, from its search.
+    void enterParentOptions();
     // The popups, while open.
     EventDateCalendar *datePicker() const;
     QListWidget *listOptions() const;
@@ -131,6 +133,7 @@ private:
     void buildRefusalLine(QVBoxLayout *layout);
     void buildButtons(QVBoxLayout *layout);
     void updateControls();
+    void updateSaveButton();
     void followPlacement();
     // The values a save hands over for `form`.
     TaskEditorSave::Fields fieldsToSave(const TaskEditorForm &form) const;

@@ -1,4 +1,5 @@
 #include "EventEditorFixture.h"
+#include "HeardEvents.h"
 
 #include "model/PendingCalendarKind.h"
 #include "ui/base/DorvikPalette.h"
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void primaryTitle_data();
     void primaryTitle();
     void refusalKeepsTheFormOpen();
+    void thePressedPrimaryKeepsTheKeys_data();
+    void thePressedPrimaryKeepsTheKeys();
     void returnInNotesAddsALine();
     void notesEditKeepsWhatWasNotTyped_data();
     void notesEditKeepsWhatWasNotTyped();
@@ -386,6 +389,45 @@ void tst_EventEditorSave::refusalKeepsTheFormOpen()
     sheet.submit();
     QCOMPARE(presenter.saves.size(), 2);
     QVERIFY(!sheet.isVisible());
+}
+
+void tst_EventEditorSave::thePressedPrimaryKeepsTheKeys_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("stored") << false;
+    QTest::newRow("refused") << true;
+}
+
+// Space on 作成: a reader hears no other stop of the form take the keys on
+// the way, neither before the form closes nor when the save is refused and
+// the keys are wanted for another try.
+void tst_EventEditorSave::thePressedPrimaryKeepsTheKeys()
+{
+    QFETCH(bool, refused);
+    Presenter presenter;
+    if (refused)
+        presenter.refusal = u"選択したカレンダーへの書き込み権限がありません。"_s;
+    EventEditorSheet sheet(newEvent(presenter), services());
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QPushButton *primary = sheet.primaryButton();
+    primary->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(primary->hasFocus());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(primary, Qt::Key_Space);
+
+    QCOMPARE(presenter.saves.size(), 1);
+    QCOMPARE(sheet.isVisible(), refused);
+    QStringList stops;
+    for (const HeardEvents::Event &event : reader.about(&sheet, QAccessible::Focus))
+        stops.append(event.name);
+    QCOMPARE(stops, QStringList());
+    if (refused) {
+        QCOMPARE(QApplication::focusWidget(), primary);
+        QVERIFY(primary->isEnabled());
+    }
 }
 
 void tst_EventEditorSave::returnInNotesAddsALine()

@@ -12,6 +12,7 @@
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorEscape.h"
+#include "ui/base/EditorPopup.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventDateCalendarDay.h"
 #include "ui/events/EventRichNotesEditor.h"
@@ -76,6 +77,11 @@ private Q_SLOTS:
     void parentIsChosenByKeys_data();
     void parentIsChosenByKeys();
     void submitRunsOnce();
+    void theSaveButtonKeepsTheKeys_data();
+    void theSaveButtonKeepsTheKeys();
+    void downGoesFromTheParentSearchToItsRows_data();
+    void downGoesFromTheParentSearchToItsRows();
+    void theParentButtonIsHeardOnceWithItsChoice();
     void repeatFrequencyIsChosenFromAMenu();
     void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink_data();
     void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink();
@@ -114,6 +120,8 @@ private:
     std::unique_ptr<ManualClock> m_clock;
     QList<std::shared_ptr<TaskListRecord>> m_lists;
     QList<TaskEditorSave> m_saves;
+    // What the save answers: none for a stored change.
+    std::optional<QString> m_refusal;
     int m_discards = 0;
     std::unique_ptr<TaskEditorSheet> m_sheet;
 };
@@ -139,6 +147,7 @@ void tst_TaskEditorSheet::init()
     }
     m_context->save();
     m_saves.clear();
+    m_refusal.reset();
     m_discards = 0;
 }
 
@@ -210,7 +219,7 @@ TaskEditorSheet *tst_TaskEditorSheet::makeSheet(const TaskEditorDraft &draft)
     inputs.taskLists = m_lists;
     inputs.save = [this](const TaskEditorSave &values) {
         m_saves.append(values);
-        return std::optional<QString>();
+        return m_refusal;
     };
     inputs.discardStoppedChanges = [this] {
         ++m_discards;
@@ -898,6 +907,134 @@ void tst_TaskEditorSheet::submitRunsOnce()
     QVERIFY(!m_saves.first().edited.dueDateKey);
     QVERIFY(!save->isEnabled());
     QVERIFY(!sheet->isVisible());
+}
+
+void tst_TaskEditorSheet::theSaveButtonKeepsTheKeys_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("stored") << false;
+    QTest::newRow("refused") << true;
+}
+
+// Space on 追加: a reader hears no other stop of the form take the keys on
+// the way, neither before the form closes nor when the save is refused and
+// the keys are wanted for another try.
+void tst_TaskEditorSheet::theSaveButtonKeepsTheKeys()
+{
+    QFETCH(bool, refused);
+    if (refused)
+        m_refusal = u"このリストには追加できません。"_s;
+    TaskEditorSheet *sheet = makeSheet(TaskEditorDraft{});
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"牛乳を買う"_s);
+    auto *save = sheet->findChild<QPushButton *>(u"taskEditorSave"_s);
+    save->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(save->hasFocus());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(save, Qt::Key_Space);
+
+    QCOMPARE(m_saves.size(), 1);
+    QCOMPARE(sheet->isVisible(), refused);
+    QStringList stops;
+    for (const HeardEvents::Event &event : reader.about(sheet, QAccessible::Focus))
+        stops.append(event.name);
+    QCOMPARE(stops, QStringList());
+    if (refused) {
+        QCOMPARE(QApplication::focusWidget(), save);
+        QVERIFY(save->isEnabled());
+    }
+}
+
+void tst_TaskEditorSheet::downGoesFromTheParentSearchToItsRows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("firstRow");
+    QTest::newRow("nothing typed") << QString() << u"週末の準備"_s;
+    QTest::newRow("a search") << u"買"_s << u"買い出し"_s;
+}
+
+// ↓ in the parent chooser's search goes to its first row, as it does in the
+// other choice lists, and a reader hears that row.
+void tst_TaskEditorSheet::downGoesFromTheParentSearchToItsRows()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, firstRow);
+    addTask(u"parent-1"_s, u"週末の準備"_s);
+    addTask(u"parent-2"_s, u"買い出し"_s);
+    TaskEditorDraft draft;
+    draft.initialTaskListID = u"list-1"_s;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    sheet->openParentChooser();
+    auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(search);
+    search->insert(typed);
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(search, Qt::Key_Down);
+
+    QListWidget *options = sheet->parentOptions();
+    QVERIFY(options);
+    QCOMPARE(QApplication::focusWidget(), options);
+    QCOMPARE(options->currentItem()->text(), firstRow);
+    // The list tells it took the keys, and reads as the row they are on.
+    QVERIFY(!reader.about(options, QAccessible::Focus).isEmpty());
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(options)->focusChild();
+    QVERIFY(row);
+    QCOMPARE(row->text(QAccessible::Name), firstRow);
+    QTest::keyClick(options, Qt::Key_Return);
+    QCOMPARE(sheet->form().selectedParentID,
+             std::optional(firstRow == u"買い出し"_s ? u"parent-2"_s : u"parent-1"_s));
+}
+
+// Chosen by keys, the parent button takes the keys back as the chooser
+// closes: it must hold the choice by then, so that a reader hears it once,
+// with the new parent, not the old value and then a new name.
+void tst_TaskEditorSheet::theParentButtonIsHeardOnceWithItsChoice()
+{
+    addTask(u"parent-1"_s, u"週末の準備"_s);
+    TaskEditorDraft draft;
+    draft.initialTaskListID = u"list-1"_s;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    auto *button = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(button, Qt::Key_Space);
+    QListWidget *options = sheet->parentOptions();
+    QVERIFY(options);
+    QString readAtClose;
+    qsizetype toldAtClose = -1;
+    connect(qobject_cast<EditorPopup *>(options->window()), &EditorPopup::closed, button, [&] {
+        readAtClose = QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+        toldAtClose = HeardEvents::events().size();
+    });
+    options->setFocus();
+    QTest::keyClick(options, Qt::Key_Down);
+    QTest::keyClick(options, Qt::Key_Return);
+    QTRY_VERIFY(!sheet->parentOptions());
+
+    const QString chosen = u"親タスクを選択、週末の準備"_s;
+    QCOMPARE(readAtClose, chosen);
+    QVERIFY(toldAtClose >= 0);
+    const QStringList told = reader.namesTold(button);
+    const qsizetype renamesAfter =
+        std::count_if(HeardEvents::events().cbegin() + toldAtClose, HeardEvents::events().cend(),
+                      [button](const HeardEvents::Event &event) {
+                          return event.owner == button && event.type == QAccessible::NameChanged;
+                      });
+    QCOMPARE(renamesAfter, 0);
+    QCOMPARE(told.isEmpty() ? QString() : told.last(), chosen);
+    QCOMPARE(button->text(), u"週末の準備"_s);
 }
 
 // The frequency is a chooser field like the list's, opening a menu of the

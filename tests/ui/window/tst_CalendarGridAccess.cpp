@@ -181,6 +181,8 @@ private Q_SLOTS:
     void aReusedObjectIsToldBeforeItHasTheKeys();
     void aGridWaitingForItsItemsIsHeardByItsItem_data();
     void aGridWaitingForItsItemsIsHeardByItsItem();
+    void theItemAfterALeavingTaskIsHeardAsItself_data();
+    void theItemAfterALeavingTaskIsHeardAsItself();
 
 private:
     WeekCalendarView &screen() const { return *m_f->view->weekCalendarView(); }
@@ -189,6 +191,7 @@ private:
     void addSampleWeek();
     std::shared_ptr<TaskRecord> addTask(const QString &id, const QString &title, QDate due);
     void addTimedEvent(const QString &id, const QString &title, QDate day, QTime from);
+    void addAllDayEvent(const QString &id, const QString &title, QDate day);
     void showStoredRecords();
     // The window anew, on the sample week, with `today` as the clock's day.
     void startOn(QDate today);
@@ -234,6 +237,20 @@ void tst_CalendarGridAccess::addTimedEvent(const QString &id, const QString &tit
         CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id, title, at(day, from),
         at(day, from.addSecs(3600)), std::nullopt, std::nullopt, false, false, std::nullopt,
         u"2025-03-01T00:00:00.000Z"_s, std::nullopt));
+    m_f->context->save();
+}
+
+void tst_CalendarGridAccess::addAllDayEvent(const QString &id, const QString &title, QDate day)
+{
+    const QString calendar = CalendarEditFixture::calendarID;
+    auto event = std::make_shared<CalendarEventRecord>(
+        CalendarEventRecord::remoteKeyFor(calendar, id), calendar, id, title, std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt, false, false, std::nullopt,
+        u"2025-03-01T00:00:00.000Z"_s, std::nullopt);
+    event->setAllDay(true);
+    event->setStartDateKey(day.toString(Qt::ISODate));
+    event->setEndDateKey(day.addDays(1).toString(Qt::ISODate));
+    m_f->context->insert(event);
     m_f->context->save();
 }
 
@@ -1600,6 +1617,56 @@ void tst_CalendarGridAccess::aReusedObjectIsToldBeforeItHasTheKeys()
     QAccessibleInterface *stop = face->focusChild();
     QVERIFY(stop);
     QCOMPARE(known.value(QAccessible::uniqueId(stop)), stop->text(QAccessible::Name));
+}
+
+void tst_CalendarGridAccess::theItemAfterALeavingTaskIsHeardAsItself_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("change");
+    for (const QString &grid : {u"month grid"_s, u"all-day row"_s}) {
+        QTest::addRow("%s, completed", qPrintable(grid)) << grid << u"complete"_s;
+        QTest::addRow("%s, deleted elsewhere", qPrintable(grid)) << grid << u"delete"_s;
+    }
+}
+
+// A task that leaves the grid gives its place to the next item, and the
+// object that read the task reads that item then. A reader keeps the role
+// it read of an object, and nothing tells it another: the event the keys go
+// to was heard as the task's group, where the arrows read it as a button.
+void tst_CalendarGridAccess::theItemAfterALeavingTaskIsHeardAsItself()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, change);
+    const QDate wednesday = monday.addDays(2);
+    const auto task = addTask(u"task-w1"_s, u"見積"_s, wednesday);
+    addAllDayEvent(u"evt-leave"_s, u"有給休暇"_s, wednesday);
+    showStoredRecords();
+    QWidget *widget = focusedOn(grid, u"見積、3月11日 水曜日、未完了"_s);
+    QVERIFY(widget);
+    // What the reader knows: the role of every object, as it read them
+    // walking the tree.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QHash<QAccessible::Id, QAccessible::Role> known;
+    for (int index = 0; index < face->childCount(); ++index)
+        known.insert(QAccessible::uniqueId(face->child(index)), face->child(index)->role());
+
+    HeardEvents heard;
+    if (change == u"complete"_s) {
+        QTest::keyClick(widget, Qt::Key_Space);
+        // Past the moment a completed task stays shown as done.
+        m_f->clock->advance(std::chrono::seconds(1));
+    } else {
+        m_f->context->remove(task);
+        m_f->context->save();
+        showStoredRecords();
+    }
+    QTRY_VERIFY(focusedName(*widget).startsWith(u"有給休暇"_s));
+    QTRY_VERIFY(!heard.about(widget, QAccessible::Focus).isEmpty());
+
+    const HeardEvents::Event told = heard.about(widget, QAccessible::Focus).last();
+    QCOMPARE(told.name, focusedName(*widget));
+    QCOMPARE(told.role, QAccessible::Button);
+    QCOMPARE(known.value(told.id, told.role), told.role);
 }
 
 void tst_CalendarGridAccess::aGridWaitingForItsItemsIsHeardByItsItem_data()
