@@ -114,6 +114,7 @@ private:
                                         const QString &listID = u"list-1"_s);
     void queue(const QString &kind, const QString &taskID);
     TaskEditorSheet *makeSheet(const TaskEditorDraft &draft);
+    static QWidget *showWithKeysOn(TaskEditorSheet &sheet, const QString &name);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ModelContext> m_context;
@@ -210,6 +211,18 @@ std::shared_ptr<TaskRecord> tst_TaskEditorSheet::editedTask(const QStringList &t
     }
     m_context->save();
     return task;
+}
+
+// Shows the sheet and puts the keys on its part `name`, as Tab would; none
+// when the sheet or the part never took them.
+QWidget *tst_TaskEditorSheet::showWithKeysOn(TaskEditorSheet &sheet, const QString &name)
+{
+    sheet.show();
+    auto *part = sheet.findChild<QWidget *>(name);
+    if (!QTest::qWaitForWindowActive(&sheet) || !part)
+        return nullptr;
+    part->setFocus(Qt::TabFocusReason);
+    return QTest::qWaitFor([part] { return part->hasFocus(); }) ? part : nullptr;
 }
 
 TaskEditorSheet *tst_TaskEditorSheet::makeSheet(const TaskEditorDraft &draft)
@@ -925,12 +938,9 @@ void tst_TaskEditorSheet::theSaveButtonKeepsTheKeys()
     if (refused)
         m_refusal = u"このリストには追加できません。"_s;
     TaskEditorSheet *sheet = makeSheet(TaskEditorDraft{});
-    sheet->show();
-    QVERIFY(QTest::qWaitForWindowActive(sheet));
     sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"牛乳を買う"_s);
-    auto *save = sheet->findChild<QPushButton *>(u"taskEditorSave"_s);
-    save->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(save->hasFocus());
+    QWidget *save = showWithKeysOn(*sheet, u"taskEditorSave"_s);
+    QVERIFY(save);
 
     HeardEvents reader(HeardEvents::Source::qtToo);
     QVERIFY(reader.isHearingQt());
@@ -1001,11 +1011,8 @@ void tst_TaskEditorSheet::theParentButtonIsHeardOnceWithItsChoice()
     TaskEditorDraft draft;
     draft.initialTaskListID = u"list-1"_s;
     TaskEditorSheet *sheet = makeSheet(draft);
-    sheet->show();
-    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    QVERIFY(showWithKeysOn(*sheet, u"taskEditorParentButton"_s));
     auto *button = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s);
-    button->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(button->hasFocus());
 
     HeardEvents reader(HeardEvents::Source::qtToo);
     QVERIFY(reader.isHearingQt());
@@ -1152,11 +1159,8 @@ void tst_TaskEditorSheet::dateButtonIsHeardWithTheDayItHolds()
     TaskEditorDraft draft;
     draft.initialDueDateKey = u"2025-03-05"_s;
     TaskEditorSheet *sheet = makeSheet(draft);
-    sheet->show();
-    QVERIFY(QTest::qWaitForWindowActive(sheet));
-    auto *button = sheet->findChild<QWidget *>(u"taskEditorDateButton"_s);
-    button->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(button->hasFocus());
+    QWidget *button = showWithKeysOn(*sheet, u"taskEditorDateButton"_s);
+    QVERIFY(button);
 
     HeardEvents reader(HeardEvents::Source::qtToo);
     QVERIFY(reader.isHearingQt());
