@@ -601,26 +601,35 @@ private Q_SLOTS:
         }
     }
 
+    // A timed event's popover, shown, that records its edit and remove calls.
+    std::unique_ptr<EventDetailPopover> shownRecordingPopover(QStringList &calls)
+    {
+        auto inputs = inputsFor(timedEvent(u"e"_s, u"会議"_s));
+        inputs.allowsDeletion = true;
+        inputs.edit = [&calls] { calls.append(u"edit"_s); };
+        inputs.remove = [&calls] { calls.append(u"remove"_s); };
+        auto popover = std::make_unique<EventDetailPopover>(inputs, nullptr);
+        popover->showBeside(QRect(100, 100, 40, 20));
+        if (!QTest::qWaitForWindowExposed(popover.get()))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return popover;
+    }
+
     void focusedButtonActsOnReturn()
     {
         QFETCH(QString, button);
         QFETCH(int, key);
         QFETCH(QString, call);
         QStringList calls;
-        auto inputs = inputsFor(timedEvent(u"e"_s, u"会議"_s));
-        inputs.allowsDeletion = true;
-        inputs.edit = [&calls] { calls.append(u"edit"_s); };
-        inputs.remove = [&calls] { calls.append(u"remove"_s); };
-        EventDetailPopover popover(inputs, nullptr);
-        popover.showBeside(QRect(100, 100, 40, 20));
-        QVERIFY(QTest::qWaitForWindowExposed(&popover));
-        QCoreApplication::processEvents();
-        auto *pressed = popover.findChild<QPushButton *>(button);
+        std::unique_ptr<EventDetailPopover> popover = shownRecordingPopover(calls);
+        QVERIFY(popover);
+        auto *pressed = popover->findChild<QPushButton *>(button);
         QVERIFY(pressed);
         pressed->setFocus(Qt::TabFocusReason);
         QTest::keyClick(pressed, Qt::Key(key));
         QTRY_COMPARE(calls, QStringList{call});
-        QVERIFY(!popover.isVisible());
+        QVERIFY(!popover->isVisible());
     }
 
     // The keyboard starts on the title, where a reader starts too: a text,
@@ -629,14 +638,8 @@ private Q_SLOTS:
     void popoverOpensOnItsTitleWithNoControlFocused()
     {
         QStringList calls;
-        auto inputs = inputsFor(timedEvent(u"e"_s, u"会議"_s));
-        inputs.allowsDeletion = true;
-        inputs.edit = [&calls] { calls.append(u"edit"_s); };
-        inputs.remove = [&calls] { calls.append(u"remove"_s); };
-        EventDetailPopover popover(inputs, nullptr);
-        popover.showBeside(QRect(100, 100, 40, 20));
-        QVERIFY(QTest::qWaitForWindowExposed(&popover));
-        QCoreApplication::processEvents();
+        std::unique_ptr<EventDetailPopover> popover = shownRecordingPopover(calls);
+        QVERIFY(popover);
         QWidget *focused = QApplication::focusWidget();
         QVERIFY(focused);
         QCOMPARE(focused->objectName(), u"eventTitle"_s);
@@ -645,10 +648,10 @@ private Q_SLOTS:
         QTest::keyClick(focused, Qt::Key_Return);
         QCoreApplication::processEvents();
         QVERIFY(calls.isEmpty());
-        QVERIFY(popover.isVisible());
+        QVERIFY(popover->isVisible());
         QTest::keyClick(focused, Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget());
-        QVERIFY(popover.isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(popover->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
     }
 

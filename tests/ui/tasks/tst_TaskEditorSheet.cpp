@@ -115,6 +115,7 @@ private:
     void queue(const QString &kind, const QString &taskID);
     TaskEditorSheet *makeSheet(const TaskEditorDraft &draft);
     static QWidget *showWithKeysOn(TaskEditorSheet &sheet, const QString &name);
+    TaskEditorSheet *showParentChooser();
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ModelContext> m_context;
@@ -215,6 +216,19 @@ std::shared_ptr<TaskRecord> tst_TaskEditorSheet::editedTask(const QStringList &t
 
 // Shows the sheet and puts the keys on its part `name`, as Tab would; none
 // when the sheet or the part never took them.
+// A new task's sheet in list-1, shown, with its parent chooser open.
+TaskEditorSheet *tst_TaskEditorSheet::showParentChooser()
+{
+    TaskEditorDraft draft;
+    draft.initialTaskListID = u"list-1"_s;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->show();
+    if (!QTest::qWaitForWindowActive(sheet))
+        return nullptr;
+    sheet->openParentChooser();
+    return sheet;
+}
+
 QWidget *tst_TaskEditorSheet::showWithKeysOn(TaskEditorSheet &sheet, const QString &name)
 {
     sheet.show();
@@ -880,12 +894,8 @@ void tst_TaskEditorSheet::parentIsChosenByKeys()
 {
     QFETCH(int, key);
     addTask(u"parent-1"_s, u"週末の準備"_s);
-    TaskEditorDraft draft;
-    draft.initialTaskListID = u"list-1"_s;
-    TaskEditorSheet *sheet = makeSheet(draft);
-    sheet->show();
-    QVERIFY(QTest::qWaitForWindowActive(sheet));
-    sheet->openParentChooser();
+    TaskEditorSheet *sheet = showParentChooser();
+    QVERIFY(sheet);
     QListWidget *options = sheet->parentOptions();
     QVERIFY(options);
     options->setFocus();
@@ -974,12 +984,8 @@ void tst_TaskEditorSheet::downGoesFromTheParentSearchToItsRows()
     QFETCH(QString, firstRow);
     addTask(u"parent-1"_s, u"週末の準備"_s);
     addTask(u"parent-2"_s, u"買い出し"_s);
-    TaskEditorDraft draft;
-    draft.initialTaskListID = u"list-1"_s;
-    TaskEditorSheet *sheet = makeSheet(draft);
-    sheet->show();
-    QVERIFY(QTest::qWaitForWindowActive(sheet));
-    sheet->openParentChooser();
+    TaskEditorSheet *sheet = showParentChooser();
+    QVERIFY(sheet);
     auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(search);
     search->insert(typed);
