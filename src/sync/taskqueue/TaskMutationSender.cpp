@@ -95,6 +95,8 @@ QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutati
     if (kind != PendingTaskKind::create && kind != PendingTaskKind::remove &&
         isDeletedOnGoogle(recordWithKey<TaskRecord>(*context, row->taskID())))
         co_return;
+    if (kind != PendingTaskKind::create)
+        recordWriteLeaving(*row, *context);
     if (kind == PendingTaskKind::create)
         co_await sendCreate(row, accessToken, context, isStale);
     else if (kind == PendingTaskKind::reorder)
@@ -208,22 +210,34 @@ QCoro::Task<> TaskMutationSender::sendCreate(std::shared_ptr<PendingTaskMutation
 void TaskMutationSender::recordSend(PendingTaskMutation &row, ModelContext &context)
 {
     const std::optional<QDateTime> firstSentAt = row.firstSentAt();
-    const std::optional<QDateTime> lastSentAt = row.lastSentAt();
     const std::optional<QDateTime> notBefore = row.notBefore();
     if (m_unsentCreates.contains(row.id()))
         row.setFirstSentAt(m_clock.now());
-    row.setLastSentAt(m_clock.now());
     waitOutTransfer(row);
     try {
-        context.save();
+        recordWriteLeaving(row, context);
     } catch (const StoreError &) {
-        // Nothing was sent.
         row.setFirstSentAt(firstSentAt);
-        row.setLastSentAt(lastSentAt);
         row.setNotBefore(notBefore);
         throw;
     }
     m_unsentCreates.remove(row.id());
+}
+
+// Nothing leaves that the store cannot record leaving. A write Google took
+// while the store refused to note it, and then its end, would go again after
+// a restart, over whatever another device wrote in between.
+void TaskMutationSender::recordWriteLeaving(PendingTaskMutation &row, ModelContext &context)
+{
+    const std::optional<QDateTime> lastSentAt = row.lastSentAt();
+    row.setLastSentAt(m_clock.now());
+    try {
+        context.save();
+    } catch (const StoreError &) {
+        // Nothing was sent.
+        row.setLastSentAt(lastSentAt);
+        throw;
+    }
 }
 
 void TaskMutationSender::waitOutTransfer(PendingTaskMutation &row) const

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void unstoredEditIsTakenBackAndNeverSent_data();
     void unstoredEditIsTakenBackAndNeverSent();
     void queueSendsNothingUntilItsStateIsStored();
+    void writeLeavesOnlyOnceTheStoreNotesIt_data();
+    void writeLeavesOnlyOnceTheStoreNotesIt();
     void sentRowTheStoreCannotSettleKeepsItsMessage();
     void createdTaskTheStoreCannotAdoptIsNotMadeAgain();
     void repeatOccurrenceWhoseGuardWasNotStoredIsSentLater();
@@ -46,6 +48,10 @@ private Q_SLOTS:
 private:
     // What the user and the queue see of the cache.
     QString describe(const QList<std::shared_ptr<TaskRecord>> &tasks) const;
+    // What Google holds of the lists, in its order: a subtask names its
+    // parent, a completed task is ticked.
+    QString describeGoogle(const QStringList &listIDs);
+    void restart();
 
     std::unique_ptr<TaskQueueFixture> f;
 };
@@ -78,11 +84,43 @@ QString tst_TaskQueueOnAFullDisk::describe(const QList<std::shared_ptr<TaskRecor
     return lines.join(u'\n');
 }
 
+QString tst_TaskQueueOnAFullDisk::describeGoogle(const QStringList &listIDs)
+{
+    QStringList lists;
+    for (const QString &listID : listIDs) {
+        QList<FakeTask> tasks = f->liveRemoteTasks(listID);
+        std::sort(tasks.begin(), tasks.end(), [](const FakeTask &a, const FakeTask &b) {
+            return std::pair(a.parent, a.position) < std::pair(b.parent, b.position);
+        });
+        QStringList names;
+        for (const FakeTask &task : tasks) {
+            QString name = task.title.value_or(QString());
+            if (!task.parent.isEmpty())
+                name += u'<' + f->store().task(listID, task.parent).title.value_or(QString());
+            if (task.isCompleted())
+                name += u'✓';
+            names.append(name);
+        }
+        lists.append(names.join(u','));
+    }
+    return lists.join(u" | "_s);
+}
+
+// As a kill leaves it: what the store holds, and nothing else.
+void tst_TaskQueueOnAFullDisk::restart()
+{
+    f->controller.reset();
+    f->context.reset();
+    f->context = ModelContext::openFile(f->folder->filePath(u"store.sqlite"_s));
+    f->controller = std::make_unique<TaskMutationController>(*f->settings, *f->clock, f->root());
+}
+
 void tst_TaskQueueOnAFullDisk::unstoredEditIsTakenBackAndNeverSent_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("message");
-    // Whether Google still gets the delete that was queued before the disk filled.
+    // Whether Google gets the delete that was queued before the disk filled,
+    // once the disk takes writes again.
     QTest::addColumn<int>("deletesSent");
 
     const QString notSaved =
@@ -151,7 +189,7 @@ void tst_TaskQueueOnAFullDisk::unstoredEditIsTakenBackAndNeverSent()
         QCOMPARE(undoStack.count(), 0);
         QVERIFY(f->waitUntilIdle());
         QVERIFY(f->advance(10s));
-        QCOMPARE(writesTo(*f->fake), deletesSent);
+        QCOMPARE(writesTo(*f->fake), 0);
     }
 
     QVERIFY(f->advance(10s));
@@ -177,7 +215,7 @@ void tst_TaskQueueOnAFullDisk::queueSendsNothingUntilItsStateIsStored()
     {
         StoreWriteFaults::Scope fullDisk;
         QVERIFY(f->waitUntilIdle());
-        QCOMPARE(f->fake->requestCount(patchRoute), 1);
+        QCOMPARE(f->fake->requestCount(patchRoute), 0);
         QCOMPARE(
             f->controller->errorMessage(),
             u"端末に保存できないため、タスクの送信を止めています。保存できるようになると自動で再開します。"_s);
@@ -202,20 +240,87 @@ void tst_TaskQueueOnAFullDisk::queueSendsNothingUntilItsStateIsStored()
     QCOMPARE(f->liveRemoteTasks(list).size(), 2);
 }
 
-// Google has the only queued edit, but the store cannot record that its row
-// is done: the message stays as long as that lasts, through every look the
-// queue takes, and goes once the record is stored.
+void tst_TaskQueueOnAFullDisk::writeLeavesOnlyOnceTheStoreNotesIt_data()
+{
+    QTest::addColumn<QString>("edit");
+    // What Google holds at the end, in both lists.
+    QTest::addColumn<QString>("onGoogle");
+
+    QTest::newRow("rename") << u"title"_s << u"親,前,新しい題 | "_s;
+    QTest::newRow("completion") << u"completion"_s << u"親,前,題✓ | "_s;
+    QTest::newRow("nesting") << u"parent"_s << u"親,前,題<親 | "_s;
+    QTest::newRow("order") << u"order"_s << u"親,題,前 | "_s;
+    QTest::newRow("move") << u"move"_s << u"親,前 | 題"_s;
+    QTest::newRow("delete") << u"delete"_s << u"親,前 | "_s;
+}
+
+// The user's edit was stored, then the disk filled before the queue sent it.
+// Had it gone, Google could have taken it while the store could note neither
+// its going nor its end; after a kill the next run would send it again, over
+// whatever another device wrote in between. It waits until the store takes
+// writes, and then goes once.
+void tst_TaskQueueOnAFullDisk::writeLeavesOnlyOnceTheStoreNotesIt()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, onGoogle);
+    const QString list = f->defaultList();
+    const QString work = f->store().insertList(u"仕事"_s).id;
+    const auto parent = f->seedCached(list, u"親"_s);
+    f->seedCached(list, u"前"_s);
+    const auto task = f->seedCached(list, u"題"_s);
+    const QString before = describeGoogle({list, work});
+    auto &queue = *f->controller;
+    QUndoStack undoStack;
+
+    if (edit == u"title"_s) {
+        QVERIFY(queue.updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt,
+                                 std::nullopt, *f->signIn, *f->context));
+    } else if (edit == u"completion"_s) {
+        QVERIFY(queue.toggleCompletion(task, *f->signIn, *f->context, &undoStack, 1.0));
+    } else if (edit == u"parent"_s) {
+        QVERIFY(queue.setParent(task, parent->remoteID(), std::nullopt, *f->signIn, *f->context));
+    } else if (edit == u"order"_s) {
+        QVERIFY(queue.reorderTask(task, parent->remoteID(), *f->signIn, *f->context));
+    } else if (edit == u"move"_s) {
+        QVERIFY(queue.moveTaskToList(task, work, *f->signIn, *f->context));
+    } else {
+        queue.deleteTask(task, *f->signIn, *f->context);
+    }
+    QVERIFY(!f->context->hasChanges());
+    StoreWriteFaults::setFailing(true);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(10s));
+    QCOMPARE(writesTo(*f->fake), 0);
+    QCOMPARE(describeGoogle({list, work}), before);
+    StoreWriteFaults::setFailing(false);
+
+    restart();
+    f->controller->retryNow(*f->signIn, *f->context, false);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(10s));
+    QCOMPARE(describeGoogle({list, work}), onGoogle);
+    QCOMPARE(writesTo(*f->fake), 1);
+    QVERIFY(f->queue().isEmpty());
+}
+
+// Google has the only queued edit, but the disk filled while it was on its
+// way, so the store cannot record that its row is done: the message stays as
+// long as that lasts, through every look the queue takes, and goes once the
+// record is stored.
 void tst_TaskQueueOnAFullDisk::sentRowTheStoreCannotSettleKeepsItsMessage()
 {
     const QString unwritable =
         u"端末に保存できないため、タスクの送信を止めています。保存できるようになると自動で再開します。"_s;
     const QString list = f->defaultList();
     const auto task = f->seedCached(list, u"題"_s);
+    f->fake->injectFault(patchRoute, FakeFault::hold());
     f->controller->updateTask(task, u"新しい題"_s, std::nullopt, false, std::nullopt, std::nullopt,
                               *f->signIn, *f->context);
     QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::patch});
+    QTRY_COMPARE(f->fake->heldCount(), 1);
     {
         StoreWriteFaults::Scope fullDisk;
+        f->fake->releaseHeld();
         QVERIFY(f->waitUntilIdle());
         QCOMPARE(f->fake->requestCount(patchRoute), 1);
         QCOMPARE(f->controller->errorMessage(), unwritable);
