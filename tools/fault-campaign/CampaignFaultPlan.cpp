@@ -95,9 +95,9 @@ QString CampaignFaultPlan::kindName(Kind kind)
 
 CampaignFaultPlan::CampaignFaultPlan(FakeGoogle &fake, const QString &account, quint64 seed,
                                      double rate)
-    : m_fake(fake), m_account(account), m_taskDice(seed ^ 0x7461736bULL),
-      m_calendarDice(seed ^ 0x63616c65ULL), m_heldDice(seed ^ 0x686f6c64ULL),
-      m_elsewhereDice(seed ^ 0x656c7365ULL), m_rate(rate)
+    : m_fake(fake), m_account(account), m_moveBirths(fake, account),
+      m_taskDice(seed ^ 0x7461736bULL), m_calendarDice(seed ^ 0x63616c65ULL),
+      m_heldDice(seed ^ 0x686f6c64ULL), m_elsewhereDice(seed ^ 0x656c7365ULL), m_rate(rate)
 {
     m_crossListMoveGivesNewId = CampaignDice(seed ^ 0x6e657769ULL).chance(0.5);
     fake.tasks(account).setCrossListMoveGivesNewId(m_crossListMoveGivesNewId);
@@ -263,10 +263,13 @@ void CampaignFaultPlan::resolveHeld()
     if (m_heldDice.chance(0.5)) {
         if (m_log)
             m_log(u"    held requests answered late"_s);
+        m_moveBirths.releasing(true);
         m_fake.releaseHeld();
+        m_moveBirths.releasing(false);
     } else {
         if (m_log)
             m_log(u"    held requests dropped unserved"_s);
         m_fake.dropHeld();
+        m_moveBirths.heldDropped();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fault-campaign/CampaignDice.h"
+#include "fault-campaign/CampaignMoveBirths.h"
 
 #include <QObject>
 #include <QSet>
@@ -76,6 +77,12 @@ public:
 
     // Ends the held requests (timeouts): served late, or never.
     void resolveHeld();
+    // When and with which values Google made the copies of moved tasks.
+    const CampaignMoveBirths &moveBirths() const { return m_moveBirths; }
+    void onUntellableCopy(CampaignMoveBirths::Untellable callback)
+    {
+        m_moveBirths.onUntellableCopy(std::move(callback));
+    }
 
 private:
     void requestReceived(const QString &route);
@@ -89,6 +96,7 @@ private:
 
     FakeGoogle &m_fake;
     QString m_account;
+    CampaignMoveBirths m_moveBirths;
     CampaignDice m_taskDice;
     CampaignDice m_calendarDice;
     CampaignDice m_heldDice;

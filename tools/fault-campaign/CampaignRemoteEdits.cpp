@@ -2,6 +2,7 @@
 
 #include "fault-campaign/CampaignFaultPlan.h"
 #include "fault-campaign/CampaignGoogleItems.h"
+#include "fault-campaign/CampaignMoveBirths.h"
 
 #include "fault-campaign/CampaignWorld.h"
 
@@ -201,8 +202,8 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
         if (what != u"deletion"_s) {
             const CampaignOracle::TaskIntent changed = intentOf(store, chosen.listID, after);
             m_oracle.noteRemoteTaskEdit(chosen.number, before, changed);
-            unprovable = copy && !isCopyTellable(before, changed) &&
-                         !wasListReadSinceMove(chosen.listID, chosen.number);
+            unprovable = copy && !CampaignMoveBirths::bearsSameTells(before, changed) &&
+                         !wasCopyReadable(chosen);
         }
         if (what == u"completion"_s)
             m_oracle.noteRemoteCompletion(chosen.number, m_world.fake(), CampaignWorld::account);
@@ -220,12 +221,22 @@ bool CampaignRemoteEdits::editTask(const CampaignStep &step, int stepIndex)
     return true;
 }
 
-bool CampaignRemoteEdits::isCopyTellable(const CampaignOracle::TaskIntent &before,
-                                         const CampaignOracle::TaskIntent &after)
+bool CampaignRemoteEdits::wasCopyReadable(const Candidate &copy) const
 {
-    // A status says nothing of whose a task is; its title, notes and due day do.
-    return before.title == after.title && before.notes == after.notes &&
-           before.dueDateKey == after.dueDateKey;
+    const CampaignFaultPlan *plan = m_world.faultPlan();
+    const auto born = plan ? plan->moveBirths().bornAt(copy.task.id) : std::nullopt;
+    if (!born)
+        return wasListReadSinceMove(copy.listID, copy.number);
+    // A read before Google made the copy could not show it.
+    const QByteArray listPath = "/tasks/v1/lists/" + copy.listID.toUtf8() + "/tasks";
+    const QList<FakeRecordedRequest> &requests = m_world.fake().requests();
+    for (qsizetype index = *born; index < requests.size(); ++index) {
+        const FakeRecordedRequest &request = requests.at(index);
+        if (request.route == u"tasks.tasks.list"_s && request.rawPath() == listPath &&
+            !plan->metFault(index))
+            return true;
+    }
+    return false;
 }
 
 bool CampaignRemoteEdits::wasListReadSinceMove(const QString &listID, int number) const

@@ -52,11 +52,12 @@ private:
     // Whether a task of `listID` that no record holds is the copy Google
     // made of task `number`, whose move there still waits for its answer.
     bool isUnrecognisedMovedCopy(const QString &listID, int number) const;
-    // Whether the copy still bears the values that tell it is the task's.
-    static bool isCopyTellable(const CampaignOracle::TaskIntent &before,
-                               const CampaignOracle::TaskIntent &after);
-    // Whether the application read `listID` since the move of task `number`
-    // there was first sent (taken as so when no such send is recorded).
+    // Whether a clean read of the copy's list came after Google made the
+    // copy, so that the application could tell it as the move left it.
+    bool wasCopyReadable(const Candidate &copy) const;
+    // For a copy not seen born: whether the application read `listID` since
+    // the move of task `number` there was first sent (taken as so when no
+    // such send is recorded).
     bool wasListReadSinceMove(const QString &listID, int number) const;
     // The user moves a task to another list (as the move step does) and
     // Google applies the move but its answer is lost. False when nothing moved.

@@ -63,6 +63,12 @@ void CampaignRun::followFaultPlan()
     m_plan->onRemoteDescription([this](int number, const QString &description) {
         m_oracle.markEventDescriptionRemote(number, description);
     });
+    m_plan->onUntellableCopy([this](int number, const QString &copyID) {
+        m_oracle.noteUnprovableMovedCopy(number, copyID);
+        this->log(
+            u"    a move served late made %1 of task %2 with values it never carried"_s.arg(copyID)
+                .arg(number));
+    });
 }
 
 CampaignRun::~CampaignRun()
