@@ -20,6 +20,7 @@
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/MovedCopyProof.h"
 #include "sync/tasks/MovedTaskFinder.h"
 #include "sync/tasks/RemoteTaskValues.h"
 #include "sync/tasks/TaskFullPullRequests.h"
@@ -92,6 +93,13 @@ QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutati
                                                StaleCheck isStale)
 {
     const QString kind = row->kind();
+    // A lost move's copy may be told apart by any read of its destination,
+    // also one made to check a write; another device may edit it before the
+    // move's own lookup, and then only this read could tell it.
+    m_engine.observeListReads([context, isStale](const QList<RemoteTask> &listed) {
+        if (context && !isStale())
+            MovedCopyProof::keepFoundIn(listed, *context);
+    });
     if (kind != PendingTaskKind::create && kind != PendingTaskKind::remove &&
         isDeletedOnGoogle(recordWithKey<TaskRecord>(*context, row->taskID())))
         co_return;

@@ -250,6 +250,8 @@ QCoro::Task<QList<RemoteTask>> TaskSyncEngine::fetchTasks(QString listID,
         tasksPath(listID), std::move(query), std::move(accessToken));
     for (RemoteTask &task : tasks)
         task.taskListID = listID;
+    if (m_listReadObserver)
+        m_listReadObserver(tasks);
     co_return tasks;
 }
 

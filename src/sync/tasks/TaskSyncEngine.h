@@ -116,6 +116,9 @@ public:
     // too), or only those updated since `updatedSince` minus two minutes.
     QCoro::Task<QList<RemoteTask>> fetchTasks(QString listID, std::optional<QDateTime> updatedSince,
                                               QString accessToken);
+    // Given the tasks of every list read from here on, whatever the read is
+    // for: a write's own check of a list shows its tasks as a pull would.
+    void observeListReads(ListReadObserver observer) { m_listReadObserver = std::move(observer); }
 
     // The most a pull time may lie past the local clock when Google's answer
     // gives no time of its own.
@@ -154,4 +157,5 @@ private:
     HttpTransport &m_transport;
     const Clock &m_clock;
     ApiRoot m_root;
+    ListReadObserver m_listReadObserver;
 };

@@ -286,38 +286,55 @@ void tst_TaskCrossListMove::lostAnswerIsFoundByWhatGoogleHeldAtTheSend()
 void tst_TaskCrossListMove::copyAPullToldStaysTheTasksOnceEditedElsewhere_data()
 {
     QTest::addColumn<QJsonObject>("edit");
-    QTest::addColumn<bool>("pullFailsAfterTheRead");
+    QTest::addColumn<QString>("readBy");
     const QJsonObject rename{{u"title"_s, u"別の端末で"_s}};
-    QTest::newRow("another device renamed it") << rename << false;
+    QTest::newRow("another device renamed it") << rename << u"pull"_s;
     QTest::newRow("another device wrote its notes")
-        << QJsonObject{{u"notes"_s, u"別のメモ"_s}} << false;
+        << QJsonObject{{u"notes"_s, u"別のメモ"_s}} << u"pull"_s;
     QTest::newRow("another device set its due day")
-        << QJsonObject{{u"due"_s, u"2025-03-05T00:00:00.000Z"_s}} << false;
-    QTest::newRow("renamed after a pull that failed past the read") << rename << true;
+        << QJsonObject{{u"due"_s, u"2025-03-05T00:00:00.000Z"_s}} << u"pull"_s;
+    QTest::newRow("renamed after a pull that failed past the read") << rename << u"failed pull"_s;
+    // Google refuses a completion over an open subtask, so the write reads
+    // the list first; no pull runs before the rename.
+    QTest::newRow("renamed after a completion there read the list") << rename << u"completion"_s;
 }
 
-// The move's answer is lost, and a pull reads the destination while the
-// moved copy still has the values the task went out with: the pull holds it
-// out, or fails on a later read. Another device then edits the copy, so no
-// later read can tell it by its values. The copy the pull told is still the
-// task: it shows once, with the other device's edit, and the move is not
-// sent again.
+// The move's answer is lost, and a read of the destination sees the moved
+// copy while it still has the values the task went out with: a pull, which
+// holds it out or fails on a later read, or a write's own check of the list.
+// Another device then edits the copy, so no later read can tell it by its
+// values. The copy that read told is still the task: it shows once, with the
+// other device's edit, and the move is not sent again.
 void tst_TaskCrossListMove::copyAPullToldStaysTheTasksOnceEditedElsewhere()
 {
     QFETCH(QJsonObject, edit);
-    QFETCH(bool, pullFailsAfterTheRead);
+    QFETCH(QString, readBy);
     // Listed after the destination, so that the pull reads the copy first.
     f->store().insertList(u"旅行"_s);
-    const QString movedID = moveAndLoseTheAnswer();
+    QList<std::shared_ptr<TaskRecord>> shown{task};
+    if (readBy == u"completion"_s)
+        shown.append(f->seedCached(destination, u"隣"_s));
+    // A send cut off on its way waits out its time, so that the completion
+    // goes alone and the move's own lookup reads nothing yet.
+    const QString movedID =
+        moveAndLoseTheAnswer(readBy == u"completion"_s ? u"cutoff"_s : u"drop"_s);
     QVERIFY(!movedID.isEmpty());
-    if (pullFailsAfterTheRead)
-        f->fake->injectFault(listRoute, FakeFault::googleError(500), 3);
-    QCOMPARE(pull(), !pullFailsAfterTheRead);
+    if (readBy == u"completion"_s) {
+        QVERIFY(
+            f->controller->toggleCompletion(shown.last(), *f->signIn, *f->context, nullptr, 10.0));
+        QVERIFY(f->waitUntilIdle());
+        QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    } else {
+        const bool fails = readBy == u"failed pull"_s;
+        if (fails)
+            f->fake->injectFault(listRoute, FakeFault::googleError(500), 3);
+        QCOMPARE(pull(), !fails);
+    }
     QVERIFY(!f->context->fetchByKey<TaskRecord>(movedID));
     f->clock->advance(1s);
     f->store().patchTask(destination, movedID, edit);
     QVERIFY(pull());
-    QCOMPARE(liveCachedTasks(), (QList<std::shared_ptr<TaskRecord>>{task}));
+    QCOMPARE(liveCachedTasks(), shown);
 
     for (int wait = 0; wait < 5 && !f->queue().isEmpty(); ++wait)
         QVERIFY(f->advance(61s));
@@ -326,13 +343,15 @@ void tst_TaskCrossListMove::copyAPullToldStaysTheTasksOnceEditedElsewhere()
     QVERIFY(!task->pendingError());
     QCOMPARE(f->fake->requestCount(moveRoute), 1);
     QVERIFY(f->liveRemoteTasks(source).isEmpty());
-    const QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QList<FakeTask> moved = f->liveRemoteTasks(destination);
+    QCOMPARE(moved.size(), shown.size());
+    moved.removeIf([&](const FakeTask &listed) { return listed.id != movedID; });
     QCOMPARE(moved.size(), 1);
     QCOMPARE(task->remoteID(), movedID);
     QCOMPARE(task->taskListID(), destination);
 
     QVERIFY(pull());
-    QCOMPARE(liveCachedTasks(), (QList<std::shared_ptr<TaskRecord>>{task}));
+    QCOMPARE(liveCachedTasks(), shown);
     QCOMPARE(cachedTitles(destination), googleTitles(destination));
     QCOMPARE(task->title(), moved.at(0).title.value_or(QString()));
     QCOMPARE(task->notes(), moved.at(0).notes);
