@@ -49,6 +49,21 @@ bool hasOpenTaskOnItsWayUnder(const TaskRecord &task, const ModelContext &contex
     });
 }
 
+// The parent Google holds the task under once its rows queued so far have
+// gone: a nesting still queued moves it there before a later row arrives,
+// while the record keeps its old parent until Google has taken the nesting.
+std::optional<QString> parentWhenQueuedRowsHaveGone(const TaskRecord &task,
+                                                    const ModelContext &context)
+{
+    auto rows = fetchOrEmpty(context, Lookups::pendingForTaskPredicate(task.remoteID()));
+    Lookups::sortQueued(rows);
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        if ((*row)->kind() == PendingTaskKind::reparent)
+            return (*row)->parentTaskID();
+    }
+    return task.parentTaskID();
+}
+
 } // namespace
 
 TaskMutationController::TaskMutationController(Settings &settings, Clock &clock, ApiRoot root,
@@ -330,23 +345,26 @@ void TaskMutationController::applyUpdate(const std::shared_ptr<TaskRecord> &task
         }
         if (status)
             target->setStatus(status);
-        noteCompletedSubtask(*target, *task);
+        noteCompletedSubtask(*target, *task, context);
     } else {
         auto patch = std::make_shared<PendingTaskMutation>(
             PendingTaskKind::patch, task->remoteID(), task->taskListID(), title, effectiveNotes,
             dueDateKey, clearDueDate, status, std::nullopt, m_clock.now());
-        noteCompletedSubtask(*patch, *task);
+        noteCompletedSubtask(*patch, *task, context);
         context.insert(patch);
     }
 }
 
 // A subtask's completion names its parent, whose own completion waits for it;
 // so does its reopening, which waits for the parent's completion queued
-// before it. A create's parent is where it is made, and stays as queued.
-void TaskMutationController::noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task)
+// before it. The parent is the one Google holds the subtask under when the
+// row arrives, also when a nesting queued before it is still to go. A
+// create's parent is where it is made, and stays as queued.
+void TaskMutationController::noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task,
+                                                  const ModelContext &context)
 {
     if (row.kind() == PendingTaskKind::patch && row.status())
-        row.setParentTaskID(task.parentTaskID());
+        row.setParentTaskID(parentWhenQueuedRowsHaveGone(task, context));
 }
 
 bool TaskMutationController::toggleCompletion(const std::shared_ptr<TaskRecord> &task,

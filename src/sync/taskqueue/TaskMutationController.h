@@ -220,7 +220,8 @@ Q_SIGNALS:
     void googleReached();
 
 private:
-    static void noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task);
+    static void noteCompletedSubtask(PendingTaskMutation &row, const TaskRecord &task,
+                                     const ModelContext &context);
 
     std::shared_ptr<PendingTaskMutation> mergeTarget(const TaskRecord &task,
                                                      const std::optional<QString> &status,

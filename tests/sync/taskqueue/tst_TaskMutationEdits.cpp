@@ -41,6 +41,7 @@ private Q_SLOTS:
     void deleteWaitsForTheDeleteOfItsSubtask_data();
     void deleteWaitsForTheDeleteOfItsSubtask();
     void completionWaitsForItsSubtasksCompletion();
+    void subtaskReopenedGoesAfterItsParentsCompletion_data();
     void subtaskReopenedGoesAfterItsParentsCompletion();
     void subtaskReopenedWaitsForItsParentsUnsentCompletion_data();
     void subtaskReopenedWaitsForItsParentsUnsentCompletion();
@@ -475,15 +476,32 @@ void tst_TaskMutationEdits::checkParentCompletedOverAnOpenSubtask(const QString 
     QVERIFY(!parent.pendingError());
 }
 
+void tst_TaskMutationEdits::subtaskReopenedGoesAfterItsParentsCompletion_data()
+{
+    QTest::addColumn<bool>("nestingQueued");
+    QTest::newRow("a subtask on Google") << false;
+    QTest::newRow("a task whose nesting under it waits for a retry") << true;
+}
+
 // The user completes a subtask, whose completion waits for a retry, then its
 // parent, then opens the subtask again. The parent's completion waits for the
 // subtask's; merged into that one, the reopening would reach Google first, and
-// Google would refuse the parent's completion for its open subtask.
+// Google would refuse the parent's completion for its open subtask. The same
+// holds when the task was put under the parent just before, and its nesting
+// had not reached Google yet when the user completed it.
 void tst_TaskMutationEdits::subtaskReopenedGoesAfterItsParentsCompletion()
 {
+    QFETCH(bool, nestingQueued);
     const QString list = f->defaultList();
     const auto parent = f->seedCached(list, u"親"_s);
-    const auto child = f->seedCached(list, u"子"_s, parent->remoteID());
+    const auto child = f->seedCached(list, u"子"_s, nestingQueued ? QString() : parent->remoteID());
+    if (nestingQueued) {
+        f->fake->injectFault(u"tasks.tasks.move"_s, FakeFault::googleError(503));
+        QVERIFY(f->controller->setParent(child, parent->remoteID(), std::nullopt, *f->signIn,
+                                         *f->context));
+        QVERIFY(f->waitUntilIdle());
+        QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::reparent});
+    }
     f->fake->injectFault(patchRoute, FakeFault::googleError(503));
     QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 10.0));
     QVERIFY(f->waitUntilIdle());
@@ -495,6 +513,7 @@ void tst_TaskMutationEdits::subtaskReopenedGoesAfterItsParentsCompletion()
         QVERIFY(f->advance(5s));
 
     checkParentCompletedOverAnOpenSubtask(list, *parent, *child);
+    QCOMPARE(f->store().task(list, child->remoteID()).parent, parent->remoteID());
 }
 
 void tst_TaskMutationEdits::subtaskReopenedWaitsForItsParentsUnsentCompletion_data()
