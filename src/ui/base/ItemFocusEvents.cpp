@@ -1,6 +1,7 @@
 #include "ui/base/ItemFocusEvents.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -62,12 +63,24 @@ void tellOnceItemsCame(QWidget &view)
     });
 }
 
+// Qt tells of a widget that lets the keys go (clearFocus) with a focus
+// event about that widget, which a reader speaks as the widget taking them
+// once more: a button hidden after it was pressed was heard twice.
+bool tellsOfKeysLetGo(const QAccessibleEvent &event)
+{
+    const QObject *object = event.object();
+    return object && object->isWidgetType() && event.child() < 0 && !QApplication::focusWidget() &&
+           !static_cast<const QWidget *>(object)->hasFocus();
+}
+
 void tellItemsOnFocus(QAccessibleEvent *event)
 {
     if (event->type() != QAccessible::Focus) {
         handOn(event);
         return;
     }
+    if (tellsOfKeysLetGo(*event))
+        return;
     if (QWidget *view = viewAwaitingItsItem(event->accessibleInterface())) {
         tellOnceItemsCame(*view);
         return;

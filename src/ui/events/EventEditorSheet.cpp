@@ -505,7 +505,7 @@ void EventEditorSheet::updateControls()
         const QString shown = inTwoLines(summary, m_repeatButton->font(), textWidth);
         m_repeatButton->setText(QString(shown).replace(u'&', u"&&"_s));
         m_repeatButton->setToolTip(shown == summary ? QString() : summary);
-        m_repeatButton->setAccessibleName(u"繰り返し設定: "_s + summary);
+        SpokenValue::name(*m_repeatButton, u"繰り返し設定: "_s + summary);
     }
     if (m_banner && m_state.existingEvent)
         m_banner->setLocks(hasUnsavedChanges(), CalendarRecordOperations::hasPendingMutation(

@@ -91,7 +91,7 @@ void EventRemindersPanel::setUseDefault(bool useDefault)
     // Either way the earlier rows are gone: the default has none of its own.
     write(useDefault ? EventReminders{true, std::nullopt}
                      : EventReminders{false, QList<EventReminder>()},
-          true);
+          Rows::rebuilt);
 }
 
 void EventRemindersPanel::addReminder()
@@ -102,7 +102,7 @@ void EventRemindersPanel::addReminder()
         return;
     overrides.append({popup, 30});
     next.overrides = overrides;
-    write(next, true);
+    write(next, Rows::rebuiltWithKeysOnTheLast);
 }
 
 void EventRemindersPanel::setMethod(int row, const QString &method)
@@ -111,7 +111,7 @@ void EventRemindersPanel::setMethod(int row, const QString &method)
         return;
     EventReminders next = m_reminders;
     (*next.overrides)[row].method = method;
-    write(next, true);
+    write(next, Rows::rebuilt);
 }
 
 void EventRemindersPanel::setMinutes(int row, qint64 minutes)
@@ -121,7 +121,7 @@ void EventRemindersPanel::setMinutes(int row, qint64 minutes)
     EventReminders next = m_reminders;
     (*next.overrides)[row].minutes = minutes;
     // The row being typed in stays: rebuilding would take its focus.
-    write(next, false);
+    write(next, Rows::kept);
 }
 
 void EventRemindersPanel::removeReminder(int row)
@@ -130,20 +130,20 @@ void EventRemindersPanel::removeReminder(int row)
         return;
     EventReminders next = m_reminders;
     next.overrides->removeAt(row);
-    write(next, true);
+    write(next, Rows::rebuilt);
 }
 
-void EventRemindersPanel::write(const EventReminders &reminders, bool rebuild)
+void EventRemindersPanel::write(const EventReminders &reminders, Rows rows)
 {
     m_reminders = reminders;
-    if (rebuild)
-        rebuildRows();
-    else
+    if (rows == Rows::kept)
         updateStatus();
+    else
+        rebuildRows(rows == Rows::rebuiltWithKeysOnTheLast);
     Q_EMIT remindersEdited(m_reminders);
 }
 
-void EventRemindersPanel::rebuildRows()
+void EventRemindersPanel::rebuildRows(bool keysOnTheLast)
 {
     // A row's own control may be the one reporting this change: rows leave
     // at once but are deleted only after the signal returns.
@@ -155,10 +155,16 @@ void EventRemindersPanel::rebuildRows()
         delete item;
     }
     if (!m_reminders.useDefault && m_reminders.overrides) {
-        for (int row = 0; row < m_reminders.overrides->size(); ++row)
-            m_rowLayout->addWidget(makeRow(row, m_reminders.overrides->at(row)));
+        for (int row = 0; row < m_reminders.overrides->size(); ++row) {
+            QWidget *line = makeRow(row, m_reminders.overrides->at(row));
+            m_rowLayout->addWidget(line);
+            // Shown now, not a turn later, so that it can take the keys.
+            line->show();
+        }
     }
     orderTabStops();
+    if (keysOnTheLast)
+        giveKeysToTheLastRow();
     updateStatus();
     adjustSize();
     if (QWidget *popover = window(); popover != this && popover->windowFlags() & Qt::Popup)
@@ -180,6 +186,18 @@ void EventRemindersPanel::orderTabStops()
     stops << m_add << m_done;
     for (qsizetype at = 1; at < stops.size(); ++at)
         QWidget::setTabOrder(stops.at(at - 1), stops.at(at));
+}
+
+// A new row's minutes are what the user sets next. They take the keys
+// before 通知を追加 may turn off, which would hand them on to 完了 first.
+void EventRemindersPanel::giveKeysToTheLastRow()
+{
+    if (m_rowLayout->count() == 0)
+        return;
+    m_rows->show();
+    QWidget *row = m_rowLayout->itemAt(m_rowLayout->count() - 1)->widget();
+    if (auto *minutes = row->findChild<NumberField *>())
+        minutes->setFocus(Qt::TabFocusReason);
 }
 
 QWidget *EventRemindersPanel::makeRow(int row, const EventReminder &reminder)

@@ -44,11 +44,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What an edit does to the rows: a row being typed in keeps them.
+    enum class Rows { kept, rebuilt, rebuiltWithKeysOnTheLast };
+
     void stepMinutes(NumberField &field, int row, int step);
-    void rebuildRows();
+    void rebuildRows(bool keysOnTheLast = false);
     void orderTabStops();
+    void giveKeysToTheLastRow();
     QWidget *makeRow(int row, const EventReminder &reminder);
-    void write(const EventReminders &reminders, bool rebuild);
+    void write(const EventReminders &reminders, Rows rows);
     void updateStatus();
 
     EventReminders m_reminders;

@@ -74,11 +74,17 @@ void TaskEditorFieldButton::setFieldText(const QString &text)
 }
 
 // Whether the text is cut short decides it, so it follows the width too.
+// The help is also the button's description: a changed tooltip alone tells
+// a reader nothing, and a reader went on reading the value held before.
 void TaskEditorFieldButton::showToolTip()
 {
     const bool elided = fontMetrics().horizontalAdvance(text()) > textRect().width();
+    const bool showsText = m_help.isEmpty() || elided;
     // Remote text (a list or task title) only ever reaches the tooltip escaped.
-    setToolTip(m_help.isEmpty() || elided ? text().toHtmlEscaped() : m_help);
+    setToolTip(showsText ? text().toHtmlEscaped() : m_help);
+    const QString help = showsText ? text() : m_help;
+    if (accessibleDescription() != help)
+        setAccessibleDescription(help);
 }
 
 QRect TaskEditorFieldButton::textRect() const

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void compositionKeysCloseNothing();
     void remoteTextShowsVerbatim();
     void returnKeepsAStoppedAccessChange();
+    void editsRenameOnlyWhatTheyChange_data();
+    void editsRenameOnlyWhatTheyChange();
 
 private:
     static EventEditorSheet::Services services(EventEditorFixture &fixture)
@@ -545,6 +547,51 @@ void tst_EventEditorForm::returnKeepsAStoppedAccessChange()
     QTRY_VERIFY(!box->isVisible());
     QCOMPARE(discards, 0);
     QVERIFY(sheet.isVisible());
+}
+
+void tst_EventEditorForm::editsRenameOnlyWhatTheyChange_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("title") << u"eventEditorTitle"_s;
+    QTest::newRow("place") << u"eventEditorLocation"_s;
+}
+
+// Typing in one field of a new repeatable event renames none of the other
+// controls: a reader told a name again speaks it again, and the repeat
+// row's long summary came on every key.
+void tst_EventEditorForm::editsRenameOnlyWhatTheyChange()
+{
+    QFETCH(QString, field);
+    EventEditorFixture fixture;
+    EventEditorEnvironment environment;
+    environment.now = tokyo(5, 9);
+    EventEditorSheet sheet(
+        EventEditorFixture::creating(environment, tokyo(5, 10), {},
+                                     [](auto &&...) { return std::optional<QString>(); }),
+        services(fixture));
+    showActive(sheet);
+    QVERIFY(sheet.findChild<QPushButton *>(u"eventEditorRepeatButton"_s));
+    QCoreApplication::processEvents();
+    QHash<QObject *, QString> known;
+    for (QWidget *widget : sheet.findChildren<QWidget *>())
+        known.insert(widget,
+                     QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name));
+    auto *typed = sheet.findChild<QLineEdit *>(field);
+    QVERIFY(typed);
+    typed->setFocus();
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClicks(typed, u"abc"_s);
+    QCoreApplication::processEvents();
+
+    QStringList toldAgain;
+    for (const HeardEvents::Event &event : reader.about(&sheet, QAccessible::NameChanged)) {
+        if (known.value(event.owner) == event.name)
+            toldAgain.append(event.name);
+        known.insert(event.owner, event.name);
+    }
+    QCOMPARE(toldAgain, QStringList());
 }
 
 QTEST_MAIN(tst_EventEditorForm)

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void remindersStayInsideTheEditor();
     void reminderRowsAreReachedInReadingOrder_data();
     void reminderRowsAreReachedInReadingOrder();
+    void anAddedReminderTakesTheKeysOnItsMinutes_data();
+    void anAddedReminderTakesTheKeysOnItsMinutes();
     void reminderMinutes_data();
     void reminderMinutes();
     void reminderMinutesStepWithTheArrows_data();
@@ -512,14 +514,11 @@ void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder()
     QTest::mouseClick(useDefault, Qt::LeftButton);
     sheet.refresh();
     auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
-    // Added from the keys, which stay on 通知を追加.
-    add->setFocus(Qt::TabFocusReason);
     for (int row = 0; row < rows; ++row) {
+        add->setFocus(Qt::TabFocusReason);
         QTest::keyClick(add, Qt::Key_Space);
-        QCOMPARE(QApplication::focusWidget(), add);
     }
     QCOMPARE(reminderRows(*panel).size(), rows);
-    // New rows show a turn later.
     QTRY_VERIFY(reminderRows(*panel).last()->isVisible());
     useDefault->setFocus(Qt::TabFocusReason);
     QVERIFY(useDefault->hasFocus());
@@ -535,6 +534,48 @@ void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder()
         reached.append(QApplication::focusWidget()->objectName());
     }
     QCOMPARE(reached, expected);
+}
+
+void tst_EventEditorOptions::anAddedReminderTakesTheKeysOnItsMinutes_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("the first") << 1;
+    QTest::newRow("the fifth, which turns 通知を追加 off") << 5;
+}
+
+// Space on 通知を追加 leaves the keys on the new row's minutes, the value a
+// user sets next, selected so that typing replaces it; a reader hears that
+// field, not the row's delete button.
+void tst_EventEditorOptions::anAddedReminderTakesTheKeysOnItsMinutes()
+{
+    QFETCH(int, rows);
+    EventEditorSheet sheet(creating(), services());
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
+                      Qt::LeftButton);
+    EventRemindersPanel *panel = sheet.options().remindersPanel();
+    QVERIFY(panel);
+    QTest::mouseClick(panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s), Qt::LeftButton);
+    for (int row = 1; row < rows; ++row)
+        panel->addReminder();
+    auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
+    add->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(add->hasFocus());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(add, Qt::Key_Space);
+    QCOMPARE(reminderRows(*panel).size(), rows);
+    auto *minutes = reminderRows(*panel).last()->findChild<QLineEdit *>(u"eventReminderMinutes"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), minutes);
+    QVERIFY(minutes->isVisible());
+    QCOMPARE(minutes->selectedText(), u"30"_s);
+    // Heard once, with no other stop on the way.
+    const QList<HeardEvents::Event> told = reader.about(&sheet, QAccessible::Focus);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().owner, minutes);
+    QCOMPARE(told.first().name, u"通知の分数"_s);
 }
 
 void tst_EventEditorOptions::reminderMinutes_data()

@@ -9,6 +9,7 @@
 #include "model/TaskRecord.h"
 #include "platform/ManualClock.h"
 #include "ui/base/DetailLinkButton.h"
+#include "ui/base/DisclosureGroup.h"
 #include "ui/base/DorvikTaskScroller.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorEscape.h"
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void downGoesFromTheParentSearchToItsRows_data();
     void downGoesFromTheParentSearchToItsRows();
     void theParentButtonIsHeardOnceWithItsChoice();
+    void theParentChooserGivesTheKeysBack_data();
+    void theParentChooserGivesTheKeysBack();
     void repeatFrequencyIsChosenFromAMenu();
     void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink_data();
     void assignedTaskHasReadOnlyNotesAndOnlyATrustedLink();
@@ -1048,6 +1051,82 @@ void tst_TaskEditorSheet::theParentButtonIsHeardOnceWithItsChoice()
     QCOMPARE(renamesAfter, 0);
     QCOMPARE(told.isEmpty() ? QString() : told.last(), chosen);
     QCOMPARE(button->text(), u"週末の準備"_s);
+}
+
+void tst_TaskEditorSheet::theParentChooserGivesTheKeysBack_data()
+{
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<std::optional<QString>>("parentID");
+    QTest::newRow("a row chosen by Return") << u"row"_s << std::optional(u"parent-1"_s);
+    QTest::newRow("none chosen by Space") << u"none"_s << std::optional<QString>();
+    QTest::newRow("Escape") << u"escape"_s << std::optional<QString>();
+}
+
+// However the parent chooser closes, the keys go back to the parent button,
+// where they were when it opened, and not on to the next stop.
+void tst_TaskEditorSheet::theParentChooserGivesTheKeysBack()
+{
+    QFETCH(QString, close);
+    QFETCH(std::optional<QString>, parentID);
+    addTask(u"parent-1"_s, u"週末の準備"_s);
+    TaskEditorDraft draft;
+    draft.initialTaskListID = u"list-1"_s;
+    TaskEditorSheet *sheet = makeSheet(draft);
+    sheet->findChild<DisclosureGroup *>(u"taskEditorParentGroup"_s)->setExpanded(true);
+    QWidget *button = showWithKeysOn(*sheet, u"taskEditorParentButton"_s);
+    QVERIFY(button && button->isVisible());
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    const QString helpRead =
+        QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description);
+    QTest::keyClick(button, Qt::Key_Space);
+    QListWidget *options = sheet->parentOptions();
+    QVERIFY(options);
+    auto *search = sheet->findChild<QLineEdit *>(u"taskEditorParentSearch"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    qsizetype toldAtClose = -1;
+    connect(qobject_cast<EditorPopup *>(options->window()), &EditorPopup::closed, button,
+            [&] { toldAtClose = HeardEvents::events().size(); });
+    if (close == u"row") {
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(options, Qt::Key_Return);
+    } else if (close == u"none") {
+        QTest::keyClick(search, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    } else {
+        QTest::keyClick(search, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!sheet->parentOptions());
+    QCOMPARE(sheet->form().selectedParentID, parentID);
+    QCOMPARE(sheet->focusWidget(), button);
+    if (!QApplication::activeWindow())
+        sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    QCOMPARE(QApplication::focusWidget(), button);
+    // From the chooser's close on, a reader hears the button alone.
+    QVERIFY(toldAtClose >= 0);
+    QStringList stops;
+    for (auto event = HeardEvents::events().cbegin() + toldAtClose;
+         event != HeardEvents::events().cend(); ++event) {
+        if (event->type == QAccessible::Focus)
+            stops.append(event->name);
+    }
+    QCOMPARE(stops,
+             QStringList{QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name)});
+    // A reader keeps the help it read until told of another: as the keys come
+    // back it must know the help of the parent now held.
+    const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(button));
+    QString known = helpRead;
+    QString atFocus = helpRead;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.id == id && event.type == QAccessible::DescriptionChanged)
+            known = event.description;
+        else if (event.id == id && event.type == QAccessible::Focus)
+            atFocus = known;
+    }
+    QCOMPARE(atFocus,
+             sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s)->text());
 }
 
 // The frequency is a chooser field like the list's, opening a menu of the

@@ -2,12 +2,14 @@
 // driven through their widgets against FakeGoogle.
 
 #include "HeardEvents.h"
+#include "ScriptedBrowser.h"
 #include "WindowFixture.h"
 
 #include "fakegoogle/FakeCalendar.h"
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeFault.h"
 #include "fakegoogle/FakeGoogle.h"
+#include "fakegoogle/FakeOAuth.h"
 #include "fakegoogle/FakeTaskStore.h"
 #include "model/CalendarRecord.h"
 #include "model/PendingCalendarMutation.h"
@@ -21,6 +23,7 @@
 #include "platform/SettingsKeys.h"
 #include "sync/calendar/CalendarSyncController.h"
 #include "sync/tasks/TaskSyncController.h"
+#include "ui/base/ItemFocusEvents.h"
 #include "ui/window/ConnectionView.h"
 #include "ui/window/SidePanel.h"
 #include "ui/window/SidebarIcon.h"
@@ -52,6 +55,7 @@ private Q_SLOTS:
     void unansweredSignInCanBeCancelled();
     void connectSyncsAndListsTheAccount();
     void keysStartOnTheButtonThenTheGrid();
+    void theWayOutIsHeardOnceOnTheWayIn();
     void failedPassOffersOneRetryOfEach();
     void refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits();
     void untickedCalendarSurvivesReopening();
@@ -278,6 +282,46 @@ void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
                              connection->isAncestorOf(qobject_cast<QWidget *>(event.owner));
         QVERIFY2(ownStop || event.owner == grid->object(), qPrintable(event.name));
     }
+}
+
+// Space on 接続 with a browser that answers at once: while the page is open a
+// reader hears the way out once, and then the calendar.
+void tst_SignInAndSidePanel::theWayOutIsHeardOnceOnTheWayIn()
+{
+    seedAccountA();
+    const QString clientID = u"test.apps.googleusercontent.com"_s;
+    m_f->fake->oauth().registerClient(clientID, u"secret"_s);
+    m_f->fake->oauth().setSignInAccount(WindowFixture::accountA);
+    MemorySecretStore store;
+    ScriptedBrowser browser;
+    BrowserGoogleSignInClient client(store, *m_f->clock,
+                                     *GoogleOAuthEndpoints::loopback(m_f->fake->baseUrl()));
+    client.setBrowserOpener([&](const QUrl &url, const auto &) { return browser.open(url); });
+    m_f->signIn = std::make_unique<GoogleSignInService>(
+        client, GoogleClientConfiguration{QJsonValue(clientID), u"secret"_s});
+    ContentView &view = m_f->show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    m_f->signIn->restorePreviousSignIn();
+    QVERIFY(m_f->waitForState(Case::signedOut));
+    auto *connect = m_f->find<QPushButton>(u"connectButton"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), connect);
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    ItemFocusEvents::install();
+    QTest::keyClick(connect, Qt::Key_Space);
+    QVERIFY(m_f->waitForState(Case::signedIn));
+    QTRY_VERIFY(QApplication::focusWidget() &&
+                QApplication::focusWidget()->objectName() == u"monthCalendarGrid"_s);
+    QCOMPARE(browser.openedPages.size(), 1);
+    // Neither button is heard again as it lets the keys go.
+    QCOMPARE(reader.about(connect, QAccessible::Focus).size(), 0);
+    QCOMPARE(
+        reader.about(m_f->find<QPushButton>(u"cancelSignInButton"_s), QAccessible::Focus).size(),
+        1);
+    m_f->view.reset();
+    m_f->signIn.reset();
 }
 
 void tst_SignInAndSidePanel::failedPassOffersOneRetryOfEach()
