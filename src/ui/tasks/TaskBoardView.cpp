@@ -18,6 +18,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/MenuChoiceName.h"
 #include "ui/base/MenuPlacement.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/base/SpokenMessage.h"
@@ -193,6 +194,7 @@ QWidget *TaskBoardView::makeHeader()
     m_filterMenu->setPopupMode(QToolButton::InstantPopup);
     m_filterMenu->setMenu(new QMenu(m_filterMenu));
     MenuPlacement::keepInsideWindow(*m_filterMenu->menu(), m_filterMenu);
+    MenuChoiceName::install(*m_filterMenu);
     row->addWidget(m_filterMenu);
 
     m_compactIndicator = new QToolButton(header);
@@ -827,17 +829,22 @@ void TaskBoardView::refreshViewModePicker(bool matrix)
 
 void TaskBoardView::updateFilterMenu()
 {
+    const QString all = QStringLiteral("すべて");
     const bool named = m_selectedListID && m_inputs.listNames.contains(*m_selectedListID);
-    m_filterMenu->setText(named ? listName(*m_selectedListID) : QStringLiteral("すべて"));
+    m_filterMenu->setText(named ? listName(*m_selectedListID) : all);
     QMenu *menu = m_filterMenu->menu();
     menu->clear();
+    // Each item holds the filter's text after it, for the button to be named
+    // before the menu closes.
     menu->addAction(QStringLiteral("すべてのリスト"), this,
-                    [this] { setSelectedListID(std::nullopt); });
+                    [this] { setSelectedListID(std::nullopt); })
+        ->setData(all);
     menu->addSeparator();
     for (const QString &id : sortedListIDs()) {
-        QString title = listName(id);
-        menu->addAction(title.replace(u'&', QStringLiteral("&&")), this,
-                        [this, id] { setSelectedListID(id); });
+        const QString title = listName(id);
+        QAction *action = menu->addAction(QString(title).replace(u'&', QStringLiteral("&&")), this,
+                                          [this, id] { setSelectedListID(id); });
+        action->setData(title);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void errorLineIsHeardOnceAsItComes();
     void errorLineLeavesNoBandInTheMatrix_data();
     void errorLineLeavesNoBandInTheMatrix();
+    void filterIsHeardWithTheListChosen();
 
 private:
     // A, B, C under no parent, in that order, in manual order of the one list.
@@ -669,6 +671,46 @@ void tst_TaskBoardList::errorLineLeavesNoBandInTheMatrix()
     QTRY_COMPARE(room->height(), 0);
     QCOMPARE(tray->viewport()->mapToGlobal(tray->visualRect(tray->model()->index(0, 0)).topLeft()),
              cardOnScreen);
+}
+
+// A list chosen in the filter by keys: the keys come back to the filter,
+// as the menu closes, named after that list. Named after the list it
+// showed before, a reader heard that one and then a rename.
+void tst_TaskBoardList::filterIsHeardWithTheListChosen()
+{
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, u"matrix"_s);
+    m_f->settle();
+    auto *filter = m_f->find<QToolButton>(u"taskListFilterMenu"_s);
+    QVERIFY(filter->isVisibleTo(m_f->view.get()));
+    filter->setFocus(Qt::TabFocusReason);
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QMenu *menu = filter->menu();
+    QString readAtClose;
+    connect(menu, &QMenu::aboutToHide, filter, [filter, &readAtClose] {
+        readAtClose = QAccessible::queryAccessibleInterface(filter)->text(QAccessible::Name);
+    });
+    QString chosen;
+    // The menu runs a loop of its own once open: the keys go to it there.
+    QTimer chooser;
+    connect(&chooser, &QTimer::timeout, menu, [menu, &chooser, &chosen] {
+        if (!menu->isVisible())
+            return;
+        chooser.stop();
+        menu->setActiveAction(menu->actions().constFirst());
+        QTest::keyClick(menu, Qt::Key_Down);
+        chosen = menu->activeAction()->text();
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    chooser.start(10);
+    QTest::keyClick(filter, Qt::Key_Space);
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_COMPARE(filter->text(), chosen);
+
+    QCOMPARE(readAtClose, chosen);
+    // Named once, before the menu closed.
+    QCOMPARE(reader.namesTold(filter), QStringList{chosen});
 }
 
 QTEST_MAIN(tst_TaskBoardList)
