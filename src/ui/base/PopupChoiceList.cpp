@@ -11,6 +11,7 @@ PopupChoiceList::PopupChoiceList(QWidget *parent) : QListWidget(parent)
             [this](QListWidgetItem *item) { Q_EMIT chosen(idOf(*item)); });
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { Q_EMIT chosen(idOf(*item)); });
+    connect(this, &QListWidget::itemSelectionChanged, this, &PopupChoiceList::showSelection);
 }
 
 QListWidgetItem *PopupChoiceList::addChoice(const QString &id, const QString &title, int height,
@@ -27,6 +28,27 @@ QListWidgetItem *PopupChoiceList::addChoice(const QString &id, const QString &ti
         setItemWidget(item, drawn);
     }
     return item;
+}
+
+// A row drawn by a widget paints its own text, in the window's text colour,
+// which can vanish on the highlight (dark red on a dark red accent, white on
+// a pale one). The selected row's widget takes the highlight's text colour;
+// the others follow the list's colours again.
+void PopupChoiceList::showSelection()
+{
+    for (int index = 0; index < count(); ++index) {
+        QWidget *drawn = itemWidget(item(index));
+        if (!drawn)
+            continue;
+        QPalette colours;
+        if (item(index)->isSelected()) {
+            // Text on the list's base, window text on a row of its own.
+            const QColor text = palette().color(QPalette::HighlightedText);
+            colours.setColor(QPalette::Text, text);
+            colours.setColor(QPalette::WindowText, text);
+        }
+        drawn->setPalette(colours);
+    }
 }
 
 QString PopupChoiceList::idOf(const QListWidgetItem &item)

@@ -29,4 +29,7 @@ public:
 
 Q_SIGNALS:
     void chosen(const QString &id);
+
+private:
+    void showSelection();
 };

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void allDayMovesNothing();
     void calendarChoices_data();
     void calendarChoices();
+    void calendarRowUnderTheKeysReadsOnItsHighlight();
     void calendarButtonLocks_data();
     void calendarButtonLocks();
     void titleTakesTheFocus();
@@ -349,6 +350,46 @@ void tst_EventEditorForm::calendarChoices()
     Q_EMIT list->itemClicked(list->item(writable - 1));
     QCOMPARE(sheet.state().selectedCalendarID, u"cal%1"_s.arg(writable - 1));
     QVERIFY(!sheet.state().showingCalendarChoices);
+}
+
+// The row under the keys is filled with the highlight, and its title is
+// drawn in the highlight's text colour: in the window's text colour it
+// could not be read on some accents (dark red on dark red, white on pale
+// yellow). The other rows keep the window's text colour.
+void tst_EventEditorForm::calendarRowUnderTheKeysReadsOnItsHighlight()
+{
+    EventEditorFixture fixture;
+    QList<std::shared_ptr<CalendarRecord>> calendars;
+    for (int i = 0; i < 3; ++i)
+        calendars.append(fixture.addCalendar(u"cal%1"_s.arg(i), u"カレンダー%1"_s.arg(i),
+                                             u"owner"_s, u"#33AA55"_s));
+    EventEditorEnvironment environment;
+    environment.now = tokyo(5, 10);
+    EventEditorState state = EventEditorFixture::creating(environment, {}, calendars);
+    state.selectedCalendarID = u"cal0"_s;
+    EventEditorSheet sheet(std::move(state), services(fixture));
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.findChild<QPushButton *>(u"eventEditorCalendarButton"_s)->click();
+    auto *list =
+        sheet.calendarChoices().popup()->findChild<PopupChoiceList *>(u"eventCalendarChoiceList"_s);
+    QVERIFY(list);
+    const auto titleColour = [list](int row) {
+        const auto *title =
+            list->itemWidget(list->item(row))->findChild<QLabel *>(u"eventCalendarChoiceTitle"_s);
+        return title->palette().color(title->foregroundRole());
+    };
+    const QColor highlighted = list->palette().color(QPalette::HighlightedText);
+    const QColor plain = titleColour(1);
+    QVERIFY(highlighted != plain);
+
+    for (const int keyRow : {0, 1}) {
+        if (keyRow > 0)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), keyRow);
+        for (int row = 0; row < list->count(); ++row)
+            QCOMPARE(titleColour(row), row == keyRow ? highlighted : plain);
+    }
 }
 
 void tst_EventEditorForm::calendarButtonLocks_data()
