@@ -49,13 +49,16 @@ void DayOverflowList::relayout()
     const WeekHeaderLook look = WeekHeaderLook::make(palette(), m_accent, m_data.displayStyle,
                                                      m_data.colorOverrides, devicePixelRatioF());
     m_cards.clear();
-    double y = 0;
+    // The list's focus ring runs along its edges; the cards keep clear of
+    // it, or the ring would cut the first and the last card's edge off.
+    const double inset = GridKeyboardFocus::gridRingBand;
+    double y = inset;
     for (const DayCalendarItem &item : m_items) {
-        const QRectF rect(0, y, width(), WeekHeaderCard::height(item, look));
+        const QRectF rect(inset, y, width() - 2 * inset, WeekHeaderCard::height(item, look));
         m_cards.append(WeekHeaderCard::make(item, m_day, rect, m_data, look));
         y = rect.bottom() + spacing;
     }
-    const double height = m_items.isEmpty() ? 0 : y - spacing;
+    const double height = m_items.isEmpty() ? 0 : y - spacing + inset;
     if (height != m_height) {
         m_height = height;
         setFixedHeight(int(std::ceil(height)));

@@ -28,6 +28,10 @@ class GridKeyboardFocus : public QObject
     Q_OBJECT
 
 public:
+    // The band along the grid's edges that its own ring covers while it
+    // has focus, and a pixel clear of it.
+    static constexpr int gridRingBand = 3;
+
     // Installs itself on `grid`, which must also be `items`, and outlives it.
     GridKeyboardFocus(QWidget &grid, const AccessibleGridItems &items);
 

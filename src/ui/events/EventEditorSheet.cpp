@@ -9,7 +9,9 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorEscape.h"
+#include "ui/base/FocusRing.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/base/ScreenFittedScroll.h"
 #include "ui/base/SpokenValue.h"
 #include "ui/base/StatusText.h"
 #include "ui/base/TitleCapsule.h"
@@ -50,6 +52,7 @@ const QString refusedWriteNotice =
     u"Googleがこの予定の変更を受け付けなかったため、送信を停止しています。入力は端末に保持しています。取り消す場合、この予定の未送信の編集全体を破棄し、Googleの現在値を再取得します。"_s;
 // The space the style leaves beside a button's icon, with some slack.
 constexpr int repeatIconGap = 12;
+constexpr int formSpacing = 16;
 
 // `text` broken where the script allows into at most two lines of `width`,
 // the second elided: a button's text does not wrap by itself.
@@ -104,12 +107,22 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     setFixedWidth(sheetWidth);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(16);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // A focused control's ring reaches past the column; the scrolling form
+    // keeps room for it on both sides, taken from the padding.
+    const int ring = FocusRing::margin();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(padding - ring, padding, padding - ring, padding);
+    outer->setSpacing(formSpacing);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     buildParts();
-    buildHeader(layout);
+    buildHeader(outer);
+    // The form scrolls between the header and the buttons, which stay in
+    // sight however small the screen.
+    auto *form = new QWidget;
+    form->setObjectName(u"eventEditorForm"_s);
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(ring, 0, ring, 0);
+    layout->setSpacing(formSpacing);
     buildTitle(layout);
     buildRecurrenceNotice(layout);
     buildDateSection(layout);
@@ -125,14 +138,29 @@ EventEditorSheet::EventEditorSheet(EventEditorState state, Services services, QW
     // Notices are secondary text; this line alone says what went wrong.
     m_validation->setForegroundRole(QPalette::WindowText);
     StatusText::apply(*m_validation, StatusText::Tone::error);
-    buildFooter(layout);
+    buildFooter(outer);
     m_options->setAnchors({m_repeatButton, m_colorButton, m_remindersButton, m_accessButton});
+    const int column = sheetWidth - 2 * padding;
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow())
-            child->setFixedWidth(sheetWidth - 2 * padding);
+        if (child->isWindow())
+            continue;
+        if (QLayout *rows = child->layout())
+            rows->setContentsMargins(ring, 0, ring, 0);
+        child->setFixedWidth(column + 2 * ring);
     }
+    for (QWidget *child : form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setFixedWidth(column);
+    auto *scroll = new ScreenFittedScroll(*this);
+    scroll->setObjectName(u"eventEditorScroll"_s);
+    scroll->setFixedWidth(column + 2 * ring);
+    // Tab goes from field to field; the area itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setContent(form);
+    outer->insertWidget(1, scroll);
     connect(&m_s.context, &ModelContext::changed, this, &EventEditorSheet::scheduleUpdate);
     updateControls();
+    // Measured once the form shows what it opens with.
+    scroll->fit();
 }
 
 EventEditorSheet::~EventEditorSheet() = default;

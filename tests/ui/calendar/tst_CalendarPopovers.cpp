@@ -16,6 +16,7 @@
 #include "ui/calendar/DayTaskPanel.h"
 #include "ui/calendar/EventCollaborationDetails.h"
 #include "ui/calendar/EventDetailPopover.h"
+#include "ui/calendar/GridKeyboardFocus.h"
 #include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekHeader.h"
 #include "ui/calendar/WeekTimeGridCanvas.h"
@@ -1053,6 +1054,60 @@ private Q_SLOTS:
         QTest::mouseClick(&grid, Qt::LeftButton, {},
                           cell.rows.first().rect().center().toPoint() + QPoint(20, 0));
         QVERIFY(grid.popovers().taskPopover());
+    }
+
+    void overflowShowsItsLastRow_data()
+    {
+        QTest::addColumn<int>("taskCount");
+        QTest::addColumn<int>("eventCount");
+        QTest::newRow("ほか 2 件") << 4 << 0;
+        QTest::newRow("tasks and events") << 3 << 3;
+        QTest::newRow("more than the list shows") << 14 << 2;
+    }
+
+    // The day's list opened from a crowded month cell shows its last card
+    // whole once scrolled to the end, clear of the ring the list draws
+    // along its edges while it has the keys, as it has on opening.
+    void overflowShowsItsLastRow()
+    {
+        QFETCH(int, taskCount);
+        QFETCH(int, eventCount);
+        ManualClock clock(at(u"2025-05-05"_s, u"08:00"_s));
+        MonthCalendarGrid grid(clock);
+        CalendarGridData data;
+        const QDate first(2025, 4, 27);
+        for (int i = 0; i < 42; ++i)
+            data.days.append(first.addDays(i));
+        for (int i = 0; i < taskCount; ++i)
+            data.tasks.append(task(u"t%1"_s.arg(i), u"タスク%1"_s.arg(i)));
+        for (int i = 0; i < eventCount; ++i)
+            data.events.append(allDayEvent(u"e%1"_s.arg(i), u"予定%1"_s.arg(i)));
+        grid.setData(data);
+        grid.setMonth(at(u"2025-05-05"_s, u"08:00"_s));
+        grid.resize(840, 560);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const MonthGridLayout::Cell &cell = grid.layout().cells().at(8);
+        QVERIFY(cell.hiddenCount > 0);
+        QTest::mouseClick(&grid, Qt::LeftButton, {}, cell.overflowRect.center().toPoint());
+        DayOverflowPopover *popover = grid.popovers().dayPopover();
+        QVERIFY(popover);
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QCoreApplication::processEvents();
+        auto *scroll = popover->findChild<QScrollArea *>(u"dayOverflowScroll"_s);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const DayOverflowList *list = popover->list();
+        QCOMPARE(list->cards().size(), taskCount + eventCount);
+        const QRect last = list->cards().last().rect().toAlignedRect();
+        QVERIFY(list->hasFocus());
+        const int ring = GridKeyboardFocus::gridRingBand;
+        const QRect clear = scroll->viewport()->rect().adjusted(ring, ring, -ring, -ring);
+        const QRect inViewport(list->mapTo(scroll->viewport(), last.topLeft()), last.size());
+        QVERIFY2(
+            clear.contains(inViewport),
+            qPrintable(u"%1 in %2"_s.arg(QDebug::toString(inViewport), QDebug::toString(clear))));
+        const QRect inPopover(list->mapTo(popover, last.topLeft()), last.size());
+        QVERIFY(popover->rect().contains(inPopover));
     }
 
     void hostileTextStaysPlain()

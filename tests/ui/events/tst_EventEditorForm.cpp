@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void returnKeepsAStoppedAccessChange();
     void editsRenameOnlyWhatTheyChange_data();
     void editsRenameOnlyWhatTheyChange();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 
 private:
     static EventEditorSheet::Services services(EventEditorFixture &fixture)
@@ -633,6 +637,72 @@ void tst_EventEditorForm::editsRenameOnlyWhatTheyChange()
         known.insert(event.owner, event.name);
     }
     QCOMPARE(toldAgain, QStringList());
+}
+
+void tst_EventEditorForm::fitsTheScreen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("scrolls");
+    // A form with every notice is taller than the test's screen leaves
+    // room for; a new event's fits whole.
+    QTest::newRow("occurrence, every notice") << u"occurrence"_s << true;
+    QTest::newRow("new event") << u"new"_s << false;
+}
+
+// However small the screen, the buttons stay on it and the form scrolls to
+// the field the keys reach.
+void tst_EventEditorForm::fitsTheScreen()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, scrolls);
+    EventEditorFixture fixture;
+    std::optional<EventEditorState> state;
+    if (kind == u"new") {
+        EventEditorEnvironment environment;
+        environment.now = tokyo(5, 10);
+        state = EventEditorFixture::creating(environment, {}, {},
+                                             [](auto &&...) { return std::optional<QString>(); });
+    } else {
+        const auto event = fixture.addTimed(u"e"_s, u"定例"_s, tokyo(5, 10), tokyo(5, 11));
+        event->setRecurringEventID(u"series"_s);
+        event->setOptionsSynced(false);
+        event->setDetailsSynced(false);
+        fixture.addPending(PendingCalendarKind::accessReview, *event, event->remoteID());
+        fixture.addPending(PendingCalendarKind::move, *event, event->remoteID());
+        state = EventEditorFixture::editing(event);
+    }
+    EventEditorSheet sheet(std::move(*state), services(fixture));
+    sheet.refresh();
+    const QRect screen = sheet.screen()->availableGeometry();
+    sheet.move(screen.topLeft());
+    showActive(sheet);
+    QCoreApplication::processEvents();
+
+    auto *primary = sheet.findChild<QPushButton *>(u"eventEditorPrimary"_s);
+    QVERIFY(screen.contains(QRect(primary->mapToGlobal(QPoint()), primary->size())));
+    QVERIFY(sheet.frameGeometry().height() <= screen.height());
+
+    auto *scroll = sheet.findChild<QScrollArea *>(u"eventEditorScroll"_s);
+    QVERIFY(scroll);
+    QCOMPARE(scroll->widget()->height() > scroll->viewport()->height(), scrolls);
+    QList<QWidget *> fields;
+    for (QWidget *at = sheet.nextInFocusChain(); at != &sheet; at = at->nextInFocusChain()) {
+        if (scroll->widget()->isAncestorOf(at) && at->isVisibleTo(&sheet) && at->isEnabled() &&
+            (at->focusPolicy() & Qt::TabFocus))
+            fields.append(at);
+    }
+    QVERIFY(fields.size() >= 2);
+    const auto lastInSight = [&] {
+        QWidget *last = fields.last();
+        return scroll->viewport()->rect().contains(
+            QRect(last->mapTo(scroll->viewport(), QPoint()), last->size()));
+    };
+    // A form that scrolls starts at its top, the last field below the view.
+    QCOMPARE(lastInSight(), !scrolls);
+    fields.at(fields.size() - 2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fields.at(fields.size() - 2), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), fields.last());
+    QVERIFY(lastInSight());
 }
 
 QTEST_MAIN(tst_EventEditorForm)
