@@ -54,7 +54,7 @@ public:
     // The version of the tables that the records' columns describe. Every
     // change to a stored table raises it, adds its step to the migration ladder
     // (StoreMigrations.cpp) and comes with a fixture test of the old version.
-    static constexpr int schemaVersion = 9;
+    static constexpr int schemaVersion = 10;
 
     // Opens the store file at `path`, creating it (folder 0700, file 0600) when
     // absent, and brings an older store up to this version. A file that is

@@ -62,6 +62,7 @@ const std::vector<Column<PendingCalendarMutation>> &PendingCalendarMutation::col
         C::column<&Data::seriesOperationJSON>("seriesOperationJSON"),
         C::column<&Data::seriesOperationState>("seriesOperationState"),
         C::column<&Data::editedFieldsJSON>("editedFieldsJSON"),
+        C::column<&Data::lastSentAt>("lastSentAt"),
     };
     return columns;
 }

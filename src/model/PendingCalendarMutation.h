@@ -52,6 +52,9 @@ public:
         // An update's EventEditedFields text; absent on rows queued before
         // updates recorded them, and on rows of other kinds.
         std::optional<QString> editedFieldsJSON;
+        // When the row's latest request left. Stored before it leaves, so
+        // that a store which cannot record the send holds the request back.
+        std::optional<QDateTime> lastSentAt;
 
         friend bool operator==(const Data &, const Data &) = default;
     };
@@ -104,6 +107,7 @@ public:
     const std::optional<QString> &seriesOperationJSON() const { return m_d.seriesOperationJSON; }
     const std::optional<QString> &seriesOperationState() const { return m_d.seriesOperationState; }
     const std::optional<QString> &editedFieldsJSON() const { return m_d.editedFieldsJSON; }
+    const std::optional<QDateTime> &lastSentAt() const { return m_d.lastSentAt; }
 
     void setId(QUuid value) { assignUniqueKey(m_d.id, value); }
     void setKind(const QString &value) { assign(m_d.kind, value); }
@@ -172,6 +176,7 @@ public:
     {
         assign(m_d.editedFieldsJSON, value);
     }
+    void setLastSentAt(const std::optional<QDateTime> &value) { assign(m_d.lastSentAt, value); }
     static const Key &uniqueKey(const Data &data) { return data.id; }
     static const std::vector<Column<PendingCalendarMutation>> &columns();
 

@@ -91,12 +91,20 @@ void addFoundCopy(SQLite::Database &database)
     database.exec("ALTER TABLE \"PendingTaskMutation\" ADD COLUMN \"foundCopyRemoteID\" TEXT");
 }
 
+// Version 10: a queued event write stores when its request leaves, before
+// it leaves, so that one the store could not note is never sent. Rows stored
+// before have no such time.
+void addEventSendTime(SQLite::Database &database)
+{
+    database.exec("ALTER TABLE \"PendingCalendarMutation\" ADD COLUMN \"lastSentAt\" INTEGER");
+}
+
 // Every change to a stored table adds its step here, raises
 // ModelContext::schemaVersion, and comes with a test that opens the fixture
 // store of the previous version (tests/model/fixtures) and finds every row.
-constexpr std::array<BuiltInStep, 8> builtInSteps{
-    addUnlistedFlags, addEditedFields,     addFirstSendTime, addStopReason,
-    addLookupCount,   addUnlistedOnGoogle, addLastSendTime,  addFoundCopy};
+constexpr std::array<BuiltInStep, 9> builtInSteps{
+    addUnlistedFlags,    addEditedFields, addFirstSendTime, addStopReason,   addLookupCount,
+    addUnlistedOnGoogle, addLastSendTime, addFoundCopy,     addEventSendTime};
 
 static_assert(int(builtInSteps.size()) + 1 == ModelContext::schemaVersion,
               "one migration step per schema version after the first");

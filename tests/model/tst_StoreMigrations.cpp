@@ -105,6 +105,17 @@ QStringList withNoFoundCopy(QStringList rows)
     return rows;
 }
 
+// Rows of any earlier version as today's store holds them: no queued event
+// write knows when it last left.
+QStringList withNoEventSend(QStringList rows)
+{
+    for (QString &row : rows) {
+        if (row.startsWith(u"PendingCalendarMutation "_s))
+            row += u" lastSentAt=NULL"_s;
+    }
+    return rows;
+}
+
 int storedVersion(const QString &path)
 {
     SQLite::Database database(path.toStdString(), SQLite::OPEN_READONLY);
@@ -180,6 +191,7 @@ private Q_SLOTS:
     void versionSixListKnowsWhetherGoogleListsIt();
     void versionSevenCreateKnowsNoLastSend();
     void versionEightMoveKnowsNoFoundCopy();
+    void versionNineEventWriteKnowsNoSend();
     void everyRowSurvivesAnAddedStep();
     void migratedStoreKeepsWorking();
     void failedStepLeavesTheFileUntouched_data();
@@ -265,7 +277,7 @@ void tst_StoreMigrations::versionOneStoreGainsTheUnlistedFlags()
             expected.append(row);
         }
     }
-    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
+    QCOMPARE(storedRows(m_path), withNoEventSend(withNoFoundCopy(withNoLastSend(expected))));
 
     auto reopened = ModelContext::openFile(m_path);
     QVERIFY(reopened->fetchByKey<TaskListRecord>(u"list-1"_s)->wasShownBeforeUnlisted());
@@ -312,7 +324,7 @@ void tst_StoreMigrations::versionTwoUpdateNamesNoFieldsAndSendsAllItCarries()
         else
             expected.append(row + u" editedFieldsJSON=NULL"_s);
     }
-    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
+    QCOMPARE(storedRows(m_path), withNoEventSend(withNoFoundCopy(withNoLastSend(expected))));
 }
 
 // A create queued before creates kept their first send does not know it:
@@ -351,7 +363,7 @@ void tst_StoreMigrations::versionThreeCreateKnowsNoFirstSend()
         else
             expected.append(withStopReason(row + u" firstSentAt=NULL"_s));
     }
-    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
+    QCOMPARE(storedRows(m_path), withNoEventSend(withNoFoundCopy(withNoLastSend(expected))));
 }
 
 void tst_StoreMigrations::versionFourStopGainsItsReason_data()
@@ -441,7 +453,7 @@ void tst_StoreMigrations::versionFourStopGainsItsReason()
     }
     QStringList after = storedRows(m_path);
     after.removeIf([](const QString &stored) { return stored.contains(u"task-9"_s); });
-    QCOMPARE(after, withNoFoundCopy(withNoLastSend(expected)));
+    QCOMPARE(after, withNoEventSend(withNoFoundCopy(withNoLastSend(expected))));
 }
 
 // Rows stored before reads were counted on them have counted none; every
@@ -464,7 +476,7 @@ void tst_StoreMigrations::versionFiveRowsHaveCountedNoLookup()
         expected.append(row.startsWith(u"PendingTaskMutation "_s) ? row + u" lookupCount=0"_s
                                                                   : withUnlistedMark(row));
     }
-    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
+    QCOMPARE(storedRows(m_path), withNoEventSend(withNoFoundCopy(withNoLastSend(expected))));
 }
 
 // A list the pull hid because Google left it out is known gone from the
@@ -495,7 +507,7 @@ void tst_StoreMigrations::versionSixListKnowsWhetherGoogleListsIt()
     QStringList expected;
     for (const QString &row : before)
         expected.append(withUnlistedMark(row));
-    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(expected)));
+    QCOMPARE(storedRows(m_path), withNoEventSend(withNoFoundCopy(withNoLastSend(expected))));
 }
 
 // A create stored before its last send was kept knows its first send alone;
@@ -514,7 +526,7 @@ void tst_StoreMigrations::versionSevenCreateKnowsNoLastSend()
             QVERIFY(!row->lastSentAt());
     }
     QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
-    QCOMPARE(storedRows(m_path), withNoFoundCopy(withNoLastSend(before)));
+    QCOMPARE(storedRows(m_path), withNoEventSend(withNoFoundCopy(withNoLastSend(before))));
 }
 
 // Rows stored before a pull kept the copy it told apart have found none,
@@ -558,11 +570,63 @@ void tst_StoreMigrations::versionEightMoveKnowsNoFoundCopy()
         else
             expected.append(row + u" foundCopyRemoteID=NULL"_s);
     }
-    QCOMPARE(storedRows(m_path), expected);
+    QCOMPARE(storedRows(m_path), withNoEventSend(expected));
     QCOMPARE(ModelContext::openFile(m_path)
                  ->fetchByKey<PendingTaskMutation>(sentMoveID)
                  ->foundCopyRemoteID(),
              u"task-1-moved"_s);
+}
+
+// Queued event writes stored before their send time was kept know none,
+// one sent without an answer and one never sent alike; every other value
+// stays, and the send time stored from then on is kept.
+void tst_StoreMigrations::versionNineEventWriteKnowsNoSend()
+{
+    copyOfFixture(9);
+    {
+        SQLite::Database database(m_path.toStdString(), SQLite::OPEN_READWRITE);
+        database.exec("INSERT INTO \"PendingCalendarMutation\" (\"id\", \"kind\", "
+                      "\"calendarID\", \"eventRemoteKey\", \"eventID\", \"title\", \"start\", "
+                      "\"end\", \"isAllDay\", \"attemptCount\", \"createdAt\", \"notBefore\", "
+                      "\"recurringEventID\") VALUES "
+                      "('00000000-0000-0000-0000-0000000000CC', 'restoreInstance', "
+                      "'primary@example.com', 'primary@example.com|series-1_20261214', "
+                      "'series-1_20261214', '朝会', 1765627200123, 1765630800123, 0, 2, "
+                      "1765627200123, 1765627290123, 'series-1')");
+    }
+    const QStringList before = storedRows(m_path);
+    const QUuid restoreID(u"{00000000-0000-0000-0000-0000000000cc}"_s);
+    const QDateTime sentAt = StoreFixtureRows::stamp.addSecs(90);
+    {
+        auto context = ModelContext::openFile(m_path);
+        QVERIFY(!context->hasChanges());
+        const auto rows = context->fetch<PendingCalendarMutation>();
+        QCOMPARE(rows.size(), 3);
+        for (const auto &row : rows)
+            QCOMPARE(row->lastSentAt(), std::nullopt);
+        const auto restore = context->fetchByKey<PendingCalendarMutation>(restoreID);
+        QCOMPARE(restore->kind(), PendingCalendarKind::restoreInstance);
+        QCOMPARE(restore->attemptCount(), 2);
+        QCOMPARE(restore->notBefore(), sentAt);
+        QCOMPARE(restore->recurringEventID(), u"series-1"_s);
+        restore->setLastSentAt(sentAt);
+        context->save();
+    }
+    QCOMPARE(storedVersion(m_path), ModelContext::schemaVersion);
+    QStringList expected;
+    for (const QString &row : before) {
+        if (!row.startsWith(u"PendingCalendarMutation "_s))
+            expected.append(row);
+        else if (row.contains(u"0000000000CC"_s))
+            expected.append(row + u" lastSentAt="_s + QString::number(sentAt.toMSecsSinceEpoch()));
+        else
+            expected.append(row + u" lastSentAt=NULL"_s);
+    }
+    QCOMPARE(storedRows(m_path), expected);
+    QCOMPARE(ModelContext::openFile(m_path)
+                 ->fetchByKey<PendingCalendarMutation>(restoreID)
+                 ->lastSentAt(),
+             sentAt);
 }
 
 void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
@@ -665,10 +729,12 @@ void tst_StoreMigrations::everyRowSurvivesAnAddedStep()
         QCOMPARE(eventEdits[0]->attemptCount(), 1);
         QVERIFY(eventEdits[0]->isAllDay() && !eventEdits[0]->notBefore());
         QCOMPARE(eventEdits[0]->end(), stamp.addDays(2));
+        QCOMPARE(eventEdits[0]->lastSentAt(), stamp.addSecs(3));
         QCOMPARE(eventEdits[1]->kind(), PendingCalendarKind::update);
         QCOMPARE(eventEdits[1]->eventID(), u"event-1"_s);
         QCOMPARE(eventEdits[1]->notBefore(), stamp.addSecs(60));
         QCOMPARE(eventEdits[1]->createdAt(), stamp);
+        QCOMPARE(eventEdits[1]->lastSentAt(), std::nullopt);
         QCOMPARE(EventEditedFields::decode(eventEdits[1]->editedFieldsJSON()),
                  std::optional(EventEditedFields{.title = true}));
     }

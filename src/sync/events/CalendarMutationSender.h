@@ -28,8 +28,11 @@ public:
     // A normal return means Google holds the change, already had it, or there
     // was nothing to send. `isCurrent` turns false once the queue was
     // stopped: a confirmed create is then not adopted, and the cancellation
-    // is raised instead. Everything else raised passes through unchanged. The
-    // context must outlive the call; changes are left for the caller's save.
+    // is raised instead. Everything else raised passes through unchanged. A
+    // write leaves only once the row's send time is stored; a store that
+    // refuses it raises its StoreError and nothing is sent. The context must
+    // outlive the call; the changes of the answer are left for the caller's
+    // save.
     QCoro::Task<> send(std::shared_ptr<PendingCalendarMutation> row, QString accessToken,
                        ModelContext *context, std::function<bool()> isCurrent);
 
@@ -41,6 +44,7 @@ private:
                          ModelContext *context, std::function<bool()> isCurrent);
     QCoro::Task<> patch(std::shared_ptr<PendingCalendarMutation> row, QString accessToken,
                         ModelContext *context);
+    void recordWriteLeaving(PendingCalendarMutation &row, ModelContext &context) const;
     void settleSeriesCreate(const PendingCalendarMutation &row, const RemoteCalendarEvent &event,
                             ModelContext &context) const;
     void settleSingleCreate(const PendingCalendarMutation &row, const RemoteCalendarEvent &event,

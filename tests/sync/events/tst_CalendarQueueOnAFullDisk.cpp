@@ -28,10 +28,15 @@ private Q_SLOTS:
     void unstoredEditIsTakenBackAndNeverSent_data();
     void unstoredEditIsTakenBackAndNeverSent();
     void queueSendsNothingUntilItsStateIsStored();
+    void writeLeavesOnlyOnceTheStoreNotesIt_data();
+    void writeLeavesOnlyOnceTheStoreNotesIt();
 
 private:
     // What the user and the queue see of the cache.
     QString describe() const;
+    // What Google holds of one event: its title, start and status.
+    QString describeGoogle(const QString &eventID);
+    void restart();
 
     std::unique_ptr<CalendarQueueFixture> f;
 };
@@ -50,11 +55,32 @@ QString tst_CalendarQueueOnAFullDisk::describe() const
     return lines.join(u'\n');
 }
 
+QString tst_CalendarQueueOnAFullDisk::describeGoogle(const QString &eventID)
+{
+    const QJsonObject event = f->store().event(f->account, eventID);
+    const QString start = event.value(u"start"_s).toObject().value(u"dateTime"_s).toString();
+    return QStringList{event.value(u"summary"_s).toString(),
+                       QDateTime::fromString(start, Qt::ISODate).toUTC().toString(Qt::ISODate),
+                       event.value(u"status"_s).toString()}
+        .join(u'|');
+}
+
+// As a kill leaves it: what the store holds, and nothing else.
+void tst_CalendarQueueOnAFullDisk::restart()
+{
+    f->controller.reset();
+    f->context.reset();
+    f->context = ModelContext::openFile(f->folder->filePath(u"store.sqlite"_s));
+    f->controller =
+        std::make_unique<CalendarMutationController>(*f->settings, *f->clock, f->root());
+}
+
 void tst_CalendarQueueOnAFullDisk::unstoredEditIsTakenBackAndNeverSent_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("message");
-    // Whether Google still gets the delete that was queued before the disk filled.
+    // Whether Google gets the delete that was queued before the disk filled,
+    // once the disk takes writes again.
     QTest::addColumn<int>("deletesSent");
 
     QTest::newRow("create") << u"create"_s
@@ -104,7 +130,7 @@ void tst_CalendarQueueOnAFullDisk::unstoredEditIsTakenBackAndNeverSent()
         QVERIFY(!f->context->hasChanges());
         QVERIFY(f->waitUntilIdle());
         QVERIFY(f->advance(10s));
-        QCOMPARE(f->writes(), deletesSent);
+        QCOMPARE(f->writes(), 0);
     }
 
     QVERIFY(f->advance(10s));
@@ -132,13 +158,13 @@ void tst_CalendarQueueOnAFullDisk::queueSendsNothingUntilItsStateIsStored()
     {
         StoreWriteFaults::Scope fullDisk;
         QVERIFY(f->waitUntilIdle());
-        QCOMPARE(f->writes(), 1);
+        QCOMPARE(f->writes(), 0);
         QCOMPARE(
             f->controller->errorMessage(),
             u"端末に保存できないため、予定の送信を止めています。保存できるようになると自動で再開します。"_s);
         for (int i = 0; i < 3; ++i)
             QVERIFY(f->advance(5s));
-        QCOMPARE(f->writes(), 1);
+        QCOMPARE(f->writes(), 0);
         QVERIFY(f->controller->hasRetryTask());
     }
 
@@ -150,6 +176,71 @@ void tst_CalendarQueueOnAFullDisk::queueSendsNothingUntilItsStateIsStored()
     const auto reopened =
         ModelContext::openFile(f->folder->filePath(QStringLiteral("store.sqlite")));
     QVERIFY(reopened->fetch<PendingCalendarMutation>().isEmpty());
+}
+
+void tst_CalendarQueueOnAFullDisk::writeLeavesOnlyOnceTheStoreNotesIt_data()
+{
+    QTest::addColumn<QString>("edit");
+    // What Google holds of the event at the end.
+    QTest::addColumn<QString>("onGoogle");
+
+    QTest::newRow("title") << u"title"_s << u"変えた|2025-03-03T10:00:00Z|confirmed"_s;
+    QTest::newRow("time") << u"time"_s << u"会議|2025-03-03T12:00:00Z|confirmed"_s;
+    QTest::newRow("delete") << u"delete"_s << u"会議|2025-03-03T10:00:00Z|cancelled"_s;
+    QTest::newRow("restore of an occurrence")
+        << u"restore"_s << u"朝会|2025-03-04T08:00:00Z|confirmed"_s;
+}
+
+// The user's edit was stored, then the disk filled before the queue sent it.
+// Had it gone, Google could have taken it while the store could note neither
+// its going nor its end; after a kill the next run would send it again, over
+// whatever another device wrote in between. It waits until the store takes
+// writes, and then goes once.
+void tst_CalendarQueueOnAFullDisk::writeLeavesOnlyOnceTheStoreNotesIt()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, onGoogle);
+    std::shared_ptr<CalendarEventRecord> event;
+    if (edit == u"restore"_s) {
+        const QString occurrenceID =
+            CalendarQueueFixture::occurrenceID(f->seedSeries(u"朝会"_s), 4);
+        f->store().deleteEvent(f->account, occurrenceID);
+        event = f->cache(f->store().event(f->account, occurrenceID));
+    } else {
+        event = f->seedSingle(u"会議"_s);
+    }
+    const QString eventID = event->remoteID();
+    const QString before = describeGoogle(eventID);
+    auto &queue = *f->controller;
+
+    if (edit == u"title"_s) {
+        QVERIFY(queue.updateEvent(event, u"変えた"_s, *event->startAt(), *event->endAt(), false,
+                                  *f->signIn, *f->context));
+    } else if (edit == u"time"_s) {
+        const QDateTime later = *event->startAt() + std::chrono::hours(2);
+        QVERIFY(queue.updateEvent(event, event->title(), later, later.addSecs(3600), false,
+                                  *f->signIn, *f->context));
+    } else if (edit == u"delete"_s) {
+        queue.deleteEvent(event, *f->signIn, *f->context);
+    } else {
+        QVERIFY(queue.restoreInstance(event, *f->signIn, *f->context));
+    }
+    QVERIFY(!f->context->hasChanges());
+    StoreWriteFaults::setFailing(true);
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(10s));
+    QVERIFY(f->advance(10s));
+    QCOMPARE(f->writes(), 0);
+    QCOMPARE(describeGoogle(eventID), before);
+    StoreWriteFaults::setFailing(false);
+
+    restart();
+    f->startProcessing();
+    QVERIFY(f->waitUntilIdle());
+    QVERIFY(f->advance(10s));
+    QCOMPARE(describeGoogle(eventID), onGoogle);
+    QCOMPARE(f->writes(), 1);
+    QVERIFY(f->queue().isEmpty());
 }
 
 QTEST_MAIN(tst_CalendarQueueOnAFullDisk)
