@@ -199,7 +199,25 @@ int FakeGoogle::abandonedHeldCount() const
 
 void FakeGoogle::releaseHeld()
 {
-    const QList<HeldRequest> held = std::exchange(m_held, {});
+    serve(std::exchange(m_held, {}));
+}
+
+void FakeGoogle::releaseHeld(const QString &route)
+{
+    QList<HeldRequest> released;
+    for (auto entry = m_held.begin(); entry != m_held.end();) {
+        if (routeName(entry->request) == route) {
+            released.append(*entry);
+            entry = m_held.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    serve(released);
+}
+
+void FakeGoogle::serve(const QList<HeldRequest> &held)
+{
     for (const HeldRequest &entry : held) {
         const FakeHttpResponse response = execute(entry.request);
         if (entry.connection)

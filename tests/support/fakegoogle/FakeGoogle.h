@@ -120,6 +120,8 @@ public:
     int abandonedHeldCount() const;
     // Serves the held requests, oldest first, as if they had just arrived (no further faults).
     void releaseHeld();
+    // Serves only the held requests of `route`; the others stay held.
+    void releaseHeld(const QString &route);
     // Closes every held request's connection without serving it.
     void dropHeld();
 
@@ -142,6 +144,7 @@ private:
                     const QString &route, const FakeFault &fault);
     QString routeName(const FakeHttpRequest &request) const;
     FakeHttpResponse execute(const FakeHttpRequest &request);
+    void serve(const QList<HeldRequest> &held);
     FakeHttpResponse serve(const FakeRoute *route, const QStringList &params,
                            const FakeHttpRequest &request);
     void addOAuthRoutes();

@@ -177,14 +177,19 @@ QCoro::Task<bool> tst_EarlierChangesSurviveFailedSaves::start(QString operation)
 }
 
 // From here every save fails until the test lets them succeed again. The task
-// queue sends its row and fails to store the row's removal; another client's
-// newer title of B, applied by a calendar pass, stays in the context only.
+// queue's row is on its way when they start failing, so its removal is not
+// stored; another client's newer title of B, applied by a calendar pass,
+// stays in the context only.
 void tst_EarlierChangesSurviveFailedSaves::leaveEarlierChangesUnsaved()
 {
+    const int heldBefore = f->fake->heldCount();
+    f->fake->injectFault(taskPatchRoute, FakeFault::hold());
     tasks->updateTask(task, editedTaskTitle, std::nullopt, false, std::nullopt, std::nullopt,
                       *f->signIn, *f->context);
     rowsOfABeforeTheFailure = storedRowsOfA();
+    QVERIFY(QTest::qWaitFor([&] { return f->fake->heldCount() == heldBefore + 1; }, 20'000));
     f->context->setSaveFailureForTesting(diskFull);
+    f->fake->releaseHeld(taskPatchRoute);
     QVERIFY(QTest::qWaitFor([&] { return !tasks->isProcessing(); }, 20'000));
     QCOMPARE(f->count(taskPatchRoute), 1);
     QVERIFY(f->context->fetch<PendingTaskMutation>().isEmpty());
