@@ -19,6 +19,7 @@
 #include "sync/calendar/CalendarRecordOperations.h"
 #include "sync/calendar/CalendarSyncEngine.h"
 #include "sync/calendar/CalendarSyncError.h"
+#include "sync/retry/QueueSendRecord.h"
 
 #include <QPointer>
 
@@ -79,31 +80,12 @@ QCoro::Task<> CalendarMutationSender::send(std::shared_ptr<PendingCalendarMutati
     if (kind == Kind::create) {
         co_await create(row, accessToken, context, isCurrent);
     } else if (kind == Kind::update || kind == Kind::restoreInstance) {
-        recordWriteLeaving(*row, *context);
+        QueueSendRecord::noteLeaving(*row, m_clock.now(), *context);
         co_await patch(row, accessToken, context);
     } else if (kind == Kind::remove) {
-        recordWriteLeaving(*row, *context);
+        QueueSendRecord::noteLeaving(*row, m_clock.now(), *context);
         co_await m_engine.deleteEvent(row->calendarID(), row->eventID(), accessToken,
                                       row->recurringEventID());
-    }
-}
-
-// Nothing leaves that the store cannot record leaving. A write Google took
-// while the store refused to note it, and then its end, would go again after
-// a restart, over whatever another device wrote in between. A save with
-// nothing changed writes nothing, so the send time is what proves the store
-// takes writes.
-void CalendarMutationSender::recordWriteLeaving(PendingCalendarMutation &row,
-                                                ModelContext &context) const
-{
-    const std::optional<QDateTime> lastSentAt = row.lastSentAt();
-    row.setLastSentAt(m_clock.now());
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // Nothing was sent.
-        row.setLastSentAt(lastSentAt);
-        throw;
     }
 }
 
@@ -154,7 +136,7 @@ QCoro::Task<> CalendarMutationSender::create(std::shared_ptr<PendingCalendarMuta
                 throw invalidCreation();
         }
     }
-    recordWriteLeaving(*row, *context);
+    QueueSendRecord::noteLeaving(*row, m_clock.now(), *context);
 
     const RemoteCalendarEvent event = co_await m_engine.createLocalEvent(
         row->calendarID(), row->eventID(), draft, row->title(), row->start(), row->end(),

@@ -44,7 +44,6 @@ private:
                          ModelContext *context, std::function<bool()> isCurrent);
     QCoro::Task<> patch(std::shared_ptr<PendingCalendarMutation> row, QString accessToken,
                         ModelContext *context);
-    void recordWriteLeaving(PendingCalendarMutation &row, ModelContext &context) const;
     void settleSeriesCreate(const PendingCalendarMutation &row, const RemoteCalendarEvent &event,
                             ModelContext &context) const;
     void settleSingleCreate(const PendingCalendarMutation &row, const RemoteCalendarEvent &event,

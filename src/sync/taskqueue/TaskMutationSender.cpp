@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpTransport.h"
 #include "platform/HttpTransportError.h"
+#include "sync/retry/QueueSendRecord.h"
 #include "sync/taskqueue/CreateLookupTooEarly.h"
 #include "sync/taskqueue/CreateOutcomeUnknownError.h"
 #include "sync/taskqueue/CreateWithdrawn.h"
@@ -104,7 +105,7 @@ QCoro::Task<> TaskMutationSender::sendMutation(std::shared_ptr<PendingTaskMutati
         isDeletedOnGoogle(recordWithKey<TaskRecord>(*context, row->taskID())))
         co_return;
     if (kind != PendingTaskKind::create)
-        recordWriteLeaving(*row, *context);
+        QueueSendRecord::noteLeaving(*row, m_clock.now(), *context);
     if (kind == PendingTaskKind::create)
         co_await sendCreate(row, accessToken, context, isStale);
     else if (kind == PendingTaskKind::reorder)
@@ -223,29 +224,13 @@ void TaskMutationSender::recordSend(PendingTaskMutation &row, ModelContext &cont
         row.setFirstSentAt(m_clock.now());
     waitOutTransfer(row);
     try {
-        recordWriteLeaving(row, context);
+        QueueSendRecord::noteLeaving(row, m_clock.now(), context);
     } catch (const StoreError &) {
         row.setFirstSentAt(firstSentAt);
         row.setNotBefore(notBefore);
         throw;
     }
     m_unsentCreates.remove(row.id());
-}
-
-// Nothing leaves that the store cannot record leaving. A write Google took
-// while the store refused to note it, and then its end, would go again after
-// a restart, over whatever another device wrote in between.
-void TaskMutationSender::recordWriteLeaving(PendingTaskMutation &row, ModelContext &context)
-{
-    const std::optional<QDateTime> lastSentAt = row.lastSentAt();
-    row.setLastSentAt(m_clock.now());
-    try {
-        context.save();
-    } catch (const StoreError &) {
-        // Nothing was sent.
-        row.setLastSentAt(lastSentAt);
-        throw;
-    }
 }
 
 void TaskMutationSender::waitOutTransfer(PendingTaskMutation &row) const

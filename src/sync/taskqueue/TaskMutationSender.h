@@ -128,7 +128,6 @@ private:
                       const QList<std::shared_ptr<PendingTaskMutation>> &queued);
     static void refreshRepeatMarker(PendingTaskMutation &row, ModelContext &context);
     void recordSend(PendingTaskMutation &row, ModelContext &context);
-    void recordWriteLeaving(PendingTaskMutation &row, ModelContext &context);
     static void passRepeatCreateGuard(PendingTaskMutation &row, ModelContext &context);
 
     TaskSyncEngine &m_engine;
