@@ -80,6 +80,14 @@ private Q_SLOTS:
     void fitsTheScreen();
 
 private:
+    // A new event's state, made on 5 March at 10:00 in Tokyo.
+    static EventEditorState creatingOnTheFifth()
+    {
+        EventEditorEnvironment environment;
+        environment.now = tokyo(5, 10);
+        return EventEditorFixture::creating(environment, {}, {},
+                                            [](auto &&...) { return std::optional<QString>(); });
+    }
     static EventEditorSheet::Services services(EventEditorFixture &fixture)
     {
         return {*fixture.context, {}, {}};
@@ -133,10 +141,7 @@ void tst_EventEditorForm::elementsAndNotices()
     EventEditorFixture fixture;
     std::optional<EventEditorState> state;
     if (kind == u"new") {
-        EventEditorEnvironment environment;
-        environment.now = tokyo(5, 10);
-        state = EventEditorFixture::creating(environment, {}, {},
-                                             [](auto &&...) { return std::optional<QString>(); });
+        state = creatingOnTheFifth();
     } else {
         const auto event =
             kind == u"all-day"
@@ -658,10 +663,7 @@ void tst_EventEditorForm::fitsTheScreen()
     EventEditorFixture fixture;
     std::optional<EventEditorState> state;
     if (kind == u"new") {
-        EventEditorEnvironment environment;
-        environment.now = tokyo(5, 10);
-        state = EventEditorFixture::creating(environment, {}, {},
-                                             [](auto &&...) { return std::optional<QString>(); });
+        state = creatingOnTheFifth();
     } else {
         const auto event = fixture.addTimed(u"e"_s, u"定例"_s, tokyo(5, 10), tokyo(5, 11));
         event->setRecurringEventID(u"series"_s);
