@@ -177,15 +177,20 @@ void tst_TaskBoardRefreshes::eachLaterChangeLaysOutOnce()
 void tst_TaskBoardRefreshes::eachChangeTakesTheWindowsTasksOnce_data()
 {
     QTest::addColumn<QString>("change");
+    // The store's writes the change leads to, in turns of their own: each is
+    // taken once, however often it refreshes the window in its turn.
+    QTest::addColumn<int>("writes");
 
-    // A completion refreshes the window several times in one turn.
-    QTest::newRow("task completed on the board") << u"complete"_s;
-    QTest::newRow("task added to the cache") << u"add"_s;
+    // A completion refreshes the window several times in one turn; the queue
+    // then stores that its send leaves, before the request goes.
+    QTest::newRow("task completed on the board") << u"complete"_s << 2;
+    QTest::newRow("task added to the cache") << u"add"_s << 1;
 }
 
 void tst_TaskBoardRefreshes::eachChangeTakesTheWindowsTasksOnce()
 {
     QFETCH(QString, change);
+    QFETCH(int, writes);
 
     TaskBoardFixture f;
     f.openBoard();
@@ -207,7 +212,7 @@ void tst_TaskBoardRefreshes::eachChangeTakesTheWindowsTasksOnce()
     }
     settleAll();
 
-    QCOMPARE(taken, 1);
+    QCOMPARE(taken, writes);
     // Still showing its completion, or newly added: what was taken is shown.
     QCOMPARE(f.rows().rowCount(), change == u"complete" ? 1 : 2);
     QVERIFY(f.rowOf(*task));
