@@ -262,8 +262,9 @@ void CampaignRun::checkShown(const std::optional<QDateTime> &taskSyncBefore,
         if (message)
             messages.append(*message);
     }
-    const QStringList findings = CampaignShownCheck::check(m_world->fake(), CampaignWorld::account,
-                                                           m_world->context(), pulled, messages);
+    const QStringList findings =
+        CampaignShownCheck::check(m_world->fake(), CampaignWorld::account, m_world->context(),
+                                  m_plan->moveBirths(), pulled, messages);
     for (const QString &finding : m_oracle.noteBrokenNow(findings))
         log(u"broken now: "_s + finding);
 }

@@ -3,6 +3,8 @@
 #include "fault-campaign/CampaignGoogleItems.h"
 #include "fault-campaign/CampaignItemDifference.h"
 #include "fault-campaign/CampaignLiveness.h"
+#include "fault-campaign/CampaignMoveBirths.h"
+#include "fault-campaign/CampaignOracle.h"
 
 #include "fakegoogle/FakeCalendarStore.h"
 #include "fakegoogle/FakeGoogle.h"
@@ -74,15 +76,40 @@ QSet<std::pair<QString, QString>> waitingCopies(const ModelContext &context)
     return copies;
 }
 
+// A move whose outcome is not known yet also leaves alone the copy Google
+// made of it, whatever its title: another client may have renamed the task
+// before the move arrived, and the copy then bears a title the cache never
+// held. Kept as (list the move goes to, the task's number).
+QSet<std::pair<QString, int>> waitingMoves(const ModelContext &context)
+{
+    QSet<std::pair<QString, int>> moves;
+    for (const auto &row : context.fetch<PendingTaskMutation>()) {
+        const auto task = row->taskID() ? context.fetchByKey<TaskRecord>(*row->taskID()) : nullptr;
+        if (!task || row->kind() != PendingTaskKind::move || !row->destinationTaskListID())
+            continue;
+        if (const auto number = CampaignOracle::taskNumberIn(task->title()))
+            moves.insert({*row->destinationTaskListID(), *number});
+    }
+    return moves;
+}
+
+bool isCopyOfWaitingMove(const CampaignGoogleItems::Task &entry,
+                         const QSet<std::pair<QString, int>> &moves,
+                         const CampaignMoveBirths &births)
+{
+    const auto number = CampaignOracle::taskNumberIn(entry.task.title.value_or(QString()));
+    return number && moves.contains({entry.listID, *number}) && births.bornAt(entry.task.id);
+}
+
 } // namespace
 
 QStringList CampaignShownCheck::check(FakeGoogle &fake, const QString &account,
-                                      const ModelContext &context, Pulled pulled,
-                                      const QStringList &messages)
+                                      const ModelContext &context, const CampaignMoveBirths &births,
+                                      Pulled pulled, const QStringList &messages)
 {
     QStringList findings;
     if (pulled.tasks)
-        checkTasks(fake, account, context, findings);
+        checkTasks(fake, account, context, births, findings);
     if (pulled.events)
         checkEvents(fake, account, context, findings);
     for (const QString &message : messages)
@@ -91,7 +118,8 @@ QStringList CampaignShownCheck::check(FakeGoogle &fake, const QString &account,
 }
 
 void CampaignShownCheck::checkTasks(FakeGoogle &fake, const QString &account,
-                                    const ModelContext &context, QStringList &findings)
+                                    const ModelContext &context, const CampaignMoveBirths &births,
+                                    QStringList &findings)
 {
     QSet<QString> shownLists;
     for (const auto &list : context.fetch<TaskListRecord>()) {
@@ -100,6 +128,7 @@ void CampaignShownCheck::checkTasks(FakeGoogle &fake, const QString &account,
     }
     const QSet<QString> waiting = waitingTaskIDs(context);
     const QSet<std::pair<QString, QString>> copies = waitingCopies(context);
+    const QSet<std::pair<QString, int>> moves = waitingMoves(context);
     QHash<QString, CampaignGoogleItems::Task> google;
     for (const CampaignGoogleItems::Task &entry : CampaignGoogleItems::tasks(fake, account)) {
         if (entry.task.deleted)
@@ -107,7 +136,8 @@ void CampaignShownCheck::checkTasks(FakeGoogle &fake, const QString &account,
         google.insert(entry.task.id, entry);
         if (!shownLists.contains(entry.listID) || waiting.contains(entry.task.id) ||
             waiting.contains(entry.task.parent) ||
-            copies.contains({entry.listID, entry.task.title.value_or(QString())}))
+            copies.contains({entry.listID, entry.task.title.value_or(QString())}) ||
+            isCopyOfWaitingMove(entry, moves, births))
             continue;
         const QString name = u"task \"%1\""_s.arg(entry.task.title.value_or(QString()));
         const auto cached = context.fetchByKey<TaskRecord>(entry.task.id);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class CampaignMoveBirths;
 class FakeGoogle;
 class ModelContext;
 
@@ -24,11 +25,12 @@ public:
     };
 
     static QStringList check(FakeGoogle &fake, const QString &account, const ModelContext &context,
-                             Pulled pulled, const QStringList &messages);
+                             const CampaignMoveBirths &births, Pulled pulled,
+                             const QStringList &messages);
 
 private:
     static void checkTasks(FakeGoogle &fake, const QString &account, const ModelContext &context,
-                           QStringList &findings);
+                           const CampaignMoveBirths &births, QStringList &findings);
     static void checkEvents(FakeGoogle &fake, const QString &account, const ModelContext &context,
                             QStringList &findings);
     static void checkMessage(const QString &message, const ModelContext &context,
