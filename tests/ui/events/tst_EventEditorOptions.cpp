@@ -157,6 +157,29 @@ private:
     {
         return panel.findChildren<QWidget *>(u"eventReminderRow"_s);
     }
+    // Shows `sheet`, opens its reminders from their button and turns to the
+    // event's own, then adds `added` rows by Space on 通知を追加, the keys put
+    // back on it before each. Null when the sheet or the panel never showed.
+    static EventRemindersPanel *openOwnReminders(EventEditorSheet &sheet, int added)
+    {
+        sheet.show();
+        if (!QTest::qWaitForWindowActive(&sheet))
+            return nullptr;
+        QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
+                          Qt::LeftButton);
+        EventRemindersPanel *panel = sheet.options().remindersPanel();
+        if (!panel)
+            return nullptr;
+        QTest::mouseClick(panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s),
+                          Qt::LeftButton);
+        sheet.refresh();
+        auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
+        for (int row = 0; row < added; ++row) {
+            add->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(add, Qt::Key_Space);
+        }
+        return panel;
+    }
 
     EventEditorFixture m_f;
     std::shared_ptr<CalendarRecord> m_calendar =
@@ -504,22 +527,11 @@ void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder()
 {
     QFETCH(int, rows);
     EventEditorSheet sheet(creating(), services());
-    sheet.show();
-    QVERIFY(QTest::qWaitForWindowActive(&sheet));
-    QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
-                      Qt::LeftButton);
-    EventRemindersPanel *panel = sheet.options().remindersPanel();
+    EventRemindersPanel *panel = openOwnReminders(sheet, rows);
     QVERIFY(panel);
-    auto *useDefault = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
-    QTest::mouseClick(useDefault, Qt::LeftButton);
-    sheet.refresh();
-    auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
-    for (int row = 0; row < rows; ++row) {
-        add->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(add, Qt::Key_Space);
-    }
     QCOMPARE(reminderRows(*panel).size(), rows);
     QTRY_VERIFY(reminderRows(*panel).last()->isVisible());
+    auto *useDefault = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
     useDefault->setFocus(Qt::TabFocusReason);
     QVERIFY(useDefault->hasFocus());
 
@@ -550,15 +562,8 @@ void tst_EventEditorOptions::anAddedReminderTakesTheKeysOnItsMinutes()
 {
     QFETCH(int, rows);
     EventEditorSheet sheet(creating(), services());
-    sheet.show();
-    QVERIFY(QTest::qWaitForWindowActive(&sheet));
-    QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
-                      Qt::LeftButton);
-    EventRemindersPanel *panel = sheet.options().remindersPanel();
+    EventRemindersPanel *panel = openOwnReminders(sheet, rows - 1);
     QVERIFY(panel);
-    QTest::mouseClick(panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s), Qt::LeftButton);
-    for (int row = 1; row < rows; ++row)
-        panel->addReminder();
     auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
     add->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(add->hasFocus());
