@@ -551,16 +551,26 @@ void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder()
 void tst_EventEditorOptions::anAddedReminderTakesTheKeysOnItsMinutes_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::newRow("the first") << 1;
-    QTest::newRow("the fifth, which turns 通知を追加 off") << 5;
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("the first, by Space") << 1 << int(Qt::Key_Space) << none;
+    QTest::newRow("the first, by Return") << 1 << int(Qt::Key_Return) << none;
+    QTest::newRow("the first, by keypad Enter")
+        << 1 << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("the fifth, which turns 通知を追加 off, by Space")
+        << 5 << int(Qt::Key_Space) << none;
+    QTest::newRow("the fifth, by Return") << 5 << int(Qt::Key_Return) << none;
 }
 
-// Space on 通知を追加 leaves the keys on the new row's minutes, the value a
-// user sets next, selected so that typing replaces it; a reader hears that
-// field, not the row's delete button.
+// Space or Return on 通知を追加 leaves the keys on the new row's minutes, the
+// value a user sets next, selected so that typing replaces it; a reader hears
+// that field, not the row's delete button.
 void tst_EventEditorOptions::anAddedReminderTakesTheKeysOnItsMinutes()
 {
     QFETCH(int, rows);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     EventEditorSheet sheet(creating(), services());
     EventRemindersPanel *panel = openOwnReminders(sheet, rows - 1);
     QVERIFY(panel);
@@ -570,7 +580,7 @@ void tst_EventEditorOptions::anAddedReminderTakesTheKeysOnItsMinutes()
 
     HeardEvents reader(HeardEvents::Source::qtToo);
     QVERIFY(reader.isHearingQt());
-    QTest::keyClick(add, Qt::Key_Space);
+    QTest::keyClick(add, Qt::Key(key), modifiers);
     QCOMPARE(reminderRows(*panel).size(), rows);
     auto *minutes = reminderRows(*panel).last()->findChild<QLineEdit *>(u"eventReminderMinutes"_s);
     QTRY_COMPARE(QApplication::focusWidget(), minutes);
