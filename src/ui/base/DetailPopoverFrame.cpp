@@ -3,6 +3,7 @@
 #include "ui/base/DetailPopoverAccessible.h"
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/PopoverEdge.h"
+#include "ui/base/PopoverReturnKey.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -134,18 +134,10 @@ bool DetailPopoverFrame::event(QEvent *event)
     return handled;
 }
 
-// Outside a dialog Qt presses a focused button on Space only; the editors'
-// buttons take Return too, so the popover's do as well. A mark that ticks
-// stays on Space: a popover may open with the keys on it.
 void DetailPopoverFrame::keyPressEvent(QKeyEvent *event)
 {
-    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    auto *button = qobject_cast<QPushButton *>(focusWidget());
-    if (returnKey && button && button->isEnabled() && !button->isCheckable()) {
-        button->click();
-        return;
-    }
-    QFrame::keyPressEvent(event);
+    if (!PopoverReturnKey::pressFocusedButton(*this, *event))
+        QFrame::keyPressEvent(event);
 }
 
 void DetailPopoverFrame::showEvent(QShowEvent *event)

@@ -2,6 +2,7 @@
 
 #include "ui/base/DetailPopoverAccessible.h"
 #include "ui/base/PopoverEdge.h"
+#include "ui/base/PopoverReturnKey.h"
 #include "ui/base/ScreenPlacement.h"
 
 #include <QKeyEvent>
@@ -71,7 +72,8 @@ void EditorPopup::keyPressEvent(QKeyEvent *event)
         close();
         return;
     }
-    QFrame::keyPressEvent(event);
+    if (!PopoverReturnKey::pressFocusedButton(*this, *event))
+        QFrame::keyPressEvent(event);
 }
 
 void EditorPopup::hideEvent(QHideEvent *event)

@@ -5,7 +5,8 @@
 
 // A popover of an editor sheet (a date picker, a list of choices), opened
 // under the control it belongs to and kept on the screen. A click outside or
-// Escape closes it, and closing, however it happens, is reported once.
+// Escape closes it, and closing, however it happens, is reported once. Its
+// buttons answer Return as Space, as every popover's do.
 class EditorPopup : public QFrame
 {
     Q_OBJECT

@@ -8,10 +8,19 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <algorithm>
+
+namespace {
+
+// Where a menu's item keeps the text it gives its menu button.
+constexpr char buttonTextOnChoice[] = "buttonTextOnChoice";
+
+} // namespace
 
 KeyboardMenus::KeyboardMenus(QObject *parent) : QObject(parent)
 {
@@ -23,6 +32,11 @@ void KeyboardMenus::install(QCoreApplication &application)
     if (application.findChild<KeyboardMenus *>(QString(), Qt::FindDirectChildrenOnly))
         return;
     application.installEventFilter(new KeyboardMenus(&application));
+}
+
+void KeyboardMenus::nameButtonOnChoice(QAction &choice, const QString &buttonText)
+{
+    choice.setProperty(buttonTextOnChoice, buttonText);
 }
 
 bool KeyboardMenus::eventFilter(QObject *watched, QEvent *event)
@@ -37,6 +51,7 @@ bool KeyboardMenus::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         takeListRowOnReturn(watched, *key);
+        nameButtonAfterChoice(watched, *event);
         break;
     }
     case QEvent::ShortcutOverride:
@@ -46,6 +61,9 @@ bool KeyboardMenus::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         m_lastPressWasKey = false;
+        break;
+    case QEvent::MouseButtonRelease:
+        nameButtonAfterChoice(watched, *event);
         break;
     case QEvent::Show:
         // A turn later: Qt shows the menu, then maps it and makes it the
@@ -99,6 +117,45 @@ void KeyboardMenus::takeListRowOnReturn(QObject *watched, const QKeyEvent &key)
     const QModelIndex row = dropDown->view()->currentIndex();
     if (row.isValid() && (row.flags() & Qt::ItemIsEnabled) && row.row() != dropDown->currentIndex())
         dropDown->setCurrentIndex(row.row());
+}
+
+QAction *KeyboardMenus::menuChoice(QObject *watched, const QEvent &event)
+{
+    auto *menu = qobject_cast<QMenu *>(watched);
+    if (!menu)
+        return nullptr;
+    QAction *item = nullptr;
+    if (event.type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent &>(event).key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            item = menu->activeAction();
+    } else if (event.type() == QEvent::MouseButtonRelease) {
+        item = menu->actionAt(static_cast<const QMouseEvent &>(event).position().toPoint());
+    }
+    const bool chooses = item && item->isEnabled() && !item->isSeparator() && !item->menu();
+    return chooses ? item : nullptr;
+}
+
+QToolButton *KeyboardMenus::buttonOfMenu(const QMenu &menu)
+{
+    const QList<QObject *> holders = menu.menuAction()->associatedObjects();
+    for (QObject *holder : holders) {
+        auto *button = qobject_cast<QToolButton *>(holder);
+        if (button && button->menu() == &menu)
+            return button;
+    }
+    return nullptr;
+}
+
+// Only the text: the menu then closes and the item acts as it always does.
+void KeyboardMenus::nameButtonAfterChoice(QObject *watched, const QEvent &event)
+{
+    const QAction *choice = menuChoice(watched, event);
+    const QVariant text = choice ? choice->property(buttonTextOnChoice) : QVariant();
+    if (!text.isValid())
+        return;
+    if (QToolButton *button = buttonOfMenu(*static_cast<QMenu *>(watched)))
+        button->setText(text.toString());
 }
 
 bool KeyboardMenus::isSubmenu(const QMenu &menu)

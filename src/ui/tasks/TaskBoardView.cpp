@@ -18,7 +18,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikSegment.h"
 #include "ui/base/DorvikTheme.h"
-#include "ui/base/MenuChoiceName.h"
+#include "ui/base/KeyboardMenus.h"
 #include "ui/base/MenuPlacement.h"
 #include "ui/base/PaintedItemList.h"
 #include "ui/base/SpokenMessage.h"
@@ -194,7 +194,6 @@ QWidget *TaskBoardView::makeHeader()
     m_filterMenu->setPopupMode(QToolButton::InstantPopup);
     m_filterMenu->setMenu(new QMenu(m_filterMenu));
     MenuPlacement::keepInsideWindow(*m_filterMenu->menu(), m_filterMenu);
-    MenuChoiceName::install(*m_filterMenu);
     row->addWidget(m_filterMenu);
 
     m_compactIndicator = new QToolButton(header);
@@ -834,17 +833,17 @@ void TaskBoardView::updateFilterMenu()
     m_filterMenu->setText(named ? listName(*m_selectedListID) : all);
     QMenu *menu = m_filterMenu->menu();
     menu->clear();
-    // Each item holds the filter's text after it, for the button to be named
-    // before the menu closes.
-    menu->addAction(QStringLiteral("すべてのリスト"), this,
-                    [this] { setSelectedListID(std::nullopt); })
-        ->setData(all);
+    // Each item names the filter before the menu closes, so that the keys
+    // come back to a button that already says the list chosen.
+    QAction *everyList = menu->addAction(QStringLiteral("すべてのリスト"), this,
+                                         [this] { setSelectedListID(std::nullopt); });
+    KeyboardMenus::nameButtonOnChoice(*everyList, all);
     menu->addSeparator();
     for (const QString &id : sortedListIDs()) {
         const QString title = listName(id);
         QAction *action = menu->addAction(QString(title).replace(u'&', QStringLiteral("&&")), this,
                                           [this, id] { setSelectedListID(id); });
-        action->setData(title);
+        KeyboardMenus::nameButtonOnChoice(*action, title);
     }
 }
 

@@ -62,14 +62,17 @@ void TaskEditorFieldButton::setHelpText(const QString &help)
 void TaskEditorFieldButton::setPurpose(const QString &purpose)
 {
     m_purpose = purpose;
-    SpokenValue::nameButton(*this, m_purpose, text());
+    SpokenValue::nameButton(*this, m_purpose, m_fieldText);
 }
 
 void TaskEditorFieldButton::setFieldText(const QString &text)
 {
-    setText(text);
+    if (text == m_fieldText)
+        return;
+    m_fieldText = text;
     SpokenValue::nameButton(*this, m_purpose, text);
     showToolTip();
+    updateGeometry();
     update();
 }
 
@@ -78,11 +81,11 @@ void TaskEditorFieldButton::setFieldText(const QString &text)
 // a reader nothing, and a reader went on reading the value held before.
 void TaskEditorFieldButton::showToolTip()
 {
-    const bool elided = fontMetrics().horizontalAdvance(text()) > textRect().width();
+    const bool elided = fontMetrics().horizontalAdvance(m_fieldText) > textRect().width();
     const bool showsText = m_help.isEmpty() || elided;
     // Remote text (a list or task title) only ever reaches the tooltip escaped.
-    setToolTip(showsText ? text().toHtmlEscaped() : m_help);
-    const QString help = showsText ? text() : m_help;
+    setToolTip(showsText ? m_fieldText.toHtmlEscaped() : m_help);
+    const QString help = showsText ? m_fieldText : m_help;
     if (accessibleDescription() != help)
         setAccessibleDescription(help);
 }
@@ -102,7 +105,7 @@ QRect TaskEditorFieldButton::textRect() const
 
 QSize TaskEditorFieldButton::sizeHint() const
 {
-    const int text = fontMetrics().horizontalAdvance(this->text());
+    const int text = fontMetrics().horizontalAdvance(m_fieldText);
     int width = 2 * horizontalPadding + text;
     if (m_leading != Leading::none)
         width += 14 + gap;
@@ -170,5 +173,5 @@ void TaskEditorFieldButton::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(this->text(), Qt::ElideRight, text.width()));
+                     fontMetrics().elidedText(m_fieldText, Qt::ElideRight, text.width()));
 }

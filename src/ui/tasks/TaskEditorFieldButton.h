@@ -23,6 +23,7 @@ public:
     // The tooltip when the text is not elided; the whole text otherwise.
     void setHelpText(const QString &help);
     void setFieldText(const QString &text);
+    const QString &fieldText() const { return m_fieldText; }
     // What the button is for; a reader hears it with the field's text.
     void setPurpose(const QString &purpose);
 
@@ -50,4 +51,8 @@ private:
     bool m_showsChevron = false;
     QString m_help;
     QString m_purpose;
+    // Not the button's own text: Qt tells a reader of each new text as a new
+    // name, and the name read (purpose and text) is told as well, so that a
+    // reader heard every choice twice. A title's "&" makes no shortcut here.
+    QString m_fieldText;
 };

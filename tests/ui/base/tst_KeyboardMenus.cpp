@@ -1,6 +1,7 @@
 // Menus from the keyboard: Shift+F10 opens a text field's menu, and a menu
 // opened from the keyboard starts on its first item, which is what a screen
-// reader says as the menu opens; a menu opened by the mouse does not.
+// reader says as the menu opens; a menu opened by the mouse does not. A menu
+// button says the item chosen before the keys come back to it.
 
 #include "ui/base/KeyboardMenus.h"
 
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void shiftF10OpensATextFieldsMenu();
     void menuFromTheKeysStartsOnItsFirstItem_data();
     void menuFromTheKeysStartsOnItsFirstItem();
+    void menuButtonShowsTheChoiceBeforeItCloses_data();
+    void menuButtonShowsTheChoiceBeforeItCloses();
 
 private:
     static QMenu *openMenu();
@@ -169,6 +173,56 @@ void tst_KeyboardMenus::menuFromTheKeysStartsOnItsFirstItem()
     } else {
         QTRY_COMPARE(menu->activeAction(), first);
     }
+}
+
+void tst_KeyboardMenus::menuButtonShowsTheChoiceBeforeItCloses_data()
+{
+    QTest::addColumn<QString>("chooser");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("shownAtClose");
+    QTest::newRow("Return") << u"Return"_s << u"仕事"_s << u"仕事"_s;
+    QTest::newRow("keypad Enter") << u"Enter"_s << u"仕事"_s << u"仕事"_s;
+    QTest::newRow("a click") << u"click"_s << u"仕事"_s << u"仕事"_s;
+    QTest::newRow("an item that names nothing") << u"Return"_s << u"並べ替え"_s << u"すべて"_s;
+}
+
+// The button says the item chosen as its menu closes, which is when it gets
+// the keys back; an item given no text for it leaves it as it was, whatever
+// data the item holds.
+void tst_KeyboardMenus::menuButtonShowsTheChoiceBeforeItCloses()
+{
+    QFETCH(QString, chooser);
+    QFETCH(QString, item);
+    QFETCH(QString, shownAtClose);
+    auto *button = new QToolButton(m_window.get());
+    button->setText(u"すべて"_s);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(button);
+    button->setMenu(menu);
+    KeyboardMenus::nameButtonOnChoice(*menu->addAction(u"仕事"_s), u"仕事"_s);
+    menu->addAction(u"並べ替え"_s)->setData(u"title"_s);
+    m_window->layout()->addWidget(button);
+    button->show();
+    QString atClose;
+    connect(menu, &QMenu::aboutToHide, button, [button, &atClose] { atClose = button->text(); });
+
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QTRY_VERIFY(menu->isVisible());
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == item)
+            chosen = action;
+    }
+    QVERIFY(chosen);
+    if (chooser == u"click") {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    } else {
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, chooser == u"Return" ? Qt::Key_Return : Qt::Key_Enter,
+                        chooser == u"Return" ? Qt::NoModifier : Qt::KeypadModifier);
+    }
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(atClose, shownAtClose);
 }
 
 QTEST_MAIN(tst_KeyboardMenus)

@@ -157,6 +157,29 @@ private:
     {
         return panel.findChildren<QWidget *>(u"eventReminderRow"_s);
     }
+    // Shows `sheet`, opens its reminders from their button and turns to the
+    // event's own, then adds `added` rows by Space on 通知を追加, the keys put
+    // back on it before each. Null when the sheet or the panel never showed.
+    static EventRemindersPanel *openOwnReminders(EventEditorSheet &sheet, int added)
+    {
+        sheet.show();
+        if (!QTest::qWaitForWindowActive(&sheet))
+            return nullptr;
+        QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
+                          Qt::LeftButton);
+        EventRemindersPanel *panel = sheet.options().remindersPanel();
+        if (!panel)
+            return nullptr;
+        QTest::mouseClick(panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s),
+                          Qt::LeftButton);
+        sheet.refresh();
+        auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
+        for (int row = 0; row < added; ++row) {
+            add->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(add, Qt::Key_Space);
+        }
+        return panel;
+    }
 
     EventEditorFixture m_f;
     std::shared_ptr<CalendarRecord> m_calendar =
@@ -504,22 +527,11 @@ void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder()
 {
     QFETCH(int, rows);
     EventEditorSheet sheet(creating(), services());
-    sheet.show();
-    QVERIFY(QTest::qWaitForWindowActive(&sheet));
-    QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
-                      Qt::LeftButton);
-    EventRemindersPanel *panel = sheet.options().remindersPanel();
+    EventRemindersPanel *panel = openOwnReminders(sheet, rows);
     QVERIFY(panel);
-    auto *useDefault = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
-    QTest::mouseClick(useDefault, Qt::LeftButton);
-    sheet.refresh();
-    auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
-    for (int row = 0; row < rows; ++row) {
-        add->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(add, Qt::Key_Space);
-    }
     QCOMPARE(reminderRows(*panel).size(), rows);
     QTRY_VERIFY(reminderRows(*panel).last()->isVisible());
+    auto *useDefault = panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s);
     useDefault->setFocus(Qt::TabFocusReason);
     QVERIFY(useDefault->hasFocus());
 
@@ -539,33 +551,36 @@ void tst_EventEditorOptions::reminderRowsAreReachedInReadingOrder()
 void tst_EventEditorOptions::anAddedReminderTakesTheKeysOnItsMinutes_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::newRow("the first") << 1;
-    QTest::newRow("the fifth, which turns 通知を追加 off") << 5;
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("the first, by Space") << 1 << int(Qt::Key_Space) << none;
+    QTest::newRow("the first, by Return") << 1 << int(Qt::Key_Return) << none;
+    QTest::newRow("the first, by keypad Enter")
+        << 1 << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("the fifth, which turns 通知を追加 off, by Space")
+        << 5 << int(Qt::Key_Space) << none;
+    QTest::newRow("the fifth, by Return") << 5 << int(Qt::Key_Return) << none;
 }
 
-// Space on 通知を追加 leaves the keys on the new row's minutes, the value a
-// user sets next, selected so that typing replaces it; a reader hears that
-// field, not the row's delete button.
+// Space or Return on 通知を追加 leaves the keys on the new row's minutes, the
+// value a user sets next, selected so that typing replaces it; a reader hears
+// that field, not the row's delete button.
 void tst_EventEditorOptions::anAddedReminderTakesTheKeysOnItsMinutes()
 {
     QFETCH(int, rows);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     EventEditorSheet sheet(creating(), services());
-    sheet.show();
-    QVERIFY(QTest::qWaitForWindowActive(&sheet));
-    QTest::mouseClick(sheet.findChild<QPushButton *>(u"eventEditorRemindersButton"_s),
-                      Qt::LeftButton);
-    EventRemindersPanel *panel = sheet.options().remindersPanel();
+    EventRemindersPanel *panel = openOwnReminders(sheet, rows - 1);
     QVERIFY(panel);
-    QTest::mouseClick(panel->findChild<QCheckBox *>(u"eventRemindersUseDefault"_s), Qt::LeftButton);
-    for (int row = 1; row < rows; ++row)
-        panel->addReminder();
     auto *add = panel->findChild<QPushButton *>(u"eventRemindersAdd"_s);
     add->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(add->hasFocus());
 
     HeardEvents reader(HeardEvents::Source::qtToo);
     QVERIFY(reader.isHearingQt());
-    QTest::keyClick(add, Qt::Key_Space);
+    QTest::keyClick(add, Qt::Key(key), modifiers);
     QCOMPARE(reminderRows(*panel).size(), rows);
     auto *minutes = reminderRows(*panel).last()->findChild<QLineEdit *>(u"eventReminderMinutes"_s);
     QTRY_COMPARE(QApplication::focusWidget(), minutes);

@@ -8,6 +8,7 @@
 
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
+#include "ui/base/KeyboardMenus.h"
 #include "ui/tasks/TaskSiblingMoves.h"
 #include "ui/window/TaskActions.h"
 #include "ui/window/TaskOrderActions.h"
@@ -97,6 +98,8 @@ private:
 void tst_TaskBoardList::initTestCase()
 {
     DorvikTheme::installApplicationLook();
+    // As the application does: its menus answer the keys the same everywhere.
+    KeyboardMenus::install(*qApp);
 }
 
 void tst_TaskBoardList::init()

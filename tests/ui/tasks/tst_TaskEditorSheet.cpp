@@ -82,7 +82,8 @@ private Q_SLOTS:
     void theSaveButtonKeepsTheKeys();
     void downGoesFromTheParentSearchToItsRows_data();
     void downGoesFromTheParentSearchToItsRows();
-    void theParentButtonIsHeardOnceWithItsChoice();
+    void aChooserButtonIsHeardOnceWithItsChoice_data();
+    void aChooserButtonIsHeardOnceWithItsChoice();
     void theParentChooserGivesTheKeysBack_data();
     void theParentChooserGivesTheKeysBack();
     void repeatFrequencyIsChosenFromAMenu();
@@ -389,7 +390,7 @@ void tst_TaskEditorSheet::listNoteTellsWhyTheListIsFixed()
     auto *button = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorListButton"_s);
     QCOMPARE(button->isEnabled(), note.isNull());
     QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
-             u"タスクリスト、"_s + button->text());
+             u"タスクリスト、"_s + button->fieldText());
 }
 
 void tst_TaskEditorSheet::stoppedChangeOffersItsDiscard_data()
@@ -625,8 +626,8 @@ void tst_TaskEditorSheet::carriedOutMoveShowsWhereTheTaskIsNow()
 
     auto *listButton = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorListButton"_s);
     auto *parentButton = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s);
-    QTRY_COMPARE(listButton->text(), listText);
-    QTRY_COMPARE(parentButton->text(), parentText);
+    QTRY_COMPARE(listButton->fieldText(), listText);
+    QTRY_COMPARE(parentButton->fieldText(), parentText);
     sheet->findChild<QLineEdit *>(u"taskEditorTitle"_s)->setText(u"買い物と郵便"_s);
     sheet->submit();
     QCOMPARE(m_saves.size(), 1);
@@ -865,7 +866,7 @@ void tst_TaskEditorSheet::choosingAnotherListClearsTheParent()
     sheet->show();
     auto *parentButton = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s);
     QVERIFY(parentButton && parentButton->isVisible());
-    QCOMPARE(parentButton->text(), u"週末の準備"_s);
+    QCOMPARE(parentButton->fieldText(), u"週末の準備"_s);
     // A preset parent fixes the list; leaving the parent frees it.
     auto *listButton = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorListButton"_s);
     QVERIFY(!listButton->isEnabled());
@@ -881,8 +882,8 @@ void tst_TaskEditorSheet::choosingAnotherListClearsTheParent()
                       options->visualItemRect(options->item(1)).center());
     QCOMPARE(sheet->form().selectedListID, u"list-2"_s);
     QVERIFY(!sheet->form().selectedParentID);
-    QCOMPARE(parentButton->text(), TaskEditorRules::noParentTitle);
-    QCOMPARE(listButton->text(), u"仕事"_s);
+    QCOMPARE(parentButton->fieldText(), TaskEditorRules::noParentTitle);
+    QCOMPARE(listButton->fieldText(), u"仕事"_s);
 }
 
 void tst_TaskEditorSheet::parentIsChosenByKeys_data()
@@ -907,7 +908,7 @@ void tst_TaskEditorSheet::parentIsChosenByKeys()
     QTest::keyClick(options, Qt::Key(key));
     QCOMPARE(sheet->form().selectedParentID, std::optional(u"parent-1"_s));
     QTRY_VERIFY(!sheet->parentOptions());
-    QCOMPARE(sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s)->text(),
+    QCOMPARE(sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s)->fieldText(),
              u"週末の準備"_s);
 }
 
@@ -1011,46 +1012,50 @@ void tst_TaskEditorSheet::downGoesFromTheParentSearchToItsRows()
              std::optional(firstRow == u"買い出し"_s ? u"parent-2"_s : u"parent-1"_s));
 }
 
-// Chosen by keys, the parent button takes the keys back as the chooser
-// closes: it must hold the choice by then, so that a reader hears it once,
-// with the new parent, not the old value and then a new name.
-void tst_TaskEditorSheet::theParentButtonIsHeardOnceWithItsChoice()
+void tst_TaskEditorSheet::aChooserButtonIsHeardOnceWithItsChoice_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("heard");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("parent") << u"taskEditorParentButton"_s << u"親タスクを選択、週末の準備"_s
+                            << u"週末の準備"_s;
+    QTest::newRow("list") << u"taskEditorListButton"_s << u"タスクリスト、仕事"_s << u"仕事"_s;
+}
+
+// Chosen by keys, a chooser button takes the keys back as its chooser
+// closes: it must hold the choice by then, and be renamed once, so that a
+// reader hears it once, with the new choice, not the old value and then a
+// new name, nor the new name twice.
+void tst_TaskEditorSheet::aChooserButtonIsHeardOnceWithItsChoice()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, heard);
+    QFETCH(QString, shown);
     addTask(u"parent-1"_s, u"週末の準備"_s);
     TaskEditorDraft draft;
     draft.initialTaskListID = u"list-1"_s;
     TaskEditorSheet *sheet = makeSheet(draft);
-    QVERIFY(showWithKeysOn(*sheet, u"taskEditorParentButton"_s));
-    auto *button = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s);
+    QVERIFY(showWithKeysOn(*sheet, button));
+    auto *chooser = sheet->findChild<TaskEditorFieldButton *>(button);
 
     HeardEvents reader(HeardEvents::Source::qtToo);
     QVERIFY(reader.isHearingQt());
-    QTest::keyClick(button, Qt::Key_Space);
-    QListWidget *options = sheet->parentOptions();
+    QTest::keyClick(chooser, Qt::Key_Space);
+    QListWidget *options =
+        button == u"taskEditorParentButton" ? sheet->parentOptions() : sheet->listOptions();
     QVERIFY(options);
     QString readAtClose;
-    qsizetype toldAtClose = -1;
-    connect(qobject_cast<EditorPopup *>(options->window()), &EditorPopup::closed, button, [&] {
-        readAtClose = QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
-        toldAtClose = HeardEvents::events().size();
+    connect(qobject_cast<EditorPopup *>(options->window()), &EditorPopup::closed, chooser, [&] {
+        readAtClose = QAccessible::queryAccessibleInterface(chooser)->text(QAccessible::Name);
     });
     options->setFocus();
     QTest::keyClick(options, Qt::Key_Down);
     QTest::keyClick(options, Qt::Key_Return);
-    QTRY_VERIFY(!sheet->parentOptions());
+    QTRY_VERIFY(!sheet->parentOptions() && !sheet->listOptions());
 
-    const QString chosen = u"親タスクを選択、週末の準備"_s;
-    QCOMPARE(readAtClose, chosen);
-    QVERIFY(toldAtClose >= 0);
-    const QStringList told = reader.namesTold(button);
-    const qsizetype renamesAfter =
-        std::count_if(HeardEvents::events().cbegin() + toldAtClose, HeardEvents::events().cend(),
-                      [button](const HeardEvents::Event &event) {
-                          return event.owner == button && event.type == QAccessible::NameChanged;
-                      });
-    QCOMPARE(renamesAfter, 0);
-    QCOMPARE(told.isEmpty() ? QString() : told.last(), chosen);
-    QCOMPARE(button->text(), u"週末の準備"_s);
+    QCOMPARE(readAtClose, heard);
+    QCOMPARE(reader.namesTold(chooser), QStringList{heard});
+    QCOMPARE(chooser->fieldText(), shown);
 }
 
 void tst_TaskEditorSheet::theParentChooserGivesTheKeysBack_data()
@@ -1126,7 +1131,7 @@ void tst_TaskEditorSheet::theParentChooserGivesTheKeysBack()
             atFocus = known;
     }
     QCOMPARE(atFocus,
-             sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s)->text());
+             sheet->findChild<TaskEditorFieldButton *>(u"taskEditorParentButton"_s)->fieldText());
 }
 
 // The frequency is a chooser field like the list's, opening a menu of the
@@ -1142,7 +1147,7 @@ void tst_TaskEditorSheet::repeatFrequencyIsChosenFromAMenu()
     QVERIFY(sheet->findChildren<QComboBox *>().isEmpty());
     auto *field = sheet->findChild<TaskEditorFieldButton *>(u"taskEditorRepeatFrequency"_s);
     QVERIFY(field && field->isVisible());
-    QCOMPARE(field->text(), u"毎月"_s);
+    QCOMPARE(field->fieldText(), u"毎月"_s);
     QCOMPARE(field->accessibleName(), u"繰り返し、毎月"_s);
     if (const QString folder = qEnvironmentVariable("DORVIK_SCREENSHOT_DIR"); !folder.isEmpty()) {
         for (const auto scheme :
@@ -1169,7 +1174,7 @@ void tst_TaskEditorSheet::repeatFrequencyIsChosenFromAMenu()
     QTest::mouseClick(menu, Qt::LeftButton, {},
                       menu->actionGeometry(menu->actions().at(1)).center());
     QTRY_VERIFY(!menu->isVisible());
-    QCOMPARE(field->text(), u"毎週"_s);
+    QCOMPARE(field->fieldText(), u"毎週"_s);
 
     QTest::mouseClick(sheet->findChild<QPushButton *>(u"taskEditorSave"_s), Qt::LeftButton);
     QCOMPARE(m_saves.size(), 1);
