@@ -509,12 +509,16 @@ void GridKeyboardFocus::announce()
         return;
     auto *grid =
         dynamic_cast<CalendarGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
-    QAccessibleInterface *stop = grid ? grid->focusChild() : nullptr;
-    if (!stop)
+    if (!grid)
         return;
     // Its objects stand for whatever item is at their place now: a reader
-    // keeps what it last read of one, so what changed is told first.
+    // keeps what it last read of one, so what changed is told first. That
+    // telling replaces the object at a place that now holds another kind of
+    // item, so the stop is asked for only after it.
     grid->announceChanges();
+    QAccessibleInterface *stop = grid->focusChild();
+    if (!stop)
+        return;
     m_toldStop = QAccessible::uniqueId(stop);
     m_toldKey = m_items.accessibleItem(index)->key;
     ReaderEvents::send(stop, QAccessible::Focus);
