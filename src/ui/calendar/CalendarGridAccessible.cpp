@@ -41,6 +41,7 @@ public:
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
     int index() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
 
 protected:
     std::optional<GridItem> shown() const
@@ -300,6 +301,15 @@ public:
             item->toggle();
     }
 
+    // Reads the item at `index` from now on, its halves too.
+    void moveTo(int index)
+    {
+        setIndex(index);
+        for (QAccessible::Id id : std::as_const(m_halfIds))
+            static_cast<Half *>(QAccessible::accessibleInterface(id))->setIndex(index);
+    }
+    bool holds(QAccessible::Id id) const { return m_halfIds.contains(id); }
+
     // Whether the item now at this place is of another role than the one
     // met first: a reader keeps the role it read of an object, and no event
     // tells it a new one.
@@ -456,6 +466,24 @@ void CalendarGridAccessible::announceChanges()
             renew(index);
         else
             item->announceChanges();
+    }
+}
+
+void CalendarGridAccessible::keepObjectOnItem(QAccessible::Id told, int index)
+{
+    if (index < 0 || !child(index))
+        return;
+    for (qsizetype at = 0; at < m_childIds.size(); ++at) {
+        auto *item = static_cast<Item *>(QAccessible::accessibleInterface(m_childIds.at(at)));
+        if (m_childIds.at(at) != told && !item->holds(told))
+            continue;
+        if (at == index)
+            return;
+        static_cast<Item *>(QAccessible::accessibleInterface(m_childIds.at(index)))
+            ->moveTo(int(at));
+        item->moveTo(index);
+        m_childIds.swapItemsAt(at, index);
+        return;
     }
 }
 

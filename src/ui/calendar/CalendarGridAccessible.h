@@ -27,6 +27,13 @@ public:
     // differently: a reader keeps what it read of an object, and an item
     // object reads whatever stands at its index after a new layout.
     void announceChanges();
+    // Puts the object `told` (an item, or one half of a task) on the item
+    // now at `index`, which is the item it was told as: new data moved that
+    // item to another place, and the object there takes the told one's
+    // old place. A reader keeps the object it was told has the keys, which
+    // goes on reading that item, instead of hearing the item again as
+    // another object.
+    void keepObjectOnItem(QAccessible::Id told, int index);
 
 private:
     class Item;

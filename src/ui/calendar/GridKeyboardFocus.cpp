@@ -491,12 +491,16 @@ void GridKeyboardFocus::tellChanges()
         dynamic_cast<CalendarGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
     if (!grid)
         return;
-    grid->announceChanges();
-    // Another object or another item than the one told: the item moved to
-    // another place, or another item took its place.
-    QAccessibleInterface *stop = grid->focusChild();
     const int index = current();
     const auto item = index >= 0 ? m_items.accessibleItem(index) : std::nullopt;
+    // The item told moved to another place (new items before it): its
+    // object goes along, so that it is not told again as another one.
+    if (item && item->key == m_toldKey)
+        grid->keepObjectOnItem(m_toldStop, index);
+    grid->announceChanges();
+    // Another object or another item than the one told: another item took
+    // its place.
+    QAccessibleInterface *stop = grid->focusChild();
     if (stop && item && (QAccessible::uniqueId(stop) != m_toldStop || item->key != m_toldKey))
         announce();
 }
@@ -509,12 +513,16 @@ void GridKeyboardFocus::announce()
         return;
     auto *grid =
         dynamic_cast<CalendarGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
-    QAccessibleInterface *stop = grid ? grid->focusChild() : nullptr;
-    if (!stop)
+    if (!grid)
         return;
     // Its objects stand for whatever item is at their place now: a reader
-    // keeps what it last read of one, so what changed is told first.
+    // keeps what it last read of one, so what changed is told first. That
+    // telling replaces the object at a place that now holds another kind of
+    // item, so the stop is asked for only after it.
     grid->announceChanges();
+    QAccessibleInterface *stop = grid->focusChild();
+    if (!stop)
+        return;
     m_toldStop = QAccessible::uniqueId(stop);
     m_toldKey = m_items.accessibleItem(index)->key;
     ReaderEvents::send(stop, QAccessible::Focus);

@@ -14,9 +14,9 @@ QSizeF openingSize(const QSizeF &hint)
     return {panelWidth, fallbackHeight};
 }
 
-double centredTop(const QSizeF &content, const QSizeF &window)
+double centredTop(const QSizeF &content, const QRectF &room)
 {
-    return std::max(0.0, (window.height() - content.height()) / 2);
+    return room.top() + std::max(0.0, (room.height() - content.height()) / 2);
 }
 
 bool isUsableReport(const QSizeF &current, const QSizeF &report)
@@ -27,11 +27,12 @@ bool isUsableReport(const QSizeF &current, const QSizeF &report)
            std::abs(report.height() - current.height()) > smallestChange;
 }
 
-QRectF frame(const QSizeF &content, double anchoredTop, const QSizeF &window)
+QRectF frame(const QSizeF &content, double anchoredTop, const QRectF &room)
 {
-    const double height = std::min(content.height(), window.height());
-    const double top = std::clamp(anchoredTop, 0.0, std::max(0.0, window.height() - height));
-    const double left = (window.width() - content.width()) / 2;
+    const double height = std::min(content.height(), room.height());
+    const double top =
+        std::clamp(anchoredTop, room.top(), std::max(room.top(), room.bottom() - height));
+    const double left = room.center().x() - content.width() / 2;
     return {left, top, content.width(), height};
 }
 

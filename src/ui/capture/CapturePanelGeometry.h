@@ -8,8 +8,9 @@
 // Where the capture panel sits over its window. The panel opens centred at
 // its content's size; later it keeps its top edge and its horizontal centre
 // while the content grows or shrinks, so that the form unfolds downwards. It
-// never leaves the window: it moves up when its bottom would pass the
-// window's, and a content taller than the window scrolls inside it.
+// never leaves the room it is given, the part of the window a user can see:
+// it moves up when its bottom would pass the room's, and a content taller
+// than the room scrolls inside it.
 namespace CapturePanelGeometry {
 
 inline constexpr double panelWidth = 390;
@@ -22,15 +23,15 @@ inline constexpr double smallestChange = 0.5;
 // The content size to open at: the hint when it has a width, else 390 × 540.
 QSizeF openingSize(const QSizeF &hint);
 
-// The top edge of a panel of `content` centred in `window`.
-double centredTop(const QSizeF &content, const QSizeF &window);
+// The top edge of a panel of `content` centred in `room`.
+double centredTop(const QSizeF &content, const QRectF &room);
 
 // Whether a content report replaces the current content size.
 bool isUsableReport(const QSizeF &current, const QSizeF &report);
 
 // The panel's rectangle for `content` with its top edge at `anchoredTop`, in
-// window coordinates: centred horizontally, at most as tall as the window,
-// moved up as far as needed to end inside it.
-QRectF frame(const QSizeF &content, double anchoredTop, const QSizeF &window);
+// the coordinates of `room`: centred horizontally in the room, at most as
+// tall as it, moved up as far as needed to end inside it.
+QRectF frame(const QSizeF &content, double anchoredTop, const QRectF &room);
 
 } // namespace CapturePanelGeometry

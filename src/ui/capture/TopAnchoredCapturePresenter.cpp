@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 
 TopAnchoredCapturePresenter::TopAnchoredCapturePresenter(QWidget &mount, QObject *parent)
@@ -48,7 +49,9 @@ void TopAnchoredCapturePresenter::present(CapturePanel *panel)
     });
     const QSizeF size = CapturePanelGeometry::openingSize(QSizeF(panel->content()->sizeHint()));
     panel->setContentSize(size);
-    panel->setAnchoredTop(CapturePanelGeometry::centredTop(size, QSizeF(m_mount.size())));
+    panel->setAnchoredTop(CapturePanelGeometry::centredTop(size, visibleRoom()));
+    // Moved partly off its screen, the window would take the panel along.
+    m_mount.window()->installEventFilter(this);
     place();
     dimming->show();
     panel->show();
@@ -72,12 +75,30 @@ void TopAnchoredCapturePresenter::applyContentSize(const QSizeF &size)
     place();
 }
 
+// The band of the mount a user can see, top to bottom: inside its window
+// and on its screen. A window taller than its screen, or moved partly off
+// it, has its bottom out of sight, and a panel as tall as the window had its
+// form's last rows and buttons there, where no scrolling brought them. Across,
+// the panel stays centred on the window.
+QRectF TopAnchoredCapturePresenter::visibleRoom() const
+{
+    const QWidget *window = m_mount.window();
+    QRect room = m_mount.rect() & QRect(m_mount.mapFrom(window, QPoint()), window->size());
+    if (const QScreen *screen = m_mount.screen()) {
+        const QRect available = screen->availableGeometry();
+        room &= QRect(m_mount.mapFromGlobal(available.topLeft()), available.size());
+    }
+    if (room.isEmpty())
+        return QRectF(m_mount.rect());
+    return QRectF(0, room.top(), m_mount.width(), room.height());
+}
+
 void TopAnchoredCapturePresenter::place()
 {
     if (!m_panel)
         return;
-    const QRectF frame = CapturePanelGeometry::frame(m_panel->contentSize(), m_panel->anchoredTop(),
-                                                     QSizeF(m_mount.size()));
+    const QRectF frame =
+        CapturePanelGeometry::frame(m_panel->contentSize(), m_panel->anchoredTop(), visibleRoom());
     m_panel->setGeometry(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()),
                          qRound(frame.height()));
     keepOnTop();
@@ -94,12 +115,14 @@ void TopAnchoredCapturePresenter::keepOnTop()
 
 bool TopAnchoredCapturePresenter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_mount) {
-        // After the window's own handling, which raises its overlays.
-        if (event->type() == QEvent::Resize && m_panel)
+    if (watched == &m_mount || watched == m_mount.window()) {
+        // After the window's own handling, which raises its overlays. A
+        // move changes how much of the mount is on the screen.
+        const bool reshaped = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+        if (reshaped && m_panel)
             QTimer::singleShot(0, this, &TopAnchoredCapturePresenter::place);
         // A new child lies on top of its siblings.
-        if (event->type() == QEvent::ChildAdded) {
+        if (watched == &m_mount && event->type() == QEvent::ChildAdded) {
             watchStacking(static_cast<QChildEvent *>(event)->child());
             if (m_panel)
                 QTimer::singleShot(0, this, &TopAnchoredCapturePresenter::keepOnTop);

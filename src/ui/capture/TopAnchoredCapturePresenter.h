@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 
 #include "ui/capture/CapturePanel.h"
@@ -10,7 +11,8 @@ class QLineEdit;
 class QWidget;
 
 // Shows quick-capture panels over one window: dims the window, places the
-// panel centred at its content's size, gives the first text field the
+// panel centred at its content's size in the part of the window on its
+// screen, gives the first text field the
 // keyboard on the next turn, and keeps the panel's top edge while its
 // content grows or shrinks (CapturePanelGeometry). The shade and the panel
 // stay above everything else the window shows, whatever the window raises
@@ -44,6 +46,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QRectF visibleRoom() const;
     void place();
     void keepOnTop();
     void watchStacking(QObject *child);

@@ -71,6 +71,9 @@ DeletedListTaskDialog::DeletedListTaskDialog(Inputs inputs, QWidget *parent)
     buttons->addWidget(keep);
     column->addLayout(buttons);
 
+    startOnFirstChoice(m_in.lists.isEmpty() ? static_cast<QWidget *>(discard) : m_lists,
+                       message->text());
+
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(discard, &QPushButton::clicked, this, [this] {
         if (m_in.discard && m_in.discard())
@@ -81,4 +84,14 @@ DeletedListTaskDialog::DeletedListTaskDialog(Inputs inputs, QWidget *parent)
         if (!listID.isEmpty() && m_in.keepIn && m_in.keepIn(listID))
             accept();
     });
+}
+
+// A dialog left to itself gives the keys to its first stop, the collapsed
+// 「詳細」, which answers nothing. They start on the first choice instead,
+// which reads the question with it: a reader hears the message as the
+// dialog opens, as it does a message box's.
+void DeletedListTaskDialog::startOnFirstChoice(QWidget *choice, const QString &question)
+{
+    choice->setAccessibleDescription(question);
+    choice->setFocus(Qt::OtherFocusReason);
 }

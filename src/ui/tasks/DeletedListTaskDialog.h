@@ -40,6 +40,8 @@ public:
     explicit DeletedListTaskDialog(Inputs inputs, QWidget *parent = nullptr);
 
 private:
+    void startOnFirstChoice(QWidget *choice, const QString &question);
+
     Inputs m_in;
     QComboBox *m_lists = nullptr;
 };

@@ -75,6 +75,35 @@ AccessibleGridItems::Item meeting()
     return item;
 }
 
+// An item of a two-day grid: a task ("T"), read as a group with a mark, or
+// an event ("E"), read as a button; `row` counts from the day's top.
+AccessibleGridItems::Item placed(QChar kind, const QString &title, int column, int row)
+{
+    AccessibleGridItems::Item item = kind == u'T' ? task(false) : meeting();
+    item.name = title;
+    item.column = column;
+    item.rect = QRect(10 + 100 * column, 10 + 30 * row, 90, 20);
+    item.key = title + u'@' + QString::number(column);
+    if (kind == u'T') {
+        item.role = QAccessible::Grouping;
+        item.markRect = QRect(item.rect.topLeft() + QPoint(2, 2), QSize(16, 16));
+        item.toggleName = title + u"を完了にする"_s;
+    }
+    return item;
+}
+
+// Items written "T 牛乳 0 0": kind, title, day, row.
+std::vector<AccessibleGridItems::Item> itemsOf(const QStringList &specs)
+{
+    std::vector<AccessibleGridItems::Item> items;
+    for (const QString &spec : specs) {
+        const QStringList part = spec.split(u' ');
+        items.push_back(
+            placed(part.at(0).at(0), part.at(1), part.at(2).toInt(), part.at(3).toInt()));
+    }
+    return items;
+}
+
 } // namespace
 
 class tst_GridItemsTold : public QObject
@@ -89,6 +118,8 @@ private Q_SLOTS:
     }
     void aTaskBackAtItsPlaceIsToldBeforeItHasTheKeys_data();
     void aTaskBackAtItsPlaceIsToldBeforeItHasTheKeys();
+    void keysMovedBeforeTheGridRetoldAreHeardOnItsTree_data();
+    void keysMovedBeforeTheGridRetoldAreHeardOnItsTree();
 };
 
 void tst_GridItemsTold::aTaskBackAtItsPlaceIsToldBeforeItHasTheKeys_data()
@@ -135,6 +166,62 @@ void tst_GridItemsTold::aTaskBackAtItsPlaceIsToldBeforeItHasTheKeys()
 
     const HeardEvents::FocusReplay replay = HeardEvents::replayFocus(known);
     QVERIFY2(replay.mismatch.isEmpty(), qPrintable(replay.mismatch));
+}
+
+void tst_GridItemsTold::keysMovedBeforeTheGridRetoldAreHeardOnItsTree_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QList<int>>("keysBefore");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("left onto an event that arrived where a task stood")
+        << QStringList{u"T 牛乳 0 0"_s, u"E 定例 1 0"_s} << QList<int>{Qt::Key_Right, Qt::Key_Right}
+        << QStringList{u"E 歯医者 0 0"_s, u"T 牛乳 0 1"_s, u"E 定例 1 0"_s} << int(Qt::Key_Left)
+        << u"歯医者"_s;
+    QTest::newRow("right onto a task that took an event's place")
+        << QStringList{u"E 定例 0 0"_s, u"T 牛乳 0 1"_s} << QList<int>{Qt::Key_Down}
+        << QStringList{u"T 牛乳 0 0"_s} << int(Qt::Key_Right) << u"牛乳"_s;
+}
+
+// New data comes (a sync, a save) and a key moves the keys before the grid
+// has told what its objects now read; an object at a place that now holds
+// another kind of item is replaced by a new one. The focus event must name
+// an object of the tree as it is once told, never the one replaced.
+void tst_GridItemsTold::keysMovedBeforeTheGridRetoldAreHeardOnItsTree()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QList<int>, keysBefore);
+    QFETCH(QStringList, after);
+    QFETCH(int, key);
+    QFETCH(QString, heard);
+    OneDayGrid grid;
+    grid.setItems(itemsOf(before));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.activateWindow();
+    grid.setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(grid.hasFocus());
+    for (const int keyBefore : std::as_const(keysBefore))
+        QTest::keyClick(&grid, Qt::Key(keyBefore));
+    QCoreApplication::processEvents();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&grid);
+    QHash<QAccessible::Id, QString> known;
+    HeardEvents::readTree(face, known);
+
+    HeardEvents reader;
+    // The key comes in the same turn as the data, before the grid's own
+    // telling of what changed.
+    grid.setItems(itemsOf(after));
+    QTest::keyClick(&grid, Qt::Key(key));
+    const QList<HeardEvents::Event> focus = reader.about(&grid, QAccessible::Focus);
+    QVERIFY(!focus.isEmpty());
+    QCOMPARE(focus.constLast().name, heard);
+    QAccessibleInterface *stop = QAccessible::accessibleInterface(focus.constLast().id);
+    QVERIFY(stop && stop->isValid());
+    QCOMPARE(stop, face->focusChild());
+    QCoreApplication::processEvents();
+    QCOMPARE(QAccessible::accessibleInterface(focus.constLast().id), face->focusChild());
 }
 
 QTEST_MAIN(tst_GridItemsTold)

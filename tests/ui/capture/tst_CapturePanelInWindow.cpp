@@ -5,19 +5,24 @@
 #include "HeardEvents.h"
 #include "TabStopRings.h"
 
+#include "ui/base/DisclosureGroup.h"
+#include "ui/base/DorvikOverlayScrollView.h"
 #include "ui/base/EditorEscape.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/capture/QuickCreationSheet.h"
+#include "ui/tasks/TaskEditorSheet.h"
 #include "ui/window/QuickCapturePresenter.h"
 #include "ui/window/UndoHistory.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QUndoStack>
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,6 +51,7 @@ private Q_SLOTS:
     void tabLeavesTheNotesUntouched();
     void notesTakeThePastedPlainText_data();
     void notesTakeThePastedPlainText();
+    void tallTaskFormScrollsEveryStopIntoView();
 
 private:
     QuickCreationSheet *openSheet() const { return m_f->view->quickCapture().openSheet(); }
@@ -402,6 +408,48 @@ void tst_CapturePanelInWindow::notesTakeThePastedPlainText()
     QuickCreationSheet *sheet = openSheet();
     QCOMPARE(sheet->eventNotes(), markdown);
     QCOMPARE(sheet->taskNotes(), markdown);
+}
+
+// On a screen that shows only 560 pixels of the window (its bottom below
+// the screen's), the task form with its date, repeat and parent rows shown
+// is taller than that: the panel ends on the screen, and Tab brings each of
+// the form's stops, 作成 included, into view there.
+void tst_CapturePanelInWindow::tallTaskFormScrollsEveryStopIntoView()
+{
+    ContentView &view = m_f->signedInWindow();
+    view.resize(1000, ContentView::minimumHeight);
+    const QRect screen = view.screen()->availableGeometry();
+    view.move(view.x(), screen.bottom() + 1 - 560);
+    const int shownHeight = screen.bottom() + 1 - view.mapToGlobal(QPoint()).y();
+    QVERIFY(shownHeight <= 560);
+    view.handleQuickTaskNotification({});
+    QuickCreationSheet *sheet = openSheet();
+    QVERIFY(sheet);
+    QLineEdit *title = visibleTitle();
+    QTRY_COMPARE(QApplication::focusWidget(), title);
+    QTest::keyClicks(title, u"Report"_s);
+    TaskEditorSheet *editor = sheet->taskEditor();
+    editor->findChild<QCheckBox *>(u"taskEditorHasDueDate"_s)->click();
+    editor->findChild<QCheckBox *>(u"taskEditorRepeats"_s)->click();
+    editor->findChild<DisclosureGroup *>(u"taskEditorParentGroup"_s)->setExpanded(true);
+    CapturePanel *panel = view.quickCapture().openPanel();
+    QVERIFY(panel);
+    QTRY_VERIFY(sheet->height() > shownHeight);
+    QTRY_COMPARE(panel->height(), shownHeight);
+
+    // Each stop as Tab reaches it, round the form once.
+    QWidget *viewport = panel->scrollView()->viewport();
+    QList<QWidget *> reached;
+    for (QWidget *stop = title; stop && !reached.contains(stop) && reached.size() < 80;
+         stop = QApplication::focusWidget()) {
+        reached.append(stop);
+        const QRect shown(stop->mapTo(viewport, QPoint()), stop->size());
+        QVERIFY2(viewport->rect().contains(shown), qPrintable(stop->objectName()));
+        QVERIFY2(screen.contains(QRect(stop->mapToGlobal(QPoint()), stop->size())),
+                 qPrintable(stop->objectName()));
+        QTest::keyClick(stop, Qt::Key_Tab);
+    }
+    QVERIFY(reached.contains(editor->findChild<QWidget *>(u"taskEditorSave"_s)));
 }
 
 QTEST_MAIN(tst_CapturePanelInWindow)

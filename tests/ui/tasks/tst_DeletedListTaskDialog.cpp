@@ -9,6 +9,7 @@
 #include "ui/tasks/DeletedListTaskDialog.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -22,11 +23,50 @@ class tst_DeletedListTaskDialog : public QObject
 
 private Q_SLOTS:
     void initTestCase() { DorvikTheme::installApplicationLook(); }
+    void keysStartOnTheFirstChoiceWithTheMessage_data();
+    void keysStartOnTheFirstChoiceWithTheMessage();
     void listChoiceIsHeardAsItChanges_data();
     void listChoiceIsHeardAsItChanges();
     void detailWaitsBehindADisclosure_data();
     void detailWaitsBehindADisclosure();
 };
+
+void tst_DeletedListTaskDialog::keysStartOnTheFirstChoiceWithTheMessage_data()
+{
+    QTest::addColumn<QStringList>("lists");
+    QTest::addColumn<QString>("firstChoice");
+    QTest::newRow("lists to keep it in")
+        << QStringList{u"個人"_s, u"仕事"_s} << u"deletedListTaskTarget"_s;
+    QTest::newRow("no list left") << QStringList{} << u"deletedListTaskDiscard"_s;
+}
+
+// The dialog opens with the keys on its first choice, not on 「詳細」, and
+// the focus event a reader hears then carries the question: heard once,
+// from the one event the opening sends.
+void tst_DeletedListTaskDialog::keysStartOnTheFirstChoiceWithTheMessage()
+{
+    QFETCH(QStringList, lists);
+    QFETCH(QString, firstChoice);
+    const QString sentence =
+        u"リスト「旅行」はGoogleで削除されていたため、タスク「切符」を作成できませんでした。"_s;
+    DeletedListTaskDialog::Inputs inputs;
+    inputs.message = withDetail(sentence, u"Google Tasks API エラー (HTTP 404)"_s);
+    for (const QString &title : std::as_const(lists))
+        inputs.lists.append({u"id-"_s + title, title});
+    DeletedListTaskDialog dialog(inputs);
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    auto *choice = dialog.findChild<QWidget *>(firstChoice);
+    QVERIFY(choice);
+    QTRY_COMPARE(QApplication::focusWidget(), choice);
+    QList<HeardEvents::Event> focus = reader.about(&dialog, QAccessible::Focus);
+    QVERIFY(!focus.isEmpty());
+    QCOMPARE(focus.constFirst().owner, choice);
+    QCOMPARE(focus.constFirst().description, sentence);
+}
 
 void tst_DeletedListTaskDialog::listChoiceIsHeardAsItChanges_data()
 {

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEnterEvent>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void unansweredSignInCanBeCancelled();
     void connectSyncsAndListsTheAccount();
     void keysStartOnTheButtonThenTheGrid();
+    void theFirstItemIsHeardOnceAfterSignIn_data();
+    void theFirstItemIsHeardOnceAfterSignIn();
     void theWayOutIsHeardOnceOnTheWayIn();
     void failedPassOffersOneRetryOfEach();
     void refusedRefreshedTokenSaysWhyAndKeepsUnsentEdits();
@@ -282,6 +285,66 @@ void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
                              connection->isAncestorOf(qobject_cast<QWidget *>(event.owner));
         QVERIFY2(ownStop || event.owner == grid->object(), qPrintable(event.name));
     }
+}
+
+void tst_SignInAndSidePanel::theFirstItemIsHeardOnceAfterSignIn_data()
+{
+    QTest::addColumn<QString>("eventDay");
+    QTest::newRow("an event the day before") << u"2025-02-28"_s;
+    QTest::newRow("an event in the month's first week") << u"2025-02-24"_s;
+    QTest::newRow("no event") << QString();
+}
+
+// The tasks come before the calendar's events, which are laid out before
+// today's first item in the grid: the keys stay on the item, and a reader
+// hears it once, not again as the object of the place it moved to.
+void tst_SignInAndSidePanel::theFirstItemIsHeardOnceAfterSignIn()
+{
+    QFETCH(QString, eventDay);
+    seedAccountA();
+    FakeTaskStore &tasks = m_f->fake->tasks(WindowFixture::accountA);
+    const QString listID = tasks.taskList(FakeTaskStore::defaultListAlias).id;
+    tasks.seedTask(listID,
+                   {{u"title"_s, u"買い出し"_s}, {u"due"_s, u"2025-03-01T00:00:00.000Z"_s}});
+    if (!eventDay.isEmpty()) {
+        const QDate day = QDate::fromString(eventDay, Qt::ISODate);
+        m_f->fake->calendar(WindowFixture::accountA)
+            .insertEvent(
+                WindowFixture::accountA,
+                {{u"summary"_s, u"朝会"_s},
+                 {u"start"_s, QJsonObject{{u"date"_s, eventDay}}},
+                 {u"end"_s, QJsonObject{{u"date"_s, day.addDays(1).toString(Qt::ISODate)}}}});
+    }
+    m_f->fake->injectFault(u"calendar.events.list"_s,
+                           FakeFault::delayed(std::chrono::milliseconds(400)), 1, 0);
+    ContentView &view = m_f->show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    m_f->signIn->restorePreviousSignIn();
+    QVERIFY(m_f->waitForState(Case::signedOut));
+    QTRY_COMPARE(QApplication::focusWidget(), m_f->find<QPushButton>(u"connectButton"_s));
+
+    m_f->client->next = m_f->user(WindowFixture::accountA);
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    // What goes out to a reader on the bus, as the application sends it.
+    ItemFocusEvents::install();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(m_f->waitForState(Case::signedIn));
+    QTRY_VERIFY(QApplication::focusWidget() &&
+                QApplication::focusWidget()->objectName() == u"monthCalendarGrid"_s);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    QTRY_COMPARE(grid->childCount(), eventDay.isEmpty() ? 1 : 2);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+
+    QStringList heard;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::Focus)
+            heard.append(event.name);
+    }
+    QCOMPARE(heard.count(u"買い出しを完了にする"_s), 1);
+    QCOMPARE(heard.constLast(), u"買い出しを完了にする"_s);
 }
 
 // Space on 接続 with a browser that answers at once: while the page is open a
