@@ -13,6 +13,7 @@
 #include "sync/tasks/MovedTaskFinder.h"
 #include "sync/tasks/RefusedCreate.h"
 #include "sync/tasks/RemoteTaskValues.h"
+#include "sync/tasks/TaskFullPullRequests.h"
 
 TaskSnapshotApplier::TaskSnapshotApplier(ModelContext &context, const Settings &settings)
     : m_context(context), m_settings(settings)
@@ -28,13 +29,6 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
 
     readPending();
     const QList<ListRow> cachedLists = m_context.fetch<TaskListRecord>();
-    const bool appliesTasks = !snapshot.tasks.isEmpty() || !snapshot.fullyListedListIDs.isEmpty();
-    QList<TaskRow> cachedTasks;
-    if (appliesTasks) {
-        cachedTasks = m_context.fetch<TaskRecord>();
-        m_deletedTaskKeys = loadDeletedGoogleTaskKeys(m_settings);
-    }
-
     m_listIndex.clear();
     m_listIndex.reserve(cachedLists.size());
     for (const ListRow &list : cachedLists)
@@ -45,8 +39,16 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
         applyList(remote);
     }
     hideMissingLists(cachedLists, remoteListIDs);
+
+    const bool appliesTasks = !snapshot.tasks.isEmpty() || !snapshot.fullyListedListIDs.isEmpty();
+    const QSet<QString> goneListIDs = listsToReadInFullGone(cachedLists);
+    QList<TaskRow> cachedTasks;
+    if (appliesTasks || !goneListIDs.isEmpty())
+        cachedTasks = m_context.fetch<TaskRecord>();
+    dropTasksOfGoneLists(goneListIDs, cachedTasks);
     if (!appliesTasks)
         return {m_changed, m_heldListIDs};
+    m_deletedTaskKeys = loadDeletedGoogleTaskKeys(m_settings);
 
     purgePlaceholders(cachedTasks);
     m_taskIndex.clear();
@@ -80,6 +82,39 @@ void TaskSnapshotApplier::dropUnlistedTasks(const TaskSyncSnapshot &snapshot,
     for (const TaskRow &task : cachedTasks) {
         if (!snapshot.fullyListedListIDs.contains(task->taskListID()) ||
             m_heldListIDs.contains(task->taskListID()) || listedIDs.contains(task->remoteID()) ||
+            m_pendingTaskIDs.contains(task->remoteID()) ||
+            LocalIdentifier::isLocal(task->remoteID()) ||
+            isChangedHereSincePull(task->lastLocalMoveAt()))
+            continue;
+        write(*task, &TaskRecord::isDeleted, &TaskRecord::setDeleted, true);
+    }
+}
+
+// A list is read in full when what Google holds in it is in doubt: a
+// discarded change, a lost move that may have taken a task elsewhere. A list
+// Google no longer lists holds nothing, which answers that read. Kept, a task
+// of it would show beside the copy a lost move made of it elsewhere, which
+// the pulls show as Google's own, whenever the user ticks the gone list.
+QSet<QString> TaskSnapshotApplier::listsToReadInFullGone(const QList<ListRow> &cachedLists) const
+{
+    const QSet<QString> toReadInFull = loadFullTaskPullRequests(m_settings);
+    QSet<QString> gone;
+    for (const ListRow &list : cachedLists) {
+        if (list->isUnlistedOnGoogle() && !list->localDeletedAt() &&
+            toReadInFull.contains(list->remoteID()))
+            gone.insert(list->remoteID());
+    }
+    return gone;
+}
+
+// As a read of the whole list that found none of its tasks would: what a
+// queued change or a change made here during the pull speaks for stays.
+void TaskSnapshotApplier::dropTasksOfGoneLists(const QSet<QString> &goneListIDs,
+                                               const QList<TaskRow> &cachedTasks)
+{
+    for (const TaskRow &task : cachedTasks) {
+        if (!goneListIDs.contains(task->taskListID()) ||
+            m_heldListIDs.contains(task->taskListID()) ||
             m_pendingTaskIDs.contains(task->remoteID()) ||
             LocalIdentifier::isLocal(task->remoteID()) ||
             isChangedHereSincePull(task->lastLocalMoveAt()))

@@ -68,6 +68,8 @@ private:
     void applyTask(const RemoteTask &remote);
     void pullAgainLater(const RemoteTask &remote);
     void dropUnlistedTasks(const TaskSyncSnapshot &snapshot, const QList<TaskRow> &cachedTasks);
+    QSet<QString> listsToReadInFullGone(const QList<ListRow> &cachedLists) const;
+    void dropTasksOfGoneLists(const QSet<QString> &goneListIDs, const QList<TaskRow> &cachedTasks);
     void keepDeletedHere(TaskRecord &row);
     void insertTask(const RemoteTask &remote);
     void updateTask(TaskRecord &row, const RemoteTask &remote);

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull_data();
     void taskThatCannotBeToldWaitsAndBothListsArePulledInFull();
     void taskThatCannotBeToldStopsForTheUserAfterBoundedReads();
+    void discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesCopyAlone_data();
     void discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesCopyAlone();
     void deletedOnceItsMoveStoppedWaitsNoLonger_data();
     void deletedOnceItsMoveStoppedWaitsNoLonger();
@@ -468,9 +469,18 @@ void tst_TaskCrossListMove::taskThatCannotBeToldStopsForTheUserAfterBoundedReads
 // As above, and another client then deletes the list the task came from.
 // Discarded, the move leaves what Google has: the edited copy, and nothing
 // of the task in the deleted list, which would show beside the copy when
-// the user ticks that list.
+// the user ticks that list. The user may discard before any pull has told
+// that the list is gone.
+void tst_TaskCrossListMove::discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesCopyAlone_data()
+{
+    QTest::addColumn<bool>("listKnownGone");
+    QTest::newRow("list known gone") << true;
+    QTest::newRow("list found gone after the discard") << false;
+}
+
 void tst_TaskCrossListMove::discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesCopyAlone()
 {
+    QFETCH(bool, listKnownGone);
     // Google keeps its default list: the task comes from one it can delete.
     source = f->store().insertList(u"旅行"_s).id;
     task = f->seedCached(source, u"移す"_s);
@@ -484,7 +494,8 @@ void tst_TaskCrossListMove::discardedMoveOutOfAListDeletedOnGoogleLeavesGooglesC
     for (int wait = 0; wait < 50 && !move->requiresAttention(); ++wait)
         QVERIFY(f->advance(301s));
     QVERIFY(move->requiresAttention());
-    QVERIFY(pull());
+    if (listKnownGone)
+        QVERIFY(pull());
 
     QVERIFY(f->controller->discardStoppedChanges(task, *f->context));
     QVERIFY(f->queue().isEmpty());
