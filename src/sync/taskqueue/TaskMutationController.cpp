@@ -217,6 +217,11 @@ TaskMutationController::mergeTarget(const TaskRecord &task, const std::optional<
     // The reopening queues behind both.
     if (status == TaskRecord::statusNeedsAction && isAwaitedByParentsCompletion(*last, context))
         return nullptr;
+    // A completion merged into a row queued before its subtasks' rows would
+    // reach Google ahead of them, while a subtask may still be open there:
+    // Google refuses it, though the user completed the subtasks first.
+    if (status == TaskRecord::statusCompleted && hasSubtaskRowQueuedAfter(*last, task, context))
+        return nullptr;
     // A create carrying "completed" completes the task right after creating it,
     // before a queued subtask create, which Google then refuses under a
     // completed parent. The completion waits behind the subtask as a patch.
@@ -241,6 +246,23 @@ bool TaskMutationController::isAwaitedByParentsCompletion(const PendingTaskMutat
         return later->kind() == PendingTaskKind::patch &&
                later->status() == TaskRecord::statusCompleted &&
                later->taskID() == row.parentTaskID() && !Lookups::queuedBefore(*later, row);
+    });
+}
+
+// A row of a subtask as Google holds it (a nesting keeps the record's old
+// parent until Google takes it) or of a task on its way under this one.
+bool TaskMutationController::hasSubtaskRowQueuedAfter(const PendingTaskMutation &row,
+                                                      const TaskRecord &task, ModelContext &context)
+{
+    const auto queue = fetchOrEmpty<PendingTaskMutation>(context);
+    return std::any_of(queue.cbegin(), queue.cend(), [&](const auto &later) {
+        if (later->taskID() == task.remoteID() || Lookups::queuedBefore(*later, row))
+            return false;
+        if (later->parentTaskID() == task.remoteID())
+            return true;
+        const auto subtask =
+            later->taskID() ? context.fetchByKey<TaskRecord>(*later->taskID()) : nullptr;
+        return subtask && subtask->parentTaskID() == task.remoteID();
     });
 }
 

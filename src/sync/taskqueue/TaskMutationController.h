@@ -228,6 +228,8 @@ private:
                                                      ModelContext &context) const;
     bool createTakesNewValues(const PendingTaskMutation &create) const;
     static bool isAwaitedByParentsCompletion(const PendingTaskMutation &row, ModelContext &context);
+    static bool hasSubtaskRowQueuedAfter(const PendingTaskMutation &row, const TaskRecord &task,
+                                         ModelContext &context);
     void applyUpdate(const std::shared_ptr<TaskRecord> &task, const std::optional<QString> &title,
                      const std::optional<QString> &dueDateKey, bool clearDueDate,
                      const std::optional<QString> &effectiveNotes,

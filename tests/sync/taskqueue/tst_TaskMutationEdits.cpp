@@ -41,6 +41,8 @@ private Q_SLOTS:
     void deleteWaitsForTheDeleteOfItsSubtask_data();
     void deleteWaitsForTheDeleteOfItsSubtask();
     void completionWaitsForItsSubtasksCompletion();
+    void completionAfterAnEditGoesAfterItsSubtasksRows_data();
+    void completionAfterAnEditGoesAfterItsSubtasksRows();
     void subtaskReopenedGoesAfterItsParentsCompletion_data();
     void subtaskReopenedGoesAfterItsParentsCompletion();
     void subtaskReopenedWaitsForItsParentsUnsentCompletion_data();
@@ -460,6 +462,57 @@ void tst_TaskMutationEdits::completionWaitsForItsSubtasksCompletion()
         QVERIFY2(task.isCompleted(), qPrintable(task.title.value_or(QString())));
     QCOMPARE(parent->status(), TaskRecord::statusCompleted);
     QCOMPARE(child->status(), TaskRecord::statusCompleted);
+    QVERIFY(!parent->pendingError());
+}
+
+void tst_TaskMutationEdits::completionAfterAnEditGoesAfterItsSubtasksRows_data()
+{
+    QTest::addColumn<bool>("takenToTheTop");
+    QTest::newRow("its subtask completed") << false;
+    QTest::newRow("its subtask taken to the top level and completed") << true;
+}
+
+// The user renames a task, whose patch waits for a retry, completes its
+// subtask (after taking it to the top level), whose rows wait as well, and
+// then completes the task. Merged into the rename queued before the
+// subtask's rows, the completion would reach Google while the subtask is
+// still open under it there, and the window would take it back with a
+// message, though the user did everything in the right order.
+void tst_TaskMutationEdits::completionAfterAnEditGoesAfterItsSubtasksRows()
+{
+    QFETCH(bool, takenToTheTop);
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"親"_s);
+    const auto child = f->seedCached(list, u"子"_s, parent->remoteID());
+    // Every write waits for a retry until the user has done all.
+    f->fake->injectFault(patchRoute, FakeFault::googleError(503), 1, 0);
+    QVERIFY(f->controller->updateTask(parent, u"親の題"_s, std::nullopt, false, std::nullopt,
+                                      std::nullopt, *f->signIn, *f->context));
+    QVERIFY(f->advance(1s));
+    if (takenToTheTop) {
+        f->fake->injectFault(u"tasks.tasks.move"_s, FakeFault::googleError(503), 1, 0);
+        QVERIFY(
+            f->controller->setParent(child, std::nullopt, std::nullopt, *f->signIn, *f->context));
+        QVERIFY(f->advance(1s));
+    }
+    QVERIFY(f->controller->toggleCompletion(child, *f->signIn, *f->context, nullptr, 10.0));
+    QVERIFY(f->advance(1s));
+    QVERIFY(f->controller->toggleCompletion(parent, *f->signIn, *f->context, nullptr, 11.0));
+    QVERIFY(f->advance(1s));
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
+    f->fake->clearFaults();
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(f->advance(5s));
+
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->controller->errorMessage(), std::nullopt);
+    const FakeTask remoteParent = f->store().task(list, parent->remoteID());
+    QVERIFY(remoteParent.isCompleted());
+    QCOMPARE(remoteParent.title, u"親の題"_s);
+    QVERIFY(f->store().task(list, child->remoteID()).isCompleted());
+    QCOMPARE(f->store().task(list, child->remoteID()).parent,
+             takenToTheTop ? QString() : parent->remoteID());
+    QCOMPARE(parent->status(), TaskRecord::statusCompleted);
     QVERIFY(!parent->pendingError());
 }
 
