@@ -18,6 +18,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -40,7 +42,11 @@ enum class Plant {
     deletedTaskCopyLeft,
     // The same copy, which another client changed before any read of its
     // list after a lost move made it: nothing could tell it was task 1.
-    deletedTaskUnprovableCopyLeft
+    deletedTaskUnprovableCopyLeft,
+    // That copy, pulled and shown as a task of its own, which the user moved
+    // to the first list before deleting task 1: Google gave the moved copy a
+    // new ID, which no read could tell either.
+    deletedTaskUnprovableCopyMovedLeft
 };
 
 CampaignStep step(CampaignStep::Kind kind, quint64 pick = 0, int amount = 1)
@@ -94,6 +100,28 @@ QMetaObject::Connection plantStalePull(CampaignRun &run)
             run.world().context().save();
         }
     });
+}
+
+// A lost move's copy of task 1 in the second list, renamed by another client
+// before any read; the next pull shows it, and the user moves it to the first
+// list, where Google gives it a new ID.
+bool moveUnprovableCopy(CampaignRun &run, int stepIndex)
+{
+    FakeTaskStore &google = run.world().fake().tasks(CampaignWorld::account);
+    google.setCrossListMoveGivesNewId(true);
+    const QString second = run.world().secondListID();
+    const FakeTask copy = google.insertTask(second, {{u"title"_s, u"t1:remote"_s}});
+    run.oracle().noteUnprovableMovedCopy(1, copy.id);
+    if (!run.execute(step(CampaignStep::Kind::syncPasses), stepIndex) ||
+        !run.world().context().fetchByKey<TaskRecord>(copy.id))
+        return false;
+    // The tasks in the order they were cached: t1, t2, then the copy.
+    if (!run.execute(step(CampaignStep::Kind::moveTask, 2), stepIndex + 1) ||
+        !run.execute(step(CampaignStep::Kind::runQueues), stepIndex + 2))
+        return false;
+    const QList<FakeTask> left = google.tasks(second);
+    return std::none_of(left.cbegin(), left.cend(),
+                        [&](const FakeTask &task) { return task.id == copy.id && !task.deleted; });
 }
 
 // Before the ending: what its last pull then brings into the cache.
@@ -217,6 +245,9 @@ void tst_FaultCampaignOracle::plantedFaultIsReported_data()
     QTest::newRow("deleted task's copy no read could tell left on Google")
         << Plant::deletedTaskUnprovableCopyLeft << 0 << 0 << 1 << 0 << 0 << 0 << 0 << 0 << 0
         << u"cache: task \"t1:remote\" is on Google but not cached"_s;
+    QTest::newRow("deleted task's copy no read could tell left on Google, moved by the user")
+        << Plant::deletedTaskUnprovableCopyMovedLeft << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 0
+        << QString();
     QTest::newRow("task made of a refused link")
         << Plant::refusedInputMade << 0 << 0 << 0 << 0 << 0 << 0 << 0 << 1 << 0
         << u"refused input: task 3 of a link with an impossible due day was made"_s;
@@ -257,8 +288,11 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
         QVERIFY(run.execute(steps.at(index), int(index)));
         QObject::disconnect(stale);
     }
-    if (plant == Plant::deletedTaskCopyLeft || plant == Plant::deletedTaskUnprovableCopyLeft)
-        QVERIFY(run.execute(step(Kind::deleteTask, 0), int(steps.size())));
+    if (plant == Plant::deletedTaskUnprovableCopyMovedLeft)
+        QVERIFY(moveUnprovableCopy(run, int(steps.size())));
+    if (plant == Plant::deletedTaskCopyLeft || plant == Plant::deletedTaskUnprovableCopyLeft ||
+        plant == Plant::deletedTaskUnprovableCopyMovedLeft)
+        QVERIFY(run.execute(step(Kind::deleteTask, 0), int(steps.size()) + 3));
     if (plant == Plant::trimRecordRemoved) {
         fake.clearFaults();
         ModelContext &context = run.world().context();
@@ -293,6 +327,11 @@ void tst_FaultCampaignOracle::plantedFaultIsReported()
     case Plant::hiddenListDiffers:
     case Plant::likeNamedMerged:
     case Plant::refusedInputMade:
+        break;
+    case Plant::deletedTaskUnprovableCopyMovedLeft:
+        // Task 1 is gone; the copy the user moved lives on under its new ID.
+        QVERIFY(taskTitled(u"t1:e"_s).deleted);
+        QVERIFY(!taskTitled(u"t1:remote"_s).id.isEmpty() && !taskTitled(u"t1:remote"_s).deleted);
         break;
     case Plant::deletedTaskCopyLeft:
     case Plant::deletedTaskUnprovableCopyLeft: {

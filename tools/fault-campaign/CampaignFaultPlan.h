@@ -83,6 +83,10 @@ public:
     {
         m_moveBirths.onUntellableCopy(std::move(callback));
     }
+    void onMovedCopy(CampaignMoveBirths::Copied callback)
+    {
+        m_moveBirths.onMovedCopy(std::move(callback));
+    }
 
 private:
     void requestReceived(const QString &route);

@@ -112,8 +112,11 @@ void CampaignMoveBirths::noteBirth(const Move &move)
             continue;
         m_bornAt.insert(copy.id, m_fake.requests().size());
         // A task that keeps its ID across lists is told by it, whatever its values.
-        if (copy.id != move.taskID &&
-            !bearsSameTells(move.carried, CampaignOracle::intentOf(copy, placement.first)) &&
+        if (copy.id == move.taskID)
+            continue;
+        if (m_copied)
+            m_copied(move.number, move.taskID, copy.id);
+        if (!bearsSameTells(move.carried, CampaignOracle::intentOf(copy, placement.first)) &&
             m_untellable)
             m_untellable(move.number, copy.id);
     }

@@ -24,6 +24,9 @@ public:
     // Called with the task's number and the copy's ID when the copy is born
     // with values that do not tell it.
     using Untellable = std::function<void(int number, const QString &copyID)>;
+    // Called with the task's number, the moved task's ID and its copy's,
+    // for every copy born under a new ID.
+    using Copied = std::function<void(int number, const QString &movedID, const QString &copyID)>;
 
     CampaignMoveBirths(FakeGoogle &fake, const QString &account);
     ~CampaignMoveBirths();
@@ -31,6 +34,7 @@ public:
     CampaignMoveBirths &operator=(const CampaignMoveBirths &) = delete;
 
     void onUntellableCopy(Untellable callback) { m_untellable = std::move(callback); }
+    void onMovedCopy(Copied callback) { m_copied = std::move(callback); }
     // Call around FakeGoogle's serving of the held requests, and when they
     // are dropped unserved.
     void releasing(bool on);
@@ -66,6 +70,7 @@ private:
     FakeGoogle &m_fake;
     QString m_account;
     Untellable m_untellable;
+    Copied m_copied;
     // The request being served now, when it is a move.
     std::optional<Move> m_arriving;
     // The held requests, oldest first as FakeGoogle serves them; none for

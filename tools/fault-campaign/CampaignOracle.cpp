@@ -283,6 +283,13 @@ void CampaignOracle::noteUnprovableMovedCopy(int number, const QString &copyID)
     m_unprovableCopies[number].insert(copyID);
 }
 
+void CampaignOracle::noteMovedCopy(int number, const QString &movedID, const QString &copyID)
+{
+    const auto unprovable = m_unprovableCopies.find(number);
+    if (unprovable != m_unprovableCopies.end() && unprovable->contains(movedID))
+        unprovable->insert(copyID);
+}
+
 // Google refuses the nesting once it arrives, and the app tells the user; a
 // later reopening of either task by the user does not bring it back.
 void CampaignOracle::noteRemoteCompletion(int number, FakeGoogle &fake, const QString &account)

@@ -160,6 +160,10 @@ public:
     // the move: no read could prove the copy is the task, so a delete of the
     // task may leave it on Google as another client's.
     void noteUnprovableMovedCopy(int number, const QString &copyID);
+    // A move to another list made `copyID` of `movedID`, which bears task
+    // `number`'s title. A copy no read could tell is shown as a task of its
+    // own, which the user may move: its new copy is no more task `number`.
+    void noteMovedCopy(int number, const QString &movedID, const QString &copyID);
     // Another client completed the task on Google: a nesting of it, or under
     // it, that Google does not hold yet meets the completion there.
     void noteRemoteCompletion(int number, FakeGoogle &fake, const QString &account);

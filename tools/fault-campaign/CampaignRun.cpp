@@ -69,6 +69,9 @@ void CampaignRun::followFaultPlan()
             u"    a move served late made %1 of task %2 with values it never carried"_s.arg(copyID)
                 .arg(number));
     });
+    m_plan->onMovedCopy([this](int number, const QString &movedID, const QString &copyID) {
+        m_oracle.noteMovedCopy(number, movedID, copyID);
+    });
 }
 
 CampaignRun::~CampaignRun()
