@@ -93,11 +93,11 @@ AccessibleGridItems::Item placed(QChar kind, const QString &title, int column, i
 }
 
 // Items written "T 牛乳 0 0": kind, title, day, row.
-std::vector<AccessibleGridItems::Item> itemsOf(const QStringList &specs)
+std::vector<AccessibleGridItems::Item> itemsOf(const QStringList &lines)
 {
     std::vector<AccessibleGridItems::Item> items;
-    for (const QString &spec : specs) {
-        const QStringList part = spec.split(u' ');
+    for (const QString &line : lines) {
+        const QStringList part = line.split(u' ');
         items.push_back(
             placed(part.at(0).at(0), part.at(1), part.at(2).toInt(), part.at(3).toInt()));
     }
