@@ -21,11 +21,11 @@ void EventDateCalendarDay::setDay(const QDate &date, bool selected, bool inDispl
 {
     // Every name set is told to a reader, even the same one: the calendar
     // sets all its days on each arrow key, which within a month keeps them.
-    if (date != m_date) {
-        setText(QString::number(date.day()));
+    // The number drawn is not the button's text, which Qt would tell as a
+    // second new name.
+    if (date != m_date)
         setAccessibleName(QLocale(QLocale::Japanese, QLocale::Japan)
                               .toString(date, QStringLiteral("yyyy年M月d日 dddd")));
-    }
     m_date = date;
     m_isSelected = selected;
     m_isInDisplayedMonth = inDisplayedMonth;
@@ -74,5 +74,5 @@ void EventDateCalendarDay::paintEvent(QPaintEvent *)
     }
     painter.setPen(textColor);
     painter.setFont(font());
-    painter.drawText(circle, Qt::AlignCenter, text());
+    painter.drawText(circle, Qt::AlignCenter, QString::number(m_date.day()));
 }

@@ -118,7 +118,8 @@ void tst_EventDateCalendar::arrowsRenameOnlyDaysThatChange_data()
 }
 
 // A reader hears every rename of a day it has met: an arrow that keeps the
-// month shown renames nothing, one that shows another month each day anew.
+// month shown renames nothing, one that shows another month each day anew,
+// once, by the name it then bears.
 void tst_EventDateCalendar::arrowsRenameOnlyDaysThatChange()
 {
     QFETCH(int, key);
@@ -135,8 +136,13 @@ void tst_EventDateCalendar::arrowsRenameOnlyDaysThatChange()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
 
     int renames = 0;
-    for (int index = 0; index < EventDateCalendar::dayCount; ++index)
-        renames += heard.about(calendar.day(index), QAccessible::NameChanged).isEmpty() ? 0 : 1;
+    for (int index = 0; index < EventDateCalendar::dayCount; ++index) {
+        const EventDateCalendarDay *day = calendar.day(index);
+        const QStringList told = heard.namesTold(calendar.day(index));
+        if (!told.isEmpty())
+            QCOMPARE(told, QStringList{day->accessibleName()});
+        renames += told.isEmpty() ? 0 : 1;
+    }
     QCOMPARE(renames, renamed);
     const auto *focused = qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget());
     QVERIFY(focused);
