@@ -16,14 +16,19 @@ void nameButton(QWidget &button, const QString &purpose, const QString &value)
 void describe(QWidget &widget, const QString &help)
 {
     widget.setToolTip(help);
-    if (widget.accessibleDescription() != help)
-        widget.setAccessibleDescription(help);
+    setDescription(widget, help);
 }
 
 void name(QWidget &widget, const QString &name)
 {
     if (widget.accessibleName() != name)
         widget.setAccessibleName(name);
+}
+
+void setDescription(QWidget &widget, const QString &description)
+{
+    if (widget.accessibleDescription() != description)
+        widget.setAccessibleDescription(description);
 }
 
 } // namespace SpokenValue

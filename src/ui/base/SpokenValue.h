@@ -22,4 +22,8 @@ void describe(QWidget &widget, const QString &help);
 // unchanged names again and again.
 void name(QWidget &widget, const QString &name);
 
+// Gives `widget` the description `description`, told only when it changes,
+// for the same reason as a name.
+void setDescription(QWidget &widget, const QString &description);
+
 } // namespace SpokenValue

@@ -24,6 +24,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/SpokenMessage.h"
+#include "ui/base/SpokenValue.h"
 #include "ui/base/StatusText.h"
 #include "ui/capture/MenuBarCaptureRules.h"
 #include "ui/capture/MenuBarEventFields.h"
@@ -482,7 +483,7 @@ void DorvikMenuBarView::showState()
         m_titleField->setText(m_state.taskTitle);
     const QString help = isTask ? u"タスクを追加（Enter）"_s : u"予定を追加（Enter）"_s;
     m_addButton->setToolTip(help);
-    m_addButton->setAccessibleName(help);
+    SpokenValue::name(*m_addButton, help);
     m_addButton->setEnabled(canSubmit());
     m_options->setCurrentWidget(isTask ? static_cast<QWidget *>(m_taskOptions) : m_eventFields);
     m_taskOptions->setOptions(m_visibleLists, m_state.selectedTaskListID, m_state.hasDueDate,

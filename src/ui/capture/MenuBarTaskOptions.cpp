@@ -94,7 +94,7 @@ void MenuBarTaskOptions::setOptions(const QList<std::shared_ptr<TaskListRecord>>
                               title, Qt::ElideRight, std::max(40, m_listPicker->width() - 40)) +
                           u"  ▾"_s);
     m_dueSwitch->setChecked(hasDueDate);
-    m_dueSwitch->setAccessibleDescription(hasDueDate ? u"有効"_s : u"無効"_s);
+    SpokenValue::setDescription(*m_dueSwitch, hasDueDate ? u"有効"_s : u"無効"_s);
     m_dueButton->setVisible(hasDueDate);
     const QString due = QLocale(QLocale::Japanese, QLocale::Japan).toString(dueDate, u"M月d日"_s);
     m_dueButton->setText(due + u" ▾"_s);

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void typedTimeInAGapSaysWhy();
     void pickedDayKeepsTheTime();
     void kindSwitchKeepsTitleAndHeight();
+    void typingATitleRenamesNothingElse_data();
+    void typingATitleRenamesNothingElse();
     void titleTakesFocusOnEachActivation_data();
     void titleTakesFocusOnEachActivation();
     void titleFieldHasOneRing();
@@ -709,6 +711,44 @@ void tst_MenuBarWindow::pickedDayKeepsTheTime()
     QCOMPARE(view.eventFields()->dateButton()->text(), u"3月12日 (水)"_s);
 }
 
+void tst_MenuBarWindow::typingATitleRenamesNothingElse_data()
+{
+    QTest::addColumn<QuickCaptureKind>("kind");
+    QTest::addColumn<bool>("withoutDay");
+    QTest::newRow("task") << QuickCaptureKind::task << false;
+    QTest::newRow("task without a day") << QuickCaptureKind::task << true;
+    QTest::newRow("event") << QuickCaptureKind::event << false;
+}
+
+// Each typed letter redraws the form; a reader must hear the letters, not
+// the list, calendar, day or times again after each.
+void tst_MenuBarWindow::typingATitleRenamesNothingElse()
+{
+    QFETCH(QuickCaptureKind, kind);
+    QFETCH(bool, withoutDay);
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
+    DorvikMenuBarView &view = m_f->show();
+    QTest::mouseClick(view.kindTabs()->tab(kind), Qt::LeftButton);
+    if (withoutDay)
+        QTest::mouseClick(view.taskOptions()->dueDateSwitch(), Qt::LeftButton);
+    view.titleField()->setFocus();
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
+    QTest::keyClicks(view.titleField(), u"dentist"_s);
+
+    QCOMPARE(view.titleField()->text(), u"dentist"_s);
+    QCOMPARE(view.taskOptions()->dueDateSwitch()->isChecked(), !withoutDay);
+    QStringList told;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.owner != view.titleField() && (event.type == QAccessible::NameChanged ||
+                                                 event.type == QAccessible::DescriptionChanged))
+            told.append(event.name + u" / "_s + event.description);
+    }
+    QCOMPARE(told, QStringList());
+}
+
 void tst_MenuBarWindow::kindSwitchKeepsTitleAndHeight()
 {
     QVERIFY(m_f->connect());
@@ -819,8 +859,10 @@ void tst_MenuBarWindow::dueKey()
 void tst_MenuBarWindow::trimmedTitleIsSent_data()
 {
     QTest::addColumn<QuickCaptureKind>("kind");
-    QTest::newRow("task") << QuickCaptureKind::task;
-    QTest::newRow("event") << QuickCaptureKind::event;
+    QTest::addColumn<bool>("withoutDay");
+    QTest::newRow("task") << QuickCaptureKind::task << false;
+    QTest::newRow("task without a day") << QuickCaptureKind::task << true;
+    QTest::newRow("event") << QuickCaptureKind::event << false;
 }
 
 void tst_MenuBarWindow::trimmedTitleIsSent()
