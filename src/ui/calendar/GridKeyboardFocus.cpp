@@ -167,12 +167,18 @@ int GridKeyboardFocus::startIndex() const
     if (column < 0)
         return 0;
     const std::vector<Placed> stops = keyStops(allItems(m_items));
-    std::optional<int> firstDay;
+    // The nearest day with items: from today on, or else the last before.
+    std::optional<int> later;
+    std::optional<int> earlier;
     for (const Placed &placed : stops) {
-        if (placed.item.column >= column && (!firstDay || placed.item.column < *firstDay))
-            firstDay = placed.item.column;
+        const int day = placed.item.column;
+        if (day >= column && (!later || day < *later))
+            later = day;
+        else if (day < column && (!earlier || day > *earlier))
+            earlier = day;
     }
-    return firstDay ? dayInOrder(stops, *firstDay).front().index : 0;
+    const std::optional<int> day = later ? later : earlier;
+    return day ? dayInOrder(stops, *day).front().index : 0;
 }
 
 bool GridKeyboardFocus::isOnMark() const

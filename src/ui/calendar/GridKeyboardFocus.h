@@ -62,7 +62,8 @@ private:
     // Where `item` stands on each day it is shown.
     QList<QRect> partsOf(const AccessibleGridItems::Item &item) const;
     // Where the keys stand before they have moved: the first item of the
-    // start day, or of the nearest later day that has one.
+    // start day, or of the nearest later day that has one, or else of the
+    // last earlier day that has one.
     int startIndex() const;
     // Remembers where the keys stand: `item`, at `index`.
     void stayAt(int index, const AccessibleGridItems::Item &item) const;

@@ -500,6 +500,9 @@ void tst_CalendarGridAccess::keysStartOnTodaysFirstItem_data()
     QTest::addColumn<QString>("first");
     const QDate tuesday = monday.addDays(1);
     QTest::newRow("hour grid") << u"hour grid"_s << tuesday << interview;
+    // No timed event from Wednesday on: the keys start on the nearest before.
+    QTest::newRow("hour grid, nothing from today on")
+        << u"hour grid"_s << monday.addDays(2) << interview;
     // Tuesday's row is empty: the keys start on Friday's task.
     QTest::newRow("all-day row, a later day")
         << u"all-day row"_s << tuesday << u"ジム、3月13日 金曜日、未完了"_s;
@@ -509,7 +512,8 @@ void tst_CalendarGridAccess::keysStartOnTodaysFirstItem_data()
 }
 
 // Tab into a grid puts the keys on today's first item, or on the first item
-// of the next day that shows one, not on the week's first.
+// of the next day that shows one, or else of the last day before that does;
+// not on the week's first.
 void tst_CalendarGridAccess::keysStartOnTodaysFirstItem()
 {
     QFETCH(QString, grid);
