@@ -4,6 +4,7 @@
 #include "ui/base/DetailDisclosure.h"
 #include "ui/base/DorvikTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,9 +90,18 @@ DeletedListTaskDialog::DeletedListTaskDialog(Inputs inputs, QWidget *parent)
 // A dialog left to itself gives the keys to its first stop, the collapsed
 // 「詳細」, which answers nothing. They start on the first choice instead,
 // which reads the question with it: a reader hears the message as the
-// dialog opens, as it does a message box's.
+// dialog opens, as it does a message box's. The choice gives the question
+// up once the keys first leave it, or the reader would hear it again each
+// time they come back.
 void DeletedListTaskDialog::startOnFirstChoice(QWidget *choice, const QString &question)
 {
     choice->setAccessibleDescription(question);
     choice->setFocus(Qt::OtherFocusReason);
+    auto *watch = new QObject(choice);
+    connect(qApp, &QApplication::focusChanged, watch, [choice, watch](QWidget *old, QWidget *) {
+        if (old != choice)
+            return;
+        choice->setAccessibleDescription({});
+        watch->deleteLater();
+    });
 }

@@ -42,7 +42,8 @@ void tst_DeletedListTaskDialog::keysStartOnTheFirstChoiceWithTheMessage_data()
 
 // The dialog opens with the keys on its first choice, not on 「詳細」, and
 // the focus event a reader hears then carries the question: heard once,
-// from the one event the opening sends.
+// from the one event the opening sends, and not again when the keys come
+// back to that choice.
 void tst_DeletedListTaskDialog::keysStartOnTheFirstChoiceWithTheMessage()
 {
     QFETCH(QStringList, lists);
@@ -66,6 +67,16 @@ void tst_DeletedListTaskDialog::keysStartOnTheFirstChoiceWithTheMessage()
     QVERIFY(!focus.isEmpty());
     QCOMPARE(focus.constFirst().owner, choice);
     QCOMPARE(focus.constFirst().description, sentence);
+
+    reader.clear();
+    QTest::keyClick(choice, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != choice);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), choice);
+    focus = reader.about(&dialog, QAccessible::Focus);
+    QCOMPARE(focus.size(), 2);
+    QCOMPARE(focus.constLast().owner, choice);
+    QCOMPARE(focus.constLast().description, QString());
 }
 
 void tst_DeletedListTaskDialog::listChoiceIsHeardAsItChanges_data()
