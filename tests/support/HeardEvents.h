@@ -53,6 +53,9 @@ public:
         QAccessible::Role role = QAccessible::NoRole;
         // The nearest widget or other object at or above the one told about.
         QObject *owner = nullptr;
+        // The owner's class and object name, "QCheckBox#calendarToggle", kept
+        // as heard: the owner may be gone by the time a test reads them.
+        QString ownerName;
         // For a state change, which states changed.
         QAccessible::State changed;
         // For a value change, the new value.
@@ -195,6 +198,9 @@ private:
             heard.role = face->role();
             for (QAccessibleInterface *at = face; at && !heard.owner; at = at->parent())
                 heard.owner = at->object();
+            if (heard.owner)
+                heard.ownerName = QString::fromLatin1(heard.owner->metaObject()->className()) +
+                                  u'#' + heard.owner->objectName();
         }
         if (event->type() == QAccessible::StateChanged)
             heard.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();

@@ -102,6 +102,24 @@ QString plainButtonText(const QString &text)
     return escaped;
 }
 
+// What the panel shows of `contents`, line by line: the same lines make the
+// same panel.
+QStringList shownLines(const SidePanel::Contents &contents)
+{
+    QStringList lines{contents.email.value_or(QString()), contents.syncError.value_or(QString()),
+                      QString::number(contents.hasFinishedSync),
+                      QString::number(contents.storeTakesWrites)};
+    for (const auto &list : contents.taskLists)
+        lines << list->remoteID() << list->title() << QString::number(list->isVisible());
+    for (const auto &calendar : contents.calendars) {
+        const auto colorText =
+            contents.dotColor ? contents.dotColor(*calendar) : calendar->colorHex();
+        lines << calendar->remoteID() << calendar->title() << QString::number(calendar->isVisible())
+              << colorText.value_or(QString());
+    }
+    return lines;
+}
+
 } // namespace
 
 SidePanel::SidePanel(Actions actions, QWidget *parent)
@@ -156,6 +174,12 @@ void SidePanel::setContents(const Contents &contents)
     if (contents.email) {
         DorvikTheme::setOneLineText(*m_email, *contents.email, fixedWidth - 2 * padding - 30);
     }
+    // Built anew, the same boxes and labels would be told to a reader again
+    // on every sync pass, and the keys on a box would be lost.
+    QStringList lines = shownLines(contents);
+    if (m_scroll->widget() && lines == m_shownLines)
+        return;
+    m_shownLines = std::move(lines);
     // The old content goes later: one of its check boxes may be the sender
     // whose change led here.
     if (QWidget *old = m_scroll->takeWidget())

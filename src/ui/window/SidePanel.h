@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -62,4 +63,5 @@ private:
     Actions m_actions;
     QLabel *m_email;
     QScrollArea *m_scroll;
+    QStringList m_shownLines;
 };

@@ -9,7 +9,9 @@
 
 #include "ui/base/ItemFocusEvents.h"
 #include "ui/base/PaintedItemList.h"
+#include "ui/calendar/CalendarDisplayMode.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
+#include "ui/calendar/WeekCalendarInputs.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/tasks/TaskBoardSettings.h"
@@ -49,10 +51,19 @@ private Q_SLOTS:
     void installedHookTellsTheRow();
     void aRenamedRowIsToldBeforeItHasTheKeys_data();
     void aRenamedRowIsToldBeforeItHasTheKeys();
-    void aPassThatChangesNothingRenamesNothing_data();
-    void aPassThatChangesNothingRenamesNothing();
+    void aRefreshThatChangesNothingTellsNothing_data();
+    void aRefreshThatChangesNothingTellsNothing();
+    void typingATitleRenamesNothingElse_data();
+    void typingATitleRenamesNothingElse();
 
 private:
+    enum class Screen { month, week, taskMatrix, taskList, sidePanel };
+    enum class Refresh { syncPass, redraw };
+
+    void show(Screen screen);
+    void showWaitingBanner();
+    // The title field of the editor `editor` names, opened.
+    QLineEdit *openEditor(const QString &editor);
     // The list `where` names ("day" or "list"), shown.
     PaintedItemList *showList(const QString &where);
     static QAccessibleInterface *rowNamed(PaintedItemList *list, const QString &name);
@@ -388,36 +399,136 @@ void tst_ReaderAnnouncements::aRenamedRowIsToldBeforeItHasTheKeys()
     QCOMPARE(known.value(QAccessible::uniqueId(stop)), stop->text(QAccessible::Name));
 }
 
-void tst_ReaderAnnouncements::aPassThatChangesNothingRenamesNothing_data()
+void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing_data()
 {
-    QTest::addColumn<AppSection>("section");
-    QTest::newRow("calendar") << AppSection::calendar;
-    QTest::newRow("tasks") << AppSection::tasks;
+    QTest::addColumn<Screen>("screen");
+    QTest::addColumn<Refresh>("refresh");
+    const std::array screens{std::pair(Screen::month, "month"), std::pair(Screen::week, "week"),
+                             std::pair(Screen::taskMatrix, "task matrix"),
+                             std::pair(Screen::taskList, "task list"),
+                             std::pair(Screen::sidePanel, "side panel")};
+    for (const auto &[screen, name] : screens) {
+        QTest::addRow("%s, a sync pass", name) << screen << Refresh::syncPass;
+        QTest::addRow("%s, a redraw", name) << screen << Refresh::redraw;
+    }
 }
 
-// A reader says a name again when told it changed: a sync pass that brings
-// nothing new must not tell it of names that stayed as they were (the
-// window's title was said again on every pass). Qt's events are heard too.
-void tst_ReaderAnnouncements::aPassThatChangesNothingRenamesNothing()
+// A reader says a name or a help text again when told it changed, and the
+// screens are refreshed on every sync pass and after every action: a
+// refresh that brings nothing new must tell it of nothing (the window's
+// title, the side panel's calendars and the banner's texts were said again
+// on every pass). Qt's events are heard too, as a screen reader hears them.
+void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing()
 {
-    QFETCH(AppSection, section);
-    m_f->view->setSelectedSection(section);
+    QFETCH(Screen, screen);
+    QFETCH(Refresh, refresh);
+    m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
+                  CalendarEditFixture::local(2025, 3, 1, 11, 0));
+    showWaitingBanner();
+    show(screen);
     m_f->syncNow();
-    QHash<QObject *, QString> before;
-    for (QWidget *widget : m_f->view->findChildren<QWidget *>())
-        before.insert(widget,
-                      QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name));
 
     HeardEvents heard(HeardEvents::Source::qtToo);
-    if (!heard.isHearingQt())
-        QSKIP("This platform sends Qt's own events nowhere.");
-    m_f->syncNow();
-    QStringList repeated;
-    for (const HeardEvents::Event &event : heard.about(m_f->view.get(), QAccessible::NameChanged)) {
-        if (before.contains(event.owner) && before.value(event.owner) == event.name)
-            repeated.append(event.name);
+    QVERIFY(heard.isHearingQt());
+    if (refresh == Refresh::syncPass)
+        m_f->syncNow();
+    else
+        m_f->view->state().bumpCalendarDataRevision();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    // The status button's name is the time of the last pass, which a pass
+    // does change.
+    const QObject *syncTimes = m_f->find<QWidget>(u"syncStatusButton"_s);
+    QStringList told;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        const bool toldText =
+            event.type == QAccessible::NameChanged || event.type == QAccessible::DescriptionChanged;
+        if (toldText && event.owner != syncTimes)
+            told.append(event.ownerName + u": "_s + event.name + u" / "_s + event.description);
     }
-    QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(u" | "_s)));
+    QVERIFY2(told.isEmpty(), qPrintable(told.join(u" | "_s)));
+}
+
+void tst_ReaderAnnouncements::show(Screen screen)
+{
+    const bool tasks = screen == Screen::taskMatrix || screen == Screen::taskList;
+    m_f->settings->setValue(SettingsKeys::taskBoardViewMode, screen == Screen::taskList
+                                                                 ? TaskBoardSettings::listMode
+                                                                 : TaskBoardSettings::matrixMode);
+    m_f->view->setSelectedSection(tasks ? AppSection::tasks : AppSection::calendar);
+    if (!tasks)
+        m_f->view->weekCalendarView()->setDisplayMode(
+            screen == Screen::week ? CalendarDisplayMode::week : CalendarDisplayMode::month);
+    m_f->view->setShowingVisibilityPanel(screen == Screen::sidePanel);
+    QCoreApplication::processEvents();
+}
+
+// A change of the task that Google keeps refusing: its banner stays.
+void tst_ReaderAnnouncements::showWaitingBanner()
+{
+    m_f->fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::googleError(503), 1, 1000);
+    m_f->taskMutations->updateTask(m_task, u"牛乳を買う"_s, std::nullopt, false, std::nullopt,
+                                   std::nullopt, *m_f->signIn, *m_f->context);
+    [&] {
+        QTRY_VERIFY(m_f->find<QWidget>(u"taskMutationBanner"_s)->isVisibleTo(m_f->view.get()));
+    }();
+}
+
+void tst_ReaderAnnouncements::typingATitleRenamesNothingElse_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("new task") << u"new task"_s;
+    QTest::newRow("task") << u"task"_s;
+    QTest::newRow("new event") << u"new event"_s;
+    QTest::newRow("event") << u"event"_s;
+}
+
+// Each typed letter updates the editor; a reader must hear the letters, not
+// the editor's other fields and buttons named again after each.
+void tst_ReaderAnnouncements::typingATitleRenamesNothingElse()
+{
+    QFETCH(QString, editor);
+    QLineEdit *title = openEditor(editor);
+    QVERIFY(title);
+    title->setFocus();
+    QTRY_VERIFY(title->hasFocus());
+
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
+    QTest::keyClicks(title, u"dentist"_s);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY2(title->text().contains(u"dentist"_s), qPrintable(title->text()));
+    QStringList told;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        const bool toldText =
+            event.type == QAccessible::NameChanged || event.type == QAccessible::DescriptionChanged;
+        if (toldText && event.owner != title)
+            told.append(event.ownerName + u": "_s + event.name + u" / "_s + event.description);
+    }
+    QVERIFY2(told.isEmpty(), qPrintable(told.join(u" | "_s)));
+}
+
+QLineEdit *tst_ReaderAnnouncements::openEditor(const QString &editor)
+{
+    const WeekCalendarInputs &inputs = m_f->view->weekCalendarView()->inputs();
+    if (editor == u"new task")
+        inputs.createTask();
+    else if (editor == u"task")
+        inputs.edit(m_task);
+    else if (editor == u"new event")
+        inputs.createEvent();
+    else
+        inputs.editEvent(m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
+                                       CalendarEditFixture::local(2025, 3, 1, 11, 0)));
+    const QString name = editor.endsWith(u"task"_s) ? u"taskEditorTitle"_s : u"eventEditorTitle"_s;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        for (QLineEdit *title : window->findChildren<QLineEdit *>(name)) {
+            if (title->isVisible())
+                return title;
+        }
+    }
+    return nullptr;
 }
 
 QTEST_MAIN(tst_ReaderAnnouncements)
