@@ -8,6 +8,7 @@
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/RoundedPanel.h"
+#include "ui/base/SpokenValue.h"
 #include "ui/events/EventNotesReadOnlyView.h"
 #include "ui/tasks/TaskAssignmentInfoView.h"
 
@@ -90,6 +91,19 @@ QHBoxLayout *fact(const QString &symbol, const QString &text, const QFont &font,
     return line;
 }
 
+// What the body shows of `task`, line by line: the same lines make the same
+// body.
+QStringList bodyLines(const TaskRecord &task)
+{
+    QStringList shown{QString::number(isCompleted(task)), task.dueDateKey().value_or(QString()),
+                      task.notes().value_or(QString()), QString::number(task.isAssigned())};
+    if (task.isAssigned())
+        shown << TaskAssignmentInfoView::sourceLabel(task)
+              << TaskAssignmentInfoView::sourceLink(task).value_or(QString())
+              << TaskAssignmentInfoView::detailLines(task);
+    return shown;
+}
+
 } // namespace
 
 TaskDetailPopover::TaskDetailPopover(std::shared_ptr<TaskRecord> task, std::function<void()> edit,
@@ -139,6 +153,14 @@ void TaskDetailPopover::refresh()
     if (!m_content)
         buildContent();
     showHeader();
+    showFooter();
+    SpokenValue::name(*this, shownTitle(*m_task));
+    // Built anew, the same facts would be told to a reader again on every
+    // sync pass.
+    QStringList lines = bodyLines(*m_task);
+    if (m_body && lines == m_bodyLines)
+        return;
+    m_bodyLines = std::move(lines);
     // Only what lies below the header is built anew: the mark stays the same
     // widget, since a refresh can come from inside its own toggled signal,
     // and the keyboard and a screen reader stay on it.
@@ -153,8 +175,6 @@ void TaskDetailPopover::refresh()
     // A layout shows a new child a turn late; Tab would skip it until then.
     if (m_content->isVisible())
         body->show();
-    showFooter();
-    setAccessibleName(shownTitle(*m_task));
     measureContent();
 }
 
@@ -253,8 +273,7 @@ void TaskDetailPopover::showHeader()
     }
     m_mark->setIcon(QIcon(completionMark(completed, palette(), devicePixelRatioF())));
     const QString markName = completed ? u"タスクを未完了にする"_s : u"タスクを完了にする"_s;
-    if (m_mark->accessibleName() != markName)
-        m_mark->setAccessibleName(markName);
+    SpokenValue::name(*m_mark, markName);
     m_mark->setToolTip(markName);
     m_title->setText(shownTitle(*m_task));
 }

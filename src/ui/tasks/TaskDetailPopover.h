@@ -2,6 +2,8 @@
 
 #include "ui/base/DetailPopoverFrame.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -63,6 +65,7 @@ private:
     DorvikOverlayScrollView *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_body = nullptr;
+    QStringList m_bodyLines;
     QPushButton *m_removeButton = nullptr;
     double m_measuredHeight;
     QToolButton *m_mark = nullptr;

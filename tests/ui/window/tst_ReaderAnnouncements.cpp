@@ -9,12 +9,16 @@
 
 #include "ui/base/ItemFocusEvents.h"
 #include "ui/base/PaintedItemList.h"
+#include "ui/calendar/CalendarDetailPopovers.h"
 #include "ui/calendar/CalendarDisplayMode.h"
+#include "ui/calendar/EventDetailPopover.h"
 #include "ui/calendar/GlobalCalendarSearchView.h"
+#include "ui/calendar/MonthCalendarGrid.h"
 #include "ui/calendar/WeekCalendarInputs.h"
 #include "ui/calendar/WeekCalendarView.h"
 #include "ui/capture/CapturePanel.h"
 #include "ui/tasks/TaskBoardSettings.h"
+#include "ui/tasks/TaskDetailPopover.h"
 #include "ui/tasks/TaskListPanel.h"
 #include "ui/window/QuickCapturePresenter.h"
 
@@ -57,11 +61,12 @@ private Q_SLOTS:
     void typingATitleRenamesNothingElse();
 
 private:
-    enum class Screen { month, week, taskMatrix, taskList, sidePanel };
+    enum class Screen { month, week, taskDetails, eventDetails, taskMatrix, taskList, sidePanel };
     enum class Refresh { syncPass, redraw };
 
     void show(Screen screen);
-    void showWaitingBanner();
+    void openDetails(bool ofTask);
+    void showWaitingBanners();
     // The title field of the editor `editor` names, opened.
     QLineEdit *openEditor(const QString &editor);
     // The list `where` names ("day" or "list"), shown.
@@ -72,6 +77,7 @@ private:
 
     std::unique_ptr<CalendarEditFixture> m_f;
     std::shared_ptr<TaskRecord> m_task;
+    std::shared_ptr<CalendarEventRecord> m_event;
 };
 
 void tst_ReaderAnnouncements::init()
@@ -403,7 +409,10 @@ void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing_data()
 {
     QTest::addColumn<Screen>("screen");
     QTest::addColumn<Refresh>("refresh");
-    const std::array screens{std::pair(Screen::month, "month"), std::pair(Screen::week, "week"),
+    const std::array screens{std::pair(Screen::month, "month"),
+                             std::pair(Screen::week, "week"),
+                             std::pair(Screen::taskDetails, "task details"),
+                             std::pair(Screen::eventDetails, "event details"),
                              std::pair(Screen::taskMatrix, "task matrix"),
                              std::pair(Screen::taskList, "task list"),
                              std::pair(Screen::sidePanel, "side panel")};
@@ -422,9 +431,7 @@ void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing()
 {
     QFETCH(Screen, screen);
     QFETCH(Refresh, refresh);
-    m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
-                  CalendarEditFixture::local(2025, 3, 1, 11, 0));
-    showWaitingBanner();
+    showWaitingBanners();
     show(screen);
     m_f->syncNow();
 
@@ -461,17 +468,38 @@ void tst_ReaderAnnouncements::show(Screen screen)
             screen == Screen::week ? CalendarDisplayMode::week : CalendarDisplayMode::month);
     m_f->view->setShowingVisibilityPanel(screen == Screen::sidePanel);
     QCoreApplication::processEvents();
+    if (screen == Screen::taskDetails || screen == Screen::eventDetails)
+        openDetails(screen == Screen::taskDetails);
 }
 
-// A change of the task that Google keeps refusing: its banner stays.
-void tst_ReaderAnnouncements::showWaitingBanner()
+// The details of the task or the event, opened from the month grid.
+void tst_ReaderAnnouncements::openDetails(bool ofTask)
 {
-    m_f->fake->injectFault(u"tasks.tasks.patch"_s, FakeFault::googleError(503), 1, 1000);
+    CalendarDetailPopovers &popovers = m_f->view->weekCalendarView()->monthGrid()->popovers();
+    if (ofTask)
+        popovers.openTask(m_task, QRect(40, 40, 10, 10));
+    else
+        popovers.openEvent(m_event, QRect(40, 40, 10, 10));
+    QWidget *popover =
+        ofTask ? static_cast<QWidget *>(popovers.taskPopover()) : popovers.eventPopover();
+    QVERIFY(popover);
+    QTRY_VERIFY(popover->isVisible());
+}
+
+// A change of a task and of an event that Google keeps refusing: their
+// banners stay, one folded under the other.
+void tst_ReaderAnnouncements::showWaitingBanners()
+{
+    m_event = m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
+                            CalendarEditFixture::local(2025, 3, 1, 11, 0));
+    for (const QString route : {u"tasks.tasks.patch"_s, u"calendar.events.patch"_s})
+        m_f->fake->injectFault(route, FakeFault::googleError(503), 1, 1000);
     m_f->taskMutations->updateTask(m_task, u"牛乳を買う"_s, std::nullopt, false, std::nullopt,
                                    std::nullopt, *m_f->signIn, *m_f->context);
-    [&] {
-        QTRY_VERIFY(m_f->find<QWidget>(u"taskMutationBanner"_s)->isVisibleTo(m_f->view.get()));
-    }();
+    m_f->calendarMutations->updateEvent(m_event, u"打ち合わせ"_s, *m_event->startAt(),
+                                        *m_event->endAt(), false, *m_f->signIn, *m_f->context);
+    for (const QString banner : {u"taskMutationBanner"_s, u"calendarMutationBanner"_s})
+        [&] { QTRY_VERIFY(m_f->find<QWidget>(banner)->isVisibleTo(m_f->view.get())); }();
 }
 
 void tst_ReaderAnnouncements::typingATitleRenamesNothingElse_data()
@@ -492,6 +520,9 @@ void tst_ReaderAnnouncements::typingATitleRenamesNothingElse()
     QVERIFY(title);
     title->setFocus();
     QTRY_VERIFY(title->hasFocus());
+    // As a user sees it before typing: laid out and painted.
+    title->window()->repaint();
+    QCoreApplication::processEvents();
 
     HeardEvents heard(HeardEvents::Source::qtToo);
     QVERIFY(heard.isHearingQt());
