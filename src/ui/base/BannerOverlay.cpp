@@ -4,6 +4,7 @@
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/PointerPlace.h"
 #include "ui/base/PointerPressHold.h"
+#include "ui/base/SpokenValue.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -198,9 +199,11 @@ void BannerOverlay::nameFoldButton()
         return;
     m_foldButton->setText(m_unfolded ? QStringLiteral("たたむ")
                                      : QStringLiteral("ほか%1件").arg(others));
-    m_foldButton->setAccessibleName(m_unfolded
-                                        ? QStringLiteral("メッセージをたたむ")
-                                        : QStringLiteral("ほかのメッセージ%1件を表示").arg(others));
+    // Called on every move and layout of the window: only a new count or
+    // direction is news to a reader.
+    SpokenValue::name(*m_foldButton,
+                      m_unfolded ? QStringLiteral("メッセージをたたむ")
+                                 : QStringLiteral("ほかのメッセージ%1件を表示").arg(others));
 }
 
 void BannerOverlay::placeFoldButton()

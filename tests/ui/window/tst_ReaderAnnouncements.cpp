@@ -62,7 +62,7 @@ private Q_SLOTS:
 
 private:
     enum class Screen { month, week, taskDetails, eventDetails, taskMatrix, taskList, sidePanel };
-    enum class Refresh { syncPass, redraw };
+    enum class Refresh { syncPass, redraw, resize };
 
     void show(Screen screen);
     void openDetails(bool ofTask);
@@ -420,6 +420,7 @@ void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing_data()
         QTest::addRow("%s, a sync pass", name) << screen << Refresh::syncPass;
         QTest::addRow("%s, a redraw", name) << screen << Refresh::redraw;
     }
+    QTest::newRow("month, the window widened") << Screen::month << Refresh::resize;
 }
 
 // A reader says a name or a help text again when told it changed, and the
@@ -439,8 +440,10 @@ void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing()
     QVERIFY(heard.isHearingQt());
     if (refresh == Refresh::syncPass)
         m_f->syncNow();
-    else
+    else if (refresh == Refresh::redraw)
         m_f->view->state().bumpCalendarDataRevision();
+    else
+        m_f->view->resize(m_f->view->size() + QSize(40, 0));
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     // The status button's name is the time of the last pass, which a pass
