@@ -9,6 +9,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikPrimaryButton.h"
 #include "ui/base/ScreenPlacement.h"
+#include "ui/base/SpokenValue.h"
 #include "ui/base/StatusText.h"
 
 #include <QCloseEvent>
@@ -108,12 +109,14 @@ void OperationSheet::reject()
     QDialog::reject();
 }
 
-// The window's title names the sheet too, as every other sheet's does.
+// The window's title names the sheet too, as every other sheet's does. The
+// buttons' update sets it again on every tick and busy change: a reader is
+// told only of a new headline.
 void OperationSheet::setHeadline(const QString &text)
 {
     m_headline->setText(text);
     setWindowTitle(text);
-    m_scroll->setAccessibleName(text);
+    SpokenValue::name(*m_scroll, text);
 }
 
 void OperationSheet::setCallout(const QString &text, bool secondary)

@@ -1,3 +1,4 @@
+#include "HeardEvents.h"
 #include "OperationSheetFixture.h"
 
 #include "model/PendingCalendarKind.h"
@@ -5,6 +6,7 @@
 #include "sync/events/CalendarEventMoveController.h"
 #include "ui/events/CalendarEventMoveSheet.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void busyLocksTheSheet();
     void closingMidActionIsHarmless();
     void escapeDoesNothing();
+    void tickingTellsOnlyTheTick();
 
 private:
     using Mode = OperationSheet::Mode;
@@ -276,6 +279,27 @@ void tst_OperationSheetMove::escapeDoesNothing()
 {
     open();
     expectEscapeIgnored(*f, *sheet);
+}
+
+// Each tick redraws the sheet's buttons: a reader must hear the box's new
+// state, not the sheet's headline named again.
+void tst_OperationSheetMove::tickingTellsOnlyTheTick()
+{
+    open();
+    choose(work, false);
+    auto *box = sheet->findChild<QCheckBox *>(u"acknowledgedCheckBox"_s);
+    QVERIFY(box);
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
+    tick(*sheet, true);
+    tick(*sheet, false);
+    QVERIFY(!box->isChecked());
+    QStringList told;
+    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
+        if (event.type == QAccessible::NameChanged || event.type == QAccessible::DescriptionChanged)
+            told.append(event.ownerName + u": "_s + event.name);
+    }
+    QVERIFY2(told.isEmpty(), qPrintable(told.join(u" | "_s)));
 }
 
 QTEST_MAIN(tst_OperationSheetMove)

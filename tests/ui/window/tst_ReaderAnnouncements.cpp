@@ -19,8 +19,11 @@
 #include "ui/capture/CapturePanel.h"
 #include "ui/tasks/TaskBoardSettings.h"
 #include "ui/tasks/TaskDetailPopover.h"
+#include "ui/tasks/TaskListManagerSheet.h"
 #include "ui/tasks/TaskListPanel.h"
 #include "ui/window/QuickCapturePresenter.h"
+#include "ui/window/TaskEditorPresenter.h"
+#include "ui/window/TaskListManagerPresenter.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -61,7 +64,16 @@ private Q_SLOTS:
     void typingATitleRenamesNothingElse();
 
 private:
-    enum class Screen { month, week, taskDetails, eventDetails, taskMatrix, taskList, sidePanel };
+    enum class Screen {
+        month,
+        week,
+        taskDetails,
+        eventDetails,
+        listManager,
+        taskMatrix,
+        taskList,
+        sidePanel
+    };
     enum class Refresh { syncPass, redraw, resize };
 
     void show(Screen screen);
@@ -413,6 +425,7 @@ void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing_data()
                              std::pair(Screen::week, "week"),
                              std::pair(Screen::taskDetails, "task details"),
                              std::pair(Screen::eventDetails, "event details"),
+                             std::pair(Screen::listManager, "list manager"),
                              std::pair(Screen::taskMatrix, "task matrix"),
                              std::pair(Screen::taskList, "task list"),
                              std::pair(Screen::sidePanel, "side panel")};
@@ -433,6 +446,8 @@ void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing()
     QFETCH(Screen, screen);
     QFETCH(Refresh, refresh);
     showWaitingBanners();
+    // What the screen shows is up to date before the refresh that is heard.
+    m_f->syncNow();
     show(screen);
     m_f->syncNow();
 
@@ -473,6 +488,13 @@ void tst_ReaderAnnouncements::show(Screen screen)
     QCoreApplication::processEvents();
     if (screen == Screen::taskDetails || screen == Screen::eventDetails)
         openDetails(screen == Screen::taskDetails);
+    if (screen == Screen::listManager) {
+        m_f->view->taskEditor().openTaskListManager();
+        [&] {
+            QTRY_VERIFY(m_f->view->taskListManager().sheet() &&
+                        m_f->view->taskListManager().sheet()->isVisible());
+        }();
+    }
 }
 
 // The details of the task or the event, opened from the month grid.
