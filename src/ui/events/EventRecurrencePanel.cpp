@@ -5,6 +5,7 @@
 #include "ui/base/DorvikPalette.h"
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorPopup.h"
+#include "ui/base/SpokenValue.h"
 #include "ui/events/EventDateCalendar.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventEditorState.h"
@@ -289,8 +290,10 @@ void EventRecurrencePanel::refresh()
         const bool selected = isWeekdayShown(weekday);
         button->setChecked(selected);
         button->setEnabled(weekday != start);
-        button->setAccessibleName(weekdayLabels[std::size_t(weekday - 1)] + u"曜日"_s +
-                                  (selected ? u" 選択済み"_s : QString()));
+        // Every change redraws all seven: a reader hears only a day whose
+        // choice changed.
+        SpokenValue::name(*button, weekdayLabels[std::size_t(weekday - 1)] + u"曜日"_s +
+                                       (selected ? u" 選択済み"_s : QString()));
         QPalette palette = button->palette();
         button->setStyleSheet(
             selected ? u"QToolButton { color: %1; background: %2; border-radius: 8px; }"_s.arg(

@@ -1,4 +1,5 @@
 #include "EventEditorFixture.h"
+#include "HeardEvents.h"
 
 #include "ui/base/DorvikTheme.h"
 #include "ui/base/EditorPopup.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void weekdayPresses_data();
     void weekdayPresses();
     void startWeekdayCannotBePressed();
+    void onlyAChangedDayIsRenamed_data();
+    void onlyAChangedDayIsRenamed();
     void endings_data();
     void endings();
     void untilPicker();
@@ -234,6 +237,35 @@ void tst_EventRecurrencePanel::startWeekdayCannotBePressed()
     QVERIFY(state().seriesWeekdays.contains(wednesday));
     QVERIFY(!weekdayButton(wednesday)->isEnabled());
     QVERIFY(weekdayButton(wednesday)->isChecked());
+}
+
+void tst_EventRecurrencePanel::onlyAChangedDayIsRenamed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("renamed");
+    QTest::newRow("a day pressed") << u"day"_s << QStringList{u"月曜日 選択済み"_s};
+    QTest::newRow("the interval stepped") << u"interval"_s << QStringList();
+}
+
+// Every change redraws the whole panel; a reader must hear the day that
+// changed, not all seven named again.
+void tst_EventRecurrencePanel::onlyAChangedDayIsRenamed()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, renamed);
+    panel()->setRepeats(true);
+    QVERIFY(weekdayButton(2)->isVisible());
+    HeardEvents heard(HeardEvents::Source::qtToo);
+    QVERIFY(heard.isHearingQt());
+    if (change == u"day")
+        QTest::mouseClick(weekdayButton(2), Qt::LeftButton);
+    else
+        QTest::keyClick(child<QSpinBox>(u"eventRecurrenceInterval"_s), Qt::Key_Up);
+    QCOMPARE(state().seriesInterval, change == u"day" ? 1 : 2);
+    QStringList told;
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        told.append(heard.namesTold(weekdayButton(weekday)));
+    QCOMPARE(told, renamed);
 }
 
 void tst_EventRecurrencePanel::endings_data()
