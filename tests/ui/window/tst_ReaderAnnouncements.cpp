@@ -70,6 +70,8 @@ private:
         taskDetails,
         eventDetails,
         listManager,
+        taskEditor,
+        eventEditor,
         taskMatrix,
         taskList,
         sidePanel
@@ -426,6 +428,8 @@ void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing_data()
                              std::pair(Screen::taskDetails, "task details"),
                              std::pair(Screen::eventDetails, "event details"),
                              std::pair(Screen::listManager, "list manager"),
+                             std::pair(Screen::taskEditor, "task editor"),
+                             std::pair(Screen::eventEditor, "event editor"),
                              std::pair(Screen::taskMatrix, "task matrix"),
                              std::pair(Screen::taskList, "task list"),
                              std::pair(Screen::sidePanel, "side panel")};
@@ -495,6 +499,8 @@ void tst_ReaderAnnouncements::show(Screen screen)
                         m_f->view->taskListManager().sheet()->isVisible());
         }();
     }
+    if (screen == Screen::taskEditor || screen == Screen::eventEditor)
+        QVERIFY(openEditor(screen == Screen::taskEditor ? u"task"_s : u"event"_s));
 }
 
 // The details of the task or the event, opened from the month grid.
@@ -575,8 +581,9 @@ QLineEdit *tst_ReaderAnnouncements::openEditor(const QString &editor)
     else if (editor == u"new event")
         inputs.createEvent();
     else
-        inputs.editEvent(m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
-                                       CalendarEditFixture::local(2025, 3, 1, 11, 0)));
+        inputs.editEvent(m_event ? m_event
+                                 : m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
+                                                 CalendarEditFixture::local(2025, 3, 1, 11, 0)));
     const QString name = editor.endsWith(u"task"_s) ? u"taskEditorTitle"_s : u"eventEditorTitle"_s;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         for (QLineEdit *title : window->findChildren<QLineEdit *>(name)) {
