@@ -86,8 +86,7 @@ void TaskEditorFieldButton::showToolTip()
     // Remote text (a list or task title) only ever reaches the tooltip escaped.
     setToolTip(showsText ? m_fieldText.toHtmlEscaped() : m_help);
     const QString help = showsText ? m_fieldText : m_help;
-    if (accessibleDescription() != help)
-        setAccessibleDescription(help);
+    SpokenValue::setDescription(*this, help);
 }
 
 QRect TaskEditorFieldButton::textRect() const
