@@ -186,9 +186,11 @@ void MenuBarEventFields::openDatePicker()
     column->setContentsMargins(1, 1, 1, 1);
     column->addWidget(new EventDateCalendar(
         shown,
+        // Told first, so that the button holds the day as the keys return.
         [this](const QDate &day) {
-            m_datePopup->close();
             Q_EMIT dayPicked(day);
+            if (m_datePopup)
+                m_datePopup->close();
         },
         shown, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dateButton);

@@ -764,7 +764,7 @@ void tst_MenuBarWindow::aPickedDayIsHeardOnceWithWhatItIsFor_data()
 }
 
 // A day picked by keys is heard once, on the day button the keys go back
-// to, by what the button is for and the day it now holds.
+// to, by what the button is for and the day it now holds, as they return.
 void tst_MenuBarWindow::aPickedDayIsHeardOnceWithWhatItIsFor()
 {
     QFETCH(QuickCaptureKind, kind);
@@ -791,6 +791,11 @@ void tst_MenuBarWindow::aPickedDayIsHeardOnceWithWhatItIsFor()
 
     QCOMPARE(reader.namesTold(dayButton), QStringList{heard});
     QCOMPARE(QAccessible::queryAccessibleInterface(dayButton)->text(QAccessible::Name), heard);
+    // The keys come back to a button that already holds the day, or a reader
+    // hears the old one first.
+    const QList<HeardEvents::Event> returned = reader.about(dayButton, QAccessible::Focus);
+    QCOMPARE(returned.size(), 1);
+    QCOMPARE(returned.first().name, heard);
 }
 
 void tst_MenuBarWindow::kindSwitchKeepsTitleAndHeight()
