@@ -45,7 +45,8 @@ void tell(QAccessibleEvent &event, QAccessibleInterface *stop)
 }
 
 // A view whose items a reader hears, with the keys but on no item yet:
-// none came, or none stands where the keys start.
+// none came, none stands where the keys start, or the view is not shown
+// yet and its items are laid out at no real size.
 QWidget *viewAwaitingItsItem(QAccessibleInterface *face);
 
 // The view that took the keys before its items came, a moment later: the
@@ -108,7 +109,8 @@ QWidget *viewAwaitingItsItem(QAccessibleInterface *face)
     QObject *object = face ? face->object() : nullptr;
     if (!object || !object->isWidgetType() || !object->property(itemsHeardProperty).toBool())
         return nullptr;
-    return paintedStop(face) ? nullptr : static_cast<QWidget *>(object);
+    auto *view = static_cast<QWidget *>(object);
+    return view->isVisible() && paintedStop(face) ? nullptr : view;
 }
 
 } // namespace

@@ -515,7 +515,10 @@ void GridKeyboardFocus::tellChanges()
 void GridKeyboardFocus::announce()
 {
     const int index = current();
-    if (index < 0 || !m_grid.hasFocus() || !ReaderEvents::isListening())
+    // A grid can take the keys while its page is still hidden, as at sign-in,
+    // laid out at no real size yet: the item told then is gone once it is
+    // shown. It is told once shown instead.
+    if (index < 0 || !m_grid.hasFocus() || !m_grid.isVisible() || !ReaderEvents::isListening())
         return;
     auto *grid =
         dynamic_cast<CalendarGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));

@@ -30,6 +30,8 @@ QFont smallFont()
     return font;
 }
 
+const QString datePurpose = QStringLiteral("予定の日付");
+
 QString zoneID(const QTimeZone &zone)
 {
     return QString::fromUtf8(zone.id());
@@ -58,9 +60,8 @@ QWidget *MenuBarEventFields::timeRow(QWidget *choicesHost)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    m_dateButton = new QPushButton(rowWidget);
+    m_dateButton = new MenuBarValueButton(datePurpose, rowWidget);
     m_dateButton->setObjectName(u"menuBarEventDateButton"_s);
-    m_dateButton->setAccessibleName(u"予定の日付"_s);
     m_dateButton->setFixedHeight(EventTimeInput::fieldHeight);
     MenuBarFieldStyle::apply(*m_dateButton, 12, 7, false);
     connect(m_dateButton, &QPushButton::clicked, this, &MenuBarEventFields::openDatePicker);
@@ -130,7 +131,8 @@ bool MenuBarEventFields::showsSkippedTime() const
 void MenuBarEventFields::setValues(const Values &values)
 {
     m_values = values;
-    m_dateButton->setText(EventEditorDates::dateLabel(values.start, false, values.zone));
+    const QString day = EventEditorDates::dateLabel(values.start, false, values.zone);
+    m_dateButton->setValue(day, day);
     for (EventTimeInput *input : {m_startInput, m_endInput}) {
         if (input->timeZone() != values.zone)
             input->setTimeZoneID(zoneID(values.zone));
@@ -179,14 +181,16 @@ void MenuBarEventFields::openDatePicker()
     const QDate shown = LocalTimeResolver::dateIn(m_values.start, m_values.zone);
     m_datePopup = new EditorPopup(this);
     m_datePopup->setObjectName(u"menuBarEventDatePopup"_s);
-    m_datePopup->setAccessibleName(m_dateButton->accessibleName());
+    m_datePopup->setAccessibleName(datePurpose);
     auto *column = new QVBoxLayout(m_datePopup);
     column->setContentsMargins(1, 1, 1, 1);
     column->addWidget(new EventDateCalendar(
         shown,
+        // Told first, so that the button holds the day as the keys return.
         [this](const QDate &day) {
-            m_datePopup->close();
             Q_EMIT dayPicked(day);
+            if (m_datePopup)
+                m_datePopup->close();
         },
         shown, m_firstWeekday, m_datePopup));
     m_datePopup->showUnder(*m_dateButton);

@@ -10,11 +10,11 @@
 
 class CalendarRecord;
 #include "ui/base/EditorPopup.h"
+#include "ui/capture/MenuBarValueButton.h"
 
 class EventTimeInput;
 class QCheckBox;
 class QLabel;
-class QPushButton;
 class QToolButton;
 
 // The event form's fields of the tray window: the day button with its month
@@ -48,7 +48,7 @@ public:
     void setValues(const Values &values);
     void closePopups();
 
-    QPushButton *dateButton() const { return m_dateButton; }
+    MenuBarValueButton *dateButton() const { return m_dateButton; }
     EventTimeInput *startInput() const { return m_startInput; }
     EventTimeInput *endInput() const { return m_endInput; }
     // A typed start or end is a time that the day skips (a clock change).
@@ -76,7 +76,7 @@ private:
 
     Values m_values;
     Qt::DayOfWeek m_firstWeekday = Qt::Sunday;
-    QPushButton *m_dateButton = nullptr;
+    MenuBarValueButton *m_dateButton = nullptr;
     EventTimeInput *m_startInput = nullptr;
     QLabel *m_arrow = nullptr;
     EventTimeInput *m_endInput = nullptr;

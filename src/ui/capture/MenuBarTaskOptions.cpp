@@ -36,7 +36,8 @@ QString listTitle(const QList<std::shared_ptr<TaskListRecord>> &lists, const QSt
 
 MenuBarTaskOptions::MenuBarTaskOptions(QWidget *parent)
     : QWidget(parent), m_listPicker(new QPushButton(this)),
-      m_dueSwitch(new QCheckBox(u"日付"_s, this)), m_dueButton(new QPushButton(this))
+      m_dueSwitch(new QCheckBox(u"日付"_s, this)),
+      m_dueButton(new MenuBarValueButton(dueButtonPurpose, this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +72,6 @@ MenuBarTaskOptions::MenuBarTaskOptions(QWidget *parent)
 
     m_dueButton->setObjectName(u"menuBarDueDateButton"_s);
     m_dueButton->setFixedSize(dueSlotWidth, controlHeight);
-    m_dueButton->setAccessibleName(dueButtonPurpose);
     MenuBarFieldStyle::apply(*m_dueButton, 11, 7, true);
     // Off, the slot stays empty at the same size, so the row does not shift.
     QSizePolicy keep = m_dueButton->sizePolicy();
@@ -97,8 +97,7 @@ void MenuBarTaskOptions::setOptions(const QList<std::shared_ptr<TaskListRecord>>
     SpokenValue::setDescription(*m_dueSwitch, hasDueDate ? u"有効"_s : u"無効"_s);
     m_dueButton->setVisible(hasDueDate);
     const QString due = QLocale(QLocale::Japanese, QLocale::Japan).toString(dueDate, u"M月d日"_s);
-    m_dueButton->setText(due + u" ▾"_s);
-    SpokenValue::nameButton(*m_dueButton, dueButtonPurpose, due);
+    m_dueButton->setValue(due + u" ▾"_s, due);
 }
 
 void MenuBarTaskOptions::setAccent(const QColor &accent)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/base/EditorPopup.h"
+#include "ui/capture/MenuBarValueButton.h"
 
 class QCheckBox;
 class QPushButton;
@@ -36,7 +37,7 @@ public:
 
     QPushButton *listPicker() const { return m_listPicker; }
     QCheckBox *dueDateSwitch() const { return m_dueSwitch; }
-    QPushButton *dueDateButton() const { return m_dueButton; }
+    MenuBarValueButton *dueDateButton() const { return m_dueButton; }
     EditorPopup *listPopup() const { return m_listPopup; }
     EditorPopup *datePopup() const { return m_datePopup; }
 
@@ -56,7 +57,7 @@ private:
     Qt::DayOfWeek m_firstWeekday = Qt::Sunday;
     QPushButton *m_listPicker;
     QCheckBox *m_dueSwitch;
-    QPushButton *m_dueButton;
+    MenuBarValueButton *m_dueButton;
     QPointer<EditorPopup> m_listPopup;
     QPointer<EditorPopup> m_datePopup;
 };

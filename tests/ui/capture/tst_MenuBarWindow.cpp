@@ -20,6 +20,7 @@
 #include "ui/capture/MenuBarTodayList.h"
 #include "ui/capture/MenuBarTodayModel.h"
 #include "ui/events/EventDateCalendar.h"
+#include "ui/events/EventDateCalendarDay.h"
 #include "ui/events/EventEditorDates.h"
 #include "ui/events/EventTimeInput.h"
 #include "ui/events/QuickCaptureTabButton.h"
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void kindSwitchKeepsTitleAndHeight();
     void typingATitleRenamesNothingElse_data();
     void typingATitleRenamesNothingElse();
+    void aPickedDayIsHeardOnceWithWhatItIsFor_data();
+    void aPickedDayIsHeardOnceWithWhatItIsFor();
     void titleTakesFocusOnEachActivation_data();
     void titleTakesFocusOnEachActivation();
     void titleFieldHasOneRing();
@@ -708,7 +711,7 @@ void tst_MenuBarWindow::pickedDayKeepsTheTime()
     Q_EMIT view.eventFields()->dayPicked(QDate(2025, 3, 12));
     QCOMPARE(view.state().eventStart, MenuBarFixture::tokyo(12, 14, 45));
     QCOMPARE(view.state().eventEnd, MenuBarFixture::tokyo(12, 15, 45));
-    QCOMPARE(view.eventFields()->dateButton()->text(), u"3月12日 (水)"_s);
+    QCOMPARE(view.eventFields()->dateButton()->shownText(), u"3月12日 (水)"_s);
 }
 
 void tst_MenuBarWindow::typingATitleRenamesNothingElse_data()
@@ -747,6 +750,52 @@ void tst_MenuBarWindow::typingATitleRenamesNothingElse()
             told.append(event.name + u" / "_s + event.description);
     }
     QCOMPARE(told, QStringList());
+}
+
+void tst_MenuBarWindow::aPickedDayIsHeardOnceWithWhatItIsFor_data()
+{
+    QTest::addColumn<QuickCaptureKind>("kind");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("task's due day")
+        << QuickCaptureKind::task << u"menuBarDueDateButton"_s << u"期限日、3月4日"_s;
+    QTest::newRow("event's day") << QuickCaptureKind::event << u"menuBarEventDateButton"_s
+                                 << u"予定の日付、3月4日 (火)"_s;
+}
+
+// A day picked by keys is heard once, on the day button the keys go back
+// to, by what the button is for and the day it now holds, as they return.
+void tst_MenuBarWindow::aPickedDayIsHeardOnceWithWhatItIsFor()
+{
+    QFETCH(QuickCaptureKind, kind);
+    QFETCH(QString, button);
+    QFETCH(QString, heard);
+    QVERIFY(m_f->connect());
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
+    DorvikMenuBarView &view = m_f->show();
+    QTest::mouseClick(view.kindTabs()->tab(kind), Qt::LeftButton);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *dayButton = view.findChild<QPushButton *>(button);
+    QVERIFY(dayButton);
+    dayButton->setFocus();
+    QTest::keyClick(dayButton, Qt::Key_Space);
+    QTRY_VERIFY(qobject_cast<EventDateCalendarDay *>(QApplication::focusWidget()));
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), dayButton);
+
+    QCOMPARE(reader.namesTold(dayButton), QStringList{heard});
+    QCOMPARE(QAccessible::queryAccessibleInterface(dayButton)->text(QAccessible::Name), heard);
+    // The keys come back to a button that already holds the day, or a reader
+    // hears the old one first.
+    const QList<HeardEvents::Event> returned = reader.about(dayButton, QAccessible::Focus);
+    QCOMPARE(returned.size(), 1);
+    QCOMPARE(returned.first().name, heard);
 }
 
 void tst_MenuBarWindow::kindSwitchKeepsTitleAndHeight()
@@ -930,7 +979,7 @@ void tst_MenuBarWindow::allDayEventTakesTheShownDay()
     m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
     DorvikMenuBarView &view = m_f->show();
     QTest::mouseClick(view.kindTabs()->tab(QuickCaptureKind::event), Qt::LeftButton);
-    QCOMPARE(view.eventFields()->dateButton()->text(), u"3月1日 (土)"_s);
+    QCOMPARE(view.eventFields()->dateButton()->shownText(), u"3月1日 (土)"_s);
     QTest::mouseClick(view.eventFields()->allDaySwitch(), Qt::LeftButton);
     type(u"誕生日"_s);
     QTest::keyClick(view.titleField(), Qt::Key_Return);

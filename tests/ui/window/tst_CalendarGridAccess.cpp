@@ -138,6 +138,8 @@ private Q_SLOTS:
     void eventsAreToldApartByDayAndTime();
     void keysStartOnTodaysFirstItem_data();
     void keysStartOnTodaysFirstItem();
+    void keysGivenWhileHiddenAreToldOnceShown_data();
+    void keysGivenWhileHiddenAreToldOnceShown();
     void aMultiDayEventTakesOneStop_data();
     void aMultiDayEventTakesOneStop();
     void downFromADaysLastItemGoesToTheNextWeek();
@@ -538,6 +540,56 @@ void tst_CalendarGridAccess::keysStartOnTodaysFirstItem()
             focused.append(face->child(index)->text(QAccessible::Name));
     }
     QCOMPARE(focused, QStringList{first});
+}
+
+void tst_CalendarGridAccess::keysGivenWhileHiddenAreToldOnceShown_data()
+{
+    QTest::addColumn<bool>("laidOutSmall");
+    QTest::newRow("laid out anew as it shows") << true;
+    QTest::newRow("already laid out at its size") << false;
+}
+
+// A grid can take the keys while its page is still hidden, as at sign-in,
+// perhaps laid out at no real size yet. A reader hears the item the keys
+// are on once the grid is shown, once, on an object that stays readable.
+void tst_CalendarGridAccess::keysGivenWhileHiddenAreToldOnceShown()
+{
+    QFETCH(bool, laidOutSmall);
+    m_f.reset();
+    m_f = std::make_unique<CalendarEditFixture>();
+    m_f->clock->setNow(at(monday.addDays(1), QTime(8, 0)));
+    m_f->signedInWindow();
+    addSampleWeek();
+    showStoredRecords();
+    QWidget *widget = shownGrid(u"month grid"_s);
+    QVERIFY(widget);
+    widget->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(widget->window()));
+    // Its page is hidden, as the calendar is behind the sign-in page.
+    QWidget *page = widget->parentWidget();
+    page->hide();
+    // Not yet laid out where it will stand: the day's items do not fit.
+    if (laidOutSmall)
+        widget->resize(100, 30);
+    QCoreApplication::processEvents();
+
+    HeardEvents reader(HeardEvents::Source::qtToo);
+    QVERIFY(reader.isHearingQt());
+    // What goes out to a reader on the bus, as the application sends it.
+    ItemFocusEvents::install();
+    widget->setFocus(Qt::OtherFocusReason);
+    QVERIFY(widget->hasFocus());
+    // Longer than a view waits for its items after it takes the keys.
+    QTest::qWait(int(2 * ItemFocusEvents::itemsAwaited.count()));
+    QCOMPARE(reader.about(widget, QAccessible::Focus).size(), 0);
+    page->show();
+    QTRY_COMPARE(reader.about(widget, QAccessible::Focus).size(), 1);
+    QCoreApplication::processEvents();
+
+    const QList<HeardEvents::Event> told = reader.about(widget, QAccessible::Focus);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().name, interview);
+    QVERIFY(QAccessible::accessibleInterface(told.first().id));
 }
 
 void tst_CalendarGridAccess::aMultiDayEventTakesOneStop_data()
