@@ -45,7 +45,8 @@ void tell(QAccessibleEvent &event, QAccessibleInterface *stop)
 }
 
 // A view whose items a reader hears, with the keys but on no item yet:
-// none came, or none stands where the keys start.
+// none came, or none stands where the keys start, or it is not shown yet
+// and what it would name is laid out for a size it does not have.
 QWidget *viewAwaitingItsItem(QAccessibleInterface *face);
 
 // The view that took the keys before its items came, a moment later: the
@@ -108,7 +109,8 @@ QWidget *viewAwaitingItsItem(QAccessibleInterface *face)
     QObject *object = face ? face->object() : nullptr;
     if (!object || !object->isWidgetType() || !object->property(itemsHeardProperty).toBool())
         return nullptr;
-    return paintedStop(face) ? nullptr : static_cast<QWidget *>(object);
+    auto *view = static_cast<QWidget *>(object);
+    return view->isVisible() && paintedStop(face) ? nullptr : view;
 }
 
 } // namespace
