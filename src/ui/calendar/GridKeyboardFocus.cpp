@@ -273,9 +273,17 @@ bool GridKeyboardFocus::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         return handleKey(*static_cast<QKeyEvent *>(event));
     case QEvent::FocusIn:
-        announce();
+        // Told once the grid is shown, a turn later: a grid handed the keys
+        // as it first appears gets them before it is shown and has its size
+        // only after, and what it showed before would be heard.
+        m_focusUntold = true;
+        queueTelling();
         scrollIntoView();
         m_grid.update();
+        break;
+    case QEvent::Show:
+        if (m_focusUntold)
+            queueTelling();
         break;
     case QEvent::FocusOut:
         m_grid.update();
@@ -449,6 +457,11 @@ void GridKeyboardFocus::activate(bool fromSpace)
 // a reader can meet after it counts.
 void GridKeyboardFocus::itemsChanged()
 {
+    queueTelling();
+}
+
+void GridKeyboardFocus::queueTelling()
+{
     if (m_changesQueued)
         return;
     m_changesQueued = true;
@@ -458,10 +471,28 @@ void GridKeyboardFocus::itemsChanged()
             m_changesQueued = false;
             keepInView();
             tellToggled();
-            if (ReaderEvents::isListening())
+            if (!m_grid.isVisible())
+                return;
+            if (std::exchange(m_focusUntold, false))
+                announce();
+            else if (ReaderEvents::isListening())
                 tellChanges();
+            holdStart();
         },
         Qt::QueuedConnection);
+}
+
+// Once the grid shows the keys on an item, they stay on it: new data that
+// puts another item first on the start day does not move them.
+void GridKeyboardFocus::holdStart()
+{
+    if (m_hasMoved || !m_grid.hasFocus())
+        return;
+    const int index = current();
+    if (index < 0)
+        return;
+    stayAt(index, *m_items.accessibleItem(index));
+    m_hasMoved = true;
 }
 
 // New data can put the keys on another item (another week's, once the item

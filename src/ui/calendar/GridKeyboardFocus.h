@@ -76,6 +76,9 @@ private:
     void activate(bool fromSpace);
     void openMenu();
     void announce();
+    // Tells a turn later what the grid then shows (see itemsChanged).
+    void queueTelling();
+    void holdStart();
     void tellChanges();
     void tellToggled();
     void keepInView();
@@ -99,6 +102,8 @@ private:
     // The item last brought into view.
     QString m_keyInView;
     bool m_changesQueued = false;
+    // The grid took the keys, and a reader is yet to hear where they stand.
+    bool m_focusUntold = false;
     // A completion mark pressed, until the grid shows what it did.
     struct Toggled
     {

@@ -76,6 +76,7 @@ private:
     QCheckBox *calendarToggle(const QString &remoteID) const;
     QCheckBox *toggle(const QString &name, const QString &remoteID) const;
     void signInThroughTheButton();
+    void runOnceAndQuitSignedOut(int gridItems);
 
     std::unique_ptr<WindowFixture> m_f;
 };
@@ -290,17 +291,32 @@ void tst_SignInAndSidePanel::keysStartOnTheButtonThenTheGrid()
 void tst_SignInAndSidePanel::theFirstItemIsHeardOnceAfterSignIn_data()
 {
     QTest::addColumn<QString>("eventDay");
-    QTest::newRow("an event the day before") << u"2025-02-28"_s;
-    QTest::newRow("an event in the month's first week") << u"2025-02-24"_s;
-    QTest::newRow("no event") << QString();
+    // The listing that answers late after the sign-in.
+    QTest::addColumn<QString>("lateRoute");
+    // The store still holds what an earlier run pulled, whose sign-in was not kept.
+    QTest::addColumn<bool>("storeFromEarlierRun");
+    QTest::addColumn<QString>("firstItem");
+    const QString events = u"calendar.events.list"_s;
+    const QString task = u"買い出しを完了にする"_s;
+    QTest::newRow("an event the day before") << u"2025-02-28"_s << events << false << task;
+    QTest::newRow("an event in the month's first week")
+        << u"2025-02-24"_s << events << false << task;
+    QTest::newRow("no event") << QString() << events << false << task;
+    // Once heard on the event, the keys stay there when the task comes.
+    QTest::newRow("an event the same day, the tasks late")
+        << u"2025-03-01"_s << u"tasks.tasks.list"_s << false << u"朝会、3月1日 土曜日、終日"_s;
+    QTest::newRow("the store of an earlier run") << QString() << events << true << task;
 }
 
-// The tasks come before the calendar's events, which are laid out before
-// today's first item in the grid: the keys stay on the item, and a reader
-// hears it once, not again as the object of the place it moved to.
+// After the sign-in a reader hears the keys land on one item, once: not on
+// what the grid showed before it had its size, nor again when new data moves
+// the item (the events laid out before it) or puts another before it.
 void tst_SignInAndSidePanel::theFirstItemIsHeardOnceAfterSignIn()
 {
     QFETCH(QString, eventDay);
+    QFETCH(QString, lateRoute);
+    QFETCH(bool, storeFromEarlierRun);
+    QFETCH(QString, firstItem);
     seedAccountA();
     FakeTaskStore &tasks = m_f->fake->tasks(WindowFixture::accountA);
     const QString listID = tasks.taskList(FakeTaskStore::defaultListAlias).id;
@@ -315,8 +331,11 @@ void tst_SignInAndSidePanel::theFirstItemIsHeardOnceAfterSignIn()
                  {u"start"_s, QJsonObject{{u"date"_s, eventDay}}},
                  {u"end"_s, QJsonObject{{u"date"_s, day.addDays(1).toString(Qt::ISODate)}}}});
     }
-    m_f->fake->injectFault(u"calendar.events.list"_s,
-                           FakeFault::delayed(std::chrono::milliseconds(400)), 1, 0);
+    if (storeFromEarlierRun)
+        runOnceAndQuitSignedOut(eventDay.isEmpty() ? 1 : 2);
+    if (QTest::currentTestFailed())
+        return;
+    m_f->fake->injectFault(lateRoute, FakeFault::delayed(std::chrono::milliseconds(400)), 1, 0);
     ContentView &view = m_f->show();
     view.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&view));
@@ -338,13 +357,31 @@ void tst_SignInAndSidePanel::theFirstItemIsHeardOnceAfterSignIn()
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
 
+    // The items' events; the grid's own, while it shows none yet, may come first.
     QStringList heard;
     for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
-        if (event.type == QAccessible::Focus)
+        if (event.type == QAccessible::Focus && event.owner == grid->object() &&
+            event.id != QAccessible::uniqueId(grid))
             heard.append(event.name);
     }
-    QCOMPARE(heard.count(u"買い出しを完了にする"_s), 1);
-    QCOMPARE(heard.constLast(), u"買い出しを完了にする"_s);
+    QCOMPARE(heard, QStringList{firstItem});
+}
+
+// As a run that pulled everything and quit, its sign-in not kept: the
+// store keeps what was pulled, and the next run starts signed out.
+void tst_SignInAndSidePanel::runOnceAndQuitSignedOut(int gridItems)
+{
+    m_f->restore(WindowFixture::accountA);
+    QVERIFY(m_f->waitForState(Case::signedIn));
+    m_f->show();
+    auto *grid = m_f->find<QWidget>(u"monthCalendarGrid"_s);
+    QVERIFY(grid);
+    QTRY_COMPARE(QAccessible::queryAccessibleInterface(grid)->childCount(), gridItems);
+    m_f->view.reset();
+    m_f->client->setCurrent(std::nullopt);
+    m_f->signIn = std::make_unique<GoogleSignInService>(
+        *m_f->client,
+        GoogleClientConfiguration{QJsonValue(u"test.apps.googleusercontent.com"_s), u"secret"_s});
 }
 
 // Space on 接続 with a browser that answers at once: while the page is open a
