@@ -440,7 +440,25 @@ void tst_KeyboardOnlyScenario::openInMonthGrid(const QString &name)
 {
     QWidget *grid = screen().monthGrid();
     QVERIFY(tabUntil([grid] { return QApplication::focusWidget() == grid; }));
-    // Down through a day, then Right to the next day.
+    // The keys start on the first item a reader heard, which depends on
+    // whether the tasks or the events came first: back to the grid's first
+    // item (Left steps onto a task's mark before the day before), then Down
+    // through a day and Right to the next day.
+    const auto &items = dynamic_cast<const AccessibleGridItems &>(*grid);
+    const auto place = [&items] {
+        return std::pair(items.accessibleFocusedItem(), items.accessibleFocusIsOnMark());
+    };
+    for (int turn = 0; turn < 200; ++turn) {
+        const auto before = place();
+        press(Qt::Key_Up);
+        if (place() != before)
+            continue;
+        press(Qt::Key_Left);
+        if (place() == before)
+            break;
+    }
+    if (items.accessibleFocusIsOnMark())
+        press(Qt::Key_Right);
     for (int step = 0; step < 60 && focusedGridItem(*grid) != name; ++step) {
         const QString before = focusedGridItem(*grid);
         press(Qt::Key_Down);
