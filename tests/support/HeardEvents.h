@@ -109,6 +109,20 @@ public:
         }
         return found;
     }
+    // Every new name or description told of anything but `spared`, as
+    // "owner: name / description": what a reader hears again besides it.
+    QStringList textsToldBesides(const QObject *spared) const
+    {
+        QStringList told;
+        for (const Event &event : std::as_const(events())) {
+            const bool toldText = event.type == QAccessible::NameChanged ||
+                                  event.type == QAccessible::DescriptionChanged;
+            if (toldText && event.owner != spared)
+                told.append(event.ownerName + QStringLiteral(": ") + event.name +
+                            QStringLiteral(" / ") + event.description);
+        }
+        return told;
+    }
     // The new names a reader hears for `owner`: its name changes and, for a
     // drop-down, each new value, which the desktop's bridge sends on as a
     // new name (a drop-down reads its value as its name there).

@@ -84,7 +84,7 @@ private Q_SLOTS:
     void typedTimeInAGapSaysWhy();
     void pickedDayKeepsTheTime();
     void kindSwitchKeepsTitleAndHeight();
-    void typingATitleRenamesNothingElse_data();
+    void typingATitleRenamesNothingElse_data() { trimmedTitleIsSent_data(); }
     void typingATitleRenamesNothingElse();
     void aPickedDayIsHeardOnceWithWhatItIsFor_data();
     void aPickedDayIsHeardOnceWithWhatItIsFor();
@@ -714,15 +714,6 @@ void tst_MenuBarWindow::pickedDayKeepsTheTime()
     QCOMPARE(view.eventFields()->dateButton()->shownText(), u"3月12日 (水)"_s);
 }
 
-void tst_MenuBarWindow::typingATitleRenamesNothingElse_data()
-{
-    QTest::addColumn<QuickCaptureKind>("kind");
-    QTest::addColumn<bool>("withoutDay");
-    QTest::newRow("task") << QuickCaptureKind::task << false;
-    QTest::newRow("task without a day") << QuickCaptureKind::task << true;
-    QTest::newRow("event") << QuickCaptureKind::event << false;
-}
-
 // Each typed letter redraws the form; a reader must hear the letters, not
 // the list, calendar, day or times again after each.
 void tst_MenuBarWindow::typingATitleRenamesNothingElse()
@@ -743,13 +734,7 @@ void tst_MenuBarWindow::typingATitleRenamesNothingElse()
 
     QCOMPARE(view.titleField()->text(), u"dentist"_s);
     QCOMPARE(view.taskOptions()->dueDateSwitch()->isChecked(), !withoutDay);
-    QStringList told;
-    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
-        if (event.owner != view.titleField() && (event.type == QAccessible::NameChanged ||
-                                                 event.type == QAccessible::DescriptionChanged))
-            told.append(event.name + u" / "_s + event.description);
-    }
-    QCOMPARE(told, QStringList());
+    QCOMPARE(heard.textsToldBesides(view.titleField()), QStringList());
 }
 
 void tst_MenuBarWindow::aPickedDayIsHeardOnceWithWhatItIsFor_data()

@@ -468,13 +468,7 @@ void tst_ReaderAnnouncements::aRefreshThatChangesNothingTellsNothing()
     // The status button's name is the time of the last pass, which a pass
     // does change.
     const QObject *syncTimes = m_f->find<QWidget>(u"syncStatusButton"_s);
-    QStringList told;
-    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
-        const bool toldText =
-            event.type == QAccessible::NameChanged || event.type == QAccessible::DescriptionChanged;
-        if (toldText && event.owner != syncTimes)
-            told.append(event.ownerName + u": "_s + event.name + u" / "_s + event.description);
-    }
+    const QStringList told = heard.textsToldBesides(syncTimes);
     QVERIFY2(told.isEmpty(), qPrintable(told.join(u" | "_s)));
 }
 
@@ -523,13 +517,13 @@ void tst_ReaderAnnouncements::showWaitingBanners()
 {
     m_event = m_f->addEvent(CalendarEditFixture::local(2025, 3, 1, 10, 0),
                             CalendarEditFixture::local(2025, 3, 1, 11, 0));
-    for (const QString route : {u"tasks.tasks.patch"_s, u"calendar.events.patch"_s})
+    for (const QString &route : {u"tasks.tasks.patch"_s, u"calendar.events.patch"_s})
         m_f->fake->injectFault(route, FakeFault::googleError(503), 1, 1000);
     m_f->taskMutations->updateTask(m_task, u"牛乳を買う"_s, std::nullopt, false, std::nullopt,
                                    std::nullopt, *m_f->signIn, *m_f->context);
     m_f->calendarMutations->updateEvent(m_event, u"打ち合わせ"_s, *m_event->startAt(),
                                         *m_event->endAt(), false, *m_f->signIn, *m_f->context);
-    for (const QString banner : {u"taskMutationBanner"_s, u"calendarMutationBanner"_s})
+    for (const QString &banner : {u"taskMutationBanner"_s, u"calendarMutationBanner"_s})
         [&] { QTRY_VERIFY(m_f->find<QWidget>(banner)->isVisibleTo(m_f->view.get())); }();
 }
 
@@ -561,13 +555,7 @@ void tst_ReaderAnnouncements::typingATitleRenamesNothingElse()
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
     QVERIFY2(title->text().contains(u"dentist"_s), qPrintable(title->text()));
-    QStringList told;
-    for (const HeardEvents::Event &event : std::as_const(HeardEvents::events())) {
-        const bool toldText =
-            event.type == QAccessible::NameChanged || event.type == QAccessible::DescriptionChanged;
-        if (toldText && event.owner != title)
-            told.append(event.ownerName + u": "_s + event.name + u" / "_s + event.description);
-    }
+    const QStringList told = heard.textsToldBesides(title);
     QVERIFY2(told.isEmpty(), qPrintable(told.join(u" | "_s)));
 }
 
