@@ -120,6 +120,9 @@ private:
     QStringList rowTexts(Kind kind) const;
     QString eventTimeText(const QString &title) const;
     void type(const QString &text);
+    // Signed in, with one list and one calendar to write to, the form for
+    // `kind` shown; false when the sign-in failed.
+    bool showForm(QuickCaptureKind kind);
     QList<std::shared_ptr<TaskRecord>> createdTasks() const;
     QList<std::shared_ptr<CalendarEventRecord>> createdEvents() const;
     void clickMark(const QString &title);
@@ -172,6 +175,16 @@ void tst_MenuBarWindow::type(const QString &text)
     QLineEdit *field = m_f->view->titleField();
     field->selectAll();
     QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+bool tst_MenuBarWindow::showForm(QuickCaptureKind kind)
+{
+    if (!m_f->connect())
+        return false;
+    m_f->addList(u"list-a"_s, u"個人"_s);
+    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
+    QTest::mouseClick(m_f->show().kindTabs()->tab(kind), Qt::LeftButton);
+    return true;
 }
 
 QList<std::shared_ptr<TaskRecord>> tst_MenuBarWindow::createdTasks() const
@@ -720,11 +733,8 @@ void tst_MenuBarWindow::typingATitleRenamesNothingElse()
 {
     QFETCH(QuickCaptureKind, kind);
     QFETCH(bool, withoutDay);
-    QVERIFY(m_f->connect());
-    m_f->addList(u"list-a"_s, u"個人"_s);
-    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
-    DorvikMenuBarView &view = m_f->show();
-    QTest::mouseClick(view.kindTabs()->tab(kind), Qt::LeftButton);
+    QVERIFY(showForm(kind));
+    DorvikMenuBarView &view = *m_f->view;
     if (withoutDay)
         QTest::mouseClick(view.taskOptions()->dueDateSwitch(), Qt::LeftButton);
     view.titleField()->setFocus();
@@ -755,11 +765,8 @@ void tst_MenuBarWindow::aPickedDayIsHeardOnceWithWhatItIsFor()
     QFETCH(QuickCaptureKind, kind);
     QFETCH(QString, button);
     QFETCH(QString, heard);
-    QVERIFY(m_f->connect());
-    m_f->addList(u"list-a"_s, u"個人"_s);
-    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
-    DorvikMenuBarView &view = m_f->show();
-    QTest::mouseClick(view.kindTabs()->tab(kind), Qt::LeftButton);
+    QVERIFY(showForm(kind));
+    DorvikMenuBarView &view = *m_f->view;
     view.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&view));
     auto *dayButton = view.findChild<QPushButton *>(button);
@@ -902,11 +909,8 @@ void tst_MenuBarWindow::trimmedTitleIsSent_data()
 void tst_MenuBarWindow::trimmedTitleIsSent()
 {
     QFETCH(QuickCaptureKind, kind);
-    QVERIFY(m_f->connect());
-    m_f->addList(u"list-a"_s, u"個人"_s);
-    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
-    DorvikMenuBarView &view = m_f->show();
-    QTest::mouseClick(view.kindTabs()->tab(kind), Qt::LeftButton);
+    QVERIFY(showForm(kind));
+    DorvikMenuBarView &view = *m_f->view;
     view.titleField()->setText(u"  \n 会議 \t"_s);
     Q_EMIT view.titleField()->textEdited(view.titleField()->text());
     view.submitCapture();
@@ -931,11 +935,8 @@ void tst_MenuBarWindow::titleClearedOnlyWhenStored()
 {
     QFETCH(QuickCaptureKind, kind);
     QFETCH(bool, saveFails);
-    QVERIFY(m_f->connect());
-    m_f->addList(u"list-a"_s, u"個人"_s);
-    m_f->addCalendar(u"cal-writer"_s, u"仕事"_s, u"writer"_s, true);
-    DorvikMenuBarView &view = m_f->show();
-    QTest::mouseClick(view.kindTabs()->tab(kind), Qt::LeftButton);
+    QVERIFY(showForm(kind));
+    DorvikMenuBarView &view = *m_f->view;
     type(u"歯医者"_s);
     if (saveFails)
         m_f->context->failNextSaveForTesting(u"disk full"_s);
