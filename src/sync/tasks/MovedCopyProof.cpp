@@ -19,16 +19,11 @@ void MovedCopyProof::keepFoundIn(const QList<RemoteTask> &listed, ModelContext &
     });
     if (moves.isEmpty())
         return;
-    // A task the cache holds is no copy that a lost answer left.
-    QList<RemoteTask> arrivals = listed;
-    arrivals.removeIf([&](const RemoteTask &remote) {
-        return recordWithKey<TaskRecord>(context, remote.id) != nullptr;
-    });
     bool found = false;
     for (const auto &move : std::as_const(moves)) {
         const auto task = recordWithKey<TaskRecord>(context, move->taskID());
         const auto copy =
-            task ? MovedTaskFinder(*task, *move, queue).findIn(arrivals) : std::nullopt;
+            task ? MovedTaskFinder(*task, *move, queue, context).findIn(listed) : std::nullopt;
         if (copy) {
             move->setFoundCopyRemoteID(copy->id);
             found = true;

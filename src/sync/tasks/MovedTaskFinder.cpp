@@ -1,12 +1,14 @@
 #include "sync/tasks/MovedTaskFinder.h"
 
+#include "model/ModelContext.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
 #include "model/TaskRepeatRule.h"
 
 MovedTaskFinder::MovedTaskFinder(const TaskRecord &task, const PendingTaskMutation &move,
-                                 const QList<std::shared_ptr<PendingTaskMutation>> &queue)
-    : m_moveCreatedAt(move.createdAt()), m_foundCopyID(move.foundCopyRemoteID())
+                                 const QList<std::shared_ptr<PendingTaskMutation>> &queue,
+                                 const ModelContext &context)
+    : m_context(context), m_moveCreatedAt(move.createdAt()), m_foundCopyID(move.foundCopyRemoteID())
 {
     if (move.title()) {
         m_title = *move.title();
@@ -50,7 +52,7 @@ MovedTaskFinder::foundBefore(const QList<RemoteTask> &destinationTasks) const
     if (!m_foundCopyID)
         return std::nullopt;
     for (const RemoteTask &listed : destinationTasks) {
-        if (listed.id == *m_foundCopyID && !listed.isDeleted())
+        if (listed.id == *m_foundCopyID && !listed.isDeleted() && !isCached(listed))
             return listed;
     }
     return std::nullopt;
@@ -58,7 +60,8 @@ MovedTaskFinder::foundBefore(const QList<RemoteTask> &destinationTasks) const
 
 bool MovedTaskFinder::fits(const RemoteTask &listed) const
 {
-    if (listed.isDeleted() || listed.parent || !isUpdatedByTheMove(listed.updated))
+    if (listed.isDeleted() || listed.parent || !isUpdatedByTheMove(listed.updated) ||
+        isCached(listed))
         return false;
     if (m_comparesTitle && listed.title.value_or(QString()) != m_title)
         return false;
@@ -78,4 +81,9 @@ bool MovedTaskFinder::isUpdatedByTheMove(const std::optional<QString> &updated) 
     const QDateTime time = QDateTime::fromString(*updated, Qt::ISODateWithMs);
     // A time without its zone cannot be placed against the row's.
     return time.isValid() && time.timeSpec() != Qt::LocalTime && time >= m_moveCreatedAt;
+}
+
+bool MovedTaskFinder::isCached(const RemoteTask &listed) const
+{
+    return m_context.fetchByKey<TaskRecord>(listed.id) != nullptr;
 }

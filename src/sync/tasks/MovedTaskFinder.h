@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class ModelContext;
 class PendingTaskMutation;
 class TaskRecord;
 
@@ -22,12 +23,16 @@ class TaskRecord;
 // A copy that a read already told apart, and the move's row keeps, is the
 // task whatever its values have become since: another device may have edited
 // it. Only once it is gone from the destination do the values tell again.
+// A task the cache holds is never the copy: it is another task, whatever it
+// looks like now, and taking it would write the user's task over it.
 class MovedTaskFinder
 {
 public:
     // `queue` holds the pending rows; only the task's other rows count.
+    // `context` must outlive the finder.
     MovedTaskFinder(const TaskRecord &task, const PendingTaskMutation &move,
-                    const QList<std::shared_ptr<PendingTaskMutation>> &queue);
+                    const QList<std::shared_ptr<PendingTaskMutation>> &queue,
+                    const ModelContext &context);
 
     // The one listed task that can be the moved one; none when no task or
     // more than one fits, for then the task cannot be told.
@@ -37,7 +42,9 @@ private:
     std::optional<RemoteTask> foundBefore(const QList<RemoteTask> &destinationTasks) const;
     bool fits(const RemoteTask &listed) const;
     bool isUpdatedByTheMove(const std::optional<QString> &updated) const;
+    bool isCached(const RemoteTask &listed) const;
 
+    const ModelContext &m_context;
     QDateTime m_moveCreatedAt;
     std::optional<QString> m_foundCopyID;
     QString m_title;

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void movedCopyIsShownOnceAndItsDeletionStands_data();
     void movedCopyIsShownOnceAndItsDeletionStands();
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
+    void cachedLikeTaskIsNeverTakenForTheCopy();
     void movedTaskShowsWhatGoogleHoldsOfIt_data();
     void movedTaskShowsWhatGoogleHoldsOfIt();
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
@@ -555,7 +556,7 @@ void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands_data()
 
 // A pull that comes while the lost move waits leaves the moved task out: the
 // task shows once, not beside a copy of itself under its new identifier, and
-// the pull is not dated. The user deletes it; once the move is found, the
+// the rest of the pull counts. The user deletes it; once the move is found, the
 // deletion reaches that copy, in the cache as on Google.
 void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands()
 {
@@ -565,7 +566,7 @@ void tst_TaskCrossListMove::movedCopyIsShownOnceAndItsDeletionStands()
     QVERIFY(pull());
     QVERIFY(!f->context->fetchByKey<TaskRecord>(movedID));
     QCOMPARE(liveCachedTasks(), (QList<std::shared_ptr<TaskRecord>>{task}));
-    QCOMPARE(sync->lastSyncedAt(), std::nullopt);
+    QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
     f->controller->deleteTask(task, *f->signIn, *f->context);
     QVERIFY(task->isDeleted());
     QVERIFY(f->waitUntilIdle());
@@ -604,6 +605,30 @@ void tst_TaskCrossListMove::taskEditedBehindTheMoveIsNotTakenForAnotherTask()
     QCOMPARE(f->store().task(destination, arrivalID).title, u"別の作業"_s);
     QCOMPARE(task->remoteID(), oldID);
     QCOMPARE(task->pendingError(), MoveOutcomeUnknownError().description());
+    QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
+}
+
+// A lost move whose task then vanished from its old list: the lookup of its
+// copy must not take a like task the cache already holds in the destination,
+// or the change queued behind the move would be written into that task.
+void tst_TaskCrossListMove::cachedLikeTaskIsNeverTakenForTheCopy()
+{
+    const auto other = f->seedCached(destination, u"移す"_s);
+    f->fake->injectFault(moveRoute, FakeFault::dropBeforeApply());
+    QVERIFY(f->controller->moveTaskToList(task, destination, *f->signIn, *f->context));
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->queuedKinds(), QStringList{PendingTaskKind::move});
+
+    f->clock->advance(1s);
+    f->store().deleteTask(source, oldID);
+    f->store().patchTask(destination, other->remoteID(), {{u"status"_s, u"completed"_s}});
+    f->controller->updateTask(task, u"移した"_s, std::nullopt, false, std::nullopt, std::nullopt,
+                              *f->signIn, *f->context);
+    QVERIFY(f->advance(5min));
+
+    QCOMPARE(f->store().task(destination, other->remoteID()).title, u"移す"_s);
+    QCOMPARE(task->remoteID(), oldID);
+    QVERIFY(other->remoteID() != task->remoteID());
     QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
 }
 
