@@ -15,12 +15,12 @@
 #include "sync/taskqueue/CreateLookupTooEarly.h"
 #include "sync/taskqueue/CreateOutcomeUnknownError.h"
 #include "sync/taskqueue/CreateWithdrawn.h"
-#include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/MoveOutcomeUnknownError.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/taskqueue/TaskQueueLookups.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/ListedCopyFinder.h"
 #include "sync/tasks/MovedCopyProof.h"
 #include "sync/tasks/MovedTaskFinder.h"
 #include "sync/tasks/RemoteTaskValues.h"
@@ -518,7 +518,8 @@ QCoro::Task<std::optional<RemoteTask>> TaskMutationSender::findMovedCopy(
     throwIfStale(context, isStale);
     if (destinationGone)
         co_return std::nullopt;
-    const MovedTaskFinder finder(*record, *row, fetchOrEmpty<PendingTaskMutation>(*context));
+    const MovedTaskFinder finder(*record, *row, fetchOrEmpty<PendingTaskMutation>(*context),
+                                 *context);
     if (!destinationUnreadable) {
         if (const std::optional<RemoteTask> copy = finder.findIn(listed))
             co_return *copy;

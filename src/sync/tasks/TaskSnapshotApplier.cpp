@@ -3,15 +3,14 @@
 #include "model/DistantPast.h"
 #include "model/LocalIdentifier.h"
 #include "model/ModelContext.h"
-#include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/Rfc3339Date.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/ListedCopyFinder.h"
 #include "sync/tasks/MovedCopyProof.h"
 #include "sync/tasks/MovedTaskFinder.h"
-#include "sync/tasks/RefusedCreate.h"
 #include "sync/tasks/RemoteTaskValues.h"
 #include "sync/tasks/TaskFullPullRequests.h"
 
@@ -47,7 +46,7 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
         cachedTasks = m_context.fetch<TaskRecord>();
     dropTasksOfGoneLists(goneListIDs, cachedTasks);
     if (!appliesTasks)
-        return {m_changed, m_heldListIDs};
+        return {m_changed, {}};
     m_deletedTaskKeys = loadDeletedGoogleTaskKeys(m_settings);
 
     purgePlaceholders(cachedTasks);
@@ -55,18 +54,18 @@ TaskSnapshotApplier::Outcome TaskSnapshotApplier::apply(const TaskSyncSnapshot &
     m_taskIndex.reserve(cachedTasks.size());
     for (const TaskRow &task : cachedTasks)
         m_taskIndex.insert(task->remoteID(), task);
+    m_heldCopyIDs.clear();
+    holdCreatedCopies(snapshot);
     holdMovedCopies(snapshot);
     m_liveRemoteTaskIDs.clear();
     for (const RemoteTask &remote : snapshot.tasks) {
         if (!remote.isDeleted())
             m_liveRemoteTaskIDs.insert(remote.id);
     }
-    for (const RemoteTask &remote : snapshot.tasks) {
-        if (!m_heldListIDs.contains(remote.taskListID))
-            applyTask(remote);
-    }
+    for (const RemoteTask &remote : snapshot.tasks)
+        applyTask(remote);
     dropUnlistedTasks(snapshot, cachedTasks);
-    return {m_changed, m_heldListIDs + m_heldCopyListIDs, m_pullAgainFrom};
+    return {m_changed, m_pullAgainFrom};
 }
 
 // Google leaves no trace of a task that went to another list, or of one
@@ -81,8 +80,7 @@ void TaskSnapshotApplier::dropUnlistedTasks(const TaskSyncSnapshot &snapshot,
         listedIDs.insert(remote.id);
     for (const TaskRow &task : cachedTasks) {
         if (!snapshot.fullyListedListIDs.contains(task->taskListID()) ||
-            m_heldListIDs.contains(task->taskListID()) || listedIDs.contains(task->remoteID()) ||
-            m_pendingTaskIDs.contains(task->remoteID()) ||
+            listedIDs.contains(task->remoteID()) || m_pendingTaskIDs.contains(task->remoteID()) ||
             LocalIdentifier::isLocal(task->remoteID()) ||
             isChangedHereSincePull(task->lastLocalMoveAt()))
             continue;
@@ -114,7 +112,6 @@ void TaskSnapshotApplier::dropTasksOfGoneLists(const QSet<QString> &goneListIDs,
 {
     for (const TaskRow &task : cachedTasks) {
         if (!goneListIDs.contains(task->taskListID()) ||
-            m_heldListIDs.contains(task->taskListID()) ||
             m_pendingTaskIDs.contains(task->remoteID()) ||
             LocalIdentifier::isLocal(task->remoteID()) ||
             isChangedHereSincePull(task->lastLocalMoveAt()))
@@ -126,23 +123,28 @@ void TaskSnapshotApplier::dropTasksOfGoneLists(const QSet<QString> &goneListIDs,
 void TaskSnapshotApplier::readPending()
 {
     m_pendingTaskIDs.clear();
-    m_heldListIDs.clear();
     m_pendingRows = m_context.fetch<PendingTaskMutation>();
     for (const auto &mutation : std::as_const(m_pendingRows)) {
         if (mutation->taskID())
             m_pendingTaskIDs.insert(*mutation->taskID());
-        if (mayStillReachGoogle(*mutation))
-            m_heldListIDs.insert(mutation->taskListID());
     }
 }
 
-// A create that may be on Google, or may get there during this pass, would
-// come back from the pull as a second copy before the queue has adopted
-// Google's ID. One that Google refused for good created nothing: it waits for
-// the user alone.
-bool TaskSnapshotApplier::mayStillReachGoogle(const PendingTaskMutation &mutation)
+// A create whose answer is not known may have made the task on Google, and
+// the pull would show that copy beside the placeholder before the queue
+// adopts it. Only a listed task that can be that copy waits; the rest of the
+// list, and every list of a create that never left, comes in as usual.
+void TaskSnapshotApplier::holdCreatedCopies(const TaskSyncSnapshot &snapshot)
 {
-    return mutation.kind() == PendingTaskKind::create && !isRefusedCreate(mutation);
+    for (const auto &create : std::as_const(m_pendingRows)) {
+        if (!ListedCopyFinder::mayHaveMadeACopy(*create))
+            continue;
+        const ListedCopyFinder finder(*create, m_context);
+        for (const RemoteTask &remote : snapshot.tasks) {
+            if (remote.taskListID == create->taskListID() && finder.mayBeCopy(remote))
+                m_heldCopyIDs.insert(remote.id);
+        }
+    }
 }
 
 // A move whose answer was lost may have left the task in its destination
@@ -150,22 +152,18 @@ bool TaskSnapshotApplier::mayStillReachGoogle(const PendingTaskMutation &mutatio
 // copy would go their own way from edits of the task it is.
 void TaskSnapshotApplier::holdMovedCopies(const TaskSyncSnapshot &snapshot)
 {
-    m_heldCopyIDs.clear();
-    m_heldCopyListIDs.clear();
     for (const auto &move : std::as_const(m_pendingRows)) {
         const TaskRow task = m_taskIndex.value(move->taskID().value_or(QString()));
         if (!MovedCopyProof::mayHaveLeftACopy(*move) || !task || !move->destinationTaskListID())
             continue;
         QList<RemoteTask> arrivals;
         for (const RemoteTask &remote : snapshot.tasks) {
-            if (remote.taskListID == *move->destinationTaskListID() &&
-                !m_taskIndex.contains(remote.id))
+            if (remote.taskListID == *move->destinationTaskListID())
                 arrivals.append(remote);
         }
-        if (const auto copy = MovedTaskFinder(*task, *move, m_pendingRows).findIn(arrivals)) {
+        const MovedTaskFinder finder(*task, *move, m_pendingRows, m_context);
+        if (const auto copy = finder.findIn(arrivals))
             m_heldCopyIDs.insert(copy->id);
-            m_heldCopyListIDs.insert(copy->taskListID);
-        }
     }
 }
 
@@ -221,8 +219,7 @@ void TaskSnapshotApplier::purgePlaceholders(const QList<TaskRow> &cachedTasks)
 {
     for (const TaskRow &task : cachedTasks) {
         if (LocalIdentifier::isLocal(task->remoteID()) &&
-            !m_pendingTaskIDs.contains(task->remoteID()) &&
-            !m_heldListIDs.contains(task->taskListID())) {
+            !m_pendingTaskIDs.contains(task->remoteID())) {
             m_context.remove(task);
             m_changed = true;
         }
@@ -250,7 +247,10 @@ void TaskSnapshotApplier::applyTask(const RemoteTask &remote)
         return;
     }
     if (!row) {
-        if (!m_heldCopyIDs.contains(remote.id))
+        // A held copy comes in with a later pull, once its change has ended.
+        if (m_heldCopyIDs.contains(remote.id))
+            pullAgainLater(remote);
+        else
             insertTask(remote);
         return;
     }

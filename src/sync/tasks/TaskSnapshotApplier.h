@@ -19,12 +19,13 @@ class TaskRecord;
 //
 // Local state wins over the pull: a task named by any pending mutation, a task
 // or list deleted here, a list changed or a task moved here at or after
-// `fetchedAt` keep their local values, and no task of a list is written while
-// a "create" into that list may still reach Google (queued, in flight, or of
-// unknown outcome; not one Google refused for good). Nor is the one new task
-// that can be the copy a move sent without a known answer left in its
-// destination under a new identifier: the queue finds it. A move not yet sent
-// holds nothing back. A task whose Google `updated` time is earlier
+// `fetchedAt` keep their local values. A new task that can be the copy a
+// create or a move sent without a known answer made on Google is not cached
+// either (for a create, a task of its list with its values written since its
+// first send; for a move, the one task of its destination that fits it): the
+// queue adopts it, and a later pull brings it in once the change has ended.
+// Nothing else of that list waits, and a change that never left holds
+// nothing back. A task whose Google `updated` time is earlier
 // than the cached one (an answer to our own write came after the pull) is left alone. Lists missing
 // from Google are hidden, never deleted, and marked as unlisted until Google lists them again,
 // which ticks them again (a list the user unticked stays unticked); Google's deletions become
@@ -44,12 +45,10 @@ public:
         // A row was inserted, deleted or written; false when the cache already
         // matched the snapshot.
         bool changed = false;
-        // Lists whose tasks a queued create or move kept from being written,
-        // so their pull must not count as done.
-        QSet<QString> heldListIDs;
         // Per list, the earliest Google time of a listed task whose local
-        // values were kept (invalid when a task had none): a pull from a
-        // later time would never list it again once its change has ended.
+        // values were kept or that was held back as a copy (invalid when a
+        // task had none): a pull from a later time would never list it again
+        // once its change has ended.
         QHash<QString, QDateTime> pullAgainFrom;
     };
 
@@ -60,8 +59,8 @@ private:
     using TaskRow = std::shared_ptr<TaskRecord>;
 
     void readPending();
+    void holdCreatedCopies(const TaskSyncSnapshot &snapshot);
     void holdMovedCopies(const TaskSyncSnapshot &snapshot);
-    static bool mayStillReachGoogle(const PendingTaskMutation &mutation);
     void applyList(const RemoteTaskList &remote);
     void hideMissingLists(const QList<ListRow> &cachedLists, const QSet<QString> &remoteListIDs);
     void purgePlaceholders(const QList<TaskRow> &cachedTasks);
@@ -90,10 +89,8 @@ private:
     const Settings &m_settings;
     QDateTime m_fetchedAt;
     QSet<QString> m_pendingTaskIDs;
-    QSet<QString> m_heldListIDs;
     QList<std::shared_ptr<PendingTaskMutation>> m_pendingRows;
     QSet<QString> m_heldCopyIDs;
-    QSet<QString> m_heldCopyListIDs;
     QHash<QString, ListRow> m_listIndex;
     QHash<QString, TaskRow> m_taskIndex;
     QSet<QString> m_deletedTaskKeys;

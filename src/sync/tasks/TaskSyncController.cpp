@@ -247,15 +247,12 @@ void TaskSyncController::finishPass(const TaskSyncEngine::Snapshot &snapshot,
     // times stay, so that the next pass fetches it again.
     TaskSnapshotApplier::Outcome outcome;
     context.saveOrUndo([&] { outcome = apply(snapshot, context, m_settings); });
-    // Only now are the pulled changes on disk. The tasks of a list with a
-    // queued create were held back, and its old pull time makes the next pass
-    // fetch them again.
-    dropFullTaskPullRequests(m_settings, fullPullRequests - outcome.heldListIDs);
+    // Only now are the pulled changes on disk. A copy held back for a queued
+    // create or move comes again with a later pass, from its own time.
+    dropFullTaskPullRequests(m_settings, fullPullRequests);
     recordPullTimes(std::move(sinceMap), snapshot, outcome);
     m_lastPassEndedAt = m_clock.now();
-    // The time shown says when Google's changes were last all in the cache.
-    if (outcome.heldListIDs.isEmpty())
-        setLastSyncedAt(m_lastPassEndedAt);
+    setLastSyncedAt(m_lastPassEndedAt);
     m_googleUnreachable = false;
     setConsecutiveFailureCount(0);
     setErrorMessage(std::nullopt);
@@ -283,12 +280,10 @@ void TaskSyncController::recordPullTimes(QHash<QString, QDateTime> sinceMap,
                                          const TaskSnapshotApplier::Outcome &outcome)
 {
     // Lists no longer on Google keep their old entries, and so do lists that
-    // the pull gave no time on Google's clock for or whose tasks were held
-    // back. A list with a task kept as it was here goes on from that task's
-    // time, so that the next pulls list it again.
+    // the pull gave no time on Google's clock for. A list with a task kept as
+    // it was here, or held back as a copy, goes on from that task's time, so
+    // that the next pulls list it again.
     for (const RemoteTaskList &list : snapshot.taskLists) {
-        if (outcome.heldListIDs.contains(list.id))
-            continue;
         const auto next = snapshot.nextPullFrom.constFind(list.id);
         if (next == snapshot.nextPullFrom.cend())
             continue;

@@ -3,8 +3,8 @@
 #include "fakegoogle/FakeFault.h"
 #include "model/FetchOrEmpty.h"
 #include "model/LocalIdentifier.h"
-#include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
+#include "sync/tasks/ListedCopyFinder.h"
 #include "sync/tasks/TaskSyncController.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -5,11 +5,11 @@
 #include "model/TaskRepeatRule.h"
 
 #include "platform/SettingsKeys.h"
-#include "sync/taskqueue/ListedCopyFinder.h"
 #include "sync/taskqueue/RepeatCreateStopError.h"
 #include "sync/taskqueue/TaskBoardAssignments.h"
 #include "sync/taskqueue/TaskQueueFailureRules.h"
 #include "sync/tasks/DeletedGoogleTaskKeys.h"
+#include "sync/tasks/ListedCopyFinder.h"
 #include "sync/tasks/TaskSyncError.h"
 #include <QJsonDocument>
 

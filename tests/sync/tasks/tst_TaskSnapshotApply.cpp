@@ -78,9 +78,8 @@ private Q_SLOTS:
     void listUpdatedTimeFollowsGoogle();
     void localListChangesWinOverThePull_data();
     void localListChangesWinOverThePull();
-    void pendingCreateFreezesEveryTask();
-    void createHoldsOnlyWhatItCouldDuplicate_data();
-    void createHoldsOnlyWhatItCouldDuplicate();
+    void createHoldsOnlyItsPossibleCopy_data();
+    void createHoldsOnlyItsPossibleCopy();
     void placeholdersArePurgedOnlyWhenUnnamed();
     void taskDecisionTable_data();
     void taskDecisionTable();
@@ -257,64 +256,86 @@ void tst_TaskSnapshotApply::localListChangesWinOverThePull()
     QCOMPARE(task(u"t1"_s)->title(), deletedAt.isValid() ? u"local"_s : u"remote"_s);
 }
 
-void tst_TaskSnapshotApply::pendingCreateFreezesEveryTask()
+void tst_TaskSnapshotApply::createHoldsOnlyItsPossibleCopy_data()
 {
-    addList(u"L"_s);
-    m_context->insert(cachedTask(u"t1"_s, u"L"_s));
-    m_context->insert(cachedTask(u"local-orphan"_s, u"L"_s));
-    m_context->insert(cachedTask(u"local-new"_s, u"L"_s));
-    m_context->insert(pending(PendingTaskKind::create, u"local-new"_s, u"L"_s));
-    m_context->save();
-
-    QVERIFY(apply({{u"L"_s, u"renamed"_s, std::nullopt}},
-                  {remoteTask(u"t1"_s, u"L"_s), remoteTask(u"t2"_s, u"L"_s)}));
-    QCOMPARE(list(u"L"_s)->title(), u"renamed"_s);
-    QCOMPARE(task(u"t1"_s)->title(), u"local"_s);
-    QVERIFY(!task(u"t2"_s));
-    QVERIFY(task(u"local-orphan"_s));
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<bool>("held");
+    const QStringList sentStates{u"sent, answer unknown"_s, u"stopped, outcome unknown"_s,
+                                 u"stopped by the repeat guard"_s};
+    for (const QString &state : sentStates) {
+        const auto row = [&](const char *candidate, bool held) {
+            QTest::addRow("%s: %s", qPrintable(state), candidate)
+                << state << QString::fromLatin1(candidate) << held;
+        };
+        row("its values, written since the send", true);
+        row("an unreadable title", true);
+        row("another title", false);
+        row("written before the first send", false);
+        row("under another parent", false);
+        row("in another list", false);
+    }
+    // Nothing of these can be on Google: a like task there is another's.
+    QTest::newRow("never sent") << u"never sent"_s << u"its values, written since the send"_s
+                                << false;
+    QTest::newRow("refused for good")
+        << u"refused for good"_s << u"its values, written since the send"_s << false;
 }
 
-void tst_TaskSnapshotApply::createHoldsOnlyWhatItCouldDuplicate_data()
+// A create whose answer is not known holds back only the listed tasks that
+// can be the copy its send made; every other task of its list comes in, and
+// a held one is listed again by a later pull.
+void tst_TaskSnapshotApply::createHoldsOnlyItsPossibleCopy()
 {
-    QTest::addColumn<bool>("stopped");
-    QTest::addColumn<bool>("repeatAttempted");
-    QTest::addColumn<bool>("holdsItsList");
-    QTest::newRow("queued, may reach Google") << false << false << true;
-    QTest::newRow("refused for good, stopped") << true << false << false;
-    QTest::newRow("repeat occurrence stopped, may be on Google") << true << true << true;
-}
-
-// A create holds back only its own list's tasks, and only while Google may
-// get it; other lists' tasks arrive whatever waits.
-void tst_TaskSnapshotApply::createHoldsOnlyWhatItCouldDuplicate()
-{
-    QFETCH(bool, stopped);
-    QFETCH(bool, repeatAttempted);
-    QFETCH(bool, holdsItsList);
+    QFETCH(QString, state);
+    QFETCH(QString, candidate);
+    QFETCH(bool, held);
     addList(u"L"_s);
     addList(u"M"_s);
     m_context->insert(cachedTask(u"t1"_s, u"L"_s));
-    m_context->insert(cachedTask(u"m1"_s, u"M"_s));
-    m_context->insert(cachedTask(u"local-new"_s, u"L"_s));
+    m_context->insert(cachedTask(u"local-new"_s, u"L"_s, u"牛乳"_s));
     auto create = pending(PendingTaskKind::create, u"local-new"_s, u"L"_s);
-    if (stopped)
-        create->setStopReason(repeatAttempted ? PendingTaskStop::repeatGuard
-                                              : PendingTaskStop::refused);
-    create->setRepeatCreateAttempted(repeatAttempted);
+    create->setTitle(u"牛乳"_s);
+    create->setFirstSentAt(fetchedAt.addSecs(-300));
+    if (state != u"never sent"_s)
+        create->setLastSentAt(fetchedAt.addSecs(-60));
+    if (state == u"stopped, outcome unknown"_s)
+        create->setStopReason(PendingTaskStop::outcomeUnknown);
+    if (state == u"stopped by the repeat guard"_s) {
+        create->setStopReason(PendingTaskStop::repeatGuard);
+        create->setRepeatCreateAttempted(true);
+    }
+    if (state == u"refused for good"_s)
+        create->setStopReason(PendingTaskStop::refused);
     m_context->insert(create);
     m_context->save();
+
+    RemoteTask copy = remoteTask(u"g-copy"_s, u"L"_s, u"牛乳"_s);
+    copy.updated = u"2025-03-01T08:58:00.000Z"_s;
+    if (candidate == u"an unreadable title"_s) {
+        copy.title = std::nullopt;
+        copy.unreadableFields = {u"title"_s};
+    }
+    if (candidate == u"another title"_s)
+        copy.title = u"パン"_s;
+    if (candidate == u"written before the first send"_s)
+        copy.updated = u"2025-03-01T08:54:00.000Z"_s;
+    if (candidate == u"under another parent"_s)
+        copy.parent = u"t1"_s;
+    if (candidate == u"in another list"_s)
+        copy.taskListID = u"M"_s;
 
     const TaskSnapshotApplier::Outcome outcome =
         TaskSnapshotApplier(*m_context, *m_settings)
             .apply({{{u"L"_s, u"List"_s, std::nullopt}, {u"M"_s, u"Other"_s, std::nullopt}},
-                    {remoteTask(u"t1"_s, u"L"_s), remoteTask(u"m1"_s, u"M"_s),
-                     remoteTask(u"m2"_s, u"M"_s)},
+                    {remoteTask(u"t1"_s, u"L"_s), copy, remoteTask(u"t2"_s, u"L"_s)},
                     fetchedAt});
-    QCOMPARE(outcome.heldListIDs, holdsItsList ? QSet<QString>{u"L"_s} : QSet<QString>());
-    QCOMPARE(task(u"t1"_s)->title(), holdsItsList ? u"local"_s : u"remote"_s);
-    QCOMPARE(task(u"m1"_s)->title(), u"remote"_s);
-    QVERIFY(task(u"m2"_s));
+    QCOMPARE(task(u"t1"_s)->title(), u"remote"_s);
+    QVERIFY(task(u"t2"_s));
     QVERIFY(task(u"local-new"_s));
+    QCOMPARE(task(u"g-copy"_s) == nullptr, held);
+    const QDateTime copyTime = QDateTime::fromString(*copy.updated, Qt::ISODateWithMs);
+    QCOMPARE(outcome.pullAgainFrom.value(copy.taskListID), held ? copyTime : QDateTime());
 }
 
 void tst_TaskSnapshotApply::placeholdersArePurgedOnlyWhenUnnamed()

@@ -9,6 +9,7 @@
 #include "model/ModelContext.h"
 #include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
+#include "model/PendingTaskStop.h"
 #include "model/TaskListRecord.h"
 #include "model/TaskRecord.h"
 #include "platform/GoogleClientConfiguration.h"
@@ -73,7 +74,8 @@ private Q_SLOTS:
     void pullTimesFollowGooglesClock();
     void withoutGooglesTimeTheLatestChangeCounts();
     void localStateSurvivesThePass();
-    void pendingCreateFreezesTasksAndPullTimes();
+    void waitingCreateHoldsBackOnlyItsCopy_data();
+    void waitingCreateHoldsBackOnlyItsCopy();
     void unauthorizedSignsOutWithoutCountingAFailure();
     void failuresBackOffUpToFiveMinutes();
     void unreachableGoogleKeepsTheUsualInterval();
@@ -502,43 +504,66 @@ void tst_TaskSyncController::localStateSurvivesThePass()
     QCOMPARE(task(moved)->title(), u"移動対象"_s);
 }
 
-void tst_TaskSyncController::pendingCreateFreezesTasksAndPullTimes()
+void tst_TaskSyncController::waitingCreateHoldsBackOnlyItsCopy_data()
 {
-    const QString list = defaultList();
-    const QString existing = seed(list, u"既存"_s);
-    sync();
-    const QVariantMap firstMap = *storedSinceMap();
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("mayBeItsCopy");
+    QTest::newRow("sent, answer unknown") << u"sent"_s << true;
+    QTest::newRow("stopped for the user") << u"stopped"_s << true;
+    // Google's like task is another device's, whatever it looks like.
+    QTest::newRow("never sent") << u"unsent"_s << false;
+}
 
-    m_context->insert(cachedTask(u"local-new"_s, list, u"新規"_s));
-    m_context->insert(cachedTask(u"local-orphan"_s, list, u"孤児"_s));
+// While a create waits to learn whether Google made it, every other change
+// in its list arrives and the sync time moves on; only the task that can be
+// its copy stays out, and comes in once the create has ended.
+void tst_TaskSyncController::waitingCreateHoldsBackOnlyItsCopy()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, mayBeItsCopy);
+    const QString list = defaultList();
+    const QString bread = seed(list, u"食パン"_s);
+    sync();
+
+    m_clock->advance(60s);
+    m_context->insert(cachedTask(u"local-new"_s, list, u"牛乳"_s));
     auto create = std::make_shared<PendingTaskMutation>(
-        PendingTaskKind::create, u"local-new"_s, list, u"新規"_s, std::nullopt, std::nullopt, false,
+        PendingTaskKind::create, u"local-new"_s, list, u"牛乳"_s, std::nullopt, std::nullopt, false,
         std::nullopt, std::nullopt, m_clock->now());
+    if (state != u"unsent"_s) {
+        create->setFirstSentAt(m_clock->now());
+        create->setLastSentAt(m_clock->now());
+        create->setNotBefore(m_clock->now().addSecs(60));
+    }
+    if (state == u"stopped"_s)
+        create->setStopReason(PendingTaskStop::outcomeUnknown);
     m_context->insert(create);
     m_context->save();
+    const QString milk = seed(list, u"牛乳"_s);
 
-    const std::optional<QDateTime> lastApplied = m_controller->lastSyncedAt();
     m_clock->advance(60s);
-    store().patchTask(list, existing, {{u"title"_s, u"変更"_s}});
+    store().patchTask(list, bread, {{u"title"_s, u"全粒粉パン"_s}});
     sync();
     QVERIFY(!m_controller->errorMessage());
-    // The time shown is when Google's changes were last all applied.
-    QCOMPARE(m_controller->lastSyncedAt(), lastApplied);
-    QCOMPARE(task(existing)->title(), u"既存"_s);
-    QVERIFY(task(u"local-orphan"_s));
-    QCOMPARE(*storedSinceMap(), firstMap);
+    QCOMPARE(task(bread)->title(), u"全粒粉パン"_s);
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+    QCOMPARE(task(milk) != nullptr, !mayBeItsCopy);
+    QVERIFY(task(u"local-new"_s));
 
-    // Once the create is through, the frozen change arrives and the orphan goes;
-    // a placeholder still named by a pending row stays.
-    create->setKind(PendingTaskKind::patch);
+    // Later passes list the held task again, and still leave it out.
+    m_clock->advance(5min);
+    sync();
+    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+    QCOMPARE(task(milk) != nullptr, !mayBeItsCopy);
+
+    // Once the create has ended (here thrown away), Google's task comes in.
+    m_context->remove(create);
+    m_context->remove(task(u"local-new"_s));
     m_context->save();
     m_clock->advance(60s);
     sync();
-    QCOMPARE(task(existing)->title(), u"変更"_s);
-    QVERIFY(!task(u"local-orphan"_s));
-    QVERIFY(task(u"local-new"_s));
-    QVERIFY(*storedSinceMap() != firstMap);
-    QCOMPARE(m_controller->lastSyncedAt(), m_clock->now());
+    QVERIFY(task(milk));
+    QCOMPARE(task(milk)->title(), u"牛乳"_s);
 }
 
 void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
@@ -875,8 +900,8 @@ void tst_TaskSyncController::unreadableCacheFailsThePass()
 }
 
 // A request to pull a list in full stays until a pass that began with it has
-// written its tasks: not a pass that a queued create holds back, and not the
-// pass during which it was made.
+// written its tasks, not the pass during which it was made. A create waiting
+// in the list does not keep it: it holds back only its own copy.
 void tst_TaskSyncController::fullPullRequestLastsUntilAPullAnswersIt()
 {
     store().insertList(u"仕事"_s, u"L"_s);
@@ -903,10 +928,9 @@ void tst_TaskSyncController::fullPullRequestLastsUntilAPullAnswersIt()
     m_context->save();
     QVERIFY(passAfterAMinute());
     QVERIFY(pulledInFull());
-    QCOMPARE(loadFullTaskPullRequests(*m_settings), QSet<QString>{u"L"_s});
+    QVERIFY(loadFullTaskPullRequests(*m_settings).isEmpty());
 
-    m_context->remove(create);
-    m_context->save();
+    requestFullTaskPull(*m_settings, u"L"_s);
     m_fake->injectFault(u"tasks.tasks.list"_s, FakeFault::hold(), 1, 0);
     m_clock->advance(60s);
     bool ended = false;

@@ -42,8 +42,15 @@ public:
     // time-out: a listing read before then without a copy proves nothing.
     static std::optional<QDateTime> lastSendSettlesAt(const PendingTaskMutation &create);
     static constexpr std::chrono::minutes sendSettleTime{5};
+    // True for a create whose request may have left without its answer
+    // being known, in flight included, and that Google did not refuse: only
+    // such a create can have a copy on Google that it does not know of yet.
+    static bool mayHaveMadeACopy(const PendingTaskMutation &create);
 
     Finding findIn(const QList<RemoteTask> &listed) const;
+    // Whether the listed task can be the create's copy: one of its values
+    // that cannot be read counts as the create's.
+    bool mayBeCopy(const RemoteTask &task) const;
 
 private:
     enum class Fit { none, unreadable, whole };

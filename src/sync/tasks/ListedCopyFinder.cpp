@@ -1,9 +1,11 @@
-#include "sync/taskqueue/ListedCopyFinder.h"
+#include "sync/tasks/ListedCopyFinder.h"
 
 #include "model/ModelContext.h"
+#include "model/PendingTaskKind.h"
 #include "model/PendingTaskMutation.h"
 #include "model/TaskRecord.h"
 #include "platform/Rfc3339Date.h"
+#include "sync/tasks/RefusedCreate.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,6 +34,17 @@ std::optional<QDateTime> ListedCopyFinder::lastSendSettlesAt(const PendingTaskMu
     if (!create.lastSentAt())
         return std::nullopt;
     return create.lastSentAt()->addSecs(std::chrono::seconds(sendSettleTime).count());
+}
+
+bool ListedCopyFinder::mayHaveMadeACopy(const PendingTaskMutation &create)
+{
+    return create.kind() == PendingTaskKind::create && create.lastSentAt() &&
+           !isRefusedCreate(create);
+}
+
+bool ListedCopyFinder::mayBeCopy(const RemoteTask &task) const
+{
+    return fit(task) != Fit::none;
 }
 
 ListedCopyFinder::Finding ListedCopyFinder::findIn(const QList<RemoteTask> &listed) const
