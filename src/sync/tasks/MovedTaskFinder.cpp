@@ -33,17 +33,22 @@ MovedTaskFinder::MovedTaskFinder(const TaskRecord &task, const PendingTaskMutati
 
 std::optional<RemoteTask> MovedTaskFinder::findIn(const QList<RemoteTask> &destinationTasks) const
 {
+    const QList<RemoteTask> copies = possibleCopiesIn(destinationTasks);
+    if (copies.size() != 1)
+        return std::nullopt;
+    return copies.first();
+}
+
+QList<RemoteTask> MovedTaskFinder::possibleCopiesIn(const QList<RemoteTask> &destinationTasks) const
+{
     if (const std::optional<RemoteTask> proven = foundBefore(destinationTasks))
-        return proven;
-    std::optional<RemoteTask> found;
+        return {*proven};
+    QList<RemoteTask> fitting;
     for (const RemoteTask &listed : destinationTasks) {
-        if (!fits(listed))
-            continue;
-        if (found)
-            return std::nullopt;
-        found = listed;
+        if (fits(listed))
+            fitting.append(listed);
     }
-    return found;
+    return fitting;
 }
 
 std::optional<RemoteTask>

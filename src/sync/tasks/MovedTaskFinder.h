@@ -37,6 +37,9 @@ public:
     // The one listed task that can be the moved one; none when no task or
     // more than one fits, for then the task cannot be told.
     std::optional<RemoteTask> findIn(const QList<RemoteTask> &destinationTasks) const;
+    // Every listed task that can be the moved one: the copy a read told
+    // apart while it is listed, else each task that fits.
+    QList<RemoteTask> possibleCopiesIn(const QList<RemoteTask> &destinationTasks) const;
 
 private:
     std::optional<RemoteTask> foundBefore(const QList<RemoteTask> &destinationTasks) const;

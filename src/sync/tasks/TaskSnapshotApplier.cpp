@@ -149,7 +149,8 @@ void TaskSnapshotApplier::holdCreatedCopies(const TaskSyncSnapshot &snapshot)
 
 // A move whose answer was lost may have left the task in its destination
 // under a new identifier. Cached now, it would show twice, and edits of the
-// copy would go their own way from edits of the task it is.
+// copy would go their own way from edits of the task it is. While the copy
+// cannot be told from a like task, both wait: either may be the task.
 void TaskSnapshotApplier::holdMovedCopies(const TaskSyncSnapshot &snapshot)
 {
     for (const auto &move : std::as_const(m_pendingRows)) {
@@ -162,8 +163,8 @@ void TaskSnapshotApplier::holdMovedCopies(const TaskSyncSnapshot &snapshot)
                 arrivals.append(remote);
         }
         const MovedTaskFinder finder(*task, *move, m_pendingRows, m_context);
-        if (const auto copy = finder.findIn(arrivals))
-            m_heldCopyIDs.insert(copy->id);
+        for (const RemoteTask &copy : finder.possibleCopiesIn(arrivals))
+            m_heldCopyIDs.insert(copy.id);
     }
 }
 

@@ -422,8 +422,16 @@ void tst_TaskCrossListMove::taskThatCannotBeToldWaitsAndBothListsArePulledInFull
         QVERIFY(!FakeQuery(read->request).has(u"updatedMin"_s));
     }
     QVERIFY(loadFullTaskPullRequests(*f->settings).isEmpty());
-    // Google's task is in the cache again, where Google has it.
     const auto found = f->context->fetchByKey<TaskRecord>(movedID);
+    if (situation == u"twoCopiesFit"_s) {
+        // Either like task may be the moved one: both wait, and the task
+        // shows once.
+        QVERIFY(!found);
+        QCOMPARE(cachedTitles(destination), (QMap<QString, QString>{}));
+        return;
+    }
+    // Google's task, which no longer fits, is in the cache again, where
+    // Google has it.
     QVERIFY(found);
     QCOMPARE(found->taskListID(), destination);
     QVERIFY(!found->isDeleted());
