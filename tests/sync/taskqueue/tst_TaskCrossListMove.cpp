@@ -52,6 +52,7 @@ private Q_SLOTS:
     void movedCopyIsShownOnceAndItsDeletionStands();
     void taskEditedBehindTheMoveIsNotTakenForAnotherTask();
     void cachedLikeTaskIsNeverTakenForTheCopy();
+    void stoppedMoveWithAWaitingSubtaskHoldsBackNothingElse();
     void movedTaskShowsWhatGoogleHoldsOfIt_data();
     void movedTaskShowsWhatGoogleHoldsOfIt();
     void taskMovedIntoAListDeletedOnGoogleGoesWithIt();
@@ -616,6 +617,43 @@ void tst_TaskCrossListMove::taskEditedBehindTheMoveIsNotTakenForAnotherTask()
     QCOMPARE(f->queuedKinds(), (QStringList{PendingTaskKind::move, PendingTaskKind::patch}));
 }
 
+// A subtask typed under a task whose lost move cannot be told from a like
+// task another device made: while the move waits for the user, the rest of
+// both lists keeps arriving and the sync time moves, the task shows once,
+// and the stop's message stays up when another task's change succeeds.
+void tst_TaskCrossListMove::stoppedMoveWithAWaitingSubtaskHoldsBackNothingElse()
+{
+    const auto bread = f->seedCached(source, u"食パン"_s);
+    QVERIFY(pull());
+    QVERIFY(!moveAndLoseTheAnswer().isEmpty());
+    f->store().insertTask(destination, {{u"title"_s, task->title()}});
+    const auto subtask = f->controller->createTask(u"子"_s, source, std::nullopt, std::nullopt,
+                                                   *f->signIn, *f->context, oldID);
+    QVERIFY(subtask);
+    const auto move = f->queue().at(0);
+    for (int wait = 0; wait < 50 && !move->requiresAttention(); ++wait)
+        QVERIFY(f->advance(301s));
+    QVERIFY(move->requiresAttention());
+    const QString stopped = TaskQueueFailureRules::moveOutcomeUnknown.arg(u"移す"_s);
+    QCOMPARE(f->controller->errorMessage(), stopped);
+
+    f->clock->advance(1s);
+    f->store().patchTask(source, bread->remoteID(), {{u"title"_s, u"全粒粉パン"_s}});
+    const auto other = f->seedCached(source, u"別件"_s);
+    f->controller->updateTask(other, u"別件を済ませる"_s, std::nullopt, false, std::nullopt,
+                              std::nullopt, *f->signIn, *f->context);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->store().task(source, other->remoteID()).title, u"別件を済ませる"_s);
+    QVERIFY(pull());
+    QCOMPARE(bread->title(), u"全粒粉パン"_s);
+    QCOMPARE(sync->lastSyncedAt(), std::optional(f->clock->now()));
+    QCOMPARE(f->controller->errorMessage(), stopped);
+    int shown = 0;
+    for (const auto &record : liveCachedTasks())
+        shown += record->title() == u"移す"_s ? 1 : 0;
+    QCOMPARE(shown, 1);
+}
+
 // A lost move whose task then vanished from its old list: the lookup of its
 // copy must not take a like task the cache already holds in the destination,
 // or the change queued behind the move would be written into that task.
@@ -820,9 +858,8 @@ void tst_TaskCrossListMove::subtaskTakenOutBeforeItsParentMovesStays()
 // parent and unreachable. It is made at the top level of its list instead.
 void tst_TaskCrossListMove::subtaskStaysWhenItsParentsLostMoveIsDiscarded()
 {
-    const QString movedID = moveAndLoseTheAnswer();
-    QVERIFY(!movedID.isEmpty());
-    f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
+    QVERIFY(!moveAndLoseTheAnswer().isEmpty());
+    f->store().insertTask(destination, {{u"title"_s, task->title()}});
     const auto subtask = f->controller->createTask(u"子"_s, source, std::nullopt, std::nullopt,
                                                    *f->signIn, *f->context, oldID);
     QVERIFY(subtask);
