@@ -45,6 +45,8 @@ private Q_SLOTS:
     void cleanup();
     void likeNamedTaskIsNeverTakenForTheNewOne_data();
     void likeNamedTaskIsNeverTakenForTheNewOne();
+    void taskDifferingInOneValueIsNotTheCopy_data();
+    void taskDifferingInOneValueIsNotTheCopy();
     void listingThatCannotTellNeverMakesASecondCopy_data();
     void listingThatCannotTellNeverMakesASecondCopy();
     void deletedTaskOfUnknownOutcomeLeavesNothingWaiting_data();
@@ -210,6 +212,68 @@ void tst_TaskCreateLookup::likeNamedTaskIsNeverTakenForTheNewOne()
     QVERIFY(otherRecord);
     QCOMPARE(otherRecord->status() == TaskRecord::statusCompleted, completed);
     QVERIFY(!f->controller->errorMessage());
+}
+
+void tst_TaskCreateLookup::taskDifferingInOneValueIsNotTheCopy_data()
+{
+    QTest::addColumn<QString>("difference");
+    QTest::newRow("another parent") << u"parent"_s;
+    QTest::newRow("at the top level") << u"top level"_s;
+    QTest::newRow("another due day") << u"due"_s;
+    QTest::newRow("no due day") << u"no due"_s;
+    QTest::newRow("other notes") << u"notes"_s;
+    QTest::newRow("no notes") << u"no notes"_s;
+    QTest::newRow("deleted on Google") << u"deleted"_s;
+}
+
+// A create cut off before Google took it, while another device made a task
+// in the list that shares all but one of its values after the send: that
+// task is not the new one. The create is sent again, and both stay.
+void tst_TaskCreateLookup::taskDifferingInOneValueIsNotTheCopy()
+{
+    QFETCH(QString, difference);
+    const QString list = f->defaultList();
+    const auto parent = f->seedCached(list, u"買い物"_s);
+    const auto otherParent = f->seedCached(list, u"掃除"_s);
+    f->fake->injectFault(insertRoute, FakeFault::dropBeforeApply());
+    const auto task = f->controller->createTask(u"牛乳"_s, list, u"2025-03-10"_s, u"低脂肪"_s,
+                                                *f->signIn, *f->context, parent->remoteID());
+    QVERIFY(task);
+    QVERIFY(f->waitUntilIdle());
+    QCOMPARE(f->fake->requestCount(insertRoute), 1);
+
+    QVERIFY(f->advance(1s));
+    QJsonObject values{{u"title"_s, u"牛乳"_s},
+                       {u"notes"_s, u"低脂肪"_s},
+                       {u"due"_s, u"2025-03-10T00:00:00.000Z"_s}};
+    if (difference == u"due"_s)
+        values[u"due"_s] = u"2025-03-11T00:00:00.000Z"_s;
+    if (difference == u"no due"_s)
+        values.remove(u"due"_s);
+    if (difference == u"notes"_s)
+        values[u"notes"_s] = u"無脂肪"_s;
+    if (difference == u"no notes"_s)
+        values.remove(u"notes"_s);
+    QString underParent = parent->remoteID();
+    if (difference == u"parent"_s)
+        underParent = otherParent->remoteID();
+    if (difference == u"top level"_s)
+        underParent.clear();
+    const FakeTask other = f->store().insertTask(list, values, underParent);
+    if (difference == u"deleted"_s)
+        f->store().deleteTask(list, other.id);
+
+    QVERIFY(f->advance(ListedCopyFinder::sendSettleTime));
+    QVERIFY(f->queue().isEmpty());
+    QCOMPARE(f->fake->requestCount(insertRoute), 2);
+    QVERIFY(!LocalIdentifier::isLocal(task->remoteID()));
+    QVERIFY(task->remoteID() != other.id);
+    const FakeTask made = f->store().task(list, task->remoteID());
+    QCOMPARE(made.title, std::optional(u"牛乳"_s));
+    QCOMPARE(made.parent, parent->remoteID());
+    const FakeTask otherNow = f->store().task(list, other.id);
+    QCOMPARE(otherNow.title, std::optional(u"牛乳"_s));
+    QCOMPARE(otherNow.deleted, difference == u"deleted"_s);
 }
 
 void tst_TaskCreateLookup::listingThatCannotTellNeverMakesASecondCopy_data()
