@@ -76,6 +76,7 @@ private Q_SLOTS:
     void localStateSurvivesThePass();
     void waitingCreateHoldsBackOnlyItsCopy_data();
     void waitingCreateHoldsBackOnlyItsCopy();
+    void keptTasksAreListedAgainFromTheEarliest();
     void unauthorizedSignsOutWithoutCountingAFailure();
     void failuresBackOffUpToFiveMinutes();
     void unreachableGoogleKeepsTheUsualInterval();
@@ -564,6 +565,42 @@ void tst_TaskSyncController::waitingCreateHoldsBackOnlyItsCopy()
     sync();
     QVERIFY(task(milk));
     QCOMPARE(task(milk)->title(), u"牛乳"_s);
+}
+
+// Tasks kept as they were for the user's queued changes while another
+// device changed them at different times: once the changes have ended, a
+// later pass lists every one of them again, the earliest included.
+void tst_TaskSyncController::keptTasksAreListedAgainFromTheEarliest()
+{
+    const QString list = defaultList();
+    const QString first = seed(list, u"一"_s);
+    const QString second = seed(list, u"二"_s);
+    sync();
+    QList<std::shared_ptr<PendingTaskMutation>> rows;
+    for (const QString &id : {second, first}) {
+        rows.append(std::make_shared<PendingTaskMutation>(
+            PendingTaskKind::patch, id, list, u"ここで"_s, std::nullopt, std::nullopt, false,
+            std::nullopt, std::nullopt, m_clock->now()));
+        m_context->insert(rows.last());
+    }
+    m_context->save();
+
+    m_clock->advance(60s);
+    store().patchTask(list, first, {{u"title"_s, u"一（別の端末）"_s}});
+    m_clock->advance(10min);
+    store().patchTask(list, second, {{u"title"_s, u"二（別の端末）"_s}});
+    m_clock->advance(10min);
+    sync();
+    QCOMPARE(task(first)->title(), u"一"_s);
+    QCOMPARE(task(second)->title(), u"二"_s);
+
+    for (const auto &row : std::as_const(rows))
+        m_context->remove(row);
+    m_context->save();
+    m_clock->advance(60s);
+    sync();
+    QCOMPARE(task(first)->title(), u"一（別の端末）"_s);
+    QCOMPARE(task(second)->title(), u"二（別の端末）"_s);
 }
 
 void tst_TaskSyncController::unauthorizedSignsOutWithoutCountingAFailure()
