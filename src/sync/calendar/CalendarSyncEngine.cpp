@@ -706,8 +706,9 @@ QCoro::Task<RemoteCalendarEvent> CalendarSyncEngine::moveEvent(QString sourceCal
 }
 
 QCoro::Task<RemoteCalendarEvent>
-CalendarSyncEngine::changeEventTimeZones(QString calendarID, CalendarTimeZoneChange change,
-                                         QString accessToken, std::function<bool()> isSameAccount)
+CalendarSyncEngine::readTimeZoneChangeTarget(QString calendarID, CalendarTimeZoneChange change,
+                                             QString accessToken,
+                                             std::function<bool()> isSameAccount)
 {
     using Error = CalendarTimeZoneChangeError;
     if (!change.isValid())
@@ -715,8 +716,7 @@ CalendarSyncEngine::changeEventTimeZones(QString calendarID, CalendarTimeZoneCha
     const QList<RemoteCalendar> calendars = co_await fetchCalendars(accessToken);
     if (!RemoteCalendar::isWritableIn(calendars, calendarID))
         throw Error(Error::Case::changed);
-    const RemoteCalendarEvent current =
-        co_await fetchEvent(calendarID, change.eventID, accessToken);
+    RemoteCalendarEvent current = co_await fetchEvent(calendarID, change.eventID, accessToken);
     if (!isSameAccount())
         throw Error(Error::Case::changed);
     change.validateRemoteEvent(current);
@@ -724,8 +724,14 @@ CalendarSyncEngine::changeEventTimeZones(QString calendarID, CalendarTimeZoneCha
         co_return current;
     if (current.updated != change.updated || !zonesAsRecorded(current, change))
         throw Error(Error::Case::changed);
+    co_return current;
+}
 
-    HttpHeaders headers{{QByteArrayLiteral("If-Match"), current.etag->toUtf8()}};
+QCoro::Task<RemoteCalendarEvent>
+CalendarSyncEngine::writeTimeZoneChange(QString calendarID, CalendarTimeZoneChange change,
+                                        QString etag, QString accessToken)
+{
+    HttpHeaders headers{{QByteArrayLiteral("If-Match"), etag.toUtf8()}};
     const QueryItems query{{u"sendUpdates"_s, u"none"_s}};
     std::optional<QJsonObject> body = timeZoneChangeBody(change);
     const HttpResponse response =
@@ -736,6 +742,6 @@ CalendarSyncEngine::changeEventTimeZones(QString calendarID, CalendarTimeZoneCha
     RemoteCalendarEvent answer = RemoteCalendarEvent::decode(response.body);
     change.validateRemoteEvent(answer);
     if (!change.isAppliedTo(answer))
-        throw Error(Error::Case::uncertain);
+        throw CalendarTimeZoneChangeError(CalendarTimeZoneChangeError::Case::uncertain);
     co_return answer;
 }

@@ -130,18 +130,28 @@ public:
                                                 QString accessToken);
     QCoro::Task<QList<RemoteCalendarEvent>> findEventsByICalUID(QString calendarID, QString iCalUID,
                                                                 QString accessToken);
-    // Rewrites the zones Google keeps for a plain timed event without moving
-    // it: conditional on the recorded `updated` and zones and on the etag
-    // just read, and proven by Google's answer. `isSameAccount` is asked once,
-    // between the read and the write. Returns Google's proof: the answer, or
-    // the copy read when it already shows the zones (then nothing is
-    // written). Raises CalendarTimeZoneChangeError (`changed` for anything
-    // no longer as recorded, `uncertain` for an answer without the zones),
-    // CalendarSyncError (`api` for a refused write) and passes the rest on.
-    QCoro::Task<RemoteCalendarEvent> changeEventTimeZones(QString calendarID,
-                                                          CalendarTimeZoneChange change,
-                                                          QString accessToken,
-                                                          std::function<bool()> isSameAccount);
+    // A change of the zones Google keeps for a plain timed event goes in two
+    // steps, so that the caller knows whether its write may have left: only
+    // a failure of the second can leave the outcome unknown.
+    //
+    // The first reads, and writes nothing: Google's copy of the event once
+    // everything the write rests on holds (the payload valid, the calendar
+    // writable, `isSameAccount` still true after the read, the event as
+    // recorded). A copy that already shows the requested zones is returned
+    // as it is: it proves the change and there is nothing to write. Raises
+    // CalendarTimeZoneChangeError (`changed`) and passes the reads' errors on.
+    QCoro::Task<RemoteCalendarEvent> readTimeZoneChangeTarget(QString calendarID,
+                                                              CalendarTimeZoneChange change,
+                                                              QString accessToken,
+                                                              std::function<bool()> isSameAccount);
+    // The second writes the zones without moving the event, conditional on
+    // `etag` (the copy just read), and returns Google's answer as proof.
+    // Raises CalendarTimeZoneChangeError (`changed` for an answer no longer
+    // as recorded, `uncertain` for one without the zones), CalendarSyncError
+    // (`api` for any answer outside 200 to 299) and passes the rest on.
+    QCoro::Task<RemoteCalendarEvent> writeTimeZoneChange(QString calendarID,
+                                                         CalendarTimeZoneChange change,
+                                                         QString etag, QString accessToken);
     // Moves a plain event that the account organizes, conditional on its etag.
     QCoro::Task<RemoteCalendarEvent> moveEvent(QString sourceCalendarID,
                                                QString destinationCalendarID,

@@ -34,6 +34,20 @@ Error pending()
     return Error(Error::Case::pending);
 }
 
+// A refusal found by the reads says itself why; any other failure before
+// the write also says that nothing was changed, so that no one looks for
+// an outcome to check.
+std::exception_ptr notSent(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error &) {
+        return failure;
+    } catch (...) {
+        return std::make_exception_ptr(Error::notSentBecause(describeFailure(failure)));
+    }
+}
+
 bool hasRowOfEvent(const CalendarEventRecord &event, const ModelContext &context)
 {
     for (const auto &row : context.fetch<PendingCalendarMutation>()) {
@@ -184,16 +198,51 @@ CalendarTimeZoneChangeController::performChange(Run run, std::shared_ptr<Calenda
         co_return;
     }
 
-    const QString accessToken = co_await run.tokenProvider();
-    ensureCurrent(run);
-    if (!run.isSameAccount())
-        throw changed();
-    const RemoteCalendarEvent proof = co_await m_engine.changeEventTimeZones(
-        event->calendarID(), change, accessToken, run.isSameAccount);
+    const Target target = co_await readBeforeWrite(run, event, change, row);
+    RemoteCalendarEvent proof = target.current;
+    if (!change.isAppliedTo(target.current)) {
+        proof = co_await m_engine.writeTimeZoneChange(event->calendarID(), change,
+                                                      target.current.etag.value_or(QString()),
+                                                      target.accessToken);
+    }
     ensureCurrent(run);
     if (!run.isSameAccount())
         throw changed();
     settle(*event, proof, row, context);
+}
+
+QCoro::Task<CalendarTimeZoneChangeController::Target>
+CalendarTimeZoneChangeController::readBeforeWrite(Run run,
+                                                  std::shared_ptr<CalendarEventRecord> event,
+                                                  CalendarTimeZoneChange change,
+                                                  std::shared_ptr<PendingCalendarMutation> row)
+{
+    std::exception_ptr failure;
+    try {
+        Target target = co_await readTarget(run, event, std::move(change));
+        co_return target;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A stopped run touches nothing, not even its own record.
+    ensureCurrent(run);
+    withdraw(row, *run.context);
+    std::rethrow_exception(notSent(failure));
+}
+
+QCoro::Task<CalendarTimeZoneChangeController::Target>
+CalendarTimeZoneChangeController::readTarget(Run run, std::shared_ptr<CalendarEventRecord> event,
+                                             CalendarTimeZoneChange change)
+{
+    Target target;
+    target.accessToken = co_await run.tokenProvider();
+    ensureCurrent(run);
+    if (!run.isSameAccount())
+        throw changed();
+    target.current = co_await m_engine.readTimeZoneChangeTarget(
+        event->calendarID(), change, target.accessToken, run.isSameAccount);
+    ensureCurrent(run);
+    co_return target;
 }
 
 std::shared_ptr<PendingCalendarMutation>
@@ -216,6 +265,14 @@ CalendarTimeZoneChangeController::record(const CalendarEventRecord &event,
         throw;
     }
     return row;
+}
+
+void CalendarTimeZoneChangeController::withdraw(const std::shared_ptr<PendingCalendarMutation> &row,
+                                                ModelContext &context) const
+{
+    // When this save fails, the record stays with its hold on the event and
+    // the check can still end it.
+    context.saveOrUndo([&] { context.remove(row); });
 }
 
 void CalendarTimeZoneChangeController::applySampleChange(

@@ -24,9 +24,10 @@ class PendingCalendarMutation;
 // plain timed event, checks a change whose outcome was lost, or drops it.
 //
 // A change is recorded as a "timeZoneChange" row and saved before anything is
-// sent, and is never sent twice: once recorded, the row goes only when
-// Google's copy proves the change (or in sample mode) or by an explicit
-// discard. Every failure after recording leaves it, and the queue then holds
+// sent, and is never sent twice. A failure before its write left is a plain
+// failure: nothing changed on Google, so the row goes and the user may try
+// again. Once the write may have left, the row goes only when Google's copy
+// proves the change or by an explicit discard; until then the queue holds
 // back the event's other rows.
 //
 // Operations never throw: they answer false and set errorMessage, except when
@@ -83,6 +84,14 @@ private:
         SameAccountCheck isSameAccount;
     };
 
+    // What the write needs once the reads before it held.
+    struct Target
+    {
+        QString accessToken;
+        // Google's copy, read just now; its etag conditions the write.
+        RemoteCalendarEvent current;
+    };
+
     Run beginRun(ModelContext &context, AccessTokenProvider tokenProvider,
                  SameAccountCheck isSameAccount);
     // Ends the run with its outcome; a run that was stopped ends silently.
@@ -94,9 +103,18 @@ private:
                                 QString startZone, QString endZone);
     QCoro::Task<> performCheck(Run run, std::shared_ptr<CalendarEventRecord> event);
     void checkEligible(const Run &run, const CalendarEventRecord &event) const;
+    // Everything before the write: the token, the account and Google's
+    // reads. Nothing has left yet, so a failure withdraws the record: there
+    // is no outcome to check, and the user may try again.
+    QCoro::Task<Target> readBeforeWrite(Run run, std::shared_ptr<CalendarEventRecord> event,
+                                        CalendarTimeZoneChange change,
+                                        std::shared_ptr<PendingCalendarMutation> row);
+    QCoro::Task<Target> readTarget(Run run, std::shared_ptr<CalendarEventRecord> event,
+                                   CalendarTimeZoneChange change);
     std::shared_ptr<PendingCalendarMutation> record(const CalendarEventRecord &event,
                                                     const CalendarTimeZoneChange &change,
                                                     ModelContext &context) const;
+    void withdraw(const std::shared_ptr<PendingCalendarMutation> &row, ModelContext &context) const;
     void applySampleChange(CalendarEventRecord &event, const CalendarTimeZoneChange &change,
                            const std::shared_ptr<PendingCalendarMutation> &row,
                            ModelContext &context) const;

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void absentPreviousZoneMatchesOnlyAnAbsentOne();
     void lookupFindsTheChangeAmongTheEventsRows();
     void lostAnswerIsSettledByTheCheck();
+    void failureBeforeTheWriteWithdrawsTheChange_data();
+    void failureBeforeTheWriteWithdrawsTheChange();
     void checkWithoutTheZonesIsUncertainAndDiscardReloads();
     void checkWithoutARecordedChangeIsPending();
     void refusals_data();
@@ -90,6 +92,11 @@ private:
         return CalendarRecordOperations::pendingTimeZoneChange(*event, *f->context);
     }
     QJsonObject googleEvent() const { return f->store().event(f->account, eventID); }
+    qsizetype storedRows() const
+    {
+        const auto reopened = ModelContext::openFile(f->folder->filePath(u"store.sqlite"_s));
+        return reopened->count<PendingCalendarMutation>();
+    }
 };
 
 void tst_CalendarTimeZoneChangeController::init()
@@ -337,6 +344,57 @@ void tst_CalendarTimeZoneChangeController::lostAnswerIsSettledByTheCheck()
     QCOMPARE(f->count(patchRoute), 1);
 }
 
+void tst_CalendarTimeZoneChangeController::failureBeforeTheWriteWithdrawsTheChange_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<bool>("writeMayHaveLeft");
+    QTest::newRow("event read cut off") << getRoute << FakeFault::dropBeforeApply() << false;
+    QTest::newRow("event read 503") << getRoute << FakeFault::googleError(503) << false;
+    QTest::newRow("calendar list cut off") << listRoute << FakeFault::dropBeforeApply() << false;
+    QTest::newRow("write cut off after Google applied it")
+        << patchRoute << FakeFault::applyThenDrop() << true;
+}
+
+// Until the write leaves, Google has changed nothing: the record goes, the
+// message says so, and saving again sends the one write. Once it may have
+// left, the record stays and nothing is sent again.
+void tst_CalendarTimeZoneChangeController::failureBeforeTheWriteWithdrawsTheChange()
+{
+    QFETCH(QString, route);
+    QFETCH(FakeFault, fault);
+    QFETCH(bool, writeMayHaveLeft);
+    // On every hit, so that no repeated read gets past it.
+    f->fake->injectFault(route, fault, 1, 0);
+
+    QVERIFY(!apply());
+
+    QCOMPARE(f->count(patchRoute), writeMayHaveLeft ? 1 : 0);
+    QCOMPARE(recordedRow() != nullptr, writeMayHaveLeft);
+    QCOMPARE(storedRows(), writeMayHaveLeft ? 1 : 0);
+    const QString notSentText = sentence(CalendarTimeZoneChangeError::Case::notSent);
+    const QString message = controller->errorMessage().value_or(QString());
+    QVERIFY(!message.isEmpty());
+    QVERIFY2(message.startsWith(notSentText) != writeMayHaveLeft, qPrintable(message));
+    QCOMPARE(event->startTimeZoneID(), std::optional(tokyo));
+    QCOMPARE(controller->isBusy(), false);
+
+    f->fake->clearFaults();
+    QCOMPARE(apply(), !writeMayHaveLeft);
+
+    QCOMPARE(f->count(patchRoute), 1);
+    QCOMPARE(googleEvent().value(u"start"_s).toObject().value(u"timeZone"_s).toString(), newYork);
+    if (writeMayHaveLeft) {
+        QCOMPARE(controller->errorMessage(),
+                 std::optional(sentence(CalendarTimeZoneChangeError::Case::pending)));
+        QVERIFY(recordedRow());
+    } else {
+        QCOMPARE(controller->errorMessage(), std::nullopt);
+        QCOMPARE(event->startTimeZoneID(), std::optional(newYork));
+        QCOMPARE(storedRows(), 0);
+    }
+}
+
 void tst_CalendarTimeZoneChangeController::checkWithoutTheZonesIsUncertainAndDiscardReloads()
 {
     f->fake->injectFault(patchRoute, FakeFault::dropBeforeApply());
@@ -442,7 +500,8 @@ void tst_CalendarTimeZoneChangeController::failureAfterAccountChangeHasNoMessage
     QVERIFY(!apply());
 
     QCOMPARE(controller->errorMessage(), std::nullopt);
-    QVERIFY(recordedRow());
+    // Nothing was written, so there is nothing to check either.
+    QCOMPARE(recordedRow(), nullptr);
     QCOMPARE(f->count(patchRoute), 0);
 }
 

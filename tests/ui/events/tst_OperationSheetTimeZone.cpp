@@ -13,6 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString patchRoute = u"calendar.events.patch"_s;
+const QString getRoute = u"calendar.events.get"_s;
 const QString tokyo = u"Asia/Tokyo"_s;
 const QString newYork = u"America/New_York"_s;
 const QString paris = u"Europe/Paris"_s;
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void search();
     void changesTheZones();
     void uncertainThenSettled();
+    void unsentChangeCanBeSavedAgain();
     void discardIsOneClick();
     void lookupFailsOnOpen();
     void lookupFailsAfterAFalseResult();
@@ -310,6 +312,36 @@ void tst_OperationSheetTimeZone::uncertainThenSettled()
     QCOMPARE(f->completions, 1);
     QVERIFY(!sheet->isVisible());
     QVERIFY(f->rows().isEmpty());
+    QCOMPARE(f->fake->requestCount(patchRoute), 1);
+    QCOMPARE(event()->startTimeZoneID(), std::optional(newYork));
+}
+
+// A read cut off before the write leaves nothing to check: the sheet stays
+// on its form with the choice made, says nothing was changed, and saving
+// again is one click.
+void tst_OperationSheetTimeZone::unsentChangeCanBeSavedAgain()
+{
+    seed(tokyo);
+    f->fake->injectFault(getRoute, FakeFault::dropBeforeApply(), 1, 0);
+    open();
+    pick(true, newYork);
+    tick(*sheet, true);
+    press(saveButton);
+
+    QCOMPARE(sheet->mode(), Mode::normal);
+    QCOMPARE(label(u"operationSheetHeadline"_s), CalendarStoredTimeZoneSheet::headlineText);
+    QVERIFY2(errorLine(*sheet).startsWith(sentence(CalendarTimeZoneChangeError::Case::notSent)),
+             qPrintable(errorLine(*sheet)));
+    QVERIFY(!sheetButton(*sheet, checkButton)->isVisibleTo(sheet));
+    QVERIFY(canPress(*sheet, saveButton));
+    QVERIFY(f->rows().isEmpty());
+    QCOMPARE(f->fake->requestCount(patchRoute), 0);
+    QCOMPARE(f->completions, 0);
+
+    f->fake->clearFaults();
+    press(saveButton);
+    QCOMPARE(f->completions, 1);
+    QVERIFY(!sheet->isVisible());
     QCOMPARE(f->fake->requestCount(patchRoute), 1);
     QCOMPARE(event()->startTimeZoneID(), std::optional(newYork));
 }
