@@ -858,8 +858,9 @@ void tst_TaskCrossListMove::subtaskTakenOutBeforeItsParentMovesStays()
 // parent and unreachable. It is made at the top level of its list instead.
 void tst_TaskCrossListMove::subtaskStaysWhenItsParentsLostMoveIsDiscarded()
 {
-    QVERIFY(!moveAndLoseTheAnswer().isEmpty());
-    f->store().insertTask(destination, {{u"title"_s, task->title()}});
+    const QString movedID = moveAndLoseTheAnswer();
+    QVERIFY(!movedID.isEmpty());
+    f->store().patchTask(destination, movedID, {{u"notes"_s, u"別の端末のメモ"_s}});
     const auto subtask = f->controller->createTask(u"子"_s, source, std::nullopt, std::nullopt,
                                                    *f->signIn, *f->context, oldID);
     QVERIFY(subtask);
